@@ -1,0 +1,22 @@
+#include "core/app/commands.h"
+
+#include "core/commands.h"
+#include "features/commands.h"
+#include "printer/commands.h"
+#include "safety/commands.h"
+
+namespace app {
+
+const core::Dispatcher& dispatcher() {
+  static const core::Dispatcher instance = [] {
+    core::Dispatcher d;
+    core::register_commands(d);
+    safety::register_commands(d);
+    printer::register_commands(d);
+    features::register_commands(d);
+    return d;
+  }();
+  return instance;
+}
+
+}  // namespace app

@@ -1,0 +1,119 @@
+// Drives the real program through its headless bridge, as the page and
+// scripts do: start-up, settings, events, a clean and an unclean end.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include <regex>
+
+#include "headless_app.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing_support::HeadlessProcess;
+using testing_support::TempDir;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void start(HeadlessProcess& program) {
+    auto started = program.start(HeadlessProcess::binary_from_env(), data.path(), {{"HOME", home.path().string()}});
+    ASSERT_TRUE(started) << started.error();
+  }
+  TempDir data;
+  TempDir home;
+};
+
+TEST_F(Program, StartsAnswersSettingsAndEndsCleanly) {
+  HeadlessProcess program;
+  start(program);
+  EXPECT_TRUE(std::regex_match(program.token(), std::regex("[0-9a-f]{64}")));
+  EXPECT_TRUE(fs::exists(data / "lumvaro.db"));
+  EXPECT_TRUE(std::regex_match(read_file(data / "running"), std::regex("[0-9]+")));
+
+  auto settings = program.call("get_settings");
+  ASSERT_EQ(settings.status, 200) << settings.body;
+  EXPECT_EQ(settings.header("content-type"), "application/json");
+  auto values = json::parse(settings.body);
+  EXPECT_EQ(values["restaurant_name"], "Lumvaro Restaurant");
+  EXPECT_EQ(values["setup_done"], "0");
+  EXPECT_TRUE(values.contains("last_backup"));  // the first start takes the day's backup
+
+  auto saved = program.call("save_settings", R"({"settings":{"restaurant_name":"Hotel Surya","lan_port":"9000"}})");
+  EXPECT_EQ(saved.status, 200);
+  EXPECT_EQ(saved.body, "null");
+  EXPECT_EQ(json::parse(program.call("get_settings").body)["restaurant_name"], "Hotel Surya");
+
+  auto refused = program.call("save_settings", R"({"settings":{"lan_port":9000}})");
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(json::parse(refused.body),
+            "invalid args `settings` for command `save_settings`: invalid type: integer `9000`, expected a string");
+  EXPECT_EQ(json::parse(program.call("getSettings").body), "Command getSettings not found");
+
+  auto events = program.open_events();
+  EXPECT_EQ(events.status(), 200);
+  EXPECT_EQ(events.header("content-type"), "text/event-stream");
+
+  EXPECT_EQ(program.terminate(), 0);
+  EXPECT_FALSE(fs::exists(data / "running"));
+}
+
+TEST_F(Program, KilledRunIsReportedAtTheNextStartAfterItsCrashReport) {
+  std::string previous_start;
+  {
+    HeadlessProcess program;
+    start(program);
+    previous_start = read_file(data / "running");
+    EXPECT_EQ(program.kill9(), 128 + 9);
+  }
+  ASSERT_TRUE(fs::exists(data / "running"));
+  fs::create_directories(data / "crash-reports");
+  const std::string crash = R"({"appVersion":"1.3.6","context":{},"kind":"crash","message":"boom","occurredAt":"1","stack":""})";
+  std::ofstream(data / "crash-reports" / "crash-1.json") << crash;
+
+  HeadlessProcess program;
+  start(program);
+  auto taken = program.call("telemetry_take", R"({"limit":10})");
+  ASSERT_EQ(taken.status, 200) << taken.body;
+  auto rows = json::parse(taken.body);
+  ASSERT_EQ(rows.size(), 2u) << taken.body;
+  EXPECT_EQ(rows[0]["report"], json::parse(crash));
+  EXPECT_EQ(rows[1]["report"]["kind"], "unclean_exit");
+  EXPECT_EQ(rows[1]["report"]["context"], json({{"previousStart", previous_start}}));
+  EXPECT_FALSE(fs::exists(data / "crash-reports" / "crash-1.json"));
+  EXPECT_EQ(program.terminate(), 0);
+}
+
+TEST_F(Program, BrokenDatabaseStopsStartUpAndLeavesACrashReport) {
+  std::ofstream(data / "lumvaro.db") << "this is not a database, just text that is long enough to be read";
+  HeadlessProcess program;
+  auto started = program.start(HeadlessProcess::binary_from_env(), data.path(), {{"HOME", home.path().string()}});
+  ASSERT_FALSE(started);
+  EXPECT_NE(program.stderr_text().find("Failed to setup app: error encountered during setup hook: file is not a database"),
+            std::string::npos)
+      << program.stderr_text();
+  EXPECT_FALSE(fs::exists(data / "running"));
+  ASSERT_TRUE(fs::is_directory(data / "crash-reports"));
+  EXPECT_FALSE(fs::is_empty(data / "crash-reports"));
+}
+
+TEST_F(Program, UnusableDataDirectoryStopsStartUpWithoutAReport) {
+  std::ofstream(data / "file") << "x";
+  HeadlessProcess program;
+  auto started = program.start(HeadlessProcess::binary_from_env(), data / "file" / "sub", {{"HOME", home.path().string()}});
+  ASSERT_FALSE(started);
+  EXPECT_NE(program.stderr_text().find("Failed to setup app: error encountered during setup hook: Not a directory"),
+            std::string::npos)
+      << program.stderr_text();
+}
+
+}  // namespace

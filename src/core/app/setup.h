@@ -1,0 +1,48 @@
+#pragma once
+// The program's own start-up work (the setup hook) and its clean-exit handler.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "core/db.h"
+#include "core/result.h"
+#include "shell/app.h"
+
+namespace app {
+
+struct SetupOptions {
+  // Starts the restaurant-network service detached on the run time; empty
+  // while the program is built without it.
+  std::function<void(const shell::AppHandle&, std::uint16_t port)> start_lan;
+};
+
+// Settles the data directory, opens and upgrades the database, queues the last
+// run's crash reports and unclean-exit notice, writes the start marker, runs the
+// first backup check, manages AppState and starts the background work.
+core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options);
+
+// On the exit event, removes the start marker so only an abnormal end leaves it.
+void on_run_event(const shell::AppHandle& app, bool is_exit_event);
+
+// LUMVARO_DATA_DIR when set, valid UTF-8 and not blank (used untrimmed), else
+// the application data directory.
+core::Result<std::filesystem::path> resolve_data_dir(const shell::AppHandle& app);
+
+// The port of the restaurant-network service: nothing when `lan_enabled` is not
+// exactly "1"; `lan_port` as an unsigned 16-bit number ("+" allowed), else 8787.
+std::optional<std::uint16_t> lan_port_to_start(db::Connection& conn);
+std::optional<std::uint16_t> parse_port(std::string_view text);
+
+// Moves every JSON crash report of `dir` into the telemetry queue and deletes
+// every file there; folders stay.
+void import_crash_reports(db::Connection& conn, const std::filesystem::path& dir);
+// Queues the unclean-exit notice when the marker of the last run survived.
+void check_unclean_exit(db::Connection& conn, const std::filesystem::path& data_dir);
+
+// The data directory once setup has settled it (set once per process).
+const std::filesystem::path* data_dir();
+
+}  // namespace app

@@ -1,0 +1,227 @@
+#include "core/db.h"
+
+#include <fmt/format.h>
+
+namespace db {
+
+namespace {
+
+const char* storage_class_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    case SQLITE_BLOB: return "Blob";
+    default: return "Null";
+  }
+}
+
+}  // namespace
+
+core::Result<Connection> Connection::open(const std::filesystem::path& file) {
+  sqlite3* handle = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    sqlite3_close_v2(handle);
+    return core::fail(message);
+  }
+  sqlite3_extended_result_codes(handle, 0);
+  sqlite3_busy_timeout(handle, 5000);
+  return Connection(handle);
+}
+
+Connection::Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  if (handle_) sqlite3_close_v2(std::exchange(handle_, nullptr));
+}
+
+core::Status Connection::exec(std::string_view sql) {
+  std::string text(sql);
+  char* message = nullptr;
+  if (sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string error = message ? message : error_message();
+    sqlite3_free(message);
+    return core::fail(error);
+  }
+  return {};
+}
+
+core::Result<Statement> Connection::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+    return core::fail(error_message());
+  }
+  if (!stmt) return core::fail("The SQL text holds no statement.");
+  return Statement(handle_, stmt);
+}
+
+std::string Connection::error_message() const { return handle_ ? sqlite3_errmsg(handle_) : "database is closed"; }
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
+std::int64_t Connection::changes() const { return sqlite3_changes64(handle_); }
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    if (stmt_) sqlite3_finalize(stmt_);
+    db_ = std::exchange(other.db_, nullptr);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Statement::~Statement() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+core::Status Statement::check_bind(int rc) const {
+  if (rc == SQLITE_OK) return {};
+  if (rc == SQLITE_RANGE) return core::fail("Invalid parameter index");
+  return core::fail(sqlite3_errmsg(db_));
+}
+
+core::Status Statement::bind(int index, std::nullptr_t) { return check_bind(sqlite3_bind_null(stmt_, index)); }
+core::Status Statement::bind(int index, std::int64_t value) {
+  return check_bind(sqlite3_bind_int64(stmt_, index, value));
+}
+core::Status Statement::bind(int index, double value) { return check_bind(sqlite3_bind_double(stmt_, index, value)); }
+core::Status Statement::bind(int index, std::string_view value) {
+  return check_bind(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+core::Status Statement::bind(int index, const Blob& value) {
+  return check_bind(sqlite3_bind_blob64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT));
+}
+core::Status Statement::bind(int index, const Value& value) {
+  return std::visit([&](const auto& v) { return bind(index, v); }, value);
+}
+
+core::Status Statement::bind_values(std::span<const Value> values) {
+  const int expected = parameter_count();
+  if (static_cast<int>(values.size()) != expected) {
+    return core::fail(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}", values.size(),
+                                  expected));
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) TRY(bind(static_cast<int>(i) + 1, values[i]));
+  return {};
+}
+
+core::Result<bool> Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  std::string message = sqlite3_errmsg(db_);
+  sqlite3_reset(stmt_);
+  return core::fail(message);
+}
+
+core::Status Statement::run() {
+  while (TRY(step())) {
+  }
+  sqlite3_reset(stmt_);
+  return {};
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::parameter_count() const { return sqlite3_bind_parameter_count(stmt_); }
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+std::string Statement::column_name(int index) const {
+  const char* name = sqlite3_column_name(stmt_, index);
+  return name ? name : "";
+}
+int Statement::column_type(int index) const { return sqlite3_column_type(stmt_, index); }
+
+std::string Statement::type_error(int index) const {
+  return fmt::format("Invalid column type {} at index: {}, name: {}", storage_class_name(column_type(index)), index,
+                     column_name(index));
+}
+
+core::Result<std::int64_t> Statement::get_int64(int index) const {
+  if (column_type(index) != SQLITE_INTEGER) return core::fail(type_error(index));
+  return sqlite3_column_int64(stmt_, index);
+}
+
+core::Result<double> Statement::get_double(int index) const {
+  const int type = column_type(index);
+  if (type == SQLITE_FLOAT) return sqlite3_column_double(stmt_, index);
+  if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(stmt_, index));
+  return core::fail(type_error(index));
+}
+
+core::Result<std::string> Statement::get_text(int index) const {
+  if (column_type(index) != SQLITE_TEXT) return core::fail(type_error(index));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
+}
+
+core::Result<bool> Statement::get_bool(int index) const {
+  if (column_type(index) != SQLITE_INTEGER) return core::fail(type_error(index));
+  return sqlite3_column_int64(stmt_, index) != 0;
+}
+
+core::Result<std::optional<std::int64_t>> Statement::get_opt_int64(int index) const {
+  if (is_null(index)) return std::optional<std::int64_t>{};
+  return get_int64(index);
+}
+
+core::Result<std::optional<std::string>> Statement::get_opt_text(int index) const {
+  if (is_null(index)) return std::optional<std::string>{};
+  return get_text(index);
+}
+
+core::Result<std::optional<double>> Statement::get_opt_double(int index) const {
+  if (is_null(index)) return std::optional<double>{};
+  return get_double(index);
+}
+
+Value Statement::get_value(int index) const {
+  switch (column_type(index)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(stmt_, index);
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, index);
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+      return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
+    }
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, index));
+      return Blob(data, data + sqlite3_column_bytes(stmt_, index));
+    }
+    default: return nullptr;
+  }
+}
+
+core::Result<Transaction> Transaction::begin(Connection& conn) {
+  TRY(conn.exec("BEGIN DEFERRED"));
+  return Transaction(&conn);
+}
+
+Transaction::Transaction(Transaction&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+
+Transaction::~Transaction() {
+  if (conn_ && conn_->is_open() && !sqlite3_get_autocommit(conn_->raw())) (void)conn_->exec("ROLLBACK");
+}
+
+core::Status Transaction::commit() {
+  TRY(conn_->exec("COMMIT"));
+  conn_ = nullptr;
+  return {};
+}
+
+}  // namespace db

@@ -1,0 +1,174 @@
+#pragma once
+// A tiny RAII layer over one SQLite connection. A Statement resets itself when it
+// goes out of scope; a Transaction rolls back unless commit() ran. Typed column
+// reads fail on the wrong storage class instead of converting silently.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/result.h"
+
+namespace db {
+
+using Blob = std::vector<std::uint8_t>;
+// A parameter or column value: NULL, integer, real, text or blob.
+using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string, Blob>;
+
+inline constexpr const char* kNoRows = "Query returned no rows";
+
+class Statement;
+
+class Connection {
+ public:
+  // Read-write, created when missing, URI names allowed, multi-thread mode (the
+  // caller serialises use through AppState's mutex).
+  static core::Result<Connection> open(const std::filesystem::path& file);
+
+  Connection() = default;
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  bool is_open() const { return handle_ != nullptr; }
+  sqlite3* raw() const { return handle_; }
+  void close();
+
+  // Runs one or more statements separated by semicolons.
+  core::Status exec(std::string_view sql);
+  core::Result<Statement> prepare(std::string_view sql);
+  std::string error_message() const;
+  std::int64_t last_insert_rowid() const;
+  std::int64_t changes() const;
+
+ private:
+  explicit Connection(sqlite3* handle) : handle_(handle) {}
+  sqlite3* handle_ = nullptr;
+};
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Parameters are 1-based, as in the SQL text (?1, ?2, ...).
+  core::Status bind(int index, std::nullptr_t);
+  core::Status bind(int index, std::int64_t value);
+  core::Status bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+  core::Status bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
+  core::Status bind(int index, double value);
+  core::Status bind(int index, std::string_view value);
+  core::Status bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  core::Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  core::Status bind(int index, const Blob& value);
+  core::Status bind(int index, const Value& value);
+  template <class T>
+  core::Status bind(int index, const std::optional<T>& value) {
+    if (!value) return bind(index, nullptr);
+    return bind(index, *value);
+  }
+  // Binds every argument in order from ?1.
+  template <class... A>
+  core::Status bind_all(const A&... args) {
+    int index = 0;
+    core::Status status;
+    (void)(((status = bind(++index, args)).has_value() && ...));
+    return status;
+  }
+  // Binds a list of values in order; the count must match the statement's.
+  core::Status bind_values(std::span<const Value> values);
+
+  // Advances to the next row: true when a row is ready, false when done.
+  core::Result<bool> step();
+  // Runs a statement that returns no rows of interest.
+  core::Status run();
+  void reset();
+
+  int parameter_count() const;
+  int column_count() const;
+  std::string column_name(int index) const;
+  int column_type(int index) const;  // SQLITE_INTEGER, ...
+  bool is_null(int index) const { return column_type(index) == SQLITE_NULL; }
+
+  core::Result<std::int64_t> get_int64(int index) const;
+  core::Result<double> get_double(int index) const;  // integers widen
+  core::Result<std::string> get_text(int index) const;
+  core::Result<bool> get_bool(int index) const;  // integer, true when not 0
+  core::Result<std::optional<std::int64_t>> get_opt_int64(int index) const;
+  core::Result<std::optional<std::string>> get_opt_text(int index) const;
+  core::Result<std::optional<double>> get_opt_double(int index) const;
+  // The raw value with its storage class, text as bytes (not checked for UTF-8).
+  Value get_value(int index) const;
+
+  sqlite3_stmt* raw() const { return stmt_; }
+
+ private:
+  friend class Connection;
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  core::Status check_bind(int rc) const;
+  std::string type_error(int index) const;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Deferred transaction; rolls back in its destructor unless committed.
+class Transaction {
+ public:
+  static core::Result<Transaction> begin(Connection& conn);
+  Transaction(Transaction&& other) noexcept;
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  ~Transaction();
+  core::Status commit();
+
+ private:
+  explicit Transaction(Connection* conn) : conn_(conn) {}
+  Connection* conn_ = nullptr;
+};
+
+// Runs a query that must yield one row and reads it with `read`; no row is the
+// error kNoRows.
+template <class F, class... A>
+auto query_row(Connection& conn, std::string_view sql, F&& read, const A&... args)
+    -> core::Result<typename std::invoke_result_t<F, Statement&>::value_type> {
+  auto stmt = TRY(conn.prepare(sql));
+  TRY(stmt.bind_all(args...));
+  if (!TRY(stmt.step())) return core::fail(kNoRows);
+  return read(stmt);
+}
+
+// One-value shorthands over query_row.
+template <class... A>
+core::Result<std::int64_t> query_int64(Connection& conn, std::string_view sql, const A&... args) {
+  return query_row(conn, sql, [](Statement& s) { return s.get_int64(0); }, args...);
+}
+template <class... A>
+core::Result<std::string> query_text(Connection& conn, std::string_view sql, const A&... args) {
+  return query_row(conn, sql, [](Statement& s) { return s.get_text(0); }, args...);
+}
+template <class... A>
+core::Result<bool> query_bool(Connection& conn, std::string_view sql, const A&... args) {
+  return query_row(conn, sql, [](Statement& s) { return s.get_bool(0); }, args...);
+}
+// Runs one statement with its parameters.
+template <class... A>
+core::Status execute(Connection& conn, std::string_view sql, const A&... args) {
+  auto stmt = TRY(conn.prepare(sql));
+  TRY(stmt.bind_all(args...));
+  return stmt.run();
+}
+
+}  // namespace db

@@ -1,0 +1,138 @@
+#pragma once
+// The one road from the page to the program: a fixed table of every command
+// (name, where it runs, whether it needs AppState), each row given its body by
+// the subsystem that builds it. Argument checking and the answers for unknown
+// names, missing state and bad arguments come from here, never from a body.
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "core/app_state.h"
+#include "core/json_read.h"
+#include "core/result.h"
+#include "shell/app.h"
+
+namespace core {
+
+enum class Runs { Main, Runtime };
+
+struct CommandSpec {
+  std::string_view name;
+  Runs runs;
+  bool needs_state;
+};
+
+// Every command the page may call.
+const std::vector<CommandSpec>& command_specs();
+
+// A JSON text written by a record writer, answered as it stands.
+struct RawJson {
+  std::string text;
+};
+
+// What a body sees of its invocation.
+struct Call {
+  shell::AppHandle app;
+  std::shared_ptr<AppState> state;  // set when the command needs it
+  const shell::Invocation* invocation = nullptr;
+  std::string_view command;
+};
+
+using Handler = std::function<shell::Answer(Call&)>;
+
+// Reads one argument: the texts of a refused argument are the page's contract.
+template <class T>
+Result<T> read_arg(const Call& call, std::string_view key) {
+  const auto& payload = call.invocation->payload;
+  auto wrap = [&](const std::string& reason) {
+    return fail("invalid args `" + std::string(key) + "` for command `" + std::string(call.command) +
+                "`: " + reason);
+  };
+  if (std::holds_alternative<shell::Bytes>(payload)) {
+    return wrap("command " + std::string(call.command) + " expected a value for key " + std::string(key) +
+                " but the IPC call used a bytes payload");
+  }
+  const auto& args = std::get<nlohmann::json>(payload);
+  if (args.is_object()) {
+    auto it = args.find(key);
+    if (it != args.end()) {
+      auto value = json_read::read<T>(*it);
+      if (!value) return wrap(value.error());
+      return value;
+    }
+  }
+  if constexpr (json_read::detail::is_optional<T>::value) {
+    return T{};
+  } else {
+    return wrap("command " + std::string(call.command) + " missing required key " + std::string(key));
+  }
+}
+
+// Turns a body's result into the answer.
+shell::Answer to_answer(Result<nlohmann::json> result);
+shell::Answer to_answer(Result<RawJson> result);
+shell::Answer to_answer(Result<shell::Bytes> result);
+shell::Answer to_answer(Status result);  // success answers null
+inline shell::Answer to_answer(shell::Answer answer) { return answer; }
+
+// Builds a handler that reads the arguments named in `keys`, in order, as the
+// types A..., and then calls body(call, a...). The first refused argument is
+// the answer and the body never runs.
+template <class... A, class F>
+Handler command(std::array<std::string_view, sizeof...(A)> keys, F body) {
+  return [keys, body = std::move(body)](Call& call) -> shell::Answer {
+    std::tuple<std::optional<A>...> args;
+    std::string error;
+    const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return ([&] {
+        auto value = read_arg<A>(call, keys[I]);
+        if (!value) {
+          error = value.error();
+          return false;
+        }
+        std::get<I>(args).emplace(std::move(*value));
+        return true;
+      }() && ...);
+    }(std::index_sequence_for<A...>{});
+    if (!ok) return shell::Answer::error(error);
+    return std::apply([&](auto&... a) { return to_answer(body(call, std::move(*a)...)); }, args);
+  };
+}
+
+class Dispatcher {
+ public:
+  // Gives a command of the table its body; a name outside the table, or one
+  // given twice, is a programming error and aborts at start-up.
+  void add(std::string_view name, Handler handler);
+  // Handles one invocation; false when no built command has that exact name
+  // (the shell then answers "Command {} not found").
+  bool invoke(const shell::AppHandle& app, shell::Invocation& invocation) const;
+  bool has(std::string_view name) const { return handlers_.contains(std::string(name)); }
+
+ private:
+  struct Entry {
+    const CommandSpec* spec;
+    Handler handler;
+  };
+  void run(const shell::AppHandle& app, const Entry& entry, shell::Invocation& invocation) const;
+  std::map<std::string, Entry, std::less<>> handlers_;
+};
+
+// The text the shell answers for a name that no command has.
+std::string command_not_found(std::string_view name);
+
+// Process-wide reporter for failures that escape a command body or a thread
+// (the crash-report hook installs it); it must never throw.
+using FatalReporter = void (*)(std::string_view message, std::string_view location);
+void set_fatal_reporter(FatalReporter reporter);
+void report_fatal(std::string_view message, std::string_view location);
+
+}  // namespace core

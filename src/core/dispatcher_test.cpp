@@ -1,0 +1,246 @@
+#include "core/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "core/commands.h"
+
+namespace core {
+namespace {
+
+using nlohmann::json;
+
+// Invokes `name` on `d` and waits for its one answer.
+std::optional<shell::Answer> call(const Dispatcher& d, const shell::AppHandle& app, std::string name,
+                                  shell::Payload payload) {
+  auto promise = std::make_shared<std::promise<shell::Answer>>();
+  auto answer = promise->get_future();
+  shell::Invocation inv{std::move(name), std::move(payload), {},
+                        shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+  if (!d.invoke(app, inv)) return std::nullopt;
+  return answer.get();
+}
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = shell::make_app("com.lumvaro.test");
+    auto conn = *db::Connection::open(":memory:");
+    ASSERT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+    state = std::make_shared<AppState>(std::move(conn));
+    register_commands(d);
+    // Stand-in bodies under real command names, to exercise the argument reader.
+    d.add("get_order", command<std::int64_t>({"id"}, [](Call&, std::int64_t id) -> Result<json> { return id; }));
+    d.add("list_orders", command<std::string, std::string, std::optional<std::string>>(
+                             {"from", "to", "status"},
+                             [](Call&, std::string, std::string, std::optional<std::string> status) -> Result<json> {
+                               return status ? json(*status) : json("<none>");
+                             }));
+    d.add("printer_ping", command<json_read::Port>({"port"}, [](Call&, json_read::Port p) -> Result<json> {
+            return json{{"port", p.value}, {"mainThread", std::this_thread::get_id() == main_thread}};
+          }));
+    d.add("list_areas", command<>({}, [](Call&) -> Result<json> { return json::array(); }));
+    d.add("clear_menu", command<>({}, [](Call&) -> Status { throw std::runtime_error("boom"); }));
+  }
+  void manage() { ASSERT_TRUE(app.manage(state)); }
+  shell::Answer run(std::string name, shell::Payload payload) { return *call(d, app, std::move(name), payload); }
+
+  static inline std::thread::id main_thread = std::this_thread::get_id();
+  shell::AppHandle app;
+  std::shared_ptr<AppState> state;
+  Dispatcher d;
+};
+
+TEST_F(DispatcherTest, IntegersMustBeWrittenAsIntegers) {
+  manage();
+  struct Case {
+    const char* args;
+    const char* want;  // answer text: JSON result or error sentence
+  } cases[] = {
+      {R"({"id":7})", "7"},
+      {R"({"id":-7})", "-7"},
+      {R"({"id":9223372036854775807})", "9223372036854775807"},
+      {R"({"id":7.0})", "invalid args `id` for command `get_order`: invalid type: floating point `7.0`, expected i64"},
+      {R"({"id":7e0})", "invalid args `id` for command `get_order`: invalid type: floating point `7.0`, expected i64"},
+      {R"({"id":"7"})", "invalid args `id` for command `get_order`: invalid type: string \"7\", expected i64"},
+      {R"({"id":9223372036854775808})",
+       "invalid args `id` for command `get_order`: invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"id":null})", "invalid args `id` for command `get_order`: invalid type: null, expected i64"},
+      {R"({})", "invalid args `id` for command `get_order`: command get_order missing required key id"},
+      {R"([7])", "invalid args `id` for command `get_order`: command get_order missing required key id"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run("get_order", json::parse(c.args)).text, c.want) << c.args;
+}
+
+TEST_F(DispatcherTest, PortsAreIntegersUpTo65535AndRunOffTheMainThread) {
+  struct Case {
+    const char* args;
+    const char* want;
+  } cases[] = {
+      {R"({"port":9100})", R"({"mainThread":false,"port":9100})"},
+      {R"({"port":65536})", "invalid args `port` for command `printer_ping`: invalid value: integer `65536`, expected u16"},
+      {R"({"port":-1})", "invalid args `port` for command `printer_ping`: invalid value: integer `-1`, expected u16"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run("printer_ping", json::parse(c.args)).text, c.want) << c.args;
+}
+
+TEST_F(DispatcherTest, BytesPayloadFailsOnTheFirstKey) {
+  manage();
+  auto answer = run("get_order", shell::Bytes{1, 2, 3});
+  EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
+  EXPECT_EQ(answer.text,
+            "invalid args `id` for command `get_order`: command get_order expected a value for key id but the IPC "
+            "call used a bytes payload");
+  // A command without arguments does not care.
+  EXPECT_EQ(run("list_areas", shell::Bytes{1}).text, "[]");
+}
+
+TEST_F(DispatcherTest, OnlyTheExactNameMatches) {
+  manage();
+  for (const char* name : {"Get_Settings", "get_settings ", " get_settings", "getSettings", "get_order_", "nope"}) {
+    EXPECT_FALSE(call(d, app, name, json::object())) << name;
+  }
+  EXPECT_TRUE(call(d, app, "get_settings", json::object()));
+  EXPECT_EQ(command_not_found("getSettings"), "Command getSettings not found");
+}
+
+TEST_F(DispatcherTest, OptionalArgumentAbsentOrNullIsNoneButEmptyTextIsText) {
+  manage();
+  struct Case {
+    const char* args;
+    const char* want;
+  } cases[] = {
+      {R"({"from":"a","to":"b"})", R"("<none>")"},
+      {R"({"from":"a","to":"b","status":null})", R"("<none>")"},
+      {R"({"from":"a","to":"b","status":""})", R"("")"},
+      {R"({"from":"a","to":"b","status":"paid"})", R"("paid")"},
+      {R"({"to":"b"})", "invalid args `from` for command `list_orders`: command list_orders missing required key from"},
+      {R"({"from":"a","to":"b","status":1})",
+       "invalid args `status` for command `list_orders`: invalid type: integer `1`, expected a string"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run("list_orders", json::parse(c.args)).text, c.want) << c.args;
+}
+
+TEST_F(DispatcherTest, SaveSettingsRefusesANonTextValueAndStoresNothing) {
+  manage();
+  auto answer = run("save_settings", json::parse(R"({"settings":{"a":"1","lan_port":9000,"z":"2"}})"));
+  EXPECT_EQ(answer.text,
+            "invalid args `settings` for command `save_settings`: invalid type: integer `9000`, expected a string");
+  EXPECT_EQ(run("get_settings", json::object()).text, "{}");
+  EXPECT_EQ(run("save_settings", json::parse(R"({"settings":{"a":"1"}})")).text, "null");
+  EXPECT_EQ(run("get_settings", json::object()).text, R"({"a":"1"})");
+}
+
+TEST_F(DispatcherTest, StateLookupComesBeforeArguments) {
+  auto answer = run("get_order", json::object());  // state not managed yet, args missing too
+  EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
+  EXPECT_TRUE(answer.text.starts_with("state not managed for field `state` on command `get_order`. "))
+      << answer.text;
+}
+
+TEST_F(DispatcherTest, ExceptionInABodyIsReportedAndAnswered) {
+  manage();
+  static std::string reported;
+  set_fatal_reporter([](std::string_view message, std::string_view location) {
+    reported = std::string(message) + " @ " + std::string(location);
+  });
+  auto answer = run("clear_menu", json::object());
+  set_fatal_reporter(nullptr);
+  EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
+  EXPECT_EQ(answer.text, "Something went wrong: boom");
+  EXPECT_EQ(reported, "boom @ command clear_menu");
+}
+
+TEST(CommandTable, HasEveryCommandOnce) {
+  std::set<std::string_view> names;
+  for (const auto& spec : command_specs()) EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+  EXPECT_EQ(names.size(), 90u);
+  for (const char* name : {"save_export", "lan_info", "print_escpos"}) {
+    auto it = std::find_if(command_specs().begin(), command_specs().end(),
+                           [&](const CommandSpec& s) { return s.name == name; });
+    EXPECT_FALSE(it->needs_state) << name;
+  }
+}
+
+// ---- the record reader ----
+
+struct Line {
+  std::optional<std::int64_t> id;
+  std::string name;
+  std::int64_t price = 0;
+  double tax_rate = 0;
+  std::string note;
+  std::vector<std::string> tags;
+};
+
+}  // namespace
+
+namespace json_read {
+template <>
+struct Reader<Line> {
+  static Result<Line> read(const json& v) {
+    return read_record_as<Line>(Form::ObjectOrPositional, "Line", v, field("id", &Line::id), field("name", &Line::name),
+                             field("price", &Line::price), field("taxRate", &Line::tax_rate),
+                             defaulted("note", &Line::note), defaulted("tags", &Line::tags));
+  }
+};
+}  // namespace json_read
+
+namespace {
+
+TEST(RecordReader, ReadsByKeyOrByPosition) {
+  struct Case {
+    const char* in;
+    const char* want;  // "ok:<name>/<note>/<tags>" or the error
+  } cases[] = {
+      {R"({"name":"Tea","price":1000,"taxRate":5,"extra":true})", "ok:Tea//0"},
+      {R"({"id":null,"name":"Tea","price":1000,"taxRate":5.5,"note":null,"tags":["a"]})", "ok:Tea//1"},
+      {R"({"name":"Tea","price":1000,"taxRate":5,"note":"less sugar"})", "ok:Tea/less sugar/0"},
+      {R"(["Tea"])", "invalid type: string \"Tea\", expected i64"},  // positional: id comes first
+      {R"([3,"Tea",1000,5])", "ok:Tea//0"},
+      {R"([3,"Tea",1000])", "invalid length 3, expected struct Line with 6 elements"},
+      {R"([3,"Tea",1000,5,"",[],9])", "invalid length 7, expected struct Line with 6 elements"},
+      {R"({"price":1000})", "missing field `name`"},
+      {R"({"name":"Tea","price":10.5})", "invalid type: floating point `10.5`, expected i64"},
+      {R"({"name":"Tea","price":1000,"taxRate":"5"})", "invalid type: string \"5\", expected f64"},
+      {R"({"name":"Tea","price":1000,"taxRate":5,"tags":"a"})", "invalid type: string \"a\", expected a sequence"},
+      {R"("Tea")", "invalid type: string \"Tea\", expected struct Line"},
+  };
+  for (const auto& c : cases) {
+    auto line = json_read::read<Line>(json::parse(c.in));
+    const std::string got =
+        line ? "ok:" + line->name + "/" + line->note + "/" + std::to_string(line->tags.size()) : line.error();
+    EXPECT_EQ(got, c.want) << c.in;
+  }
+}
+
+struct Pair {
+  std::string name;
+  std::int64_t qty = 0;
+};
+
+TEST(RecordReader, RecordsAreObjectsUnlessTheyAcceptPositions) {
+  auto read = [](const char* text) {
+    return json_read::read_record<Pair>("Pair", json::parse(text), json_read::field("name", &Pair::name),
+                                        json_read::field("qty", &Pair::qty));
+  };
+  EXPECT_EQ(read(R"(["Tea",2])").error(), "invalid type: sequence, expected struct Pair");
+  EXPECT_EQ(read("null").error(), "invalid type: null, expected struct Pair");
+  EXPECT_EQ(read(R"({"name":"Tea","qty":2})")->qty, 2);
+}
+
+TEST(RecordReader, StrictParseRefusesARepeatedKey) {
+  auto dup = json_read::parse_strict(R"({"name":"Tea","items":[{"qty":1,"qty":2}]})");
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error(), "duplicate field `qty`");
+  // The same key in sibling objects is fine.
+  auto ok = json_read::parse_strict(R"([{"qty":1},{"qty":2}])");
+  ASSERT_TRUE(ok);
+  // Parsed the ordinary way, the last one wins.
+  EXPECT_EQ(json::parse(R"({"qty":1,"qty":2})")["qty"], 2);
+}
+
+}  // namespace
+}  // namespace core

@@ -1,0 +1,383 @@
+#include "core/migrate.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "build_config.h"
+#include "core/pin.h"
+#include "core/schema.h"
+
+namespace core {
+
+namespace {
+
+struct SettingDefault {
+  std::string_view key;
+  std::string_view value;
+};
+
+// ---------------------------------------------------------------------------
+// First-run data: a new installation opens on a restaurant that can take an
+// order at once; the set-up wizard then lets the owner rename and reshape it.
+
+constexpr std::string_view kFirstRunRestaurantName = "Lumvaro Restaurant";
+
+constexpr std::array<SettingDefault, 12> kFirstRunSettings = {{
+    {"restaurant_name", kFirstRunRestaurantName},
+    {"address", "Shop 1, Main Road, Pune"},
+    {"phone", "9876543210"},
+    {"gstin", ""},
+    {"fssai", ""},
+    {"bill_prefix", "LM"},
+    {"bill_footer", "Thank you! Visit again."},
+    {"service_charge_percent", "0"},
+    {"printer_host", ""},
+    {"printer_port", "9100"},
+    {"paper_width", "48"},
+    {"print_kot", "1"},
+}};
+
+struct SampleArea {
+  std::string_view name;
+  std::string_view table_prefix;  // tables are named prefix + 1, 2, ...
+  int table_count;
+};
+
+constexpr std::array<SampleArea, 3> kSampleFloor = {{
+    {"AC Hall", "T", 8},
+    {"Non AC", "N", 6},
+    {"Garden", "G", 4},
+}};
+
+struct SampleItem {
+  std::string_view name;
+  std::string_view short_code;
+  std::int64_t rupees;
+  bool veg;
+};
+
+constexpr SampleItem kStarters[] = {
+    {"Paneer Tikka", "PT", 260, true},      {"Veg Crispy", "VC", 210, true},
+    {"Chicken Tikka", "CT", 320, false},    {"Chicken Lollipop", "CL", 300, false},
+    {"Hara Bhara Kabab", "HBK", 220, true},
+};
+constexpr SampleItem kMainCourse[] = {
+    {"Paneer Butter Masala", "PBM", 280, true}, {"Dal Tadka", "DT", 180, true},
+    {"Veg Kolhapuri", "VK", 240, true},         {"Butter Chicken", "BC", 340, false},
+    {"Chicken Kolhapuri", "CK", 320, false},    {"Mutton Rogan Josh", "MRJ", 420, false},
+};
+constexpr SampleItem kBreads[] = {
+    {"Tandoori Roti", "TR", 30, true},
+    {"Butter Roti", "BR", 40, true},
+    {"Butter Naan", "BN", 60, true},
+    {"Garlic Naan", "GN", 80, true},
+};
+constexpr SampleItem kRiceAndBiryani[] = {
+    {"Jeera Rice", "JR", 160, true},
+    {"Veg Biryani", "VB", 240, true},
+    {"Chicken Biryani", "CB", 300, false},
+    {"Mutton Biryani", "MB", 380, false},
+};
+constexpr SampleItem kBeverages[] = {
+    {"Masala Chaas", "MC", 50, true},
+    {"Sweet Lassi", "SL", 80, true},
+    {"Fresh Lime Soda", "FLS", 70, true},
+    {"Mineral Water", "MW", 20, true},
+};
+constexpr SampleItem kDesserts[] = {
+    {"Gulab Jamun", "GJ", 80, true},
+    {"Ice Cream", "IC", 90, true},
+};
+
+struct SampleCategory {
+  std::string_view name;
+  std::span<const SampleItem> items;
+};
+
+constexpr std::array<SampleCategory, 6> kSampleMenu = {{
+    {"Starters", kStarters},
+    {"Main Course", kMainCourse},
+    {"Breads", kBreads},
+    {"Rice & Biryani", kRiceAndBiryani},
+    {"Beverages", kBeverages},
+    {"Desserts", kDesserts},
+}};
+
+constexpr const char* kCountSettingsSql = "SELECT COUNT(*) FROM settings";
+constexpr const char* kInsertSettingSql = "INSERT INTO settings (key, value) VALUES (?1, ?2)";
+constexpr const char* kInsertAreaSql = "INSERT INTO areas (name, sort) VALUES (?1, ?2)";
+constexpr const char* kInsertDiningTableSql =
+    "INSERT INTO dining_tables (area_id, name, seats, sort) VALUES (?1, ?2, 4, ?3)";
+constexpr const char* kInsertCategorySql = "INSERT INTO categories (name, sort) VALUES (?1, ?2)";
+constexpr const char* kInsertItemSql =
+    "INSERT INTO items (category_id, name, short_code, price, tax_rate, is_veg, sort) "
+    "VALUES (?1, ?2, ?3, ?4, 5, ?5, ?6)";
+
+// All of it or nothing: a half-seeded restaurant would never be completed,
+// because any row in settings marks the installation as no longer new.
+Status seed_first_run(db::Connection& conn) {
+  if (TRY(db::query_int64(conn, kCountSettingsSql)) >= 1) return {};
+
+  auto tx = TRY(db::Transaction::begin(conn));
+  for (const auto& setting : kFirstRunSettings) {
+    TRY(db::execute(conn, kInsertSettingSql, setting.key, setting.value));
+  }
+  for (std::size_t a = 0; a < kSampleFloor.size(); ++a) {
+    const auto& area = kSampleFloor[a];
+    TRY(db::execute(conn, kInsertAreaSql, area.name, static_cast<std::int64_t>(a)));
+    const std::int64_t area_id = conn.last_insert_rowid();
+    for (int t = 0; t < area.table_count; ++t) {
+      TRY(db::execute(conn, kInsertDiningTableSql, area_id, fmt::format("{}{}", area.table_prefix, t + 1),
+                      static_cast<std::int64_t>(t)));
+    }
+  }
+  for (std::size_t c = 0; c < kSampleMenu.size(); ++c) {
+    const auto& category = kSampleMenu[c];
+    TRY(db::execute(conn, kInsertCategorySql, category.name, static_cast<std::int64_t>(c)));
+    const std::int64_t category_id = conn.last_insert_rowid();
+    for (std::size_t i = 0; i < category.items.size(); ++i) {
+      const auto& item = category.items[i];
+      TRY(db::execute(conn, kInsertItemSql, category_id, item.name, item.short_code, item.rupees * 100,
+                      static_cast<std::int64_t>(item.veg ? 1 : 0), static_cast<std::int64_t>(i)));
+    }
+  }
+  return tx.commit();
+}
+
+// ---------------------------------------------------------------------------
+// Version 2: item variants.
+
+struct SampleVariant {
+  std::string_view name;
+  std::int64_t rupees;
+};
+
+constexpr SampleVariant kMineralWaterVariants[] = {{"Half Ltr", 20}, {"1 Ltr", 30}, {"2 Ltr", 50}};
+constexpr SampleVariant kVegManchurianVariants[] = {{"Half", 140}, {"Full", 240}};
+constexpr SampleVariant kJeeraRiceVariants[] = {{"Half", 100}, {"Full", 160}};
+
+struct SampleVariantSet {
+  std::string_view item_name;
+  std::span<const SampleVariant> variants;
+};
+
+constexpr std::array<SampleVariantSet, 3> kSampleVariants = {{
+    {"Mineral Water", kMineralWaterVariants},
+    {"Veg Manchurian", kVegManchurianVariants},
+    {"Jeera Rice", kJeeraRiceVariants},
+}};
+
+constexpr const char* kUserVersionSql = "PRAGMA user_version";
+constexpr const char* kHasVariantColumnSql =
+    "SELECT COUNT(*) > 0 FROM pragma_table_info('order_items') WHERE name = 'variant_id'";
+constexpr const char* kAddVariantColumnsSql =
+    "ALTER TABLE order_items ADD COLUMN variant_id INTEGER;"
+    "ALTER TABLE order_items ADD COLUMN variant_name TEXT NOT NULL DEFAULT '';";
+constexpr const char* kStartersCategoryIdSql =
+    "SELECT id FROM categories WHERE name = 'Starters' ORDER BY id LIMIT 1";
+constexpr const char* kSampleItemExistsSql = "SELECT COUNT(*) > 0 FROM items WHERE name = 'Veg Manchurian'";
+constexpr const char* kInsertSampleItemSql =
+    "INSERT INTO items (category_id, name, short_code, price, tax_rate, is_veg, sort) "
+    "VALUES (?1, 'Veg Manchurian', 'VM', 24000, 5, 1, 10)";
+constexpr const char* kItemIdByNameSql = "SELECT id FROM items WHERE name = ?1 ORDER BY id LIMIT 1";
+constexpr const char* kVariantCountSql = "SELECT COUNT(*) FROM item_variants WHERE item_id = ?1";
+constexpr const char* kInsertVariantSql =
+    "INSERT INTO item_variants (item_id, name, price, sort) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kSetVersion2Sql = "PRAGMA user_version = 2;";
+
+Status upgrade_to_version_2(db::Connection& conn) {
+  if (TRY(db::query_int64(conn, kUserVersionSql)) > 1) return {};
+
+  TRY(conn.exec(kSchemaVersion2));
+  // A database caught between the two ALTERs of an earlier, failed upgrade
+  // already has the column: adding it again would fail on every open.
+  if (!TRY(db::query_bool(conn, kHasVariantColumnSql))) TRY(conn.exec(kAddVariantColumnsSql));
+
+  // The lookups below only decide whether sample rows are added: when they
+  // fail, the sample row is simply left out.
+  const auto starters_id = db::query_int64(conn, kStartersCategoryIdSql);
+  const bool sample_item_exists = TRY(db::query_bool(conn, kSampleItemExistsSql));
+  if (starters_id && !sample_item_exists) TRY(db::execute(conn, kInsertSampleItemSql, *starters_id));
+
+  for (const auto& set : kSampleVariants) {
+    const auto item_id = db::query_int64(conn, kItemIdByNameSql, set.item_name);
+    if (!item_id) continue;
+    // The owner's own variants win over the sample ones.
+    if (TRY(db::query_int64(conn, kVariantCountSql, *item_id)) > 0) continue;
+    for (std::size_t v = 0; v < set.variants.size(); ++v) {
+      TRY(db::execute(conn, kInsertVariantSql, *item_id, set.variants[v].name, set.variants[v].rupees * 100,
+                      static_cast<std::int64_t>(v)));
+    }
+  }
+  return conn.exec(kSetVersion2Sql);
+}
+
+// ---------------------------------------------------------------------------
+// Version 3: staff, add-ons, customers, stock and the back office.
+
+struct AddedColumn {
+  std::string_view table;
+  std::string_view column;
+  std::string_view declaration;
+};
+
+// The order here is the order of the columns in every upgraded table; new
+// columns only ever go at the end of this list.
+constexpr std::array<AddedColumn, 26> kVersion3Columns = {{
+    {"orders", "user_id", "INTEGER"},
+    {"orders", "waiter_id", "INTEGER"},
+    {"orders", "customer_id", "INTEGER"},
+    {"orders", "is_nc", "INTEGER NOT NULL DEFAULT 0"},
+    {"orders", "nc_reason", "TEXT NOT NULL DEFAULT ''"},
+    {"orders", "is_credit", "INTEGER NOT NULL DEFAULT 0"},
+    {"orders", "credit_paid", "INTEGER NOT NULL DEFAULT 0"},
+    {"orders", "packing_charge", "INTEGER NOT NULL DEFAULT 0"},
+    {"orders", "delivery_charge", "INTEGER NOT NULL DEFAULT 0"},
+    {"orders", "tip", "INTEGER NOT NULL DEFAULT 0"},
+    {"orders", "coupon_code", "TEXT NOT NULL DEFAULT ''"},
+    {"orders", "print_count", "INTEGER NOT NULL DEFAULT 0"},
+    {"orders", "split_from", "INTEGER"},
+    {"orders", "stock_deducted", "INTEGER NOT NULL DEFAULT 0"},
+    {"order_items", "addons", "TEXT NOT NULL DEFAULT '[]'"},
+    {"order_items", "addon_total", "INTEGER NOT NULL DEFAULT 0"},
+    {"items", "hsn", "TEXT NOT NULL DEFAULT ''"},
+    {"orders", "loyalty_earned", "INTEGER NOT NULL DEFAULT 0"},
+    {"users", "permissions", "TEXT NOT NULL DEFAULT ''"},
+    {"items", "special_on", "TEXT NOT NULL DEFAULT ''"},
+    {"areas", "markup_type", "TEXT NOT NULL DEFAULT 'flat'"},
+    {"areas", "markup_value", "REAL NOT NULL DEFAULT 0"},
+    {"categories", "printer_id", "INTEGER"},
+    {"kots", "status", "TEXT NOT NULL DEFAULT 'new'"},
+    {"kots", "ready_at", "TEXT"},
+    {"kot_items", "printer_id", "INTEGER"},
+}};
+
+// Filled in on every open, so a setting added in a later release reaches old
+// installations; a key that already has a value keeps it.
+constexpr std::array<SettingDefault, 23> kDefaultSettings = {{
+    {"packing_charge", "0"},
+    {"delivery_charge", "0"},
+    {"upi_id", ""},
+    {"upi_name", ""},
+    {"print_upi_qr", "1"},
+    {"auto_backup", "1"},
+    {"backup_dir", ""},
+    {"backup_keep", "30"},
+    {"lan_enabled", "1"},
+    {"lan_port", "8787"},
+    {"require_approval", "1"},
+    {"expense_categories", "Gas,Groceries,Salary,Rent,Electricity,Maintenance,Other"},
+    {"language", "en"},
+    {"kot_enabled", "1"},
+    {"captain_enabled", "1"},
+    {"gst_enabled", "1"},
+    {"loyalty_enabled", "0"},
+    {"loyalty_earn_per_100", "5"},
+    {"loyalty_point_value", "1"},
+    {"loyalty_min_redeem", "100"},
+    {"review_url", ""},
+    {"print_review_qr", "0"},
+    {"cash_move_reasons", "Change added,Owner withdrawal,Vendor paid,Staff advance,Other"},
+}};
+
+struct SampleAddon {
+  std::string_view name;
+  std::int64_t paise;
+};
+
+constexpr std::array<SampleAddon, 3> kSampleAddons = {{
+    {"Extra Butter", 2000},
+    {"Extra Cheese", 3000},
+    {"Extra Gravy", 4000},
+}};
+
+constexpr const char* kUserCountSql = "SELECT COUNT(*) FROM users";
+constexpr const char* kInsertOwnerSql = "INSERT INTO users (name, pin_hash, role) VALUES ('Owner', ?1, 'owner')";
+constexpr const char* kInsertDefaultSettingSql = "INSERT OR IGNORE INTO settings (key, value) VALUES (?1, ?2)";
+constexpr const char* kAddonGroupCountSql = "SELECT COUNT(*) FROM addon_groups";
+constexpr const char* kInsertExtrasGroupSql =
+    "INSERT INTO addon_groups (name, min_select, max_select) VALUES ('Extras', 0, 0)";
+constexpr const char* kInsertAddonSql = "INSERT INTO addons (group_id, name, price, sort) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kLinkExtrasSql =
+    "INSERT OR IGNORE INTO item_addon_groups (item_id, group_id) "
+    "SELECT id, ?1 FROM items "
+    "WHERE name IN ('Paneer Butter Masala', 'Butter Chicken', 'Paneer Tikka', 'Dal Tadka') ORDER BY id";
+constexpr const char* kSetupDoneExistsSql = "SELECT COUNT(*) > 0 FROM settings WHERE key = 'setup_done'";
+// An installation that already took orders or was renamed is past its set-up.
+// A missing name counts as the first-run one: a database with neither orders nor
+// a name must still open, and it is a new installation.
+constexpr const char* kIsExistingInstallSql =
+    "SELECT (SELECT COUNT(*) FROM orders) > 0 "
+    "OR COALESCE((SELECT value FROM settings WHERE key = 'restaurant_name'), 'Lumvaro Restaurant') "
+    "<> 'Lumvaro Restaurant'";
+constexpr const char* kInsertSetupDoneSql = "INSERT INTO settings (key, value) VALUES ('setup_done', ?1)";
+constexpr const char* kSetVersion3Sql = "PRAGMA user_version = 3;";
+
+Status upgrade_to_version_3(db::Connection& conn) {
+  TRY(conn.exec(kSchemaVersion3));
+  for (const auto& added : kVersion3Columns) {
+    TRY(add_column_if_missing(conn, added.table, added.column, added.declaration));
+  }
+
+  if (TRY(db::query_int64(conn, kUserCountSql)) == 0) {
+    // The default PIN is a setting of the build, so the code never carries a PIN.
+    TRY(db::execute(conn, kInsertOwnerSql, hash_pin(build_config::kDefaultOwnerPin)));
+  }
+
+  for (const auto& setting : kDefaultSettings) {
+    TRY(db::execute(conn, kInsertDefaultSettingSql, setting.key, setting.value));
+  }
+
+  if (TRY(db::query_int64(conn, kAddonGroupCountSql)) == 0) {
+    TRY(conn.exec(kInsertExtrasGroupSql));
+    const std::int64_t group_id = conn.last_insert_rowid();
+    for (std::size_t i = 0; i < kSampleAddons.size(); ++i) {
+      TRY(db::execute(conn, kInsertAddonSql, group_id, kSampleAddons[i].name, kSampleAddons[i].paise,
+                      static_cast<std::int64_t>(i)));
+    }
+    TRY(db::execute(conn, kLinkExtrasSql, group_id));
+  }
+
+  if (!TRY(db::query_bool(conn, kSetupDoneExistsSql))) {
+    const bool existing_install = TRY(db::query_bool(conn, kIsExistingInstallSql));
+    TRY(db::execute(conn, kInsertSetupDoneSql, existing_install ? "1" : "0"));
+  }
+
+  return conn.exec(kSetVersion3Sql);
+}
+
+constexpr const char* kDuplicateBillNoCountSql =
+    "SELECT COUNT(*) FROM (SELECT bill_no FROM orders WHERE bill_no IS NOT NULL GROUP BY bill_no "
+    "HAVING COUNT(*) > 1)";
+
+}  // namespace
+
+Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
+                             std::string_view declaration) {
+  const std::string has_column_sql =
+      fmt::format("SELECT COUNT(*) > 0 FROM pragma_table_info('{}') WHERE name = ?1", table);
+  if (TRY(db::query_bool(conn, has_column_sql, column))) return {};
+  return conn.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {};", table, column, declaration));
+}
+
+Status ensure_bill_no_unique(db::Connection& conn) {
+  // Duplicates from an older release must not stop the program from starting:
+  // it runs without the index until someone renumbers the bills.
+  if (TRY(db::query_int64(conn, kDuplicateBillNoCountSql)) != 0) return {};
+  return conn.exec(kBillNoUniqueIndex);
+}
+
+Status migrate_db(db::Connection& conn) {
+  TRY(conn.exec(kSchemaBase));
+  TRY(seed_first_run(conn));
+  TRY(upgrade_to_version_2(conn));
+  TRY(upgrade_to_version_3(conn));
+  TRY(ensure_bill_no_unique(conn));
+  return conn.exec(kSchemaTelemetryQueue);
+}
+
+}  // namespace core

@@ -1,0 +1,30 @@
+#pragma once
+// Brings any database file the program opens up to the current schema, and seeds
+// a new one with a working sample restaurant. Runs on every open and after every
+// restore, so each step either creates only what is missing or is guarded by a
+// test of the data or of PRAGMA user_version.
+
+#include <string_view>
+
+#include "core/db.h"
+#include "core/result.h"
+
+namespace core {
+
+// Runs every step in order on a connection that nothing else is using. Stops at
+// the first failure; the steps before it stay done and are finished on the next
+// open. First-run data goes in as one transaction, everything else statement by
+// statement.
+Status migrate_db(db::Connection& conn);
+
+// Adds `column` with `declaration` to `table` unless the table already has it.
+// The names are spliced into the SQL text, so they must be fixed names from the
+// code, never outside input.
+Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
+                             std::string_view declaration);
+
+// Creates the unique bill-number index when no two orders share a bill number;
+// otherwise leaves it out without an error and tries again on the next open.
+Status ensure_bill_no_unique(db::Connection& conn);
+
+}  // namespace core

@@ -1,0 +1,43 @@
+#pragma once
+// Staff PINs: the database keeps only a salted SHA-256 hash, and staff are found
+// by hashing what they type.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/db.h"
+#include "core/json_read.h"
+
+namespace core {
+
+// A staff member as the rest of the system exchanges it.
+struct User {
+  std::optional<std::int64_t> id;
+  std::string name;
+  std::string role;  // owner, manager, cashier or captain
+  bool active = true;
+  std::string permissions;  // JSON object text; empty = the role's defaults
+};
+
+// Lower-case hex SHA-256 of the fixed prefix followed by the PIN, unchanged.
+std::string hash_pin(std::string_view pin);
+// The active staff member whose PIN this is (trimmed of Unicode white space);
+// nothing for a wrong PIN and on any database failure. When several active
+// members share the PIN, the lowest id wins.
+std::optional<User> user_by_pin(db::Connection& conn, std::string_view pin);
+
+// The JSON object of one staff member, keys in the order the page and the
+// network apps expect: id, name, role, active, permissions. Never the PIN.
+std::string user_json(const User& user);
+
+}  // namespace core
+
+namespace core::json_read {
+// `id` absent or null marks a new staff member; `permissions` may be left out.
+template <>
+struct Reader<User> {
+  static Result<User> read(const json& v);
+};
+}  // namespace core::json_read

@@ -1,0 +1,28 @@
+#pragma once
+// The database's tables and indexes, kept as the batches in which the schema
+// grew. Older installations are upgraded in place, so each batch holds only what
+// its step introduced: columns that later steps added to an existing table are
+// added by the migration, never written into an earlier CREATE.
+// Every statement uses IF NOT EXISTS, so running a batch again changes nothing.
+
+#include <string_view>
+
+namespace core {
+
+// The value of PRAGMA user_version once every step has run.
+inline constexpr int kSchemaVersion = 3;
+
+// Ten tables (settings, floor, menu, orders, KOTs, payments) and their three indexes.
+extern const std::string_view kSchemaBase;
+// item_variants and its index.
+extern const std::string_view kSchemaVersion2;
+// Staff, audit, add-ons, customers, offers, cash, stock, purchases, printers,
+// loyalty and credit: 21 tables and the loyalty index. users.permissions is not
+// here; it arrives through the add-column step like the other late columns.
+extern const std::string_view kSchemaVersion3;
+// Reports waiting for the page to send them.
+extern const std::string_view kSchemaTelemetryQueue;
+// One order per bill number; only possible while no two orders share one.
+extern const std::string_view kBillNoUniqueIndex;
+
+}  // namespace core

@@ -1,0 +1,114 @@
+#include "core/settings.h"
+
+#include <cmath>
+
+#include "core/text.h"
+
+namespace core {
+
+namespace {
+constexpr const char* kGetSettingSql = "SELECT value FROM settings WHERE key = ?1";
+constexpr const char* kPutSettingSql =
+    "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+constexpr const char* kAllSettingsSql = "SELECT key, value FROM settings ORDER BY key";
+constexpr const char* kNowLocalSql = "SELECT datetime('now','localtime')";
+}  // namespace
+
+std::string get_setting(db::Connection& conn, std::string_view key) {
+  auto value = db::query_text(conn, kGetSettingSql, key);
+  return value ? *value : std::string();
+}
+
+Status put_setting(db::Connection& conn, std::string_view key, std::string_view value) {
+  return db::execute(conn, kPutSettingSql, key, value);
+}
+
+Result<std::string> now_local(db::Connection& conn) { return db::query_text(conn, kNowLocalSql); }
+
+std::string camel_case(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  bool upper_next = false;
+  for (std::size_t pos = 0; pos < name.size();) {
+    // Walk whole UTF-8 sequences so a multi-byte character is upper-cased as one.
+    std::size_t len = 1;
+    const auto lead = static_cast<unsigned char>(name[pos]);
+    if (lead >= 0xF0) len = 4;
+    else if (lead >= 0xE0) len = 3;
+    else if (lead >= 0xC0) len = 2;
+    len = std::min(len, name.size() - pos);
+    const std::string_view ch = name.substr(pos, len);
+    pos += len;
+    if (ch == "_") {
+      upper_next = true;
+      continue;
+    }
+    if (upper_next && is_utf8(ch)) {
+      char32_t cp = 0;
+      if (len == 1) cp = lead;
+      else if (len == 2) cp = ((lead & 0x1F) << 6) | (ch[1] & 0x3F);
+      else if (len == 3) cp = ((lead & 0x0F) << 12) | ((ch[1] & 0x3F) << 6) | (ch[2] & 0x3F);
+      else cp = ((lead & 0x07) << 18) | ((ch[1] & 0x3F) << 12) | ((ch[2] & 0x3F) << 6) | (ch[3] & 0x3F);
+      out += to_upper_full(cp);
+    } else {
+      out.append(ch);
+    }
+    upper_next = false;
+  }
+  return out;
+}
+
+nlohmann::json row_to_json(const db::Statement& row, const std::vector<std::string>& keys) {
+  nlohmann::json object = nlohmann::json::object();
+  for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
+    nlohmann::json value;  // null for NULL, blobs and non-finite reals
+    switch (row.column_type(i)) {
+      case SQLITE_INTEGER: value = sqlite3_column_int64(row.raw(), i); break;
+      case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(row.raw(), i);
+        if (std::isfinite(d)) value = d;
+        break;
+      }
+      case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row.raw(), i));
+        value = utf8_lossy(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(row.raw(), i))));
+        break;
+      }
+      default: break;
+    }
+    object[keys[static_cast<std::size_t>(i)]] = std::move(value);
+  }
+  return object;
+}
+
+Result<std::vector<nlohmann::json>> query_json(db::Connection& conn, std::string_view sql,
+                                               std::span<const db::Value> params) {
+  auto stmt = TRY(conn.prepare(sql));
+  std::vector<std::string> keys;
+  for (int i = 0; i < stmt.column_count(); ++i) keys.push_back(camel_case(stmt.column_name(i)));
+  TRY(stmt.bind_values(params));
+  std::vector<nlohmann::json> rows;
+  while (TRY(stmt.step())) rows.push_back(row_to_json(stmt, keys));
+  return rows;
+}
+
+
+Result<nlohmann::json> get_settings(AppState& state) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  {
+    auto db = state.lock();
+    auto stmt = TRY(db->prepare(kAllSettingsSql));
+    while (TRY(stmt.step())) rows.emplace_back(TRY(stmt.get_text(0)), TRY(stmt.get_text(1)));
+  }
+  nlohmann::json out = nlohmann::json::object();
+  for (auto& [key, value] : rows) out[utf8_lossy(key)] = utf8_lossy(value);
+  return out;
+}
+
+Status save_settings(AppState& state, const json_read::TextMap& settings) {
+  auto db = state.lock();
+  for (const auto& [key, value] : settings) TRY(put_setting(*db, key, value));
+  return {};
+}
+
+}  // namespace core

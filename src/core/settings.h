@@ -1,0 +1,40 @@
+#pragma once
+// Settings and the small query helpers every subsystem shares. All of them take
+// a connection whose caller already holds the database mutex.
+
+#include <nlohmann/json.hpp>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/json_read.h"
+#include "core/result.h"
+
+namespace core {
+
+// One setting's text; the empty text when the key is missing or anything fails.
+std::string get_setting(db::Connection& conn, std::string_view key);
+// Upserts one setting.
+Status put_setting(db::Connection& conn, std::string_view key, std::string_view value);
+// The local date and time as the database writes it: "YYYY-MM-DD HH:MM:SS".
+Result<std::string> now_local(db::Connection& conn);
+
+// order_id -> orderId: underscores dropped, the next character upper-cased.
+std::string camel_case(std::string_view name);
+// Rows as JSON objects keyed by camelCased column names (keys sorted).
+Result<std::vector<nlohmann::json>> query_json(db::Connection& conn, std::string_view sql,
+                                               std::span<const db::Value> params = {});
+// One row as that object; `keys` holds one camelCased key per column.
+nlohmann::json row_to_json(const db::Statement& row, const std::vector<std::string>& keys);
+
+// Commands: the whole settings table to and from the page.
+Result<nlohmann::json> get_settings(AppState& state);
+// Upserts pair by pair with no transaction: the first failure stops, earlier
+// pairs stay written.
+Status save_settings(AppState& state, const json_read::TextMap& settings);
+
+}  // namespace core

@@ -1,0 +1,114 @@
+#include "core/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace core {
+namespace {
+
+TEST(CamelCase, ConvertsUnderscoreNames) {
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"order_id", "orderId"},
+      {"created_at", "createdAt"},
+      {"bill_no", "billNo"},
+      {"min__select", "minSelect"},  // a run of underscores acts as one
+      {"_private", "Private"},       // a leading underscore upper-cases the first character
+      {"trailing_", "trailing"},
+      {"ALREADY_Up", "ALREADYUp"},   // nothing is lower-cased
+      {"COUNT(*)", "COUNT(*)"},      // an expression keeps its text
+      {"straße_ß", "straßeSS"},      // full upper-casing can give two characters
+      {"x_é", "xÉ"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(camel_case(c.in), c.want) << c.in;
+}
+
+class QueryJson : public ::testing::Test {
+ protected:
+  void SetUp() override { conn = *db::Connection::open(":memory:"); }
+  db::Connection conn;
+};
+
+TEST_F(QueryJson, KeysSortedAndValuesMappedByStorageClass) {
+  ASSERT_TRUE(conn.exec(
+      "CREATE TABLE t (order_id INTEGER, created_at TEXT, amount REAL, pic BLOB, gone TEXT, bad TEXT, huge REAL);"
+      "INSERT INTO t VALUES (7, '2026-10-16 22:00:00', 2.5, x'00ff', NULL, CAST(x'61ff62' AS TEXT), 1e999);"));
+  auto rows = query_json(conn, "SELECT order_id, created_at, amount, pic, gone, bad, huge FROM t");
+  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0].dump(),
+            R"({"amount":2.5,"bad":"a)" "\xEF\xBF\xBD" R"(b","createdAt":"2026-10-16 22:00:00","gone":null,"huge":null,"orderId":7,"pic":null})");
+}
+
+TEST_F(QueryJson, ParametersBindInOrderAndMustMatchInCount) {
+  ASSERT_TRUE(conn.exec("CREATE TABLE t (a INTEGER, b TEXT); INSERT INTO t VALUES (1, 'x'), (2, 'y'), (3, 'y');"));
+  const db::Value params[] = {std::string("y"), std::int64_t{2}};
+  auto rows = query_json(conn, "SELECT a FROM t WHERE b = ?1 AND a > ?2 ORDER BY a", params);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0]["a"], 3);
+
+  const db::Value too_many[] = {std::string("y"), std::int64_t{2}, nullptr};
+  EXPECT_FALSE(query_json(conn, "SELECT a FROM t WHERE b = ?1 AND a > ?2", too_many));
+  const db::Value too_few[] = {std::string("y")};
+  EXPECT_FALSE(query_json(conn, "SELECT a FROM t WHERE b = ?1 AND a > ?2", too_few));
+  auto none = query_json(conn, "SELECT a FROM t WHERE a > 100");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  auto bad = query_json(conn, "SELECT nope FROM t");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "no such column: nope");
+}
+
+TEST_F(QueryJson, LaterColumnWinsOnSameKey) {
+  auto rows = query_json(conn, "SELECT 1 AS a_b, 2 AS aB");
+  ASSERT_TRUE(rows);
+  EXPECT_EQ((*rows)[0].dump(), R"({"aB":2})");
+}
+
+TEST(GetSetting, MissingEmptyAndBrokenAllReadEmpty) {
+  auto conn = *db::Connection::open(":memory:");
+  EXPECT_EQ(get_setting(conn, "x"), "");  // no settings table at all
+  ASSERT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+  ASSERT_TRUE(put_setting(conn, "empty", ""));
+  ASSERT_TRUE(put_setting(conn, "lan_port", " 9000 "));
+  EXPECT_EQ(get_setting(conn, "missing"), "");
+  EXPECT_EQ(get_setting(conn, "empty"), "");
+  EXPECT_EQ(get_setting(conn, "lan_port"), " 9000 ");  // stored and read unchanged
+  ASSERT_TRUE(put_setting(conn, "lan_port", "9100"));
+  EXPECT_EQ(get_setting(conn, "lan_port"), "9100");
+  auto now = now_local(conn);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->size(), 19u);
+}
+
+TEST(SettingsCommands, SaveThenGetRoundTrips) {
+  auto conn = *db::Connection::open(":memory:");
+  ASSERT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+  AppState state(std::move(conn));
+  EXPECT_EQ(get_settings(state)->dump(), "{}");
+  ASSERT_TRUE(save_settings(state, {{"restaurant_name", "Hotel Surya"}, {"never_read_key", ""}}));
+  ASSERT_TRUE(save_settings(state, {}));
+  EXPECT_EQ(get_settings(state)->dump(), R"({"never_read_key":"","restaurant_name":"Hotel Surya"})");
+}
+
+TEST(SettingsCommands, FirstFailureStopsAndEarlierPairsStay) {
+  auto conn = *db::Connection::open(":memory:");
+  // A trigger stands in for a write the database refuses.
+  ASSERT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                        "CREATE TRIGGER no_b BEFORE INSERT ON settings WHEN NEW.key = 'b' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  AppState state(std::move(conn));
+  auto status = save_settings(state, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), "refused");
+  EXPECT_EQ(get_settings(state)->dump(), R"({"a":"1"})");
+}
+
+}  // namespace
+}  // namespace core

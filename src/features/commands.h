@@ -1,0 +1,7 @@
+#pragma once
+#include "core/dispatcher.h"
+
+namespace features {
+// Gives the back office's staff, audit and attendance commands their bodies.
+void register_commands(core::Dispatcher& dispatcher);
+}  // namespace features

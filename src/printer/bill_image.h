@@ -1,0 +1,27 @@
+#pragma once
+// Bill images: the page draws a bill as a PNG (to share it, say by WhatsApp)
+// and the program stores it in "Lumvaro Bills" in the user's Documents folder.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "shell/app.h"
+
+namespace printer {
+
+inline constexpr std::string_view kBillFolder = "Lumvaro Bills";
+
+// The file name for the `x-file-name` header value (nullopt when absent): only
+// letters, digits, "-", "_" and "." survive, so the name never leaves the
+// folder, and it always ends in ".png".
+std::string bill_file_name(const std::optional<std::string>& header);
+
+// `save_bill_image`: writes the raw body into the folder under `documents`
+// (an error text when the folder could not be named) and answers the path.
+core::Result<std::filesystem::path> save_bill_image(const shell::Payload& body, const shell::Headers& headers,
+                                                    const core::Result<std::filesystem::path>& documents);
+
+}  // namespace printer

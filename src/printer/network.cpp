@@ -1,0 +1,177 @@
+#include "printer/network.h"
+
+#include <fmt/format.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "printer/os_error.h"
+
+namespace printer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Address {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  int family = AF_UNSPEC;
+};
+
+std::string resolver_error(int code) {
+  if (code == EAI_SYSTEM) return os_error_text(errno);
+  return gai_strerror(code);
+}
+
+// The first address of host:port. An IP address is taken as it is; anything
+// else (a name, or an address with blanks around it) goes to the resolver
+// unchanged.
+core::Result<Address> resolve(const std::string& host, std::uint16_t port) {
+  const std::string service = std::to_string(port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  int code = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (code == EAI_NONAME) {
+    hints.ai_flags = AI_NUMERICSERV;
+    code = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  }
+  if (code != 0) return core::fail(fmt::format("Invalid printer address: {}", resolver_error(code)));
+  if (!found) return core::fail("Invalid printer address");
+  Address address;
+  std::memcpy(&address.storage, found->ai_addr, found->ai_addrlen);
+  address.length = found->ai_addrlen;
+  address.family = found->ai_family;
+  freeaddrinfo(found);
+  return address;
+}
+
+// poll() for one event on one socket within `limit`, repeated when a signal
+// interrupts it. Answers poll's count: 0 on time-out.
+int poll_for(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    pollfd p{fd, events, 0};
+    const int ready = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready;
+  }
+}
+
+// A connected blocking socket, or the error text: the system's message, or
+// "connection timed out" when nothing answered in time.
+core::Result<int> connect_within(const Address& address, milliseconds timeout) {
+  const int fd = ::socket(address.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return core::fail(os_error_text(errno));
+  auto give_up = [fd](std::string error) {
+    ::close(fd);
+    return core::fail(std::move(error));
+  };
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0) {
+    if (errno != EINPROGRESS) return give_up(os_error_text(errno));
+    const int ready = poll_for(fd, POLLOUT, Clock::now() + timeout);
+    if (ready < 0) return give_up(os_error_text(errno));
+    if (ready == 0) return give_up("connection timed out");
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return give_up(os_error_text(errno));
+    if (error != 0) return give_up(os_error_text(error));
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return give_up(os_error_text(errno));
+  return fd;
+}
+
+}  // namespace
+
+core::Result<PrinterConnection> PrinterConnection::open(const std::string& host, std::uint16_t port,
+                                                        milliseconds connect_timeout, milliseconds send_timeout) {
+  const Address address = TRY(resolve(host, port));
+  auto fd = connect_within(address, connect_timeout);
+  if (!fd) return core::fail(fmt::format("Printer {}:{} not reachable: {}", host, port, fd.error()));
+  PrinterConnection connection(*fd);
+  const auto ms = send_timeout.count();
+  timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+  // Without the time-out a printer that stops reading would hang the till;
+  // a system that refuses the option still gets the job sent.
+  (void)::setsockopt(*fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  return connection;
+}
+
+PrinterConnection::PrinterConnection(PrinterConnection&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+PrinterConnection& PrinterConnection::operator=(PrinterConnection&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+PrinterConnection::~PrinterConnection() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+core::Status PrinterConnection::send_all(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const std::size_t chunk = std::min<std::size_t>(bytes.size(), INT_MAX);
+    const ssize_t sent = ::send(fd_, bytes.data(), chunk, MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      return core::fail(os_error_text(errno));
+    }
+    if (sent == 0) return core::fail("failed to write whole buffer");
+    bytes = bytes.subspan(static_cast<std::size_t>(sent));
+  }
+  return {};
+}
+
+// Closing a socket that still holds unread bytes (printers send status bytes
+// of their own accord) resets the connection, and the printer may then drop
+// the end of the job it has not read yet, while we would report success. So
+// the job ends with a half-close, whatever the printer sends is read and
+// dropped until it closes its side or the limit passes, and only then is the
+// socket closed.
+void PrinterConnection::finish(milliseconds drain_limit) {
+  if (fd_ < 0) return;
+  ::shutdown(fd_, SHUT_WR);
+  const auto deadline = Clock::now() + drain_limit;
+  char discard[512];
+  while (Clock::now() < deadline && poll_for(fd_, POLLIN, deadline) > 0) {
+    const ssize_t got = ::recv(fd_, discard, sizeof discard, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+  }
+  ::close(std::exchange(fd_, -1));
+}
+
+core::Status print_escpos(const std::string& host, std::uint16_t port, const std::vector<PrintLine>& lines, bool cut,
+                          bool open_drawer) {
+  auto connection = TRY(PrinterConnection::open(host, port));
+  const Bytes job = encode_escpos(lines, cut, open_drawer);
+  TRY(connection.send_all(job));
+  connection.finish();
+  return {};
+}
+
+bool probe_printer(const std::string& host, std::uint16_t port, milliseconds timeout) {
+  auto address = resolve(host, port);
+  if (!address) return false;
+  auto fd = connect_within(*address, timeout);
+  if (!fd) return false;
+  ::close(*fd);
+  return true;
+}
+
+}  // namespace printer

@@ -1,0 +1,57 @@
+#pragma once
+// Receipt printers on the restaurant network take raw ESC/POS on a TCP port
+// (9100 by default). Nothing is read back from a printer: one that accepts the
+// connection and the data has printed the job.
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "printer/escpos.h"
+#include "printer/print_line.h"
+
+namespace printer {
+
+using std::chrono::milliseconds;
+
+inline constexpr milliseconds kConnectTimeout{3000};
+inline constexpr milliseconds kSendTimeout{5000};
+inline constexpr milliseconds kDrainLimit{1000};
+inline constexpr milliseconds kProbeTimeout{1500};
+
+// One open TCP connection to a printer, closed when it goes.
+class PrinterConnection {
+ public:
+  // Resolves `host` (an IP address as it stands, else through the system
+  // resolver; only the first address is tried) and connects. A single stalled
+  // send gives up after `send_timeout`.
+  static core::Result<PrinterConnection> open(const std::string& host, std::uint16_t port,
+                                              milliseconds connect_timeout = kConnectTimeout,
+                                              milliseconds send_timeout = kSendTimeout);
+  PrinterConnection(PrinterConnection&& other) noexcept;
+  PrinterConnection& operator=(PrinterConnection&& other) noexcept;
+  PrinterConnection(const PrinterConnection&) = delete;
+  PrinterConnection& operator=(const PrinterConnection&) = delete;
+  ~PrinterConnection();
+
+  // Sends every byte; the error is the text the cashier sees.
+  core::Status send_all(std::span<const std::uint8_t> bytes);
+  // Ends the job and closes: see the comment in the source.
+  void finish(milliseconds drain_limit = kDrainLimit);
+
+ private:
+  explicit PrinterConnection(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// `print_escpos`: encodes the lines and sends them to host:port.
+core::Status print_escpos(const std::string& host, std::uint16_t port, const std::vector<PrintLine>& lines, bool cut,
+                          bool open_drawer);
+
+// `printer_ping`'s probe: whether host:port accepts a TCP connection in time.
+bool probe_printer(const std::string& host, std::uint16_t port, milliseconds timeout = kProbeTimeout);
+
+}  // namespace printer

@@ -1,0 +1,121 @@
+#include "printer/network.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "printer/fake_printer_test_support.h"
+#include "printer/os_error.h"
+
+namespace printer {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test_support::FakePrinter;
+
+std::string as_string(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+const std::vector<PrintLine> kBill = {
+    PrintLine{.text = "Hotel Sahyadri", .bold = true, .center = true, .large = true},
+    PrintLine{.text = "Misal Pav x2      160.00"},
+    PrintLine{.text = "", .qr = "upi://pay?pa=sahyadri@upi&am=160"},
+};
+
+TEST(PrintEscpos, ThePrinterReceivesExactlyTheEncodedJob) {
+  FakePrinter printer;
+  ASSERT_TRUE(print_escpos("127.0.0.1", printer.port(), kBill, true, true));
+  // Opening the drawer alone: an empty job with only the pulse.
+  ASSERT_TRUE(print_escpos("127.0.0.1", printer.port(), {}, false, true));
+  const auto jobs = printer.jobs(2);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0], as_string(encode_escpos(kBill, true, true)));
+  EXPECT_EQ(jobs[1], as_string(encode_escpos({}, false, true)));
+}
+
+TEST(PrintEscpos, UnreachablePrintersAndBadAddresses) {
+  test_support::RefusingPort refusing;
+  auto refused = print_escpos("127.0.0.1", refusing.port(), kBill, true, false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            fmt::format("Printer 127.0.0.1:{} not reachable: {}", refusing.port(), os_error_text(ECONNREFUSED)));
+
+  // Not trimmed: with a blank it is no IP address and goes to the resolver.
+  auto blank = print_escpos(" 127.0.0.1", 9100, kBill, true, false);
+  ASSERT_FALSE(blank);
+  EXPECT_TRUE(blank.error().starts_with("Invalid printer address: ")) << blank.error();
+
+  auto unknown = print_escpos("printer.invalid", 9100, kBill, true, false);
+  ASSERT_FALSE(unknown);
+  EXPECT_TRUE(unknown.error().starts_with("Invalid printer address: ")) << unknown.error();
+}
+
+TEST(PrintEscpos, ASwitchedOffPrinterTimesOutAfterThreeSeconds) {
+  test_support::SilentPort silent;
+  const auto start = Clock::now();
+  auto result = print_escpos("127.0.0.1", silent.port(), kBill, true, false);
+  const auto took = Clock::now() - start;
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), fmt::format("Printer 127.0.0.1:{} not reachable: connection timed out", silent.port()));
+  EXPECT_GE(took, 2900ms);
+  EXPECT_LT(took, 4500ms);
+}
+
+// A printer that answers with status bytes and reads the job late: closing the
+// socket with those bytes unread would reset the connection and drop the end
+// of the job still on its way.
+TEST(PrintEscpos, StatusBytesFromThePrinterDoNotCostTheEndOfTheJob) {
+  FakePrinter printer({.greeting = "\x12\x00\x00\x0F", .read_delay = 300ms});
+  std::vector<PrintLine> long_job = kBill;
+  Bytes rows(72 * 20000, 0xAA);
+  long_job.push_back(PrintLine{.image = RasterImage{72, 20000, ""}});
+  // Base64 of 0xAA bytes: "qqqq" per three.
+  long_job.back().image->data = std::string(rows.size() / 3 * 4, 'q');
+  ASSERT_TRUE(print_escpos("127.0.0.1", printer.port(), long_job, true, false));
+  const auto jobs = printer.jobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].size(), encode_escpos(long_job, true, false).size());
+  EXPECT_EQ(jobs[0], as_string(encode_escpos(long_job, true, false)));
+}
+
+TEST(PrintEscpos, APrinterThatKeepsTheConnectionOpenIsLeftAfterOneSecond) {
+  FakePrinter printer({.greeting = "\x12", .closes_after_job = false});
+  const auto start = Clock::now();
+  ASSERT_TRUE(print_escpos("127.0.0.1", printer.port(), kBill, true, false));
+  const auto took = Clock::now() - start;
+  EXPECT_GE(took, 900ms);
+  EXPECT_LT(took, 1800ms);
+  EXPECT_EQ(printer.jobs(1).at(0), as_string(encode_escpos(kBill, true, false)));
+}
+
+TEST(PrinterConnection, APrinterThatStopsReadingEndsTheSendWithTheSystemsTimeOut) {
+  FakePrinter printer({.reads = false});
+  auto connection = PrinterConnection::open("127.0.0.1", printer.port(), 3s, 300ms);
+  ASSERT_TRUE(connection) << connection.error();
+  const Bytes job(64 << 20, 0x0A);
+  const auto start = Clock::now();
+  auto sent = connection->send_all(job);
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error(), os_error_text(EAGAIN));
+  EXPECT_LT(Clock::now() - start, 5s);
+}
+
+TEST(ProbePrinter, TrueForAnyListenerFalseOtherwiseWithinItsTimeOut) {
+  FakePrinter printer;
+  EXPECT_TRUE(probe_printer("127.0.0.1", printer.port()));
+  EXPECT_TRUE(probe_printer("localhost", printer.port()));
+  test_support::RefusingPort refusing;
+  EXPECT_FALSE(probe_printer("127.0.0.1", refusing.port()));
+  EXPECT_FALSE(probe_printer("printer.invalid", 9100));
+
+  test_support::SilentPort silent;
+  const auto start = Clock::now();
+  EXPECT_FALSE(probe_printer("127.0.0.1", silent.port()));
+  const auto took = Clock::now() - start;
+  EXPECT_GE(took, 1400ms);
+  EXPECT_LT(took, 2500ms);
+}
+
+}  // namespace
+}  // namespace printer

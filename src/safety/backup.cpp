@@ -1,0 +1,237 @@
+#include "safety/backup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/dispatcher.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "safety/crash_hook.h"
+
+namespace safety {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kStampSql = "SELECT strftime('%Y%m%d-%H%M%S','now','localtime')";
+constexpr const char* kTodaySql = "SELECT date('now','localtime')";
+constexpr const char* kVacuumIntoSql = "VACUUM INTO ?1";
+
+constexpr std::string_view kNamePrefix = "lumvaro-";
+constexpr std::string_view kNameSuffix = ".db";
+constexpr auto kCheckInterval = std::chrono::hours(1);
+
+std::string shown(const fs::path& path) { return core::utf8_lossy(path.native()); }
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// Like create_directories, but every folder it makes is private to the user:
+// the copies hold the whole restaurant's data.
+std::error_code make_private_dirs(const fs::path& dir) {
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) == 0) {
+    return S_ISDIR(info.st_mode) ? std::error_code() : std::make_error_code(std::errc::not_a_directory);
+  }
+  if (errno != ENOENT) return last_error();
+  const fs::path parent = dir.parent_path();
+  if (!parent.empty() && parent != dir) {
+    if (auto ec = make_private_dirs(parent)) return ec;
+  }
+  if (::mkdir(dir.c_str(), 0700) == 0) return {};
+  const std::error_code ec = last_error();
+  // Someone else may have made it between the two calls.
+  if (ec == std::errc::file_exists && ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+  return ec;
+}
+
+bool all_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The order of a backup among its folder's backups: the stamp, then the
+// collision counter (the plain name is the first of its second).
+struct BackupOrder {
+  std::string_view stamp;
+  std::uint64_t counter = 1;
+  auto operator<=>(const BackupOrder&) const = default;
+};
+
+// lumvaro-YYYYMMDD-HHMMSS.db or lumvaro-YYYYMMDD-HHMMSS-N.db with N >= 2 as
+// this program writes it (no leading zeros); nothing for any other name.
+std::optional<BackupOrder> backup_order(std::string_view name) {
+  constexpr std::size_t kStampSize = 15;  // YYYYMMDD-HHMMSS
+  if (!name.starts_with(kNamePrefix) || !name.ends_with(kNameSuffix)) return std::nullopt;
+  name.remove_prefix(kNamePrefix.size());
+  name.remove_suffix(kNameSuffix.size());
+  if (name.size() < kStampSize) return std::nullopt;
+  const std::string_view stamp = name.substr(0, kStampSize);
+  if (!all_digits(stamp.substr(0, 8)) || stamp[8] != '-' || !all_digits(stamp.substr(9))) return std::nullopt;
+  const std::string_view rest = name.substr(kStampSize);
+  if (rest.empty()) return BackupOrder{stamp, 1};
+  if (rest.size() < 2 || rest[0] != '-' || rest[1] == '0') return std::nullopt;
+  const std::string_view digits = rest.substr(1);
+  if (!all_digits(digits)) return std::nullopt;
+  std::uint64_t counter = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), counter);
+  if (ec != std::errc() || end != digits.data() + digits.size() || counter < 2) return std::nullopt;
+  return BackupOrder{stamp, counter};
+}
+
+// Reserves a new file for the copy: the plain name, else -2, -3, ... Creating
+// it exclusively makes the choice safe against a second backup in the same
+// second, and lets the file be private from its first byte.
+core::Result<fs::path> reserve_backup_file(const fs::path& folder, std::string_view stamp) {
+  const std::string base = fmt::format("{}{}", kNamePrefix, stamp);
+  for (std::uint64_t counter = 1;; ++counter) {
+    const fs::path file = folder / (counter == 1 ? fmt::format("{}{}", base, kNameSuffix)
+                                                 : fmt::format("{}-{}{}", base, counter, kNameSuffix));
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return file;
+    }
+    if (errno != EEXIST) {
+      return core::fail(fmt::format("Backup file {} could not be created: {}", shown(file), last_error().message()));
+    }
+  }
+}
+
+}  // namespace
+
+core::Result<fs::path> backup_folder(db::Connection& conn) {
+  fs::path folder;
+  const std::string configured = core::get_setting(conn, "backup_dir");
+  const char* data_dir = std::getenv("LUMVARO_DATA_DIR");
+  if (!core::is_blank(configured)) {
+    folder = std::string(core::trim(configured));
+  } else if (data_dir && core::is_utf8(data_dir) && !core::is_blank(data_dir)) {
+    folder = fs::path(data_dir) / "backups";
+  } else {
+    folder = TRY(shell::documents_dir()) / "Lumvaro Backups";
+  }
+  // An absolute path is the full path callers are promised, and SQLite never
+  // mistakes it for a "file:" URI.
+  std::error_code ec;
+  if (fs::path absolute = fs::absolute(folder, ec); !ec) folder = std::move(absolute);
+  if (auto error = make_private_dirs(folder)) {
+    return core::fail(fmt::format("Backup folder {} is not usable: {}", shown(folder), error.message()));
+  }
+  return folder;
+}
+
+std::uint64_t parse_backup_keep(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  std::uint64_t keep = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, keep);
+  if (text.empty() || ec != std::errc() || stop != end) return kDefaultBackupKeep;
+  return std::max<std::uint64_t>(keep, 1);
+}
+
+void prune_backups(const fs::path& folder, std::uint64_t keep, const fs::path& just_written) {
+  struct Candidate {
+    std::string name;
+    fs::path path;
+  };
+  std::vector<Candidate> others;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    std::error_code status_ec;
+    // Not followed: a link named like a backup is not ours to delete.
+    if (!fs::is_regular_file(it->symlink_status(status_ec)) || status_ec) continue;
+    std::string name = it->path().filename().native();
+    if (name == just_written.filename().native() || !backup_order(name)) continue;
+    others.push_back({std::move(name), it->path()});
+  }
+  std::sort(others.begin(), others.end(),
+            [](const Candidate& a, const Candidate& b) { return *backup_order(a.name) < *backup_order(b.name); });
+  const std::uint64_t keep_others = std::max<std::uint64_t>(keep, 1) - 1;
+  if (others.size() <= keep_others) return;
+  const std::size_t surplus = others.size() - static_cast<std::size_t>(keep_others);
+  for (std::size_t i = 0; i < surplus; ++i) {
+    std::error_code remove_ec;
+    fs::remove(others[i].path, remove_ec);
+  }
+}
+
+core::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path& folder, std::string_view stamp) {
+  const fs::path file = TRY(reserve_backup_file(folder, stamp));
+  // SQLite gets the path's own bytes, so the copy lands in the file reserved
+  // above even when the name is not valid UTF-8.
+  if (auto copied = db::execute(conn, kVacuumIntoSql, file.native()); !copied) {
+    // An empty or half-written file would pass for a backup in every listing.
+    ::unlink(file.c_str());
+    return core::fail(copied.error());
+  }
+  prune_backups(folder, parse_backup_keep(core::get_setting(conn, "backup_keep")), file);
+  const std::string now = TRY(core::now_local(conn));
+  TRY(core::put_setting(conn, "last_backup", now));
+  return shown(file);
+}
+
+core::Result<std::string> backup_now(db::Connection& conn) {
+  const fs::path folder = TRY(backup_folder(conn));
+  const std::string stamp = TRY(db::query_text(conn, kStampSql));
+  return backup_with_stamp(conn, folder, stamp);
+}
+
+void auto_backup_if_due(db::Connection& conn) {
+  if (core::get_setting(conn, "auto_backup") != "1") return;
+  const std::string last = core::get_setting(conn, "last_backup");
+  const std::string today = db::query_text(conn, kTodaySql).value_or(std::string());
+  // An unreadable date (empty) is a prefix of everything: no backup on a guess.
+  if (last.starts_with(today)) return;
+  if (auto done = backup_now(conn); !done) fmt::print(stderr, "auto backup failed: {}\n", done.error());
+}
+
+void auto_backup_loop(shell::AppHandle app) {
+  for (;;) {
+    std::this_thread::sleep_for(kCheckInterval);
+    if (auto state = app.state<core::AppState>()) {
+      auto locked = state->lock();
+      auto_backup_if_due(locked.db());
+    }
+  }
+}
+
+void start_backup_thread(shell::AppHandle app) {
+  try {
+    std::thread([app = std::move(app)] {
+      shell::set_thread_name("backup");
+      // The program outlives a fault of this thread; the fault is recorded.
+      try {
+        auto_backup_loop(app);
+      } catch (const std::exception& e) {
+        core::report_fatal(e.what(), "thread backup");
+      } catch (...) {
+        core::report_fatal(kNoMessage, "thread backup");
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without the hourly check the restaurant would silently lose its daily
+    // copies; end with a crash report instead.
+    std::terminate();
+  }
+}
+
+}  // namespace safety

@@ -1,0 +1,56 @@
+#pragma once
+// Dated copies of the restaurant's database on the local disk: on demand, once
+// a day automatically, and as the safety copy before a restore.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/db.h"
+#include "core/result.h"
+#include "shell/app.h"
+
+namespace safety {
+
+// How many backups stay when `backup_keep` cannot be read.
+inline constexpr std::uint64_t kDefaultBackupKeep = 30;
+
+// The backup folder, created with any missing parents: `backup_dir` (trimmed)
+// when not blank, else `backups` in LUMVARO_DATA_DIR when that is set and not
+// blank, else "Lumvaro Backups" in the user's Documents folder.
+core::Result<std::filesystem::path> backup_folder(db::Connection& conn);
+
+// Writes a full copy of the database into a new file of the backup folder,
+// prunes the oldest copies beyond `backup_keep` and stores `last_backup`.
+// Answers the new file's full path. The caller holds the database lock.
+core::Result<std::string> backup_now(db::Connection& conn);
+
+// Runs backup_now when `auto_backup` is "1" and no backup was taken today;
+// a failure goes to standard error.
+void auto_backup_if_due(db::Connection& conn);
+
+// The hourly backup check; never returns.
+[[noreturn]] void auto_backup_loop(shell::AppHandle app);
+
+// Starts the detached thread "backup" that runs auto_backup_loop. Ends the
+// program when the thread cannot be created.
+void start_backup_thread(shell::AppHandle app);
+
+// ---- the steps of backup_now, open to tests ----
+
+// `backup_keep` as stored: an unsigned decimal with an optional leading "+"
+// and nothing else; anything unreadable gives 30 and 0 gives 1.
+std::uint64_t parse_backup_keep(std::string_view text);
+
+// backup_now with the local time stamp ("YYYYMMDD-HHMMSS") already read.
+core::Result<std::string> backup_with_stamp(db::Connection& conn, const std::filesystem::path& folder,
+                                            std::string_view stamp);
+
+// Deletes the oldest backup files of `folder` so that `keep` remain, counting
+// `just_written`, which is never deleted. Only regular files named exactly as
+// this program names backups take part. Errors are ignored.
+void prune_backups(const std::filesystem::path& folder, std::uint64_t keep,
+                   const std::filesystem::path& just_written);
+
+}  // namespace safety

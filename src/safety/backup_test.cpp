@@ -1,0 +1,337 @@
+#include "safety/backup.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/migrate.h"
+#include "core/settings.h"
+#include "temp_dir.h"
+
+namespace safety {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+constexpr const char* kStamp = "20261016-220000";
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void touch(const fs::path& file) { std::ofstream(file) << "x"; }
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+class BackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = db::Connection::open(dir_ / "lumvaro.db");
+    ASSERT_TRUE(opened) << opened.error();
+    conn_ = std::move(*opened);
+    // WAL like the program's own connection; no flushes, for speed.
+    ASSERT_TRUE(conn_.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON;"));
+    auto migrated = core::migrate_db(conn_);
+    ASSERT_TRUE(migrated) << migrated.error();
+    set("backup_dir", folder_.string());
+    fs::create_directories(folder_);
+  }
+
+  void set(const char* key, const std::string& value) { ASSERT_TRUE(core::put_setting(conn_, key, value)); }
+  std::string today() { return *db::query_text(conn_, "SELECT date('now','localtime')"); }
+
+  TempDir dir_;
+  fs::path folder_ = dir_ / "backups";
+  ScopedEnv no_data_dir_{"LUMVARO_DATA_DIR", nullptr};
+  db::Connection conn_;
+};
+
+TEST_F(BackupTest, CopyOpensWithTheSameRowsAndIsPrivate) {
+  const fs::path nested = dir_ / "made" / "for" / "backups";
+  set("backup_dir", nested.string());
+  ASSERT_TRUE(conn_.exec("CREATE TABLE fixture_rows (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                         "INSERT INTO fixture_rows (name) VALUES ('dal'), ('roti'), ('चहा');"));
+
+  auto path = backup_now(conn_);
+  ASSERT_TRUE(path) << path.error();
+
+  EXPECT_EQ(fs::path(*path).parent_path(), nested);
+  EXPECT_TRUE(std::regex_match(fs::path(*path).filename().string(), std::regex(R"(lumvaro-\d{8}-\d{6}\.db)")))
+      << *path;
+  auto copy = db::Connection::open(*path);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(*db::query_text(*copy, "SELECT group_concat(name, ',') FROM (SELECT name FROM fixture_rows ORDER BY id)"),
+            "dal,roti,चहा");
+  EXPECT_EQ(mode_of(*path), 0600u);
+  for (const fs::path& made : {dir_ / "made", dir_ / "made" / "for", nested}) EXPECT_EQ(mode_of(made), 0700u) << made;
+
+  const std::string last = core::get_setting(conn_, "last_backup");
+  EXPECT_TRUE(std::regex_match(last, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << last;
+  EXPECT_TRUE(last.starts_with(today())) << last;
+}
+
+TEST_F(BackupTest, SameSecondGetsCountedNames) {
+  std::vector<std::string> got;
+  for (int i = 0; i < 3; ++i) {
+    auto path = backup_with_stamp(conn_, folder_, kStamp);
+    ASSERT_TRUE(path) << path.error();
+    got.push_back(fs::path(*path).filename().string());
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"lumvaro-20261016-220000.db", "lumvaro-20261016-220000-2.db",
+                                           "lumvaro-20261016-220000-3.db"}));
+
+  // A folder of the plain name is taken as well.
+  fs::create_directories(folder_ / "lumvaro-20261017-080000.db");
+  auto path = backup_with_stamp(conn_, folder_, "20261017-080000");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(fs::path(*path).filename(), "lumvaro-20261017-080000-2.db");
+}
+
+TEST_F(BackupTest, FailedCopyLeavesNoFileAndKeepsLastBackup) {
+  set("last_backup", "2026-10-15 08:00:00");
+  ASSERT_TRUE(conn_.exec("BEGIN"));  // VACUUM refuses to run inside a transaction
+
+  auto path = backup_with_stamp(conn_, folder_, kStamp);
+
+  ASSERT_FALSE(path);
+  EXPECT_EQ(path.error(), "cannot VACUUM from within a transaction");
+  EXPECT_TRUE(names_in(folder_).empty());
+  ASSERT_TRUE(conn_.exec("ROLLBACK"));
+  EXPECT_EQ(core::get_setting(conn_, "last_backup"), "2026-10-15 08:00:00");
+}
+
+TEST_F(BackupTest, BackupKeepSettingLimitsTheFolder) {
+  for (const char* name : {"lumvaro-20261014-100000.db", "lumvaro-20261015-100000.db", "lumvaro-20261015-100000-2.db"}) {
+    touch(folder_ / name);
+  }
+  set("backup_keep", "+2");
+
+  ASSERT_TRUE(backup_with_stamp(conn_, folder_, kStamp));
+
+  EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"lumvaro-20261015-100000-2.db", "lumvaro-20261016-220000.db"}));
+}
+
+TEST(ParseBackupKeep, ReadsOnlyPlainUnsignedNumbers) {
+  struct Case {
+    std::string text;
+    std::uint64_t want;
+  };
+  const Case cases[] = {
+      {"30", 30},   {"0", 1},     {"1", 1},    {"+7", 7},        {"007", 7},
+      {"abc", 30},  {"", 30},     {"-5", 30},  {" 15", 30},      {"15 ", 30},
+      {"+", 30},    {"++7", 30},  {"1.5", 30}, {"١٥", 30},
+      {"18446744073709551615", 18446744073709551615u}, {"18446744073709551616", 30},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_backup_keep(c.text), c.want) << '"' << c.text << '"';
+}
+
+// Names are relative to the case's folder; `just` is the file just written.
+TEST(PruneBackups, DeletesOnlyTheOldestOwnBackups) {
+  enum Kind { File, Folder, Link };
+  struct Entry {
+    std::string name;
+    Kind kind = File;
+  };
+  struct Case {
+    std::string label;
+    std::vector<Entry> entries;
+    std::uint64_t keep;
+    std::string just;
+    std::vector<std::string> want;
+  };
+  const std::string a = "lumvaro-20261016-220000", old = "lumvaro-20261015-080000", next = "lumvaro-20261017-090000";
+  const Case cases[] = {
+      {"the plain name is older than its -2", {{a + ".db"}, {a + "-2.db"}}, 1, a + "-2.db", {a + "-2.db"}},
+      {"counters compare as numbers",
+       {{a + ".db"}, {a + "-2.db"}, {a + "-10.db"}},
+       2,
+       a + "-10.db",
+       {a + "-10.db", a + "-2.db"}},
+      {"older stamps go first",
+       {{old + "-3.db"}, {a + ".db"}, {a + "-2.db"}},
+       2,
+       a + "-2.db",
+       {a + "-2.db", a + ".db"}},
+      {"other names neither count nor go",
+       {{old + ".db"},
+        {a + ".db"},
+        {"lumvaro-notes.txt"},
+        {old + ".db.bak"},
+        {old + "-1.db"},
+        {old + "-02.db"},
+        {old + "-.db"},
+        {"Lumvaro-20261015-080000.db"},
+        {"lumvaro-2026101-0800000.db"},
+        {"lumvaro-2026101x-080000.db"}},
+       1,
+       a + ".db",
+       {"Lumvaro-20261015-080000.db", "lumvaro-2026101-0800000.db", "lumvaro-2026101x-080000.db",
+        old + "-.db", old + "-02.db", old + "-1.db", old + ".db.bak", a + ".db", "lumvaro-notes.txt"}},
+      {"a folder named like a backup is not one",
+       {{"lumvaro-20250101-000000.db", Folder}, {old + ".db"}, {a + ".db"}},
+       2,
+       a + ".db",
+       {"lumvaro-20250101-000000.db", old + ".db", a + ".db"}},
+      {"a link named like a backup is not one",
+       {{"lumvaro-20250101-000000.db", Link}, {a + ".db"}},
+       1,
+       a + ".db",
+       {"lumvaro-20250101-000000.db", a + ".db"}},
+      {"the new copy stays when the clock went back",
+       {{a + ".db"}, {next + ".db"}, {next + "-2.db"}},
+       2,
+       a + ".db",
+       {next + "-2.db", a + ".db"}},
+      {"fewer than keep: nothing goes", {{old + ".db"}, {a + ".db"}}, 30, a + ".db", {old + ".db", a + ".db"}},
+      {"keep 0 keeps the new copy", {{old + ".db"}, {a + ".db"}}, 0, a + ".db", {a + ".db"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const fs::path folder = dir / "backups";
+    fs::create_directories(folder);
+    touch(dir / "elsewhere.db");
+    for (const auto& e : c.entries) {
+      if (e.kind == File) touch(folder / e.name);
+      if (e.kind == Folder) fs::create_directories(folder / e.name);
+      if (e.kind == Link) fs::create_symlink(dir / "elsewhere.db", folder / e.name);
+    }
+    prune_backups(folder, c.keep, folder / c.just);
+    auto want = c.want;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names_in(folder), want) << c.label;
+    EXPECT_TRUE(fs::exists(dir / "elsewhere.db")) << c.label;
+  }
+}
+
+TEST_F(BackupTest, FolderFollowsSettingThenDataDirThenDocuments) {
+  struct Case {
+    std::string label;
+    const char* backup_dir;  // nullptr: no setting
+    const char* data_dir;    // nullptr: unset
+    bool home;
+    const char* user_dirs;  // user-dirs.dirs content; nullptr: none
+    std::string want;       // "{t}" is the test folder; an error text otherwise
+  };
+  const Case cases[] = {
+      {"setting wins", "{t}/chosen", "{t}/data", true, nullptr, "{t}/chosen"},
+      {"setting is trimmed", " \t{t}/chosen  ", "{t}/data", true, nullptr, "{t}/chosen"},
+      {"blank setting: data dir", "   ", "{t}/data", true, nullptr, "{t}/data/backups"},
+      {"no setting: data dir", nullptr, "{t}/data", true, nullptr, "{t}/data/backups"},
+      {"data dir is used untrimmed", "", "{t}/data ", true, nullptr, "{t}/data /backups"},
+      {"blank data dir: Documents", "", "  ", true, nullptr, "{t}/home/Documents/Lumvaro Backups"},
+      {"no data dir: Documents", nullptr, nullptr, true, nullptr, "{t}/home/Documents/Lumvaro Backups"},
+      {"Documents from user-dirs", "", nullptr, true, "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n",
+       "{t}/home/Papers/Lumvaro Backups"},
+      {"no home: unknown path", "", nullptr, false, nullptr, "unknown path"},
+  };
+  auto fill = [](std::string text, const fs::path& t) {
+    for (auto at = text.find("{t}"); at != std::string::npos; at = text.find("{t}")) text.replace(at, 3, t.string());
+    return text;
+  };
+  for (const auto& c : cases) {
+    TempDir t;
+    fs::create_directories(t / "config");
+    if (c.user_dirs) std::ofstream(t / "config" / "user-dirs.dirs") << c.user_dirs;
+    const std::string data_dir = c.data_dir ? fill(c.data_dir, t.path()) : "";
+    const std::string home = (t / "home").string();
+    ScopedEnv data_env("LUMVARO_DATA_DIR", c.data_dir ? data_dir.c_str() : nullptr);
+    ScopedEnv home_env("HOME", c.home ? home.c_str() : nullptr);
+    ScopedEnv config_env("XDG_CONFIG_HOME", (t / "config").c_str());
+    if (c.backup_dir) {
+      set("backup_dir", fill(c.backup_dir, t.path()));
+    } else {
+      ASSERT_TRUE(conn_.exec("DELETE FROM settings WHERE key = 'backup_dir'"));
+    }
+
+    auto folder = backup_folder(conn_);
+
+    const std::string want = fill(c.want, t.path());
+    if (want.starts_with('/')) {
+      ASSERT_TRUE(folder) << c.label << ": " << folder.error();
+      EXPECT_EQ(folder->string(), want) << c.label;
+      EXPECT_TRUE(fs::is_directory(*folder)) << c.label;
+    } else {
+      ASSERT_FALSE(folder) << c.label;
+      EXPECT_EQ(folder.error(), want) << c.label;
+    }
+  }
+}
+
+TEST_F(BackupTest, UnusableFolderNamesItself) {
+  touch(dir_ / "a-file");
+  set("backup_dir", (dir_ / "a-file").string());
+
+  auto path = backup_now(conn_);
+
+  ASSERT_FALSE(path);
+  EXPECT_TRUE(path.error().starts_with("Backup folder " + (dir_ / "a-file").string() + " is not usable: "))
+      << path.error();
+}
+
+TEST_F(BackupTest, AutoBackupRunsOncePerDayWhenSwitchedOn) {
+  struct Case {
+    std::string label;
+    std::string auto_backup;
+    std::string last_backup;  // "{today}" is replaced
+    bool want_backup;
+  };
+  const Case cases[] = {
+      {"never backed up", "1", "", true},
+      {"backed up on an earlier day", "1", "2000-01-01 09:00:00", true},
+      {"backed up today", "1", "{today} 09:00:00", false},
+      {"switch with a trailing blank is off", "1 ", "", false},
+      {"switched off", "0", "", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(folder_);
+    set("auto_backup", c.auto_backup);
+    std::string last = c.last_backup;
+    if (last.starts_with("{today}")) last.replace(0, 7, today());
+    set("last_backup", last);
+    testing::internal::CaptureStderr();
+
+    auto_backup_if_due(conn_);
+
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.label;
+    const bool made = fs::exists(folder_) && names_in(folder_).size() == 1;
+    EXPECT_EQ(made, c.want_backup) << c.label;
+    if (c.want_backup) {
+      EXPECT_TRUE(core::get_setting(conn_, "last_backup").starts_with(today())) << c.label;
+    } else {
+      EXPECT_EQ(core::get_setting(conn_, "last_backup"), last) << c.label;
+    }
+  }
+}
+
+TEST_F(BackupTest, FailedAutoBackupGoesToStandardError) {
+  touch(dir_ / "a-file");
+  set("backup_dir", (dir_ / "a-file").string());
+  set("last_backup", "");
+  testing::internal::CaptureStderr();
+
+  auto_backup_if_due(conn_);
+
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(printed.starts_with("auto backup failed: Backup folder " + (dir_ / "a-file").string() +
+                                  " is not usable: "))
+      << printed;
+  EXPECT_TRUE(printed.ends_with("\n"));
+  EXPECT_EQ(core::get_setting(conn_, "last_backup"), "");
+}
+
+}  // namespace
+}  // namespace safety

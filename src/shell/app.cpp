@@ -1,0 +1,148 @@
+#include "shell/app.h"
+
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace shell {
+
+namespace {
+thread_local char tls_thread_name[32] = "";
+}
+
+void set_thread_name(const char* name) {
+  std::strncpy(tls_thread_name, name, sizeof tls_thread_name - 1);
+  tls_thread_name[sizeof tls_thread_name - 1] = '\0';
+  pthread_setname_np(pthread_self(), std::string(name).substr(0, 15).c_str());
+}
+
+const char* thread_name() { return tls_thread_name[0] ? tls_thread_name : "?"; }
+
+Answer Answer::json(const nlohmann::json& value) {
+  return json_text(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+Reply::Reply(Sink sink) : channel_(std::make_shared<Channel>()) { channel_->sink = std::move(sink); }
+
+void Reply::send(Answer answer) const {
+  if (!channel_) return;
+  Sink sink;
+  {
+    std::lock_guard lock(channel_->mutex);
+    if (channel_->done) return;
+    channel_->done = true;
+    sink = std::move(channel_->sink);
+  }
+  if (sink) sink(std::move(answer));
+}
+
+bool Reply::answered() const {
+  if (!channel_) return false;
+  std::lock_guard lock(channel_->mutex);
+  return channel_->done;
+}
+
+Runtime::Runtime(std::size_t workers, std::size_t blocking) : workers_(workers), blocking_(blocking) {}
+
+Runtime::~Runtime() { stop(); }
+
+void Runtime::stop() {
+  workers_.stop();
+  blocking_.stop();
+  workers_.join();
+  blocking_.join();
+}
+
+void AppHandle::emit(std::string_view event, const nlohmann::json& payload) const {
+  if (!core_ || !core_->event_sink) return;
+  core_->event_sink(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+core::Result<std::filesystem::path> AppHandle::app_data_dir() const { return app_data_dir_for(core_->identifier); }
+
+Runtime& AppHandle::runtime() const { return *core_->runtime; }
+
+void AppHandle::post_main(std::function<void()> task) const {
+  if (core_->main_poster) {
+    core_->main_poster(std::move(task));
+  } else {
+    task();
+  }
+}
+
+void AppHandle::exit(int code) const {
+  if (core_->exit_request) core_->exit_request(code);
+}
+
+const std::string& AppHandle::identifier() const { return core_->identifier; }
+
+bool AppHandle::manage_any(std::type_index type, std::shared_ptr<void> value) const {
+  std::lock_guard lock(core_->state_mutex);
+  return core_->states.emplace(type, std::move(value)).second;
+}
+
+std::shared_ptr<void> AppHandle::find_any(std::type_index type) const {
+  std::lock_guard lock(core_->state_mutex);
+  auto it = core_->states.find(type);
+  return it == core_->states.end() ? nullptr : it->second;
+}
+
+AppHandle make_app(std::string identifier) {
+  auto core = std::make_shared<AppCore>();
+  core->identifier = std::move(identifier);
+  const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
+  core->runtime = std::make_unique<Runtime>(cores, 8);
+  return AppHandle(std::move(core));
+}
+
+namespace {
+
+std::optional<std::string> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  return std::string(value);
+}
+
+// Reads XDG_DOCUMENTS_DIR from user-dirs.dirs: a line XDG_DOCUMENTS_DIR="$HOME/..."
+// or an absolute path, as xdg-user-dirs writes it.
+std::optional<std::filesystem::path> xdg_documents(const std::string& home) {
+  std::filesystem::path config = env("XDG_CONFIG_HOME").value_or(home + "/.config");
+  std::ifstream in(config / "user-dirs.dirs");
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (value.rfind("$HOME", 0) == 0) {
+      value = home + value.substr(5);
+    } else if (value.empty() || value[0] != '/') {
+      continue;
+    }
+    // A documents folder equal to home means "not set" for xdg-user-dirs.
+    if (std::filesystem::path(value).lexically_normal() == std::filesystem::path(home).lexically_normal()) {
+      continue;
+    }
+    return std::filesystem::path(value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+core::Result<std::filesystem::path> app_data_dir_for(std::string_view identifier) {
+  if (auto data = env("XDG_DATA_HOME"); data && (*data)[0] == '/') return std::filesystem::path(*data) / identifier;
+  if (auto home = env("HOME")) return std::filesystem::path(*home) / ".local" / "share" / identifier;
+  return core::fail("unknown path");
+}
+
+core::Result<std::filesystem::path> documents_dir() {
+  auto home = env("HOME");
+  if (!home) return core::fail("unknown path");
+  if (auto docs = xdg_documents(*home)) return *docs;
+  return std::filesystem::path(*home) / "Documents";
+}
+
+}  // namespace shell

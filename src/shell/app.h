@@ -1,0 +1,180 @@
+#pragma once
+// Our stand-in for a web-view application shell: the application handle that
+// commands, background threads and the restaurant-network service share, the
+// invocation that carries one page command, and the asynchronous run time.
+// The headless HTTP bridge and the desktop window both drive this same seam.
+
+#include <nlohmann/json.hpp>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <variant>
+#include <vector>
+
+#include "core/result.h"
+
+namespace shell {
+
+// Names the calling thread for crash reports ("main", "backup", "worker", ...).
+void set_thread_name(const char* name);
+// The calling thread's name as set above; "?" for a thread never named.
+const char* thread_name();
+
+using Bytes = std::vector<std::uint8_t>;
+// Request headers, names in lower case.
+using Headers = std::map<std::string, std::string>;
+
+// What the page sent: one JSON value (normally an object of camelCase
+// arguments) or raw bytes.
+using Payload = std::variant<nlohmann::json, Bytes>;
+
+// The one answer to an invocation.
+struct Answer {
+  enum class Kind { Json, Bytes, Error };
+  Kind kind = Kind::Json;
+  std::string text;  // JSON text for Json, the sentence for Error
+  Bytes bytes;       // for Bytes
+
+  static Answer json_text(std::string text) { return {Kind::Json, std::move(text), {}}; }
+  static Answer json(const nlohmann::json& value);
+  static Answer null() { return json_text("null"); }
+  static Answer raw(Bytes bytes) { return {Kind::Bytes, {}, std::move(bytes)}; }
+  static Answer error(std::string sentence) { return {Kind::Error, std::move(sentence), {}}; }
+};
+
+// Answers an invocation exactly once; later calls are ignored. Copies share
+// the one channel, so the reply can travel to another thread.
+class Reply {
+ public:
+  using Sink = std::function<void(Answer)>;
+  Reply() = default;
+  explicit Reply(Sink sink);
+  void send(Answer answer) const;
+  bool answered() const;
+
+ private:
+  struct Channel {
+    std::mutex mutex;
+    Sink sink;
+    bool done = false;
+  };
+  std::shared_ptr<Channel> channel_;
+};
+
+// Worker threads for run-time commands and network tasks, and a separate pool
+// for blocking work (printers, the spooler, the firewall).
+class Runtime {
+ public:
+  Runtime(std::size_t workers, std::size_t blocking);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  boost::asio::any_io_executor executor() { return workers_.get_executor(); }
+  boost::asio::any_io_executor blocking_executor() { return blocking_.get_executor(); }
+  template <class F>
+  void spawn(F&& task) {
+    boost::asio::post(workers_, [t = std::forward<F>(task)]() mutable {
+      set_thread_name("worker");
+      t();
+    });
+  }
+  template <class F>
+  void spawn_blocking(F&& task) {
+    boost::asio::post(blocking_, [t = std::forward<F>(task)]() mutable {
+      set_thread_name("blocking");
+      t();
+    });
+  }
+  void stop();
+
+ private:
+  boost::asio::thread_pool workers_;
+  boost::asio::thread_pool blocking_;
+};
+
+class AppHandle;
+struct AppCore;
+
+// One command invocation from the page.
+struct Invocation {
+  std::string command;
+  Payload payload = nlohmann::json::object();
+  Headers headers;
+  Reply reply;
+};
+
+using InvokeHandler = std::function<bool(const AppHandle&, Invocation&)>;
+using EventSink = std::function<void(std::string_view event, const std::string& json)>;
+using MainPoster = std::function<void(std::function<void()>)>;
+
+// The application handle: cheap to copy, shared by every thread.
+class AppHandle {
+ public:
+  AppHandle() = default;
+  explicit AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
+
+  // Managed state, found by type and set once: the first value stays.
+  template <class T>
+  bool manage(std::shared_ptr<T> value) const {
+    return manage_any(std::type_index(typeid(T)), std::move(value));
+  }
+  template <class T>
+  std::shared_ptr<T> state() const {
+    return std::static_pointer_cast<T>(find_any(std::type_index(typeid(T))));
+  }
+
+  // Sends an event to the page (compact JSON payload).
+  void emit(std::string_view event, const nlohmann::json& payload) const;
+  // The per-user folder for the application's own files.
+  core::Result<std::filesystem::path> app_data_dir() const;
+  Runtime& runtime() const;
+  // Runs `task` on the main (event-loop) thread.
+  void post_main(std::function<void()> task) const;
+  // Asks the event loop to end with `code`; the exit event then runs.
+  void exit(int code) const;
+
+  const std::string& identifier() const;
+  AppCore& core() const { return *core_; }
+  explicit operator bool() const { return static_cast<bool>(core_); }
+
+ private:
+  bool manage_any(std::type_index type, std::shared_ptr<void> value) const;
+  std::shared_ptr<void> find_any(std::type_index type) const;
+  std::shared_ptr<AppCore> core_;
+};
+
+// What a concrete shell (headless bridge or window) plugs in.
+struct AppCore {
+  std::string identifier;
+  std::unique_ptr<Runtime> runtime;
+  EventSink event_sink;      // set by the concrete shell
+  MainPoster main_poster;    // set by the concrete shell
+  std::function<void(int)> exit_request;  // set by the concrete shell
+
+  std::mutex state_mutex;
+  std::map<std::type_index, std::shared_ptr<void>> states;
+};
+
+// Creates the application core with its run time.
+AppHandle make_app(std::string identifier);
+
+// The per-user application data folder: $XDG_DATA_HOME, else ~/.local/share,
+// joined with the identifier.
+core::Result<std::filesystem::path> app_data_dir_for(std::string_view identifier);
+// The user's Documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs, else
+// $HOME/Documents; the error "unknown path" when neither can be named.
+core::Result<std::filesystem::path> documents_dir();
+
+}  // namespace shell

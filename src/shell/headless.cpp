@@ -1,0 +1,749 @@
+#include "shell/headless.h"
+
+#include <fmt/format.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace shell {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+// Cloud backups travel to and from the page as request bodies.
+constexpr std::uint64_t kBodyLimit = 512ull * 1024 * 1024;
+// The body of a refused request is read and dropped up to this size so that the
+// connection stays usable; anything larger closes the connection instead.
+constexpr std::uint64_t kRefusedBodyLimit = 64 * 1024;
+constexpr std::size_t kBodyReadSize = 256 * 1024;
+constexpr auto kIdleTimeout = std::chrono::seconds(60);
+constexpr auto kBodyTimeout = std::chrono::minutes(5);
+constexpr auto kWriteTimeout = std::chrono::seconds(60);
+// A comment line on every event stream this often lets a dead page's stream be
+// noticed and dropped instead of piling up events.
+constexpr auto kPingInterval = std::chrono::seconds(15);
+constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
+
+constexpr std::string_view kTokenHeader = "x-lumvaro-token";
+constexpr std::string_view kIpcPrefix = "/ipc/";
+constexpr std::string_view kEventsPath = "/events";
+constexpr std::string_view kPing = ": ping\n\n";
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+constexpr std::string_view kEventStreamHead =
+    "HTTP/1.1 200 OK\r\n"
+    "Content-Type: text/event-stream\r\n"
+    "Cache-Control: no-cache\r\n"
+    "X-Content-Type-Options: nosniff\r\n"
+    "Connection: close\r\n"
+    "\r\n";
+
+core::Result<std::string> make_token() {
+  std::array<unsigned char, 32> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    return core::fail("the system random generator failed");
+  }
+  std::string token;
+  token.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) token += fmt::format("{:02x}", b);
+  return token;
+}
+
+bool token_matches(std::string_view given, const std::string& token) {
+  return given.size() == token.size() && CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = hex_value(text[i + 1]);
+    const int low = hex_value(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The media type alone: "Application/JSON; charset=utf-8" is "application/json".
+std::string media_type(std::string_view content_type) {
+  return lower(trim(content_type.substr(0, content_type.find(';'))));
+}
+
+std::optional<std::string> query_value(std::string_view query, std::string_view key) {
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+    const auto eq = pair.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (percent_decode(pair.substr(0, eq)) != key) continue;
+    return percent_decode(pair.substr(eq + 1));
+  }
+  return std::nullopt;
+}
+
+// Beast of this Boost speaks boost::string_view.
+std::string_view sv(beast::string_view text) { return {text.data(), text.size()}; }
+beast::string_view bsv(std::string_view text) { return {text.data(), text.size()}; }
+
+std::string json_sentence(const std::string& sentence) {
+  return nlohmann::json(sentence).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Hands work to the loop from any thread. Once the loop has ended the work is
+// dropped: nothing would ever run it, and the loop's objects are going away.
+class LoopGate {
+ public:
+  explicit LoopGate(asio::io_context& ioc) : ioc_(&ioc) {}
+  void post(std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    if (ioc_) asio::post(*ioc_, std::move(task));
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    ioc_ = nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  asio::io_context* ioc_;
+};
+
+class Bridge;
+
+// One page's event stream: frames are queued and written one at a time.
+class EventStream : public std::enable_shared_from_this<EventStream> {
+ public:
+  EventStream(tcp::socket socket, Bridge& bridge) : socket_(std::move(socket)), bridge_(bridge) {}
+  void start();
+  void send(std::shared_ptr<const std::string> frame);
+  // Called once per ping interval: drops a stream whose write has not moved
+  // for a whole interval, otherwise sends a ping.
+  void tick();
+  void close();
+
+ private:
+  void write_next();
+  void watch_for_close();
+
+  tcp::socket socket_;
+  Bridge& bridge_;
+  std::deque<std::shared_ptr<const std::string>> queue_;
+  bool writing_ = false;
+  bool closed_ = false;
+  std::uint64_t writes_done_ = 0;
+  std::uint64_t writes_done_at_tick_ = 0;
+  std::array<char, 256> scratch_{};
+};
+
+class HttpSession;
+
+class Bridge {
+ public:
+  Bridge(asio::io_context& ioc, AppHandle app, const HeadlessOptions& options, InvokeHandler invoke,
+         RunEventHandler on_event, std::shared_ptr<LoopGate> gate, std::string token)
+      : ioc_(ioc),
+        app_(std::move(app)),
+        options_(options),
+        invoke_(std::move(invoke)),
+        on_event_(std::move(on_event)),
+        gate_(std::move(gate)),
+        token_(std::move(token)),
+        acceptor_(ioc),
+        accept_retry_(ioc),
+        ping_timer_(ioc),
+        signals_(ioc, SIGINT, SIGTERM) {}
+
+  core::Status listen(std::uint16_t port) {
+    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+    beast::error_code ec;
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return core::fail(fmt::format("cannot listen on 127.0.0.1:{}: {}", port, ec.message()));
+    port_ = acceptor_.local_endpoint().port();
+    host_by_address_ = fmt::format("127.0.0.1:{}", port_);
+    host_by_name_ = fmt::format("localhost:{}", port_);
+    // Signals are caught from here on, so a stop during setup still ends
+    // through the exit event once the loop runs.
+    signals_.async_wait([this](const beast::error_code& error, int) {
+      if (!error) begin_exit(0);
+    });
+    return {};
+  }
+
+  void start() {
+    accept();
+    schedule_ping();
+  }
+
+  void ready() {
+    if (on_event_) on_event_(app_, RunEvent::Ready);
+  }
+
+  // Runs the exit event, then ends the loop with `code`.
+  void begin_exit(int code) {
+    if (exiting_) return;
+    exiting_ = true;
+    exit_code_ = code;
+    if (on_event_) {
+      on_event_(app_, RunEvent::ExitRequested);
+      on_event_(app_, RunEvent::Exit);
+    }
+    ioc_.stop();
+  }
+
+  void broadcast(const std::shared_ptr<const std::string>& frame) {
+    const auto streams = streams_;
+    for (const auto& stream : streams) stream->send(frame);
+  }
+
+  // Releases every connection the bridge itself holds, on the loop thread.
+  void shutdown() {
+    beast::error_code ec;
+    acceptor_.close(ec);
+    accept_retry_.cancel();
+    ping_timer_.cancel();
+    signals_.cancel(ec);
+    const auto streams = streams_;
+    for (const auto& stream : streams) stream->close();
+    streams_.clear();
+    waiting_.clear();
+  }
+
+  void add_stream(std::shared_ptr<EventStream> stream) { streams_.insert(std::move(stream)); }
+  void remove_stream(const std::shared_ptr<EventStream>& stream) { streams_.erase(stream); }
+  // A session waiting for a command's answer is held here, not by the reply:
+  // the reply may end up on another thread, and a connection must never be
+  // destroyed anywhere but on the loop thread.
+  void hold(std::shared_ptr<HttpSession> session) { waiting_.insert(std::move(session)); }
+  void release(const std::shared_ptr<HttpSession>& session) { waiting_.erase(session); }
+
+  bool host_allowed(std::string_view host) const { return host == host_by_address_ || host == host_by_name_; }
+  const std::string& token() const { return token_; }
+  std::uint16_t port() const { return port_; }
+  int exit_code() const { return exit_code_; }
+  const AppHandle& app() const { return app_; }
+  const InvokeHandler& invoke() const { return invoke_; }
+  const HeadlessOptions& options() const { return options_; }
+  const std::shared_ptr<LoopGate>& gate() const { return gate_; }
+
+ private:
+  void accept();
+  void schedule_ping() {
+    ping_timer_.expires_after(kPingInterval);
+    ping_timer_.async_wait([this](const beast::error_code& ec) {
+      if (ec) return;
+      const auto streams = streams_;
+      for (const auto& stream : streams) stream->tick();
+      schedule_ping();
+    });
+  }
+
+  asio::io_context& ioc_;
+  AppHandle app_;
+  const HeadlessOptions& options_;
+  InvokeHandler invoke_;
+  RunEventHandler on_event_;
+  std::shared_ptr<LoopGate> gate_;
+  std::string token_;
+  tcp::acceptor acceptor_;
+  asio::steady_timer accept_retry_;
+  asio::steady_timer ping_timer_;
+  asio::signal_set signals_;
+  std::uint16_t port_ = 0;
+  std::string host_by_address_;
+  std::string host_by_name_;
+  std::set<std::shared_ptr<EventStream>> streams_;
+  std::set<std::shared_ptr<HttpSession>> waiting_;
+  bool exiting_ = false;
+  int exit_code_ = 0;
+};
+
+void EventStream::start() {
+  send(std::make_shared<const std::string>(kEventStreamHead));
+  watch_for_close();
+}
+
+void EventStream::send(std::shared_ptr<const std::string> frame) {
+  if (closed_) return;
+  queue_.push_back(std::move(frame));
+  if (!writing_) write_next();
+}
+
+void EventStream::tick() {
+  if (closed_) return;
+  if (writing_ && writes_done_ == writes_done_at_tick_) {
+    close();
+    return;
+  }
+  writes_done_at_tick_ = writes_done_;
+  static const auto ping = std::make_shared<const std::string>(kPing);
+  send(ping);
+}
+
+void EventStream::write_next() {
+  if (queue_.empty() || closed_) {
+    writing_ = false;
+    return;
+  }
+  writing_ = true;
+  auto frame = queue_.front();
+  asio::async_write(socket_, asio::buffer(*frame),
+                    [self = shared_from_this(), frame](const beast::error_code& ec, std::size_t) {
+                      if (ec) {
+                        self->close();
+                        return;
+                      }
+                      ++self->writes_done_;
+                      self->queue_.pop_front();
+                      self->write_next();
+                    });
+}
+
+// The page never writes on its event stream; a read that ends means the page
+// went away.
+void EventStream::watch_for_close() {
+  socket_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+    if (ec) {
+      self->close();
+      return;
+    }
+    self->watch_for_close();
+  });
+}
+
+void EventStream::close() {
+  if (closed_) return;
+  closed_ = true;
+  queue_.clear();
+  beast::error_code ec;
+  socket_.shutdown(tcp::socket::shutdown_both, ec);
+  socket_.close(ec);
+  bridge_.remove_stream(shared_from_this());
+}
+
+// One HTTP connection: reads a request, answers it, and reads the next while
+// the client keeps the connection alive.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(tcp::socket socket, Bridge& bridge) : stream_(std::move(socket)), bridge_(bridge) {}
+
+  void start() { read_header(); }
+
+  void on_answer(Answer answer) {
+    auto self = shared_from_this();
+    bridge_.release(self);
+    if (answer.kind == Answer::Kind::Bytes) {
+      auto res = response<http::vector_body<std::uint8_t>>(http::status::ok, "application/octet-stream");
+      res.body() = std::move(answer.bytes);
+      send(std::move(res));
+      return;
+    }
+    const bool ok = answer.kind == Answer::Kind::Json;
+    auto res = response<http::string_body>(ok ? http::status::ok : http::status::bad_request, "application/json");
+    res.body() = ok ? std::move(answer.text) : json_sentence(answer.text);
+    send(std::move(res));
+  }
+
+ private:
+  using Parser = http::request_parser<http::vector_body<std::uint8_t>>;
+  enum class PayloadKind { Json, Bytes };
+
+  void read_header() {
+    parser_.emplace();
+    parser_->body_limit(kBodyLimit);
+    stream_.expires_after(kIdleTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+                              self->on_header(ec);
+                            });
+  }
+
+  void on_header(const beast::error_code& ec) {
+    if (ec == http::error::body_limit) {
+      version_ = parser_->get().version();
+      keep_alive_ = false;
+      refuse_now(http::status::payload_too_large, "The request body is too large.");
+      return;
+    }
+    if (ec) {
+      close();
+      return;
+    }
+    const auto& req = parser_->get();
+    version_ = req.version();
+    keep_alive_ = req.keep_alive();
+    is_head_ = req.method() == http::verb::head;
+
+    // The loopback address alone does not keep other web sites out: a page
+    // from anywhere may make the browser send requests to 127.0.0.1.
+    if (req.count(http::field::host) != 1 || !bridge_.host_allowed(sv(req[http::field::host]))) {
+      refuse(http::status::forbidden, "Forbidden", false);
+      return;
+    }
+
+    const std::string_view target = sv(req.target());
+    const auto question = target.find('?');
+    const std::string_view path = target.substr(0, question);
+    const std::string_view query = question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
+
+    if (path.starts_with(kIpcPrefix)) {
+      route_command(path.substr(kIpcPrefix.size()));
+    } else if (path == kEventsPath) {
+      route_events(query);
+    } else {
+      route_file(path);
+    }
+  }
+
+  void route_command(std::string_view encoded_name) {
+    const auto& req = parser_->get();
+    if (req.method() != http::verb::post) {
+      refuse(http::status::method_not_allowed, "Commands are sent with POST.", true, "POST");
+      return;
+    }
+    if (!token_matches(sv(req[bsv(kTokenHeader)]), bridge_.token())) {
+      refuse(http::status::unauthorized, "The command bridge token is missing or wrong.", true);
+      return;
+    }
+    const std::string type = media_type(sv(req[http::field::content_type]));
+    if (type == "application/json") {
+      payload_kind_ = PayloadKind::Json;
+    } else if (type == "application/octet-stream") {
+      payload_kind_ = PayloadKind::Bytes;
+    } else {
+      refuse(http::status::unsupported_media_type, "Send application/json or application/octet-stream.", true);
+      return;
+    }
+    auto name = percent_decode(encoded_name);
+    if (!name) {
+      refuse(http::status::bad_request, "The command name is not valid.", true);
+      return;
+    }
+    command_ = std::move(*name);
+
+    if (parser_->is_done()) {
+      run_command();
+      return;
+    }
+    if (lower(sv(req[http::field::expect])) == "100-continue") {
+      asio::async_write(stream_, asio::buffer(kContinue),
+                        [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+                          if (ec) return self->close();
+                          self->read_command_body();
+                        });
+      return;
+    }
+    read_command_body();
+  }
+
+  void read_command_body() {
+    // Beast reads no more than the buffer's free room at a time; left small,
+    // a cloud backup would arrive in half-kilobyte reads.
+    buffer_.reserve(kBodyReadSize);
+    stream_.expires_after(kBodyTimeout);
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+      if (ec == http::error::body_limit) {
+        self->keep_alive_ = false;
+        return self->refuse_now(http::status::payload_too_large, "The request body is too large.", true);
+      }
+      if (ec) return self->close();
+      self->run_command();
+    });
+  }
+
+  void run_command() {
+    stream_.expires_never();
+    auto req = parser_->release();
+    Invocation invocation;
+    invocation.command = command_;
+    if (payload_kind_ == PayloadKind::Json) {
+      const auto& body = req.body();
+      if (body.empty()) {
+        invocation.payload = nlohmann::json::object();
+      } else {
+        auto value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+        if (value.is_discarded()) {
+          refuse_now(http::status::bad_request, "The request body is not valid JSON.", true);
+          return;
+        }
+        invocation.payload = std::move(value);
+      }
+    } else {
+      invocation.payload = std::move(req.body());
+    }
+    for (const auto& field : req) {
+      std::string name = lower(sv(field.name_string()));
+      if (name == kTokenHeader) continue;  // the bridge's secret is not the command's business
+      auto [it, inserted] = invocation.headers.emplace(std::move(name), std::string(sv(field.value())));
+      if (!inserted) it->second += ", " + std::string(sv(field.value()));
+    }
+
+    auto self = shared_from_this();
+    bridge_.hold(self);
+    std::weak_ptr<HttpSession> weak = self;
+    // The answer may come from any thread; the connection is only touched on
+    // the loop, so the answer travels there first.
+    invocation.reply = Reply([gate = bridge_.gate(), weak](Answer answer) {
+      gate->post([weak, answer = std::move(answer)]() mutable {
+        if (auto session = weak.lock()) session->on_answer(std::move(answer));
+      });
+    });
+    const Reply reply = invocation.reply;
+    const std::string name = command_;
+    const auto& invoke = bridge_.invoke();
+    if (!invoke || !invoke(bridge_.app(), invocation)) {
+      reply.send(Answer::error(fmt::format("Command {} not found", name)));
+    }
+  }
+
+  void route_events(std::string_view query) {
+    const auto& req = parser_->get();
+    if (req.method() != http::verb::get) {
+      refuse(http::status::method_not_allowed, "Events are read with GET.", false, "GET");
+      return;
+    }
+    const auto token = query_value(query, "token");
+    if (!token || !token_matches(*token, bridge_.token())) {
+      refuse(http::status::unauthorized, "The command bridge token is missing or wrong.", false);
+      return;
+    }
+    auto stream = std::make_shared<EventStream>(stream_.release_socket(), bridge_);
+    bridge_.add_stream(stream);
+    stream->start();
+  }
+
+  void route_file(std::string_view encoded_path) {
+    const auto& req = parser_->get();
+    if (req.method() != http::verb::get && req.method() != http::verb::head) {
+      refuse(http::status::method_not_allowed, "Method not allowed", false, "GET, HEAD");
+      return;
+    }
+    const auto path = percent_decode(encoded_path);
+    std::optional<StaticFile> file;
+    if (path && bridge_.options().files) file = bridge_.options().files(*path);
+    if (!file) {
+      refuse(http::status::not_found, "Not found", false);
+      return;
+    }
+    auto res = http::response<http::string_body>(http::status::ok, version_);
+    res.set(http::field::content_type, file->content_type);
+    res.set("x-content-type-options", "nosniff");
+    for (const auto& [name, value] : file->extra_headers) res.set(bsv(name), bsv(value));
+    res.keep_alive(keep_alive_);
+    res.body() = std::move(file->body);
+    res.prepare_payload();
+    finish_request(std::move(res));
+  }
+
+  template <class Body>
+  http::response<Body> response(http::status status, std::string_view content_type) const {
+    http::response<Body> res(status, version_);
+    res.set(http::field::content_type, bsv(content_type));
+    res.set(http::field::cache_control, "no-store");
+    res.set("x-content-type-options", "nosniff");
+    res.keep_alive(keep_alive_);
+    return res;
+  }
+
+  http::response<http::string_body> refusal(http::status status, const std::string& sentence, bool as_json,
+                                            std::string_view allow) const {
+    auto res = response<http::string_body>(status, as_json ? "application/json" : "text/plain; charset=utf-8");
+    if (!allow.empty()) res.set(http::field::allow, bsv(allow));
+    res.body() = as_json ? json_sentence(sentence) : sentence;
+    return res;
+  }
+
+  // Answers a request refused on its head; a small body is read and dropped
+  // first so that the connection can carry the next request.
+  void refuse(http::status status, const std::string& sentence, bool as_json, std::string_view allow = {}) {
+    finish_request(refusal(status, sentence, as_json, allow));
+  }
+
+  void refuse_now(http::status status, const std::string& sentence, bool as_json = false) {
+    send(refusal(status, sentence, as_json, {}));
+  }
+
+  void finish_request(http::response<http::string_body> res) {
+    res.prepare_payload();
+    if (parser_->is_done()) return send(std::move(res));
+    const auto& req = parser_->get();
+    const auto length = parser_->content_length();
+    if (lower(sv(req[http::field::expect])) == "100-continue" || !length || *length > kRefusedBodyLimit) {
+      res.keep_alive(false);
+      return send(std::move(res));
+    }
+    auto pending = std::make_shared<http::response<http::string_body>>(std::move(res));
+    stream_.expires_after(kBodyTimeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this(), pending](const beast::error_code& ec, std::size_t) {
+                       if (ec) pending->keep_alive(false);
+                       self->send(std::move(*pending));
+                     });
+  }
+
+  template <class Body>
+  void send(http::response<Body> res) {
+    if (is_head_) {
+      // A HEAD answer carries the head of the GET answer only.
+      http::response<http::empty_body> head(std::move(res.base()));
+      return write(std::move(head));
+    }
+    res.prepare_payload();
+    write(std::move(res));
+  }
+
+  template <class Body>
+  void write(http::response<Body> res) {
+    auto message = std::make_shared<http::response<Body>>(std::move(res));
+    const bool keep_alive = message->keep_alive();
+    stream_.expires_after(kWriteTimeout);
+    http::async_write(stream_, *message,
+                      [self = shared_from_this(), message, keep_alive](const beast::error_code& ec, std::size_t) {
+                        if (ec || !keep_alive) return self->close();
+                        self->read_header();
+                      });
+  }
+
+  void close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.close();
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<Parser> parser_;
+  Bridge& bridge_;
+  unsigned version_ = 11;
+  bool keep_alive_ = true;
+  bool is_head_ = false;
+  PayloadKind payload_kind_ = PayloadKind::Json;
+  std::string command_;
+};
+
+void Bridge::accept() {
+  acceptor_.async_accept([this](const beast::error_code& ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+    if (ec) {
+      // Out of descriptors, most likely: wait a little instead of spinning.
+      accept_retry_.expires_after(kAcceptRetryDelay);
+      accept_retry_.async_wait([this](const beast::error_code& error) {
+        if (!error) accept();
+      });
+      return;
+    }
+    std::make_shared<HttpSession>(std::move(socket), *this)->start();
+    accept();
+  });
+}
+
+}  // namespace
+
+int run_headless(const AppHandle& app, const HeadlessOptions& options, InvokeHandler invoke, SetupHook setup,
+                 RunEventHandler on_event) {
+  // Declared first so that it goes last: every connection and timer below
+  // belongs to it.
+  asio::io_context ioc(1);
+  auto gate = std::make_shared<LoopGate>(ioc);
+
+  auto token = make_token();
+  if (!token) {
+    fmt::print(stderr, "Failed to start the command bridge: {}\n", token.error());
+    return 1;
+  }
+  Bridge bridge(ioc, app, options, std::move(invoke), std::move(on_event), gate, *token);
+  // However this function ends (an exception from a command included), other
+  // threads must stop handing work to a loop that is going away.
+  struct GateCloser {
+    LoopGate& gate;
+    ~GateCloser() { gate.close(); }
+  } gate_closer{*gate};
+  if (auto listening = bridge.listen(options.port); !listening) {
+    fmt::print(stderr, "Failed to start the command bridge: {}\n", listening.error());
+    return 1;
+  }
+
+  Bridge* const loop_bridge = &bridge;  // reached only by work the loop runs
+  AppCore& core = app.core();
+  core.main_poster = [gate](std::function<void()> task) { gate->post(std::move(task)); };
+  core.event_sink = [gate, loop_bridge](std::string_view event, const std::string& json) {
+    auto frame = std::make_shared<const std::string>(fmt::format("event: {}\ndata: {}\n\n", event, json));
+    gate->post([loop_bridge, frame] { loop_bridge->broadcast(frame); });
+  };
+  core.exit_request = [gate, loop_bridge](int code) {
+    gate->post([loop_bridge, code] { loop_bridge->begin_exit(code); });
+  };
+
+  if (setup) {
+    if (auto status = setup(app); !status) {
+      fmt::print(stderr, "Failed to setup app: error encountered during setup hook: {}\n", status.error());
+      std::fflush(stderr);
+      return 1;
+    }
+  }
+
+  fmt::print(stdout, "http://127.0.0.1:{}/?token={}\n", bridge.port(), bridge.token());
+  std::fflush(stdout);
+  if (options.on_listening) options.on_listening(bridge.port(), bridge.token());
+
+  bridge.start();
+  bridge.ready();
+  ioc.run();
+
+  gate->close();
+  bridge.shutdown();
+  return bridge.exit_code();
+}
+
+}  // namespace shell
