@@ -2,6 +2,7 @@
 
 #include "core/commands.h"
 #include "features/commands.h"
+#include "menu/commands.h"
 #include "printer/commands.h"
 #include "safety/commands.h"
 
@@ -12,6 +13,7 @@ const core::Dispatcher& dispatcher() {
     core::Dispatcher d;
     core::register_commands(d);
     safety::register_commands(d);
+    menu::register_commands(d);
     printer::register_commands(d);
     features::register_commands(d);
     return d;

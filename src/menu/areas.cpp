@@ -1,0 +1,65 @@
+#include "menu/areas.h"
+
+namespace menu {
+
+namespace {
+
+constexpr const char* kLoadAreasSql = "SELECT id, name, sort, markup_type, markup_value FROM areas ORDER BY sort, id";
+constexpr const char* kUpdateAreaSql =
+    "UPDATE areas SET name = ?1, sort = ?2, markup_type = ?3, markup_value = ?4 WHERE id = ?5";
+constexpr const char* kInsertAreaSql =
+    "INSERT INTO areas (name, sort, markup_type, markup_value) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kCountOpenOrdersInAreaSql =
+    "SELECT COUNT(*) FROM orders o JOIN dining_tables t ON t.id = o.table_id "
+    "WHERE t.area_id = ?1 AND o.status IN ('running', 'printed')";
+constexpr const char* kDeleteAreaSql = "DELETE FROM areas WHERE id = ?1";
+
+core::Result<Area> read_area(const db::Statement& row) {
+  Area area;
+  area.id = TRY(row.get_int64(0));
+  area.name = TRY(row.get_text(1));
+  area.sort = TRY(row.get_int64(2));
+  area.markup_type = TRY(row.get_text(3));
+  area.markup_value = TRY(row.get_double(4));
+  return area;
+}
+
+}  // namespace
+
+core::Result<std::vector<Area>> load_areas(db::Connection& conn) {
+  auto stmt = TRY(conn.prepare(kLoadAreasSql));
+  std::vector<Area> areas;
+  while (TRY(stmt.step())) areas.push_back(TRY(read_area(stmt)));
+  return areas;
+}
+
+core::Result<core::RawJson> list_areas(core::AppState& state) {
+  std::vector<Area> areas;
+  {
+    // Held only while reading: writing the answer needs no lock.
+    auto locked = state.lock();
+    areas = TRY(load_areas(locked.db()));
+  }
+  return to_raw_json(areas);
+}
+
+core::Status save_area(core::AppState& state, const Area& area) {
+  auto locked = state.lock();
+  if (area.id) {
+    return db::execute(locked.db(), kUpdateAreaSql, area.name, area.sort, area.markup_type, area.markup_value,
+                       *area.id);
+  }
+  return db::execute(locked.db(), kInsertAreaSql, area.name, area.sort, area.markup_type, area.markup_value);
+}
+
+core::Status delete_area(core::AppState& state, std::int64_t id) {
+  // The count and the delete share one hold of the lock, so no order can be
+  // opened on the area between them.
+  auto locked = state.lock();
+  if (TRY(db::query_int64(locked.db(), kCountOpenOrdersInAreaSql, id)) > 0) {
+    return core::fail("This area has running tables. Settle them first.");
+  }
+  return db::execute(locked.db(), kDeleteAreaSql, id);
+}
+
+}  // namespace menu

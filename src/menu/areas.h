@@ -1,0 +1,25 @@
+#pragma once
+// Areas of the floor (a hall, a garden, a bar) and the price markup each carries.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/result.h"
+#include "menu/records.h"
+
+namespace menu {
+
+// Every area by sort, then id. The caller holds the database lock.
+core::Result<std::vector<Area>> load_areas(db::Connection& conn);
+
+core::Result<core::RawJson> list_areas(core::AppState& state);
+// Updates the area with `id`, or inserts a new one when it has none. Values
+// are stored as received.
+core::Status save_area(core::AppState& state, const Area& area);
+// Refused while any table of the area holds a running or printed order.
+core::Status delete_area(core::AppState& state, std::int64_t id);
+
+}  // namespace menu

@@ -1,0 +1,25 @@
+#pragma once
+// Menu categories: the sections of the menu, whether billing shows them, and
+// the kitchen station that prints their KOT lines.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/result.h"
+#include "menu/records.h"
+
+namespace menu {
+
+// Every category, inactive ones included, by sort, then id. The caller holds
+// the database lock.
+core::Result<std::vector<Category>> load_categories(db::Connection& conn);
+
+core::Result<core::RawJson> list_categories(core::AppState& state);
+core::Status save_category(core::AppState& state, const Category& category);
+// Refused while any item, available or not, is still in the category.
+core::Status delete_category(core::AppState& state, std::int64_t id);
+
+}  // namespace menu

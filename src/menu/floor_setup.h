@@ -1,0 +1,25 @@
+#pragma once
+// One-step rebuilds: a whole new floor plan, or an empty menu. Both refuse
+// while any order is still open.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/result.h"
+#include "menu/records.h"
+
+namespace menu {
+
+// Orders whose status is running or printed. The caller holds the database lock.
+core::Result<std::int64_t> count_open_orders(db::Connection& conn);
+
+// Replaces every area and dining table by the plans; answers the number of
+// tables made. Plans without a name or tables are passed over; an area gets at
+// most 200 tables, each with at least one seat.
+core::Result<std::int64_t> setup_tables(core::AppState& state, const std::vector<AreaPlan>& plans);
+// Deletes every item and category; add-on groups, stock and old bills stay.
+core::Status clear_menu(core::AppState& state);
+
+}  // namespace menu

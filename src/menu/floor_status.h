@@ -1,0 +1,21 @@
+#pragma once
+// The live floor: one tile per dining table with its open orders, the kitchen
+// changes still to send, its waiter and today's booking.
+
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/result.h"
+#include "menu/records.h"
+
+namespace menu {
+
+// One statement over every table, by area id, sort, id. The caller holds the
+// database lock.
+core::Result<std::vector<TableStatus>> load_table_status(db::Connection& conn);
+
+core::Result<core::RawJson> table_status(core::AppState& state);
+
+}  // namespace menu

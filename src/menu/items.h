@@ -1,0 +1,35 @@
+#pragma once
+// Menu items with their variants (sizes or portions, each with its own price),
+// their links to add-on groups, and the day's specials.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/result.h"
+#include "menu/records.h"
+
+namespace menu {
+
+// Every item, unavailable ones included, by category id, sort, then name
+// (byte order), each with all its variants and add-on group ids. Three
+// statements however large the menu. The caller holds the database lock.
+core::Result<std::vector<Item>> load_items(db::Connection& conn);
+
+// Deletes every variant of the item whose id is not in `kept`. The caller
+// holds the database lock.
+core::Status delete_variants_except(db::Connection& conn, std::int64_t item_id, const std::vector<std::int64_t>& kept);
+
+core::Result<core::RawJson> list_items(core::AppState& state);
+// Saves the item, its variants (in the order sent, those left out deleted) and
+// its add-on group links in one transaction. Never changes the special mark.
+core::Status save_item(core::AppState& state, const Item& item);
+// The variants, links and recipe lines go with the item; order lines keep
+// their own copies.
+core::Status delete_item(core::AppState& state, std::int64_t id);
+// Marks the item as today's special, or clears the mark.
+core::Status set_special(core::AppState& state, std::int64_t item_id, bool on);
+
+}  // namespace menu

@@ -1,0 +1,21 @@
+#pragma once
+// Loads a whole menu in one step from rows the page read from a spreadsheet.
+
+#include <string_view>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/dispatcher.h"
+#include "core/result.h"
+#include "menu/records.h"
+
+namespace menu {
+
+// Mode "add" creates what is missing and leaves existing items alone; "update"
+// also brings existing items up to date and replaces their variants by the
+// file's sizes; "replace" deletes the whole menu first. All of it runs in one
+// transaction: any failure leaves the menu as it was.
+core::Result<core::RawJson> import_menu(core::AppState& state, const std::vector<ImportRow>& rows,
+                                        std::string_view mode);
+
+}  // namespace menu

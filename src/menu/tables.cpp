@@ -1,0 +1,63 @@
+#include "menu/tables.h"
+
+namespace menu {
+
+namespace {
+
+constexpr const char* kLoadTablesSql =
+    "SELECT id, area_id, name, seats, sort FROM dining_tables ORDER BY area_id, sort, id";
+constexpr const char* kUpdateTableSql =
+    "UPDATE dining_tables SET area_id = ?1, name = ?2, seats = ?3, sort = ?4 WHERE id = ?5";
+constexpr const char* kInsertTableSql =
+    "INSERT INTO dining_tables (area_id, name, seats, sort) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kCountOpenOrdersOnTableSql =
+    "SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ('running', 'printed')";
+constexpr const char* kDeleteTableSql = "DELETE FROM dining_tables WHERE id = ?1";
+
+core::Result<DiningTable> read_table(const db::Statement& row) {
+  DiningTable table;
+  table.id = TRY(row.get_int64(0));
+  table.area_id = TRY(row.get_int64(1));
+  table.name = TRY(row.get_text(2));
+  table.seats = TRY(row.get_int64(3));
+  table.sort = TRY(row.get_int64(4));
+  return table;
+}
+
+}  // namespace
+
+core::Result<std::vector<DiningTable>> load_tables(db::Connection& conn) {
+  auto stmt = TRY(conn.prepare(kLoadTablesSql));
+  std::vector<DiningTable> tables;
+  while (TRY(stmt.step())) tables.push_back(TRY(read_table(stmt)));
+  return tables;
+}
+
+core::Result<core::RawJson> list_tables(core::AppState& state) {
+  std::vector<DiningTable> tables;
+  {
+    auto locked = state.lock();
+    tables = TRY(load_tables(locked.db()));
+  }
+  return to_raw_json(tables);
+}
+
+core::Status save_table(core::AppState& state, const DiningTable& table) {
+  auto locked = state.lock();
+  if (table.id) {
+    return db::execute(locked.db(), kUpdateTableSql, table.area_id, table.name, table.seats, table.sort, *table.id);
+  }
+  return db::execute(locked.db(), kInsertTableSql, table.area_id, table.name, table.seats, table.sort);
+}
+
+core::Status delete_table(core::AppState& state, std::int64_t id) {
+  // One hold of the lock for the count and the delete: no order can be opened
+  // on the table in between.
+  auto locked = state.lock();
+  if (TRY(db::query_int64(locked.db(), kCountOpenOrdersOnTableSql, id)) > 0) {
+    return core::fail("This table has a running order. Settle it first.");
+  }
+  return db::execute(locked.db(), kDeleteTableSql, id);
+}
+
+}  // namespace menu

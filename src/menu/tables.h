@@ -1,0 +1,26 @@
+#pragma once
+// Dining tables inside the areas.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/result.h"
+#include "menu/records.h"
+
+namespace menu {
+
+// Every table by area id, sort, id. The caller holds the database lock.
+core::Result<std::vector<DiningTable>> load_tables(db::Connection& conn);
+
+core::Result<core::RawJson> list_tables(core::AppState& state);
+// Updates the table with `id`, or inserts a new one; an `areaId` that names no
+// area is refused by the database's foreign key.
+core::Status save_table(core::AppState& state, const DiningTable& table);
+// Refused while the table holds a running or printed order; its past orders
+// and reservations keep their rows without a table.
+core::Status delete_table(core::AppState& state, std::int64_t id);
+
+}  // namespace menu
