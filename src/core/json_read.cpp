@@ -240,11 +240,7 @@ class LocatingParser {
         std::uint64_t v = 0;
         auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
         if (ec == std::errc() && ptr == token.data() + token.size()) {
-          if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            out.scalar = static_cast<std::int64_t>(v);
-          } else {
-            out.scalar = v;
-          }
+          out.scalar = v;
           return out;
         }
       }

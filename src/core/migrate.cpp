@@ -377,6 +377,7 @@ Status migrate_db(db::Connection& conn) {
   TRY(upgrade_to_version_2(conn));
   TRY(upgrade_to_version_3(conn));
   TRY(ensure_bill_no_unique(conn));
+  TRY(conn.exec(kLookupIndexes));
   return conn.exec(kSchemaTelemetryQueue);
 }
 

@@ -157,8 +157,8 @@ vendors: id,name,phone,gstin,address)";
   EXPECT_EQ(tables, 33);
   EXPECT_EQ(got, want);
   EXPECT_EQ(index_names(conn_),
-            "idx_item_variants_item\nidx_loyalty_customer\nidx_order_items_order\nidx_orders_bill_no\n"
-            "idx_orders_created\nidx_orders_status");
+            "idx_item_variants_item\nidx_kot_items_kot\nidx_kots_created\nidx_kots_order\nidx_loyalty_customer\n"
+            "idx_order_items_order\nidx_orders_bill_no\nidx_orders_created\nidx_orders_status\nidx_payments_order");
 }
 
 TEST_F(SchemaTest, TimestampsAndDatesDefaultToLocalTime) {

@@ -327,6 +327,15 @@ CREATE TABLE IF NOT EXISTS telemetry_queue (
 );
 )sql";
 
+// Lookups that run on every order load and every KOT: without them each one
+// reads the whole history, and the till slows down month after month.
+const std::string_view kLookupIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS idx_kots_order ON kots(order_id);
+CREATE INDEX IF NOT EXISTS idx_kots_created ON kots(created_at);
+CREATE INDEX IF NOT EXISTS idx_kot_items_kot ON kot_items(kot_id);
+CREATE INDEX IF NOT EXISTS idx_payments_order ON payments(order_id);
+)sql";
+
 const std::string_view kBillNoUniqueIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_orders_bill_no ON orders(bill_no) WHERE bill_no IS NOT NULL;";
 

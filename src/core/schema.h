@@ -24,5 +24,7 @@ extern const std::string_view kSchemaVersion3;
 extern const std::string_view kSchemaTelemetryQueue;
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
+// Indexes for the order and KOT lookups, created on every open.
+extern const std::string_view kLookupIndexes;
 
 }  // namespace core

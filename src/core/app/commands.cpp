@@ -3,6 +3,9 @@
 #include "core/commands.h"
 #include "features/commands.h"
 #include "menu/commands.h"
+#include "features/money_commands.h"
+#include "orders/commands.h"
+#include "orders/customer_commands.h"
 #include "printer/commands.h"
 #include "safety/commands.h"
 
@@ -16,6 +19,9 @@ const core::Dispatcher& dispatcher() {
     menu::register_commands(d);
     printer::register_commands(d);
     features::register_commands(d);
+    features::register_money_commands(d);
+    orders::register_commands(d);
+    orders::register_customer_commands(d);
     return d;
   }();
   return instance;

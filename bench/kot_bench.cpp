@@ -1,0 +1,300 @@
+// How long the kitchen ticket and the floor lists take, measured in-process
+// through the real command table on a database opened as the till opens it
+// (WAL, synchronous = FULL). A KOT of a 12-line order is compared in the same
+// run with a bare SQLite transaction that writes the same rows, on an empty
+// database and on one holding a long history; the floor lists are timed with
+// 60 open tables, with and without that history.
+//
+// Usage: build/lumvaro_kot_bench
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/migrate.h"
+#include "core/result.h"
+#include "menu/commands.h"
+#include "orders/kot_commands.h"
+#include "shell/app.h"
+#include "temp_dir.h"
+
+namespace {
+
+using testing_support::TempDir;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kKotRuns = 200;
+constexpr int kListRuns = 300;
+constexpr int kWarmUp = 10;
+constexpr int kLinesPerOrder = 12;
+constexpr int kOpenTables = 60;
+constexpr int kPastOrders = 50'000;
+
+constexpr const char* kPragmas =
+    "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;";
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Row {
+  std::string name;
+  std::vector<double> samples;  // milliseconds
+};
+
+// Nearest-rank percentile of sorted samples.
+double percentile(const std::vector<double>& sorted, double p) {
+  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+double median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return percentile(samples, 50);
+}
+
+void print_table(const std::vector<Row>& rows) {
+  fmt::print("{:<60} {:>5} {:>11} {:>11} {:>11}\n", "case", "n", "median ms", "p95 ms", "max ms");
+  for (const auto& row : rows) {
+    auto sorted = row.samples;
+    std::sort(sorted.begin(), sorted.end());
+    fmt::print("{:<60} {:>5} {:>11.3f} {:>11.3f} {:>11.3f}\n", row.name, sorted.size(), percentile(sorted, 50),
+               percentile(sorted, 95), sorted.back());
+  }
+}
+
+std::string local_time_text(std::time_t when) {
+  std::tm parts{};
+  localtime_r(&when, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
+}
+
+// A till's database with the commands that the bench calls.
+class Till {
+ public:
+  static core::Result<std::unique_ptr<Till>> open(const std::filesystem::path& file) {
+    auto conn = TRY(db::Connection::open(file));
+    TRY(conn.exec(kPragmas));
+    TRY(core::migrate_db(conn));
+    auto till = std::unique_ptr<Till>(new Till());
+    till->state_ = std::make_shared<core::AppState>(std::move(conn));
+    till->app_ = shell::make_app("com.lumvaro.kot-bench");
+    till->app_.manage(till->state_);
+    orders::register_kot_and_list_commands(till->dispatcher_);
+    menu::register_commands(till->dispatcher_);
+    return till;
+  }
+
+  core::Result<std::string> call(std::string_view name, std::string args = "{}") {
+    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto future = promise->get_future();
+    shell::Invocation invocation{std::string(name), nlohmann::json::parse(args), {},
+                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    if (!dispatcher_.invoke(app_, invocation)) return core::fail(fmt::format("{} is not registered", name));
+    auto answer = future.get();
+    if (answer.kind == shell::Answer::Kind::Error) return core::fail(fmt::format("{}: {}", name, answer.text));
+    return answer.text;
+  }
+
+  core::AppState& state() { return *state_; }
+
+ private:
+  Till() = default;
+  std::shared_ptr<core::AppState> state_;
+  shell::AppHandle app_;
+  core::Dispatcher dispatcher_;
+};
+
+constexpr const char* kInsertOpenOrderSql = "INSERT INTO orders (order_type, table_id) VALUES ('dine_in', ?1)";
+constexpr const char* kInsertLineSql =
+    "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, kot_qty, note, addons) "
+    "VALUES (?1, ?2, ?3, 24000, 5, ?4, ?5, ?6, ?7)";
+
+// An open takeaway order with `lines` lines that the kitchen has not seen.
+core::Result<std::int64_t> add_unsent_order(db::Connection& conn, int lines) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(db::execute(conn, "INSERT INTO orders (order_type) VALUES ('takeaway')"));
+  const std::int64_t order_id = conn.last_insert_rowid();
+  for (int line = 0; line < lines; ++line) {
+    const std::string addons = line % 3 == 0 ? R"([{"name":"Extra Butter","price":2000}])" : "[]";
+    TRY(db::execute(conn, kInsertLineSql, order_id, std::int64_t{1 + line % 20}, fmt::format("Dish {}", line),
+                    std::int64_t{1 + line % 3}, std::int64_t{0}, std::string(line % 2 ? "Less spicy" : ""),
+                    addons));
+  }
+  TRY(tx.commit());
+  return order_id;
+}
+
+// What a KOT must write at the least, with nothing read and nothing answered:
+// the ticket, its lines and the sent quantities, in one committed transaction.
+core::Status bare_kot_transaction(db::Connection& conn, std::int64_t order_id) {
+  TRY(conn.exec("BEGIN"));
+  TRY(db::execute(conn, "INSERT INTO kots (order_id, kot_no) VALUES (?1, 1)", order_id));
+  const std::int64_t kot_id = conn.last_insert_rowid();
+  auto item = TRY(conn.prepare("INSERT INTO kot_items (kot_id, name, qty, note, printer_id) VALUES (?1, ?2, ?3, '', NULL)"));
+  auto sent = TRY(conn.prepare("UPDATE order_items SET kot_qty = qty WHERE order_id = ?1 AND id = ?2"));
+  auto lines = TRY(conn.prepare("SELECT id FROM order_items WHERE order_id = ?1 ORDER BY id"));
+  TRY(lines.bind(1, order_id));
+  std::vector<std::int64_t> ids;
+  while (TRY(lines.step())) ids.push_back(TRY(lines.get_int64(0)));
+  lines.reset();
+  for (const auto id : ids) {
+    TRY(item.bind_all(kot_id, fmt::format("Dish {}", id), std::int64_t{1}));
+    TRY(item.run());
+    TRY(sent.bind_all(order_id, id));
+    TRY(sent.run());
+  }
+  return conn.exec("COMMIT");
+}
+
+// Settled bills of the past months, one every five minutes, each with three
+// lines and the KOT that sent them.
+core::Status seed_history(db::Connection& conn, int count) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  auto order = TRY(conn.prepare(
+      "INSERT INTO orders (order_type, status, subtotal, total, bill_no, payment_mode, created_at, billed_at, "
+      "settled_at) VALUES ('dine_in', 'paid', 60000, 63000, ?1, 'cash', ?2, ?2, ?2)"));
+  auto line = TRY(conn.prepare(
+      "INSERT INTO order_items (order_id, name, price, tax_rate, qty, kot_qty) VALUES (?1, ?2, 20000, 5, 1, 1)"));
+  auto kot = TRY(conn.prepare("INSERT INTO kots (order_id, kot_no, created_at, status) VALUES (?1, ?2, ?3, 'served')"));
+  auto kot_item = TRY(conn.prepare("INSERT INTO kot_items (kot_id, name, qty) VALUES (?1, ?2, 1)"));
+  // Ends two days ago, so today's numbering and lists start empty.
+  const std::time_t end = std::time(nullptr) - 2 * 86400;
+  for (int i = 0; i < count; ++i) {
+    const std::string at = local_time_text(end - static_cast<std::time_t>(count - i) * 300);
+    TRY(order.bind_all(fmt::format("H-{:06}", i + 1), at));
+    TRY(order.run());
+    const std::int64_t order_id = conn.last_insert_rowid();
+    TRY(kot.bind_all(order_id, std::int64_t{1 + i % 150}, at));
+    TRY(kot.run());
+    const std::int64_t kot_id = conn.last_insert_rowid();
+    for (int l = 0; l < 3; ++l) {
+      const std::string name = fmt::format("Dish {}", (i + l) % 40);
+      TRY(line.bind_all(order_id, name));
+      TRY(line.run());
+      TRY(kot_item.bind_all(kot_id, name));
+      TRY(kot_item.run());
+    }
+  }
+  return tx.commit();
+}
+
+// A separate area of `count` tables, each with an open order of four lines.
+core::Status open_tables(db::Connection& conn, int count) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(db::execute(conn, "INSERT INTO areas (name, sort) VALUES ('Bench', 99)"));
+  const std::int64_t area_id = conn.last_insert_rowid();
+  for (int t = 0; t < count; ++t) {
+    TRY(db::execute(conn, "INSERT INTO dining_tables (area_id, name, seats, sort) VALUES (?1, ?2, 4, ?3)", area_id,
+                    fmt::format("B{}", t + 1), std::int64_t{t}));
+    const std::int64_t table_id = conn.last_insert_rowid();
+    TRY(db::execute(conn, kInsertOpenOrderSql, table_id));
+    const std::int64_t order_id = conn.last_insert_rowid();
+    for (int l = 0; l < 4; ++l) {
+      TRY(db::execute(conn, kInsertLineSql, order_id, std::int64_t{1 + l}, fmt::format("Dish {}", l),
+                      std::int64_t{2}, std::int64_t{l < 2 ? 2 : 0}, std::string(), std::string("[]")));
+    }
+  }
+  return tx.commit();
+}
+
+// send_kot against the bare transaction on the same database, alternating so
+// both see the same file and cache.
+core::Status time_kots(Till& till, std::string_view label, std::vector<Row>& rows) {
+  Row kot{fmt::format("send_kot, {}-line order, {}", kLinesPerOrder, label), {}};
+  Row bare{fmt::format("bare transaction, same rows, {}", label), {}};
+  for (int run = 0; run < kWarmUp + kKotRuns; ++run) {
+    std::int64_t for_kot = 0;
+    std::int64_t for_bare = 0;
+    {
+      auto locked = till.state().lock();
+      for_kot = TRY(add_unsent_order(locked.db(), kLinesPerOrder));
+      for_bare = TRY(add_unsent_order(locked.db(), kLinesPerOrder));
+    }
+    auto start = Clock::now();
+    const auto answer = TRY(till.call("send_kot", fmt::format(R"({{"orderId":{}}})", for_kot)));
+    const double kot_ms = ms_since(start);
+    if (answer == "null") return core::fail("send_kot found nothing to send");
+
+    double bare_ms = 0;
+    {
+      auto locked = till.state().lock();
+      start = Clock::now();
+      TRY(bare_kot_transaction(locked.db(), for_bare));
+      bare_ms = ms_since(start);
+    }
+    if (run >= kWarmUp) {
+      kot.samples.push_back(kot_ms);
+      bare.samples.push_back(bare_ms);
+    }
+  }
+  fmt::print("send_kot / bare transaction, {}: {:.2f}x (medians)\n", label, median(kot.samples) / median(bare.samples));
+  rows.push_back(std::move(kot));
+  rows.push_back(std::move(bare));
+  return {};
+}
+
+core::Status time_lists(Till& till, std::string_view label, std::vector<Row>& rows) {
+  for (const char* command : {"running_orders", "table_status"}) {
+    Row row{fmt::format("{}, {} open tables, {}", command, kOpenTables, label), {}};
+    for (int run = 0; run < kWarmUp + kListRuns; ++run) {
+      const auto start = Clock::now();
+      TRY(till.call(command));
+      const double elapsed = ms_since(start);
+      if (run >= kWarmUp) row.samples.push_back(elapsed);
+    }
+    rows.push_back(std::move(row));
+  }
+  return {};
+}
+
+core::Status run_bench() {
+  std::vector<Row> rows;
+  {
+    TempDir scratch;
+    auto till = TRY(Till::open(scratch / "lumvaro.db"));
+    TRY(time_kots(*till, "empty database", rows));
+  }
+  {
+    TempDir scratch;
+    auto till = TRY(Till::open(scratch / "lumvaro.db"));
+    {
+      auto locked = till->state().lock();
+      TRY(open_tables(locked.db(), kOpenTables));
+    }
+    TRY(time_lists(*till, "no history", rows));
+    {
+      auto locked = till->state().lock();
+      TRY(seed_history(locked.db(), kPastOrders));
+    }
+    const auto history = fmt::format("{} past orders", kPastOrders);
+    TRY(time_lists(*till, history, rows));
+    TRY(time_kots(*till, history, rows));
+  }
+  print_table(rows);
+  return {};
+}
+
+}  // namespace
+
+int main() {
+  if (auto done = run_bench(); !done) {
+    fmt::print(stderr, "kot bench failed: {}\n", done.error());
+    return 1;
+  }
+  return 0;
+}

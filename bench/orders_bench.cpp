@@ -1,0 +1,207 @@
+// How long saving an order takes, compared in the same run with the least any
+// program could do: a bare SQLite transaction inserting the same rows. Both run
+// on the till's own settings (WAL, synchronous = FULL: each commit waits for
+// the disk), on an empty database and on one holding 50,000 past orders, so a
+// save that slows down as the history grows shows up here.
+//
+// The save is called in process (the same `upsert_order` the page's command
+// and the waiters' phones use), so the numbers are the database work alone.
+//
+// Usage: build/lumvaro_orders_bench [--saves N]
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/db.h"
+#include "core/migrate.h"
+#include "core/result.h"
+#include "orders/order_records.h"
+#include "orders/save.h"
+#include "temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSeededOrders = 50'000;
+constexpr int kLinesPerOrder = 12;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Row {
+  std::string name;
+  std::vector<double> samples;  // milliseconds
+};
+
+// Nearest-rank percentile of sorted samples.
+double percentile(const std::vector<double>& sorted, double p) {
+  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+double median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return percentile(samples, 50);
+}
+
+void print_table(const std::vector<Row>& rows) {
+  fmt::print("{:<60} {:>5} {:>10} {:>10} {:>10}\n", "case", "n", "median ms", "p95 ms", "max ms");
+  for (const auto& row : rows) {
+    auto sorted = row.samples;
+    std::sort(sorted.begin(), sorted.end());
+    fmt::print("{:<60} {:>5} {:>10.3f} {:>10.3f} {:>10.3f}\n", row.name, sorted.size(), percentile(sorted, 50),
+               percentile(sorted, 95), sorted.back());
+  }
+}
+
+// A database as the till opens it.
+core::Result<db::Connection> open_till_db(const std::filesystem::path& file) {
+  auto conn = TRY(db::Connection::open(file));
+  TRY(conn.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"));
+  TRY(core::migrate_db(conn));
+  return conn;
+}
+
+// A takeaway order of twelve lines, some with add-ons, as the page sends it.
+orders::OrderInput twelve_line_order() {
+  orders::OrderInput in;
+  in.order_type = "takeaway";
+  in.customer_name = "Asha";
+  in.customer_phone = "9822000000";
+  for (int i = 0; i < kLinesPerOrder; ++i) {
+    orders::OrderItem line;
+    line.item_id = i + 1;
+    line.name = fmt::format("Item {}", i + 1);
+    line.price = 10'000 + i * 1'000;
+    line.tax_rate = i % 3 == 0 ? 18 : 5;
+    line.qty = 1 + i % 3;
+    if (i % 4 == 0) line.addons = {{"Extra Cheese", 3000}, {"Dip", 1500}};
+    line.note = i % 5 == 0 ? "less spicy" : "";
+    in.items.push_back(std::move(line));
+  }
+  return in;
+}
+
+// The past: settled orders spread over the last 500 days, each with its lines,
+// a payment and a KOT, written in one go.
+core::Status seed_history(db::Connection& conn, int count) {
+  TRY(conn.exec("PRAGMA synchronous = OFF"));
+  auto tx = TRY(db::Transaction::begin(conn));
+  auto order = TRY(conn.prepare(
+      "INSERT INTO orders (order_type, status, customer_phone, subtotal, tax_amount, total, bill_no, payment_mode, "
+      "created_at, billed_at, settled_at) VALUES ('dine_in', 'paid', '', 50000, 2500, 52500, ?1, 'cash', "
+      "datetime('now','localtime', ?2), datetime('now','localtime', ?2), datetime('now','localtime', ?2))"));
+  auto line = TRY(conn.prepare(
+      "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, kot_qty) "
+      "VALUES (?1, ?2, 'Past item', 10000, 5, 1, 1)"));
+  auto payment = TRY(conn.prepare("INSERT INTO payments (order_id, mode, amount) VALUES (?1, 'cash', 52500)"));
+  auto kot = TRY(conn.prepare("INSERT INTO kots (order_id, kot_no, status, created_at) VALUES (?1, ?2, 'served', "
+                              "datetime('now','localtime', ?3))"));
+  for (int i = 0; i < count; ++i) {
+    const std::string age = fmt::format("-{} minutes", (count - i) * 14);
+    TRY(order.bind_all(fmt::format("OLD{:06}", i), age));
+    TRY(order.run());
+    const std::int64_t id = conn.last_insert_rowid();
+    for (std::int64_t item = 1; item <= 5; ++item) {
+      TRY(line.bind_all(id, item));
+      TRY(line.run());
+    }
+    TRY(payment.bind_all(id));
+    TRY(payment.run());
+    TRY(kot.bind_all(id, static_cast<std::int64_t>(i % 100 + 1), age));
+    TRY(kot.run());
+  }
+  TRY(tx.commit());
+  TRY(conn.exec("PRAGMA synchronous = FULL"));
+  return {};
+}
+
+// The floor: the least work that stores the same rows, in one transaction.
+core::Status bare_insert(db::Connection& conn, const orders::OrderInput& in) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(db::execute(conn,
+                  "INSERT INTO orders (order_type, customer_name, customer_phone, subtotal, total) "
+                  "VALUES (?1, ?2, ?3, 0, 0)",
+                  in.order_type, in.customer_name, in.customer_phone));
+  const std::int64_t id = conn.last_insert_rowid();
+  auto insert = TRY(conn.prepare(
+      "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, note, addons, addon_total) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+  for (const auto& line : in.items) {
+    std::int64_t addon_total = 0;
+    for (const auto& addon : line.addons) addon_total += addon.price;
+    TRY(insert.bind_all(id, line.item_id, line.name, line.price, line.tax_rate, line.qty, line.note,
+                        orders::addons_to_json(line.addons), addon_total));
+    TRY(insert.run());
+  }
+  return tx.commit();
+}
+
+core::Result<Row> time_it(std::string name, int runs, const std::function<core::Status()>& once) {
+  Row row{std::move(name), {}};
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    TRY(once());
+    row.samples.push_back(ms_since(start));
+  }
+  return row;
+}
+
+// The save against the bare insert on one database; `label` names the
+// database. Add further order cases for the same database here.
+core::Status run_save_cases(db::Connection& conn, std::string_view label, int runs, std::vector<Row>& out) {
+  const auto input = twelve_line_order();
+  auto save = TRY(time_it(fmt::format("save_order, 12 lines, {}", label), runs, [&]() -> core::Status {
+    TRY(orders::upsert_order(conn, input));
+    return {};
+  }));
+  auto bare = TRY(time_it(fmt::format("bare transaction, same rows, {}", label), runs,
+                          [&] { return bare_insert(conn, input); }));
+  fmt::print("{}: save_order takes {:.1f}x the bare insert (medians)\n", label,
+             median(save.samples) / median(bare.samples));
+  out.push_back(std::move(save));
+  out.push_back(std::move(bare));
+  return {};
+}
+
+core::Status run(int runs) {
+  testing_support::TempDir dir;
+  std::vector<Row> rows;
+  {
+    auto conn = TRY(open_till_db(dir / "empty.db"));
+    TRY(run_save_cases(conn, "empty database", runs, rows));
+  }
+  {
+    auto conn = TRY(open_till_db(dir / "history.db"));
+    const auto start = Clock::now();
+    TRY(seed_history(conn, kSeededOrders));
+    fmt::print("seeded {} past orders in {:.0f} ms\n", kSeededOrders, ms_since(start));
+    TRY(run_save_cases(conn, "50,000 past orders", runs, rows));
+  }
+  print_table(rows);
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 200;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == "--saves") runs = std::max(1, std::atoi(argv[i + 1]));
+  }
+  if (auto done = run(runs); !done) {
+    fmt::print(stderr, "orders bench failed: {}\n", done.error());
+    return 1;
+  }
+  return 0;
+}

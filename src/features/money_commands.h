@@ -1,0 +1,9 @@
+#pragma once
+#include "core/dispatcher.h"
+
+namespace features {
+// Gives the table editor, stock and recipe commands their bodies: crud_list,
+// crud_save, crud_delete, list_stock, adjust_stock, stock_moves, get_recipe,
+// save_recipe and recipe_item_ids.
+void register_money_commands(core::Dispatcher& dispatcher);
+}  // namespace features

@@ -1,0 +1,28 @@
+#pragma once
+// Bill numbers. A bill is numbered when it is first printed or, if it never
+// was, when it is settled; once numbered it keeps its number for good. The
+// number is the restaurant's prefix, optionally the financial-year label, and
+// a running sequence that never reuses a number already on a bill.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/db.h"
+#include "core/result.h"
+
+namespace orders {
+
+// "26-27" for the financial year (1 April to 31 March) holding the local
+// date-time text "YYYY-MM-DD ...". An unreadable year counts as 2000, an
+// unreadable month as one before April.
+std::string financial_year_label(std::string_view local_time);
+
+// Gives the order its bill number and `billed_at` unless it has a number
+// already, and stores the counters `bill_seq` (and `bill_fy` in per-year mode).
+// Looks at no status. The caller holds the database lock and the transaction,
+// so a failure later in the caller's work gives the number back. An unknown
+// id fails with the no-row error.
+core::Status assign_bill_no(db::Connection& conn, std::int64_t order_id);
+
+}  // namespace orders

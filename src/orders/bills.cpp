@@ -1,0 +1,58 @@
+#include "orders/bills.h"
+
+#include <fmt/format.h>
+
+#include "orders/bill_no.h"
+#include "orders/load.h"
+
+namespace orders {
+
+namespace {
+
+constexpr const char* kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
+constexpr const char* kMarkPrintedSql =
+    "UPDATE orders SET status='printed', print_count = print_count + 1 "
+    "WHERE id=?1 AND status IN ('running','printed')";
+constexpr const char* kCountReprintSql = "UPDATE orders SET print_count = print_count + 1 WHERE id=?1";
+constexpr const char* kCancelSql =
+    "UPDATE orders SET status='cancelled', cancel_reason=?1 WHERE id=?2 AND status IN ('running','printed')";
+
+}  // namespace
+
+core::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id) {
+  {
+    auto tx = TRY(db::Transaction::begin(conn));
+    const std::string status = TRY(db::query_text(conn, kOrderStatusSql, order_id));
+    if (status != "running" && status != "printed") return core::fail(fmt::format("Order is already {}.", status));
+    TRY(assign_bill_no(conn, order_id));
+    TRY(db::execute(conn, kMarkPrintedSql, order_id));
+    TRY(tx.commit());
+  }
+  return load_order(conn, order_id);
+}
+
+core::Result<core::RawJson> print_bill(core::AppState& state, std::int64_t order_id) {
+  core::Result<Order> order = [&] {
+    auto locked = state.lock();
+    return print_order_bill(locked.db(), order_id);
+  }();
+  return reply_order(order);
+}
+
+core::Result<core::RawJson> reprint_bill(core::AppState& state, std::int64_t order_id) {
+  core::Result<Order> order = [&]() -> core::Result<Order> {
+    auto locked = state.lock();
+    TRY(db::execute(locked.db(), kCountReprintSql, order_id));
+    return load_order(locked.db(), order_id);
+  }();
+  return reply_order(order);
+}
+
+core::Status cancel_order(core::AppState& state, std::int64_t order_id, const std::string& reason) {
+  auto locked = state.lock();
+  TRY(db::execute(locked.db(), kCancelSql, reason, order_id));
+  if (locked->changes() == 0) return core::fail("Only running orders can be cancelled.");
+  return {};
+}
+
+}  // namespace orders

@@ -1,0 +1,29 @@
+#pragma once
+// Moving an order towards its end: printing the bill (which numbers it),
+// counting a duplicate print, and cancelling. Settlement lives with payments.
+
+#include <cstdint>
+#include <string>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/result.h"
+#include "orders/order_records.h"
+
+namespace orders {
+
+// Numbers the bill (keeping a number it has), marks the order printed and
+// counts the print, in one transaction; then reloads it. An order that is no
+// longer open is refused with "Order is already {status}." before a number is
+// taken, so a cancelled or merged order never uses up an invoice number.
+core::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id);
+
+// Bodies of `print_bill`, `reprint_bill` and `cancel_order`.
+core::Result<core::RawJson> print_bill(core::AppState& state, std::int64_t order_id);
+// Counts a duplicate print of any order, settled ones included.
+core::Result<core::RawJson> reprint_bill(core::AppState& state, std::int64_t order_id);
+// Only an open order can be cancelled; its lines, KOTs and bill number stay.
+core::Status cancel_order(core::AppState& state, std::int64_t order_id, const std::string& reason);
+
+}  // namespace orders

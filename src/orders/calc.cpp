@@ -1,0 +1,167 @@
+#include "orders/calc.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "core/settings.h"
+
+namespace orders {
+
+namespace {
+
+constexpr const char* kBillOrderSql =
+    "SELECT order_type, discount_type, discount_value, packing_charge, delivery_charge, is_nc "
+    "FROM orders WHERE id = ?1";
+// Price and add-ons are read apart and added here, checked: SQLite would
+// quietly turn an overflowing sum into a real.
+constexpr const char* kBillLinesSql =
+    "SELECT price, addon_total, qty, tax_rate FROM order_items "
+    "WHERE order_id = ?1 AND qty > 0 ORDER BY id";
+constexpr const char* kWriteBillSql =
+    "UPDATE orders SET subtotal = ?1, discount_amount = ?2, service_charge = ?3, tax_amount = ?4, "
+    "round_off = ?5, total = ?6 WHERE id = ?7";
+
+bool add(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_add_overflow(a, b, &out); }
+bool mul(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
+
+}  // namespace
+
+std::int64_t round_to_int(double value) {
+  if (std::isnan(value)) return 0;
+  const double r = std::round(value);  // halves away from zero
+  // 2^63 is exactly representable; anything at or beyond it saturates.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (r >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (r < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(r);
+}
+
+std::optional<double> parse_decimal(std::string_view text) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  // from_chars takes no leading '+'.
+  std::string_view number = text.front() == '+' ? text.substr(1) : text;
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond the range of a double: infinity or zero, as the text says.
+    return std::strtod(std::string(number).c_str(), nullptr);
+  }
+  if (ec != std::errc() || ptr != number.data() + number.size()) return std::nullopt;
+  return value;
+}
+
+core::Result<BillTotals> compute_bill(const BillInput& in) {
+  BillTotals out;
+  std::vector<std::int64_t> amounts;
+  amounts.reserve(in.lines.size());
+  for (const auto& line : in.lines) {
+    std::int64_t amount = 0;
+    if (!mul(line.unit_amount, line.qty, amount) || !add(out.subtotal, amount, out.subtotal)) {
+      return core::fail(kNumbersTooLarge);
+    }
+    amounts.push_back(amount);
+  }
+  const std::int64_t s = out.subtotal;
+  if (in.is_nc) {
+    // A no-charge bill: everything is discounted, charges included.
+    out.discount_amount = s;
+    return out;
+  }
+
+  const double raw_discount = in.discount_type == "percent"
+                                  ? in.discount_value * static_cast<double>(s) / 100.0
+                                  : in.discount_value * 100.0;
+  // Only negative unit prices make a negative subtotal; such a bill gets no
+  // discount rather than a discount that adds to it.
+  const std::int64_t d = s <= 0 ? 0 : std::clamp<std::int64_t>(round_to_int(raw_discount), 0, s);
+  const std::int64_t n = s - d;
+  const double r = s == 0 ? 0.0 : static_cast<double>(n) / static_cast<double>(s);
+  const std::int64_t c = round_to_int(in.service_percent * static_cast<double>(n) / 100.0);
+
+  std::int64_t t = 0;
+  if (in.gst_on) {
+    double line_tax = 0.0;
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+      line_tax += static_cast<double>(amounts[i]) * r * in.lines[i].tax_rate / 100.0;
+    }
+    // The service charge bears GST at a fixed 5 %, whatever the lines' rates.
+    t = round_to_int(static_cast<double>(c) * 5.0 / 100.0 + line_tax);
+  }
+
+  std::int64_t g = n;
+  if (!add(g, c, g) || !add(g, t, g) || !add(g, in.packing_charge, g) || !add(g, in.delivery_charge, g)) {
+    return core::fail(kNumbersTooLarge);
+  }
+  std::int64_t total = 0;
+  std::int64_t round_off = 0;
+  if (!mul(round_to_int(static_cast<double>(g) / 100.0), 100, total) ||
+      __builtin_sub_overflow(total, g, &round_off)) {
+    return core::fail(kNumbersTooLarge);
+  }
+  out.discount_amount = d;
+  out.service_charge = c;
+  out.tax_amount = t;
+  out.round_off = round_off;
+  out.total = total;
+  return out;
+}
+
+core::Result<BillTotals> recalc_order(db::Connection& conn, std::int64_t order_id) {
+  BillInput in;
+  std::string order_type;
+  {
+    auto stmt = TRY(conn.prepare(kBillOrderSql));
+    TRY(stmt.bind(1, order_id));
+    if (!TRY(stmt.step())) return core::fail(db::kNoRows);
+    order_type = TRY(stmt.get_text(0));
+    in.discount_type = TRY(stmt.get_text(1));
+    in.discount_value = TRY(stmt.get_double(2));
+    in.packing_charge = TRY(stmt.get_int64(3));
+    in.delivery_charge = TRY(stmt.get_int64(4));
+    in.is_nc = TRY(stmt.get_bool(5));
+  }
+  if (order_type == "dine_in") {
+    in.service_percent = parse_decimal(core::get_setting(conn, "service_charge_percent")).value_or(0.0);
+  }
+  in.gst_on = core::get_setting(conn, "gst_enabled") != "0";
+  {
+    auto stmt = TRY(conn.prepare(kBillLinesSql));
+    TRY(stmt.bind(1, order_id));
+    while (TRY(stmt.step())) {
+      BillLine line;
+      if (!add(TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)), line.unit_amount)) {
+        return core::fail(kNumbersTooLarge);
+      }
+      line.qty = TRY(stmt.get_int64(2));
+      line.tax_rate = TRY(stmt.get_double(3));
+      in.lines.push_back(line);
+    }
+  }
+  const BillTotals totals = TRY(compute_bill(in));
+  TRY(db::execute(conn, kWriteBillSql, totals.subtotal, totals.discount_amount, totals.service_charge,
+                  totals.tax_amount, totals.round_off, totals.total, order_id));
+  return totals;
+}
+
+}  // namespace orders

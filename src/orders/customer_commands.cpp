@@ -1,0 +1,53 @@
+#include "orders/customer_commands.h"
+
+#include <cstdint>
+#include <string>
+
+#include "orders/customers.h"
+#include "orders/loyalty.h"
+
+namespace orders {
+
+using core::Call;
+using core::command;
+using core::Result;
+using nlohmann::json;
+
+void register_customer_commands(core::Dispatcher& d) {
+  d.add("find_customer", command<std::string>({"phone"}, [](Call& c, std::string phone) -> Result<json> {
+          auto db = c.state->lock();
+          return find_customer(*db, phone);
+        }));
+  d.add("list_customers", command<std::string>({"query"}, [](Call& c, std::string query) -> Result<json> {
+          auto db = c.state->lock();
+          return list_customers(*db, query);
+        }));
+  d.add("customer_orders",
+        command<std::int64_t>({"customerId"}, [](Call& c, std::int64_t customer_id) -> Result<json> {
+          auto db = c.state->lock();
+          return customer_orders(*db, customer_id);
+        }));
+  d.add("list_dues", command<>({}, [](Call& c) -> Result<json> {
+          auto db = c.state->lock();
+          return list_dues(*db);
+        }));
+  d.add("receive_due", command<std::int64_t, std::string, std::int64_t>(
+                           {"orderId", "mode", "amount"},
+                           [](Call& c, std::int64_t order_id, std::string mode, std::int64_t amount) -> core::Status {
+                             auto db = c.state->lock();
+                             return receive_due(*db, order_id, mode, amount);
+                           }));
+  d.add("adjust_points", command<std::int64_t, std::int64_t, std::string>(
+                             {"customerId", "points", "note"},
+                             [](Call& c, std::int64_t customer_id, std::int64_t points, std::string note) -> Result<json> {
+                               auto db = c.state->lock();
+                               return json(TRY(adjust_points(*db, customer_id, points, note)));
+                             }));
+  d.add("loyalty_history",
+        command<std::int64_t>({"customerId"}, [](Call& c, std::int64_t customer_id) -> Result<json> {
+          auto db = c.state->lock();
+          return loyalty_history(*db, customer_id);
+        }));
+}
+
+}  // namespace orders

@@ -1,0 +1,121 @@
+#pragma once
+// A migrated database in a fresh directory with the customer, dues and
+// loyalty commands registered, for their tests. Customers, orders and
+// payments are written with plain SQL: the tests only need the columns these
+// commands read.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/migrate.h"
+#include "orders/customer_commands.h"
+#include "shell/app.h"
+#include "temp_dir.h"
+
+namespace orders::testing {
+
+// The columns of an order that customers, dues and loyalty look at.
+struct OrderRow {
+  std::optional<std::int64_t> customer_id = std::nullopt;
+  std::string status = "paid";
+  std::int64_t total = 0;
+  std::int64_t tip = 0;
+  bool is_credit = false;
+  std::int64_t credit_paid = 0;
+  std::string created_at = "2024-05-01 12:00:00";
+  std::optional<std::string> settled_at = std::nullopt;
+  std::optional<std::string> bill_no = std::nullopt;
+};
+
+class CustomerDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto conn = db::Connection::open(dir_ / "lumvaro.db");
+    ASSERT_TRUE(conn) << conn.error();
+    ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF;"));
+    auto migrated = core::migrate_db(*conn);
+    ASSERT_TRUE(migrated) << migrated.error();
+    state_ = std::make_shared<core::AppState>(std::move(*conn));
+    app_ = shell::make_app("com.lumvaro.customer-test");
+    ASSERT_TRUE(app_.manage(state_));
+    register_customer_commands(dispatcher_);
+  }
+
+  // The command's answer as the page gets it: JSON text, or "error: " and
+  // the sentence.
+  std::string call(std::string_view name, const nlohmann::json& args) {
+    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto future = promise->get_future();
+    shell::Invocation invocation{std::string(name), args, {},
+                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    if (!dispatcher_.invoke(app_, invocation)) return "not registered";
+    auto answer = future.get();
+    return answer.kind == shell::Answer::Kind::Error ? "error: " + answer.text : answer.text;
+  }
+
+  // Runs `f` on the locked connection.
+  template <class F>
+  auto with_db(F&& f) {
+    auto locked = state_->lock();
+    return f(locked.db());
+  }
+
+  void exec(std::string_view sql) {
+    auto status = with_db([&](db::Connection& c) { return c.exec(sql); });
+    ASSERT_TRUE(status) << status.error() << "\n in: " << sql;
+  }
+  std::int64_t number(std::string_view sql) {
+    auto value = with_db([&](db::Connection& c) { return db::query_int64(c, sql); });
+    EXPECT_TRUE(value) << value.error() << "\n in: " << sql;
+    return value.value_or(-1);
+  }
+  void set(std::string_view key, std::string_view value) {
+    auto status = with_db([&](db::Connection& c) {
+      return db::execute(c, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", key, value);
+    });
+    ASSERT_TRUE(status) << status.error();
+  }
+
+  std::int64_t add_customer(std::string_view phone, std::string_view name = "") {
+    return with_db([&](db::Connection& c) {
+      EXPECT_TRUE(db::execute(c, "INSERT INTO customers (phone, name) VALUES (?1, ?2)", phone, name));
+      return c.last_insert_rowid();
+    });
+  }
+  std::int64_t add_order(const OrderRow& o) {
+    return with_db([&](db::Connection& c) {
+      auto status = db::execute(
+          c,
+          "INSERT INTO orders (order_type, customer_id, status, total, tip, is_credit, credit_paid, created_at, "
+          "settled_at, bill_no) VALUES ('takeaway', ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+          o.customer_id, o.status, o.total, o.tip, o.is_credit, o.credit_paid, o.created_at, o.settled_at, o.bill_no);
+      EXPECT_TRUE(status) << status.error();
+      return c.last_insert_rowid();
+    });
+  }
+  void add_payment(std::int64_t order_id, std::string_view mode, std::int64_t amount) {
+    exec(fmt::format("INSERT INTO payments (order_id, mode, amount) VALUES ({}, '{}', {})", order_id, mode, amount));
+  }
+  void add_points(std::int64_t customer_id, std::int64_t points) {
+    exec(fmt::format("INSERT INTO loyalty_moves (customer_id, points, kind) VALUES ({}, {}, 'adjust')", customer_id,
+                     points));
+  }
+
+  // Declared so that the database closes before its folder is removed.
+  testing_support::TempDir dir_;
+  std::shared_ptr<core::AppState> state_;
+  shell::AppHandle app_;
+  core::Dispatcher dispatcher_;
+};
+
+}  // namespace orders::testing

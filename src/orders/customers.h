@@ -1,0 +1,32 @@
+#pragma once
+// Customers as the billing screens see them (visits, spending, dues and points
+// over their paid bills), their bills, and the credit bills that still have
+// money due. Every function takes a connection whose caller holds the
+// AppState mutex.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/db.h"
+#include "core/result.h"
+
+namespace orders {
+
+// The customer with this phone (trimmed of white space), or null.
+core::Result<nlohmann::json> find_customer(db::Connection& conn, std::string_view phone);
+// Customers whose phone or name contains `query` (trimmed; SQLite LIKE, so
+// ASCII letters match in either case), latest paid visit first, those without
+// one last, then by name; at most 500.
+core::Result<nlohmann::json> list_customers(db::Connection& conn, std::string_view query);
+// Every order of the customer, whatever its status, newest first; at most 200.
+core::Result<nlohmann::json> customer_orders(db::Connection& conn, std::int64_t customer_id);
+// Paid credit bills with money still due, oldest settlement first.
+core::Result<nlohmann::json> list_dues(db::Connection& conn);
+// Records `amount` paise received against a credit bill: the payment row and
+// the raised `credit_paid` are written together or not at all.
+core::Status receive_due(db::Connection& conn, std::int64_t order_id, const std::string& mode, std::int64_t amount);
+
+}  // namespace orders

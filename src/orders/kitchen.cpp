@@ -1,0 +1,68 @@
+#include "orders/kitchen.h"
+
+#include <array>
+#include <algorithm>
+
+namespace orders {
+
+namespace {
+
+// Created-at and the cut-off are local-time texts of one form, so comparing
+// them as text compares the times.
+constexpr std::string_view kKitchenFilterSql =
+    " WHERE k.status <> 'served' AND o.status NOT IN ('cancelled','merged')"
+    " AND k.created_at >= datetime('now','localtime','-12 hours')"
+    " ORDER BY k.id";
+constexpr std::string_view kOrderKotsFilterSql = " WHERE k.order_id = ?1 ORDER BY k.id";
+
+constexpr std::string_view kSetKotStatusSql =
+    "UPDATE kots SET status = ?2, "
+    "ready_at = CASE WHEN ?2 = 'ready' THEN datetime('now','localtime') ELSE ready_at END "
+    "WHERE id = ?1";
+
+constexpr std::array<std::string_view, 4> kKotStates = {"new", "preparing", "ready", "served"};
+
+}  // namespace
+
+core::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn) {
+  auto select = TRY(conn.prepare(std::string(kKotSelectSql) + std::string(kKitchenFilterSql)));
+  return read_kots(conn, select);
+}
+
+core::Status update_kot_status(db::Connection& conn, std::int64_t kot_id, std::string_view status) {
+  if (std::find(kKotStates.begin(), kKotStates.end(), status) == kKotStates.end()) {
+    return core::fail("Unknown KOT status.");
+  }
+  return db::execute(conn, kSetKotStatusSql, kot_id, status);
+}
+
+core::Result<std::vector<Kot>> load_order_kots(db::Connection& conn, std::int64_t order_id) {
+  auto select = TRY(conn.prepare(std::string(kKotSelectSql) + std::string(kOrderKotsFilterSql)));
+  TRY(select.bind(1, order_id));
+  return read_kots(conn, select);
+}
+
+core::Result<core::RawJson> list_kots(core::AppState& state, std::int64_t order_id) {
+  std::vector<Kot> kots;
+  {
+    auto locked = state.lock();
+    kots = TRY(load_order_kots(locked.db(), order_id));
+  }
+  return core::RawJson{serialize_kots_ipc(kots)};
+}
+
+core::Result<core::RawJson> kds_list(core::AppState& state) {
+  std::vector<Kot> kots;
+  {
+    auto locked = state.lock();
+    kots = TRY(list_kds_kots(locked.db()));
+  }
+  return core::RawJson{serialize_kots_ipc(kots)};
+}
+
+core::Status set_kot_status(core::AppState& state, std::int64_t kot_id, const std::string& status) {
+  auto locked = state.lock();
+  return update_kot_status(locked.db(), kot_id, status);
+}
+
+}  // namespace orders

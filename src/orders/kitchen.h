@@ -1,0 +1,39 @@
+#pragma once
+// The kitchen's view of the KOTs: the open ones for the kitchen screens, every
+// KOT of one order for the billing screen, and the four states a KOT goes
+// through. The page and the kitchen display on the restaurant network run the
+// same operations.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/result.h"
+#include "orders/kot.h"
+
+namespace orders {
+
+// KOTs not yet served, of orders that are neither cancelled nor merged, made
+// in the last twelve hours; oldest first, each with its lines. The caller
+// holds the database lock.
+core::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn);
+
+// Sets a KOT's state: exactly "new", "preparing", "ready" or "served", else
+// "Unknown KOT status.". Becoming ready stamps `ready_at`. Any state may follow
+// any other; an id that names no KOT changes nothing and succeeds. The caller
+// holds the database lock.
+core::Status update_kot_status(db::Connection& conn, std::int64_t kot_id, std::string_view status);
+
+// Every KOT of one order, served and old ones included, by id.
+core::Result<std::vector<Kot>> load_order_kots(db::Connection& conn, std::int64_t order_id);
+
+// Bodies of `list_kots`, `kds_list` and `set_kot_status`.
+core::Result<core::RawJson> list_kots(core::AppState& state, std::int64_t order_id);
+core::Result<core::RawJson> kds_list(core::AppState& state);
+core::Status set_kot_status(core::AppState& state, std::int64_t kot_id, const std::string& status);
+
+}  // namespace orders

@@ -1,0 +1,245 @@
+#include "orders/kot.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace orders {
+
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+template <class T>
+OrderedJson or_null(const std::optional<T>& value) {
+  if (!value) return nullptr;
+  return *value;
+}
+
+// Text that is not UTF-8 is written with U+FFFD in its place rather than
+// failing the whole answer.
+std::string dump(const OrderedJson& value) { return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); }
+
+OrderedJson kot_items_to_json(const std::vector<KotItem>& items) {
+  OrderedJson out = OrderedJson::array();
+  for (const auto& item : items) {
+    OrderedJson line = OrderedJson::object();
+    line["name"] = item.name;
+    line["qty"] = item.qty;
+    line["note"] = item.note;
+    line["printerId"] = or_null(item.printer_id);
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+OrderedJson kot_to_json(const Kot& kot) {
+  OrderedJson out = OrderedJson::object();
+  out["id"] = kot.id;
+  out["kotNo"] = kot.kot_no;
+  out["orderId"] = kot.order_id;
+  out["orderType"] = kot.order_type;
+  out["tableName"] = or_null(kot.table_name);
+  out["waiterName"] = or_null(kot.waiter_name);
+  out["status"] = kot.status;
+  out["createdAt"] = kot.created_at;
+  out["items"] = kot_items_to_json(kot.items);
+  return out;
+}
+
+std::string kots_to_text(const std::vector<Kot>& kots) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < kots.size(); ++i) {
+    if (i > 0) out += ',';
+    out += dump(kot_to_json(kots[i]));
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Reading stored KOTs
+
+core::Result<Kot> map_kot_row(const db::Statement& row) {
+  Kot kot;
+  kot.id = TRY(row.get_int64(0));
+  kot.kot_no = TRY(row.get_int64(1));
+  kot.order_id = TRY(row.get_int64(2));
+  kot.order_type = TRY(row.get_text(3));
+  kot.table_name = TRY(row.get_opt_text(4));
+  kot.waiter_name = TRY(row.get_opt_text(5));
+  kot.status = TRY(row.get_text(6));
+  kot.created_at = TRY(row.get_text(7));
+  return kot;
+}
+
+namespace {
+constexpr std::string_view kKotItemsSql = "SELECT name, qty, note, printer_id FROM kot_items WHERE kot_id = ?1 ORDER BY id";
+}  // namespace
+
+core::Result<std::vector<KotItem>> load_kot_items(db::Connection& conn, std::int64_t kot_id) {
+  auto stmt = TRY(conn.prepare(kKotItemsSql));
+  TRY(stmt.bind(1, kot_id));
+  std::vector<KotItem> items;
+  while (TRY(stmt.step())) {
+    KotItem item;
+    item.name = TRY(stmt.get_text(0));
+    item.qty = TRY(stmt.get_int64(1));
+    item.note = TRY(stmt.get_text(2));
+    item.printer_id = TRY(stmt.get_opt_int64(3));
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+core::Result<std::vector<Kot>> read_kots(db::Connection& conn, db::Statement& select) {
+  std::vector<Kot> kots;
+  while (TRY(select.step())) kots.push_back(TRY(map_kot_row(select)));
+  select.reset();
+  for (auto& kot : kots) kot.items = TRY(load_kot_items(conn, kot.id));
+  return kots;
+}
+
+// ---------------------------------------------------------------------------
+// Making a KOT
+
+namespace {
+
+constexpr std::string_view kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
+
+// The lines whose quantity differs from what the kitchen has, as they will be
+// printed: the variant in brackets after the name; the add-on names after the
+// note, in the order they were chosen. A line whose add-ons text is not JSON
+// fails here with the database's JSON error until it is saved again.
+constexpr std::string_view kPendingLinesSql =
+    "SELECT oi.id, "
+    "oi.name || CASE WHEN oi.variant_name <> '' THEN ' (' || oi.variant_name || ')' ELSE '' END, "
+    "oi.qty - oi.kot_qty, "
+    "TRIM(CASE WHEN oi.addons <> '[]' THEN "
+    // An add-ons array without entries names nobody: the note alone, not NULL.
+    "COALESCE(oi.note || ' +' || (SELECT group_concat(a.name, ', +') FROM "
+    "(SELECT json_extract(j.value, '$.name') AS name FROM json_each(oi.addons) AS j ORDER BY j.key) AS a), oi.note) "
+    "ELSE oi.note END), "
+    "c.printer_id "
+    "FROM order_items oi "
+    "LEFT JOIN items i ON i.id = oi.item_id "
+    "LEFT JOIN categories c ON c.id = i.category_id "
+    "WHERE oi.order_id = ?1 AND oi.qty <> oi.kot_qty "
+    "ORDER BY oi.id";
+
+// Numbers restart every local day; the transaction and the caller's lock keep
+// two KOTs from taking the same number. "Made today" is asked as a range of
+// the stored local-time text rather than as date(created_at), so the test
+// needs no date parsing per stored KOT and an index on created_at can serve it.
+constexpr std::string_view kNextKotNoSql =
+    "SELECT COALESCE(MAX(kot_no), 0) + 1 FROM kots "
+    "WHERE created_at >= date('now','localtime') AND created_at < date('now','localtime','+1 day')";
+constexpr std::string_view kInsertKotSql = "INSERT INTO kots (order_id, kot_no) VALUES (?1, ?2)";
+constexpr std::string_view kInsertKotItemSql =
+    "INSERT INTO kot_items (kot_id, name, qty, note, printer_id) VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr std::string_view kMarkLineSentSql = "UPDATE order_items SET kot_qty = qty WHERE id = ?1";
+// A line removed after it was sent stays until its cancellation reaches the
+// kitchen; then it leaves the order.
+constexpr std::string_view kDeleteEmptyLinesSql =
+    "DELETE FROM order_items WHERE order_id = ?1 AND qty = 0 AND kot_qty = 0";
+
+struct PendingKotLine {
+  std::int64_t line_id = 0;
+  KotItem item;
+};
+
+core::Result<std::vector<PendingKotLine>> pending_lines(db::Connection& conn, std::int64_t order_id) {
+  auto stmt = TRY(conn.prepare(kPendingLinesSql));
+  TRY(stmt.bind(1, order_id));
+  std::vector<PendingKotLine> lines;
+  while (TRY(stmt.step())) {
+    PendingKotLine line;
+    line.line_id = TRY(stmt.get_int64(0));
+    line.item.name = TRY(stmt.get_text(1));
+    line.item.qty = TRY(stmt.get_int64(2));
+    line.item.note = TRY(stmt.get_text(3));
+    line.item.printer_id = TRY(stmt.get_opt_int64(4));
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool is_open_status(std::string_view status) { return status == "running" || status == "printed"; }
+
+}  // namespace
+
+core::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id) {
+  auto tx = TRY(db::Transaction::begin(conn));
+
+  // The unsent lines of a cancelled, merged or settled bill must not be cooked.
+  auto status = db::query_text(conn, kOrderStatusSql, order_id);
+  if (!status) {
+    if (status.error() == db::kNoRows) return std::optional<Kot>{};
+    return core::fail(status.error());
+  }
+  if (!is_open_status(*status)) return core::fail(fmt::format("Order is already {}.", *status));
+
+  const auto lines = TRY(pending_lines(conn, order_id));
+  if (lines.empty()) return std::optional<Kot>{};
+
+  const std::int64_t kot_no = TRY(db::query_int64(conn, kNextKotNoSql));
+  TRY(db::execute(conn, kInsertKotSql, order_id, kot_no));
+  const std::int64_t kot_id = conn.last_insert_rowid();
+
+  auto insert_item = TRY(conn.prepare(kInsertKotItemSql));
+  auto mark_sent = TRY(conn.prepare(kMarkLineSentSql));
+  for (const auto& line : lines) {
+    TRY(insert_item.bind_all(kot_id, line.item.name, line.item.qty, line.item.note, line.item.printer_id));
+    TRY(insert_item.run());
+    TRY(mark_sent.bind(1, line.line_id));
+    TRY(mark_sent.run());
+  }
+  TRY(db::execute(conn, kDeleteEmptyLinesSql, order_id));
+
+  const std::string by_id = std::string(kKotSelectSql) + " WHERE k.id = ?1";
+  auto kot = TRY(db::query_row(conn, by_id, [](db::Statement& row) { return map_kot_row(row); }, kot_id));
+  kot.items = TRY(load_kot_items(conn, kot_id));
+
+  TRY(tx.commit());
+  return std::optional<Kot>(std::move(kot));
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+constexpr std::string_view kOrderKotNosSql = "SELECT kot_no FROM kots WHERE order_id = ?1 ORDER BY kot_no, id";
+}  // namespace
+
+core::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order_id) {
+  // Joined here rather than with GROUP_CONCAT: the order inside an aggregate is
+  // not something our SQLite promises.
+  auto stmt = TRY(conn.prepare(kOrderKotNosSql));
+  TRY(stmt.bind(1, order_id));
+  std::string out;
+  while (TRY(stmt.step())) {
+    if (!out.empty()) out += ", ";
+    out += fmt::format("{}", TRY(stmt.get_int64(0)));
+  }
+  return out;
+}
+
+std::string serialize_kot(const Kot& kot) { return dump(kot_to_json(kot)); }
+std::string serialize_kot_ipc(const Kot& kot) { return dump(kot_to_json(kot)); }
+std::string serialize_kots(const std::vector<Kot>& kots) { return kots_to_text(kots); }
+std::string serialize_kots_ipc(const std::vector<Kot>& kots) { return kots_to_text(kots); }
+
+core::Result<core::RawJson> send_kot(core::AppState& state, std::int64_t order_id) {
+  std::optional<Kot> kot;
+  {
+    auto locked = state.lock();
+    kot = TRY(create_kot(locked.db(), order_id));
+  }
+  if (!kot) return core::RawJson{"null"};
+  return core::RawJson{serialize_kot_ipc(*kot)};
+}
+
+}  // namespace orders

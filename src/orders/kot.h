@@ -1,0 +1,76 @@
+#pragma once
+// Kitchen order tickets. Every order line remembers in `kot_qty` how much the
+// kitchen already knows about; a KOT carries each difference since the last
+// one (positive for more, negative for taken back) and closes it. The page and
+// the waiters' phones print and show a KOT from the same JSON text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/result.h"
+
+namespace orders {
+
+// One line of a KOT as it was sent.
+struct KotItem {
+  std::string name;  // item name, with " (variant)" when the line has one
+  std::int64_t qty = 0;  // negative for a quantity taken back
+  std::string note;  // line note followed by its add-on names
+  std::optional<std::int64_t> printer_id;  // kitchen printer of the item's category at sending time
+};
+
+struct Kot {
+  std::int64_t id = 0;
+  std::int64_t kot_no = 0;  // number within its local day
+  std::int64_t order_id = 0;
+  std::string order_type;
+  std::optional<std::string> table_name;  // the order's table now, not when sent
+  std::optional<std::string> waiter_name;
+  std::string status;
+  std::string created_at;
+  std::vector<KotItem> items;
+};
+
+// Every reader of stored KOTs starts from this select and adds its own
+// condition and order.
+inline constexpr std::string_view kKotSelectSql =
+    "SELECT k.id, k.kot_no, k.order_id, o.order_type, t.name, w.name, k.status, k.created_at "
+    "FROM kots k JOIN orders o ON o.id = k.order_id "
+    "LEFT JOIN dining_tables t ON t.id = o.table_id "
+    "LEFT JOIN users w ON w.id = o.waiter_id";
+
+// One row of kKotSelectSql, with no items yet.
+core::Result<Kot> map_kot_row(const db::Statement& row);
+// The lines of one KOT in the order they were written.
+core::Result<std::vector<KotItem>> load_kot_items(db::Connection& conn, std::int64_t kot_id);
+// Reads every row of a prepared, bound KOT select, then the lines of each KOT.
+// The first failure ends it: no partial list.
+core::Result<std::vector<Kot>> read_kots(db::Connection& conn, db::Statement& select);
+
+// Sends every pending quantity change of an open order to the kitchen as one
+// new KOT, in its own transaction; nothing when no line is pending (also for
+// an order that does not exist). An order that is no longer open is refused
+// with "Order is already {status}.". The caller holds the database lock.
+core::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id);
+
+// The numbers of an order's KOTs, ascending, joined with ", "; "" for none.
+core::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order_id);
+
+// Compact JSON of a KOT: the waiter app's replies (serialize_kot) and the
+// page's answers and the `lan-kot` event (serialize_kot_ipc) are the same text.
+std::string serialize_kot(const Kot& kot);
+std::string serialize_kot_ipc(const Kot& kot);
+// A JSON array of KOTs, "[]" when empty.
+std::string serialize_kots(const std::vector<Kot>& kots);
+std::string serialize_kots_ipc(const std::vector<Kot>& kots);
+
+// Body of `send_kot`: the new KOT, or null when nothing was pending.
+core::Result<core::RawJson> send_kot(core::AppState& state, std::int64_t order_id);
+
+}  // namespace orders

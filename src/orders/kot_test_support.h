@@ -1,0 +1,178 @@
+#pragma once
+// A migrated restaurant database in a fresh directory, reached through the real
+// command table, for the KOT, kitchen and order-list tests. Orders, lines and
+// KOTs are written with plain SQL so each test states exactly the rows it needs.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/migrate.h"
+#include "orders/kot_commands.h"
+#include "shell/app.h"
+#include "temp_dir.h"
+
+namespace orders::testing {
+
+struct OrderRow {
+  std::string_view order_type = "dine_in";
+  std::optional<std::int64_t> table_id = std::nullopt;
+  std::string_view status = "running";
+  std::optional<std::int64_t> waiter_id = std::nullopt;
+  std::optional<std::string> created_at = std::nullopt;  // NULL keeps the column's default, now
+};
+
+struct LineRow {
+  std::string_view name = "Paneer Tikka";
+  std::int64_t qty = 1;
+  std::int64_t kot_qty = 0;
+  std::optional<std::int64_t> item_id = std::nullopt;
+  std::string_view variant_name = "";
+  std::string_view note = "";
+  std::string_view addons = "[]";
+};
+
+class KotDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto conn = db::Connection::open(dir_ / "lumvaro.db");
+    ASSERT_TRUE(conn) << conn.error();
+    // Durability is not under test here; without fsync each test runs in milliseconds.
+    ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF;"));
+    auto migrated = core::migrate_db(*conn);
+    ASSERT_TRUE(migrated) << migrated.error();
+    state_ = std::make_shared<core::AppState>(std::move(*conn));
+    app_ = shell::make_app("com.lumvaro.orders-test");
+    ASSERT_TRUE(app_.manage(state_));
+    register_kot_and_list_commands(dispatcher_);
+  }
+
+  // Invokes a command the way the page does and returns its one answer: the
+  // JSON text, or the error sentence prefixed with "error: ".
+  std::string call(std::string_view name, std::string_view args_json = "{}") {
+    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto future = promise->get_future();
+    shell::Invocation invocation{std::string(name),
+                                 nlohmann::json::parse(args_json),
+                                 {},
+                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    if (!dispatcher_.invoke(app_, invocation)) return "not registered";
+    auto answer = future.get();
+    if (answer.kind == shell::Answer::Kind::Error) return "error: " + answer.text;
+    return answer.text;
+  }
+
+  void exec(std::string_view sql) {
+    auto locked = state_->lock();
+    auto status = locked->exec(sql);
+    ASSERT_TRUE(status) << status.error() << "\n in: " << sql;
+  }
+
+  // Every row of a query: columns joined by '|', rows by '\n'.
+  template <class... A>
+  std::string rows(std::string_view sql, const A&... args) {
+    auto locked = state_->lock();
+    auto stmt = locked->prepare(sql);
+    if (!stmt) return "ERROR: " + stmt.error();
+    if (auto bound = stmt->bind_all(args...); !bound) return "ERROR: " + bound.error();
+    std::string out;
+    while (true) {
+      auto more = stmt->step();
+      if (!more) return "ERROR: " + more.error();
+      if (!*more) break;
+      if (!out.empty()) out += '\n';
+      for (int c = 0; c < stmt->column_count(); ++c) {
+        if (c > 0) out += '|';
+        out += std::visit(
+            [](const auto& v) -> std::string {
+              using V = std::decay_t<decltype(v)>;
+              if constexpr (std::is_same_v<V, std::nullptr_t>) {
+                return "NULL";
+              } else if constexpr (std::is_same_v<V, std::string>) {
+                return v;
+              } else if constexpr (std::is_same_v<V, db::Blob>) {
+                return "blob";
+              } else {
+                return fmt::format("{}", v);
+              }
+            },
+            stmt->get_value(c));
+      }
+    }
+    return out;
+  }
+
+  // Runs one statement with bound values; answers the last inserted row id.
+  template <class... A>
+  std::int64_t insert(std::string_view sql, const A&... args) {
+    auto locked = state_->lock();
+    auto done = db::execute(locked.db(), sql, args...);
+    EXPECT_TRUE(done) << done.error() << "\n in: " << sql;
+    return locked->last_insert_rowid();
+  }
+
+  std::int64_t add_area(std::string_view name) { return insert("INSERT INTO areas (name) VALUES (?1)", name); }
+  std::int64_t add_table(std::int64_t area_id, std::string_view name) {
+    return insert("INSERT INTO dining_tables (area_id, name) VALUES (?1, ?2)", area_id, name);
+  }
+  std::int64_t add_user(std::string_view name) {
+    return insert("INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, 'captain')", name,
+                  fmt::format("hash-of-{}", name));
+  }
+  std::int64_t add_printer(std::string_view name) {
+    return insert("INSERT INTO printers (name, host) VALUES (?1, '10.0.0.9')", name);
+  }
+  std::int64_t add_category(std::string_view name, std::optional<std::int64_t> printer_id) {
+    return insert("INSERT INTO categories (name, printer_id) VALUES (?1, ?2)", name, printer_id);
+  }
+  std::int64_t add_item(std::int64_t category_id, std::string_view name) {
+    return insert("INSERT INTO items (category_id, name, price, tax_rate) VALUES (?1, ?2, 10000, 5)", category_id,
+                  name);
+  }
+
+  std::int64_t add_order(const OrderRow& o = {}) {
+    return insert(
+        "INSERT INTO orders (order_type, table_id, status, waiter_id, created_at) "
+        "VALUES (?1, ?2, ?3, ?4, COALESCE(?5, datetime('now','localtime')))",
+        o.order_type, o.table_id, o.status, o.waiter_id, o.created_at);
+  }
+  std::int64_t add_line(std::int64_t order_id, const LineRow& l = {}) {
+    return insert(
+        "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, kot_qty, variant_name, note, addons) "
+        "VALUES (?1, ?2, ?3, 10000, 5, ?4, ?5, ?6, ?7, ?8)",
+        order_id, l.item_id, l.name, l.qty, l.kot_qty, l.variant_name, l.note, l.addons);
+  }
+  // A stored KOT made `age` ago (an SQLite date modifier such as "-13 hours";
+  // "+0 seconds" for now).
+  std::int64_t add_kot(std::int64_t order_id, std::int64_t kot_no, std::string_view age = "+0 seconds",
+                       std::string_view status = "new") {
+    return insert(
+        "INSERT INTO kots (order_id, kot_no, created_at, status) "
+        "VALUES (?1, ?2, datetime('now','localtime', ?3), ?4)",
+        order_id, kot_no, age, status);
+  }
+  std::int64_t add_kot_item(std::int64_t kot_id, std::string_view name, std::int64_t qty) {
+    return insert("INSERT INTO kot_items (kot_id, name, qty) VALUES (?1, ?2, ?3)", kot_id, name, qty);
+  }
+
+  core::AppState& state() { return *state_; }
+
+ private:
+  ::testing_support::TempDir dir_;
+  std::shared_ptr<core::AppState> state_;
+  shell::AppHandle app_;
+  core::Dispatcher dispatcher_;
+};
+
+}  // namespace orders::testing

@@ -1,0 +1,144 @@
+#include "orders/loyalty.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/number.h"
+#include "core/settings.h"
+#include "orders/load.h"
+
+namespace orders {
+
+namespace {
+
+constexpr auto kMaxI64 = std::numeric_limits<std::int64_t>::max();
+// 2^63: the first double above every 64-bit integer.
+constexpr double kTwoTo63 = 9223372036854775808.0;
+
+constexpr const char* kPointsOff = "Loyalty points are turned off in Settings.";
+constexpr const char* kNeedCustomer = "Add the customer's mobile number to redeem points.";
+constexpr const char* kNegativePayment = "Payment amounts cannot be negative.";
+constexpr const char* kEnterPoints = "Enter the points to add or remove.";
+
+constexpr const char* kOrderCustomerSql = "SELECT customer_id FROM orders WHERE id=?1";
+constexpr const char* kTotalAndLoyaltyPaidSql =
+    "SELECT total, (SELECT COALESCE(SUM(amount),0) FROM payments WHERE order_id = ?1 AND mode = 'loyalty') "
+    "FROM orders WHERE id = ?1";
+constexpr const char* kInsertRedeemSql =
+    "INSERT INTO loyalty_moves (customer_id, order_id, points, kind) VALUES (?1, ?2, ?3, 'redeem')";
+constexpr const char* kOrderLoyaltySql = "SELECT customer_id, loyalty_earned FROM orders WHERE id=?1";
+constexpr const char* kInsertEarnSql =
+    "INSERT INTO loyalty_moves (customer_id, order_id, points, kind) VALUES (?1, ?2, ?3, 'earn')";
+constexpr const char* kSetEarnedSql = "UPDATE orders SET loyalty_earned = ?1 WHERE id = ?2";
+constexpr const char* kInsertAdjustSql =
+    "INSERT INTO loyalty_moves (customer_id, points, kind, note) VALUES (?1, ?2, 'adjust', ?3)";
+constexpr const char* kHistorySql =
+    "SELECT m.id, m.points, m.kind, m.note, m.created_at, o.bill_no "
+    "FROM loyalty_moves m LEFT JOIN orders o ON o.id = m.order_id "
+    "WHERE m.customer_id = ?1 ORDER BY m.id DESC LIMIT 200";
+
+bool loyalty_enabled(db::Connection& conn) { return core::get_setting(conn, "loyalty_enabled") == "1"; }
+
+}  // namespace
+
+std::int64_t point_value_paise(std::string_view setting) {
+  const auto rupees = core::parse_decimal(setting);
+  if (!rupees) return 100;
+  const double paise = std::round(*rupees * 100.0);
+  if (paise < 1.0) return 1;
+  if (paise >= kTwoTo63) return kMaxI64;
+  return static_cast<std::int64_t>(paise);
+}
+
+std::int64_t points_needed(std::int64_t amount, std::int64_t value) {
+  // Rounds up without forming amount + value - 1, which overflows near the top.
+  return amount / value + (amount % value > 0 ? 1 : 0);
+}
+
+std::int64_t min_redeem_points(std::string_view setting) { return core::parse_i64(setting).value_or(0); }
+
+std::int64_t points_earned(std::int64_t amount, std::string_view earn_per_100_setting) {
+  const double per_100 = core::parse_decimal(earn_per_100_setting).value_or(0.0);
+  const double paid = amount < 0 ? 0.0 : static_cast<double>(amount);
+  const double points = std::floor(paid / 10000.0 * per_100);
+  if (std::isnan(points) || points <= 0.0) return 0;
+  if (points >= kTwoTo63) return kMaxI64;
+  return static_cast<std::int64_t>(points);
+}
+
+core::Status check_redemption(std::int64_t needed, std::int64_t balance, std::int64_t minimum) {
+  if (needed > balance) return core::fail(fmt::format("Only {} points available.", balance));
+  if (balance < minimum) return core::fail(fmt::format("Points can be redeemed from {} points.", minimum));
+  return {};
+}
+
+core::Result<std::optional<std::int64_t>> order_customer_id(db::Connection& conn, std::int64_t order_id) {
+  return db::query_row(conn, kOrderCustomerSql, [](db::Statement& s) { return s.get_opt_int64(0); }, order_id);
+}
+
+core::Result<std::int64_t> payable_without_loyalty(db::Connection& conn, std::int64_t order_id) {
+  const auto [total, paid_in_points] = TRY(db::query_row(
+      conn, kTotalAndLoyaltyPaidSql,
+      [](db::Statement& s) -> core::Result<std::pair<std::int64_t, std::int64_t>> {
+        return std::pair{TRY(s.get_int64(0)), TRY(s.get_int64(1))};
+      },
+      order_id));
+  const auto payable = core::checked_sub(total, paid_in_points);
+  if (!payable) return core::fail(core::kNumberTooLarge);
+  return *payable;
+}
+
+core::Status redeem_loyalty(db::Connection& conn, std::int64_t order_id, std::int64_t loyalty_amount) {
+  if (loyalty_amount == 0) return {};
+  // A negative payment in points would hand out points, which are money.
+  if (loyalty_amount < 0) return core::fail(kNegativePayment);
+  if (!loyalty_enabled(conn)) return core::fail(kPointsOff);
+  const auto customer_id = TRY(order_customer_id(conn, order_id));
+  if (!customer_id) return core::fail(kNeedCustomer);
+
+  const std::int64_t value = point_value_paise(core::get_setting(conn, "loyalty_point_value"));
+  const std::int64_t needed = points_needed(loyalty_amount, value);
+  const std::int64_t balance = TRY(customer_loyalty_balance(conn, *customer_id));
+  const std::int64_t minimum = min_redeem_points(core::get_setting(conn, "loyalty_min_redeem"));
+  TRY(check_redemption(needed, balance, minimum));
+  return db::execute(conn, kInsertRedeemSql, *customer_id, order_id, -needed);
+}
+
+core::Status earn_loyalty(db::Connection& conn, std::int64_t order_id) {
+  if (!loyalty_enabled(conn)) return {};
+  const auto [customer_id, already_earned] = TRY(db::query_row(
+      conn, kOrderLoyaltySql,
+      [](db::Statement& s) -> core::Result<std::pair<std::optional<std::int64_t>, std::int64_t>> {
+        return std::pair{TRY(s.get_opt_int64(0)), TRY(s.get_int64(1))};
+      },
+      order_id));
+  if (!customer_id || already_earned > 0) return {};
+
+  // The order's total leaves the tip out, so a tip never earns points.
+  const std::int64_t amount = TRY(payable_without_loyalty(conn, order_id));
+  const std::int64_t points = points_earned(amount, core::get_setting(conn, "loyalty_earn_per_100"));
+  if (points <= 0) return {};
+  TRY(db::execute(conn, kInsertEarnSql, *customer_id, order_id, points));
+  return db::execute(conn, kSetEarnedSql, points, order_id);
+}
+
+core::Result<std::int64_t> adjust_points(db::Connection& conn, std::int64_t customer_id, std::int64_t points,
+                                         const std::string& note) {
+  if (points == 0) return core::fail(kEnterPoints);
+  const std::int64_t balance = TRY(customer_loyalty_balance(conn, customer_id));
+  const auto after = core::checked_add(balance, points);
+  // A balance pushed past the 64-bit range could never be read again.
+  if (!after && points > 0) return core::fail(core::kNumberTooLarge);
+  if (!after || *after < 0) return core::fail(fmt::format("The customer has only {} points.", balance));
+  TRY(db::execute(conn, kInsertAdjustSql, customer_id, points, note));
+  return customer_loyalty_balance(conn, customer_id);
+}
+
+core::Result<nlohmann::json> loyalty_history(db::Connection& conn, std::int64_t customer_id) {
+  const db::Value params[] = {customer_id};
+  return nlohmann::json(TRY(core::query_json(conn, kHistorySql, params)));
+}
+
+}  // namespace orders

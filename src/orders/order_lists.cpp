@@ -1,0 +1,108 @@
+#include "orders/order_lists.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace orders {
+
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+template <class T>
+OrderedJson or_null(const std::optional<T>& value) {
+  if (!value) return nullptr;
+  return *value;
+}
+
+OrderedJson summary_to_json(const OrderSummary& s) {
+  OrderedJson out = OrderedJson::object();
+  out["id"] = s.id;
+  out["orderType"] = s.order_type;
+  out["tableId"] = or_null(s.table_id);
+  out["tableName"] = or_null(s.table_name);
+  out["status"] = s.status;
+  out["customerName"] = s.customer_name;
+  out["customerPhone"] = s.customer_phone;
+  out["total"] = s.total;
+  out["billNo"] = or_null(s.bill_no);
+  out["paymentMode"] = or_null(s.payment_mode);
+  out["createdAt"] = s.created_at;
+  out["itemCount"] = s.item_count;
+  out["waiterName"] = or_null(s.waiter_name);
+  out["isNc"] = s.is_nc;
+  out["isCredit"] = s.is_credit;
+  return out;
+}
+
+// Runs the summary select with one suffix under the database lock; the JSON is
+// written after the lock is released.
+template <class... A>
+core::Result<core::RawJson> run_list(core::AppState& state, std::string_view suffix, const A&... args) {
+  auto summaries = [&]() -> core::Result<std::vector<OrderSummary>> {
+    auto locked = state.lock();
+    auto stmt = TRY(locked->prepare(std::string(kOrderSummarySelectSql) + std::string(suffix)));
+    TRY(stmt.bind_all(args...));
+    return query_order_summaries(stmt);
+  }();
+  return reply_order_summaries(std::move(summaries));
+}
+
+}  // namespace
+
+core::Result<OrderSummary> map_order_summary_rows(const db::Statement& row) {
+  OrderSummary s;
+  s.id = TRY(row.get_int64(0));
+  s.order_type = TRY(row.get_text(1));
+  s.table_id = TRY(row.get_opt_int64(2));
+  s.table_name = TRY(row.get_opt_text(3));
+  s.status = TRY(row.get_text(4));
+  s.customer_name = TRY(row.get_text(5));
+  s.customer_phone = TRY(row.get_text(6));
+  s.total = TRY(row.get_int64(7));
+  s.bill_no = TRY(row.get_opt_text(8));
+  s.payment_mode = TRY(row.get_opt_text(9));
+  s.created_at = TRY(row.get_text(10));
+  s.item_count = TRY(row.get_int64(11));
+  s.waiter_name = TRY(row.get_opt_text(12));
+  s.is_nc = TRY(row.get_bool(13));
+  s.is_credit = TRY(row.get_bool(14));
+  return s;
+}
+
+core::Result<std::vector<OrderSummary>> query_order_summaries(db::Statement& stmt) {
+  std::vector<OrderSummary> out;
+  while (TRY(stmt.step())) out.push_back(TRY(map_order_summary_rows(stmt)));
+  stmt.reset();
+  return out;
+}
+
+std::string serialize_order_summaries(const std::vector<OrderSummary>& summaries) {
+  OrderedJson list = OrderedJson::array();
+  for (const auto& s : summaries) list.push_back(summary_to_json(s));
+  // Text that is not UTF-8 is written with U+FFFD rather than failing the list.
+  return list.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+core::Result<core::RawJson> reply_order_summaries(core::Result<std::vector<OrderSummary>> result) {
+  if (!result) return core::fail(std::move(result).error());
+  return core::RawJson{serialize_order_summaries(*result)};
+}
+
+core::Result<core::RawJson> open_orders(core::AppState& state) { return run_list(state, kOpenOrdersSuffixSql); }
+
+core::Result<core::RawJson> table_orders(core::AppState& state, std::int64_t table_id) {
+  return run_list(state, kTableOrdersSuffixSql, table_id);
+}
+
+core::Result<core::RawJson> running_orders(core::AppState& state) {
+  return run_list(state, kRunningOrdersSuffixSql);
+}
+
+core::Result<core::RawJson> list_orders(core::AppState& state, const std::string& from, const std::string& to,
+                                        const std::optional<std::string>& status) {
+  return run_list(state, kListOrdersSuffixSql, from, to, status);
+}
+
+}  // namespace orders

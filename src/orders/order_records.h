@@ -1,0 +1,149 @@
+#pragma once
+// The order records as the page and the waiters' phones exchange them. The
+// page and the phones send a whole order as an OrderInput; every answer about
+// one order is the full Order, written as the same compact JSON text for both,
+// with its keys in declared order.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dispatcher.h"
+#include "core/result.h"
+
+namespace orders {
+
+using OrderedJson = nlohmann::ordered_json;
+
+// An extra taken with every unit of a line.
+struct Addon {
+  std::string name;
+  std::int64_t price = 0;  // paise per unit of the line
+};
+
+// One line of an order. On input `kot_qty` is read and never used: only the
+// stored value says what the kitchen has been told.
+struct OrderItem {
+  std::optional<std::int64_t> id;  // the stored line; none for a new line
+  std::optional<std::int64_t> item_id;
+  std::string name;
+  std::optional<std::int64_t> variant_id;
+  std::string variant_name;
+  std::int64_t price = 0;  // paise per unit, add-ons not included
+  std::vector<Addon> addons;
+  double tax_rate = 0;  // GST percent
+  std::int64_t qty = 0;
+  std::int64_t kot_qty = 0;
+  std::string note;
+};
+
+struct Payment {
+  std::string mode;  // cash, card, upi, other or loyalty
+  std::int64_t amount = 0;  // paise
+};
+
+// The whole order as the sender wants it to be after the save.
+struct OrderInput {
+  std::optional<std::int64_t> id;  // none: a new order
+  std::string order_type;
+  std::optional<std::int64_t> table_id;
+  std::string customer_name;
+  std::string customer_phone;
+  std::string customer_address;
+  std::int64_t pax = 0;
+  std::string note;
+  std::string discount_type = "percent";  // any other text is a flat discount in rupees
+  double discount_value = 0;
+  std::string coupon_code;
+  std::int64_t packing_charge = 0;  // paise
+  std::int64_t delivery_charge = 0;  // paise
+  std::int64_t tip = 0;  // paise; not part of the bill total
+  std::optional<std::int64_t> waiter_id;
+  std::optional<std::int64_t> user_id;  // recorded only when the order is created
+  std::vector<OrderItem> items;
+};
+
+// One element of the `lines` argument of `split_order`.
+struct SplitLine {
+  std::int64_t line_id = 0;
+  std::int64_t qty = 0;  // 0 or below: the line is left alone
+};
+
+// The full order, as every command about one order answers it. Money is paise.
+struct Order {
+  std::int64_t id = 0;
+  std::string order_type;
+  std::optional<std::int64_t> table_id;
+  std::optional<std::string> table_name;
+  std::optional<std::int64_t> area_id;
+  std::string status;
+  std::optional<std::int64_t> customer_id;
+  std::string customer_name;
+  std::string customer_phone;
+  std::string customer_address;
+  std::int64_t pax = 0;
+  std::string note;
+  std::string discount_type;
+  double discount_value = 0;
+  std::string coupon_code;
+  std::int64_t subtotal = 0;
+  std::int64_t discount_amount = 0;
+  std::int64_t service_charge = 0;
+  std::int64_t tax_amount = 0;
+  std::int64_t packing_charge = 0;
+  std::int64_t delivery_charge = 0;
+  std::int64_t round_off = 0;
+  std::int64_t total = 0;
+  std::int64_t tip = 0;
+  bool is_nc = false;
+  std::string nc_reason;
+  bool is_credit = false;
+  std::int64_t credit_paid = 0;
+  std::optional<std::int64_t> waiter_id;
+  std::optional<std::string> waiter_name;
+  std::optional<std::int64_t> user_id;
+  std::optional<std::string> bill_no;
+  std::optional<std::string> payment_mode;
+  std::int64_t print_count = 0;
+  std::string cancel_reason;
+  std::optional<std::int64_t> split_from;
+  std::string created_at;
+  std::optional<std::string> billed_at;
+  std::optional<std::string> settled_at;
+  std::optional<std::string> area_name;
+  std::string kot_nos;  // "3, 7"; "" without KOTs
+  std::int64_t loyalty_earned = 0;
+  std::optional<std::int64_t> loyalty_balance;
+  std::vector<OrderItem> items;  // by line id
+  std::vector<Payment> payments;  // by row id
+};
+
+// The stored text of a line's add-ons: compact, `name` then `price`, "[]" for
+// none. Should the names not be writable as JSON, the line keeps no add-ons.
+std::string addons_to_json(const std::vector<Addon>& addons);
+// Reads that text back; anything that is not such a list gives no add-ons,
+// so one damaged line never keeps the order from loading.
+std::vector<Addon> parse_addons(std::string_view text);
+
+// The order and its parts as ordered JSON values (keys in declared order,
+// absent values as null). The network notice of a saved order starts from
+// order_to_value.
+OrderedJson addon_to_value(const Addon& addon);
+OrderedJson order_items_to_value(const std::vector<OrderItem>& items);
+OrderedJson payments_to_value(const std::vector<Payment>& payments);
+OrderedJson order_to_value(const Order& order);
+
+// Compact JSON text of an order: reals always with a fraction or exponent
+// ("5.0"), non-finite reals as null, text that is not UTF-8 with U+FFFD. The
+// network service sends exactly this text.
+std::string serialize_order(const Order& order);
+
+// The answer of a page command about one order: the same text as
+// serialize_order, or the error sentence.
+core::Result<core::RawJson> reply_order(const core::Result<Order>& result);
+
+}  // namespace orders

@@ -1,0 +1,191 @@
+#include "orders/rearrange.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+
+#include "orders/calc.h"
+#include "orders/load.h"
+
+namespace orders {
+
+namespace {
+
+bool is_open(std::string_view status) { return status == "running" || status == "printed"; }
+
+constexpr const char* kOpenOrdersOnTableSql =
+    "SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ('running','printed')";
+constexpr const char* kOrderTableSql = "SELECT table_id, status FROM orders WHERE id = ?1";
+constexpr const char* kMoveTableSql =
+    "UPDATE orders SET table_id = ?1, order_type = 'dine_in' "
+    "WHERE table_id = ?2 AND status IN ('running','printed')";
+constexpr const char* kMoveOneSql = "UPDATE orders SET table_id = ?1, order_type = 'dine_in' WHERE id = ?2";
+
+constexpr const char* kStatusAndPaxSql = "SELECT status, pax FROM orders WHERE id = ?1";
+constexpr const char* kMoveLinesSql = "UPDATE order_items SET order_id = ?1 WHERE order_id = ?2";
+constexpr const char* kMoveKotsSql = "UPDATE kots SET order_id = ?1 WHERE order_id = ?2";
+constexpr const char* kRetireMergedSql =
+    "UPDATE orders SET status = 'merged', cancel_reason = ?1, total = 0 WHERE id = ?2";
+constexpr const char* kMergeTargetSql = "UPDATE orders SET pax = ?1, status = 'running' WHERE id = ?2";
+
+constexpr const char* kOrderQtysSql = "SELECT qty FROM order_items WHERE order_id = ?1 ORDER BY id";
+constexpr const char* kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
+// Everything else of the new bill takes the column defaults: running, no
+// discount, no charges, no bill number, created now.
+constexpr const char* kInsertSplitOrderSql =
+    "INSERT INTO orders (order_type, table_id, customer_name, customer_phone, customer_address, customer_id, "
+    "waiter_id, user_id, split_from) "
+    "SELECT order_type, table_id, customer_name, customer_phone, customer_address, customer_id, waiter_id, "
+    "user_id, id FROM orders WHERE id = ?1";
+constexpr const char* kSourceLineSql = "SELECT qty, kot_qty FROM order_items WHERE id = ?1 AND order_id = ?2";
+constexpr const char* kCopyLineSql =
+    "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, kot_qty, note, variant_id, "
+    "variant_name, addons, addon_total) "
+    "SELECT ?1, item_id, name, price, tax_rate, ?2, ?3, note, variant_id, variant_name, addons, addon_total "
+    "FROM order_items WHERE id = ?4";
+constexpr const char* kReduceLineSql = "UPDATE order_items SET qty = ?1, kot_qty = ?2 WHERE id = ?3";
+// A line left at 0 but with units the kitchen has stays until a KOT takes them back.
+constexpr const char* kDropEmptyLinesSql = "DELETE FROM order_items WHERE order_id = ?1 AND qty = 0 AND kot_qty = 0";
+
+struct StatusAndPax {
+  std::string status;
+  std::int64_t pax = 0;
+};
+
+core::Result<StatusAndPax> merge_side(db::Connection& conn, std::int64_t order_id) {
+  auto side = TRY(db::query_row(
+      conn, kStatusAndPaxSql,
+      [](db::Statement& s) -> core::Result<StatusAndPax> {
+        return StatusAndPax{TRY(s.get_text(0)), TRY(s.get_int64(1))};
+      },
+      order_id));
+  if (!is_open(side.status)) return core::fail(fmt::format("Order #{} is already {}.", order_id, side.status));
+  return side;
+}
+
+}  // namespace
+
+core::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, std::int64_t table_id) {
+  if (TRY(db::query_int64(conn, kOpenOrdersOnTableSql, table_id)) > 0) {
+    return core::fail("That table is not free. Use Merge to combine tables.");
+  }
+  struct Current {
+    std::optional<std::int64_t> table_id;
+    std::string status;
+  };
+  const auto current = TRY(db::query_row(
+      conn, kOrderTableSql,
+      [](db::Statement& s) -> core::Result<Current> { return Current{TRY(s.get_opt_int64(0)), TRY(s.get_text(1))}; },
+      order_id));
+  if (!is_open(current.status)) return core::fail(fmt::format("Order is already {}.", current.status));
+  if (current.table_id) {
+    // Everyone open at the source table moves together.
+    TRY(db::execute(conn, kMoveTableSql, table_id, *current.table_id));
+  } else {
+    TRY(db::execute(conn, kMoveOneSql, table_id, order_id));
+  }
+  // A pick-up or delivery order that became dine-in now bears the service charge.
+  TRY(recalc_order(conn, order_id));
+  return {};
+}
+
+core::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id, std::int64_t into_id) {
+  {
+    auto tx = TRY(db::Transaction::begin(conn));
+    const auto from = TRY(merge_side(conn, from_id));
+    const auto into = TRY(merge_side(conn, into_id));
+    TRY(db::execute(conn, kMoveLinesSql, into_id, from_id));
+    TRY(db::execute(conn, kMoveKotsSql, into_id, from_id));
+    TRY(db::execute(conn, kRetireMergedSql, fmt::format("Merged into #{}", into_id), from_id));
+    std::int64_t pax = 0;
+    if (__builtin_add_overflow(into.pax, from.pax, &pax)) return core::fail(kNumbersTooLarge);
+    // A printed target has new lines now and must be printed again.
+    TRY(db::execute(conn, kMergeTargetSql, pax, into_id));
+    TRY(recalc_order(conn, into_id));
+    TRY(tx.commit());
+  }
+  return load_order(conn, into_id);
+}
+
+core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_id,
+                                      const std::vector<SplitLine>& lines) {
+  std::int64_t new_id = 0;
+  {
+    auto tx = TRY(db::Transaction::begin(conn));
+    std::int64_t requested = 0;
+    for (const auto& line : lines) {
+      if (line.qty > 0 && __builtin_add_overflow(requested, line.qty, &requested)) {
+        return core::fail(kNumbersTooLarge);
+      }
+    }
+    std::int64_t on_order = 0;
+    {
+      auto stmt = TRY(conn.prepare(kOrderQtysSql));
+      TRY(stmt.bind(1, order_id));
+      while (TRY(stmt.step())) {
+        if (__builtin_add_overflow(on_order, TRY(stmt.get_int64(0)), &on_order)) return core::fail(kNumbersTooLarge);
+      }
+    }
+    // The requested numbers count before they are capped by what each line holds.
+    if (requested == 0) return core::fail("Choose at least one item for the new bill.");
+    if (requested >= on_order) return core::fail("Leave at least one item on the original bill.");
+    // The order has lines, so it exists.
+    const std::string status = TRY(db::query_text(conn, kOrderStatusSql, order_id));
+    if (!is_open(status)) return core::fail(fmt::format("Order is already {}.", status));
+
+    TRY(db::execute(conn, kInsertSplitOrderSql, order_id));
+    new_id = conn.last_insert_rowid();
+    for (const auto& line : lines) {
+      if (line.qty <= 0) continue;
+      // Read afresh each time: a line named twice splits what is left of it.
+      const auto [qty, kot_qty] = TRY(db::query_row(
+          conn, kSourceLineSql,
+          [](db::Statement& s) -> core::Result<std::pair<std::int64_t, std::int64_t>> {
+            return std::pair{TRY(s.get_int64(0)), TRY(s.get_int64(1))};
+          },
+          line.line_id, order_id));
+      // Units the kitchen already has move first.
+      const std::int64_t take = std::min(line.qty, qty);
+      const std::int64_t sent = std::min(kot_qty, take);
+      std::int64_t qty_left = 0;
+      std::int64_t kot_left = 0;
+      if (__builtin_sub_overflow(qty, take, &qty_left) || __builtin_sub_overflow(kot_qty, sent, &kot_left)) {
+        return core::fail(kNumbersTooLarge);
+      }
+      TRY(db::execute(conn, kCopyLineSql, new_id, take, sent, line.line_id));
+      TRY(db::execute(conn, kReduceLineSql, qty_left, kot_left, line.line_id));
+    }
+    TRY(db::execute(conn, kDropEmptyLinesSql, order_id));
+    TRY(recalc_order(conn, order_id));
+    TRY(recalc_order(conn, new_id));
+    TRY(tx.commit());
+  }
+  return load_order(conn, new_id);
+}
+
+core::Status move_order(core::AppState& state, std::int64_t order_id, std::int64_t table_id) {
+  auto locked = state.lock();
+  return move_order_to_table(locked.db(), order_id, table_id);
+}
+
+core::Result<core::RawJson> merge_orders(core::AppState& state, std::int64_t from_id, std::int64_t into_id) {
+  // Refused before the database is touched.
+  if (from_id == into_id) return core::fail("Pick a different order to merge.");
+  core::Result<Order> order = [&] {
+    auto locked = state.lock();
+    return merge_order_into(locked.db(), from_id, into_id);
+  }();
+  return reply_order(order);
+}
+
+core::Result<core::RawJson> split_order(core::AppState& state, std::int64_t order_id,
+                                        const std::vector<SplitLine>& lines) {
+  core::Result<Order> order = [&] {
+    auto locked = state.lock();
+    return split_order_lines(locked.db(), order_id, lines);
+  }();
+  return reply_order(order);
+}
+
+}  // namespace orders

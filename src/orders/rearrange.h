@@ -1,0 +1,44 @@
+#pragma once
+// Rearranging open orders on the floor: moving them to a free table, folding
+// one into another, and taking chosen quantities onto a new bill. "Open" means
+// running or printed. The page offers these by permission; the operations
+// themselves check none.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/result.h"
+#include "orders/order_records.h"
+
+namespace orders {
+
+// Moves the open orders of the order's table (or the one table-less order) to
+// a free table as dine-in orders, statement by statement, and recalculates the
+// order. An order that is no longer open is refused with "Order is already
+// {status}." so that a settled bill is never recomputed away from its
+// payments. The caller holds the database lock.
+core::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, std::int64_t table_id);
+
+// Folds `from_id` into `into_id` (lines, KOTs and guests) and retires it as
+// merged; one transaction; answers the reloaded target. The caller holds the
+// database lock.
+core::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id, std::int64_t into_id);
+
+// Takes the chosen quantities onto a new bill for the same table and guests,
+// units already sent to the kitchen first; one transaction; answers the new
+// order. A source that is no longer open is refused with "Order is already
+// {status}." so that a paid bill's lines are never billed twice. The caller
+// holds the database lock.
+core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_id,
+                                      const std::vector<SplitLine>& lines);
+
+// Bodies of `move_order`, `merge_orders` and `split_order`.
+core::Status move_order(core::AppState& state, std::int64_t order_id, std::int64_t table_id);
+core::Result<core::RawJson> merge_orders(core::AppState& state, std::int64_t from_id, std::int64_t into_id);
+core::Result<core::RawJson> split_order(core::AppState& state, std::int64_t order_id,
+                                        const std::vector<SplitLine>& lines);
+
+}  // namespace orders

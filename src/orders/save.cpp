@@ -1,0 +1,134 @@
+#include "orders/save.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/text.h"
+#include "orders/calc.h"
+#include "orders/load.h"
+
+namespace orders {
+
+namespace {
+
+// An empty name or address never blanks what the customer row already holds.
+constexpr const char* kUpsertCustomerSql =
+    "INSERT INTO customers (phone, name, address) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT(phone) DO UPDATE SET "
+    "name = CASE WHEN excluded.name <> '' THEN excluded.name ELSE customers.name END, "
+    "address = CASE WHEN excluded.address <> '' THEN excluded.address ELSE customers.address END";
+constexpr const char* kCustomerIdSql = "SELECT id FROM customers WHERE phone = ?1";
+constexpr const char* kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
+constexpr const char* kOpenOrdersOnTableSql =
+    "SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ('running','printed')";
+// The waiter changes only when one is named; the order's creator never does.
+constexpr const char* kUpdateOrderSql =
+    "UPDATE orders SET order_type = ?1, table_id = ?2, customer_name = ?3, customer_phone = ?4, "
+    "customer_address = ?5, pax = ?6, note = ?7, discount_type = ?8, discount_value = ?9, coupon_code = ?10, "
+    "packing_charge = ?11, delivery_charge = ?12, tip = ?13, waiter_id = COALESCE(?14, waiter_id), "
+    "customer_id = ?15, status = 'running' WHERE id = ?16";
+constexpr const char* kInsertOrderSql =
+    "INSERT INTO orders (order_type, table_id, customer_name, customer_phone, customer_address, pax, note, "
+    "discount_type, discount_value, coupon_code, packing_charge, delivery_charge, tip, waiter_id, customer_id, "
+    "user_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+// Only the order's own line is touched: an id from another order changes nothing.
+constexpr const char* kUpdateLineSql =
+    "UPDATE order_items SET qty = ?1, note = ?2, price = ?3, addons = ?4, addon_total = ?5 "
+    "WHERE id = ?6 AND order_id = ?7";
+constexpr const char* kInsertLineSql =
+    "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, note, variant_id, variant_name, "
+    "addons, addon_total) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+constexpr const char* kStoredLinesSql = "SELECT id, kot_qty FROM order_items WHERE order_id = ?1 ORDER BY id";
+constexpr const char* kZeroLineSql = "UPDATE order_items SET qty = 0 WHERE id = ?1";
+constexpr const char* kDeleteLineSql = "DELETE FROM order_items WHERE id = ?1";
+
+core::Result<std::optional<std::int64_t>> link_customer(db::Connection& conn, const OrderInput& input) {
+  const std::string phone(core::trim(input.customer_phone));
+  if (phone.empty()) return std::optional<std::int64_t>{};
+  TRY(db::execute(conn, kUpsertCustomerSql, phone, core::trim(input.customer_name),
+                  core::trim(input.customer_address)));
+  return std::optional<std::int64_t>(TRY(db::query_int64(conn, kCustomerIdSql, phone)));
+}
+
+core::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInput& in,
+                                           std::optional<std::int64_t> customer_id) {
+  if (in.id) {
+    const std::string status = TRY(db::query_text(conn, kOrderStatusSql, *in.id));
+    if (status != "running" && status != "printed") return core::fail(fmt::format("Order is already {}.", status));
+    TRY(db::execute(conn, kUpdateOrderSql, in.order_type, in.table_id, in.customer_name, in.customer_phone,
+                    in.customer_address, in.pax, in.note, in.discount_type, in.discount_value, in.coupon_code,
+                    in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, *in.id));
+    return *in.id;
+  }
+  if (in.table_id && TRY(db::query_int64(conn, kOpenOrdersOnTableSql, *in.table_id)) > 0) {
+    return core::fail("This table already has a running order.");
+  }
+  TRY(db::execute(conn, kInsertOrderSql, in.order_type, in.table_id, in.customer_name, in.customer_phone,
+                  in.customer_address, in.pax, in.note, in.discount_type, in.discount_value, in.coupon_code,
+                  in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, in.user_id));
+  return conn.last_insert_rowid();
+}
+
+core::Status write_lines(db::Connection& conn, std::int64_t order_id, const std::vector<OrderItem>& items) {
+  auto update = TRY(conn.prepare(kUpdateLineSql));
+  auto insert = TRY(conn.prepare(kInsertLineSql));
+  std::unordered_set<std::int64_t> kept;
+  for (const auto& line : items) {
+    std::int64_t addon_total = 0;
+    for (const auto& addon : line.addons) {
+      if (__builtin_add_overflow(addon_total, addon.price, &addon_total)) return core::fail(kNumbersTooLarge);
+    }
+    const std::string addons = addons_to_json(line.addons);
+    if (line.id) {
+      update.reset();
+      TRY(update.bind_all(line.qty, line.note, line.price, addons, addon_total, *line.id, order_id));
+      TRY(update.run());
+      kept.insert(*line.id);
+    } else {
+      insert.reset();
+      TRY(insert.bind_all(order_id, line.item_id, line.name, line.price, line.tax_rate, line.qty, line.note,
+                          line.variant_id, line.variant_name, addons, addon_total));
+      TRY(insert.run());
+      kept.insert(conn.last_insert_rowid());
+    }
+  }
+
+  // Lines the input no longer has: gone if the kitchen never heard of them;
+  // otherwise kept at quantity 0 so that the next KOT takes them back.
+  std::vector<std::pair<std::int64_t, std::int64_t>> stored;
+  {
+    auto stmt = TRY(conn.prepare(kStoredLinesSql));
+    TRY(stmt.bind(1, order_id));
+    while (TRY(stmt.step())) stored.emplace_back(TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)));
+  }
+  for (const auto& [line_id, kot_qty] : stored) {
+    if (kept.contains(line_id)) continue;
+    TRY(db::execute(conn, kot_qty > 0 ? kZeroLineSql : kDeleteLineSql, line_id));
+  }
+  return {};
+}
+
+}  // namespace
+
+core::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  const auto customer_id = TRY(link_customer(conn, input));
+  const std::int64_t order_id = TRY(write_order_row(conn, input, customer_id));
+  TRY(write_lines(conn, order_id, input.items));
+  TRY(recalc_order(conn, order_id));
+  TRY(tx.commit());
+  return load_order(conn, order_id);
+}
+
+core::Result<core::RawJson> save_order(core::AppState& state, const OrderInput& input) {
+  core::Result<Order> order = [&] {
+    auto locked = state.lock();
+    return upsert_order(locked.db(), input);
+  }();
+  return reply_order(order);
+}
+
+}  // namespace orders

@@ -1,0 +1,27 @@
+#pragma once
+// Saving an order: the one way an order comes into being and changes. The
+// sender (the cashier's page, or a waiter's phone through the restaurant
+// network) sends the whole order as it should be; the save makes the database
+// agree with it in one transaction.
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/result.h"
+#include "orders/order_records.h"
+
+namespace orders {
+
+// Links or creates the customer by the trimmed phone, refuses an order that is
+// no longer open ("Order is already {status}.") or a new order on a table that
+// has an open one ("This table already has a running order."), writes the
+// order and its lines, zeroes or deletes the stored lines the input no longer
+// has, recalculates the bill, commits and reloads the order. Any failure
+// before the commit leaves nothing behind, not even the customer. The caller
+// holds the database lock; the transaction is this function's own.
+core::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input);
+
+// Body of `save_order`.
+core::Result<core::RawJson> save_order(core::AppState& state, const OrderInput& input);
+
+}  // namespace orders

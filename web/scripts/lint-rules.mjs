@@ -1,0 +1,72 @@
+// Rules the type checker cannot see.
+//
+// 1. Never build HTML from text: names, notes and messages come from waiter
+//    phones and customers, so no API that parses a string as markup or code.
+// 2. Imports go one way: app → features → shared; a feature never reaches
+//    into another feature. No barrel (index) files.
+import { readdirSync, readFileSync } from 'node:fs';
+import { join, relative, resolve, dirname, sep } from 'node:path';
+
+export const forbidden = [
+  { pattern: /\binnerHTML\b/, why: 'innerHTML parses text as markup' },
+  { pattern: /\bouterHTML\b/, why: 'outerHTML parses text as markup' },
+  { pattern: /\bdangerouslySetInnerHTML\b/, why: 'dangerouslySetInnerHTML parses text as markup' },
+  { pattern: /\binsertAdjacentHTML\b/, why: 'insertAdjacentHTML parses text as markup' },
+  { pattern: /\bcreateContextualFragment\b/, why: 'createContextualFragment parses text as markup' },
+  { pattern: /\bdocument\s*\.\s*write(ln)?\b/, why: 'document.write parses text as markup' },
+  { pattern: /\bsrcdoc\b/i, why: 'srcdoc parses text as markup' },
+  { pattern: /(^|[^.\w])eval\s*\(/, why: 'eval runs text as code' },
+  { pattern: /\bnew\s+Function\s*\(/, why: 'new Function runs text as code' },
+  { pattern: /\bset(Timeout|Interval)\s*\(\s*['"`]/, why: 'a timer with a string runs text as code' },
+];
+
+export function sourceFiles(root) {
+  const out = [];
+  for (const entry of readdirSync(root, { withFileTypes: true })) {
+    const path = join(root, entry.name);
+    if (entry.isDirectory()) out.push(...sourceFiles(path));
+    else if (/\.(ts|tsx|js|jsx|mjs)$/.test(entry.name)) out.push(path);
+  }
+  return out;
+}
+
+function layerOf(srcRoot, file) {
+  const parts = relative(srcRoot, file).split(sep);
+  if (parts[0] === 'features') return { layer: 'features', feature: parts[1] };
+  if (parts[0] === 'app' || parts[0] === 'shared') return { layer: parts[0] };
+  return { layer: 'entry' };
+}
+
+const rank = { shared: 0, features: 1, app: 2, entry: 3 };
+
+/** Problems in one file's text, as "file:line: reason". */
+export function checkText(srcRoot, file, text) {
+  const problems = [];
+  const name = relative(srcRoot, file);
+  const lines = text.split('\n');
+  lines.forEach((line, i) => {
+    for (const rule of forbidden) if (rule.pattern.test(line)) problems.push(`${name}:${i + 1}: ${rule.why}`);
+  });
+  if (/^index\.(ts|tsx|js)$/.test(file.split(sep).pop()) && dirname(file) !== srcRoot) {
+    problems.push(`${name}: no barrel files`);
+  }
+  const from = layerOf(srcRoot, file);
+  const importRe = /(?:import|export)\s[^'"]*?from\s*['"]([^'"]+)['"]|import\s*\(\s*['"]([^'"]+)['"]\s*\)/g;
+  for (const match of text.matchAll(importRe)) {
+    const specifier = match[1] ?? match[2];
+    if (!specifier.startsWith('.')) continue;
+    const target = resolve(dirname(file), specifier);
+    if (!target.startsWith(srcRoot)) continue;
+    const to = layerOf(srcRoot, target);
+    const line = text.slice(0, match.index).split('\n').length;
+    if (rank[to.layer] > rank[from.layer]) problems.push(`${name}:${line}: ${from.layer} must not import from ${to.layer}`);
+    if (from.layer === 'features' && to.layer === 'features' && to.feature !== from.feature) {
+      problems.push(`${name}:${line}: feature ${from.feature} must not import from feature ${to.feature}`);
+    }
+  }
+  return problems;
+}
+
+export function checkTree(srcRoot) {
+  return sourceFiles(srcRoot).flatMap((file) => checkText(srcRoot, file, readFileSync(file, 'utf8')));
+}

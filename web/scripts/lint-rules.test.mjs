@@ -1,0 +1,43 @@
+import { fileURLToPath } from 'node:url';
+import { resolve, dirname, join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { checkText, checkTree } from './lint-rules.mjs';
+
+const src = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'src');
+
+describe('page source rules', () => {
+  it('the page has no markup-from-text or code-from-text APIs and keeps its import direction', () => {
+    expect(checkTree(src)).toEqual([]);
+  });
+
+  it.each([
+    ['el.innerHTML = note;', 'innerHTML'],
+    ['<div dangerouslySetInnerHTML={{ __html: name }} />', 'dangerouslySetInnerHTML'],
+    ['node.insertAdjacentHTML("beforeend", text)', 'insertAdjacentHTML'],
+    ['document.write(x)', 'document.write'],
+    ['const v = eval(text);', 'eval'],
+    ['const f = new Function("a", body);', 'new Function'],
+    ["setTimeout('run()', 10)", 'timer'],
+  ])('refuses %s', (line, word) => {
+    const problems = checkText(src, join(src, 'shared', 'x.ts'), line);
+    expect(problems.join('\n')).toContain(word);
+  });
+
+  it('allows look-alikes that are not those APIs', () => {
+    expect(checkText(src, join(src, 'shared', 'x.ts'), 'const evaluate = retrieval(x); el.textContent = note;')).toEqual([]);
+  });
+
+  it.each([
+    ['shared', "import { AppShell } from '../app/shell/AppShell';", 'shared must not import from app'],
+    ['shared', "import { PinScreen } from '../features/login/PinScreen';", 'shared must not import from features'],
+    ['features/login', "import { App } from '../../app/App';", 'features must not import from app'],
+    ['features/login', "import { ApprovalBox } from '../approvals/ApprovalBox';", 'feature login must not import from feature approvals'],
+  ])('refuses imports against the direction (%s)', (dir, line, want) => {
+    const problems = checkText(src, join(src, dir, 'x.tsx'), line);
+    expect(problems.join('\n')).toContain(want);
+  });
+
+  it('refuses barrel files', () => {
+    expect(checkText(src, join(src, 'shared', 'index.ts'), '').join('\n')).toContain('no barrel files');
+  });
+});

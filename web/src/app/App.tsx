@@ -1,0 +1,47 @@
+import { useMemo } from 'react';
+import { EventHubProvider } from '../shared/eventHub';
+import { LanguageProvider, useLanguage } from '../shared/i18n/language';
+import { GuardContext, type GuardHolder } from '../shared/navigation';
+import { SettingsProvider, useSettings } from '../shared/settings';
+import { ToastProvider } from '../shared/ui/toast';
+import { CloseGuard } from './CloseGuard';
+import { ErrorBoundary } from './ErrorBoundary';
+import { SessionProvider } from './SessionProvider';
+import { AppShell } from './shell/AppShell';
+
+/**
+ * Blank until the settings are in; then the PIN screen until someone logs in,
+ * then the event hub and the shell. The first-run wizard is not part of the
+ * page yet, so the PIN screen comes whatever `setup_done` says.
+ */
+function PageContent() {
+  const { loaded } = useSettings();
+  const { lang } = useLanguage();
+  if (!loaded) return <div className="blank" />;
+  return (
+    <SessionProvider>
+      <EventHubProvider>
+        {/* A new language rebuilds the shell: it starts again on its first screen. */}
+        <AppShell key={lang} />
+      </EventHubProvider>
+    </SessionProvider>
+  );
+}
+
+export function App() {
+  const guards = useMemo<GuardHolder>(() => ({ guard: null, shellShown: false }), []);
+  return (
+    <ErrorBoundary>
+      <ToastProvider>
+        <SettingsProvider>
+          <LanguageProvider>
+            <GuardContext.Provider value={guards}>
+              <PageContent />
+              <CloseGuard />
+            </GuardContext.Provider>
+          </LanguageProvider>
+        </SettingsProvider>
+      </ToastProvider>
+    </ErrorBoundary>
+  );
+}

@@ -1,0 +1,167 @@
+// @vitest-environment jsdom
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { User } from '../shared/api';
+import { LanguageProvider } from '../shared/i18n/language';
+import { SessionContext, type Session } from '../shared/session';
+import { SettingsProvider } from '../shared/settings';
+import { ToastProvider } from '../shared/ui/toast';
+import { SessionProvider } from './SessionProvider';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const users: Record<string, User> = {
+  '1111': { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' },
+  '2222': { id: 2, name: 'Asha', role: 'cashier', active: true, permissions: '' },
+  '3333': { id: 3, name: 'Meera', role: 'manager', active: true, permissions: '' },
+};
+
+let settings: Record<string, string> = {};
+let audits: unknown[] = [];
+let session: Session | null = null;
+let root: Root;
+let container: HTMLElement;
+
+function Probe() {
+  return (
+    <SessionContext.Consumer>
+      {(value) => {
+        session = value;
+        return null;
+      }}
+    </SessionContext.Consumer>
+  );
+}
+
+const json = (value: unknown, status = 200) =>
+  new Response(JSON.stringify(value), { status, headers: { 'content-type': 'application/json' } });
+
+beforeEach(() => {
+  audits = [];
+  session = null;
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async (url: string, init: RequestInit) => {
+      const command = decodeURIComponent(url.slice('/ipc/'.length));
+      const args = JSON.parse(new TextDecoder().decode(init.body as Uint8Array));
+      if (command === 'get_settings') return json(settings);
+      if (command === 'login') return users[args.pin] ? json(users[args.pin]) : json('Wrong PIN.', 400);
+      if (command === 'verify_approver') {
+        const user = users[args.pin];
+        if (!user) return json('Wrong PIN.', 400);
+        return user.role === 'cashier' ? json('This PIN cannot approve. Ask a manager.', 400) : json(user);
+      }
+      if (command === 'log_audit') {
+        audits.push(args);
+        return json(null);
+      }
+      return json(`Command ${command} not found`, 400);
+    }),
+  );
+  container = document.createElement('div');
+  document.body.append(container);
+  root = createRoot(container);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+  vi.unstubAllGlobals();
+  settings = {};
+});
+
+/** Starts the page part with these settings and logs in on the PIN pad. */
+async function loginWith(pin: string, withSettings: Record<string, string> = {}) {
+  settings = withSettings;
+  await act(async () => {
+    root.render(
+      <ToastProvider>
+        <SettingsProvider>
+          <LanguageProvider>
+            <SessionProvider>
+              <Probe />
+            </SessionProvider>
+          </LanguageProvider>
+        </SettingsProvider>
+      </ToastProvider>,
+    );
+  });
+  expect(document.querySelector('.pin-card')).not.toBeNull();
+  await typeKeys([...pin, 'Enter']);
+  expect(session?.user?.id).toBe(users[pin].id);
+}
+
+async function typeKeys(keys: string[]) {
+  for (const key of keys) await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key })));
+}
+
+const modal = () => document.querySelector('[data-modal]');
+
+describe('approvals', () => {
+  it('an allowed action is approved by the user himself and audited', async () => {
+    await loginWith('1111');
+    let approver: User | null = null;
+    await act(async () => {
+      approver = await session!.approve('discount', { orderId: 7, amount: 5000, detail: '10%' });
+    });
+    expect(approver).toMatchObject({ id: 1 });
+    expect(audits).toEqual([{ action: 'discount', orderId: 7, amount: 5000, detail: '10%', userId: 1, approvedBy: 1 }]);
+  });
+
+  it('a denied action is refused without an audit entry', async () => {
+    await loginWith('2222');
+    let approver: User | null = users['1111'];
+    await act(async () => {
+      approver = await session!.approve('special');
+    });
+    expect(approver).toBeNull();
+    expect(audits).toEqual([]);
+  });
+
+  it('with approval switched off the cashier approves himself', async () => {
+    await loginWith('2222', { require_approval: '0' });
+    let approver: User | null = null;
+    await act(async () => {
+      approver = await session!.approve('cancel', { amount: 100, detail: 'guest left' });
+    });
+    expect(modal()).toBeNull();
+    expect(approver).toMatchObject({ id: 2 });
+    expect(audits).toEqual([{ action: 'cancel', orderId: null, amount: 100, detail: 'guest left', userId: 2, approvedBy: 2 }]);
+  });
+
+  it('a cashier waits for a manager PIN; a cancelled box lets nothing through', async () => {
+    await loginWith('2222');
+    let pending!: Promise<User | null>;
+    await act(async () => {
+      pending = session!.approve('discount', { amount: 2500, detail: '₹25' });
+    });
+    expect(modal()?.textContent).toContain('Give discount');
+    await typeKeys(['Escape']);
+    expect(await pending).toBeNull();
+    expect(modal()).toBeNull();
+    expect(audits).toEqual([]);
+
+    await act(async () => {
+      pending = session!.approve('discount', { amount: 2500, detail: '₹25' });
+    });
+    await typeKeys(['2', '2', '2', '2', 'Enter']);
+    expect(modal()?.textContent).toContain('This PIN cannot approve. Ask a manager.');
+    await typeKeys(['3', '3', '3', '3', 'Enter']);
+    expect(await pending).toMatchObject({ id: 3 });
+    expect(modal()).toBeNull();
+    expect(audits).toEqual([{ action: 'discount', orderId: null, amount: 2500, detail: '₹25', userId: 2, approvedBy: 3 }]);
+  });
+
+  it('locking forgets the user and cancels an open approval', async () => {
+    await loginWith('2222');
+    let pending!: Promise<User | null>;
+    await act(async () => {
+      pending = session!.approve('void_item');
+    });
+    await act(async () => session!.lock());
+    expect(await pending).toBeNull();
+    expect(document.querySelector('.pin-card')).not.toBeNull();
+    expect(modal()).toBeNull();
+  });
+});

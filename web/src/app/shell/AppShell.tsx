@@ -1,0 +1,116 @@
+import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
+import { useEventHub } from '../../shared/eventHub';
+import { GuardContext, NavigationContext, mayLeave, type PageId, type View } from '../../shared/navigation';
+import { setCurrentScreen } from '../../shared/reporting';
+import { useSession } from '../../shared/session';
+import { useFeatures, useSettings } from '../../shared/settings';
+import { Logo } from '../../shared/ui/Logo';
+import { Clock } from './Clock';
+import { NavBar } from './NavBar';
+import { billingScreen, offeredPages, pageShown, pages } from './pages';
+import { ShortcutList } from './ShortcutList';
+import { useShellKeys } from './useShellKeys';
+import { UserMenu } from './UserMenu';
+
+/** The header and one screen below it; built at each login, discarded at each lock. */
+export function AppShell() {
+  const session = useSession();
+  const { canSee, lock } = session;
+  const { kot } = useFeatures();
+  const { settings } = useSettings();
+  const { tick } = useEventHub();
+  const guards = useContext(GuardContext);
+  const [view, setView] = useState<View>({ page: 'floor' });
+  const [shortcutsOpen, setShortcutsOpen] = useState(false);
+  const screenRef = useRef<HTMLElement>(null);
+
+  const offered = useMemo(() => offeredPages(canSee, kot), [canSee, kot]);
+
+  useEffect(() => {
+    guards.shellShown = true;
+    return () => {
+      guards.shellShown = false;
+    };
+  }, [guards]);
+
+  const navigate = useCallback(
+    async (next: View) => {
+      if (await mayLeave(guards)) setView(next);
+    },
+    [guards],
+  );
+
+  const lockScreen = useCallback(async () => {
+    if (!(await mayLeave(guards, 'lock'))) return;
+    setView({ page: 'floor' });
+    lock();
+  }, [guards, lock]);
+
+  const showsBilling = view.page === 'billing' && billingScreen !== undefined && canSee('floor');
+  const page: PageId = view.page === 'billing' ? 'floor' : pageShown(offered, view.page);
+  const current = showsBilling ? 'billing' : page;
+  useEffect(() => setCurrentScreen(current), [current]);
+
+  useShellKeys({
+    offered,
+    screen: screenRef,
+    navigate,
+    lockScreen,
+    openShortcuts: () => setShortcutsOpen(true),
+  });
+  useAutoLock(settings.auto_lock_minutes, lockScreen);
+
+  const Screen = pages.find((p) => p.id === page)?.screen;
+  const Billing = billingScreen;
+  const navigation = useMemo(() => ({ navigate, lockScreen }), [navigate, lockScreen]);
+
+  return (
+    <NavigationContext.Provider value={navigation}>
+      <div className="shell" data-tick={tick}>
+        <header className="header">
+          <button type="button" className="header-logo" onClick={() => navigate({ page: 'floor' })} title="Lumvaro">
+            <Logo size={30} />
+            <span className="header-name widest-only">Lumvaro</span>
+          </button>
+          <NavBar offered={offered} active={page} onChoose={(id) => navigate({ page: id })} />
+          <div className="header-tools">
+            <Clock />
+            <div className="header-divider" />
+            <UserMenu onLock={lockScreen} onShortcuts={() => setShortcutsOpen(true)} />
+          </div>
+        </header>
+        <main className="screen" ref={screenRef}>
+          {showsBilling && Billing ? (
+            <Billing key={`${view.orderId ?? ''}|${view.orderId ? '' : `${view.tableId ?? ''}|${view.orderType ?? ''}`}`} view={view} />
+          ) : Screen ? (
+            <Screen />
+          ) : null}
+        </main>
+        {shortcutsOpen ? <ShortcutList onClose={() => setShortcutsOpen(false)} /> : null}
+      </div>
+    </NavigationContext.Provider>
+  );
+}
+
+/** Locks after `minutes` without a key or mouse press; "0", empty or not a number: never. */
+function useAutoLock(minutes: string | undefined, lockScreen: () => void) {
+  const latest = useRef(lockScreen);
+  latest.current = lockScreen;
+  useEffect(() => {
+    const n = Number(minutes);
+    if (!minutes || !Number.isFinite(n) || n <= 0) return;
+    let timer: ReturnType<typeof setTimeout>;
+    const restart = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => latest.current(), n * 60_000);
+    };
+    restart();
+    window.addEventListener('mousedown', restart, true);
+    window.addEventListener('keydown', restart, true);
+    return () => {
+      clearTimeout(timer);
+      window.removeEventListener('mousedown', restart, true);
+      window.removeEventListener('keydown', restart, true);
+    };
+  }, [minutes]);
+}

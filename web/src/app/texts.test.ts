@@ -1,0 +1,39 @@
+import { readFileSync } from 'node:fs';
+import { describe, expect, it } from 'vitest';
+import { marathi } from '../shared/i18n/dictionary';
+
+// Every English text the page shows must have its Marathi wording.
+describe('texts the page uses', () => {
+  const literalCalls = (source: string) =>
+    [...source.matchAll(/\b(?:t|tt|tr)\(\s*(['"])((?:\\.|(?!\1).)*)\1/g)].map((m) => m[2].replace(/\\(.)/g, '$1'));
+
+  it('every literal text passed to the translation has a Marathi entry', async () => {
+    const files = import.meta.glob('/src/**/*.tsx', { query: '?raw', import: 'default' });
+    const more = import.meta.glob('/src/**/*.ts', { query: '?raw', import: 'default' });
+    const keys = new Set<string>();
+    for (const load of Object.values({ ...files, ...more })) for (const key of literalCalls((await load()) as string)) keys.add(key);
+    expect(keys.size).toBeGreaterThan(20);
+    expect([...keys].filter((key) => !marathi[key])).toEqual([]);
+  });
+
+  it('every label of the page tables has a Marathi entry', async () => {
+    const { pages } = await import('./shell/pages');
+    const { shortcutGroups } = await import('./shell/shortcuts');
+    const perms = await import('../shared/permissions');
+    const labels = [
+      ...pages.map((p) => p.label),
+      ...shortcutGroups.flatMap((g) => [g.title, ...g.rows.map(([, d]) => d)]),
+      ...perms.permissionKeys.flatMap((k) => [k.label, k.group, ...(k.hint ? [k.hint] : [])]),
+      ...Object.values(perms.levelLabels),
+      ...Object.values(perms.roleLabels),
+      ...Object.values(perms.approvalLabels),
+      ...perms.settingsPresets.flatMap((p) => [p.label, p.hint]),
+    ];
+    expect(labels.filter((label) => !marathi[label])).toEqual([]);
+  });
+
+  it('finds calls the way the page writes them', () => {
+    const sample = readFileSync(new URL('../features/login/PinScreen.tsx', import.meta.url), 'utf8');
+    expect(literalCalls(sample)).toContain('enter your PIN');
+  });
+});

@@ -1,0 +1,60 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { api } from './api';
+
+interface Sent {
+  command: string;
+  body: unknown;
+  headers: Record<string, string>;
+}
+
+let sent: Sent[] = [];
+
+beforeEach(() => {
+  sent = [];
+  vi.stubGlobal('fetch', async (url: string, init: RequestInit) => {
+    const body = init.body instanceof Uint8Array ? init.body : new Uint8Array();
+    const headers = init.headers as Record<string, string>;
+    const text = new TextDecoder().decode(body);
+    sent.push({
+      command: decodeURIComponent(url.replace('/ipc/', '')),
+      body: headers['content-type'] === 'application/json' ? JSON.parse(text) : text,
+      headers,
+    });
+    return new Response('null', { status: 200, headers: { 'content-type': 'application/json' } });
+  });
+});
+
+afterEach(() => vi.unstubAllGlobals());
+
+const snake = (name: string) => name.replace(/[A-Z]/g, (c) => '_' + c.toLowerCase());
+
+describe('command table', () => {
+  it('wraps all 82 commands, each named after its command', async () => {
+    const names = Object.keys(api);
+    expect(names).toHaveLength(82);
+    for (const name of names) {
+      const wrapper = (api as Record<string, (...args: unknown[]) => Promise<unknown>>)[name];
+      await wrapper(...Array.from({ length: wrapper.length }, () => 1));
+    }
+    expect(sent.map((s) => s.command)).toEqual(names.map(snake));
+  });
+
+  it.each([
+    ['settleOrder', () => api.settleOrder(5, []), { orderId: 5, payments: [], kind: 'paid', ncReason: '' }],
+    ['printRaw', () => api.printRaw('Bill', [], true, false), { printer: 'Bill', lines: [], cut: true, openDrawer: false, checkStatus: true }],
+    ['logAudit', () => api.logAudit('discount'), { action: 'discount', orderId: null, amount: 0, detail: '', userId: null, approvedBy: null }],
+    ['crudList', () => api.crudList('printers'), { table: 'printers', from: null, to: null }],
+    ['saveUser without a PIN still sends the key', () => api.saveUser({ name: 'A' }, null, 1), { user: { name: 'A' }, pin: null, editorId: 1 }],
+    ['no arguments is an empty object', () => api.getSettings(), {}],
+  ])('%s sends exactly its keys', async (_, call, want) => {
+    await call();
+    expect(sent[0].body).toEqual(want);
+  });
+
+  it('sends the bill image as raw bytes with its file name header', async () => {
+    await api.saveBillImage(new Uint8Array([137, 80, 78, 71]), 'bill-12.png');
+    expect(sent[0].command).toBe('save_bill_image');
+    expect(sent[0].headers['content-type']).toBe('application/octet-stream');
+    expect(sent[0].headers['x-file-name']).toBe('bill-12.png');
+  });
+});

@@ -1,0 +1,148 @@
+// The one seam between the page and the program. Every command, every shell
+// operation and every event passes through here, in both places the page runs:
+//
+// - the desktop window, where the page comes from the program's own scheme and
+//   the window answers `fetch('/ipc/<command>')` itself; events arrive through
+//   the global dispatcher `window.__lumvaroEvent(name, payload)`, which the
+//   window calls;
+// - headless mode (browser tests, scripts), where the page's address carries
+//   the bridge token; commands are the same relative requests with the token in
+//   a header, and events arrive as Server-Sent Events from `/events`.
+
+export type EventHandler = (payload: unknown) => void;
+export type Unlisten = () => void;
+
+export interface InvokeOptions {
+  /** Raw request body instead of JSON arguments (the bill image). */
+  body?: Uint8Array;
+  headers?: Record<string, string>;
+}
+
+declare global {
+  interface Window {
+    __lumvaroEvent?: (name: string, payload?: unknown) => void;
+  }
+}
+
+function pageToken(): string | null {
+  try {
+    const token = new URL(window.location.href).searchParams.get('token');
+    return token ? token : null;
+  } catch {
+    return null;
+  }
+}
+
+const token = typeof window === 'undefined' ? null : pageToken();
+
+/** Header values travel as ASCII: everything else (and '%' itself) is percent-encoded UTF-8. */
+export function headerValue(value: string): string {
+  let out = '';
+  for (const byte of new TextEncoder().encode(value)) {
+    const printable = byte >= 0x20 && byte < 0x7f && byte !== 0x25;
+    out += printable ? String.fromCharCode(byte) : '%' + byte.toString(16).toUpperCase().padStart(2, '0');
+  }
+  return out;
+}
+
+async function refusalText(response: Response): Promise<string> {
+  const text = await response.text();
+  try {
+    const value: unknown = JSON.parse(text);
+    if (typeof value === 'string') return value;
+  } catch {
+    // not JSON: fall through to the plain body
+  }
+  return text || `${response.status} ${response.statusText}`;
+}
+
+/**
+ * Calls a command of the program. Resolves with its JSON answer (or an
+ * ArrayBuffer for a command that answers bytes); rejects with the program's
+ * one-sentence error text.
+ */
+export async function invoke<T = unknown>(
+  command: string,
+  args: Record<string, unknown> = {},
+  options: InvokeOptions = {},
+): Promise<T> {
+  const headers: Record<string, string> = {};
+  for (const [name, value] of Object.entries(options.headers ?? {})) headers[name] = headerValue(value);
+  headers['content-type'] = options.body ? 'application/octet-stream' : 'application/json';
+  if (token) headers['x-lumvaro-token'] = token;
+  // Always bytes: WebKitGTK crashes when it has to read a Blob request body.
+  const body = (options.body ?? new TextEncoder().encode(JSON.stringify(args))) as Uint8Array<ArrayBuffer>;
+
+  const response = await fetch('/ipc/' + encodeURIComponent(command), { method: 'POST', headers, body });
+  if (!response.ok) throw await refusalText(response);
+  const type = response.headers.get('content-type') ?? '';
+  if (type.startsWith('application/octet-stream')) return (await response.arrayBuffer()) as T;
+  const text = await response.text();
+  return (text === '' ? null : JSON.parse(text)) as T;
+}
+
+// Events: one registry of handlers, fed by whichever channel the page has.
+const handlers = new Map<string, Set<EventHandler>>();
+let source: EventSource | null = null;
+const streamed = new Set<string>();
+
+function dispatch(name: string, payload?: unknown): void {
+  const set = handlers.get(name);
+  if (!set) return;
+  for (const handler of [...set]) {
+    try {
+      handler(payload ?? null);
+    } catch (error) {
+      // One failing screen must not keep the event from the others.
+      queueMicrotask(() => {
+        throw error;
+      });
+    }
+  }
+}
+
+if (typeof window !== 'undefined') window.__lumvaroEvent = dispatch;
+
+function streamEvent(name: string): void {
+  if (!token || typeof EventSource === 'undefined' || streamed.has(name)) return;
+  if (!source) source = new EventSource('/events?token=' + encodeURIComponent(token));
+  streamed.add(name);
+  source.addEventListener(name, (event) => {
+    const data = (event as MessageEvent<string>).data;
+    let payload: unknown = null;
+    try {
+      payload = data ? JSON.parse(data) : null;
+    } catch {
+      payload = data;
+    }
+    dispatch(name, payload);
+  });
+}
+
+/** Registers a handler for an event of the program; resolves with its removal. */
+export function listen(name: string, handler: EventHandler): Promise<Unlisten> {
+  let set = handlers.get(name);
+  if (!set) handlers.set(name, (set = new Set()));
+  // The same function twice still counts once per registration.
+  const entry: EventHandler = (payload) => handler(payload);
+  set.add(entry);
+  streamEvent(name);
+  return Promise.resolve(() => {
+    handlers.get(name)?.delete(entry);
+  });
+}
+
+/** How many handlers an event has now (the session's lock must leave none behind). */
+export function listenerCount(name: string): number {
+  return handlers.get(name)?.size ?? 0;
+}
+
+// Operations of the window itself. The window checks them against its own
+// permission list; in headless mode there is no window and they are refused.
+export const shellWindow = {
+  maximize: () => invoke<null>('plugin:window|maximize'),
+  destroy: () => invoke<null>('plugin:window|destroy'),
+};
+
+/** The window's close button: the window holds the close back and tells the page. */
+export const kCloseRequested = 'close-requested';

@@ -1,0 +1,85 @@
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { api } from './api';
+import { listen, type Unlisten } from './bridge';
+import { entryFromKot, entryFromOrder, mergeInbox, type InboxEntry } from './inbox';
+import { useT } from './i18n/language';
+import { useToast } from './ui/toast';
+
+export interface Printer {
+  id: number;
+  name: string;
+  host: string;
+  port: number;
+  paperWidth: number | string;
+}
+
+export interface EventHubState {
+  /** Goes up by one on every change made from a waiter phone or the kitchen display. */
+  tick: number;
+  printers: Printer[];
+  reloadPrinters: () => Promise<void>;
+  inbox: InboxEntry[];
+  markInboxRead: () => void;
+}
+
+const EventHubContext = createContext<EventHubState | null>(null);
+
+/** Lives while a user is logged in: a lock discards it, so each login starts at tick 0 and an empty inbox. */
+export function EventHubProvider({ children }: { children: ReactNode }) {
+  const t = useT();
+  const toast = useToast();
+  const [tick, setTick] = useState(0);
+  const [printers, setPrinters] = useState<Printer[]>([]);
+  const [inbox, setInbox] = useState<InboxEntry[]>([]);
+  // Handlers read the current wording without re-registering on every render.
+  const latest = useRef({ t, toast });
+  latest.current = { t, toast };
+
+  const reloadPrinters = useCallback(async () => {
+    try {
+      const rows = await api.crudList('printers');
+      if (Array.isArray(rows)) setPrinters(rows as Printer[]);
+    } catch {
+      // The previous list stays.
+    }
+  }, []);
+
+  useEffect(() => {
+    reloadPrinters();
+    const removals: Promise<Unlisten>[] = [
+      listen('data-changed', () => setTick((n) => n + 1)),
+      listen('lan-order', (payload) => {
+        const entry = entryFromOrder(payload as Parameters<typeof entryFromOrder>[0]);
+        setInbox((list) => mergeInbox(list, entry, Date.now()));
+      }),
+      listen('lan-kot', (payload) => {
+        const { t: tt, toast: show } = latest.current;
+        const kot = payload as Parameters<typeof entryFromKot>[0];
+        setInbox((list) => mergeInbox(list, entryFromKot(kot, tt('Captain')), Date.now()));
+        show(
+          tt('KOT #{n} from {waiter} · {table}', {
+            n: kot.kotNo,
+            waiter: kot.waiterName || tt('captain'),
+            table: kot.tableName ? tt('Table {name}', { name: kot.tableName }) : '',
+          }),
+        );
+      }),
+    ];
+    return () => {
+      for (const removal of removals) removal.then((remove) => remove());
+    };
+  }, [reloadPrinters]);
+
+  const markInboxRead = useCallback(() => setInbox((list) => list.map((entry) => ({ ...entry, read: true }))), []);
+  const value = useMemo(
+    () => ({ tick, printers, reloadPrinters, inbox, markInboxRead }),
+    [tick, printers, reloadPrinters, inbox, markInboxRead],
+  );
+  return <EventHubContext.Provider value={value}>{children}</EventHubContext.Provider>;
+}
+
+export function useEventHub(): EventHubState {
+  const value = useContext(EventHubContext);
+  if (!value) throw new Error('useEventHub outside EventHubProvider');
+  return value;
+}

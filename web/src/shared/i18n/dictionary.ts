@@ -1,0 +1,26 @@
+import type { Dictionary } from './translate';
+import { billing } from './mr/billing';
+import { common } from './mr/common';
+import { keyboard } from './mr/keyboard';
+import { manage } from './mr/manage';
+import { operations } from './mr/operations';
+import { setup } from './mr/setup';
+import { shell } from './mr/shell';
+import { updates } from './mr/updates';
+import { desktop } from './mr/desktop';
+
+/** The module dictionaries in merge order; a later one's entry replaces an earlier one's. */
+export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
+  ['mr/billing', billing],
+  ['mr/common', common],
+  ['mr/keyboard', keyboard],
+  ['mr/manage', manage],
+  ['mr/operations', operations],
+  ['mr/setup', setup],
+  ['mr/shell', shell],
+  ['mr/updates', updates],
+  // Last, so its wording of a key decides.
+  ['mr/desktop', desktop],
+];
+
+export const marathi: Dictionary = Object.assign({}, ...marathiModules.map(([, dictionary]) => dictionary));

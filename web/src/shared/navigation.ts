@@ -1,0 +1,71 @@
+import { createContext, useContext, useEffect, useRef } from 'react';
+
+export type PageId =
+  | 'floor'
+  | 'orders'
+  | 'kitchen'
+  | 'customers'
+  | 'reports'
+  | 'dayclose'
+  | 'expenses'
+  | 'reservations'
+  | 'menu'
+  | 'inventory'
+  | 'tables'
+  | 'staff'
+  | 'settings';
+
+export interface View {
+  page: PageId | 'billing';
+  orderId?: number;
+  tableId?: number;
+  orderType?: 'takeaway' | 'delivery';
+  tableName?: string;
+}
+
+/** Answers true when the shell may leave the screen; `reason` is "lock" when the screen is being locked. */
+export type LeaveGuard = (reason?: 'lock') => Promise<boolean> | boolean;
+
+export interface Navigation {
+  navigate: (view: View) => void;
+  lockScreen: () => void;
+}
+
+export const NavigationContext = createContext<Navigation | null>(null);
+
+export function useNavigation(): Navigation {
+  const value = useContext(NavigationContext);
+  if (!value) throw new Error('useNavigation outside the shell');
+  return value;
+}
+
+/**
+ * The one leave guard of the page, shared by the shell (navigation, lock) and
+ * the close guard, which lives outside the session and so outside the shell.
+ */
+export interface GuardHolder {
+  guard: LeaveGuard | null;
+  /** True while the application shell (not the PIN screen) is shown. */
+  shellShown: boolean;
+}
+
+export const GuardContext = createContext<GuardHolder>({ guard: null, shellShown: false });
+
+/** A screen with unsaved work registers its guard while it is shown. */
+export function useLeaveGuard(guard: LeaveGuard): void {
+  const holder = useContext(GuardContext);
+  const latest = useRef(guard);
+  latest.current = guard;
+  useEffect(() => {
+    const registered: LeaveGuard = (reason) => latest.current(reason);
+    holder.guard = registered;
+    return () => {
+      if (holder.guard === registered) holder.guard = null;
+    };
+  }, [holder]);
+}
+
+/** Asks the registered guard, if any. */
+export async function mayLeave(holder: GuardHolder, reason?: 'lock'): Promise<boolean> {
+  return holder.guard ? await holder.guard(reason) : true;
+}

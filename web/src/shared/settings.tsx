@@ -1,0 +1,54 @@
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { api } from './api';
+
+export type Settings = Readonly<Record<string, string>>;
+
+export interface SettingsStore {
+  settings: Settings;
+  loaded: boolean;
+  reload: () => Promise<void>;
+}
+
+const SettingsContext = createContext<SettingsStore | null>(null);
+
+/** Reads the settings once at start; screens call `reload` after their own saves. */
+export function SettingsProvider({ children }: { children: ReactNode }) {
+  const [settings, setSettings] = useState<Settings>({});
+  const [loaded, setLoaded] = useState(false);
+  const reload = useCallback(async () => {
+    const answer = await api.getSettings();
+    setSettings(answer ?? {});
+    setLoaded(true);
+  }, []);
+  useEffect(() => {
+    // A failed first read leaves the blank canvas: nothing could work without settings.
+    reload().catch(() => {});
+  }, [reload]);
+  const value = useMemo(() => ({ settings, loaded, reload }), [settings, loaded, reload]);
+  return <SettingsContext.Provider value={value}>{children}</SettingsContext.Provider>;
+}
+
+export function useSettings(): SettingsStore {
+  const value = useContext(SettingsContext);
+  if (!value) throw new Error('useSettings outside SettingsProvider');
+  return value;
+}
+
+export interface Features {
+  kot: boolean;
+  captain: boolean;
+  gst: boolean;
+}
+
+export function featuresOf(settings: Settings): Features {
+  return {
+    kot: settings.kot_enabled !== '0',
+    captain: settings.captain_enabled !== '0',
+    gst: settings.gst_enabled !== '0',
+  };
+}
+
+export function useFeatures(): Features {
+  const { settings } = useSettings();
+  return useMemo(() => featuresOf(settings), [settings]);
+}

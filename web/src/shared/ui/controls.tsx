@@ -1,0 +1,235 @@
+// The small building blocks every screen uses, and none other for the same purpose.
+import { ChevronDown } from 'lucide-react';
+import type {
+  ButtonHTMLAttributes,
+  HTMLAttributes,
+  InputHTMLAttributes,
+  KeyboardEvent,
+  ReactNode,
+  SelectHTMLAttributes,
+} from 'react';
+import { useT } from '../i18n/language';
+
+function cx(...names: Array<string | false | null | undefined>): string {
+  return names.filter(Boolean).join(' ');
+}
+
+export type ButtonVariant = 'primary' | 'dark' | 'success' | 'secondary' | 'ghost';
+
+export function Button({
+  variant = 'secondary',
+  className,
+  type = 'button',
+  ...rest
+}: ButtonHTMLAttributes<HTMLButtonElement> & { variant?: ButtonVariant }) {
+  return (
+    <button
+      type={type}
+      className={cx('btn', `btn-${variant}`, className)}
+      data-primary={variant === 'primary' ? '' : undefined}
+      {...rest}
+    />
+  );
+}
+
+export function TextInput({ className, width, ...rest }: InputHTMLAttributes<HTMLInputElement> & { width?: number | string }) {
+  return <input className={cx('input', className)} style={width !== undefined ? { width } : undefined} {...rest} />;
+}
+
+export function Select({
+  className,
+  width,
+  children,
+  ...rest
+}: SelectHTMLAttributes<HTMLSelectElement> & { width?: number | string }) {
+  return (
+    <span className={cx('select', className)} style={width !== undefined ? { width } : undefined}>
+      <select {...rest}>{children}</select>
+      <ChevronDown className="select-chevron" size={16} aria-hidden />
+    </span>
+  );
+}
+
+export function Field({ label, hint, children }: { label: string; hint?: string; children: ReactNode }) {
+  return (
+    <label className="field">
+      <span className="field-label">{label}</span>
+      {children}
+      {hint ? <span className="field-hint">{hint}</span> : null}
+    </label>
+  );
+}
+
+export function Card({ className, ...rest }: HTMLAttributes<HTMLDivElement>) {
+  return <div className={cx('card', className)} {...rest} />;
+}
+
+export function PageTitle({ title, children }: { title: string; children?: ReactNode }) {
+  return (
+    <div className="page-title">
+      <h1>{title}</h1>
+      {children ? <div className="page-tools">{children}</div> : null}
+    </div>
+  );
+}
+
+export interface Tab {
+  id: string;
+  label: string;
+  count?: number;
+}
+
+export function TabBar({ tabs, active, onChange }: { tabs: Tab[]; active: string; onChange: (id: string) => void }) {
+  return (
+    <div className="tabs" role="tablist">
+      {tabs.map((tab) => (
+        <button
+          key={tab.id}
+          type="button"
+          role="tab"
+          aria-selected={tab.id === active}
+          className={cx('tab', tab.id === active && 'tab-active')}
+          onClick={() => onChange(tab.id)}
+        >
+          {tab.label}
+          {tab.count !== undefined ? <span className="tab-count">{tab.count}</span> : null}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function StatCard({ label, value, sub, highlight }: { label: string; value: ReactNode; sub?: ReactNode; highlight?: boolean }) {
+  return (
+    <div className={cx('card', 'stat', highlight && 'stat-highlight')}>
+      <div className="stat-label">{label}</div>
+      <div className="stat-value">{value}</div>
+      {sub ? <div className="stat-sub">{sub}</div> : null}
+    </div>
+  );
+}
+
+export function VegMark({ veg }: { veg: boolean }) {
+  const t = useT();
+  return (
+    <span className={cx('vegmark', veg ? 'vegmark-veg' : 'vegmark-nonveg')} title={veg ? t('Veg') : t('Non-veg')}>
+      <span />
+    </span>
+  );
+}
+
+export function Switch({ on, onChange, disabled, label }: { on: boolean; onChange: (on: boolean) => void; disabled?: boolean; label?: string }) {
+  return (
+    <button
+      type="button"
+      role="switch"
+      aria-checked={on}
+      aria-label={label}
+      disabled={disabled}
+      className={cx('switch', on && 'switch-on')}
+      onClick={() => onChange(!on)}
+    >
+      <span className="switch-knob" />
+    </button>
+  );
+}
+
+export function Empty({ text }: { text: string }) {
+  return <div className="empty">{text}</div>;
+}
+
+/** Enter or Space on the focused tile itself activates it (the shell moves the focus between tiles with the arrows). */
+export function tileKeys(onActivate: () => void) {
+  return (event: KeyboardEvent<HTMLElement>) => {
+    if (event.target !== event.currentTarget) return;
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      onActivate();
+    }
+  };
+}
+
+export function Tile({
+  onActivate,
+  className,
+  children,
+  ...rest
+}: HTMLAttributes<HTMLDivElement> & { onActivate: () => void }) {
+  return (
+    <div
+      tabIndex={0}
+      data-tile=""
+      role="button"
+      className={cx('tile', className)}
+      onClick={onActivate}
+      onKeyDown={tileKeys(onActivate)}
+      {...rest}
+    >
+      {children}
+    </div>
+  );
+}
+
+export interface Column {
+  label: string;
+  right?: boolean;
+}
+
+export interface Row {
+  key: string | number;
+  cells: ReactNode[];
+}
+
+export function ListTable({
+  head,
+  rows,
+  empty,
+  onRow,
+}: {
+  head: Array<string | Column>;
+  rows: Row[];
+  empty?: string;
+  onRow?: (row: Row) => void;
+}) {
+  const t = useT();
+  const columns = head.map((column) => (typeof column === 'string' ? { label: column } : column));
+  return (
+    <table className="list">
+      <thead>
+        <tr>
+          {columns.map((column, i) => (
+            <th key={i} className={column.right ? 'right' : undefined}>
+              {column.label}
+            </th>
+          ))}
+        </tr>
+      </thead>
+      <tbody>
+        {rows.length === 0 ? (
+          <tr>
+            <td colSpan={columns.length} className="list-empty">
+              {empty ?? t('Nothing here yet')}
+            </td>
+          </tr>
+        ) : (
+          rows.map((row) => (
+            <tr
+              key={row.key}
+              tabIndex={onRow ? 0 : undefined}
+              data-tile={onRow ? '' : undefined}
+              className={onRow ? 'list-row-click' : undefined}
+              onClick={onRow ? () => onRow(row) : undefined}
+              onKeyDown={onRow ? tileKeys(() => onRow(row)) : undefined}
+            >
+              {row.cells.map((cell, i) => (
+                <td key={i} className={columns[i]?.right ? 'right' : undefined}>
+                  {cell}
+                </td>
+              ))}
+            </tr>
+          ))
+        )}
+      </tbody>
+    </table>
+  );
+}
