@@ -5,22 +5,14 @@
 // commands read.
 
 #include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include <cstdint>
-#include <future>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dispatcher.h"
-#include "core/migrate.h"
+#include "command_db.h"
 #include "orders/customer_commands.h"
-#include "shell/app.h"
-#include "temp_dir.h"
 
 namespace orders::testing {
 
@@ -37,31 +29,9 @@ struct OrderRow {
   std::optional<std::string> bill_no = std::nullopt;
 };
 
-class CustomerDb : public ::testing::Test {
+class CustomerDb : public ::testing_support::CommandDb {
  protected:
-  void SetUp() override {
-    auto conn = db::Connection::open(dir_ / "lumvaro.db");
-    ASSERT_TRUE(conn) << conn.error();
-    ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF;"));
-    auto migrated = core::migrate_db(*conn);
-    ASSERT_TRUE(migrated) << migrated.error();
-    state_ = std::make_shared<core::AppState>(std::move(*conn));
-    app_ = shell::make_app("com.lumvaro.customer-test");
-    ASSERT_TRUE(app_.manage(state_));
-    register_customer_commands(dispatcher_);
-  }
-
-  // The command's answer as the page gets it: JSON text, or "error: " and
-  // the sentence.
-  std::string call(std::string_view name, const nlohmann::json& args) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
-    auto future = promise->get_future();
-    shell::Invocation invocation{std::string(name), args, {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
-    if (!dispatcher_.invoke(app_, invocation)) return "not registered";
-    auto answer = future.get();
-    return answer.kind == shell::Answer::Kind::Error ? "error: " + answer.text : answer.text;
-  }
+  CustomerDb() : CommandDb({register_customer_commands}) {}
 
   // Runs `f` on the locked connection.
   template <class F>
@@ -70,21 +40,12 @@ class CustomerDb : public ::testing::Test {
     return f(locked.db());
   }
 
-  void exec(std::string_view sql) {
-    auto status = with_db([&](db::Connection& c) { return c.exec(sql); });
-    ASSERT_TRUE(status) << status.error() << "\n in: " << sql;
-  }
   std::int64_t number(std::string_view sql) {
     auto value = with_db([&](db::Connection& c) { return db::query_int64(c, sql); });
     EXPECT_TRUE(value) << value.error() << "\n in: " << sql;
     return value.value_or(-1);
   }
-  void set(std::string_view key, std::string_view value) {
-    auto status = with_db([&](db::Connection& c) {
-      return db::execute(c, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", key, value);
-    });
-    ASSERT_TRUE(status) << status.error();
-  }
+  void set(std::string_view key, std::string_view value) { set_setting(key, value); }
 
   std::int64_t add_customer(std::string_view phone, std::string_view name = "") {
     return with_db([&](db::Connection& c) {
@@ -110,12 +71,6 @@ class CustomerDb : public ::testing::Test {
     exec(fmt::format("INSERT INTO loyalty_moves (customer_id, points, kind) VALUES ({}, {}, 'adjust')", customer_id,
                      points));
   }
-
-  // Declared so that the database closes before its folder is removed.
-  testing_support::TempDir dir_;
-  std::shared_ptr<core::AppState> state_;
-  shell::AppHandle app_;
-  core::Dispatcher dispatcher_;
 };
 
 }  // namespace orders::testing

@@ -4,24 +4,14 @@
 // KOTs are written with plain SQL so each test states exactly the rows it needs.
 
 #include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include <cstdint>
-#include <future>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <variant>
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dispatcher.h"
-#include "core/migrate.h"
+#include "command_db.h"
 #include "orders/kot_commands.h"
-#include "shell/app.h"
-#include "temp_dir.h"
 
 namespace orders::testing {
 
@@ -43,84 +33,9 @@ struct LineRow {
   std::string_view addons = "[]";
 };
 
-class KotDb : public ::testing::Test {
+class KotDb : public ::testing_support::CommandDb {
  protected:
-  void SetUp() override {
-    auto conn = db::Connection::open(dir_ / "lumvaro.db");
-    ASSERT_TRUE(conn) << conn.error();
-    // Durability is not under test here; without fsync each test runs in milliseconds.
-    ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF;"));
-    auto migrated = core::migrate_db(*conn);
-    ASSERT_TRUE(migrated) << migrated.error();
-    state_ = std::make_shared<core::AppState>(std::move(*conn));
-    app_ = shell::make_app("com.lumvaro.orders-test");
-    ASSERT_TRUE(app_.manage(state_));
-    register_kot_and_list_commands(dispatcher_);
-  }
-
-  // Invokes a command the way the page does and returns its one answer: the
-  // JSON text, or the error sentence prefixed with "error: ".
-  std::string call(std::string_view name, std::string_view args_json = "{}") {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
-    auto future = promise->get_future();
-    shell::Invocation invocation{std::string(name),
-                                 nlohmann::json::parse(args_json),
-                                 {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
-    if (!dispatcher_.invoke(app_, invocation)) return "not registered";
-    auto answer = future.get();
-    if (answer.kind == shell::Answer::Kind::Error) return "error: " + answer.text;
-    return answer.text;
-  }
-
-  void exec(std::string_view sql) {
-    auto locked = state_->lock();
-    auto status = locked->exec(sql);
-    ASSERT_TRUE(status) << status.error() << "\n in: " << sql;
-  }
-
-  // Every row of a query: columns joined by '|', rows by '\n'.
-  template <class... A>
-  std::string rows(std::string_view sql, const A&... args) {
-    auto locked = state_->lock();
-    auto stmt = locked->prepare(sql);
-    if (!stmt) return "ERROR: " + stmt.error();
-    if (auto bound = stmt->bind_all(args...); !bound) return "ERROR: " + bound.error();
-    std::string out;
-    while (true) {
-      auto more = stmt->step();
-      if (!more) return "ERROR: " + more.error();
-      if (!*more) break;
-      if (!out.empty()) out += '\n';
-      for (int c = 0; c < stmt->column_count(); ++c) {
-        if (c > 0) out += '|';
-        out += std::visit(
-            [](const auto& v) -> std::string {
-              using V = std::decay_t<decltype(v)>;
-              if constexpr (std::is_same_v<V, std::nullptr_t>) {
-                return "NULL";
-              } else if constexpr (std::is_same_v<V, std::string>) {
-                return v;
-              } else if constexpr (std::is_same_v<V, db::Blob>) {
-                return "blob";
-              } else {
-                return fmt::format("{}", v);
-              }
-            },
-            stmt->get_value(c));
-      }
-    }
-    return out;
-  }
-
-  // Runs one statement with bound values; answers the last inserted row id.
-  template <class... A>
-  std::int64_t insert(std::string_view sql, const A&... args) {
-    auto locked = state_->lock();
-    auto done = db::execute(locked.db(), sql, args...);
-    EXPECT_TRUE(done) << done.error() << "\n in: " << sql;
-    return locked->last_insert_rowid();
-  }
+  KotDb() : CommandDb({register_kot_and_list_commands}) {}
 
   std::int64_t add_area(std::string_view name) { return insert("INSERT INTO areas (name) VALUES (?1)", name); }
   std::int64_t add_table(std::int64_t area_id, std::string_view name) {
@@ -167,12 +82,7 @@ class KotDb : public ::testing::Test {
   }
 
   core::AppState& state() { return *state_; }
-
- private:
-  ::testing_support::TempDir dir_;
-  std::shared_ptr<core::AppState> state_;
-  shell::AppHandle app_;
-  core::Dispatcher dispatcher_;
 };
+
 
 }  // namespace orders::testing

@@ -6,6 +6,7 @@
 #include "features/money_commands.h"
 #include "orders/commands.h"
 #include "orders/customer_commands.h"
+#include "lan/commands.h"
 #include "printer/commands.h"
 #include "safety/commands.h"
 
@@ -22,6 +23,7 @@ const core::Dispatcher& dispatcher() {
     features::register_money_commands(d);
     orders::register_commands(d);
     orders::register_customer_commands(d);
+    lan::register_commands(d);
     return d;
   }();
   return instance;

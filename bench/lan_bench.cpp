@@ -1,0 +1,143 @@
+// Throughput and tail latency of the restaurant-network service with a dinner
+// rush of phones: 20 clients on kept-alive connections over loopback, each
+// case against the same running server, beside a built-in file as the
+// baseline that touches no database.
+//
+// Usage: build/lumvaro_lan_bench [--requests-per-client N]
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/migrate.h"
+#include "core/pin.h"
+#include "headless_app.h"
+#include "lan/pin_auth.h"
+#include "lan/server.h"
+#include "shell/app.h"
+#include "temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing_support::HttpConnection;
+using testing_support::HttpHeaders;
+
+constexpr int kClients = 20;
+constexpr const char* kPin = "2468";
+
+struct Case {
+  std::string name;
+  std::string method;
+  std::string target;
+  HttpHeaders headers;
+  std::string body;
+  int want_status = 200;
+};
+
+struct Outcome {
+  std::vector<double> latencies_ms;
+  double seconds = 0;
+  int failures = 0;
+};
+
+double percentile(const std::vector<double>& sorted, double p) {
+  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+Outcome run_case(std::uint16_t port, const Case& c, int per_client) {
+  std::vector<std::vector<double>> samples(kClients);
+  std::vector<int> failures(kClients, 0);
+  std::vector<std::thread> clients;
+  const auto started = Clock::now();
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([&, i] {
+      HttpConnection phone(port, std::chrono::seconds(30));
+      samples[i].reserve(per_client);
+      for (int n = 0; n < per_client; ++n) {
+        const auto sent = Clock::now();
+        auto res = phone.request(c.method, c.target, c.headers, c.body);
+        samples[i].push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        if (res.status != c.want_status) ++failures[i];
+      }
+    });
+  }
+  for (auto& client : clients) client.join();
+  Outcome out;
+  out.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  for (int i = 0; i < kClients; ++i) {
+    out.latencies_ms.insert(out.latencies_ms.end(), samples[i].begin(), samples[i].end());
+    out.failures += failures[i];
+  }
+  std::sort(out.latencies_ms.begin(), out.latencies_ms.end());
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int per_client = 200;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::string_view(argv[i]) == "--requests-per-client") per_client = std::max(1, std::atoi(argv[i + 1]));
+  }
+
+  testing_support::TempDir dir;
+  auto conn = db::Connection::open(dir / "lumvaro.db");
+  if (!conn) return fmt::print(stderr, "{}\n", conn.error()), 1;
+  // The program's own durability settings: every saved order is on disk.
+  if (auto ok = conn->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"); !ok) {
+    return fmt::print(stderr, "{}\n", ok.error()), 1;
+  }
+  if (auto ok = core::migrate_db(*conn); !ok) return fmt::print(stderr, "{}\n", ok.error()), 1;
+  if (auto ok = db::execute(*conn, "INSERT INTO users (name, pin_hash, role) VALUES ('Bench', ?1, 'captain')",
+                            core::hash_pin(kPin));
+      !ok) {
+    return fmt::print(stderr, "{}\n", ok.error()), 1;
+  }
+  // A floor with some life on it: every third table has a running order.
+  if (auto ok = conn->exec("INSERT INTO orders (order_type, table_id, status, total) "
+                           "SELECT 'dine_in', id, 'running', 52500 FROM dining_tables WHERE id % 3 = 0");
+      !ok) {
+    return fmt::print(stderr, "{}\n", ok.error()), 1;
+  }
+
+  auto app = shell::make_app("com.lumvaro.lan-bench");
+  app.manage(std::make_shared<core::AppState>(std::move(*conn)));
+  lan::PinLockout lockout;
+  auto port = lan::start_lan_server(app, 0, lockout);
+  if (!port) return fmt::print(stderr, "cannot start the service: {}\n", port.error()), 1;
+
+  const HttpHeaders pin{{"x-pin", kPin}};
+  const HttpHeaders json_pin{{"x-pin", kPin}, {"content-type", "application/json"}};
+  const std::string order =
+      R"({"orderType":"takeaway","items":[{"name":"Paneer Tikka","price":26000,"taxRate":5.0,"qty":2},)"
+      R"({"name":"Butter Naan","price":6000,"taxRate":5.0,"qty":4,"note":"less butter"}]})";
+  const std::vector<Case> cases = {
+      {"GET /icon-180.png (built-in file, baseline)", "GET", "/icon-180.png", {}, ""},
+      {"GET /api/tables", "GET", "/api/tables", pin, ""},
+      {"POST /api/order (new takeaway order, 2 lines)", "POST", "/api/order", json_pin, order},
+  };
+
+  fmt::print("{} clients x {} requests each, kept-alive connections on 127.0.0.1\n", kClients, per_client);
+  fmt::print("{:<48} {:>8} {:>10} {:>9} {:>9} {:>9} {:>6}\n", "case", "requests", "req/s", "p50 ms", "p99 ms",
+             "max ms", "fails");
+  for (const auto& c : cases) {
+    run_case(*port, c, std::max(1, per_client / 10));  // warm-up
+    const Outcome out = run_case(*port, c, per_client);
+    const auto n = out.latencies_ms.size();
+    fmt::print("{:<48} {:>8} {:>10.0f} {:>9.2f} {:>9.2f} {:>9.2f} {:>6}\n", c.name, n,
+               static_cast<double>(n) / out.seconds, percentile(out.latencies_ms, 50),
+               percentile(out.latencies_ms, 99), out.latencies_ms.back(), out.failures);
+  }
+  app.runtime().stop();
+  return 0;
+}

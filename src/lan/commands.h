@@ -1,0 +1,27 @@
+#pragma once
+// The page's commands for the restaurant-network service, and the starter that
+// start-up calls when the service is switched on.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/dispatcher.h"
+#include "lan/firewall.h"
+#include "lan/lan_info.h"
+#include "shell/app.h"
+
+namespace lan {
+
+// `lan_info` and `allow_firewall` with this computer's firewall and routes.
+void register_commands(core::Dispatcher& dispatcher);
+// The same with the firewall and the route probe given (tests).
+void register_commands(core::Dispatcher& dispatcher, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe);
+
+// For start-up: launches the service detached on the run time.
+void start_lan(const shell::AppHandle& app, std::uint16_t port);
+
+// Text of `allow_firewall` while the service is not running.
+inline constexpr std::string_view kServiceNotRunningText =
+    "The waiter app service is not running. Turn it on in Settings and restart Lumvaro.";
+
+}  // namespace lan

@@ -1,0 +1,46 @@
+#pragma once
+// Reading a route's path id and JSON body before its handler runs, with the
+// plain-text refusals the waiter app knows. A refusal here comes before the
+// PIN check, so a malformed request never counts as a wrong PIN.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "core/json_read.h"
+#include "lan/http.h"
+
+namespace lan {
+
+// The largest request body a route reads.
+inline constexpr std::size_t kMaxBodyBytes = 2 * 1024 * 1024;
+
+// The `{id}` segment at `index` as a signed 64-bit integer; 400 "Invalid URL: ..."
+// otherwise.
+std::expected<std::int64_t, Response> path_id(const RouteCall& call, std::size_t index = 0);
+
+// A body that claims JSON, fits the limit and is well-formed JSON: its text.
+// Refusals: 415 without the JSON content type, 413 over the limit, 400 for text
+// that is not JSON.
+std::expected<std::string_view, Response> json_body_text(const RouteCall& call);
+
+// 422: JSON that does not fit the record the route reads.
+Response unfit_body(std::string_view reason);
+
+// True for application/json and application/*+json, parameters allowed.
+bool is_json_content_type(std::string_view value);
+
+// A record read from a JSON body by the shared reader: all four refusals.
+template <class T>
+std::expected<T, Response> read_json_body(const RouteCall& call) {
+  auto text = json_body_text(call);
+  if (!text) return std::unexpected(std::move(text).error());
+  auto parsed = core::json_read::parse_strict(*text);
+  if (!parsed) return std::unexpected(unfit_body(parsed.error()));
+  auto value = core::json_read::read<T>(*parsed);
+  if (!value) return std::unexpected(unfit_body(value.error()));
+  return std::move(*value);
+}
+
+}  // namespace lan

@@ -1,0 +1,33 @@
+#pragma once
+// The one guard in front of every route: only phones and screens on the
+// restaurant's own network are served. The client's address is stamped on the
+// request (the key of the PIN lock-out), and every admitted answer carries the
+// browser security headers.
+
+#include <boost/asio/ip/address.hpp>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "lan/http.h"
+
+namespace lan {
+
+inline constexpr std::string_view kOutsideNetworkText =
+    "Lumvaro waiter app is only available on the restaurant network.";
+
+// Private, loopback, link-local and carrier-grade shared ranges (IPv6: unique
+// local, ::1, fe80::/10; an IPv4-mapped address is judged as IPv4).
+bool is_lan_ip(const boost::asio::ip::address& address);
+
+// The address as the lock-out keys it: dotted IPv4, compressed lower-case IPv6.
+std::string client_ip_text(const boost::asio::ip::address& address);
+
+// Refuses clients outside the restaurant network with a bare 403; otherwise
+// replaces any `x-client-ip` the client sent, runs `next` and sets the
+// security headers on its answer.
+Response lan_guard(const boost::asio::ip::address& peer, Request& request,
+                   const std::function<Response(Request&)>& next);
+
+}  // namespace lan

@@ -1,0 +1,47 @@
+#pragma once
+// The HTTP messages of the restaurant-network service and the few answer
+// shapes every route uses.
+
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/status.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lan {
+
+namespace http = boost::beast::http;
+
+// Beast 1.74 speaks boost::string_view; these cross over to the standard one.
+inline boost::beast::string_view bsv(std::string_view text) { return {text.data(), text.size()}; }
+inline std::string_view ssv(boost::beast::string_view text) { return {text.data(), text.size()}; }
+
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+inline constexpr std::string_view kTextPlain = "text/plain; charset=utf-8";
+inline constexpr std::string_view kJson = "application/json";
+inline constexpr std::string_view kHtml = "text/html; charset=utf-8";
+
+// A request as a route sees it: the message, the `{id}` segments of its path
+// (still percent-encoded), and whether its body went over the size limit (the
+// body is then empty and only a route that reads a body refuses it).
+struct RouteCall {
+  const Request& request;
+  std::vector<std::string> params;
+  bool body_too_large = false;
+};
+
+// A plain-text answer: refusals and error sentences.
+Response text_response(http::status status, std::string_view text);
+// 200 with a JSON text.
+Response json_response(std::string json_text);
+// 200 with any content type.
+Response body_response(std::string_view content_type, std::string body);
+// A status with no body and no content type (the 404 and 405 of the router).
+Response empty_response(http::status status);
+
+}  // namespace lan

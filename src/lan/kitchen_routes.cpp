@@ -1,0 +1,65 @@
+#include "lan/kitchen_routes.h"
+
+#include "lan/extract.h"
+#include "lan/read_routes.h"
+#include "orders/kitchen.h"
+#include "orders/kot.h"
+
+namespace core::json_read {
+Result<lan::StatusBody> Reader<lan::StatusBody>::read(const json& v) {
+  return read_record_as<lan::StatusBody>(Form::ObjectOrPositional, "StatusBody", v,
+                                         field("status", &lan::StatusBody::status));
+}
+}  // namespace core::json_read
+
+namespace lan {
+
+Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
+  auto order_id = path_id(call);
+  if (!order_id) return std::move(order_id).error();
+  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  if (!user) return refusal_response(user.error());
+  if (!lan_flags(ctx.state()).kot_on) return json_response("null");
+
+  core::Result<std::optional<orders::Kot>> kot;
+  {
+    auto db = ctx.state().lock();
+    kot = orders::create_kot(*db, *order_id);
+  }
+  if (!kot) return text_response(http::status::bad_request, kot.error());
+  if (*kot) emit_json_text(ctx.app, "lan-kot", orders::serialize_kot_ipc(**kot));
+  // Also when nothing was pending: another screen may have sent it meanwhile.
+  emit_data_changed(ctx.app);
+  return json_response(*kot ? orders::serialize_kot(**kot) : "null");
+}
+
+Response lan_get_kds(const LanContext& ctx, const RouteCall& call) {
+  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  if (!user) return refusal_response(user.error());
+  if (!lan_flags(ctx.state()).kot_on) return text_response(http::status::forbidden, kKitchenOffText);
+  auto db = ctx.state().lock();
+  auto kots = orders::list_kds_kots(*db);
+  if (!kots) return text_response(http::status::bad_request, kots.error());
+  return json_response(orders::serialize_kots(*kots));
+}
+
+Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call) {
+  auto kot_id = path_id(call);
+  if (!kot_id) return std::move(kot_id).error();
+  auto body = read_json_body<StatusBody>(call);
+  if (!body) return std::move(body).error();
+  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  if (!user) return refusal_response(user.error());
+  if (!lan_flags(ctx.state()).kot_on) return text_response(http::status::forbidden, kKitchenOffText);
+
+  core::Status changed;
+  {
+    auto db = ctx.state().lock();
+    changed = orders::update_kot_status(*db, *kot_id, body->status);
+  }
+  if (!changed) return text_response(http::status::bad_request, changed.error());
+  emit_data_changed(ctx.app);
+  return json_response("null");
+}
+
+}  // namespace lan

@@ -1,0 +1,150 @@
+// KOTs from a waiter's phone and the kitchen display's routes over real HTTP.
+
+#include "lan/kitchen_routes.h"
+
+#include <gtest/gtest.h>
+
+#include "lan/lan_test_support.h"
+
+namespace lan {
+namespace {
+
+using nlohmann::json;
+using testing::kCaptainPin;
+using testing::kOwnerPin;
+
+class KitchenRoutes : public testing::LanServer {
+ protected:
+  void SetUp() override {
+    LanServer::SetUp();
+    t2_ = query_int("SELECT id FROM dining_tables WHERE name = 'T2'");
+  }
+  // A running order on T2 with two unsent lines; its id.
+  std::int64_t new_order(std::int64_t qty = 3) {
+    json body = {{"orderType", "dine_in"},
+                 {"tableId", t2_},
+                 {"items",
+                  {{{"name", "Paneer Tikka"}, {"price", 26000}, {"taxRate", 5.0}, {"qty", qty}, {"note", "less oil"}},
+                   {{"name", "Jeera Rice"}, {"variantName", "Half"}, {"price", 10000}, {"taxRate", 5.0}, {"qty", 1}}}}};
+    auto res = post_json("/api/order", kCaptainPin, body.dump());
+    EXPECT_EQ(res.status, 200) << res.body;
+    return json::parse(res.body)["id"].get<std::int64_t>();
+  }
+  testing_support::HttpResponse send_kot(std::int64_t order_id, std::string_view pin = kCaptainPin) {
+    return request("POST", fmt::format("/api/order/{}/kot", order_id), {{"x-pin", std::string(pin)}});
+  }
+  testing_support::HttpResponse set_status(std::int64_t kot_id, std::string_view status) {
+    return post_json(fmt::format("/api/kds/{}", kot_id), kOwnerPin, json{{"status", status}}.dump());
+  }
+  std::int64_t t2_ = 0;
+};
+
+TEST_F(KitchenRoutes, SendingAKotAnswersItAndTellsThePage) {
+  const auto order = new_order();
+  clear_events();
+  auto res = send_kot(order);
+  ASSERT_EQ(res.status, 200) << res.body;
+  EXPECT_EQ(res.header("content-type"), "application/json");
+  auto kot = json::parse(res.body);
+  EXPECT_EQ(kot["kotNo"], 1);
+  EXPECT_EQ(kot["orderId"], order);
+  EXPECT_EQ(kot["tableName"], "T2");
+  EXPECT_EQ(kot["waiterName"], "Ravi");
+  EXPECT_EQ(kot["status"], "new");
+  EXPECT_EQ(kot["items"], json::parse(R"k([{"name":"Paneer Tikka","qty":3,"note":"less oil","printerId":null},)k"
+                                      R"k({"name":"Jeera Rice (Half)","qty":1,"note":"","printerId":null}])k"));
+  auto sent = events();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].name, "lan-kot");
+  EXPECT_EQ(sent[0].payload, res.body);  // the same KOT, byte for byte
+  EXPECT_EQ(sent[1].name, "data-changed");
+
+  // Nothing pending any more: null, and the page still hears of it.
+  clear_events();
+  auto again = send_kot(order);
+  EXPECT_EQ(again.body, "null");
+  ASSERT_EQ(events().size(), 1u);
+  EXPECT_EQ(events()[0].name, "data-changed");
+  EXPECT_EQ(send_kot(order + 50).body, "null");  // no such order: nothing pending
+}
+
+TEST_F(KitchenRoutes, ATakenBackQuantityTravelsAsANegativeLine) {
+  const auto order = new_order(3);
+  ASSERT_EQ(send_kot(order).status, 200);
+  auto loaded = json::parse(get(fmt::format("/api/order/{}", order), kCaptainPin).body);
+  json body = {{"id", order}, {"orderType", "dine_in"}, {"tableId", t2_}, {"items", loaded["items"]}};
+  body["items"][0]["qty"] = 1;
+  ASSERT_EQ(post_json("/api/order", kCaptainPin, body.dump()).status, 200);
+  auto kot = json::parse(send_kot(order).body);
+  ASSERT_EQ(kot["items"].size(), 1u);
+  EXPECT_EQ(kot["items"][0]["qty"], -2);
+  EXPECT_EQ(kot["kotNo"], 2);
+}
+
+// A KOT is made only for an order that is still open.
+TEST_F(KitchenRoutes, NoKotForAnOrderThatIsNotOpen) {
+  const auto order = new_order();
+  exec(fmt::format("UPDATE orders SET status = 'paid' WHERE id = {}", order));
+  clear_events();
+  auto res = send_kot(order);
+  EXPECT_EQ(res.status, 400);
+  EXPECT_EQ(res.body, "Order is already paid.");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM kots"), 0);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM order_items WHERE kot_qty > 0"), 0);
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(KitchenRoutes, TheKitchenDisplayListsAndMovesKots) {
+  EXPECT_EQ(get("/api/kds", kOwnerPin).body, "[]");
+  const auto order = new_order();
+  const std::string kot = send_kot(order).body;
+  const auto kot_id = json::parse(kot)["id"].get<std::int64_t>();
+  auto list = get("/api/kds", kOwnerPin);
+  EXPECT_EQ(list.status, 200);
+  EXPECT_EQ(list.body, "[" + kot + "]");
+
+  clear_events();
+  auto ready = set_status(kot_id, "ready");
+  EXPECT_EQ(ready.status, 200);
+  EXPECT_EQ(ready.body, "null");
+  ASSERT_EQ(events().size(), 1u);
+  EXPECT_EQ(events()[0].name, "data-changed");
+  const std::string ready_at = query_text(fmt::format("SELECT ready_at FROM kots WHERE id = {}", kot_id));
+  EXPECT_EQ(ready_at.size(), 19u);
+  EXPECT_EQ(json::parse(get("/api/kds", kOwnerPin).body)[0]["status"], "ready");
+
+  for (const char* wrong : {"Ready", " ready", ""}) {
+    auto refused = set_status(kot_id, wrong);
+    EXPECT_EQ(refused.status, 400) << wrong;
+    EXPECT_EQ(refused.body, "Unknown KOT status.");
+  }
+  EXPECT_EQ(set_status(kot_id, "served").status, 200);
+  EXPECT_EQ(query_text(fmt::format("SELECT ready_at FROM kots WHERE id = {}", kot_id)), ready_at);
+  EXPECT_EQ(get("/api/kds", kOwnerPin).body, "[]");
+
+  clear_events();
+  EXPECT_EQ(set_status(kot_id + 40, "new").body, "null");  // no such KOT: nothing changes
+  EXPECT_EQ(events().size(), 1u);
+}
+
+TEST_F(KitchenRoutes, WithTheKotSystemOff) {
+  const auto order = new_order();
+  set_setting("kot_enabled", "0");
+  clear_events();
+  auto quiet = send_kot(order);
+  EXPECT_EQ(quiet.status, 200);
+  EXPECT_EQ(quiet.body, "null");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM kots"), 0);
+  EXPECT_TRUE(events().empty());
+  auto wrong = send_kot(order, "0000");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(wrong.body, "Wrong PIN");
+
+  for (auto res : {get("/api/kds", kOwnerPin), set_status(1, "ready")}) {
+    EXPECT_EQ(res.status, 403);
+    EXPECT_EQ(res.body, "Kitchen display is off (no KOT system).");
+  }
+}
+
+}  // namespace
+}  // namespace lan

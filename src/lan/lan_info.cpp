@@ -1,0 +1,99 @@
+#include "lan/lan_info.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <string_view>
+
+namespace lan {
+
+namespace {
+
+namespace asio = boost::asio;
+
+constexpr std::string_view kRunningPrefix = "running:";
+constexpr std::string_view kErrorPrefix = "error:";
+
+std::string_view strip_all(std::string_view text, std::string_view prefix) {
+  while (text.starts_with(prefix)) text.remove_prefix(prefix.size());
+  return text;
+}
+
+std::optional<std::uint16_t> parse_u16(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+std::string lan_info_json(const LanInfo& info) {
+  nlohmann::ordered_json out;
+  out["running"] = info.running;
+  out["ip"] = info.ip ? nlohmann::ordered_json(*info.ip) : nullptr;
+  out["port"] = info.port ? nlohmann::ordered_json(*info.port) : nullptr;
+  out["error"] = info.error ? nlohmann::ordered_json(*info.error) : nullptr;
+  out["firewall"] = info.firewall ? nlohmann::ordered_json(*info.firewall) : nullptr;
+  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::optional<asio::ip::address_v4> system_udp_probe(const asio::ip::address_v4& target, std::uint16_t port) {
+  asio::io_context ioc;
+  asio::ip::udp::socket socket(ioc);
+  boost::system::error_code ec;
+  socket.open(asio::ip::udp::v4(), ec);
+  if (!ec) socket.bind(asio::ip::udp::endpoint(asio::ip::address_v4::any(), 0), ec);
+  // Connecting a UDP socket only picks the route; no packet leaves.
+  if (!ec) socket.connect(asio::ip::udp::endpoint(target, port), ec);
+  if (ec) return std::nullopt;
+  const auto local = socket.local_endpoint(ec);
+  if (ec || !local.address().is_v4()) return std::nullopt;
+  return local.address().to_v4();
+}
+
+std::optional<std::string> local_ip(const UdpProbe& probe) {
+  struct Target {
+    asio::ip::address_v4 address;
+    std::uint16_t port;
+  };
+  // Any internet address reached through the default route serves first.
+  const std::array<Target, 3> targets{{
+      {asio::ip::make_address_v4("1.1.1.1"), 80},
+      {asio::ip::make_address_v4("192.168.255.255"), 9},
+      {asio::ip::make_address_v4("10.255.255.255"), 9},
+  }};
+  for (const auto& target : targets) {
+    auto address = probe(target.address, target.port);
+    if (address && !address->is_unspecified() && !address->is_loopback()) return address->to_string();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> running_port(const std::optional<std::string>& status) {
+  if (!status || !status->starts_with(kRunningPrefix)) return std::nullopt;
+  return parse_u16(strip_all(*status, kRunningPrefix));
+}
+
+LanInfo lan_info(const std::optional<std::string>& status, const UdpProbe& probe, FirewallBackend& firewall) {
+  LanInfo info;
+  info.ip = local_ip(probe);
+  if (!status) return info;
+  if (status->starts_with(kRunningPrefix)) {
+    info.running = true;
+    info.port = running_port(status);
+    if (info.port) info.firewall = firewall.rule_exists(*info.port);
+    return info;
+  }
+  info.error = std::string(strip_all(*status, kErrorPrefix));
+  return info;
+}
+
+}  // namespace lan

@@ -1,0 +1,138 @@
+#pragma once
+// A migrated restaurant served by the real network service on loopback, for
+// the route tests: staff with known PINs, the page's events recorded in order,
+// and a client that speaks to the service as a phone would.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/migrate.h"
+#include "core/pin.h"
+#include "headless_app.h"
+#include "lan/pin_auth.h"
+#include "lan/server.h"
+#include "shell/app.h"
+#include "temp_dir.h"
+
+namespace lan::testing {
+
+using testing_support::HttpHeaders;
+using testing_support::HttpResponse;
+
+inline constexpr std::string_view kOwnerPin = "5511";
+inline constexpr std::string_view kCaptainPin = "4242";
+
+struct Event {
+  std::string name;
+  std::string payload;
+};
+
+class LanServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto conn = db::Connection::open(dir_ / "lumvaro.db");
+    ASSERT_TRUE(conn) << conn.error();
+    // Durability is not under test here; without fsync each test runs in milliseconds.
+    ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF;"));
+    auto migrated = core::migrate_db(*conn);
+    ASSERT_TRUE(migrated) << migrated.error();
+    state_ = std::make_shared<core::AppState>(std::move(*conn));
+    app_ = shell::make_app("com.lumvaro.lan-test");
+    ASSERT_TRUE(app_.manage(state_));
+    app_.core().event_sink = [this](std::string_view name, const std::string& payload) {
+      std::lock_guard lock(events_mutex_);
+      events_.push_back(Event{std::string(name), payload});
+    };
+    owner_id_ = add_user("Asha", "owner", kOwnerPin);
+    captain_id_ = add_user("Ravi", "captain", kCaptainPin);
+    auto bound = start_lan_server(app_, 0, lockout_, options());
+    ASSERT_TRUE(bound) << bound.error();
+    port_ = *bound;
+  }
+
+  // The service keeps the application alive for as long as it listens, as it
+  // does in the program; stopping the run time first makes sure no request is
+  // still being handled while the fixture goes away.
+  void TearDown() override {
+    if (app_) app_.runtime().stop();
+  }
+
+  virtual ServerOptions options() const { return {}; }
+
+  std::int64_t add_user(std::string_view name, std::string_view role, std::string_view pin) {
+    auto db = state_->lock();
+    auto done = db::execute(*db, "INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, ?3)", name,
+                            core::hash_pin(pin), role);
+    EXPECT_TRUE(done) << done.error();
+    return db->last_insert_rowid();
+  }
+
+  void exec(std::string_view sql) {
+    auto db = state_->lock();
+    auto status = db->exec(sql);
+    ASSERT_TRUE(status) << status.error() << "\n in: " << sql;
+  }
+  std::int64_t query_int(std::string_view sql) {
+    auto db = state_->lock();
+    auto value = db::query_int64(*db, sql);
+    EXPECT_TRUE(value) << value.error() << "\n in: " << sql;
+    return value.value_or(-1);
+  }
+  std::string query_text(std::string_view sql) {
+    auto db = state_->lock();
+    auto value = db::query_text(*db, sql);
+    EXPECT_TRUE(value) << value.error() << "\n in: " << sql;
+    return value.value_or("");
+  }
+  void set_setting(std::string_view key, std::string_view value) {
+    auto db = state_->lock();
+    auto done = db::execute(*db, "INSERT INTO settings (key, value) VALUES (?1, ?2) "
+                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value", key, value);
+    ASSERT_TRUE(done) << done.error();
+  }
+
+  HttpResponse request(std::string_view method, std::string_view target, HttpHeaders headers = {},
+                       std::string_view body = {}) {
+    return testing_support::http_request(port_, method, target, headers, body);
+  }
+  HttpResponse get(std::string_view target, std::string_view pin) {
+    return request("GET", target, {{"x-pin", std::string(pin)}});
+  }
+  HttpResponse post_json(std::string_view target, std::string_view pin, std::string_view body) {
+    return request("POST", target, {{"x-pin", std::string(pin)}, {"content-type", "application/json"}}, body);
+  }
+
+  std::vector<Event> events() {
+    std::lock_guard lock(events_mutex_);
+    return events_;
+  }
+  void clear_events() {
+    std::lock_guard lock(events_mutex_);
+    events_.clear();
+  }
+
+  testing_support::TempDir dir_;
+  std::shared_ptr<core::AppState> state_;
+  shell::AppHandle app_;
+  PinLockout lockout_;
+  std::uint16_t port_ = 0;
+  std::int64_t owner_id_ = 0;
+  std::int64_t captain_id_ = 0;
+
+ private:
+  std::mutex events_mutex_;
+  std::vector<Event> events_;
+};
+
+}  // namespace lan::testing

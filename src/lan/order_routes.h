@@ -1,0 +1,21 @@
+#pragma once
+// A waiter's phone saves an order and reads one back. A waiter may take orders
+// but not change money matters: discounts, coupon, charges and tip of an
+// existing order stay as the counter set them, and the waiter and user of an
+// order are the signed-in staff member, whatever the body says.
+
+#include <string_view>
+
+#include "lan/context.h"
+#include "lan/http.h"
+
+namespace lan {
+
+inline constexpr std::string_view kCaptainAppOffText = "Captain app is turned off on the counter PC.";
+inline constexpr std::string_view kOrderNotFoundText = "Order not found.";
+inline constexpr std::string_view kOrderPrintedText = "This bill is already printed. Ask the cashier to change it.";
+
+Response lan_save_order(const LanContext& ctx, const RouteCall& call);
+Response lan_get_order(const LanContext& ctx, const RouteCall& call);
+
+}  // namespace lan

@@ -1,0 +1,192 @@
+// Saving and reading orders from a waiter's phone over real HTTP.
+
+#include "lan/order_routes.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "lan/lan_test_support.h"
+
+namespace lan {
+namespace {
+
+using nlohmann::json;
+using testing::kCaptainPin;
+using testing::kOwnerPin;
+
+class OrderRoutes : public testing::LanServer {
+ protected:
+  void SetUp() override {
+    LanServer::SetUp();
+    t4_ = query_int("SELECT id FROM dining_tables WHERE name = 'T4'");
+    paneer_ = query_int("SELECT id FROM items WHERE name = 'Paneer Tikka'");
+  }
+
+  // A body with everything a phone could try to set.
+  json order_body(std::optional<std::int64_t> id, std::int64_t qty = 2) {
+    return json{{"id", id ? json(*id) : json(nullptr)},
+                {"orderType", "dine_in"},
+                {"tableId", t4_},
+                {"pax", 3},
+                {"note", "window seat"},
+                {"discountType", "flat"},
+                {"discountValue", 50.0},
+                {"couponCode", "FREE"},
+                {"packingCharge", 1000},
+                {"deliveryCharge", 2000},
+                {"tip", 500},
+                {"waiterId", owner_id_},
+                {"userId", owner_id_},
+                {"items", {{{"itemId", paneer_}, {"name", "Paneer Tikka"}, {"price", 26000}, {"taxRate", 5.0},
+                            {"qty", qty}}}}};
+  }
+  json save(std::string_view pin, const json& body, int want_status = 200) {
+    auto res = post_json("/api/order", pin, body.dump());
+    EXPECT_EQ(res.status, want_status) << res.body;
+    if (res.status != 200) return json(res.body);
+    return json::parse(res.body);
+  }
+
+  std::int64_t t4_ = 0;
+  std::int64_t paneer_ = 0;
+};
+
+TEST_F(OrderRoutes, ANewOrderStartsWithoutDiscountCouponOrTipAndTheSenderAsWaiter) {
+  auto order = save(kCaptainPin, order_body(std::nullopt));
+  EXPECT_EQ(order["status"], "running");
+  EXPECT_EQ(order["tableName"], "T4");
+  EXPECT_EQ(order["discountType"], "flat");
+  EXPECT_EQ(order["discountValue"], 0.0);
+  EXPECT_EQ(order["couponCode"], "");
+  EXPECT_EQ(order["tip"], 0);
+  EXPECT_EQ(order["packingCharge"], 1000);
+  EXPECT_EQ(order["deliveryCharge"], 2000);
+  EXPECT_EQ(order["pax"], 3);
+  EXPECT_EQ(order["waiterId"], captain_id_);
+  EXPECT_EQ(order["userId"], captain_id_);
+  EXPECT_EQ(order["items"].size(), 1u);
+  EXPECT_EQ(query_int(fmt::format("SELECT CAST(tip + discount_value AS INTEGER) FROM orders WHERE id = {}", order["id"].get<int>())),
+            0);
+
+  // The reply is the order as GET reads it back.
+  auto again = get(fmt::format("/api/order/{}", order["id"].get<int>()), kOwnerPin);
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(json::parse(again.body), order);
+}
+
+TEST_F(OrderRoutes, AnExistingOrderKeepsTheCountersMoneyFields) {
+  const auto id = save(kOwnerPin, order_body(std::nullopt))["id"].get<std::int64_t>();
+  exec(fmt::format("UPDATE orders SET discount_type = 'percent', discount_value = 10, coupon_code = 'SAVE', "
+                   "packing_charge = 500, delivery_charge = 0, tip = 300, waiter_id = NULL WHERE id = {}",
+                   id));
+  auto body = order_body(id, 3);
+  body["pax"] = 5;
+  body["note"] = "birthday";
+  auto order = save(kCaptainPin, body);
+  EXPECT_EQ(order["discountType"], "percent");
+  EXPECT_EQ(order["discountValue"], 10.0);
+  EXPECT_EQ(order["couponCode"], "SAVE");
+  EXPECT_EQ(order["packingCharge"], 500);
+  EXPECT_EQ(order["deliveryCharge"], 0);
+  EXPECT_EQ(order["tip"], 300);
+  EXPECT_EQ(order["pax"], 5);
+  EXPECT_EQ(order["note"], "birthday");
+  EXPECT_EQ(order["waiterId"], captain_id_);  // it had none: the sender
+  EXPECT_EQ(order["userId"], owner_id_);  // the one who created it, as for any save
+  EXPECT_EQ(order["items"][0]["qty"], 3);
+
+  // A stored waiter stays when someone else changes the order.
+  const auto cashier = add_user("Meena", "cashier", "7777");
+  exec(fmt::format("UPDATE orders SET waiter_id = {} WHERE id = {}", cashier, id));
+  clear_events();
+  order = save(kCaptainPin, order_body(id, 4));
+  EXPECT_EQ(order["waiterId"], cashier);
+  EXPECT_EQ(order["waiterName"], "Meena");
+  const auto sent = events();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(json::parse(sent[0].payload)["waiterName"], "Ravi");  // the sender, whatever the stored waiter
+}
+
+TEST_F(OrderRoutes, SendsTheOrderEventThenDataChangedWithTheExactPayload) {
+  auto order = save(kCaptainPin, order_body(std::nullopt));
+  const auto sent = events();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].name, "lan-order");
+  EXPECT_EQ(sent[0].payload, fmt::format(R"({{"orderId":{},"orderType":"dine_in","tableName":"T4","total":{},)"
+                                         R"("waiterName":"Ravi"}})",
+                                         order["id"].get<int>(), order["total"].get<std::int64_t>()));
+  EXPECT_EQ(sent[1].name, "data-changed");
+  EXPECT_EQ(sent[1].payload, "null");
+
+  clear_events();
+  auto takeaway = order_body(std::nullopt);
+  takeaway["orderType"] = "takeaway";
+  takeaway["tableId"] = nullptr;
+  save(kOwnerPin, takeaway);
+  ASSERT_EQ(events().size(), 2u);
+  EXPECT_EQ(json::parse(events()[0].payload)["tableName"], nullptr);
+}
+
+TEST_F(OrderRoutes, RefusesWhatAWaiterMayNotChange) {
+  const auto id = save(kOwnerPin, order_body(std::nullopt))["id"].get<std::int64_t>();
+  clear_events();
+  for (const char* status : {"printed", "paid", "cancelled", "merged"}) {
+    exec(fmt::format("UPDATE orders SET status = '{}' WHERE id = {}", status, id));
+    auto refused = post_json("/api/order", kOwnerPin, order_body(id).dump());
+    EXPECT_EQ(refused.status, 409) << status;
+    EXPECT_EQ(refused.body, "This bill is already printed. Ask the cashier to change it.");
+    EXPECT_EQ(refused.header("content-type"), "text/plain; charset=utf-8");
+  }
+  EXPECT_EQ(post_json("/api/order", kOwnerPin, order_body(id + 100).dump()).body, "Order not found.");
+  EXPECT_EQ(post_json("/api/order", kOwnerPin, order_body(id + 100).dump()).status, 404);
+
+  exec(fmt::format("UPDATE orders SET status = 'printed' WHERE id = {}", id));
+  auto busy = post_json("/api/order", kCaptainPin, order_body(std::nullopt).dump());
+  EXPECT_EQ(busy.status, 400);
+  EXPECT_EQ(busy.body, "This table already has a running order.");
+  EXPECT_TRUE(events().empty());
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 1);
+
+  auto missing = get("/api/order/999", kOwnerPin);
+  EXPECT_EQ(missing.status, 400);
+  EXPECT_EQ(missing.body, "Query returned no rows");
+}
+
+TEST_F(OrderRoutes, TheCaptainSwitchStopsSavingButNotReading) {
+  const auto id = save(kOwnerPin, order_body(std::nullopt))["id"].get<std::int64_t>();
+  set_setting("captain_enabled", "0");
+  auto owner = post_json("/api/order", kOwnerPin, order_body(id).dump());
+  EXPECT_EQ(owner.status, 403);
+  EXPECT_EQ(owner.body, "Captain app is turned off on the counter PC.");
+  auto captain = post_json("/api/order", kCaptainPin, order_body(id).dump());
+  EXPECT_EQ(captain.status, 403);
+  EXPECT_EQ(captain.body, "Captain access is turned off on the counter PC.");
+  EXPECT_EQ(get(fmt::format("/api/order/{}", id), kOwnerPin).status, 200);
+}
+
+// Two phones take the same free table at the same moment: their saves run one
+// after the other, so exactly one of them gets it.
+TEST_F(OrderRoutes, ConcurrentSavesAreSerialised) {
+  for (int round = 0; round < 5; ++round) {
+    exec("DELETE FROM order_items; DELETE FROM orders");
+    std::promise<void> go;
+    auto start = go.get_future().share();
+    auto send = [&] {
+      start.wait();
+      return post_json("/api/order", kCaptainPin, order_body(std::nullopt).dump());
+    };
+    auto a = std::async(std::launch::async, send);
+    auto b = std::async(std::launch::async, send);
+    go.set_value();
+    auto ra = a.get();
+    auto rb = b.get();
+    EXPECT_EQ(ra.status + rb.status, 600) << ra.body << " / " << rb.body;
+    EXPECT_EQ((ra.status == 400 ? ra : rb).body, "This table already has a running order.");
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 1);
+  }
+}
+
+}  // namespace
+}  // namespace lan

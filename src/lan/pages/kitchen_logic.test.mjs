@@ -1,0 +1,58 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import K from './kitchen_logic.js';
+
+const kot = (id, status, createdAt = '2026-01-05 12:00:00', extra = {}) => ({ id, status, createdAt, orderType: 'dine_in', items: [], ...extra });
+
+test('the first load never beeps; a new KOT later beeps once; a returning one does not', () => {
+  let state = { seen: new Set(), firstLoad: true };
+  let out = K.afterLoad(state, [kot(1, 'new'), kot(2, 'new')]);
+  assert.equal(out.beep, false);
+  state = out;
+  out = K.afterLoad(state, [kot(1, 'new'), kot(2, 'new')]);
+  assert.equal(out.beep, false);
+  state = out;
+  out = K.afterLoad(state, [kot(1, 'new'), kot(3, 'new')]);
+  assert.equal(out.beep, true);
+  state = out;
+  out = K.afterLoad(state, [kot(3, 'new')]);
+  out = K.afterLoad(out, [kot(2, 'ready'), kot(3, 'new')]);  // 2 left and came back
+  assert.equal(out.beep, false);
+});
+
+test('late from 20 minutes unless ready; ages never below zero', () => {
+  const now = new Date(2026, 0, 5, 12, 20, 0);
+  assert.equal(K.isLate(kot(1, 'new'), now), true);
+  assert.equal(K.isLate(kot(1, 'preparing'), now), true);
+  assert.equal(K.isLate(kot(1, 'ready'), now), false);
+  assert.equal(K.isLate(kot(1, 'new', '2026-01-05 12:00:01'), now), false);
+  assert.equal(K.ageMinutes('2026-01-05 13:00:00', now), 0);
+});
+
+test('cards: title, cancelled lines and buttons by state', () => {
+  const t = (text, vars) => text.replace('{name}', vars ? vars.name : '');
+  assert.equal(K.cardTitle(kot(1, 'new', undefined, { tableName: 'T4' }), t), 'Table T4');
+  assert.equal(K.cardTitle(kot(1, 'new', undefined, { orderType: 'takeaway' }), t), 'Pick Up');
+  assert.equal(K.cardTitle(kot(1, 'new', undefined, { orderType: 'delivery' }), t), 'Delivery');
+  assert.equal(K.cardTitle(kot(1, 'new', undefined, { orderType: 'other' }), t), '');
+  assert.deepEqual(K.lineView({ qty: -2 }), { cancelled: true, qty: 2 });
+  assert.deepEqual(K.lineView({ qty: 3 }), { cancelled: false, qty: 3 });
+  assert.deepEqual(K.buttonsFor('new').map((b) => [b.label, b.to]), [['Start', 'preparing'], ['Ready', 'ready']]);
+  assert.deepEqual(K.buttonsFor('preparing').map((b) => [b.label, b.to]), [['Mark ready', 'ready']]);
+  assert.deepEqual(K.buttonsFor('ready').map((b) => [b.label, b.to]), [['Served ✓', 'served']]);
+});
+
+test('the pending count ignores the filter', () => {
+  const list = [kot(1, 'new'), kot(2, 'preparing'), kot(3, 'ready')];
+  assert.equal(K.pendingCount(list), 2);
+  assert.deepEqual(K.visibleKots(list, 'ready').map((k) => k.id), [3]);
+  assert.equal(K.visibleKots(list, 'all').length, 3);
+});
+
+test('a refused PIN goes back to the PIN screen; other failures keep the board, marked stale', () => {
+  assert.deepEqual(K.afterFailure('Wrong PIN'), { toPinScreen: true, failing: null });
+  assert.deepEqual(K.afterFailure('offline'), { toPinScreen: false, failing: 'offline' });
+  assert.deepEqual(K.afterFailure('Kitchen display is off (no KOT system).'),
+    { toPinScreen: false, failing: 'Kitchen display is off (no KOT system).' });
+  assert.equal(K.afterLoad({ seen: new Set(), firstLoad: false }, []).failing, null);
+});

@@ -1,0 +1,81 @@
+#include "lan/read_routes.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/settings.h"
+#include "menu/areas.h"
+#include "menu/categories.h"
+#include "menu/floor_status.h"
+#include "menu/items.h"
+
+namespace lan {
+
+namespace {
+
+using nlohmann::json;
+
+// Every add-on group, linked to an item or not, with its available add-ons as
+// the JSON text of an array (the captain app parses it).
+constexpr std::string_view kAddonGroupsSql =
+    "SELECT g.id, g.name, g.min_select, g.max_select, "
+    "(SELECT json_group_array(json_object('id', a.id, 'name', a.name, 'price', a.price)) "
+    " FROM (SELECT id, name, price FROM addons WHERE group_id = g.id AND available = 1 ORDER BY id) a) AS addons "
+    "FROM addon_groups g ORDER BY g.id";
+
+template <class R>
+json generic_list(const std::vector<R>& records) {
+  json list = json::array();
+  for (const auto& record : records) list.push_back(json(menu::to_json(record)));
+  return list;
+}
+
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+core::Result<std::string> bootstrap_text(db::Connection& conn) {
+  auto groups = TRY(core::query_json(conn, kAddonGroupsSql));
+  json reply = json::object();
+  reply["addonGroups"] = json(std::move(groups));
+  reply["restaurant"] = core::get_setting(conn, "restaurant_name");
+  reply["language"] = core::get_setting(conn, "language");
+  reply["kotEnabled"] = core::get_setting(conn, "kot_enabled") != "0";
+  reply["captainEnabled"] = core::get_setting(conn, "captain_enabled") != "0";
+  reply["areas"] = generic_list(TRY(menu::load_areas(conn)));
+  reply["categories"] = generic_list(TRY(menu::load_categories(conn)));
+  reply["items"] = generic_list(TRY(menu::load_items(conn)));
+  return dump(reply);
+}
+
+}  // namespace
+
+Response refusal_response(const Refusal& refusal) { return text_response(refusal.status, refusal.text); }
+
+Response lan_get_me(const LanContext& ctx, const RouteCall& call) {
+  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  if (!user) return refusal_response(user.error());
+  return json_response(core::user_json(*user));
+}
+
+Response lan_get_bootstrap(const LanContext& ctx, const RouteCall& call) {
+  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  if (!user) return refusal_response(user.error());
+  // One hold of the lock from the first read to the built reply, so the menu
+  // and the switches cannot change in between.
+  auto db = ctx.state().lock();
+  auto text = bootstrap_text(*db);
+  if (!text) return text_response(http::status::bad_request, text.error());
+  return json_response(std::move(*text));
+}
+
+Response lan_get_tables(const LanContext& ctx, const RouteCall& call) {
+  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  if (!user) return refusal_response(user.error());
+  core::Result<std::vector<menu::TableStatus>> tables;
+  {
+    auto db = ctx.state().lock();
+    tables = menu::load_table_status(*db);
+  }
+  if (!tables) return text_response(http::status::bad_request, tables.error());
+  return json_response(menu::to_raw_json(*tables).text);
+}
+
+}  // namespace lan

@@ -1,0 +1,28 @@
+#pragma once
+// The route table of the restaurant-network service and the one entry point
+// every request goes through: the guard around the router.
+
+#include <boost/asio/ip/address.hpp>
+
+#include "lan/context.h"
+#include "lan/http.h"
+#include "lan/router.h"
+
+namespace lan {
+
+// All 18 routes. No route outside /api/ asks for a PIN; every /api/ route does.
+Router make_router(const LanContext& ctx);
+
+// The guard wrapping the router, its fallback included.
+class LanService {
+ public:
+  explicit LanService(LanContext ctx);
+  Response handle(const boost::asio::ip::address& peer, Request& request, bool body_too_large = false) const;
+  const LanContext& context() const { return ctx_; }
+
+ private:
+  LanContext ctx_;
+  Router router_;
+};
+
+}  // namespace lan

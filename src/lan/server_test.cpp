@@ -1,0 +1,228 @@
+// The service over real HTTP on loopback: the route table, the framework's
+// refusals, the status text of the service task, and stalled clients.
+
+#include "lan/server.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <thread>
+
+#include "lan/lan_test_support.h"
+#include "lan/status.h"
+
+namespace lan {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::kCaptainPin;
+using testing::kOwnerPin;
+using testing::LanServer;
+namespace asio = boost::asio;
+
+const char* const kSecurityHeaderNames[] = {"x-content-type-options", "x-frame-options", "referrer-policy",
+                                            "content-security-policy"};
+
+class Routes : public LanServer {};
+
+TEST_F(Routes, AnswerEveryPathAndMethodOfTheTable) {
+  struct Case {
+    const char* method;
+    const char* target;
+    int status;
+    const char* content_type;
+    const char* allow = "";
+  };
+  const Case cases[] = {
+      {"GET", "/", 200, "text/html; charset=utf-8"},
+      {"GET", "/?from=home", 200, "text/html; charset=utf-8"},
+      {"GET", "/kds", 200, "text/html; charset=utf-8"},
+      {"GET", "/manifest.webmanifest", 200, "application/manifest+json"},
+      {"GET", "/icon-512.png", 200, "image/png"},
+      {"GET", "/icon-180.png", 200, "image/png"},
+      {"GET", "/apple-touch-icon.png", 200, "image/png"},
+      {"GET", "/fonts/400.woff2", 200, "font/woff2"},
+      {"GET", "/fonts/600.woff2", 200, "font/woff2"},
+      {"GET", "/fonts/700.woff2", 200, "font/woff2"},
+      {"GET", "/fonts/800.woff2", 200, "font/woff2"},
+      {"GET", "/api/me", 200, "application/json"},
+      {"GET", "/api/bootstrap", 200, "application/json"},
+      {"GET", "/api/tables", 200, "application/json"},
+      {"GET", "/api/order/1", 400, "text/plain; charset=utf-8"},  // no such order
+      {"POST", "/api/order/1/kot", 200, "application/json"},        // nothing pending
+      {"GET", "/api/kds", 200, "application/json"},
+      {"GET", "/kds/", 404, ""},
+      {"GET", "/api/order/5/", 404, ""},
+      {"GET", "/fonts/500.woff2", 404, ""},
+      {"GET", "/api", 404, ""},
+      {"POST", "/api/me", 405, "", "GET,HEAD"},
+      {"GET", "/api/kds/3", 405, "", "POST"},
+      {"GET", "/api/order", 405, "", "POST"},
+      {"DELETE", "/", 405, "", "GET,HEAD"},
+      {"PUT", "/api/order/3/kot", 405, "", "POST"},
+  };
+  for (const auto& c : cases) {
+    auto res = request(c.method, c.target, {{"x-pin", std::string(kOwnerPin)}});
+    EXPECT_EQ(res.status, c.status) << c.method << " " << c.target << ": " << res.body;
+    EXPECT_EQ(res.header("content-type"), c.content_type) << c.method << " " << c.target;
+    EXPECT_EQ(res.header("allow"), c.allow) << c.method << " " << c.target;
+    if (c.status >= 404) {
+      EXPECT_EQ(res.body, "") << c.method << " " << c.target;
+    }
+    for (const char* name : kSecurityHeaderNames) EXPECT_NE(res.header(name), "") << c.target << " " << name;
+  }
+}
+
+TEST_F(Routes, ServeBuiltInFilesWithAWeeksCachingAndAnswerHead) {
+  auto icon = request("GET", "/icon-180.png");
+  auto touch = request("GET", "/apple-touch-icon.png");
+  EXPECT_EQ(icon.body, touch.body);
+  EXPECT_EQ(icon.body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(icon.header("cache-control"), "public, max-age=604800");
+  EXPECT_EQ(request("GET", "/fonts/400.woff2").body.size(), 11816u);
+  EXPECT_EQ(request("GET", "/").header("cache-control"), "");
+
+  auto head = request("HEAD", "/fonts/700.woff2");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.header("content-length"), "12244");
+  EXPECT_EQ(head.body, "");
+  EXPECT_EQ(head.header("cache-control"), "public, max-age=604800");
+}
+
+// Refusals of the path or the body come before the PIN check: six of them
+// with a wrong PIN leave the phone free to sign in.
+TEST_F(Routes, FrameworkRefusalsComeBeforeThePinAndCountNoFailure) {
+  struct Case {
+    const char* method;
+    const char* target;
+    const char* content_type;  // nullptr: none
+    std::string body;
+    int status;
+    const char* begins;
+  };
+  const Case cases[] = {
+      {"GET", "/api/order/abc", nullptr, "", 400, "Invalid URL: "},
+      {"POST", "/api/order/x1/kot", nullptr, "", 400, "Invalid URL: "},
+      {"POST", "/api/kds/abc", "application/json", R"({"status":"ready"})", 400, "Invalid URL: "},
+      {"POST", "/api/order", nullptr, R"({"orderType":"dine_in","items":[]})", 415,
+       "Expected request with `Content-Type: application/json`"},
+      {"POST", "/api/order", "text/plain", R"({"orderType":"dine_in","items":[]})", 415,
+       "Expected request with `Content-Type: application/json`"},
+      {"POST", "/api/order", "application/json", R"({"orderType":"dine_in",)", 400,
+       "Failed to parse the request body as JSON"},
+      {"POST", "/api/order", "application/json", R"({"orderType":"dine_in"})", 422,
+       "Failed to deserialize the JSON body into the target type"},
+      {"POST", "/api/order", "application/json", R"({"items":[]})", 422,
+       "Failed to deserialize the JSON body into the target type"},
+      {"POST", "/api/order", "application/json", R"({"orderType":"dine_in","orderType":"takeaway","items":[]})", 422,
+       "Failed to deserialize the JSON body into the target type"},
+      {"POST", "/api/order", "application/json", std::string(2 * 1024 * 1024 + 1, ' '), 413,
+       "Failed to buffer the request body"},
+      {"POST", "/api/kds/4", "application/json", "{}", 422, "Failed to deserialize the JSON body into the target type"},
+  };
+  for (const auto& c : cases) {
+    testing_support::HttpHeaders headers{{"x-pin", "0000"}};
+    if (c.content_type) headers.emplace_back("content-type", c.content_type);
+    auto res = request(c.method, c.target, headers, c.body);
+    EXPECT_EQ(res.status, c.status) << c.method << " " << c.target;
+    EXPECT_TRUE(res.body.starts_with(c.begins)) << c.target << ": " << res.body;
+    EXPECT_EQ(res.header("content-type"), "text/plain; charset=utf-8") << c.target;
+  }
+  EXPECT_EQ(get("/api/me", kOwnerPin).status, 200);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 0);
+}
+
+// A body over the limit on a route that reads none is answered as usual; the
+// connection ends after it because the rest of the body was never read.
+TEST_F(Routes, AnOversizedBodyOnlyMattersToARouteThatReadsIt) {
+  auto res = request("POST", "/api/order/1/kot", {{"x-pin", std::string(kOwnerPin)}, {"content-type", "text/plain"}},
+                     std::string(3 * 1024 * 1024, 'x'));
+  EXPECT_EQ(res.status, 200);
+  EXPECT_EQ(res.body, "null");
+  EXPECT_EQ(res.header("connection"), "close");
+}
+
+class SlowClients : public LanServer {
+ protected:
+  ServerOptions options() const override { return ServerOptions{300ms}; }
+};
+
+// Reads until the server closes the connection; the bytes it sent first.
+std::string read_until_closed(asio::ip::tcp::socket& socket) {
+  std::string received;
+  boost::system::error_code ec;
+  asio::read(socket, asio::dynamic_buffer(received), ec);
+  return received;
+}
+
+TEST_F(SlowClients, AStalledRequestIsClosedAndBlocksNoOne) {
+  asio::io_context ioc;
+  const asio::ip::tcp::endpoint server(asio::ip::make_address("127.0.0.1"), port_);
+  asio::ip::tcp::socket stalled_header(ioc);
+  stalled_header.connect(server);
+  asio::write(stalled_header, asio::buffer(std::string("GET /api/me HTTP/1.1\r\nHost: x\r\n")));
+  asio::ip::tcp::socket stalled_body(ioc);
+  stalled_body.connect(server);
+  asio::write(stalled_body, asio::buffer(std::string("POST /api/order HTTP/1.1\r\nHost: x\r\n"
+                                                     "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n{")));
+
+  // Others are served meanwhile.
+  EXPECT_EQ(get("/api/me", kOwnerPin).status, 200);
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_until_closed(stalled_header), "");
+  EXPECT_EQ(read_until_closed(stalled_body), "");
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(waited, 5s);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 0);
+}
+
+TEST_F(SlowClients, AnIdleKeptAliveConnectionIsClosedToo) {
+  testing_support::HttpConnection phone(port_);
+  EXPECT_EQ(phone.request("GET", "/manifest.webmanifest").status, 200);
+  std::this_thread::sleep_for(700ms);
+  // The server has closed it; the client notices on its next request.
+  EXPECT_THROW(phone.request("GET", "/manifest.webmanifest"), std::runtime_error);
+}
+
+// The service task reports only through the status text: the port actually
+// bound when running, the system's reason when the port is taken. The status
+// is process-wide, so one test owns it.
+TEST(ServiceTask, ReportsThroughItsStatusText) {
+  testing_support::TempDir dir;
+  auto conn = db::Connection::open(dir / "lumvaro.db");
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(core::migrate_db(*conn));
+  auto app = shell::make_app("com.lumvaro.lan-task-test");
+  app.manage(std::make_shared<core::AppState>(std::move(*conn)));
+
+  auto wait_for_status = [](std::string_view previous) {
+    for (int i = 0; i < 500; ++i) {
+      auto status = lan_status();
+      if (status && *status != previous) return *status;
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::string("(unchanged)");
+  };
+
+  set_lan_status("before");
+  serve_lan(app, 0);
+  const std::string running = wait_for_status("before");
+  ASSERT_TRUE(running.starts_with("running:")) << running;
+  const auto port = static_cast<std::uint16_t>(std::stoi(running.substr(8)));
+  EXPECT_NE(port, 0);
+  EXPECT_EQ(testing_support::http_request(port, "GET", "/manifest.webmanifest").status, 200);
+
+  serve_lan(app, port);  // the same port is now busy
+  EXPECT_EQ(wait_for_status(running),
+            fmt::format("error:Port {} is busy (Address already in use (os error 98))", port));
+  app.runtime().stop();
+}
+
+}  // namespace
+}  // namespace lan

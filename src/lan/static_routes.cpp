@@ -1,0 +1,78 @@
+#include "lan/static_routes.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/settings.h"
+#include "lan/assets.h"
+
+namespace lan {
+
+namespace {
+
+constexpr std::string_view kOffPageHead =
+    "<!doctype html><meta name=viewport content='width=device-width,initial-scale=1'><title>Lumvaro</title>"
+    "<body style='margin:0;min-height:100vh;display:grid;place-items:center;font-family:-apple-system,Segoe UI,"
+    "Roboto,sans-serif;background:#f2f3f5;color:#222831;text-align:center;padding:24px'><div><img "
+    "src='/icon-180.png' width=72 height=72 style='border-radius:18px'><h2>";
+constexpr std::string_view kOffPageMiddle = "</h2><p style='color:#6b7280'>";
+constexpr std::string_view kOffPageTail = "</p></div></body>";
+
+constexpr std::string_view kCaptainOffTitle = "Captain app is turned off";
+constexpr std::string_view kCaptainOffText =
+    "The restaurant uses counter billing only. Ask the manager to turn on the captain app in Lumvaro Settings.";
+constexpr std::string_view kKitchenOffTitle = "Kitchen display is off";
+constexpr std::string_view kKitchenOffText =
+    "Lumvaro is in simple billing mode (no KOT). Turn on the KOT system in Settings to use the kitchen display.";
+
+}  // namespace
+
+std::string off_page(std::string_view title, std::string_view text) {
+  std::string page;
+  page.reserve(kOffPageHead.size() + title.size() + kOffPageMiddle.size() + text.size() + kOffPageTail.size());
+  page.append(kOffPageHead).append(title).append(kOffPageMiddle).append(text).append(kOffPageTail);
+  return page;
+}
+
+Response captain_page(const LanContext& ctx, const RouteCall&) {
+  if (!lan_flags(ctx.state()).captain_on) return body_response(kHtml, off_page(kCaptainOffTitle, kCaptainOffText));
+  return body_response(kHtml, std::string(embedded::file("captain.html")));
+}
+
+Response kds_page(const LanContext& ctx, const RouteCall&) {
+  if (!lan_flags(ctx.state()).kot_on) return body_response(kHtml, off_page(kKitchenOffTitle, kKitchenOffText));
+  return body_response(kHtml, std::string(embedded::file("kitchen.html")));
+}
+
+Response web_manifest(const LanContext& ctx, const RouteCall&) {
+  std::string restaurant;
+  {
+    auto db = ctx.state().lock();
+    restaurant = core::get_setting(*db, "restaurant_name");
+  }
+  // A generic object: nlohmann's default object keeps its keys sorted.
+  const nlohmann::json manifest = {
+      {"background_color", "#f2f3f5"},
+      {"display", "standalone"},
+      {"icons",
+       {
+           {{"sizes", "180x180"}, {"src", "/icon-180.png"}, {"type", "image/png"}},
+           {{"purpose", "any maskable"}, {"sizes", "512x512"}, {"src", "/icon-512.png"}, {"type", "image/png"}},
+       }},
+      {"name", "Lumvaro Captain \u00b7 " + restaurant},
+      {"orientation", "portrait"},
+      {"scope", "/"},
+      {"short_name", "Lumvaro"},
+      {"start_url", "/"},
+      {"theme_color", "#d7262f"},
+  };
+  return body_response("application/manifest+json",
+                       manifest.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+Response static_asset(std::string_view bytes, std::string_view content_type) {
+  Response res = body_response(content_type, std::string(bytes));
+  res.set(http::field::cache_control, "public, max-age=604800");
+  return res;
+}
+
+}  // namespace lan

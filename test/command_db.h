@@ -1,0 +1,132 @@
+#pragma once
+// A test fixture with the program's real database and command table: a
+// migrated database in a temporary folder behind AppState, an application
+// handle that manages it, and the commands of the subsystems under test.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <future>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/migrate.h"
+#include "shell/app.h"
+#include "temp_dir.h"
+
+namespace testing_support {
+
+class CommandDb : public ::testing::Test {
+ protected:
+  using Registration = void (*)(core::Dispatcher&);
+  explicit CommandDb(std::initializer_list<Registration> registrations = {}) : registrations_(registrations) {}
+
+  void SetUp() override {
+    auto conn = db::Connection::open(dir_ / "lumvaro.db");
+    ASSERT_TRUE(conn) << conn.error();
+    // Durability is not under test here; without fsync each test runs in milliseconds.
+    ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF;"));
+    auto migrated = core::migrate_db(*conn);
+    ASSERT_TRUE(migrated) << migrated.error();
+    state_ = std::make_shared<core::AppState>(std::move(*conn));
+    app_ = shell::make_app("com.lumvaro.test");
+    ASSERT_TRUE(app_.manage(state_));
+    for (auto registration : registrations_) registration(dispatcher_);
+  }
+
+  // Invokes a command the way the page does and answers its one reply: the
+  // JSON text, or the error sentence prefixed with "error: ".
+  // `args` is JSON text or a JSON value.
+  template <class Args = std::string_view>
+  std::string call(std::string_view name, const Args& args = "{}") {
+    if constexpr (std::is_convertible_v<const Args&, std::string_view>) {
+      return invoke(name, nlohmann::json::parse(std::string_view(args)));
+    } else {
+      return invoke(name, nlohmann::json(args));
+    }
+  }
+
+  std::string call(std::string_view name, const nlohmann::json& args) { return invoke(name, args); }
+
+  std::string invoke(std::string_view name, const nlohmann::json& args) {
+    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto future = promise->get_future();
+    shell::Invocation invocation{std::string(name), args, {},
+                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    if (!dispatcher_.invoke(app_, invocation)) return "not registered";
+    auto answer = future.get();
+    if (answer.kind == shell::Answer::Kind::Error) return "error: " + answer.text;
+    return answer.text;
+  }
+
+  void exec(std::string_view sql) {
+    auto locked = state_->lock();
+    auto status = locked->exec(sql);
+    ASSERT_TRUE(status) << status.error() << "\n in: " << sql;
+  }
+
+  // Every row of a query: columns joined by '|', rows by '\n'; NULL as "NULL".
+  template <class... A>
+  std::string rows(std::string_view sql, const A&... args) {
+    auto locked = state_->lock();
+    auto stmt = locked->prepare(sql);
+    if (!stmt) return "ERROR: " + stmt.error();
+    if (auto bound = stmt->bind_all(args...); !bound) return "ERROR: " + bound.error();
+    std::string out;
+    while (true) {
+      auto more = stmt->step();
+      if (!more) return "ERROR: " + more.error();
+      if (!*more) break;
+      if (!out.empty()) out += '\n';
+      for (int c = 0; c < stmt->column_count(); ++c) {
+        if (c > 0) out += '|';
+        out += std::visit(
+            [](const auto& v) -> std::string {
+              using V = std::decay_t<decltype(v)>;
+              if constexpr (std::is_same_v<V, std::nullptr_t>) {
+                return "NULL";
+              } else if constexpr (std::is_same_v<V, std::string>) {
+                return v;
+              } else if constexpr (std::is_same_v<V, db::Blob>) {
+                return "blob";
+              } else {
+                return fmt::format("{}", v);
+              }
+            },
+            stmt->get_value(c));
+      }
+    }
+    return out;
+  }
+
+  // Runs one statement with bound values; answers the last inserted row id.
+  template <class... A>
+  std::int64_t insert(std::string_view sql, const A&... args) {
+    auto locked = state_->lock();
+    auto done = db::execute(locked.db(), sql, args...);
+    EXPECT_TRUE(done) << done.error() << "\n in: " << sql;
+    return locked->last_insert_rowid();
+  }
+
+  void set_setting(std::string_view key, std::string_view value) {
+    insert("INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+           key, value);
+  }
+
+  TempDir dir_;
+  std::shared_ptr<core::AppState> state_;
+  shell::AppHandle app_;
+  core::Dispatcher dispatcher_;
+
+ private:
+  std::vector<Registration> registrations_;
+};
+
+}  // namespace testing_support
