@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <optional>
 
+#include "core/number.h"
 #include "core/settings.h"
 #include "orders/calc.h"
 
@@ -23,27 +23,20 @@ constexpr const char* kStoreBillSeqSql =
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 constexpr const char* kWriteBillNoSql = "UPDATE orders SET bill_no = ?1, billed_at = ?2 WHERE id = ?3";
 
-// A whole decimal number: optional sign, digits only, in range.
-template <class T>
-std::optional<T> parse_int(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
-  }
-  T value{};
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 std::string financial_year_label(std::string_view local_time) {
-  const int year = parse_int<int>(local_time.substr(0, 4)).value_or(2000);
-  const auto month = local_time.size() >= 7 ? parse_int<int>(local_time.substr(5, 2)) : std::nullopt;
-  const int start = month.value_or(0) < 4 ? year - 1 : year;
-  auto two_digits = [](int y) { return ((y % 100) + 100) % 100; };
+  // The year is four characters, a sign among them ("-999"), so it is small.
+  const std::int64_t year = core::parse_i64(local_time.substr(0, 4)).value_or(2000);
+  const auto month = local_time.size() >= 7 ? core::parse_i64(local_time.substr(5, 2)) : std::nullopt;
+  const std::int64_t start = month.value_or(0) < 4 ? year - 1 : year;
+  auto two_digits = [](std::int64_t y) { return ((y % 100) + 100) % 100; };
   return fmt::format("{:02}-{:02}", two_digits(start), two_digits(start + 1));
+}
+
+std::string format_bill_no(std::string_view prefix, std::optional<std::string_view> year_label, std::int64_t seq) {
+  if (year_label) return fmt::format("{}{}/{:05}", prefix, *year_label, seq);
+  return fmt::format("{}{:06}", prefix, seq);
 }
 
 core::Status assign_bill_no(db::Connection& conn, std::int64_t order_id) {
@@ -57,7 +50,8 @@ core::Status assign_bill_no(db::Connection& conn, std::int64_t order_id) {
   const std::string label = financial_year_label(now);
 
   std::int64_t last = 0;
-  if (auto stored = parse_int<std::int64_t>(core::get_setting(conn, "bill_seq"))) {
+  // Strict: a leading "+" is a number, blanks or a fraction are not.
+  if (auto stored = core::parse_i64(core::get_setting(conn, "bill_seq"))) {
     last = *stored;
   } else {
     last = TRY(db::query_int64(conn, kNumberedOrdersSql));
@@ -67,15 +61,13 @@ core::Status assign_bill_no(db::Connection& conn, std::int64_t order_id) {
     last = 0;  // a new year's series starts at 1
   }
 
-  auto format = [&](std::int64_t seq) {
-    return per_year ? fmt::format("{}{}/{:05}", prefix, label, seq) : fmt::format("{}{:06}", prefix, seq);
-  };
+  const auto year_label = per_year ? std::optional<std::string_view>(label) : std::nullopt;
   // Numbers left from an earlier series are skipped, never given twice.
   std::int64_t candidate = 0;
   std::string bill_no;
   while (true) {
     if (__builtin_add_overflow(last, 1, &candidate)) return core::fail(kNumbersTooLarge);
-    bill_no = format(candidate);
+    bill_no = format_bill_no(prefix, year_label, candidate);
     if (TRY(db::query_int64(conn, kBillNoTakenSql, bill_no)) == 0) break;
     last = candidate;
   }

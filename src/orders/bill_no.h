@@ -5,6 +5,7 @@
 // a running sequence that never reuses a number already on a bill.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,12 @@ namespace orders {
 // date-time text "YYYY-MM-DD ...". An unreadable year counts as 2000, an
 // unreadable month as one before April.
 std::string financial_year_label(std::string_view local_time);
+
+// The number for sequence `seq`: the prefix, then either the sequence
+// zero-filled to 6 or, in per-year mode, the label, "/" and the sequence
+// zero-filled to 5. A minus sign counts in the width; longer numbers are
+// written in full, never cut.
+std::string format_bill_no(std::string_view prefix, std::optional<std::string_view> year_label, std::int64_t seq);
 
 // Gives the order its bill number and `billed_at` unless it has a number
 // already, and stores the counters `bill_seq` (and `bill_fy` in per-year mode).

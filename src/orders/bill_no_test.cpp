@@ -1,5 +1,8 @@
 #include "orders/bill_no.h"
 
+#include <limits>
+#include <optional>
+
 #include "core/settings.h"
 #include "orders/order_test_support.h"
 
@@ -20,11 +23,31 @@ TEST(FinancialYear, TheYearRunsFromAprilToMarch) {
   for (const auto& c : cases) EXPECT_EQ(financial_year_label(c.now), c.want) << c.now;
 }
 
+TEST(BillNoFormat, ZeroFillCountsTheSignAndNeverCuts) {
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    const char* prefix;
+    std::optional<std::string_view> label;
+    std::int64_t seq;
+    const char* want;
+  } cases[] = {
+      {"LM", std::nullopt, 123, "LM000123"},
+      {"LM", std::nullopt, 1234567, "LM1234567"},
+      {"LM", std::nullopt, -5, "LM-00005"},
+      {"LM", "26-27", 1, "LM26-27/00001"},
+      {"LM", "26-27", 123456, "LM26-27/123456"},
+      {"LM", "26-27", -5, "LM26-27/-0005"},
+      {"", std::nullopt, 42, "000042"},
+      {"", std::nullopt, kMin, "-9223372036854775808"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_bill_no(c.prefix, c.label, c.seq), c.want) << c.seq;
+}
+
 class Numbering : public BillNo {
  protected:
   // Numbers a fresh running order; answers its bill number.
-  std::string number_new_order() {
-    const auto id = add_order("running", std::nullopt, "takeaway");
+  std::string number_new_order() { return number_order(add_order("running", std::nullopt, "takeaway")); }
+  std::string number_order(std::int64_t id) {
     auto locked = state().lock();
     auto tx = db::Transaction::begin(locked.db());
     auto done = assign_bill_no(locked.db(), id);
@@ -66,8 +89,30 @@ TEST_F(Numbering, TheContinuousSeriesCountsOnFromWhatIsStored) {
 
 TEST_F(Numbering, AFreshDatabaseCountsTheNumberedOrders) {
   for (int i = 1; i <= 57; ++i) add_numbered(fmt::format("OLD{}", i));
+  EXPECT_EQ(number_new_order(), "LM000058");
+  EXPECT_EQ(rows("SELECT value FROM settings WHERE key = 'bill_seq'"), "58");
+}
+
+TEST_F(Numbering, ACountedCandidateThatIsTakenIsSkipped) {
+  // 57 numbered orders, one of them already carrying the 58th number.
+  for (int i = 1; i <= 56; ++i) add_numbered(fmt::format("OLD{}", i));
   add_numbered("LM000058");
   EXPECT_EQ(number_new_order(), "LM000059");
+  EXPECT_EQ(rows("SELECT value FROM settings WHERE key = 'bill_seq'"), "59");
+}
+
+TEST_F(Numbering, ARolledBackCallerGivesTheSameNumberAgain) {
+  set_setting("bill_fy_reset", "1");
+  const auto id = add_order("running", std::nullopt, "takeaway");
+  {
+    auto locked = state().lock();
+    auto tx = db::Transaction::begin(locked.db());
+    ASSERT_TRUE(assign_bill_no(locked.db(), id));
+    // The caller fails after numbering: the transaction is dropped uncommitted.
+  }
+  EXPECT_EQ(rows(fmt::format("SELECT bill_no IS NULL, billed_at IS NULL FROM orders WHERE id = {}", id)), "1|1");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM settings WHERE key IN ('bill_seq', 'bill_fy')"), "0");
+  EXPECT_EQ(number_order(id), "LM" + label() + "/00001");
 }
 
 TEST_F(Numbering, PerYearSeriesStartsAtOneAndContinuesWithinTheYear) {

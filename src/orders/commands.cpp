@@ -1,6 +1,7 @@
 #include "orders/commands.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "orders/order_reader.h"
 #include "orders/rearrange.h"
 #include "orders/save.h"
+#include "orders/settle.h"
 
 namespace orders {
 
@@ -41,6 +43,13 @@ void register_commands(core::Dispatcher& d) {
                            {"orderId", "lines"}, [](Call& c, std::int64_t id, std::vector<SplitLine> lines) {
                              return split_order(*c.state, id, lines);
                            }));
+  d.add("settle_order",
+        command<std::int64_t, std::vector<Payment>, std::optional<std::string>, std::optional<std::string>>(
+            {"orderId", "payments", "kind", "ncReason"},
+            [](Call& c, std::int64_t id, std::vector<Payment> payments, std::optional<std::string> kind,
+               std::optional<std::string> nc_reason) {
+              return settle_order_command(*c.state, id, payments, kind, nc_reason);
+            }));
   register_kot_and_list_commands(d);
 }
 

@@ -5,58 +5,26 @@
 // usually saved the way the page saves them.
 
 #include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include <cstdint>
-#include <future>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <variant>
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dispatcher.h"
-#include "core/migrate.h"
+#include "command_db.h"
 #include "orders/commands.h"
-#include "shell/app.h"
-#include "temp_dir.h"
 
 namespace orders::order_testing {
 
-class OrderDb : public ::testing::Test {
+class OrderDb : public ::testing_support::CommandDb {
  protected:
+  OrderDb() : CommandDb({register_commands}) {}
+
   void SetUp() override {
-    auto conn = db::Connection::open(dir_ / "lumvaro.db");
-    ASSERT_TRUE(conn) << conn.error();
-    // Durability is not under test here; without fsync each test runs in milliseconds.
-    ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF;"));
-    auto migrated = core::migrate_db(*conn);
-    ASSERT_TRUE(migrated) << migrated.error();
-    state_ = std::make_shared<core::AppState>(std::move(*conn));
-    app_ = shell::make_app("com.lumvaro.order-test");
-    ASSERT_TRUE(app_.manage(state_));
-    register_commands(dispatcher_);
+    CommandDb::SetUp();
     // The sample restaurant's tables, by name.
     t1_ = std::stoll(rows("SELECT id FROM dining_tables WHERE name = 'T1'"));
     t2_ = std::stoll(rows("SELECT id FROM dining_tables WHERE name = 'T2'"));
-  }
-
-  // Invokes a command the way the page does and returns its one answer: the
-  // JSON text, or the error sentence prefixed with "error: ".
-  std::string call(std::string_view name, std::string_view args_json = "{}") {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
-    auto future = promise->get_future();
-    shell::Invocation invocation{std::string(name),
-                                 nlohmann::json::parse(args_json),
-                                 {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
-    if (!dispatcher_.invoke(app_, invocation)) return "not registered";
-    auto answer = future.get();
-    if (answer.kind == shell::Answer::Kind::Error) return "error: " + answer.text;
-    return answer.text;
   }
 
   // Saves an order through `save_order`; answers the Order as parsed JSON,
@@ -68,58 +36,6 @@ class OrderDb : public ::testing::Test {
       return nlohmann::json::object();
     }
     return nlohmann::json::parse(answer);
-  }
-
-  void exec(std::string_view sql) {
-    auto locked = state_->lock();
-    auto status = locked->exec(sql);
-    ASSERT_TRUE(status) << status.error() << "\n in: " << sql;
-  }
-
-  // Every row of a query: columns joined by '|', rows by '\n'.
-  std::string rows(std::string_view sql) {
-    auto locked = state_->lock();
-    auto stmt = locked->prepare(sql);
-    if (!stmt) return "ERROR: " + stmt.error();
-    std::string out;
-    while (true) {
-      auto more = stmt->step();
-      if (!more) return "ERROR: " + more.error();
-      if (!*more) break;
-      if (!out.empty()) out += '\n';
-      for (int c = 0; c < stmt->column_count(); ++c) {
-        if (c > 0) out += '|';
-        out += std::visit(
-            [](const auto& v) -> std::string {
-              using V = std::decay_t<decltype(v)>;
-              if constexpr (std::is_same_v<V, std::nullptr_t>) {
-                return "NULL";
-              } else if constexpr (std::is_same_v<V, std::string>) {
-                return v;
-              } else if constexpr (std::is_same_v<V, db::Blob>) {
-                return "blob";
-              } else {
-                return fmt::format("{}", v);
-              }
-            },
-            stmt->get_value(c));
-      }
-    }
-    return out;
-  }
-
-  // Runs one statement with bound values; answers the last inserted row id.
-  template <class... A>
-  std::int64_t insert(std::string_view sql, const A&... args) {
-    auto locked = state_->lock();
-    auto done = db::execute(locked.db(), sql, args...);
-    EXPECT_TRUE(done) << done.error() << "\n in: " << sql;
-    return locked->last_insert_rowid();
-  }
-
-  void set_setting(std::string_view key, std::string_view value) {
-    insert("INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-           key, value);
   }
 
   // An order row as stored data, with the status the test needs.
@@ -140,10 +56,6 @@ class OrderDb : public ::testing::Test {
   std::int64_t t2() const { return t2_; }
 
  private:
-  ::testing_support::TempDir dir_;
-  std::shared_ptr<core::AppState> state_;
-  shell::AppHandle app_;
-  core::Dispatcher dispatcher_;
   std::int64_t t1_ = 0;
   std::int64_t t2_ = 0;
 };

@@ -1,0 +1,124 @@
+#include "orders/settle.h"
+
+#include <fmt/format.h>
+
+#include "core/number.h"
+#include "core/settings.h"
+#include "orders/bill_no.h"
+#include "orders/calc.h"
+#include "orders/load.h"
+#include "orders/loyalty.h"
+#include "orders/stock_deduction.h"
+
+namespace orders {
+
+namespace {
+
+// A negative payment would pay the bill down with money nobody handed over,
+// and a negative payment in points would even hand points out.
+constexpr const char* kNegativePayment = "Payment amounts cannot be negative.";
+constexpr const char* kCreditNeedsCustomer = "Add the customer's mobile number before giving credit.";
+
+constexpr const char* kOrderStatusSql = "SELECT status FROM orders WHERE id=?1";
+constexpr const char* kMarkCreditSql = "UPDATE orders SET is_credit=1 WHERE id=?1";
+constexpr const char* kMarkNoChargeSql = "UPDATE orders SET is_nc=1, nc_reason=?1, tip=0 WHERE id=?2";
+constexpr const char* kTotalAndTipSql = "SELECT total, tip FROM orders WHERE id=?1";
+constexpr const char* kDeletePaymentsSql = "DELETE FROM payments WHERE order_id=?1";
+constexpr const char* kInsertPaymentSql = "INSERT INTO payments (order_id, mode, amount) VALUES (?1, ?2, ?3)";
+constexpr const char* kMarkPaidSql = "UPDATE orders SET status='paid', payment_mode=?1, settled_at=?2 WHERE id=?3";
+
+// Sums amounts without ever wrapping round to a small or negative figure.
+core::Result<std::int64_t> checked_sum(const std::vector<Payment>& payments, bool loyalty_only) {
+  std::int64_t sum = 0;
+  for (const auto& p : payments) {
+    if (loyalty_only && p.mode != "loyalty") continue;
+    const auto next = core::checked_add(sum, p.amount);
+    if (!next) return core::fail(core::kNumberTooLarge);
+    sum = *next;
+  }
+  return sum;
+}
+
+// Stores the payments, redeems points and, for a plain paid bill, earns
+// them; answers the payment mode.
+core::Result<std::string> settle_payments(db::Connection& conn, std::int64_t order_id,
+                                          const std::vector<Payment>& payments, bool earns_points) {
+  for (const auto& p : payments) {
+    if (p.amount < 0) return core::fail(kNegativePayment);
+  }
+  const std::int64_t paid = TRY(checked_sum(payments, false));
+  const auto [total, tip] = TRY(db::query_row(
+      conn, kTotalAndTipSql,
+      [](db::Statement& s) -> core::Result<std::pair<std::int64_t, std::int64_t>> {
+        return std::pair{TRY(s.get_int64(0)), TRY(s.get_int64(1))};
+      },
+      order_id));
+  const auto due = core::checked_add(total, tip);
+  if (!due) return core::fail(core::kNumberTooLarge);
+  if (paid != *due) return core::fail(fmt::format("Payment {} does not match bill total {}.", paid, *due));
+
+  TRY(db::execute(conn, kDeletePaymentsSql, order_id));
+  const Payment* only = nullptr;
+  int non_zero = 0;
+  for (const auto& p : payments) {
+    if (p.amount == 0) continue;
+    TRY(db::execute(conn, kInsertPaymentSql, order_id, p.mode, p.amount));
+    only = &p;
+    ++non_zero;
+  }
+  TRY(redeem_loyalty(conn, order_id, TRY(checked_sum(payments, true))));
+  // Two payments of one mode are still a part payment.
+  std::string mode = non_zero == 1 ? only->mode : "part";
+  if (earns_points) TRY(earn_loyalty(conn, order_id));
+  return mode;
+}
+
+core::Result<Order> settle_locked(db::Connection& conn, std::int64_t order_id, const std::vector<Payment>& payments,
+                                  const std::optional<std::string>& kind_arg,
+                                  const std::optional<std::string>& nc_reason) {
+  {
+    auto tx = TRY(db::Transaction::begin(conn));
+    const std::string status = TRY(db::query_text(conn, kOrderStatusSql, order_id));
+    if (status != "running" && status != "printed") return core::fail(fmt::format("Order is already {}.", status));
+
+    const std::string kind = kind_arg.value_or("paid");
+    std::string payment_mode;
+    if (kind == "credit") {
+      if (!TRY(order_customer_id(conn, order_id))) return core::fail(kCreditNeedsCustomer);
+      TRY(db::execute(conn, kMarkCreditSql, order_id));
+      payment_mode = "credit";
+    } else if (kind == "nc") {
+      TRY(db::execute(conn, kMarkNoChargeSql, nc_reason.value_or(""), order_id));
+      TRY(recalc_order(conn, order_id));
+      payment_mode = "nc";
+    } else {
+      payment_mode = TRY(settle_payments(conn, order_id, payments, kind == "paid"));
+    }
+
+    // An order printed before keeps the number on its printed bill.
+    TRY(assign_bill_no(conn, order_id));
+    const std::string now = TRY(core::now_local(conn));
+    TRY(db::execute(conn, kMarkPaidSql, payment_mode, now, order_id));
+    TRY(deduct_stock(conn, order_id));
+    TRY(tx.commit());
+  }
+  // A failed reload comes after the commit: the bill stays settled.
+  return load_order(conn, order_id);
+}
+
+}  // namespace
+
+core::Result<Order> settle_order(core::AppState& state, std::int64_t order_id, const std::vector<Payment>& payments,
+                                 const std::optional<std::string>& kind, const std::optional<std::string>& nc_reason) {
+  auto locked = state.lock();
+  return settle_locked(locked.db(), order_id, payments, kind, nc_reason);
+}
+
+core::Result<core::RawJson> settle_order_command(core::AppState& state, std::int64_t order_id,
+                                                 const std::vector<Payment>& payments,
+                                                 const std::optional<std::string>& kind,
+                                                 const std::optional<std::string>& nc_reason) {
+  return reply_order(settle_order(state, order_id, payments, kind, nc_reason));
+}
+
+}  // namespace orders

@@ -1,0 +1,34 @@
+#pragma once
+// Settling a bill: the only way an order becomes `paid`. The cashier records
+// how it was paid (points among the payments), gives it on credit to the
+// order's customer, or writes it off as a no-charge bill. Everything a
+// settlement writes (payments, points, the bill number, the paid status,
+// the stock deduction) happens in one transaction: a refusal anywhere leaves
+// the order exactly as it was.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/result.h"
+#include "orders/order_records.h"
+
+namespace orders {
+
+// Settles the order under the database lock and answers it reloaded. `kind`
+// is "paid" when absent; "credit" and "nc" ignore `payments`; any other text
+// settles like "paid" but earns no points. `nc_reason` is empty when absent.
+core::Result<Order> settle_order(core::AppState& state, std::int64_t order_id, const std::vector<Payment>& payments,
+                                 const std::optional<std::string>& kind, const std::optional<std::string>& nc_reason);
+
+// Body of the page's `settle_order` command.
+core::Result<core::RawJson> settle_order_command(core::AppState& state, std::int64_t order_id,
+                                                 const std::vector<Payment>& payments,
+                                                 const std::optional<std::string>& kind,
+                                                 const std::optional<std::string>& nc_reason);
+
+}  // namespace orders
