@@ -20,7 +20,7 @@ void emit_data_changed(const shell::AppHandle& app) {
 
 void emit_json_text(const shell::AppHandle& app, std::string_view event, const std::string& json_text) {
   try {
-    if (app && app.core().event_sink) app.core().event_sink(event, json_text);
+    if (app) app.emit_json_text(event, json_text);
   } catch (...) {
   }
 }

@@ -58,7 +58,12 @@ void Runtime::stop() {
 
 void AppHandle::emit(std::string_view event, const nlohmann::json& payload) const {
   if (!core_ || !core_->event_sink) return;
-  core_->event_sink(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  emit_json_text(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void AppHandle::emit_json_text(std::string_view event, const std::string& json_text) const {
+  if (!core_ || !core_->event_sink) return;
+  core_->event_sink(event, json_text);
 }
 
 core::Result<std::filesystem::path> AppHandle::app_data_dir() const { return app_data_dir_for(core_->identifier); }

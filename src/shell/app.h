@@ -137,6 +137,9 @@ class AppHandle {
 
   // Sends an event to the page (compact JSON payload).
   void emit(std::string_view event, const nlohmann::json& payload) const;
+  // The same with a payload already written as JSON text, for records whose
+  // key order is part of their form.
+  void emit_json_text(std::string_view event, const std::string& json_text) const;
   // The per-user folder for the application's own files.
   core::Result<std::filesystem::path> app_data_dir() const;
   Runtime& runtime() const;
