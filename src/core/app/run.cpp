@@ -11,7 +11,12 @@
 #include "build_config.h"
 #include "core/app/commands.h"
 #include "core/app/setup.h"
+#include "lan/commands.h"
 #include "shell/headless.h"
+#include "shell/page_files.h"
+#if LUMVARO_WINDOW
+#include "shell/window.h"
+#endif
 
 namespace app {
 
@@ -28,8 +33,7 @@ AppContext generate_context() {
   AppContext context;
   context.identifier = build_config::kAppIdentifier;
   context.version = build_config::kAppVersion;
-  // The page is served once it is built into the program.
-  context.files = [](std::string_view) -> std::optional<shell::StaticFile> { return std::nullopt; };
+  context.files = [](std::string_view path) { return shell::serve_page_file(shell::embedded_page(), path); };
   return context;
 }
 
@@ -71,6 +75,7 @@ std::optional<AppContext> generate_context_on_big_stack() {
 
 struct Args {
   bool headless = false;
+  bool automation = false;
   std::uint16_t port = 0;
 };
 
@@ -80,6 +85,8 @@ std::optional<Args> parse_args(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--headless") {
       args.headless = true;
+    } else if (arg == "--automation") {
+      args.automation = true;
     } else if (arg == "--port" && i + 1 < argc) {
       auto port = parse_port(argv[++i]);
       if (!port) return std::nullopt;
@@ -96,7 +103,16 @@ std::optional<Args> parse_args(int argc, char** argv) {
 int run(int argc, char** argv) {
   auto args = parse_args(argc, argv);
   if (!args) {
-    std::fprintf(stderr, "usage: lumvaro [--headless] [--port N]\n");
+    std::fprintf(stderr, "usage: lumvaro [--headless] [--port N] [--automation]\n");
+    return 2;
+  }
+#if LUMVARO_WINDOW
+  const bool windowed = !args->headless && shell::display_available();
+#else
+  const bool windowed = false;
+#endif
+  if (args->automation && !windowed) {
+    std::fprintf(stderr, "--automation drives the desktop window, which this run does not open\n");
     return 2;
   }
   auto context = generate_context_on_big_stack();
@@ -107,6 +123,7 @@ int run(int argc, char** argv) {
   options.files = context->files;
 
   SetupOptions setup_options;
+  setup_options.start_lan = lan::start_lan;
   auto invoke = [](const shell::AppHandle& handle, shell::Invocation& invocation) {
     return dispatcher().invoke(handle, invocation);
   };
@@ -121,7 +138,16 @@ int run(int argc, char** argv) {
   auto on_event = [](const shell::AppHandle& handle, shell::RunEvent event) {
     on_run_event(handle, event == shell::RunEvent::Exit);
   };
-  // The desktop window arrives with the page; until then the bridge serves it.
+#if LUMVARO_WINDOW
+  if (windowed) {
+    shell::WindowOptions window;
+    window.files = context->files;
+    window.argv.assign(argv, argv + argc);
+    window.version = context->version;
+    window.automation = args->automation;
+    return shell::run_window(app, window, invoke, setup, on_event);
+  }
+#endif
   return shell::run_headless(app, options, invoke, setup, on_event);
 }
 

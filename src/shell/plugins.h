@@ -1,0 +1,37 @@
+#pragma once
+// The shell's own operations that the page calls by name (window, link opener,
+// process, updater), each checked against the permission data before anything
+// runs. The desktop window supplies the host that carries them out.
+
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/permissions.h"
+
+namespace shell {
+
+// What the window does for the page. Each call answers `reply` exactly once.
+class ShellHost {
+ public:
+  virtual ~ShellHost() = default;
+  virtual void maximize(Reply reply) = 0;
+  virtual void destroy(Reply reply) = 0;
+  // Opens an address that the opener's scope allows with the desktop's
+  // default program for it.
+  virtual void open_url(std::string address, Reply reply) = 0;
+  // Shows files (absolute paths) in the desktop's file manager.
+  virtual void reveal(std::vector<std::string> paths, Reply reply) = 0;
+  // Runs the exit handler and starts the program again.
+  virtual void restart(Reply reply) = 0;
+};
+
+// The answer of the updater's operations: this build has no update endpoint.
+inline constexpr std::string_view kNoUpdates = "Updates are not available in this build: it has no update endpoint.";
+
+// Runs one operation named "plugin:…" for `caller`. A refused call, or one
+// with unreadable arguments, is answered with its sentence and never reaches
+// the host.
+void run_shell_command(ShellHost& host, const Caller& caller, const Invocation& invocation);
+
+}  // namespace shell

@@ -1,0 +1,2 @@
+import { lazy } from "./lazy-77e0.js";
+document.getElementById("root").textContent = "₹ " + lazy();

@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""One real window under Xvfb, driven by WebKitWebDriver.
+
+Starts a private X server and WebKitWebDriver, lets the driver start the
+program with --automation in a fresh data directory, and checks that the
+window shows the PIN screen, that the default owner PIN logs in, and that
+closing the driver's window ends the program through its exit handler (the
+start marker goes away). The window's close button is pressed the way a
+window manager does (WM_DELETE_WINDOW): the page asks first, "Keep open"
+keeps the window and "Close Lumvaro" ends the program through its exit
+handler (the start marker goes away). A screenshot of the logged-in window
+is saved.
+
+Exit codes: 0 passed, 1 failed, 77 skipped (the window is not built).
+"""
+
+import argparse
+import base64
+import ctypes
+import ctypes.util
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+TITLE = b"Lumvaro - Restaurant Billing"
+PIN = "1234"
+ENTER = "\ue007"
+SETTLE_SECONDS = 90
+
+
+def fail(message):
+    print(f"FAIL: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start_xvfb(log):
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+        pass_fds=(write_fd,), stdout=log, stderr=log)
+    os.close(write_fd)
+    number = b""
+    with os.fdopen(read_fd, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                break
+            number += chunk
+    if not number.strip():
+        xvfb.kill()
+        fail("Xvfb did not start")
+    return xvfb, ":" + number.decode().strip()
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def press_close_button(display):
+    """Sends the window what a window manager sends when its close button is pressed."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                             ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                             ctypes.POINTER(ctypes.c_uint)]
+    x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        fail(f"cannot open the display {display}")
+    try:
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        x.XQueryTree(dpy, x.XDefaultRootWindow(dpy), ctypes.byref(root), ctypes.byref(parent),
+                     ctypes.byref(children), ctypes.byref(count))
+        target = None
+        for i in range(count.value):
+            name = ctypes.c_char_p()
+            if x.XFetchName(dpy, children[i], ctypes.byref(name)) and name.value == TITLE:
+                target = children[i]
+        if target is None:
+            fail("no window is titled " + TITLE.decode())
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = target
+        event.xclient.message_type = x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        x.XSendEvent(dpy, target, 0, 0, ctypes.byref(event))
+        x.XFlush(dpy)
+    finally:
+        x.XCloseDisplay(dpy)
+
+
+class Driver:
+    def __init__(self, port):
+        self.base = f"http://127.0.0.1:{port}"
+        self.session = None
+
+    def call(self, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.loads(response.read() or b"null").get("value")
+        except urllib.error.HTTPError as error:
+            detail = error.read().decode(errors="replace")
+            raise RuntimeError(f"{method} {path}: {error.code} {detail}") from None
+
+    def wait_ready(self):
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            try:
+                if self.call("GET", "/status", timeout=5).get("ready"):
+                    return
+            except (OSError, RuntimeError):
+                pass
+            time.sleep(0.2)
+        fail("WebKitWebDriver did not become ready")
+
+    def start(self, binary):
+        value = self.call("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}}, timeout=120)
+        self.session = value["sessionId"]
+
+    def script(self, source, *args):
+        return self.call("POST", f"/session/{self.session}/execute/sync", {"script": source, "args": list(args)})
+
+    def type_keys(self, text):
+        keys = []
+        for key in text:
+            keys += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
+        self.call("POST", f"/session/{self.session}/actions",
+                  {"actions": [{"type": "key", "id": "keyboard", "actions": keys}]})
+
+    def screenshot(self, path):
+        data = self.call("GET", f"/session/{self.session}/screenshot")
+        with open(path, "wb") as out:
+            out.write(base64.b64decode(data))
+
+    def close(self):
+        if self.session:
+            self.call("DELETE", f"/session/{self.session}")
+            self.session = None
+
+
+def page_text(driver):
+    return driver.script("return document.body ? document.body.innerText : '';") or ""
+
+
+def click_button(driver, label, ends_program=False):
+    # Clicked after the script has answered, since the click may end the
+    # program; even so the driver may lose the answer when it does.
+    try:
+        clicked = driver.script(
+            "const b = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);"
+            "if (!b) return false; setTimeout(() => b.click(), 100); return true;", label)
+    except RuntimeError:
+        if not ends_program:
+            raise
+        clicked = True
+    if not clicked:
+        fail(f"no button {label!r}")
+
+
+def wait_for(what, predicate, seconds=SETTLE_SECONDS):
+    deadline = time.time() + seconds
+    last = None
+    while time.time() < deadline:
+        try:
+            last = predicate()
+            if last:
+                return last
+        except RuntimeError as error:
+            last = error
+        time.sleep(0.25)
+    fail(f"{what} (last seen: {last!r})")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--screenshot", required=True)
+    parser.add_argument("--skip", help="the reason the window is not built")
+    args = parser.parse_args()
+    if args.skip:
+        print(f"SKIP: the desktop window is not built: {args.skip}")
+        sys.exit(77)
+
+    for tool in ("Xvfb", "WebKitWebDriver"):
+        if not shutil.which(tool):
+            fail(f"{tool} is missing (Debian: xvfb webkit2gtk-driver)")
+
+    work = tempfile.mkdtemp(prefix="lumvaro-window-")
+    data_dir = os.path.join(work, "data")
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    log_path = os.path.join(work, "processes.log")
+    processes = []
+    driver = None
+    passed = False
+    try:
+        with open(log_path, "wb") as log:
+            xvfb, display = start_xvfb(log)
+            processes.append(xvfb)
+            env = dict(os.environ, DISPLAY=display, HOME=home, LUMVARO_DATA_DIR=data_dir,
+                       XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
+                       XDG_CONFIG_HOME=os.path.join(home, "config"))
+            env.pop("WAYLAND_DISPLAY", None)
+            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            port = free_port()
+            processes.append(subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env,
+                                              stdout=log, stderr=log))
+            driver = Driver(port)
+            driver.wait_ready()
+            driver.start(os.path.abspath(args.binary))
+
+            wait_for("the window shows the PIN screen", lambda: "enter your PIN" in page_text(driver))
+            address = driver.script("return location.href;")
+            if not address.startswith("lumvaro://localhost/"):
+                fail(f"the page came from {address}")
+            if not os.path.exists(os.path.join(data_dir, "running")):
+                fail("the program runs without its start marker")
+
+            driver.type_keys(PIN + ENTER)
+            # The header names the logged-in user: the first owner is "Owner".
+            wait_for("logging in with the default owner PIN opens the application",
+                     lambda: "enter your PIN" not in page_text(driver) and "Owner" in page_text(driver))
+            # Fonts and the first data load settle before the picture is taken.
+            time.sleep(1.5)
+            driver.screenshot(args.screenshot)
+            print(f"screenshot: {args.screenshot}")
+
+            marker = os.path.join(data_dir, "running")
+            press_close_button(display)
+            wait_for("the close button asks first", lambda: "Close Lumvaro?" in page_text(driver))
+            click_button(driver, "Keep open")
+            wait_for("Keep open keeps the window", lambda: "Close Lumvaro?" not in page_text(driver))
+            if not os.path.exists(marker) or "Owner" not in page_text(driver):
+                fail("the window went away after Keep open")
+
+            press_close_button(display)
+            wait_for("the close button asks again", lambda: "Close Lumvaro?" in page_text(driver))
+            click_button(driver, "Close Lumvaro", ends_program=True)
+            wait_for("Close Lumvaro ends the program through its exit handler",
+                     lambda: not os.path.exists(marker), seconds=30)
+            driver.session = None  # it ended with the program
+            passed = True
+    except RuntimeError as error:
+        fail(str(error))
+    finally:
+        if driver and driver.session:
+            try:
+                driver.close()
+            except (OSError, RuntimeError):
+                pass
+        for process in reversed(processes):
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        if not passed:
+            with open(log_path, "rb") as log:
+                sys.stderr.write(log.read().decode(errors="replace")[-6000:])
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
