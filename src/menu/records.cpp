@@ -4,11 +4,7 @@ namespace menu {
 
 namespace {
 
-template <class T>
-OrderedJson or_null(const std::optional<T>& value) {
-  if (!value) return nullptr;
-  return *value;
-}
+using core::or_null;
 
 }  // namespace
 
@@ -101,7 +97,7 @@ OrderedJson to_json(const ImportResult& result) {
 
 std::string dump(const OrderedJson& value) {
   // Reals keep a fraction ("5.0") and non-finite reals are written as null.
-  return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+  return core::write_json(value);
 }
 
 }  // namespace menu

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+
+#include "core/json_write.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +18,7 @@
 
 namespace menu {
 
-using OrderedJson = nlohmann::ordered_json;
+using OrderedJson = core::OrderedJson;
 
 struct Area {
   std::optional<std::int64_t> id;

@@ -4,23 +4,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_write.h"
+
 #include <utility>
 
 namespace orders {
 
 namespace {
 
-using OrderedJson = nlohmann::ordered_json;
+using core::OrderedJson;
 
-template <class T>
-OrderedJson or_null(const std::optional<T>& value) {
-  if (!value) return nullptr;
-  return *value;
-}
+using core::or_null;
 
 // Text that is not UTF-8 is written with U+FFFD in its place rather than
 // failing the whole answer.
-std::string dump(const OrderedJson& value) { return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); }
+std::string dump(const OrderedJson& value) { return core::write_json(value); }
 
 OrderedJson kot_items_to_json(const std::vector<KotItem>& items) {
   OrderedJson out = OrderedJson::array();

@@ -2,19 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_write.h"
+
 #include <utility>
 
 namespace orders {
 
 namespace {
 
-using OrderedJson = nlohmann::ordered_json;
+using core::OrderedJson;
 
-template <class T>
-OrderedJson or_null(const std::optional<T>& value) {
-  if (!value) return nullptr;
-  return *value;
-}
+using core::or_null;
 
 OrderedJson summary_to_json(const OrderSummary& s) {
   OrderedJson out = OrderedJson::object();
@@ -82,7 +80,7 @@ std::string serialize_order_summaries(const std::vector<OrderSummary>& summaries
   OrderedJson list = OrderedJson::array();
   for (const auto& s : summaries) list.push_back(summary_to_json(s));
   // Text that is not UTF-8 is written with U+FFFD rather than failing the list.
-  return list.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+  return core::write_json(list);
 }
 
 core::Result<core::RawJson> reply_order_summaries(core::Result<std::vector<OrderSummary>> result) {

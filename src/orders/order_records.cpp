@@ -6,15 +6,11 @@ namespace orders {
 
 namespace {
 
-template <class T>
-OrderedJson or_null(const std::optional<T>& value) {
-  if (!value) return nullptr;
-  return *value;
-}
+using core::or_null;
 
 std::string dump(const OrderedJson& value) {
   // nlohmann writes whole reals as "5.0" and non-finite ones as null.
-  return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+  return core::write_json(value);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_write.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +19,7 @@
 
 namespace orders {
 
-using OrderedJson = nlohmann::ordered_json;
+using OrderedJson = core::OrderedJson;
 
 // An extra taken with every unit of a line.
 struct Addon {

@@ -1,4 +1,5 @@
 #include "shell/headless.h"
+#include "shell/url_text.h"
 
 #include <fmt/format.h>
 #include <openssl/crypto.h>
@@ -73,39 +74,6 @@ bool token_matches(std::string_view given, const std::string& token) {
   return given.size() == token.size() && CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex_value(text[i + 1]);
-    const int low = hex_value(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -114,7 +82,7 @@ std::string_view trim(std::string_view text) {
 
 // The media type alone: "Application/JSON; charset=utf-8" is "application/json".
 std::string media_type(std::string_view content_type) {
-  return lower(trim(content_type.substr(0, content_type.find(';'))));
+  return ascii_lower(trim(content_type.substr(0, content_type.find(';'))));
 }
 
 std::optional<std::string> query_value(std::string_view query, std::string_view key) {
@@ -476,7 +444,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       run_command();
       return;
     }
-    if (lower(sv(req[http::field::expect])) == "100-continue") {
+    if (ascii_lower(sv(req[http::field::expect])) == "100-continue") {
       asio::async_write(stream_, asio::buffer(kContinue),
                         [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
                           if (ec) return self->close();
@@ -523,7 +491,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       invocation.payload = std::move(req.body());
     }
     for (const auto& field : req) {
-      std::string name = lower(sv(field.name_string()));
+      std::string name = ascii_lower(sv(field.name_string()));
       if (name == kTokenHeader) continue;  // the bridge's secret is not the command's business
       auto [it, inserted] = invocation.headers.emplace(std::move(name), std::string(sv(field.value())));
       if (!inserted) it->second += ", " + std::string(sv(field.value()));
@@ -619,7 +587,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (parser_->is_done()) return send(std::move(res));
     const auto& req = parser_->get();
     const auto length = parser_->content_length();
-    if (lower(sv(req[http::field::expect])) == "100-continue" || !length || *length > kRefusedBodyLimit) {
+    if (ascii_lower(sv(req[http::field::expect])) == "100-continue" || !length || *length > kRefusedBodyLimit) {
       res.keep_alive(false);
       return send(std::move(res));
     }

@@ -1,4 +1,5 @@
 #include "shell/window.h"
+#include "shell/url_text.h"
 
 #include <fmt/format.h>
 #include <glib-unix.h>
@@ -41,39 +42,6 @@ constexpr int kFileManagerTimeoutMs = 5000;
 // Delivered to the page only; the page's own function decides what to do.
 constexpr std::string_view kAskToClose =
     "typeof window.__lumvaroEvent === 'function' ? (window.__lumvaroEvent('close-requested', null), true) : false";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex_value(text[i + 1]);
-    const int low = hex_value(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool is_own_address(std::string_view address) { return address.starts_with(kStartAddress); }
 
@@ -608,7 +576,7 @@ void WindowShell::receive_command(WebKitURISchemeRequest* request, std::string_v
   }
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* type_header = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
-  const std::string type = lower(type_header ? type_header : "");
+  const std::string type = ascii_lower(type_header ? type_header : "");
   if (type != "application/json" && type != "application/octet-stream") {
     refuse(request, 415, "Unsupported Media Type", "Send application/json or application/octet-stream.", true);
     return;
@@ -629,7 +597,7 @@ void WindowShell::receive_command(WebKitURISchemeRequest* request, std::string_v
         headers,
         [](const char* header, const char* value, gpointer data) {
           auto& all = *static_cast<Headers*>(data);
-          auto [it, inserted] = all.emplace(lower(header), value);
+          auto [it, inserted] = all.emplace(ascii_lower(header), value);
           if (!inserted) it->second += std::string(", ") + value;
         },
         &pending->headers);
