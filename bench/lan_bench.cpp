@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/app_state.h"
 #include "core/migrate.h"
 #include "core/pin.h"
@@ -27,7 +28,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::percentile;
 using testing_support::HttpConnection;
 using testing_support::HttpHeaders;
 
@@ -48,11 +50,6 @@ struct Outcome {
   double seconds = 0;
   int failures = 0;
 };
-
-double percentile(const std::vector<double>& sorted, double p) {
-  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
-  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
-}
 
 Outcome run_case(std::uint16_t port, const Case& c, int per_client) {
   std::vector<std::vector<double>> samples(kClients);

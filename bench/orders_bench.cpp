@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/db.h"
 #include "core/migrate.h"
 #include "core/result.h"
@@ -29,40 +30,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Row;
+using bench::median;
+using bench::ms_since;
+using bench::percentile;
+using bench::print_table;
 
 constexpr int kSeededOrders = 50'000;
 constexpr int kLinesPerOrder = 12;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Row {
-  std::string name;
-  std::vector<double> samples;  // milliseconds
-};
-
-// Nearest-rank percentile of sorted samples.
-double percentile(const std::vector<double>& sorted, double p) {
-  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
-  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
-}
-
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return percentile(samples, 50);
-}
-
-void print_table(const std::vector<Row>& rows) {
-  fmt::print("{:<60} {:>5} {:>10} {:>10} {:>10}\n", "case", "n", "median ms", "p95 ms", "max ms");
-  for (const auto& row : rows) {
-    auto sorted = row.samples;
-    std::sort(sorted.begin(), sorted.end());
-    fmt::print("{:<60} {:>5} {:>10.3f} {:>10.3f} {:>10.3f}\n", row.name, sorted.size(), percentile(sorted, 50),
-               percentile(sorted, 95), sorted.back());
-  }
-}
 
 // A database as the till opens it.
 core::Result<db::Connection> open_till_db(const std::filesystem::path& file) {

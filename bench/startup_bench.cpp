@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/result.h"
 #include "headless_app.h"
 #include "temp_dir.h"
@@ -27,37 +28,16 @@ namespace {
 using testing_support::HeadlessProcess;
 using testing_support::HttpConnection;
 using testing_support::TempDir;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Row;
+using bench::ms_since;
+using bench::percentile;
+using bench::print_table;
 
 constexpr int kStartRuns = 5;
 constexpr int kWarmUpCalls = 20;
 constexpr int kRoundTripCalls = 500;
 constexpr int kSeededOrders = 50'000;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Row {
-  std::string name;
-  std::vector<double> samples;  // milliseconds
-};
-
-// Nearest-rank percentile of sorted samples.
-double percentile(const std::vector<double>& sorted, double p) {
-  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
-  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
-}
-
-void print_table(const std::vector<Row>& rows) {
-  fmt::print("{:<52} {:>5} {:>11} {:>11} {:>11}\n", "case", "n", "median ms", "p95 ms", "max ms");
-  for (const auto& row : rows) {
-    auto sorted = row.samples;
-    std::sort(sorted.begin(), sorted.end());
-    fmt::print("{:<52} {:>5} {:>11.2f} {:>11.2f} {:>11.2f}\n", row.name, sorted.size(), percentile(sorted, 50),
-               percentile(sorted, 95), sorted.back());
-  }
-}
 
 // Keeps the program away from the real user's folders: everything it might
 // write outside its data directory lands in the scratch directory.
