@@ -15,15 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/migrate.h"
+#include "command_db.h"
 #include "core/pin.h"
 #include "headless_app.h"
 #include "lan/pin_auth.h"
 #include "lan/server.h"
-#include "shell/app.h"
-#include "temp_dir.h"
 
 namespace lan::testing {
 
@@ -38,18 +34,11 @@ struct Event {
   std::string payload;
 };
 
-class LanServer : public ::testing::Test {
+class LanServer : public ::testing_support::CommandDb {
  protected:
   void SetUp() override {
-    auto conn = db::Connection::open(dir_ / "lumvaro.db");
-    ASSERT_TRUE(conn) << conn.error();
-    // Durability is not under test here; without fsync each test runs in milliseconds.
-    ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF;"));
-    auto migrated = core::migrate_db(*conn);
-    ASSERT_TRUE(migrated) << migrated.error();
-    state_ = std::make_shared<core::AppState>(std::move(*conn));
-    app_ = shell::make_app("com.lumvaro.lan-test");
-    ASSERT_TRUE(app_.manage(state_));
+    CommandDb::SetUp();
+    if (HasFatalFailure()) return;
     app_.core().event_sink = [this](std::string_view name, const std::string& payload) {
       std::lock_guard lock(events_mutex_);
       events_.push_back(Event{std::string(name), payload});
@@ -78,11 +67,6 @@ class LanServer : public ::testing::Test {
     return db->last_insert_rowid();
   }
 
-  void exec(std::string_view sql) {
-    auto db = state_->lock();
-    auto status = db->exec(sql);
-    ASSERT_TRUE(status) << status.error() << "\n in: " << sql;
-  }
   std::int64_t query_int(std::string_view sql) {
     auto db = state_->lock();
     auto value = db::query_int64(*db, sql);
@@ -95,13 +79,6 @@ class LanServer : public ::testing::Test {
     EXPECT_TRUE(value) << value.error() << "\n in: " << sql;
     return value.value_or("");
   }
-  void set_setting(std::string_view key, std::string_view value) {
-    auto db = state_->lock();
-    auto done = db::execute(*db, "INSERT INTO settings (key, value) VALUES (?1, ?2) "
-                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value", key, value);
-    ASSERT_TRUE(done) << done.error();
-  }
-
   HttpResponse request(std::string_view method, std::string_view target, HttpHeaders headers = {},
                        std::string_view body = {}) {
     return testing_support::http_request(port_, method, target, headers, body);
@@ -122,9 +99,6 @@ class LanServer : public ::testing::Test {
     events_.clear();
   }
 
-  testing_support::TempDir dir_;
-  std::shared_ptr<core::AppState> state_;
-  shell::AppHandle app_;
   PinLockout lockout_;
   std::uint16_t port_ = 0;
   std::int64_t owner_id_ = 0;
