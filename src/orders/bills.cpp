@@ -23,7 +23,7 @@ core::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id
   {
     auto tx = TRY(db::Transaction::begin(conn));
     const std::string status = TRY(db::query_text(conn, kOrderStatusSql, order_id));
-    if (status != "running" && status != "printed") return core::fail(fmt::format("Order is already {}.", status));
+    TRY(require_open(status));
     TRY(assign_bill_no(conn, order_id));
     TRY(db::execute(conn, kMarkPrintedSql, order_id));
     TRY(tx.commit());

@@ -1,4 +1,5 @@
 #include "orders/kot.h"
+#include "orders/order_records.h"
 
 #include <fmt/format.h>
 
@@ -166,8 +167,6 @@ core::Result<std::vector<PendingKotLine>> pending_lines(db::Connection& conn, st
   return lines;
 }
 
-bool is_open_status(std::string_view status) { return status == "running" || status == "printed"; }
-
 }  // namespace
 
 core::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id) {
@@ -179,7 +178,7 @@ core::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t o
     if (status.error() == db::kNoRows) return std::optional<Kot>{};
     return core::fail(status.error());
   }
-  if (!is_open_status(*status)) return core::fail(fmt::format("Order is already {}.", *status));
+  TRY(require_open(*status));
 
   const auto lines = TRY(pending_lines(conn, order_id));
   if (lines.empty()) return std::optional<Kot>{};

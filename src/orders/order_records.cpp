@@ -1,5 +1,7 @@
 #include "orders/order_records.h"
 
+#include <fmt/format.h>
+
 #include "orders/order_reader.h"
 
 namespace orders {
@@ -126,6 +128,13 @@ std::string serialize_order(const Order& order) { return dump(order_to_value(ord
 core::Result<core::RawJson> reply_order(const core::Result<Order>& result) {
   if (!result) return core::fail(result.error());
   return core::RawJson{serialize_order(*result)};
+}
+
+bool is_open_status(std::string_view status) { return status == "running" || status == "printed"; }
+
+core::Status require_open(std::string_view status) {
+  if (!is_open_status(status)) return core::fail(fmt::format("Order is already {}.", status));
+  return {};
 }
 
 }  // namespace orders

@@ -148,4 +148,9 @@ std::string serialize_order(const Order& order);
 // serialize_order, or the error sentence.
 core::Result<core::RawJson> reply_order(const core::Result<Order>& result);
 
+// The open set of orders is running or printed: only those take changes.
+bool is_open_status(std::string_view status);
+// "Order is already {status}." for an order that is no longer open.
+core::Status require_open(std::string_view status);
+
 }  // namespace orders

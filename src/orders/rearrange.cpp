@@ -12,8 +12,6 @@ namespace orders {
 
 namespace {
 
-bool is_open(std::string_view status) { return status == "running" || status == "printed"; }
-
 constexpr const char* kOpenOrdersOnTableSql =
     "SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ('running','printed')";
 constexpr const char* kOrderTableSql = "SELECT table_id, status FROM orders WHERE id = ?1";
@@ -60,7 +58,7 @@ core::Result<StatusAndPax> merge_side(db::Connection& conn, std::int64_t order_i
         return StatusAndPax{TRY(s.get_text(0)), TRY(s.get_int64(1))};
       },
       order_id));
-  if (!is_open(side.status)) return core::fail(fmt::format("Order #{} is already {}.", order_id, side.status));
+  if (!is_open_status(side.status)) return core::fail(fmt::format("Order #{} is already {}.", order_id, side.status));
   return side;
 }
 
@@ -78,7 +76,7 @@ core::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, st
       conn, kOrderTableSql,
       [](db::Statement& s) -> core::Result<Current> { return Current{TRY(s.get_opt_int64(0)), TRY(s.get_text(1))}; },
       order_id));
-  if (!is_open(current.status)) return core::fail(fmt::format("Order is already {}.", current.status));
+  TRY(require_open(current.status));
   if (current.table_id) {
     // Everyone open at the source table moves together.
     TRY(db::execute(conn, kMoveTableSql, table_id, *current.table_id));
@@ -132,7 +130,7 @@ core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
     if (requested >= on_order) return core::fail("Leave at least one item on the original bill.");
     // The order has lines, so it exists.
     const std::string status = TRY(db::query_text(conn, kOrderStatusSql, order_id));
-    if (!is_open(status)) return core::fail(fmt::format("Order is already {}.", status));
+    TRY(require_open(status));
 
     TRY(db::execute(conn, kInsertSplitOrderSql, order_id));
     new_id = conn.last_insert_rowid();

@@ -57,7 +57,7 @@ core::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInpu
                                            std::optional<std::int64_t> customer_id) {
   if (in.id) {
     const std::string status = TRY(db::query_text(conn, kOrderStatusSql, *in.id));
-    if (status != "running" && status != "printed") return core::fail(fmt::format("Order is already {}.", status));
+    TRY(require_open(status));
     TRY(db::execute(conn, kUpdateOrderSql, in.order_type, in.table_id, in.customer_name, in.customer_phone,
                     in.customer_address, in.pax, in.note, in.discount_type, in.discount_value, in.coupon_code,
                     in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, *in.id));

@@ -79,7 +79,7 @@ core::Result<Order> settle_locked(db::Connection& conn, std::int64_t order_id, c
   {
     auto tx = TRY(db::Transaction::begin(conn));
     const std::string status = TRY(db::query_text(conn, kOrderStatusSql, order_id));
-    if (status != "running" && status != "printed") return core::fail(fmt::format("Order is already {}.", status));
+    TRY(require_open(status));
 
     const std::string kind = kind_arg.value_or("paid");
     std::string payment_mode;
