@@ -1,156 +1,21 @@
-// End-to-end test of the page in Debian's Chromium against the real program in
-// headless mode, with a data directory of its own.
-//
-//   LUMVARO_BINARY        the program (default: build/lumvaro)
-//   LUMVARO_OWNER_PIN     the first owner's PIN of that build (default: 1234)
-//   LUMVARO_SCREENSHOTS   where the screenshots go (default: build/page-screenshots)
-//
-// When the program serves the page itself, the test uses it; otherwise it
-// serves web/dist and forwards the bridge to the program.
-import { spawn } from 'node:child_process';
-import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
-import http from 'node:http';
-import { tmpdir } from 'node:os';
-import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const binary = process.env.LUMVARO_BINARY || join(repo, 'build', 'lumvaro');
-const ownerPin = process.env.LUMVARO_OWNER_PIN || '1234';
-const dist = join(repo, 'web', 'dist');
-const dataDir = mkdtempSync(join(tmpdir(), 'lumvaro-e2e-'));
-const shots = process.env.LUMVARO_SCREENSHOTS || join(repo, 'build', 'page-screenshots');
-mkdirSync(shots, { recursive: true });
+// End-to-end test of the page frame in Debian's Chromium against the real
+// program in headless mode, with a data directory of its own.
+import { join } from 'node:path';
+import { assert, launchBrowser, ownerPin, pageAddress, shots, startProgram, stepRunner } from './harness.mjs';
 
 const kCashierName = 'Asha <b>Rao</b>';
 const kCashierPin = '2468';
 
-function startProgram() {
-  const child = spawn(binary, ['--headless'], {
-    env: { ...process.env, LUMVARO_DATA_DIR: join(dataDir, 'data') },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  return new Promise((resolveStart, reject) => {
-    const timer = setTimeout(() => reject(new Error('the program printed no address in 30 s')), 30_000);
-    child.on('exit', (code) => reject(new Error(`the program ended early (${code})`)));
-    createInterface({ input: child.stdout }).on('line', (line) => {
-      const match = /^http:\/\/127\.0\.0\.1:(\d+)\/\?token=(\w+)/.exec(line);
-      if (!match) return;
-      clearTimeout(timer);
-      resolveStart({ child, port: Number(match[1]), token: match[2] });
-    });
-  });
-}
-
-const kTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.woff2': 'font/woff2',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-};
-
-// The program's policy for its pages, so that the page is tried under it here too.
-const kPolicy = [
-  "default-src 'self'",
-  "script-src 'self'",
-  "style-src 'self' 'unsafe-inline'",
-  "img-src 'self' data: blob:",
-  "font-src 'self' data:",
-  "connect-src 'self'",
-  "object-src 'none'",
-  "base-uri 'none'",
-  "form-action 'none'",
-  "frame-src 'none'",
-  "frame-ancestors 'none'",
-].join('; ');
-
-/** Serves web/dist and forwards /ipc and /events to the program, as its own origin would. */
-function servePage(programPort) {
-  const server = http.createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    if (path.startsWith('/ipc/') || path === '/events') {
-      const headers = { ...req.headers, host: `127.0.0.1:${programPort}` };
-      const forward = http.request({ host: '127.0.0.1', port: programPort, path: req.url, method: req.method, headers }, (answer) => {
-        res.writeHead(answer.statusCode, answer.headers);
-        answer.pipe(res);
-      });
-      forward.on('error', () => res.destroy());
-      req.pipe(forward);
-      return;
-    }
-    const file = normalize(join(dist, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(dist + sep) || !existsSync(file) || !statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    const headers = { 'content-type': kTypes[extname(file)] ?? 'application/octet-stream', 'x-content-type-options': 'nosniff' };
-    if (extname(file) === '.html') headers['content-security-policy'] = kPolicy;
-    res.writeHead(200, headers);
-    createReadStream(file).pipe(res);
-  });
-  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
-}
-
-async function pageAddress(port, token) {
-  const own = await fetch(`http://127.0.0.1:${port}/`).catch(() => null);
-  if (own?.ok && (own.headers.get('content-type') ?? '').startsWith('text/html')) {
-    return { url: `http://127.0.0.1:${port}/?token=${token}`, server: null };
-  }
-  if (!existsSync(join(dist, 'index.html'))) throw new Error('web/dist is missing: run npm run build in web/');
-  const server = await servePage(port);
-  return { url: `http://127.0.0.1:${server.address().port}/?token=${token}`, server };
-}
-
-function assert(condition, message) {
-  if (!condition) throw new Error(message);
-}
-
-const results = [];
-let page;
-
-async function step(name, body) {
-  try {
-    await body();
-    results.push(true);
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    results.push(false);
-    console.log(`not ok - ${name}\n  ${String(error?.stack ?? error).split('\n').join('\n  ')}`);
-    await page?.screenshot({ path: join(shots, `failed-${results.length}.png`) }).catch(() => {});
-  }
-}
-
-const { child, port, token } = await startProgram();
-const call = async (command, args = {}) => {
-  const res = await fetch(`http://127.0.0.1:${port}/ipc/${command}`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json', 'x-lumvaro-token': token },
-    body: JSON.stringify(args),
-  });
-  const body = await res.json();
-  if (!res.ok) throw new Error(`${command}: ${body}`);
-  return body;
-};
+const program = await startProgram();
+const { port, token, call } = program;
 const { url, server } = await pageAddress(port, token);
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: [
-    '--headless',
-    '--no-sandbox',
-    '--disable-gpu',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--no-first-run',
-  ],
-});
+const browser = await launchBrowser();
+const { step, setPage, finish } = stepRunner('page');
+let page;
 
 try {
   page = await browser.newPage({ viewport: { width: 1366, height: 820 } });
+  setPage(page);
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(String(error)));
   // Refused commands show up as failed requests (400) in the console; policy refusals must not.
@@ -325,13 +190,7 @@ try {
 } finally {
   await browser.close();
   server?.close();
-  child.kill('SIGTERM');
-  await new Promise((done) => child.once('exit', done));
-  rmSync(dataDir, { recursive: true, force: true });
-  console.log(`screenshots: ${shots}`);
+  await program.stop();
 }
 
-const passed = results.filter(Boolean).length;
-const failed = results.length - passed;
-console.log(`e2e: ${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+process.exit(finish('e2e'));

@@ -1,7 +1,10 @@
 #include "orders/calc.h"
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+
+#include <nlohmann/json.hpp>
 
 #include "orders/order_test_support.h"
 
@@ -9,138 +12,75 @@ namespace orders {
 namespace {
 
 using order_testing::OrderDb;
-using Bill = OrderDb;
 
-struct Line {
-  std::int64_t price;
-  std::int64_t addon_total;
-  std::int64_t qty;
-  double tax_rate;
+// The same table of bills runs against the page's preview, so the two can never disagree.
+nlohmann::json bill_cases() {
+  std::ifstream in(LUMVARO_TEST_DATA_DIR "/bill_cases.json");
+  return nlohmann::json::parse(in);
+}
+
+class Bill : public OrderDb {
+ protected:
+  // Stores the order as saving it would and recalculates it.
+  core::Result<BillTotals> store_and_recalc(const nlohmann::json& c, bool is_nc = false);
 };
 
-struct BillCase {
-  const char* name;
-  const char* order_type = "dine_in";
-  const char* service_percent = "0";
-  const char* gst_enabled = "1";
-  const char* discount_type = "percent";
-  double discount_value = 0;
-  std::int64_t packing = 0;
-  std::int64_t delivery = 0;
-  bool is_nc = false;
-  std::vector<Line> lines;
-  BillTotals want;  // subtotal, discount, service, tax, round_off, total
-};
+core::Result<BillTotals> Bill::store_and_recalc(const nlohmann::json& c, bool is_nc) {
+  auto& db = *this;
+  db.set_setting("service_charge_percent", c["settings"]["service_charge_percent"].get<std::string>());
+  db.set_setting("gst_enabled", c["settings"]["gst_enabled"].get<std::string>());
+  const auto id = db.insert(
+      "INSERT INTO orders (order_type, discount_type, discount_value, packing_charge, delivery_charge, is_nc) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+      c["orderType"].get<std::string>(), c["discountType"].get<std::string>(), c["discountValue"].get<double>(),
+      c["packingCharge"].get<std::int64_t>(), c["deliveryCharge"].get<std::int64_t>(), is_nc);
+  for (const auto& l : c["lines"]) {
+    std::int64_t addons = 0;
+    for (const auto& a : l["addons"]) addons += a.get<std::int64_t>();
+    db.insert("INSERT INTO order_items (order_id, name, price, addon_total, qty, tax_rate) "
+              "VALUES (?1, 'x', ?2, ?3, ?4, ?5)",
+              id, l["price"].get<std::int64_t>(), addons, l["qty"].get<std::int64_t>(), l["taxRate"].get<double>());
+  }
+  // A line taken off after a KOT stays at quantity 0 and must not count.
+  db.insert("INSERT INTO order_items (order_id, name, price, addon_total, qty, kot_qty, tax_rate) "
+            "VALUES (?1, 'void', 9900, 0, 0, 1, 5)",
+            id);
+  auto got = [&] {
+    auto locked = db.state().lock();
+    return recalc_order(locked.db(), id);
+  }();
+  if (got) {
+    EXPECT_EQ(db.rows(fmt::format("SELECT subtotal, discount_amount, service_charge, tax_amount, round_off, total "
+                                  "FROM orders WHERE id = {}",
+                                  id)),
+              fmt::format("{}|{}|{}|{}|{}|{}", got->subtotal, got->discount_amount, got->service_charge,
+                          got->tax_amount, got->round_off, got->total));
+  }
+  return got;
+}
 
 TEST_F(Bill, FiguresFollowTheFixedOrderOfOperations) {
-  const std::vector<Line> worked = {{26000, 3000, 2, 5}, {6000, 0, 3, 5}, {7000, 0, 1, 18}, {9900, 0, 0, 5}};
-  const BillCase cases[] = {
-      {.name = "worked example, 10 percent",
-       .service_percent = "5",
-       .discount_value = 10,
-       .lines = worked,
-       .want = {83000, 8300, 3735, 4741, 24, 83200}},
-      {.name = "worked example, flat 50 rupees",
-       .service_percent = "5",
-       .discount_type = "flat",
-       .discount_value = 50,
-       .lines = worked,
-       .want = {83000, 5000, 3900, 4950, 50, 86900}},
-      {.name = "a half paisa of tax rounds up",
-       .order_type = "takeaway",
-       .lines = {{31930, 0, 1, 5}},
-       .want = {31930, 0, 0, 1597, -27, 33500}},
-      {.name = "GST off",
-       .order_type = "takeaway",
-       .gst_enabled = "0",
-       .lines = {{33450, 0, 1, 5}},
-       .want = {33450, 0, 0, 0, 50, 33500}},
-      {.name = "takeaway ignores the service charge",
-       .order_type = "takeaway",
-       .service_percent = "10",
-       .lines = {{10000, 0, 1, 5}},
-       .want = {10000, 0, 0, 500, 0, 10500}},
-      {.name = "GST off still charges service",
-       .service_percent = "10",
-       .gst_enabled = "0",
-       .lines = {{10000, 0, 1, 5}},
-       .want = {10000, 0, 1000, 0, 0, 11000}},
-      {.name = "flat discount above the subtotal leaves the charges",
-       .order_type = "takeaway",
-       .service_percent = "10",
-       .discount_type = "flat",
-       .discount_value = 500,
-       .packing = 2050,
-       .lines = {{10000, 0, 1, 5}},
-       .want = {10000, 10000, 0, 0, 50, 2100}},
-      {.name = "no-charge bill with packing",
-       .packing = 2000,
-       .delivery = 3000,
-       .is_nc = true,
-       .lines = {{10000, 500, 2, 5}},
-       .want = {21000, 21000, 0, 0, 0, 0}},
-      {.name = "service percent 7.5",
-       .service_percent = "7.5",
-       .lines = {{10000, 0, 1, 5}},
-       .want = {10000, 0, 750, 538, 12, 11300}},
-      {.name = "service percent with a blank counts as 0",
-       .service_percent = " 5",
-       .lines = {{10000, 0, 1, 5}},
-       .want = {10000, 0, 0, 500, 0, 10500}},
-      {.name = "service percent that is no number counts as 0",
-       .service_percent = "abc",
-       .lines = {{10000, 0, 1, 5}},
-       .want = {10000, 0, 0, 500, 0, 10500}},
-      {.name = "\"Percent\" is a flat discount in rupees",
-       .order_type = "takeaway",
-       .discount_type = "Percent",
-       .discount_value = 10,
-       .lines = {{10000, 0, 1, 5}},
-       .want = {10000, 1000, 0, 450, 50, 9500}},
-      {.name = "negative discount gives none",
-       .order_type = "takeaway",
-       .discount_value = -10,
-       .lines = {{10000, 0, 1, 5}},
-       .want = {10000, 0, 0, 500, 0, 10500}},
-      {.name = "only a delivery charge",
-       .order_type = "delivery",
-       .delivery = 4050,
-       .lines = {{10000, 0, 0, 5}},
-       .want = {0, 0, 0, 0, 50, 4100}},
-      {.name = "negative subtotal gets no discount",
-       .order_type = "takeaway",
-       .discount_value = 10,
-       .lines = {{-5000, 0, 1, 5}},
-       .want = {-5000, 0, 0, -250, -50, -5300}},
-  };
-  for (const auto& c : cases) {
-    set_setting("service_charge_percent", c.service_percent);
-    set_setting("gst_enabled", c.gst_enabled);
-    const auto id = insert(
-        "INSERT INTO orders (order_type, discount_type, discount_value, packing_charge, delivery_charge, is_nc) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-        c.order_type, c.discount_type, c.discount_value, c.packing, c.delivery, c.is_nc);
-    for (const auto& l : c.lines) {
-      insert("INSERT INTO order_items (order_id, name, price, addon_total, qty, tax_rate) "
-             "VALUES (?1, 'x', ?2, ?3, ?4, ?5)",
-             id, l.price, l.addon_total, l.qty, l.tax_rate);
-    }
-    core::Result<BillTotals> got = [&] {
-      auto locked = state().lock();
-      return recalc_order(locked.db(), id);
-    }();
-    ASSERT_TRUE(got) << c.name << ": " << got.error();
-    EXPECT_EQ(*got, c.want) << c.name << ": got " << got->subtotal << " " << got->discount_amount << " "
-                            << got->service_charge << " " << got->tax_amount << " " << got->round_off << " "
-                            << got->total;
-    const auto& w = c.want;
-    EXPECT_EQ(rows(fmt::format("SELECT subtotal, discount_amount, service_charge, tax_amount, round_off, total "
-                               "FROM orders WHERE id = {}",
-                               id)),
-              fmt::format("{}|{}|{}|{}|{}|{}", w.subtotal, w.discount_amount, w.service_charge, w.tax_amount,
-                          w.round_off, w.total))
-        << c.name;
+  for (const auto& c : bill_cases()) {
+    const auto name = c["name"].get<std::string>();
+    const auto& w = c["want"];
+    const BillTotals want{w["subtotal"], w["discountAmount"], w["serviceCharge"],
+                          w["taxAmount"], w["roundOff"],      w["total"]};
+    const auto got = store_and_recalc(c);
+    ASSERT_TRUE(got) << name << ": " << got.error();
+    EXPECT_EQ(*got, want) << name << ": got " << got->subtotal << " " << got->discount_amount << " "
+                          << got->service_charge << " " << got->tax_amount << " " << got->round_off << " "
+                          << got->total;
   }
+}
+
+TEST_F(Bill, NoChargeBillDiscountsEverythingChargesIncluded) {
+  const auto c = nlohmann::json::parse(R"({"orderType": "dine_in",
+      "settings": {"service_charge_percent": "10", "gst_enabled": "1"},
+      "discountType": "percent", "discountValue": 0, "packingCharge": 2000, "deliveryCharge": 3000,
+      "lines": [{"price": 10000, "addons": [500], "qty": 2, "taxRate": 5}]})");
+  const auto got = store_and_recalc(c, true);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, (BillTotals{21000, 21000, 0, 0, 0, 0}));
 }
 
 TEST_F(Bill, AnUnknownOrderIsTheNoRowError) {

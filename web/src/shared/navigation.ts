@@ -1,4 +1,5 @@
 import { createContext, useContext, useEffect, useRef } from 'react';
+import type { OrderType } from './orders';
 
 export type PageId =
   | 'floor'
@@ -19,7 +20,8 @@ export interface View {
   page: PageId | 'billing';
   orderId?: number;
   tableId?: number;
-  orderType?: 'takeaway' | 'delivery';
+  /** Absent means dine-in. */
+  orderType?: OrderType;
   tableName?: string;
 }
 

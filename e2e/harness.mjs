@@ -1,0 +1,217 @@
+// What the browser runs share: the real program in headless mode with a data
+// directory of its own, the page's address, Chromium, a step runner, and a
+// fake network printer that records what it is sent.
+//
+//   LUMVARO_BINARY        the program (default: build/lumvaro)
+//   LUMVARO_OWNER_PIN     the first owner's PIN of that build (default: 1234)
+//   LUMVARO_SCREENSHOTS   where the screenshots go (default: build/page-screenshots)
+//
+// When the program serves the page itself, the runs use it; otherwise web/dist
+// is served here and the bridge forwarded to the program.
+import { spawn } from 'node:child_process';
+import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+export const binary = process.env.LUMVARO_BINARY || join(repo, 'build', 'lumvaro');
+export const ownerPin = process.env.LUMVARO_OWNER_PIN || '1234';
+export const shots = process.env.LUMVARO_SCREENSHOTS || join(repo, 'build', 'page-screenshots');
+const dist = join(repo, 'web', 'dist');
+mkdirSync(shots, { recursive: true });
+
+export function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+export function freePort() {
+  return new Promise((done, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+/** Starts the program in a fresh data directory; `env` adds to the environment. */
+export function startProgram(env = {}) {
+  const dataDir = mkdtempSync(join(tmpdir(), 'lumvaro-e2e-'));
+  const child = spawn(binary, ['--headless'], {
+    env: { ...process.env, LUMVARO_DATA_DIR: join(dataDir, 'data'), ...env },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  return new Promise((resolveStart, reject) => {
+    const timer = setTimeout(() => reject(new Error('the program printed no address in 30 s')), 30_000);
+    child.on('exit', (code) => reject(new Error(`the program ended early (${code})`)));
+    createInterface({ input: child.stdout }).on('line', (line) => {
+      const match = /^http:\/\/127\.0\.0\.1:(\d+)\/\?token=(\w+)/.exec(line);
+      if (!match) return;
+      clearTimeout(timer);
+      const port = Number(match[1]);
+      const token = match[2];
+      const call = async (command, args = {}) => {
+        const res = await fetch(`http://127.0.0.1:${port}/ipc/${command}`, {
+          method: 'POST',
+          headers: { 'content-type': 'application/json', 'x-lumvaro-token': token },
+          body: JSON.stringify(args),
+        });
+        const body = await res.json();
+        if (!res.ok) throw new Error(`${command}: ${body}`);
+        return body;
+      };
+      const stop = async () => {
+        if (child.exitCode === null) {
+          child.kill('SIGTERM');
+          await new Promise((done) => child.once('exit', done));
+        }
+        rmSync(dataDir, { recursive: true, force: true });
+      };
+      resolveStart({ child, port, token, call, stop });
+    });
+  });
+}
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.woff2': 'font/woff2',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+};
+
+// The program's policy for its pages, so that the page is tried under it here too.
+const kPolicy = [
+  "default-src 'self'",
+  "script-src 'self'",
+  "style-src 'self' 'unsafe-inline'",
+  "img-src 'self' data: blob:",
+  "font-src 'self' data:",
+  "connect-src 'self'",
+  "object-src 'none'",
+  "base-uri 'none'",
+  "form-action 'none'",
+  "frame-src 'none'",
+  "frame-ancestors 'none'",
+].join('; ');
+
+/** Serves web/dist and forwards /ipc and /events to the program, as its own origin would. */
+function servePage(programPort) {
+  const server = http.createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (path.startsWith('/ipc/') || path === '/events') {
+      const headers = { ...req.headers, host: `127.0.0.1:${programPort}` };
+      const forward = http.request({ host: '127.0.0.1', port: programPort, path: req.url, method: req.method, headers }, (answer) => {
+        res.writeHead(answer.statusCode, answer.headers);
+        answer.pipe(res);
+      });
+      forward.on('error', () => res.destroy());
+      req.pipe(forward);
+      return;
+    }
+    const file = normalize(join(dist, path === '/' ? 'index.html' : path));
+    if (!file.startsWith(dist + sep) || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    const headers = { 'content-type': kTypes[extname(file)] ?? 'application/octet-stream', 'x-content-type-options': 'nosniff' };
+    if (extname(file) === '.html') headers['content-security-policy'] = kPolicy;
+    res.writeHead(200, headers);
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+}
+
+/** The page's address for a running program, and the local server to close afterwards (or null). */
+export async function pageAddress(port, token) {
+  const own = await fetch(`http://127.0.0.1:${port}/`).catch(() => null);
+  if (own?.ok && (own.headers.get('content-type') ?? '').startsWith('text/html')) {
+    return { url: `http://127.0.0.1:${port}/?token=${token}`, server: null };
+  }
+  if (!existsSync(join(dist, 'index.html'))) throw new Error('web/dist is missing: run npm run build in web/');
+  const server = await servePage(port);
+  return { url: `http://127.0.0.1:${server.address().port}/?token=${token}`, server };
+}
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
+  });
+}
+
+/**
+ * Named steps that go on after a failure (each failure leaves a screenshot);
+ * `finish` prints the count and gives the exit code.
+ */
+export function stepRunner(prefix) {
+  const results = [];
+  let page = null;
+  return {
+    setPage(value) {
+      page = value;
+    },
+    async step(name, body) {
+      try {
+        await body();
+        results.push(true);
+        console.log(`ok - ${name}`);
+      } catch (error) {
+        results.push(false);
+        console.log(`not ok - ${name}\n  ${String(error?.stack ?? error).split('\n').join('\n  ')}`);
+        await page?.screenshot({ path: join(shots, `${prefix}-failed-${results.length}.png`) }).catch(() => {});
+      }
+    },
+    finish(label) {
+      const passed = results.filter(Boolean).length;
+      const failed = results.length - passed;
+      console.log(`screenshots: ${shots}`);
+      console.log(`${label}: ${passed} passed, ${failed} failed`);
+      return failed ? 1 : 0;
+    },
+  };
+}
+
+/**
+ * A network receipt printer on loopback: keeps every connection's bytes as
+ * one job. `jobs` lists them in order of arrival.
+ */
+export async function fakePrinter() {
+  const jobs = [];
+  const server = net.createServer((socket) => {
+    const chunks = [];
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('close', () => jobs.push(Buffer.concat(chunks)));
+    socket.on('error', () => {});
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return {
+    port: server.address().port,
+    jobs,
+    /** Waits until at least `n` jobs arrived. */
+    async waitForJobs(n, ms = 10_000) {
+      const until = Date.now() + ms;
+      while (jobs.length < n) {
+        if (Date.now() > until) throw new Error(`expected ${n} print jobs, got ${jobs.length}`);
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      return jobs;
+    },
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
