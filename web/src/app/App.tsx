@@ -6,6 +6,7 @@ import { SettingsProvider, useSettings } from '../shared/settings';
 import { ToastProvider } from '../shared/ui/toast';
 import { CloseGuard } from './CloseGuard';
 import { ErrorBoundary } from './ErrorBoundary';
+import { KotPrintListener } from './KotPrintListener';
 import { SessionProvider } from './SessionProvider';
 import { AppShell } from './shell/AppShell';
 
@@ -37,6 +38,7 @@ export function App() {
           <LanguageProvider>
             <GuardContext.Provider value={guards}>
               <PageContent />
+              <KotPrintListener />
               <CloseGuard />
             </GuardContext.Provider>
           </LanguageProvider>

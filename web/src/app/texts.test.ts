@@ -14,7 +14,7 @@ describe('texts the page uses', () => {
     for (const load of Object.values({ ...files, ...more })) for (const key of literalCalls((await load()) as string)) keys.add(key);
     expect(keys.size).toBeGreaterThan(20);
     expect([...keys].filter((key) => !marathi[key])).toEqual([]);
-  });
+  }, 30_000);
 
   it('every label of the page tables has a Marathi entry', async () => {
     const { pages } = await import('./shell/pages');

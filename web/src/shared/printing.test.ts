@@ -1,21 +1,214 @@
-import { describe, expect, it } from 'vitest';
-import { printerMode, printerPort } from './printing';
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { api } from './api';
+import type { Printer } from './eventHub';
+import type { Kot } from './orders';
+import { printLine, type PrintLine } from './print/layouts';
+import { isReceiptPrinter, openCashDrawer, printerMode, printerPort, printKot, printLines } from './printing';
+import { recordError } from './reporting';
+
+vi.mock('./api', () => ({ api: { printRaw: vi.fn(), printEscpos: vi.fn() } }));
+vi.mock('./reporting', () => ({ recordError: vi.fn() }));
+// The canvas is the browser's; here a drawn line shows as its text tagged with the paper width.
+vi.mock('./print/raster', () => ({
+  rasterizeLines: vi.fn(async (lines: PrintLine[], width: number) =>
+    lines.map((line) => (/[^\x00-\x7f]/.test(line.text) && !line.qr ? { ...line, text: `[raster ${width}] ${line.text}` } : line)),
+  ),
+}));
+
+const printRaw = vi.mocked(api.printRaw);
+const printEscpos = vi.mocked(api.printEscpos);
+const texts = (lines: unknown) => (lines as PrintLine[]).map((line) => line.text);
+
+beforeEach(() => {
+  printRaw.mockReset().mockResolvedValue(null);
+  printEscpos.mockReset().mockResolvedValue(null);
+  vi.mocked(recordError).mockReset();
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
 
 describe('bill printer connection', () => {
   it.each([
     [{ printer_type: 'usb', printer_name: ' EPSON ' }, 'usb'],
-    [{ printer_type: 'usb', printer_name: '  ' }, 'dialog'],
+    [{ printer_type: 'usb', printer_name: '  ', printer_host: '10.0.0.5' }, 'dialog'],
     [{ printer_type: 'dialog', printer_host: '10.0.0.5' }, 'dialog'],
     [{ printer_type: 'lan', printer_host: '10.0.0.5' }, 'lan'],
+    [{ printer_type: '', printer_host: '10.0.0.5' }, 'lan'],
     [{ printer_host: '10.0.0.5' }, 'lan'],
     [{ printer_type: 'other', printer_host: '10.0.0.5' }, 'lan'],
     [{ printer_type: 'lan', printer_host: ' ' }, 'dialog'],
     [{}, 'dialog'],
   ])('%j is %s', (settings, want) => {
     expect(printerMode(settings)).toBe(want);
+    expect(isReceiptPrinter(settings)).toBe(want !== 'dialog');
   });
 
   it('falls back to port 9100 for an empty, zero or unreadable port', () => {
-    expect(['', '0', 'abc', undefined, '-5', '9101'].map(printerPort)).toEqual([9100, 9100, 9100, 9100, 9100, 9101]);
+    expect(['', '0', 'abc', undefined, null, '-5', '91.5', '9101', 0, 9102].map(printerPort)).toEqual([
+      9100, 9100, 9100, 9100, 9100, 9100, 9100, 9101, 9100, 9102,
+    ]);
+  });
+});
+
+describe('printLines', () => {
+  const lines = [printLine('SPICE GARDEN', { center: true }), printLine('Captain: रवी')];
+
+  it('sends a USB job through the spooler with the lines drawn for the bill paper', async () => {
+    await printLines(lines, { printer_type: 'usb', printer_name: ' EPSON TM-T82 ', paper_width: '32' }, { openDrawer: true });
+    expect(printRaw).toHaveBeenCalledTimes(1);
+    const [name, sent, cut, drawer, status] = printRaw.mock.calls[0];
+    expect([name, texts(sent), cut, drawer, status]).toEqual(['EPSON TM-T82', ['SPICE GARDEN', '[raster 32] Captain: रवी'], true, true, true]);
+
+    await printLines(lines, { printer_type: 'usb', printer_name: 'EPSON', printer_status_check: '0' });
+    expect(printRaw.mock.calls[1]).toEqual(['EPSON', expect.anything(), true, false, false]);
+    expect(texts(printRaw.mock.calls[1][1])[1]).toBe('[raster 48] Captain: रवी');
+  });
+
+  it.each([
+    ['abc', 9100],
+    ['0', 9100],
+    ['', 9100],
+    ['9101', 9101],
+  ])('sends a network job with port %j to %i', async (port, want) => {
+    await printLines(lines, { printer_type: 'lan', printer_host: ' 192.168.1.50 ', printer_port: port });
+    expect(printEscpos).toHaveBeenCalledWith('192.168.1.50', want, expect.any(Array), true, false);
+    expect(printRaw).not.toHaveBeenCalled();
+  });
+
+  it('records a printer failure and fails with the printer\'s own sentence', async () => {
+    const refusal = 'Printer "EPSON" is out of paper or the paper is stuck.';
+    printRaw.mockRejectedValueOnce(refusal);
+    await expect(printLines(lines, { printer_type: 'usb', printer_name: 'EPSON', paper_width: '32' })).rejects.toBe(refusal);
+    expect(recordError).toHaveBeenCalledWith(refusal, { source: 'print', mode: 'usb', paperWidth: '32' });
+
+    printEscpos.mockRejectedValueOnce('Printer 10.0.0.5:9100 not reachable: timed out');
+    await expect(printLines(lines, { printer_host: '10.0.0.5' })).rejects.toBe('Printer 10.0.0.5:9100 not reachable: timed out');
+    expect(recordError).toHaveBeenLastCalledWith(expect.anything(), { source: 'print', mode: 'lan', paperWidth: '' });
+  });
+
+  it('fills the print copy with plain text and QR pictures and opens the print dialog', async () => {
+    const root = document.createElement('div');
+    root.id = 'print-root';
+    root.className = 'old';
+    root.append(document.createElement('span'));
+    document.body.append(root);
+    const print = vi.spyOn(window, 'print').mockImplementation(() => {});
+
+    await printLines(
+      [
+        printLine('KOT #7', { center: true, bold: true, large: true }),
+        printLine(''),
+        printLine('<b>Asha</b> & co', { bold: true }),
+        { ...printLine('upi://pay?pa=a%40b'), qr: 'upi://pay?pa=a%40b' },
+      ],
+      { printer_type: 'dialog', printer_host: '10.0.0.5' },
+      { openDrawer: true },
+    );
+
+    expect(root.className).toBe('');
+    const blocks = [...root.children];
+    expect(blocks.map((el) => [el.tagName, el.className, el.textContent])).toEqual([
+      ['PRE', 'b c l', 'KOT #7'],
+      ['PRE', '', ' '],
+      ['PRE', 'b', '<b>Asha</b> & co'],
+      ['IMG', 'qr', ''],
+    ]);
+    expect(blocks[2].children).toHaveLength(0);
+    expect((blocks[3] as HTMLImageElement).src).toMatch(/^data:image\/png;base64,/);
+    expect(print).toHaveBeenCalledTimes(1);
+    expect(printRaw).not.toHaveBeenCalled();
+    expect(printEscpos).not.toHaveBeenCalled();
+    root.remove();
+  });
+});
+
+describe('openCashDrawer', () => {
+  it('pulses the drawer through a USB or network printer and does nothing for the print dialog', async () => {
+    await openCashDrawer({ printer_type: 'dialog', printer_name: 'EPSON' });
+    await openCashDrawer({ printer_type: 'usb', printer_name: '' });
+    expect(printRaw).not.toHaveBeenCalled();
+    expect(printEscpos).not.toHaveBeenCalled();
+
+    await openCashDrawer({ printer_type: 'usb', printer_name: ' EPSON ', printer_status_check: '0' });
+    expect(printRaw).toHaveBeenCalledWith('EPSON', [], false, true, true);
+    await openCashDrawer({ printer_host: '10.0.0.5', printer_port: '0' });
+    expect(printEscpos).toHaveBeenCalledWith('10.0.0.5', 9100, [], false, true);
+  });
+});
+
+describe('printKot', () => {
+  const stations: Printer[] = [
+    { id: 1, name: 'Kitchen', host: '192.168.1.21', port: 9100, paperWidth: 48 },
+    { id: 2, name: 'Bar', host: ' 192.168.1.22 ', port: 0, paperWidth: '32' },
+  ];
+  const settings = { printer_type: 'usb', printer_name: 'EPSON', paper_width: '32' };
+  const item = (name: string, printerId: number | null) => ({ name, qty: 1, note: '', printerId });
+  const kot = (...items: Kot['items']): Kot => ({
+    id: 9,
+    kotNo: 7,
+    orderId: 42,
+    orderType: 'dine_in',
+    tableName: 'T4',
+    waiterName: 'Ravi',
+    status: 'new',
+    createdAt: '2025-03-05 19:31:00',
+    items,
+  });
+  const mixed = kot(item('Paneer Tikka', 1), item('Lime Soda', 2), item('Water', null), item('Dal Fry', 1), item('Old Special', 99));
+  /** Header and item rows of a printed ticket (separators and column heads left out). */
+  const ticket = (lines: unknown) => texts(lines).filter((text) => !/^-+$/.test(text) && text !== 'Qty  Item');
+
+  it('prints each station its own items and the rest, a deleted station included, on the bill printer', async () => {
+    expect(await printKot(mixed, settings, stations)).toEqual([]);
+    expect(printEscpos.mock.calls.map(([host, port, lines, cut, drawer]) => [host, port, ticket(lines), cut, drawer])).toEqual([
+      ['192.168.1.21', 9100, ['KOT #7', 'Table T4', '[raster 48] 05 Mar, 07:31 pm · Ravi · Kitchen', '  1  Paneer Tikka', '  1  Dal Fry'], true, false],
+      ['192.168.1.22', 9100, ['KOT #7', 'Table T4', '[raster 32] 05 Mar, 07:31 pm · Ravi · Bar', '  1  Lime Soda'], true, false],
+    ]);
+    expect(printRaw.mock.calls.map(([name, lines]) => [name, ticket(lines)])).toEqual([
+      ['EPSON', ['KOT #7', 'Table T4', '[raster 32] 05 Mar, 07:31 pm · Ravi', '  1  Water', '  1  Old Special']],
+    ]);
+  });
+
+  it('prints a ticket of one station only there', async () => {
+    await printKot(kot(item('Paneer Tikka', 1), item('Dal Fry', 1)), settings, stations);
+    expect(printEscpos).toHaveBeenCalledTimes(1);
+    expect(printRaw).not.toHaveBeenCalled();
+  });
+
+  it('prints the part of a station that is off on the bill printer under a banner and names the station', async () => {
+    const offline = 'Printer 192.168.1.21:9100 not reachable: connection refused';
+    printEscpos.mockImplementation(async (host) => {
+      if (host === '192.168.1.21') throw offline;
+      return null;
+    });
+    expect(await printKot(mixed, settings, stations)).toEqual(['Kitchen']);
+    expect(recordError).toHaveBeenCalledWith(offline, { source: 'kot-station', station: 'Kitchen' });
+    expect(printEscpos).toHaveBeenCalledTimes(2);
+    expect(printRaw).toHaveBeenCalledTimes(2);
+    const [banner, ...rest] = printRaw.mock.calls[0][1] as PrintLine[];
+    expect(banner).toEqual(printLine('** Kitchen printer offline **', { center: true, bold: true }));
+    // Laid out again for the bill printer's 58 mm paper, not the station's 80 mm.
+    expect(ticket(rest)).toEqual(['KOT #7', 'Table T4', '[raster 32] 05 Mar, 07:31 pm · Ravi · Kitchen', '  1  Paneer Tikka', '  1  Dal Fry']);
+    expect(rest[3].text).toBe('-'.repeat(32));
+    expect(ticket(printRaw.mock.calls[1][1])).toEqual(['KOT #7', 'Table T4', '[raster 32] 05 Mar, 07:31 pm · Ravi', '  1  Water', '  1  Old Special']);
+  });
+
+  it('stops when the bill printer itself fails', async () => {
+    printRaw.mockRejectedValue('Printer "EPSON" has its cover open.');
+    await expect(printKot(kot(item('Water', null), item('Paneer Tikka', 1)), settings, stations)).rejects.toBe(
+      'Printer "EPSON" has its cover open.',
+    );
+    expect(printEscpos).not.toHaveBeenCalled();
+  });
+
+  it('opens the print dialog only for the bill printer\'s part when that is the bill printer', async () => {
+    const print = vi.spyOn(window, 'print').mockImplementation(() => {});
+    await printKot(kot(item('Paneer Tikka', 1), item('Water', null)), { printer_type: 'dialog' }, stations);
+    expect(printEscpos).toHaveBeenCalledTimes(1);
+    expect(print).toHaveBeenCalledTimes(1);
+    expect(document.getElementById('print-root')!.textContent).toContain('Water');
   });
 });

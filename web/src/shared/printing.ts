@@ -1,7 +1,15 @@
-// How the bill printer is reached, as far as the header needs it today: the
-// effective connection and the cash drawer's pulse.
+// How every printed document reaches paper: the counter's bill printer over USB
+// (the Windows spooler), over the network, or through the web view's print
+// dialog; and kitchen tickets split by kitchen station.
+import QRCode from 'qrcode';
 import { api } from './api';
+import type { Printer } from './eventHub';
+import type { Kot, KotItem } from './orders';
+import { kotLines, paperChars, printLine, type PrintLine } from './print/layouts';
+import { rasterizeLines } from './print/raster';
+import { recordError } from './reporting';
 import type { Settings } from './settings';
+import './print/print.css';
 
 export type PrinterMode = 'usb' | 'lan' | 'dialog';
 
@@ -12,8 +20,13 @@ export function printerMode(settings: Settings): PrinterMode {
   return (settings.printer_host ?? '').trim() ? 'lan' : 'dialog';
 }
 
+/** A silent receipt printer (USB or network), as opposed to the print dialog. */
+export function isReceiptPrinter(settings: Settings): boolean {
+  return printerMode(settings) !== 'dialog';
+}
+
 /** A network printer's port: 9100 when the setting is empty, 0 or not a number. */
-export function printerPort(value: string | undefined): number {
+export function printerPort(value: string | number | null | undefined): number {
   const port = Number(value);
   return Number.isInteger(port) && port > 0 ? port : 9100;
 }
@@ -23,4 +36,105 @@ export async function openCashDrawer(settings: Settings): Promise<void> {
   const mode = printerMode(settings);
   if (mode === 'usb') await api.printRaw((settings.printer_name ?? '').trim(), [], false, true, true);
   if (mode === 'lan') await api.printEscpos((settings.printer_host ?? '').trim(), printerPort(settings.printer_port), [], false, true);
+}
+
+/** Fills the hidden print copy with plain-text blocks and QR pictures and opens the print dialog. */
+async function printThroughDialog(lines: readonly PrintLine[]): Promise<void> {
+  let root = document.getElementById('print-root');
+  if (!root) {
+    root = document.createElement('div');
+    root.id = 'print-root';
+    document.body.append(root);
+  }
+  // Built aside first, so a failing QR leaves nothing half-made behind.
+  const blocks: HTMLElement[] = [];
+  for (const line of lines) {
+    if (line.qr !== undefined) {
+      const picture = document.createElement('img');
+      picture.className = 'qr';
+      picture.alt = '';
+      picture.src = await QRCode.toDataURL(line.qr, { margin: 1, width: 180 });
+      if (typeof picture.decode === 'function') await picture.decode().catch(() => {});
+      blocks.push(picture);
+      continue;
+    }
+    const block = document.createElement('pre');
+    block.textContent = line.text || ' ';
+    if (line.bold) block.classList.add('b');
+    if (line.center) block.classList.add('c');
+    if (line.large) block.classList.add('l');
+    blocks.push(block);
+  }
+  root.className = '';
+  root.replaceChildren(...blocks);
+  window.print();
+}
+
+/** Prints on the bill printer; fails with the printer's own error sentence. */
+export async function printLines(
+  lines: PrintLine[],
+  settings: Settings,
+  options: { openDrawer?: boolean } = {},
+): Promise<void> {
+  const mode = printerMode(settings);
+  if (mode === 'dialog') return printThroughDialog(lines);
+  const openDrawer = options.openDrawer ?? false;
+  try {
+    const sent = await rasterizeLines(lines, paperChars(settings.paper_width));
+    if (mode === 'usb') {
+      await api.printRaw((settings.printer_name ?? '').trim(), sent, true, openDrawer, settings.printer_status_check !== '0');
+    } else {
+      await api.printEscpos((settings.printer_host ?? '').trim(), printerPort(settings.printer_port), sent, true, openDrawer);
+    }
+  } catch (error) {
+    recordError(error, { source: 'print', mode, paperWidth: settings.paper_width ?? '' });
+    throw error;
+  }
+}
+
+interface KotGroup {
+  station: Printer | null;
+  items: KotItem[];
+}
+
+/** Items of a station that is listed go there; everything else goes to the bill printer. In order of first item. */
+function groupByStation(items: readonly KotItem[], stations: readonly Printer[]): KotGroup[] {
+  const groups: KotGroup[] = [];
+  for (const item of items) {
+    const station = item.printerId === null ? null : (stations.find((s) => s.id === item.printerId) ?? null);
+    let group = groups.find((g) => g.station === station);
+    if (!group) groups.push((group = { station, items: [] }));
+    group.items.push(item);
+  }
+  return groups;
+}
+
+/**
+ * Prints a KOT on its kitchen stations and the rest on the bill printer; a
+ * station that fails has its part printed on the bill printer instead, so the
+ * kitchen never loses an order. Answers the names of the stations that failed.
+ */
+export async function printKot(kot: Kot, settings: Settings, stations: Printer[]): Promise<string[]> {
+  const billWidth = paperChars(settings.paper_width);
+  const failed: string[] = [];
+  for (const { station, items } of groupByStation(kot.items, stations)) {
+    const part: Kot = { ...kot, items };
+    if (!station) {
+      await printLines(kotLines(part, billWidth), settings);
+      continue;
+    }
+    const width = paperChars(station.paperWidth);
+    try {
+      const lines = await rasterizeLines(kotLines(part, width, station.name), width);
+      await api.printEscpos((station.host ?? '').trim(), printerPort(station.port), lines, true, false);
+    } catch (error) {
+      failed.push(station.name);
+      recordError(error, { source: 'kot-station', station: station.name });
+      await printLines(
+        [printLine(`** ${station.name} printer offline **`, { center: true, bold: true }), ...kotLines(part, billWidth, station.name)],
+        settings,
+      );
+    }
+  }
+  return failed;
 }

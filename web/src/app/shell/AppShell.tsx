@@ -1,4 +1,5 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
+import { BillingScreen } from '../../features/billing/BillingScreen';
 import { useEventHub } from '../../shared/eventHub';
 import { GuardContext, NavigationContext, mayLeave, type PageId, type View } from '../../shared/navigation';
 import { setCurrentScreen } from '../../shared/reporting';
@@ -7,7 +8,7 @@ import { useFeatures, useSettings } from '../../shared/settings';
 import { Logo } from '../../shared/ui/Logo';
 import { Clock } from './Clock';
 import { NavBar } from './NavBar';
-import { billingScreen, offeredPages, pageShown, pages } from './pages';
+import { offeredPages, pageShown, pages } from './pages';
 import { ShortcutList } from './ShortcutList';
 import { useShellKeys } from './useShellKeys';
 import { UserMenu } from './UserMenu';
@@ -46,7 +47,7 @@ export function AppShell() {
     lock();
   }, [guards, lock]);
 
-  const showsBilling = view.page === 'billing' && billingScreen !== undefined && canSee('floor');
+  const showsBilling = view.page === 'billing' && canSee('floor');
   const page: PageId = view.page === 'billing' ? 'floor' : pageShown(offered, view.page);
   const current = showsBilling ? 'billing' : page;
   useEffect(() => setCurrentScreen(current), [current]);
@@ -61,7 +62,6 @@ export function AppShell() {
   useAutoLock(settings.auto_lock_minutes, lockScreen);
 
   const Screen = pages.find((p) => p.id === page)?.screen;
-  const Billing = billingScreen;
   const navigation = useMemo(() => ({ navigate, lockScreen }), [navigate, lockScreen]);
 
   return (
@@ -80,8 +80,8 @@ export function AppShell() {
           </div>
         </header>
         <main className="screen" ref={screenRef}>
-          {showsBilling && Billing ? (
-            <Billing key={`${view.orderId ?? ''}|${view.orderId ? '' : `${view.tableId ?? ''}|${view.orderType ?? ''}`}`} view={view} />
+          {showsBilling ? (
+            <BillingScreen key={`${view.orderId ?? 'new'}-${view.tableId ?? view.orderType ?? 'dine_in'}`} view={view} />
           ) : Screen ? (
             <Screen />
           ) : null}

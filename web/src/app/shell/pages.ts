@@ -15,7 +15,9 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import type { ComponentType } from 'react';
-import type { PageId, View } from '../../shared/navigation';
+import type { PageId } from '../../shared/navigation';
+import { FloorScreen } from '../../features/floor/FloorScreen';
+import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
 
 export interface Page {
   id: PageId;
@@ -28,9 +30,9 @@ export interface Page {
 
 /** Main bar first, then the "More" menu, each in this order. */
 export const pages: readonly Page[] = [
-  { id: 'floor', label: 'Tables', icon: LayoutGrid, place: 'main' },
+  { id: 'floor', label: 'Tables', icon: LayoutGrid, place: 'main', screen: FloorScreen },
   { id: 'orders', label: 'Orders', icon: Receipt, place: 'main' },
-  { id: 'kitchen', label: 'Kitchen', icon: ChefHat, place: 'main' },
+  { id: 'kitchen', label: 'Kitchen', icon: ChefHat, place: 'main', screen: KitchenScreen },
   { id: 'customers', label: 'Customers', icon: Users, place: 'main' },
   { id: 'reports', label: 'Reports', icon: BarChart3, place: 'main' },
   { id: 'dayclose', label: 'Day Close', icon: Wallet, place: 'more' },
@@ -96,6 +98,3 @@ export function fitMainBar(mainWidths: readonly number[], moreWidth: number, bar
   while (shown > 0 && total(shown) > barWidth) shown--;
   return shown;
 }
-
-/** The billing screen, once it is built; until then a billing view shows nothing and Alt+P/Alt+D do nothing. */
-export const billingScreen: ComponentType<{ view: View }> | undefined = undefined;

@@ -2,7 +2,7 @@ import { useEffect, useRef, type RefObject } from 'react';
 import type { View } from '../../shared/navigation';
 import { isTextField } from '../../shared/tableTyping';
 import { isVisible, topmostModal } from '../../shared/ui/dialogKeys';
-import { billingScreen, digitPages, isOffered, type Offered } from './pages';
+import { digitPages, isOffered, type Offered } from './pages';
 import { moveBetweenTiles, visibleTiles } from './tileMoves';
 
 interface ShellKeys {
@@ -55,7 +55,7 @@ export function useShellKeys(options: ShellKeys) {
       }
       if (event.altKey && !ctrl && (event.code === 'KeyP' || event.code === 'KeyD')) {
         event.preventDefault();
-        if (billingScreen) navigate({ page: 'billing', orderType: event.code === 'KeyP' ? 'takeaway' : 'delivery' });
+        navigate({ page: 'billing', orderType: event.code === 'KeyP' ? 'takeaway' : 'delivery' });
         return;
       }
       if (event.altKey && !ctrl && event.code === 'KeyN') {

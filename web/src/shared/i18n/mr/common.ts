@@ -17,4 +17,8 @@ export const common: Dictionary = {
   Table: 'टेबल',
   'Table {name}': 'टेबल {name}',
   Language: 'भाषा',
+  '{name} printer not reachable — KOT printed on the bill printer':
+    '{name} प्रिंटरशी संपर्क होत नाही — KOT बिल प्रिंटरवर छापला',
+  'KOT print failed: {error}': 'KOT छापता आला नाही: {error}',
+  "Couldn't draw the bill": 'बिलाचे चित्र तयार करता आले नाही',
 };

@@ -1,6 +1,6 @@
 import type { Dictionary } from '../translate';
 
-/** Shifts, attendance and the day's running. */
+/** Shifts, attendance and the day's running: tables, counter calculator, kitchen display. */
 export const operations: Dictionary = {
   'on shift since {time}': '{time} पासून शिफ्टवर',
   'not clocked in': 'हजेरी लावलेली नाही',
@@ -8,4 +8,47 @@ export const operations: Dictionary = {
   'End my shift': 'माझी शिफ्ट संपवा',
   'Shift started, {name}': 'शिफ्ट सुरू झाली, {name}',
   'Shift ended. See you next time!': 'शिफ्ट संपली. पुन्हा भेटू!',
+  // Tables screen
+  'Pick Up': 'पिक-अप',
+  Delivery: 'डिलिव्हरी',
+  'Dine In': 'डाइन-इन',
+  All: 'सर्व',
+  Refresh: 'रिफ्रेश करा',
+  Calculator: 'कॅल्क्युलेटर',
+  '{n} of {total} tables occupied': '{total} पैकी {n} टेबल्सवर ग्राहक आहेत',
+  'No areas yet. Add them in Table Setup.': 'अजून एकही विभाग नाही. टेबलांची मांडणी मध्ये विभाग जोडा.',
+  'No tables in this area.': 'या विभागात एकही टेबल नाही.',
+  '{n} bills': '{n} बिले',
+  '{n}m': '{n} मि.',
+  '{h}h {m}m': '{h} ता. {m} मि.',
+  'Time since the order started': 'ऑर्डर सुरू होऊन झालेला वेळ',
+  '{n} seats': '{n} जागा',
+  'Captain: {name}': 'कॅप्टन: {name}',
+  'No captain assigned': 'कॅप्टन नेमलेला नाही',
+  'No captain': 'कॅप्टन नाही',
+  'Pick Up & Delivery': 'पिक-अप आणि डिलिव्हरी',
+  'No open orders': 'एकही चालू ऑर्डर नाही',
+  '{n} items': '{n} पदार्थ',
+  'Walk-in': 'थेट आलेले ग्राहक',
+  'New Order': 'नवी ऑर्डर',
+  // Table states
+  'Bill printed': 'बिल छापले',
+  'KOT pending': 'KOT बाकी',
+  Running: 'चालू',
+  Reserved: 'आरक्षित',
+  Available: 'रिकामे',
+  // Calculator
+  Clear: 'सर्व पुसा',
+  "Can't divide by 0": '0 ने भागता येत नाही',
+  'Type on the keyboard too · Enter = result · Esc to close': 'कीबोर्डवरही टाइप करा · Enter = उत्तर · Esc = बंद',
+  // Kitchen display
+  'Kitchen Display': 'किचन डिस्प्ले',
+  New: 'नवीन',
+  Preparing: 'बनत आहे',
+  Ready: 'तयार',
+  Start: 'सुरू करा',
+  'Served ✓': 'वाढले ✓',
+  'Kitchen tablet:': 'किचन टॅबलेट:',
+  'No orders in the kitchen': 'किचनमध्ये एकही ऑर्डर नाही',
+  'KOT #{n}': 'KOT #{n}',
 };

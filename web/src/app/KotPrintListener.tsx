@@ -1,0 +1,65 @@
+import { useEffect, useRef } from 'react';
+import { api } from '../shared/api';
+import { listen } from '../shared/bridge';
+import { errorText } from '../shared/errors';
+import type { Printer } from '../shared/eventHub';
+import { useT } from '../shared/i18n/language';
+import type { Kot } from '../shared/orders';
+import { isReceiptPrinter, printKot } from '../shared/printing';
+import { useSettings } from '../shared/settings';
+import { useToast } from '../shared/ui/toast';
+
+async function loadStations(): Promise<Printer[]> {
+  try {
+    const rows = await api.crudList('printers');
+    return Array.isArray(rows) ? (rows as Printer[]) : [];
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * Prints the KOTs that waiters send from their phones. It lives outside the
+ * session, so tickets print while the counter sits on the PIN screen too.
+ */
+export function KotPrintListener() {
+  const { settings, loaded } = useSettings();
+  const t = useT();
+  const toast = useToast();
+  // Each ticket reads the newest settings and wording without re-registering.
+  const latest = useRef({ settings, t, toast });
+  latest.current = { settings, t, toast };
+  // Starts with the main screens: once the settings are in (the page has no
+  // first-run wizard yet, so it does not wait for the set-up to be done).
+  const active = loaded;
+
+  useEffect(() => {
+    if (!active) return;
+    const removal = listen('lan-kot', (payload) => {
+      const kot = payload as Kot | null;
+      if (!kot || !Array.isArray(kot.items)) return;
+      void (async () => {
+        const { settings: current } = latest.current;
+        if (current.print_kot === '0') return;
+        // Stations are read afresh: one may have been added or switched since the last ticket.
+        const stations = await loadStations();
+        // A waiter's ticket never opens a print dialog on its own.
+        if (!isReceiptPrinter(current) && stations.length === 0) return;
+        const { t: tt, toast: show } = latest.current;
+        try {
+          const failed = await printKot(kot, current, stations);
+          if (failed.length) {
+            show(tt('{name} printer not reachable — KOT printed on the bill printer', { name: failed.join(', ') }), 'error');
+          }
+        } catch (error) {
+          show(tt('KOT print failed: {error}', { error: errorText(error) }), 'error');
+        }
+      })();
+    });
+    return () => {
+      removal.then((remove) => remove());
+    };
+  }, [active]);
+
+  return null;
+}

@@ -1,0 +1,105 @@
+// The cart: one row per line, with its quantity controls and kitchen note.
+import { Check, Minus, Plus, X } from 'lucide-react';
+import { useT } from '../../shared/i18n/language';
+import { formatMoney } from '../../shared/money';
+import { addonText, lineLabel, unitPrice } from '../../shared/orders';
+import { kMaxQty } from './model';
+import type { CartLine } from './types';
+
+export interface CartListProps {
+  cart: CartLine[];
+  /** Key of the highlighted line (already resolved to the last line when none is chosen). */
+  selectedKey: string | null;
+  kotOn: boolean;
+  onSelect: (key: string) => void;
+  onSetQty: (key: string, qty: number) => void;
+  onNote: (key: string) => void;
+}
+
+/** What a typed quantity means: digits only, at most 999, empty is 0 (which removes the line). */
+export function typedQty(text: string): number {
+  const digits = text.replace(/\D/g, '');
+  return digits === '' ? 0 : Math.min(Number(digits), kMaxQty);
+}
+
+export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote }: CartListProps) {
+  const t = useT();
+  return (
+    <div className="cart">
+      <div className="cart-head">
+        <span>{t('Item')}</span>
+        <span className="cart-head-qty">{t('Qty')}</span>
+        <span className="cart-head-price">{t('Price')}</span>
+      </div>
+      <div className="cart-lines">
+        {cart.length === 0 ? (
+          <div className="cart-empty">{t('Click items to add them')}</div>
+        ) : (
+          cart.map((line) => {
+            const sent = kotOn && line.kotQty > 0 && line.kotQty === line.qty;
+            const selected = cart.length > 1 && line.key === selectedKey;
+            const addonSum = line.addons.reduce((sum, addon) => sum + addon.price, 0);
+            return (
+              <div
+                key={line.key}
+                className={selected ? 'cart-line cart-line-on' : 'cart-line'}
+                data-line={line.key}
+                onClick={() => onSelect(line.key)}
+              >
+                <button
+                  type="button"
+                  className="cart-remove"
+                  title={t('Remove')}
+                  aria-label={t('Remove')}
+                  onClick={(event) => {
+                    event.stopPropagation();
+                    onSetQty(line.key, 0);
+                  }}
+                >
+                  <X size={14} />
+                </button>
+                <div className="cart-item">
+                  <div className="cart-name">
+                    {lineLabel(line)}
+                    {sent ? <Check size={14} className="cart-sent" aria-hidden /> : null}
+                  </div>
+                  {line.addons.length > 0 ? (
+                    <div className="cart-addons">
+                      {addonText(line.addons)} (+{formatMoney(addonSum, false)})
+                    </div>
+                  ) : null}
+                  <button
+                    type="button"
+                    className={line.note ? 'cart-note cart-note-set' : 'cart-note'}
+                    onClick={(event) => {
+                      event.stopPropagation();
+                      onNote(line.key);
+                    }}
+                  >
+                    {line.note || t('add note')}
+                  </button>
+                </div>
+                <div className="cart-qty" onClick={(event) => event.stopPropagation()}>
+                  <button type="button" className="qty-btn" aria-label="-" onClick={() => onSetQty(line.key, line.qty - 1)}>
+                    <Minus size={14} />
+                  </button>
+                  <input
+                    className="qty-input"
+                    inputMode="numeric"
+                    value={String(line.qty)}
+                    onFocus={() => onSelect(line.key)}
+                    onChange={(event) => onSetQty(line.key, typedQty(event.target.value))}
+                  />
+                  <button type="button" className="qty-btn" aria-label="+" onClick={() => onSetQty(line.key, line.qty + 1)}>
+                    <Plus size={14} />
+                  </button>
+                </div>
+                <div className="cart-amount">{formatMoney(unitPrice(line) * line.qty, false)}</div>
+              </div>
+            );
+          })
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,198 @@
+import { useEffect, useRef, useState } from 'react';
+import { useT } from '../../shared/i18n/language';
+import { formatMoney, toPaise } from '../../shared/money';
+import { useSession } from '../../shared/session';
+import { Button, Field, TextInput } from '../../shared/ui/controls';
+import { Dialog } from '../../shared/ui/Dialog';
+import { applyCode, couponKind, couponValid, couponValue, discountAmount, isAutoOffer } from './offers';
+import type { Coupon, Discount } from './types';
+import './dialogs.css';
+
+const percentPicks = [5, 10, 15, 20];
+const flatPicks = [20, 50, 100];
+
+/** "10%" or "₹50": how a discount reads on a chip and in the audit log. */
+export function discountText(type: Discount['type'], value: number): string {
+  return type === 'percent' ? `${value}%` : `₹${value}`;
+}
+
+/** A typed value that may be applied to this subtotal, or null. */
+export function manualValue(type: Discount['type'], text: string, subtotal: number): number | null {
+  const value = text.trim() === '' ? 0 : Number(text);
+  if (!Number.isFinite(value) || value < 0) return null;
+  if (type === 'percent' ? value > 100 : toPaise(value) > subtotal) return null;
+  return value;
+}
+
+/**
+ * Manual discount, or a coupon code. A manual discount goes through the
+ * `discount` approval here; a refusal keeps the dialog open as typed.
+ */
+export function DiscountDialog({
+  discount,
+  subtotal,
+  coupons,
+  orderId,
+  onApply,
+  onClose,
+}: {
+  discount: Discount;
+  subtotal: number;
+  coupons: Coupon[];
+  orderId: number | null;
+  onApply: (discount: Discount) => void;
+  onClose: () => void;
+}) {
+  const t = useT();
+  const { approve } = useSession();
+  const [code, setCode] = useState('');
+  const [message, setMessage] = useState('');
+  const [type, setType] = useState<Discount['type']>(discount.type === 'flat' ? 'flat' : 'percent');
+  const [text, setText] = useState(discount.value !== 0 && !discount.code ? String(discount.value) : '');
+  const [busy, setBusy] = useState(false);
+  const valueBox = useRef<HTMLDivElement>(null);
+  const focusValue = () => valueBox.current?.querySelector('input')?.focus();
+
+  useEffect(() => {
+    // The value field comes after the coupon field but is what the cashier usually types.
+    const frame = requestAnimationFrame(focusValue);
+    return () => cancelAnimationFrame(frame);
+  }, []);
+
+  const typed = coupons.filter((coupon) => !isAutoOffer(coupon));
+  const now = new Date();
+  const chips = typed.filter((coupon) => couponValid(coupon, subtotal, now));
+  const value = manualValue(type, text, subtotal);
+
+  const finish = (next: Discount) => {
+    onApply(next);
+    onClose();
+  };
+
+  const tryCode = (entered: string) => {
+    const answer = applyCode(coupons, entered, subtotal, new Date());
+    if ('ok' in answer) finish(answer.ok);
+    else setMessage(t(answer.error, { amount: formatMoney(answer.amount ?? 0) }));
+  };
+
+  const applyManual = async () => {
+    if (value === null || busy) return;
+    if (value > 0) {
+      setBusy(true);
+      let approver;
+      try {
+        approver = await approve('discount', {
+          orderId,
+          amount: discountAmount(type, value, subtotal),
+          detail: discountText(type, value),
+        });
+      } finally {
+        setBusy(false);
+      }
+      if (!approver) return;
+    }
+    finish({ type, value, code: '' });
+  };
+
+  const pick = (next: string) => {
+    setText(next);
+    focusValue();
+  };
+
+  return (
+    <Dialog
+      title={t('Discount / offer')}
+      onClose={onClose}
+      width="medium"
+      footer={
+        <>
+          <Button variant="ghost" className="bd-foot-left" disabled={busy} onClick={() => finish({ type, value: 0, code: '' })}>
+            {t('Remove')}
+          </Button>
+          <Button variant="primary" disabled={value === null || busy} onClick={() => void applyManual()}>
+            {t('Apply discount')}
+          </Button>
+        </>
+      }
+    >
+      <div className="bd-stack">
+        {typed.length > 0 ? (
+          <div className="bd-stack">
+            <Field label={t('Coupon code')}>
+              <div className="bd-row">
+                <TextInput
+                  className="bd-grow"
+                  autoComplete="off"
+                  value={code}
+                  placeholder={t('e.g. {code}', { code: 'WELCOME10' })}
+                  onChange={(event) => {
+                    setCode(event.target.value.toUpperCase());
+                    setMessage('');
+                  }}
+                  onKeyDown={(event) => {
+                    if (event.key !== 'Enter' || !code.trim()) return;
+                    // The code is applied, not the manual discount behind the dialog's Enter.
+                    event.preventDefault();
+                    tryCode(code);
+                  }}
+                />
+                <Button disabled={!code.trim() || busy} onClick={() => tryCode(code)}>
+                  {t('Apply')}
+                </Button>
+              </div>
+            </Field>
+            {message ? (
+              <p className="bd-message" role="alert">
+                {message}
+              </p>
+            ) : null}
+            {chips.length > 0 ? (
+              <div className="bd-row">
+                {chips.map((coupon) => (
+                  <button key={coupon.id} type="button" className="bd-chip bd-chip-offer" disabled={busy} onClick={() => tryCode(coupon.code)}>
+                    {`${coupon.code} · ${discountText(couponKind(coupon), couponValue(coupon))}`}
+                  </button>
+                ))}
+              </div>
+            ) : null}
+          </div>
+        ) : null}
+        <div className="bd-row">
+          <div className="bd-segment" role="group">
+            {(['percent', 'flat'] as const).map((kind) => (
+              <button
+                key={kind}
+                type="button"
+                aria-pressed={type === kind}
+                onClick={() => {
+                  setType(kind);
+                  focusValue();
+                }}
+              >
+                {kind === 'percent' ? t('Percent (%)') : t('Flat (₹)')}
+              </button>
+            ))}
+          </div>
+        </div>
+        <div ref={valueBox}>
+          <TextInput
+            type="number"
+            min={0}
+            step="any"
+            aria-label={t('Discount')}
+            value={text}
+            placeholder={t('e.g. {code}', { code: type === 'percent' ? 10 : 50 })}
+            onChange={(event) => setText(event.target.value)}
+          />
+        </div>
+        <div className="bd-row">
+          {(type === 'percent' ? percentPicks : flatPicks).map((pickValue) => (
+            <button key={pickValue} type="button" className="bd-chip" onClick={() => pick(String(pickValue))}>
+              {discountText(type, pickValue)}
+            </button>
+          ))}
+        </div>
+      </div>
+    </Dialog>
+  );
+}

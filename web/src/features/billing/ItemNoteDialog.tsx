@@ -1,0 +1,63 @@
+import { useRef, useState } from 'react';
+import { useT } from '../../shared/i18n/language';
+import { Button, TextInput } from '../../shared/ui/controls';
+import { Dialog } from '../../shared/ui/Dialog';
+import './dialogs.css';
+
+/** Kitchen tickets are printed in English, so the note takes the English words whatever the screen language. */
+export const quickNotes = ['Less spicy', 'Extra spicy', 'No onion', 'Jain', 'Less oil', 'Parcel'] as const;
+
+export function addQuickNote(note: string, quick: string): string {
+  return note.trim() ? `${note.trimEnd()}, ${quick}` : quick;
+}
+
+/** The kitchen note of one cart line. */
+export function ItemNoteDialog({ note, onSave, onClose }: { note: string; onSave: (note: string) => void; onClose: () => void }) {
+  const t = useT();
+  const [text, setText] = useState(note);
+  const box = useRef<HTMLDivElement>(null);
+
+  return (
+    <Dialog
+      title={t('Item note')}
+      onClose={onClose}
+      width="small"
+      footer={
+        <>
+          <Button variant="ghost" onClick={onClose}>
+            {t('Cancel')}
+          </Button>
+          <Button
+            variant="primary"
+            onClick={() => {
+              onSave(text.trim());
+              onClose();
+            }}
+          >
+            {t('Save')}
+          </Button>
+        </>
+      }
+    >
+      <div className="bd-stack" ref={box}>
+        <TextInput autoComplete="off" aria-label={t('Item note')} value={text} onChange={(event) => setText(event.target.value)} />
+        <div className="bd-row">
+          {quickNotes.map((quick) => (
+            <button
+              key={quick}
+              type="button"
+              className="bd-chip"
+              onClick={() => {
+                setText((current) => addQuickNote(current, quick));
+                // Back to the field, so that Enter saves instead of adding the same note again.
+                box.current?.querySelector('input')?.focus();
+              }}
+            >
+              {t(quick)}
+            </button>
+          ))}
+        </div>
+      </div>
+    </Dialog>
+  );
+}

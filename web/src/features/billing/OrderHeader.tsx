@@ -1,0 +1,140 @@
+// The top of the cart panel: order type, which order this is, its tools and
+// the other bills of the same table.
+import { ArrowRightLeft, Ban, Merge, Repeat, Split, User } from 'lucide-react';
+import { useT } from '../../shared/i18n/language';
+import { formatMoney } from '../../shared/money';
+import { orderTypeLabel, orderTypeLabels, type Order, type OrderSummary, type OrderType } from '../../shared/orders';
+
+export interface OrderHeaderProps {
+  orderType: OrderType;
+  hasTable: boolean;
+  tableName: string;
+  loaded: Order | null;
+  captainName: string | null;
+  captainOn: boolean;
+  canMerge: boolean;
+  canSplit: boolean;
+  canCancel: boolean;
+  busy: boolean;
+  chips: OrderSummary[];
+  onType: (type: OrderType) => void;
+  onCustomer: () => void;
+  onMove: () => void;
+  onMerge: () => void;
+  onSplit: () => void;
+  onCancel: () => void;
+  onSwitch: () => void;
+  onChip: (order: OrderSummary) => void;
+}
+
+const types = Object.keys(orderTypeLabels) as OrderType[];
+
+export function OrderHeader(props: OrderHeaderProps) {
+  const t = useT();
+  const { orderType, loaded, busy } = props;
+  return (
+    <>
+      <div className="order-types" role="radiogroup">
+        {types.map((type) => (
+          <button
+            key={type}
+            type="button"
+            role="radio"
+            aria-checked={orderType === type}
+            className={orderType === type ? 'order-type order-type-on' : 'order-type'}
+            disabled={type === 'dine_in' && !props.hasTable}
+            onClick={() => props.onType(type)}
+          >
+            {t(orderTypeLabel(type))}
+          </button>
+        ))}
+      </div>
+      <div className="order-head">
+        <div className="order-title">
+          <span className="order-name">
+            {orderType === 'dine_in' && props.tableName ? t('Table {name}', { name: props.tableName }) : t(orderTypeLabel(orderType))}
+          </span>
+          {loaded ? <span className="order-id">#{loaded.id}</span> : null}
+          {loaded?.billNo ? <span className="order-bill">{t('Bill {no}', { no: loaded.billNo })}</span> : null}
+          {props.captainOn && props.captainName ? (
+            <span className="order-captain" title={t('Captain')}>
+              {props.captainName}
+            </span>
+          ) : null}
+        </div>
+        <div className="order-tools">
+          <button
+            type="button"
+            className="icon-btn"
+            title={`${props.captainOn ? t('Customer & captain') : t('Customer')} (F6)`}
+            aria-label={props.captainOn ? t('Customer & captain') : t('Customer')}
+            onClick={props.onCustomer}
+          >
+            <User size={18} />
+          </button>
+          {loaded && orderType === 'dine_in' ? (
+            <button type="button" className="icon-btn" title={t('Move table')} aria-label={t('Move table')} disabled={busy} onClick={props.onMove}>
+              <ArrowRightLeft size={18} />
+            </button>
+          ) : null}
+          {loaded && props.canMerge ? (
+            <button
+              type="button"
+              className="icon-btn"
+              title={t('Merge another table/bill into this one')}
+              aria-label={t('Merge another table/bill into this one')}
+              disabled={busy}
+              onClick={props.onMerge}
+            >
+              <Merge size={18} />
+            </button>
+          ) : null}
+          {loaded && props.canSplit ? (
+            <button type="button" className="icon-btn" title={t('Split bill')} aria-label={t('Split bill')} disabled={busy} onClick={props.onSplit}>
+              <Split size={18} />
+            </button>
+          ) : null}
+          {loaded && props.canCancel ? (
+            <button
+              type="button"
+              className="icon-btn icon-btn-danger"
+              title={t('Cancel order')}
+              aria-label={t('Cancel order')}
+              disabled={busy}
+              onClick={props.onCancel}
+            >
+              <Ban size={18} />
+            </button>
+          ) : null}
+          <button
+            type="button"
+            className="btn btn-secondary order-switch"
+            title={`${t('Switch to another table (this cart is saved)')} (F10)`}
+            onClick={props.onSwitch}
+          >
+            <Repeat size={16} />
+            {t('Switch')}
+          </button>
+        </div>
+      </div>
+      {props.chips.length > 1 ? (
+        <div className="bill-chips">
+          {props.chips.map((chip, i) => {
+            const current = chip.id === loaded?.id;
+            return (
+              <button
+                key={chip.id}
+                type="button"
+                className={current ? 'bill-chip bill-chip-on' : 'bill-chip'}
+                aria-pressed={current}
+                onClick={current ? undefined : () => props.onChip(chip)}
+              >
+                {t('Bill {n} · {total}', { n: i + 1, total: formatMoney(chip.total) })}
+              </button>
+            );
+          })}
+        </div>
+      ) : null}
+    </>
+  );
+}

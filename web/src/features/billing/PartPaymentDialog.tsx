@@ -1,0 +1,100 @@
+import { useRef, useState } from 'react';
+import { useT } from '../../shared/i18n/language';
+import { formatMoney } from '../../shared/money';
+import type { Payment } from '../../shared/orders';
+import { payModeLabel } from '../../shared/orders';
+import { Button, TextInput } from '../../shared/ui/controls';
+import { Dialog } from '../../shared/ui/Dialog';
+import { canSettle, emptyParts, partModes, partPayments, remaining, restValue, statusOf, type PartMode } from './partPayment';
+import './dialogs.css';
+
+/**
+ * One bill paid in several modes. `total` is what is to be paid (tip in,
+ * points out). `onSettle` answers whether the settlement went through; only
+ * then does the dialog close.
+ */
+export function PartPaymentDialog({
+  total,
+  onSettle,
+  onClose,
+}: {
+  total: number;
+  onSettle: (payments: Payment[]) => Promise<boolean>;
+  onClose: () => void;
+}) {
+  const t = useT();
+  const [fields, setFields] = useState(emptyParts);
+  const [busy, setBusy] = useState(false);
+  const rows = useRef<HTMLDivElement>(null);
+
+  const left = remaining(total, fields);
+  const status = statusOf(left);
+
+  const setField = (mode: PartMode, text: string) => setFields((current) => ({ ...current, [mode]: text }));
+
+  const rest = (mode: PartMode) => {
+    setField(mode, restValue(total, fields, mode));
+    // Back into the field, so that Enter settles.
+    rows.current?.querySelector<HTMLInputElement>(`input[data-mode="${mode}"]`)?.focus();
+  };
+
+  const settle = async () => {
+    if (busy || !canSettle(total, fields)) return;
+    setBusy(true);
+    let settled = false;
+    try {
+      settled = await onSettle(partPayments(fields));
+    } catch {
+      settled = false;
+    }
+    if (settled) onClose();
+    else setBusy(false);
+  };
+
+  return (
+    <Dialog
+      title={t('Part payment')}
+      onClose={onClose}
+      width="small"
+      footer={
+        <>
+          <Button variant="ghost" onClick={onClose}>
+            {t('Cancel')}
+          </Button>
+          <Button variant="primary" disabled={busy || !canSettle(total, fields)} onClick={() => void settle()}>
+            {t('Settle {amount}', { amount: formatMoney(total) })}
+          </Button>
+        </>
+      }
+    >
+      <div className="bd-stack" ref={rows}>
+        {partModes.map((mode) => (
+          <div key={mode} className="bd-pay-row">
+            <span className="bd-pay-label">{t(payModeLabel(mode))}</span>
+            <TextInput
+              type="number"
+              min={0}
+              step="any"
+              data-mode={mode}
+              aria-label={t(payModeLabel(mode))}
+              placeholder="₹"
+              value={fields[mode]}
+              disabled={busy}
+              onChange={(event) => setField(mode, event.target.value)}
+            />
+            <Button disabled={busy} onClick={() => rest(mode)}>
+              {t('Rest')}
+            </Button>
+          </div>
+        ))}
+        <div className={`bd-status bd-status-${status.kind}`} role="status">
+          {status.kind === 'paid'
+            ? `${t('Fully paid')} · ${t('Enter to settle')}`
+            : status.kind === 'remaining'
+              ? t('Remaining {amount}', { amount: formatMoney(status.amount) })
+              : t('Excess {amount}', { amount: formatMoney(status.amount) })}
+        </div>
+      </div>
+    </Dialog>
+  );
+}

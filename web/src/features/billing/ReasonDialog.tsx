@@ -1,0 +1,63 @@
+import { useState } from 'react';
+import { useT } from '../../shared/i18n/language';
+import { Button, Field, TextInput } from '../../shared/ui/controls';
+import { Dialog } from '../../shared/ui/Dialog';
+import './dialogs.css';
+
+/**
+ * Asks for a reason (NC bill, cancelled order). Texts come translated. It
+ * never closes itself: the caller closes it once the action went ahead, and
+ * a refused approval leaves it open with the reason typed.
+ */
+export function ReasonDialog({
+  title,
+  label,
+  placeholder,
+  confirmText,
+  onConfirm,
+  onClose,
+}: {
+  title: string;
+  label: string;
+  placeholder: string;
+  confirmText: string;
+  onConfirm: (reason: string) => void;
+  onClose: () => void;
+}) {
+  const t = useT();
+  const [reason, setReason] = useState('');
+  const [waiting, setWaiting] = useState(false);
+
+  const confirm = () => {
+    const text = reason.trim();
+    if (!text || waiting) return;
+    const answer: unknown = onConfirm(text);
+    // A caller that answers a promise (an approval, then the action) gets one confirmation at a time.
+    if (answer instanceof Promise) {
+      setWaiting(true);
+      answer.finally(() => setWaiting(false)).catch(() => {});
+    }
+  };
+
+  return (
+    <Dialog
+      title={title}
+      onClose={onClose}
+      width="small"
+      footer={
+        <>
+          <Button variant="ghost" onClick={onClose}>
+            {t('Back')}
+          </Button>
+          <Button variant="primary" disabled={!reason.trim() || waiting} onClick={confirm}>
+            {confirmText}
+          </Button>
+        </>
+      }
+    >
+      <Field label={label}>
+        <TextInput autoComplete="off" value={reason} placeholder={placeholder} onChange={(event) => setReason(event.target.value)} />
+      </Field>
+    </Dialog>
+  );
+}

@@ -1,0 +1,78 @@
+import { Minus, Plus } from 'lucide-react';
+import { useState } from 'react';
+import { useT } from '../../shared/i18n/language';
+import { formatMoney } from '../../shared/money';
+import { addonText, lineLabel } from '../../shared/orders';
+import { Button } from '../../shared/ui/controls';
+import { Dialog } from '../../shared/ui/Dialog';
+import { splitAllowed, splitAmount, type Chosen } from './split';
+import type { CartLine } from './types';
+import './dialogs.css';
+
+/** Chooses the units that go on a new bill of the same table. The caller splits and closes the dialog. */
+export function SplitDialog({
+  lines,
+  onCreate,
+  onClose,
+}: {
+  lines: CartLine[];
+  onCreate: (chosen: Chosen[]) => void;
+  onClose: () => void;
+}) {
+  const t = useT();
+  const [counts, setCounts] = useState<Record<string, number>>({});
+
+  const set = (line: CartLine, qty: number) =>
+    setCounts((current) => ({ ...current, [line.key]: Math.max(0, Math.min(line.qty, qty)) }));
+  const chosen: Chosen[] = lines.flatMap((line) => (counts[line.key] ? [{ key: line.key, qty: counts[line.key] }] : []));
+
+  return (
+    <Dialog
+      title={t('Split bill')}
+      onClose={onClose}
+      width="medium"
+      footer={
+        <>
+          <Button variant="ghost" onClick={onClose}>
+            {t('Cancel')}
+          </Button>
+          <Button variant="primary" disabled={!splitAllowed(chosen, lines)} onClick={() => onCreate(chosen)}>
+            {t('Create new bill ({amount})', { amount: formatMoney(splitAmount(chosen, lines)) })}
+          </Button>
+        </>
+      }
+    >
+      <div className="bd-stack">
+        <p className="bd-hint">{t('Choose what goes on the new bill. Both bills stay on this table and are settled separately.')}</p>
+        <div className="bd-list">
+          {lines.map((line) => {
+            const count = counts[line.key] ?? 0;
+            return (
+              <div key={line.key} className="bd-list-row">
+                <span>
+                  <span className="bd-list-main">{lineLabel(line)}</span> × {line.qty}
+                  {line.addons.length > 0 || line.note ? (
+                    <span className="bd-list-sub">
+                      <br />
+                      {[addonText(line.addons), line.note].filter(Boolean).join(' · ')}
+                    </span>
+                  ) : null}
+                </span>
+                <span className="bd-qty">
+                  <Button aria-label="−" disabled={count === 0} onClick={() => set(line, count - 1)}>
+                    <Minus size={14} />
+                  </Button>
+                  <span className="bd-qty-count">{count}</span>
+                  <Button aria-label="+" disabled={count >= line.qty} onClick={() => set(line, count + 1)}>
+                    <Plus size={14} />
+                  </Button>
+                  <Button onClick={() => set(line, line.qty)}>{t('All')}</Button>
+                </span>
+              </div>
+            );
+          })}
+        </div>
+      </div>
+    </Dialog>
+  );
+}

@@ -1,0 +1,76 @@
+// The bill as the program will work it out, line by line under the cart.
+import { Star } from 'lucide-react';
+import type { ReactNode } from 'react';
+import { useT } from '../../shared/i18n/language';
+import { formatMoney } from '../../shared/money';
+import type { OrderType } from '../../shared/orders';
+import type { Redemption } from './loyalty';
+import type { BillPreview } from './model';
+import type { Charges, Discount } from './types';
+
+export interface TotalsProps {
+  preview: BillPreview;
+  discount: Discount;
+  charges: Charges;
+  orderType: OrderType;
+  gstOn: boolean;
+  redemption: Redemption;
+  canDiscount: boolean;
+  onDiscount: () => void;
+  onCharges: () => void;
+}
+
+export function Totals({ preview, discount, charges, orderType, gstOn, redemption, canDiscount, onDiscount, onCharges }: TotalsProps) {
+  const t = useT();
+  const row = (label: ReactNode, amount: string, className = 'totals-row') => (
+    <div className={className}>
+      <span>{label}</span>
+      <span className="totals-amount">{amount}</span>
+    </div>
+  );
+  return (
+    <div className="totals">
+      {row(t('Sub Total ({n} items)', { n: preview.itemCount }), formatMoney(preview.subtotal))}
+      {row(
+        <button type="button" className="totals-link" disabled={!canDiscount} onClick={onDiscount}>
+          {discount.code ? t('Offer {code}', { code: discount.code }) : t('Discount')}
+          <kbd>F7</kbd>
+          {discount.type === 'percent' && discount.value > 0 ? <span>({discount.value}%)</span> : null}
+        </button>,
+        preview.discountAmount > 0 ? `-${formatMoney(preview.discountAmount)}` : formatMoney(0),
+      )}
+      {preview.serviceCharge > 0 ? row(t('Service Charge ({n}%)', { n: preview.servicePercent }), formatMoney(preview.serviceCharge)) : null}
+      {gstOn ? row(t('GST (CGST + SGST)'), formatMoney(preview.taxAmount)) : null}
+      {orderType !== 'dine_in' || charges.tip > 0
+        ? row(
+            <button type="button" className="totals-link" onClick={onCharges}>
+              {t('Charges & tip')}
+              <kbd>F9</kbd>
+            </button>,
+            formatMoney(preview.packingCharge + preview.deliveryCharge),
+          )
+        : null}
+      {preview.roundOff !== 0 ? row(t('Round Off'), formatMoney(preview.roundOff)) : null}
+      <div className="totals-total">
+        <span>
+          {t('Total')}
+          {charges.tip > 0 ? <span className="totals-tip">{t('+ tip {amount}', { amount: formatMoney(charges.tip) })}</span> : null}
+        </span>
+        <span className="totals-amount">{formatMoney(preview.total)}</span>
+      </div>
+      {redemption.points > 0 ? (
+        <>
+          {row(
+            <>
+              <Star size={14} className="totals-star" aria-hidden />
+              {t('Paid with {n} points', { n: redemption.points })}
+            </>,
+            `-${formatMoney(redemption.amount)}`,
+            'totals-row totals-points',
+          )}
+          {row(t('To pay'), formatMoney(redemption.toPay), 'totals-row totals-topay')}
+        </>
+      ) : null}
+    </div>
+  );
+}

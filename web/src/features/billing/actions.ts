@@ -1,0 +1,255 @@
+// The actions that move an order along: hold, KOT, print, settle, cancel,
+// move, merge and split. Each runs alone under the screen's busy flag and
+// saves the cart first unless it says otherwise.
+import type { RefObject } from 'react';
+import { api } from '../../shared/api';
+import { errorText } from '../../shared/errors';
+import type { Printer } from '../../shared/eventHub';
+import type { View } from '../../shared/navigation';
+import type { Kot, Order, OrderSummary, Payment } from '../../shared/orders';
+import { billLines } from '../../shared/print/layouts';
+import { isReceiptPrinter, printKot, printLines } from '../../shared/printing';
+import type { Session } from '../../shared/session';
+import type { Settings } from '../../shared/settings';
+import type { ShowToast } from '../../shared/ui/toast';
+import { withPoints, type Redemption } from './loyalty';
+import { cartChanged, orderLabel, type BillPreview, type Translate } from './model';
+import { splitLines, type Chosen } from './split';
+import type { CartLine, Charges, CustomerFields, PayMode } from './types';
+
+/** The screen's state as the actions read it at the moment they run. */
+export interface Snapshot {
+  loaded: Order | null;
+  table: { id: number | null; name: string };
+  customer: CustomerFields;
+  charges: Charges;
+  preview: BillPreview;
+  redemption: Redemption;
+  payMode: PayMode;
+  settings: Settings;
+  printers: Printer[];
+  kotOn: boolean;
+  session: Session;
+}
+
+export type OpenDialog =
+  | null
+  | { kind: 'customer' | 'discount' | 'charges' | 'part' | 'nc' | 'cancel' | 'move' | 'merge' | 'split' | 'switch' }
+  | { kind: 'note'; key: string };
+
+export interface ActionContext {
+  latest: RefObject<Snapshot>;
+  cart: RefObject<CartLine[]>;
+  busy: RefObject<boolean>;
+  saveCart: () => Promise<Order>;
+  loadOrder: (order: Order) => void;
+  runAction: <T>(work: () => Promise<T>) => Promise<T | undefined>;
+  /** Leaves on the screen's own account: the leave guard lets it through without saving. */
+  leaveTo: (view: View) => void;
+  setDialog: (dialog: OpenDialog) => void;
+  t: Translate;
+  toast: ShowToast;
+}
+
+const floor: View = { page: 'floor' };
+
+/** A settled bill opens the drawer only for cash actually taken; a part payment also sends zero cash rows. */
+export function takesCash(payments: readonly Payment[]): boolean {
+  return payments.some((payment) => payment.mode === 'cash' && payment.amount !== 0);
+}
+
+/** KOTs print by themselves unless switched off, and only where a printer can take them. */
+export function printsKotByItself(settings: Settings, stations: readonly Printer[]): boolean {
+  return settings.print_kot !== '0' && (isReceiptPrinter(settings) || stations.length > 0);
+}
+
+/** The actions over the screen's refs; built once per screen. */
+export function billingActions(ctx: ActionContext) {
+  const { latest, cart, busy, saveCart, loadOrder, runAction, leaveTo, setDialog, t, toast } = ctx;
+  const now = () => latest.current;
+  const backToFloor = () => leaveTo(floor);
+  const stationsFailed = (names: string[]) => {
+    if (names.length) {
+      toast(t('{name} printer not reachable — KOT printed on the bill printer', { name: names.join(', ') }), 'error');
+    }
+  };
+
+  /** Sends what the kitchen has not seen yet before a bill is printed or settled. */
+  const autoKot = async (orderId: number) => {
+    const { kotOn, settings, printers } = now();
+    if (!kotOn) return;
+    const kot = (await api.sendKot(orderId)) as Kot | null;
+    if (kot && printsKotByItself(settings, printers)) stationsFailed(await printKot(kot, settings, printers));
+  };
+
+  const holdOrder = () =>
+    runAction(async () => {
+      const order = await saveCart();
+      toast(t('{label} on hold', { label: orderLabel(order, t) }));
+      backToFloor();
+    });
+
+  const sendKotNow = (withPrint: boolean) =>
+    runAction(async () => {
+      const order = await saveCart();
+      const kot = (await api.sendKot(order.id)) as Kot | null;
+      if (!kot) {
+        toast(t('No new items to send to kitchen'));
+        return;
+      }
+      const { settings, printers } = now();
+      const failed = withPrint ? await printKot(kot, settings, printers) : [];
+      toast(t('KOT #{n} sent', { n: kot.kotNo }));
+      stationsFailed(failed);
+      backToFloor();
+    });
+
+  const issueBill = () =>
+    runAction(async () => {
+      const order = await saveCart();
+      await autoKot(order.id);
+      // The screen keeps the order as saved: should the print fail, settling prints the bill again.
+      const printed = (await api.printBill(order.id)) as Order;
+      const { settings } = now();
+      await printLines(billLines(printed, settings), settings, { openDrawer: false });
+      toast(t('Bill {no} printed', { no: printed.billNo ?? '' }));
+      backToFloor();
+    });
+
+  /** Answers true once the order is settled and its bill printed. */
+  const settleBill = async (payments: Payment[], kind: 'paid' | 'credit' | 'nc' = 'paid', ncReason = '') =>
+    (await runAction(async () => {
+      const before = now();
+      // A printed bill that nobody changed is settled as it is: the customer already holds it.
+      const asPrinted =
+        before.loaded?.status === 'printed' &&
+        !cartChanged(before.loaded, cart.current, before.preview.total, before.charges.tip);
+      const order = asPrinted && before.loaded ? before.loaded : await saveCart();
+      await autoKot(order.id);
+      const settled = (await api.settleOrder(order.id, payments, kind, ncReason)) as Order;
+      if (!(asPrinted && kind === 'paid')) {
+        const { settings } = now();
+        const taken = Array.isArray(settled.payments) ? settled.payments : payments;
+        await printLines(billLines(settled, settings), settings, { openDrawer: takesCash(taken) });
+      }
+      const no = settled.billNo ?? '';
+      toast(
+        kind === 'credit'
+          ? t('Bill {no} saved as credit', { no })
+          : kind === 'nc'
+            ? t('Bill {no} saved as NC', { no })
+            : t('Bill {no} settled', { no }),
+      );
+      backToFloor();
+      return true;
+    })) ?? false;
+
+  const settleNow = async () => {
+    if (busy.current) return;
+    const s = now();
+    if (s.session.level('settle') === 'deny') {
+      toast(t("You don't have permission to settle bills."), 'error');
+      return;
+    }
+    if (cart.current.length === 0) {
+      toast(t('Add at least one item.'), 'error');
+      return;
+    }
+    if (s.payMode === 'part' || s.payMode === 'nc') {
+      setDialog({ kind: s.payMode });
+      return;
+    }
+    if (s.payMode === 'credit') {
+      const phone = s.customer.phone.trim();
+      if (!phone) {
+        toast(t("Add the customer's mobile number for a credit bill."), 'error');
+        setDialog({ kind: 'customer' });
+        return;
+      }
+      const approver = await s.session.approve('credit', { orderId: s.loaded?.id ?? null, amount: s.preview.total, detail: phone });
+      if (approver) await settleBill([], 'credit');
+      return;
+    }
+    await settleBill(withPoints([{ mode: s.payMode, amount: s.redemption.toPay }], s.redemption));
+  };
+
+  /** The part-payment dialog's four rows, zero amounts included. */
+  const settleParts = (payments: Payment[]) => settleBill(withPoints(payments, now().redemption));
+
+  const confirmNc = async (reason: string) => {
+    const s = now();
+    const approver = await s.session.approve('nc', { orderId: s.loaded?.id ?? null, amount: s.preview.subtotal, detail: reason });
+    if (approver) await settleBill([], 'nc', reason);
+  };
+
+  const confirmCancel = async (reason: string) => {
+    const s = now();
+    const order = s.loaded;
+    if (!order) return;
+    const approver = await s.session.approve('cancel', { orderId: order.id, amount: order.total, detail: reason });
+    if (!approver) return;
+    // The stored order is cancelled as it stands; unsaved changes of the cart go with it.
+    await runAction(async () => {
+      await api.cancelOrder(order.id, reason);
+      toast(t('Order #{id} cancelled', { id: order.id }));
+      backToFloor();
+    });
+  };
+
+  const moveTo = async (table: { id: number; name: string }) => {
+    await runAction(async () => {
+      const order = await saveCart();
+      await api.moveOrder(order.id, table.id);
+      toast(t('Moved to table {name}', { name: table.name }));
+      backToFloor();
+    });
+    setDialog(null);
+  };
+
+  const mergeFrom = (other: OrderSummary) =>
+    runAction(async () => {
+      const order = await saveCart();
+      const merged = (await api.mergeOrders(other.id, order.id)) as Order;
+      loadOrder(merged);
+      setDialog(null);
+      const label = other.tableName ? t('Table {name}', { name: other.tableName }) : `#${other.id}`;
+      toast(t('{label} merged', { label }));
+    });
+
+  const createSplit = (chosen: Chosen[]) =>
+    runAction(async () => {
+      // The choice names lines of the cart as it is now; the save gives new lines their ids.
+      const chosenFrom = cart.current;
+      const order = await saveCart();
+      let lines;
+      try {
+        lines = splitLines(chosen, chosenFrom, order);
+      } catch (error) {
+        throw new Error(t(errorText(error)));
+      }
+      const created = (await api.splitOrder(order.id, lines)) as Order;
+      toast(t('New bill #{id} created', { id: created.id }));
+      leaveTo({
+        page: 'billing',
+        orderType: 'dine_in',
+        tableId: order.tableId ?? undefined,
+        tableName: order.tableName ?? undefined,
+        orderId: created.id,
+      });
+    });
+
+  return {
+    holdOrder,
+    sendKotNow,
+    issueBill,
+    settleNow,
+    settleBill,
+    settleParts,
+    confirmNc,
+    confirmCancel,
+    moveTo,
+    mergeFrom,
+    createSplit,
+    backToFloor,
+  };
+}

@@ -1,0 +1,243 @@
+// @vitest-environment jsdom
+import { act, type ReactNode } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { User } from '../../shared/api';
+import { LanguageProvider } from '../../shared/i18n/language';
+import type { Customer } from '../../shared/orders';
+import { SessionContext, type Session } from '../../shared/session';
+import { SettingsProvider } from '../../shared/settings';
+import { ToastProvider } from '../../shared/ui/toast';
+import { CustomerDialog } from './CustomerDialog';
+import { DiscountDialog } from './DiscountDialog';
+import { PartPaymentDialog } from './PartPaymentDialog';
+import type { Coupon, CustomerFields } from './types';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const cashier: User = { id: 2, name: 'Asha', role: 'cashier', active: true, permissions: '' };
+let approve: ReturnType<typeof vi.fn<Session['approve']>>;
+let root: Root;
+let container: HTMLElement;
+
+beforeEach(() => {
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async () => new Response('{}', { status: 200, headers: { 'content-type': 'application/json' } })),
+  );
+  approve = vi.fn<Session['approve']>(async () => cashier);
+  container = document.createElement('div');
+  document.body.append(container);
+  root = createRoot(container);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+  vi.unstubAllGlobals();
+});
+
+async function show(dialog: ReactNode) {
+  const session: Session = {
+    user: cashier,
+    login: async () => {},
+    lock: () => {},
+    level: () => 'approval',
+    canDo: () => true,
+    canSee: () => true,
+    approve,
+  };
+  await act(async () => {
+    root.render(
+      <ToastProvider>
+        <SettingsProvider>
+          <LanguageProvider>
+            <SessionContext.Provider value={session}>{dialog}</SessionContext.Provider>
+          </LanguageProvider>
+        </SettingsProvider>
+      </ToastProvider>,
+    );
+  });
+}
+
+const modal = () => document.querySelector<HTMLElement>('[data-modal]');
+const inputs = () => [...modal()!.querySelectorAll<HTMLInputElement>('input')];
+const fieldNamed = (label: string) =>
+  [...modal()!.querySelectorAll<HTMLLabelElement>('label.field')].find((field) => field.textContent?.startsWith(label))!.querySelector('input')!;
+
+function button(text: string): HTMLButtonElement {
+  const found = [...document.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent?.trim() === text);
+  if (!found) throw new Error(`no button "${text}"`);
+  return found;
+}
+
+async function type(input: HTMLInputElement, value: string) {
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+  await act(async () => {
+    setter.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+}
+
+const click = (element: HTMLElement) => act(async () => element.click());
+
+describe('PartPaymentDialog', () => {
+  const [cash, card, upi] = [0, 1, 2];
+
+  it('settles only at exactly the total; Rest fills what is open', async () => {
+    const onSettle = vi.fn(async () => false);
+    const onClose = vi.fn();
+    await show(<PartPaymentDialog total={50000} onSettle={onSettle} onClose={onClose} />);
+    const settle = button('Settle ₹500.00');
+    expect(settle.disabled).toBe(true);
+
+    await type(inputs()[cash], '300');
+    await type(inputs()[upi], '199');
+    expect(modal()!.textContent).toContain('Remaining ₹1.00');
+    expect(settle.disabled).toBe(true);
+
+    await type(inputs()[upi], '250');
+    expect(modal()!.textContent).toContain('Excess ₹50.00');
+    expect(settle.disabled).toBe(true);
+
+    await type(inputs()[upi], '');
+    const rests = [...modal()!.querySelectorAll<HTMLButtonElement>('button')].filter((b) => b.textContent === 'Rest');
+    await click(rests[card]);
+    expect(inputs()[card].value).toBe('200');
+    expect(modal()!.textContent).toContain('Fully paid · Enter to settle');
+    expect(settle.disabled).toBe(false);
+
+    // A failed settlement keeps the dialog open for another try.
+    await click(settle);
+    expect(onSettle).toHaveBeenCalledWith([
+      { mode: 'cash', amount: 30000 },
+      { mode: 'card', amount: 20000 },
+      { mode: 'upi', amount: 0 },
+      { mode: 'other', amount: 0 },
+    ]);
+    expect(onClose).not.toHaveBeenCalled();
+    expect(settle.disabled).toBe(false);
+
+    onSettle.mockResolvedValueOnce(true);
+    await click(settle);
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('DiscountDialog', () => {
+  const coupon: Coupon = {
+    id: 1,
+    code: 'BIG500',
+    kind: 'flat',
+    value: 100,
+    minBill: 50000,
+    autoApply: 0,
+    startTime: '',
+    endTime: '',
+    days: '',
+    validFrom: '',
+    validTo: '',
+    active: 1,
+  };
+  const none = { type: 'percent' as const, value: 0, code: '' };
+
+  it('cannot apply a flat discount above the subtotal', async () => {
+    const onApply = vi.fn();
+    await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} orderId={7} onApply={onApply} onClose={() => {}} />);
+    await click(button('Flat (₹)'));
+    const value = inputs()[0];
+    await type(value, '600');
+    expect(button('Apply discount').disabled).toBe(true);
+    await type(value, '500');
+    expect(button('Apply discount').disabled).toBe(false);
+    await click(button('Percent (%)'));
+    await type(value, '101');
+    expect(button('Apply discount').disabled).toBe(true);
+  });
+
+  it('asks approval for a manual discount and stays open when refused', async () => {
+    const onApply = vi.fn();
+    const onClose = vi.fn();
+    approve.mockResolvedValueOnce(null);
+    await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} orderId={7} onApply={onApply} onClose={onClose} />);
+    await type(inputs()[0], '10');
+    await click(button('Apply discount'));
+    expect(approve).toHaveBeenCalledWith('discount', { orderId: 7, amount: 5000, detail: '10%' });
+    expect(onApply).not.toHaveBeenCalled();
+    expect(inputs()[0].value).toBe('10');
+
+    await click(button('Apply discount'));
+    expect(onApply).toHaveBeenCalledWith({ type: 'percent', value: 10, code: '' });
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it('applies a valid code without approval and explains a refused one', async () => {
+    const onApply = vi.fn();
+    await show(<DiscountDialog discount={none} subtotal={40000} coupons={[coupon]} orderId={7} onApply={onApply} onClose={() => {}} />);
+    await type(fieldNamed('Coupon code'), 'big500');
+    expect(fieldNamed('Coupon code').value).toBe('BIG500');
+    await click(button('Apply'));
+    expect(modal()!.textContent).toContain('Needs a bill of ₹500.00+');
+    expect(onApply).not.toHaveBeenCalled();
+
+    await show(<DiscountDialog discount={none} subtotal={60000} coupons={[coupon]} orderId={7} onApply={onApply} onClose={() => {}} />);
+    await click(button('BIG500 · ₹100'));
+    expect(onApply).toHaveBeenCalledWith({ type: 'flat', value: 100, code: 'BIG500' });
+    expect(approve).not.toHaveBeenCalled();
+  });
+});
+
+describe('CustomerDialog', () => {
+  const empty: CustomerFields = { name: '', phone: '', address: '', pax: 0, note: '', captainId: null };
+  const regular: Customer = {
+    id: 4,
+    phone: '9876543210',
+    name: 'Ravi Patil',
+    address: 'Shivaji Nagar',
+    notes: 'Likes a window table',
+    createdAt: '2024-01-02 10:00:00',
+    visits: 3,
+    spent: 125000,
+    lastVisit: '2024-06-01 20:15:00',
+    due: 20000,
+    points: 40,
+  };
+
+  it('looks up at exactly 10 characters, keeps a typed name and fills an empty address', async () => {
+    const lookup = vi.fn(async (phone: string) => (phone === regular.phone ? regular : null));
+    const onSave = vi.fn();
+    await show(
+      <CustomerDialog
+        value={{ ...empty, name: 'Ravi' }}
+        orderType="delivery"
+        captainOn={false}
+        staff={[]}
+        lookup={lookup}
+        onSave={onSave}
+        onClose={() => {}}
+      />,
+    );
+    const mobile = fieldNamed('Mobile');
+    await type(mobile, '98765 4321');
+    expect(mobile.value).toBe('987654321');
+    expect(lookup).not.toHaveBeenCalled();
+
+    await type(mobile, '9876543210');
+    expect(lookup).toHaveBeenCalledWith('9876543210');
+    expect(fieldNamed('Name').value).toBe('Ravi');
+    expect(fieldNamed('Address').value).toBe('Shivaji Nagar');
+    const card = modal()!.querySelector('[data-testid="customer-card"]')!.textContent;
+    expect(card).toContain('3 visits');
+    expect(card).toContain('Last 2024-06-01');
+    expect(card).toContain('Due ₹200.00');
+
+    // Leaving the field with a short number clears the card.
+    await type(mobile, '98765');
+    await act(async () => mobile.dispatchEvent(new FocusEvent('focusout', { bubbles: true })));
+    expect(lookup).toHaveBeenLastCalledWith('98765');
+    expect(modal()!.querySelector('[data-testid="customer-card"]')).toBeNull();
+
+    await click(button('Save'));
+    expect(onSave).toHaveBeenCalledWith({ ...empty, name: 'Ravi', phone: '98765', address: 'Shivaji Nagar' });
+  });
+});

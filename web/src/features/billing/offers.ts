@@ -1,0 +1,102 @@
+// Coupons and happy-hour offers: which are valid at a given moment, and the
+// discount they give. All checks use the counter PC's local date and time.
+import { localDate } from '../../shared/dates';
+import { roundHalfAway, toPaise } from '../../shared/money';
+import type { Coupon, Discount } from './types';
+
+const pad = (n: number) => String(n).padStart(2, '0');
+
+/** Monday 1 … Sunday 7. */
+function weekday(now: Date): number {
+  return ((now.getDay() + 6) % 7) + 1;
+}
+
+const flag = (value: number | boolean | string | null | undefined) => Number(value ?? 0) === 1;
+
+/** A happy-hour offer applies itself; the others are typed or picked by the cashier. */
+export function isAutoOffer(coupon: Coupon): boolean {
+  return flag(coupon.autoApply);
+}
+
+const text = (value: string | null | undefined) => (value ?? '').trim();
+
+/** The coupon's value as a number; an unreadable value gives nothing. */
+export function couponValue(coupon: Coupon): number {
+  const value = Number(coupon.value);
+  return Number.isFinite(value) ? value : 0;
+}
+
+export function couponKind(coupon: Coupon): Discount['type'] {
+  return coupon.kind === 'percent' ? 'percent' : 'flat';
+}
+
+export function couponValid(coupon: Coupon, subtotal: number, now: Date): boolean {
+  if (!flag(coupon.active)) return false;
+  if (subtotal < (Number(coupon.minBill) || 0)) return false;
+
+  const today = localDate(now);
+  const from = text(coupon.validFrom);
+  const to = text(coupon.validTo);
+  if (from && today < from) return false;
+  if (to && today > to) return false;
+
+  const start = text(coupon.startTime);
+  const end = text(coupon.endTime);
+  if (start && end) {
+    // Both ends count; a window that would pass midnight matches nothing.
+    const time = `${pad(now.getHours())}:${pad(now.getMinutes())}`;
+    if (time < start || time > end) return false;
+  }
+
+  const days = text(coupon.days);
+  if (days && !days.split(',').some((day) => day.trim() === String(weekday(now)))) return false;
+  return true;
+}
+
+/** The first automatic offer valid now, in the list's order (newest first). */
+export function currentOffer(coupons: readonly Coupon[], subtotal: number, now: Date): Coupon | null {
+  return coupons.find((coupon) => isAutoOffer(coupon) && couponValid(coupon, subtotal, now)) ?? null;
+}
+
+const noDiscount: Discount = { type: 'percent', value: 0, code: '' };
+
+/**
+ * The discount after the current offer changed (or the subtotal went from or
+ * to zero), or null when it stays as it is. A discount the cashier chose
+ * (manual, or a typed coupon) is never touched.
+ */
+export function autoDiscount(discount: Discount, offer: Coupon | null, coupons: readonly Coupon[]): Discount | null {
+  const fromOffer = discount.code !== '' && coupons.some((coupon) => isAutoOffer(coupon) && coupon.code === discount.code);
+  if (offer) {
+    const empty = discount.value === 0 && discount.code === '';
+    // An offer whose hours ended hands over to the one now running instead of staying on the bill.
+    const stale = fromOffer && discount.code !== offer.code;
+    if (!empty && !stale) return null;
+    return { type: couponKind(offer), value: couponValue(offer), code: offer.code };
+  }
+  return fromOffer ? { ...noDiscount } : null;
+}
+
+export type CodeAnswer =
+  | { ok: Discount }
+  /** `amount` (paise) fills "{amount}" in the message. */
+  | { error: string; amount?: number };
+
+/** A coupon code typed or picked by the cashier; happy-hour labels are not codes. */
+export function applyCode(coupons: readonly Coupon[], typed: string, subtotal: number, now: Date): CodeAnswer {
+  const code = typed.trim().toUpperCase();
+  const matches = code
+    ? coupons.filter((coupon) => !isAutoOffer(coupon) && coupon.code.trim().toUpperCase() === code)
+    : [];
+  if (matches.length === 0) return { error: 'Code not found.' };
+  const valid = matches.find((coupon) => couponValid(coupon, subtotal, now));
+  if (valid) return { ok: { type: couponKind(valid), value: couponValue(valid), code: valid.code } };
+  const minBill = Number(matches[0].minBill) || 0;
+  if (minBill > subtotal) return { error: 'Needs a bill of {amount}+', amount: minBill };
+  return { error: 'This offer is not valid now.' };
+}
+
+/** The discount in paise, as the approval records it. */
+export function discountAmount(type: Discount['type'], value: number, subtotal: number): number {
+  return type === 'percent' ? roundHalfAway((subtotal * value) / 100) : toPaise(value);
+}

@@ -1,0 +1,83 @@
+// The billing screen's own records, shared by its menu side, its cart and its dialogs.
+import type { Addon } from '../../shared/orders';
+
+/** One line of the cart: the screen's unsaved copy of an order line. */
+export interface CartLine {
+  /** "db-{id}" for a stored line, "new-…" for one added on this screen. */
+  key: string;
+  /** Absent for a line not saved yet. */
+  id?: number;
+  itemId: number;
+  name: string;
+  variantId: number | null;
+  variantName: string;
+  /** Unit price in paise with the area markup, without add-ons. */
+  price: number;
+  addons: Addon[];
+  taxRate: number;
+  qty: number;
+  kotQty: number;
+  note: string;
+}
+
+export interface Discount {
+  type: 'percent' | 'flat';
+  /** A percentage, or whole rupees. */
+  value: number;
+  /** Coupon code, or empty. */
+  code: string;
+}
+
+/** Paise. */
+export interface Charges {
+  packing: number;
+  delivery: number;
+  tip: number;
+}
+
+export interface CustomerFields {
+  name: string;
+  phone: string;
+  address: string;
+  pax: number;
+  note: string;
+  /** Staff id of the captain, or null. */
+  captainId: number | null;
+}
+
+export interface AddonChoice {
+  id: number;
+  groupId: number;
+  name: string;
+  /** Paise; never marked up. */
+  price: number;
+  sort: number;
+  available: boolean | number;
+}
+
+/** An add-on group with its available add-ons. */
+export interface AddonGroup {
+  id: number;
+  name: string;
+  minSelect: number;
+  maxSelect: number;
+  addons: AddonChoice[];
+}
+
+/** A row of `crud_list("coupons")`. */
+export interface Coupon {
+  id: number;
+  code: string;
+  kind: string;
+  value: number | string;
+  minBill?: number | null;
+  autoApply: number | boolean;
+  startTime: string;
+  endTime: string;
+  days: string;
+  validFrom: string;
+  validTo: string;
+  active: number | boolean;
+}
+
+export type PayMode = 'cash' | 'card' | 'upi' | 'part' | 'credit' | 'nc';

@@ -1,0 +1,149 @@
+import { Tablet } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { api } from '../../shared/api';
+import { minutesSince } from '../../shared/dates';
+import { useEventHub } from '../../shared/eventHub';
+import { LoadSequence, listOf } from '../../shared/newest';
+import { useT } from '../../shared/i18n/language';
+import { orderTypeLabel, type Kot, type KotStatus } from '../../shared/orders';
+import { useAction } from '../../shared/ui/action';
+import { Button, Empty, TabBar } from '../../shared/ui/controls';
+import {
+  ageText,
+  filterCounts,
+  filterKots,
+  isLate,
+  kRedrawEveryMs,
+  kReloadEveryMs,
+  kitchenFilters,
+  nextSteps,
+  quantityText,
+  tabletAddress,
+  type KitchenFilter,
+} from './kitchen';
+import './kitchen.css';
+
+/** The open KOTs as cards, moved through new → preparing → ready → served from the counter. */
+export function KitchenScreen() {
+  const t = useT();
+  const run = useAction();
+  const { tick } = useEventHub();
+  const [kots, setKots] = useState<Kot[] | null>(null);
+  const [filter, setFilter] = useState<KitchenFilter>('all');
+  const [address, setAddress] = useState<string | null>(null);
+  const [now, setNow] = useState(() => Date.now());
+  const [busy, setBusy] = useState<ReadonlySet<number>>(new Set());
+  const loads = useRef(new LoadSequence());
+
+  const load = useCallback(async () => {
+    const ticket = loads.current.begin();
+    const answer = await run(() => api.kdsList());
+    if (answer === undefined || !loads.current.isNewest(ticket)) return;
+    setKots(listOf<Kot>(answer));
+    setNow(Date.now());
+  }, [run]);
+
+  // On open and on every change event: load, ask for the tablet address, and start the timers afresh.
+  useEffect(() => {
+    let live = true;
+    load();
+    api
+      .lanInfo()
+      .then((info) => live && setAddress(tabletAddress(info)))
+      .catch(() => live && setAddress(null));
+    const reload = setInterval(load, kReloadEveryMs);
+    const redraw = setInterval(() => setNow(Date.now()), kRedrawEveryMs);
+    return () => {
+      live = false;
+      clearInterval(reload);
+      clearInterval(redraw);
+    };
+  }, [load, tick]);
+
+  const move = async (kot: Kot, to: KotStatus) => {
+    setBusy((set) => new Set(set).add(kot.id));
+    await run(() => api.setKotStatus(kot.id, to));
+    setBusy((set) => {
+      const next = new Set(set);
+      next.delete(kot.id);
+      return next;
+    });
+    // Also after a refusal: the tablet may have moved the ticket meanwhile.
+    await load();
+  };
+
+  const list = kots ?? [];
+  const counts = filterCounts(list);
+  const shown = filterKots(list, filter);
+
+  return (
+    <div className="kitchen">
+      <div className="kitchen-head">
+        <h1>{t('Kitchen Display')}</h1>
+        <TabBar
+          tabs={kitchenFilters.map((f) => ({ id: f.id, label: t(f.label), count: counts[f.id] > 0 ? counts[f.id] : undefined }))}
+          active={filter}
+          onChange={(id) => setFilter(id as KitchenFilter)}
+        />
+        {address ? (
+          <div className="kitchen-tablet">
+            <Tablet size={16} />
+            {t('Kitchen tablet:')} <b>{address}</b>
+          </div>
+        ) : null}
+      </div>
+
+      {kots === null ? null : shown.length === 0 ? (
+        <Empty text={t('No orders in the kitchen')} />
+      ) : (
+        <div className="kitchen-grid">
+          {shown.map((kot) => {
+            const minutes = minutesSince(kot.createdAt, now);
+            return (
+              <div key={kot.id} className={`kot-card kot-status-${kot.status}`}>
+                <div className="kot-head">
+                  <div>
+                    <div className="kot-where">
+                      {kot.tableName ? t('Table {name}', { name: kot.tableName }) : t(orderTypeLabel(kot.orderType))}
+                    </div>
+                    <div className="kot-number">
+                      {t('KOT #{n}', { n: kot.kotNo })}
+                      {kot.waiterName ? ` · ${kot.waiterName}` : ''}
+                    </div>
+                  </div>
+                  <span className={`kot-age${isLate(kot.status, minutes) ? ' kot-age-late' : ''}`}>{ageText(minutes, t)}</span>
+                </div>
+                <ul className="kot-items">
+                  {kot.items.map((item, i) => {
+                    const qty = quantityText(item.qty);
+                    return (
+                      <li key={i} className={qty.cancelled ? 'kot-item-cancelled' : undefined}>
+                        <div className="kot-item-line">
+                          <span className="kot-qty">{qty.text}</span>
+                          <span>{item.name}</span>
+                        </div>
+                        {item.note ? <div className="kot-note">{item.note}</div> : null}
+                      </li>
+                    );
+                  })}
+                </ul>
+                <div className="kot-actions">
+                  {nextSteps(kot.status).map((step) => (
+                    <Button
+                      key={step.to}
+                      variant={step.to === 'preparing' ? 'secondary' : 'success'}
+                      disabled={busy.has(kot.id)}
+                      onClick={() => move(kot, step.to)}
+                    >
+                      {t(step.label)}
+                    </Button>
+                  ))}
+                </div>
+              </div>
+            );
+          })}
+        </div>
+      )}
+    </div>
+  );
+}

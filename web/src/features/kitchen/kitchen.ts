@@ -1,0 +1,83 @@
+// The counter's kitchen display: which tickets a filter shows, how old a
+// ticket looks, and what each ticket can move to next.
+import { fillPlaceholders, type Values } from '../../shared/i18n/translate';
+import type { Kot, KotStatus } from '../../shared/orders';
+
+export type Translate = (text: string, values?: Values) => string;
+
+const english: Translate = (text, values) => fillPlaceholders(text, values);
+
+export const kReloadEveryMs = 5_000;
+export const kRedrawEveryMs = 30_000;
+/** A ticket still not ready after this long is shown in the brand colour. */
+export const kLateMinutes = 20;
+
+export type KitchenFilter = 'all' | 'new' | 'preparing' | 'ready';
+
+export const kitchenFilters: ReadonlyArray<{ id: KitchenFilter; label: string }> = [
+  { id: 'all', label: 'All' },
+  { id: 'new', label: 'New' },
+  { id: 'preparing', label: 'Preparing' },
+  { id: 'ready', label: 'Ready' },
+];
+
+export function filterKots(kots: readonly Kot[], filter: KitchenFilter): Kot[] {
+  return filter === 'all' ? [...kots] : kots.filter((kot) => kot.status === filter);
+}
+
+/** How many tickets each filter shows. */
+export function filterCounts(kots: readonly Kot[]): Record<KitchenFilter, number> {
+  const counts: Record<KitchenFilter, number> = { all: kots.length, new: 0, preparing: 0, ready: 0 };
+  for (const kot of kots) if (kot.status === 'new' || kot.status === 'preparing' || kot.status === 'ready') counts[kot.status]++;
+  return counts;
+}
+
+export function isLate(status: KotStatus, minutes: number): boolean {
+  return minutes >= kLateMinutes && status !== 'ready';
+}
+
+export function ageText(minutes: number, t: Translate = english): string {
+  return t('{n}m', { n: Math.max(0, Math.floor(minutes)) });
+}
+
+/** "2×", or "✕2" for a line that takes items back (the kitchen must not cook it). */
+export function quantityText(qty: number): { text: string; cancelled: boolean } {
+  return qty < 0 ? { text: `✕${-qty}`, cancelled: true } : { text: `${qty}×`, cancelled: false };
+}
+
+export interface StatusStep {
+  label: string;
+  to: KotStatus;
+}
+
+/** The buttons of a ticket, by its status. */
+export function nextSteps(status: KotStatus): StatusStep[] {
+  switch (status) {
+    case 'new':
+      return [
+        { label: 'Start', to: 'preparing' },
+        { label: 'Ready', to: 'ready' },
+      ];
+    case 'preparing':
+      return [{ label: 'Ready', to: 'ready' }];
+    case 'ready':
+      return [{ label: 'Served ✓', to: 'served' }];
+    default:
+      return [];
+  }
+}
+
+export interface LanInfo {
+  running?: boolean;
+  ip?: string | null;
+  port?: number | null;
+}
+
+/** Where a kitchen tablet finds the display, or null while the service is not serving. */
+export function tabletAddress(info: unknown): string | null {
+  if (!info || typeof info !== 'object') return null;
+  const { running, ip, port } = info as LanInfo;
+  if (!running || !ip || !port) return null;
+  return `http://${ip}:${port}/kds`;
+}
+

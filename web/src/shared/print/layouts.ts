@@ -1,0 +1,416 @@
+// Every printed document of the restaurant as a list of print lines: the bill,
+// the kitchen ticket, the sales report and the day-close slip. The routines are
+// pure; the print routing sends the lists to a printer. Printed documents are
+// always English, whatever language the screen speaks.
+import { formatDateTime } from '../dates';
+import { formatMoney, roundHalfAway } from '../money';
+import { lineLabel, orderTypeLabel, payModeLabel, unitPrice, type Kot, type Order } from '../orders';
+import type { Settings } from '../settings';
+
+/** A 1-bit picture: rows of `width_bytes` bytes, top row first, leftmost pixel in the top bit, 1 = black. */
+export interface RasterImage {
+  width_bytes: number;
+  height: number;
+  /** Base64 of all rows. */
+  data: string;
+}
+
+export interface PrintLine {
+  text: string;
+  bold: boolean;
+  center: boolean;
+  large: boolean;
+  /** The printer draws a QR code of this text instead of printing the line's text. */
+  qr?: string;
+  /** The printer prints this picture instead of the line's text. */
+  image?: RasterImage;
+}
+
+export interface LineFlags {
+  bold?: boolean;
+  center?: boolean;
+  large?: boolean;
+}
+
+/** One row of a report list. */
+export interface ReportRow {
+  name: string;
+  count: number;
+  amount: number;
+}
+
+/** The sales of a period as the program reports them (paise and counts). */
+export interface SalesReport {
+  orders: number;
+  subtotal: number;
+  discount: number;
+  serviceCharge: number;
+  tax: number;
+  charges: number;
+  roundOff: number;
+  total: number;
+  tips: number;
+  cancelledOrders: number;
+  cancelledAmount: number;
+  ncOrders: number;
+  ncAmount: number;
+  creditGiven: number;
+  creditReceived: number;
+  creditOutstanding: number;
+  expenses: number;
+  purchases: number;
+  byPayment: ReportRow[];
+  byType: ReportRow[];
+  byCategory: ReportRow[];
+  byItem: ReportRow[];
+  byDay: ReportRow[];
+  byHour: ReportRow[];
+  byWaiter: ReportRow[];
+  byCashier: ReportRow[];
+  byTable: ReportRow[];
+  byArea: ReportRow[];
+  byExpense: ReportRow[];
+  byTax: TaxRow[];
+  byHsn: TaxRow[];
+}
+
+export interface TaxRow {
+  name: string;
+  rate: number;
+  taxable: number;
+  tax: number;
+}
+
+export interface DayModeRow {
+  mode: string;
+  bills: number;
+  amount: number;
+}
+
+export interface DayClose {
+  id: number;
+  businessDate: string;
+  openingCash: number;
+  expectedCash: number;
+  countedCash: number;
+  difference: number;
+  totalSales: number;
+  note: string;
+  userId: number | null;
+  closedAt: string;
+  userName: string | null;
+}
+
+/** The cash and sales of one settled day. */
+export interface DaySummary {
+  date: string;
+  bills: number;
+  totalSales: number;
+  byMode: DayModeRow[];
+  cashSales: number;
+  cashDueReceived: number;
+  cashExpenses: number;
+  cashIn: number;
+  cashOut: number;
+  openOrders: number;
+  lastCounted: number;
+  closed: DayClose | null;
+}
+
+/** The site named on the last line of every bill. */
+export const kVendorSite = 'lumvaro.in';
+
+export function printLine(text: string, flags: LineFlags = {}): PrintLine {
+  return { text, bold: flags.bold ?? false, center: flags.center ?? false, large: flags.large ?? false };
+}
+
+function qrLine(text: string): PrintLine {
+  return { ...printLine(text), qr: text };
+}
+
+/** 32 characters when the width reads as the number 32 (58 mm paper), else 48 (80 mm). */
+export function paperChars(value: number | string | null | undefined): 32 | 48 {
+  return value !== null && Number(value) === 32 ? 32 : 48;
+}
+
+// Locale output may hold narrow or no-break blanks; the receipt printer's
+// character set has only the ASCII blank, and anything else would force the
+// whole line into a picture.
+const asciiBlanks = (text: string) => text.replace(/[\u00a0\u2007\u202f]/g, ' ');
+
+/** Rupees on paper: "1,23,456.78", a minus for negative amounts, no currency sign. */
+export function paperMoney(paise: number): string {
+  return asciiBlanks(formatMoney(paise, false));
+}
+
+/** A stored local time on paper: "05 Mar, 07:30 pm"; empty when missing. */
+export function paperDateTime(stamp: string | null | undefined): string {
+  return asciiBlanks(formatDateTime(stamp, 'en'));
+}
+
+function separator(width: number, char = '-'): PrintLine {
+  return printLine(char.repeat(width));
+}
+
+/** Left text, at least one blank, right text, filling the width; nothing is cut. */
+export function twoColumn(left: string, right: string, width: number, flags: LineFlags = {}): PrintLine {
+  return printLine(left + ' '.repeat(Math.max(1, width - left.length - right.length)) + right, flags);
+}
+
+/**
+ * Word wrap to a width: white space collapses, a word longer than the width
+ * is cut to it. Always at least one line (possibly empty).
+ */
+export function wrapText(text: string, width: number): string[] {
+  const out: string[] = [];
+  let current = '';
+  // Line breaks count as blanks: a typed address may hold them, and one inside a
+  // printed line would throw the printer's columns off.
+  for (const word of text.split(/\s/)) {
+    const joined = `${current} ${word}`.trim();
+    if (joined.length > width) {
+      if (current) out.push(current);
+      current = word.slice(0, width);
+    } else {
+      current = joined;
+    }
+  }
+  if (current) out.push(current);
+  return out.length ? out : [''];
+}
+
+const setting = (settings: Settings, key: string) => settings[key] ?? '';
+
+export function headerLines(settings: Settings, width: number): PrintLine[] {
+  const lines = [printLine(setting(settings, 'restaurant_name').trim() || 'Lumvaro', { center: true, bold: true, large: true })];
+  for (const piece of wrapText(setting(settings, 'address'), width)) {
+    if (piece) lines.push(printLine(piece, { center: true }));
+  }
+  const phone = setting(settings, 'phone').trim();
+  if (phone) lines.push(printLine(`Ph: ${phone}`, { center: true }));
+  const gstin = setting(settings, 'gstin').trim();
+  if (gstin && settings.gst_enabled !== '0') lines.push(printLine(`GSTIN: ${gstin}`, { center: true }));
+  const fssai = setting(settings, 'fssai').trim();
+  if (fssai) lines.push(printLine(`FSSAI: ${fssai}`, { center: true }));
+  return lines;
+}
+
+/** "upi://pay?pa=…" for any UPI app, or null without a UPI id. */
+export function upiPayLink(settings: Settings, amountPaise: number, note: string): string | null {
+  const vpa = setting(settings, 'upi_id').trim();
+  if (!vpa) return null;
+  const payee = setting(settings, 'upi_name').trim() || setting(settings, 'restaurant_name').trim() || 'Restaurant';
+  const whole = Math.trunc(Math.abs(amountPaise) / 100);
+  const fraction = String(Math.abs(amountPaise) % 100).padStart(2, '0');
+  // Form encoding keeps every value inside its own key: a payee named
+  // "X&am=1" stays a name and cannot change the amount.
+  const query = new URLSearchParams();
+  query.append('pa', vpa);
+  query.append('pn', payee);
+  query.append('am', `${amountPaise < 0 ? '-' : ''}${whole}.${fraction}`);
+  query.append('cu', 'INR');
+  query.append('tn', note);
+  return `upi://pay?${query.toString()}`;
+}
+
+function billTitle(order: Order): string {
+  if (order.orderType !== 'dine_in') return orderTypeLabel(order.orderType);
+  return `Table: ${order.tableName ?? ''}${order.areaName ? ` (${order.areaName})` : ''}`;
+}
+
+export function billLines(order: Order, settings: Settings): PrintLine[] {
+  const width = paperChars(settings.paper_width);
+  const itemWidth = width - 22;
+  const money = paperMoney;
+  const lines: PrintLine[] = [...headerLines(settings, width)];
+  const push = (line: PrintLine) => lines.push(line);
+  const pair = (left: string, right: string, flags?: LineFlags) => push(twoColumn(left, right, width, flags));
+
+  push(printLine(settings.gst_enabled === '0' ? 'CASH MEMO' : 'TAX INVOICE', { center: true, bold: true }));
+  if (order.printCount > 1) push(printLine('** DUPLICATE **', { center: true, bold: true }));
+  push(separator(width));
+  pair(`Bill: ${order.billNo || '-'}`, paperDateTime(order.billedAt || order.createdAt), { bold: true });
+  pair(billTitle(order), order.pax ? `Pax: ${order.pax}` : '');
+  if (order.waiterName && settings.captain_enabled !== '0') push(printLine(`Captain: ${order.waiterName}`));
+  const customer = [order.customerName?.trim(), order.customerPhone?.trim()].filter(Boolean).join(' ');
+  if (customer) push(printLine(`Customer: ${customer}`));
+  if (order.customerAddress?.trim()) {
+    for (const piece of wrapText(order.customerAddress, width)) if (piece) push(printLine(piece));
+  }
+
+  push(separator(width));
+  push(printLine('Item'.padEnd(itemWidth) + 'Qty'.padStart(4) + 'Rate'.padStart(8) + 'Amount'.padStart(10), { bold: true }));
+  push(separator(width));
+  for (const item of order.items) {
+    if (!(item.qty > 0)) continue;
+    const unit = unitPrice(item);
+    const [first, ...rest] = wrapText(lineLabel(item), itemWidth - 1);
+    push(
+      printLine(
+        first.padEnd(itemWidth) +
+          String(item.qty).padStart(4) +
+          money(unit).padStart(8) +
+          money(roundHalfAway(unit * item.qty)).padStart(10),
+      ),
+    );
+    for (const piece of rest) push(printLine(piece));
+    for (const addon of item.addons) push(printLine(`  + ${addon.name} ${money(addon.price)}`.slice(0, width)));
+  }
+  push(separator(width));
+
+  const totalQty = order.items.reduce((sum, item) => sum + item.qty, 0);
+  pair(`Total Qty: ${totalQty}`, `Sub Total  ${money(order.subtotal)}`);
+  if (order.isNc) {
+    pair('Complimentary (NC)', `-${money(order.subtotal)}`);
+    if (order.ncReason?.trim()) push(printLine(`Reason: ${order.ncReason}`));
+  } else {
+    if (order.discountAmount) {
+      pair(`Discount${order.couponCode ? ` (${order.couponCode})` : ''}`, `-${money(order.discountAmount)}`);
+    }
+    if (order.serviceCharge) pair('Service Charge', money(order.serviceCharge));
+    if (order.taxAmount) {
+      // The odd paisa goes to SGST, so the halves always add up to the tax.
+      const cgst = Math.floor(order.taxAmount / 2);
+      pair('CGST', money(cgst));
+      pair('SGST', money(order.taxAmount - cgst));
+    }
+    if (order.packingCharge) pair('Packing Charge', money(order.packingCharge));
+    if (order.deliveryCharge) pair('Delivery Charge', money(order.deliveryCharge));
+    if (order.roundOff) pair('Round Off', money(order.roundOff));
+  }
+  push(separator(width, '='));
+  pair('GRAND TOTAL', `Rs ${money(order.total)}`, { bold: true });
+  if (order.tip) pair('Tip', money(order.tip));
+  push(separator(width, '='));
+
+  if (order.status === 'paid') {
+    if (order.isCredit) push(printLine('CREDIT - to be paid later', { bold: true }));
+    else if (order.payments.length) {
+      push(printLine(`Paid: ${order.payments.map((p) => `${payModeLabel(p.mode)} ${money(p.amount)}`).join(', ')}`));
+    }
+  }
+
+  const upiChoice = settings.print_upi_qr ?? '1';
+  if (!order.isNc && (upiChoice === 'all' || (upiChoice === '1' && order.status !== 'paid'))) {
+    const link = upiPayLink(settings, order.total + order.tip, `Bill ${order.billNo || order.id}`);
+    if (link) {
+      push(printLine('Scan to pay with any UPI app', { center: true }));
+      push(qrLine(link));
+    }
+  }
+
+  if (order.loyaltyEarned || (order.status === 'paid' && order.loyaltyBalance !== null && order.loyaltyBalance !== undefined)) {
+    pair(
+      order.loyaltyEarned ? `Points earned: ${order.loyaltyEarned}` : 'Loyalty points',
+      `Balance: ${order.loyaltyBalance ?? 0}`,
+      { bold: true },
+    );
+  }
+
+  if (order.kotNos) for (const piece of wrapText(`KOT Nos: ${order.kotNos}`, width)) push(printLine(piece));
+  const footer = setting(settings, 'bill_footer');
+  if (footer.trim()) push(printLine(footer, { center: true }));
+  const review = setting(settings, 'review_url').trim();
+  if (settings.print_review_qr === '1' && review) {
+    push(printLine('Loved the food? Rate us on Google', { center: true, bold: true }));
+    push(qrLine(review));
+  }
+  push(separator(width));
+  push(printLine(`Billing by Lumvaro - ${kVendorSite}`, { center: true, bold: true }));
+  return lines;
+}
+
+/** One kitchen ticket; `station` names the kitchen station it goes to. */
+export function kotLines(kot: Kot, width: number, station?: string): PrintLine[] {
+  const lines: PrintLine[] = [
+    printLine(`KOT #${kot.kotNo}`, { center: true, bold: true, large: true }),
+    printLine(kot.orderType === 'dine_in' ? `Table ${kot.tableName ?? ''}` : orderTypeLabel(kot.orderType), {
+      center: true,
+      bold: true,
+    }),
+  ];
+  let when = paperDateTime(kot.createdAt);
+  if (kot.waiterName) when += ` · ${kot.waiterName}`;
+  if (station) when += ` · ${station}`;
+  lines.push(printLine(when, { center: true }), separator(width), printLine('Qty  Item', { bold: true }), separator(width));
+  for (const item of kot.items) {
+    // A negative quantity takes back what the kitchen was already told to make.
+    const name = item.qty < 0 ? `CANCEL ${item.name}` : item.name;
+    lines.push(printLine(`${String(item.qty).padStart(3)}  ${name}`, { bold: true }));
+    if (item.note?.trim()) {
+      for (const piece of wrapText(item.note, width - 7)) lines.push(printLine(`     > ${piece}`));
+    }
+  }
+  lines.push(separator(width));
+  return lines;
+}
+
+export function salesReportLines(report: SalesReport, from: string, to: string, settings: Settings): PrintLine[] {
+  const width = paperChars(settings.paper_width);
+  const money = paperMoney;
+  const lines: PrintLine[] = [...headerLines(settings, width), separator(width)];
+  const pair = (left: string, right: string, flags?: LineFlags) => lines.push(twoColumn(left, right, width, flags));
+  lines.push(printLine('SALES REPORT', { center: true, bold: true }));
+  lines.push(printLine(from === to ? from : `${from} to ${to}`, { center: true }), separator(width));
+  pair('Bills', String(report.orders));
+  pair('Gross Sale', money(report.subtotal));
+  pair('Discount', money(report.discount));
+  pair('Service Charge', money(report.serviceCharge));
+  pair('Tax', money(report.tax));
+  pair('Packing / Delivery', money(report.charges));
+  pair('Round Off', money(report.roundOff));
+  pair('NET SALE', money(report.total), { bold: true });
+  pair('Tips', money(report.tips));
+  pair('Complimentary (NC)', `${report.ncOrders} / ${money(report.ncAmount)}`);
+  pair('Cancelled', `${report.cancelledOrders} / ${money(report.cancelledAmount)}`);
+  pair('Credit given', money(report.creditGiven));
+  lines.push(separator(width), printLine('Payment Modes', { bold: true }));
+  for (const row of report.byPayment) pair(payModeLabel(row.name), money(row.amount));
+  lines.push(separator(width), printLine('Order Types', { bold: true }));
+  for (const row of report.byType) pair(`${orderTypeLabel(row.name)} (${row.count})`, money(row.amount));
+  lines.push(separator(width), printLine('Categories', { bold: true }));
+  for (const row of report.byCategory) pair(`${row.name} (${row.count})`, money(row.amount));
+  lines.push(separator(width));
+  return lines;
+}
+
+export function dayCloseLines(
+  summary: DaySummary,
+  opening: number,
+  expected: number,
+  counted: number,
+  userName: string,
+  settings: Settings,
+): PrintLine[] {
+  const width = paperChars(settings.paper_width);
+  const money = paperMoney;
+  const lines: PrintLine[] = [...headerLines(settings, width), separator(width)];
+  const pair = (left: string, right: string, flags?: LineFlags) => lines.push(twoColumn(left, right, width, flags));
+  lines.push(printLine('DAY CLOSE', { center: true, bold: true }));
+  lines.push(printLine(`${summary.date} · ${userName}`, { center: true }), separator(width));
+  pair('Bills settled', String(summary.bills));
+  pair('Total sales', money(summary.totalSales), { bold: true });
+  for (const row of summary.byMode) pair(`  ${payModeLabel(row.mode)} (${row.bills})`, money(row.amount));
+  lines.push(separator(width));
+  pair('Opening cash', money(opening));
+  pair('+ Cash sales', money(summary.cashSales));
+  pair('+ Dues received (cash)', money(summary.cashDueReceived));
+  if (summary.cashIn) pair('+ Pay in', money(summary.cashIn));
+  pair('- Cash expenses', money(summary.cashExpenses));
+  if (summary.cashOut) pair('- Pay out', money(summary.cashOut));
+  pair('Expected in drawer', money(expected), { bold: true });
+  pair('Counted', money(counted), { bold: true });
+  const difference = counted - expected;
+  pair(difference >= 0 ? 'Excess' : 'Short', money(Math.abs(difference)), { bold: true });
+  lines.push(separator(width));
+  return lines;
+}
+
+const cleanName = (text: string) => text.replace(/[^A-Za-z0-9]+/g, '-').replace(/^-+|-+$/g, '');
+
+/** "Hotel-Sai-Sons-Bill-LM26-27-00001.png": safe in any folder and readable in a chat. */
+export function billImageName(order: Order, settings: Settings): string {
+  const restaurant = cleanName(setting(settings, 'restaurant_name') || 'Lumvaro') || 'Lumvaro';
+  const bill = cleanName(order.billNo || '') || String(order.id);
+  return `${restaurant}-Bill-${bill}.png`;
+}
