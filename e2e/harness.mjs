@@ -42,7 +42,10 @@ export function freePort() {
 
 /** Starts the program in a fresh data directory; `env` adds to the environment. */
 export function startProgram(env = {}) {
-  const dataDir = mkdtempSync(join(tmpdir(), 'lumvaro-e2e-'));
+  return launchProgram(mkdtempSync(join(tmpdir(), 'lumvaro-e2e-')), env);
+}
+
+function launchProgram(dataDir, env) {
   const child = spawn(binary, ['--headless'], {
     env: { ...process.env, LUMVARO_DATA_DIR: join(dataDir, 'data'), ...env },
     stdio: ['ignore', 'pipe', 'inherit'],
@@ -66,14 +69,23 @@ export function startProgram(env = {}) {
         if (!res.ok) throw new Error(`${command}: ${body}`);
         return body;
       };
-      const stop = async () => {
-        if (child.exitCode === null) {
+      const halt = async () => {
+        if (child.exitCode === null && child.signalCode === null) {
+          const ended = new Promise((done) => child.once('exit', done));
           child.kill('SIGTERM');
-          await new Promise((done) => child.once('exit', done));
+          await ended;
         }
+      };
+      const stop = async () => {
+        await halt();
         rmSync(dataDir, { recursive: true, force: true });
       };
-      resolveStart({ child, port, token, call, stop });
+      // Some settings (the restaurant-network service) are read only at start.
+      const restart = async () => {
+        await halt();
+        return launchProgram(dataDir, env);
+      };
+      resolveStart({ child, port, token, call, stop, restart });
     });
   });
 }

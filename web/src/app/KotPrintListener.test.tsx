@@ -1,14 +1,11 @@
 // @vitest-environment jsdom
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../shared/api';
 import { listenerCount } from '../shared/bridge';
-import { LanguageProvider } from '../shared/i18n/language';
-import type { Kot } from '../shared/orders';
+import { makeKot } from '../shared/fixtures';
 import { printKot } from '../shared/printing';
-import { SettingsProvider } from '../shared/settings';
-import { ToastProvider } from '../shared/ui/toast';
+import { domRoot } from '../shared/testing';
 import { KotPrintListener } from './KotPrintListener';
 
 vi.mock('../shared/api', () => ({ api: { getSettings: vi.fn(), crudList: vi.fn() } }));
@@ -17,50 +14,18 @@ vi.mock('../shared/printing', async (original) => ({
   printKot: vi.fn(),
 }));
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 const kitchen = { id: 1, name: 'Kitchen', host: '10.0.0.9', port: 9100, paperWidth: 48 };
-const kot: Kot = {
-  id: 3,
-  kotNo: 14,
-  orderId: 9,
-  orderType: 'dine_in',
-  tableName: '4',
-  waiterName: 'Ravi',
-  status: 'new',
-  createdAt: '2025-03-05 19:31:00',
-  items: [{ name: 'Dal Fry', qty: 1, note: '', printerId: 1 }],
-};
-
-let root: Root;
-let container: HTMLElement;
+const kot = makeKot({ id: 3, kotNo: 14, orderId: 9, tableName: '4', items: [{ name: 'Dal Fry', qty: 1, note: '', printerId: 1 }] });
+const dom = domRoot();
 
 beforeEach(() => {
   vi.mocked(api.crudList).mockReset().mockResolvedValue([kitchen]);
   vi.mocked(printKot).mockReset().mockResolvedValue([]);
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-});
-
-afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
 });
 
 async function mount(settings: Record<string, string>) {
   vi.mocked(api.getSettings).mockResolvedValue(settings);
-  await act(async () => {
-    root.render(
-      <ToastProvider>
-        <SettingsProvider>
-          <LanguageProvider>
-            <KotPrintListener />
-          </LanguageProvider>
-        </SettingsProvider>
-      </ToastProvider>,
-    );
-  });
+  await dom.render(<KotPrintListener />);
 }
 
 async function send(payload: unknown = kot) {
@@ -70,7 +35,7 @@ async function send(payload: unknown = kot) {
   });
 }
 
-const toasts = () => [...container.querySelectorAll('.toast-error')].map((el) => el.textContent);
+const toasts = () => [...dom.container.querySelectorAll('.toast-error')].map((el) => el.textContent);
 const usb = { printer_type: 'usb', printer_name: 'EPSON' };
 
 describe('KOTs from waiter phones', () => {
@@ -127,8 +92,7 @@ describe('KOTs from waiter phones', () => {
   it('listens once and lets go when it ends', async () => {
     await mount(usb);
     expect(listenerCount('lan-kot')).toBe(1);
-    await act(async () => root.unmount());
+    await dom.unmount();
     expect(listenerCount('lan-kot')).toBe(0);
-    root = createRoot(container);
   });
 });

@@ -1,15 +1,10 @@
 // @vitest-environment jsdom
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import type { User } from '../shared/api';
-import { LanguageProvider } from '../shared/i18n/language';
 import { SessionContext, type Session } from '../shared/session';
-import { SettingsProvider } from '../shared/settings';
-import { ToastProvider } from '../shared/ui/toast';
+import { domRoot, jsonResponse, stubCommands } from '../shared/testing';
 import { SessionProvider } from './SessionProvider';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const users: Record<string, User> = {
   '1111': { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' },
@@ -20,8 +15,7 @@ const users: Record<string, User> = {
 let settings: Record<string, string> = {};
 let audits: unknown[] = [];
 let session: Session | null = null;
-let root: Root;
-let container: HTMLElement;
+const dom = domRoot();
 
 function Probe() {
   return (
@@ -34,59 +28,34 @@ function Probe() {
   );
 }
 
-const json = (value: unknown, status = 200) =>
-  new Response(JSON.stringify(value), { status, headers: { 'content-type': 'application/json' } });
-
 beforeEach(() => {
+  settings = {};
   audits = [];
   session = null;
-  vi.stubGlobal(
-    'fetch',
-    vi.fn(async (url: string, init: RequestInit) => {
-      const command = decodeURIComponent(url.slice('/ipc/'.length));
-      const args = JSON.parse(new TextDecoder().decode(init.body as Uint8Array));
-      if (command === 'get_settings') return json(settings);
-      if (command === 'login') return users[args.pin] ? json(users[args.pin]) : json('Wrong PIN.', 400);
-      if (command === 'verify_approver') {
-        const user = users[args.pin];
-        if (!user) return json('Wrong PIN.', 400);
-        return user.role === 'cashier' ? json('This PIN cannot approve. Ask a manager.', 400) : json(user);
-      }
-      if (command === 'log_audit') {
-        audits.push(args);
-        return json(null);
-      }
-      return json(`Command ${command} not found`, 400);
-    }),
-  );
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-  vi.unstubAllGlobals();
-  settings = {};
+  stubCommands((command, args) => {
+    const user = users[String(args.pin)];
+    if (command === 'get_settings') return settings;
+    if (command === 'login') return user ?? jsonResponse('Wrong PIN.', 400);
+    if (command === 'verify_approver') {
+      if (!user) return jsonResponse('Wrong PIN.', 400);
+      return user.role === 'cashier' ? jsonResponse('This PIN cannot approve. Ask a manager.', 400) : user;
+    }
+    if (command === 'log_audit') {
+      audits.push(args);
+      return null;
+    }
+    return jsonResponse(`Command ${command} not found`, 400);
+  });
 });
 
 /** Starts the page part with these settings and logs in on the PIN pad. */
 async function loginWith(pin: string, withSettings: Record<string, string> = {}) {
   settings = withSettings;
-  await act(async () => {
-    root.render(
-      <ToastProvider>
-        <SettingsProvider>
-          <LanguageProvider>
-            <SessionProvider>
-              <Probe />
-            </SessionProvider>
-          </LanguageProvider>
-        </SettingsProvider>
-      </ToastProvider>,
-    );
-  });
+  await dom.render(
+    <SessionProvider>
+      <Probe />
+    </SessionProvider>,
+  );
   expect(document.querySelector('.pin-card')).not.toBeNull();
   await typeKeys([...pin, 'Enter']);
   expect(session?.user?.id).toBe(users[pin].id);

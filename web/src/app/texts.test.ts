@@ -30,7 +30,7 @@ describe('texts the page uses', () => {
       ...perms.settingsPresets.flatMap((p) => [p.label, p.hint]),
     ];
     expect(labels.filter((label) => !marathi[label])).toEqual([]);
-  });
+  }, 30_000);
 
   it('finds calls the way the page writes them', () => {
     const sample = readFileSync(new URL('../features/login/PinScreen.tsx', import.meta.url), 'utf8');

@@ -1,14 +1,9 @@
 // @vitest-environment jsdom
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { listenerCount } from './bridge';
 import { EventHubProvider, useEventHub, type EventHubState } from './eventHub';
-import { LanguageProvider } from './i18n/language';
-import { SettingsProvider } from './settings';
-import { ToastProvider } from './ui/toast';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { domRoot, stubCommands } from './testing';
 
 let hub: EventHubState | null = null;
 function Probe() {
@@ -16,42 +11,20 @@ function Probe() {
   return null;
 }
 
-let root: Root;
-let container: HTMLElement;
+const dom = domRoot();
 
 beforeEach(() => {
-  vi.stubGlobal(
-    'fetch',
-    vi.fn(async (url: string) => {
-      const answer = url.endsWith('/crud_list') ? [{ id: 1, name: 'Kitchen', host: '10.0.0.9', port: 9100, paperWidth: 80 }] : {};
-      return new Response(JSON.stringify(answer), { status: 200, headers: { 'content-type': 'application/json' } });
-    }),
+  stubCommands((command) =>
+    command === 'crud_list' ? [{ id: 1, name: 'Kitchen', host: '10.0.0.9', port: 9100, paperWidth: 80 }] : {},
   );
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-  vi.unstubAllGlobals();
 });
 
 async function mount() {
-  await act(async () => {
-    root.render(
-      <ToastProvider>
-        <SettingsProvider>
-          <LanguageProvider>
-            <EventHubProvider>
-              <Probe />
-            </EventHubProvider>
-          </LanguageProvider>
-        </SettingsProvider>
-      </ToastProvider>,
-    );
-  });
+  await dom.render(
+    <EventHubProvider>
+      <Probe />
+    </EventHubProvider>,
+  );
 }
 
 const send = (name: string, payload?: unknown) => act(() => window.__lumvaroEvent!(name, payload));
@@ -66,7 +39,7 @@ describe('event hub', () => {
     expect(hub!.tick).toBe(2);
     send('lan-kot', { id: 3, kotNo: 14, orderId: 9, orderType: 'dine_in', tableName: '4', waiterName: null, status: 'new', createdAt: '', items: [] });
     expect(hub!.inbox).toMatchObject([{ orderId: 9, kotNo: 14, waiterName: 'Captain', read: false }]);
-    expect(container.ownerDocument.querySelector('.toast')?.textContent).toBe('KOT #14 from captain · Table 4');
+    expect(document.querySelector('.toast')?.textContent).toBe('KOT #14 from captain · Table 4');
     act(() => hub!.markInboxRead());
     expect(hub!.inbox[0].read).toBe(true);
   });
@@ -74,10 +47,9 @@ describe('event hub', () => {
   it('removes its listeners when it ends, so a new login starts clean with no duplicates', async () => {
     await mount();
     expect(listenerCount('data-changed')).toBe(1);
-    await act(async () => root.unmount());
+    await dom.unmount();
     await act(async () => {});
     expect(['data-changed', 'lan-order', 'lan-kot'].map(listenerCount)).toEqual([0, 0, 0]);
-    root = createRoot(container);
     await mount();
     expect(listenerCount('data-changed')).toBe(1);
     send('data-changed');

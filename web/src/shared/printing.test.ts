@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from './api';
 import type { Printer } from './eventHub';
+import { makeKot } from './fixtures';
 import type { Kot } from './orders';
 import { printLine, type PrintLine } from './print/layouts';
 import { isReceiptPrinter, openCashDrawer, printerMode, printerPort, printKot, printLines } from './printing';
@@ -146,17 +147,7 @@ describe('printKot', () => {
   ];
   const settings = { printer_type: 'usb', printer_name: 'EPSON', paper_width: '32' };
   const item = (name: string, printerId: number | null) => ({ name, qty: 1, note: '', printerId });
-  const kot = (...items: Kot['items']): Kot => ({
-    id: 9,
-    kotNo: 7,
-    orderId: 42,
-    orderType: 'dine_in',
-    tableName: 'T4',
-    waiterName: 'Ravi',
-    status: 'new',
-    createdAt: '2025-03-05 19:31:00',
-    items,
-  });
+  const kot = (...items: Kot['items']) => makeKot({ items });
   const mixed = kot(item('Paneer Tikka', 1), item('Lime Soda', 2), item('Water', null), item('Dal Fry', 1), item('Old Special', 99));
   /** Header and item rows of a printed ticket (separators and column heads left out). */
   const ticket = (lines: unknown) => texts(lines).filter((text) => !/^-+$/.test(text) && text !== 'Qty  Item');

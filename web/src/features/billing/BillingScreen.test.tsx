@@ -1,30 +1,18 @@
 // @vitest-environment jsdom
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import type { User } from '../../shared/api';
 import { EventHubProvider } from '../../shared/eventHub';
-import { LanguageProvider } from '../../shared/i18n/language';
+import { makeItem, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { GuardContext, NavigationContext, mayLeave, type GuardHolder, type View } from '../../shared/navigation';
-import type { Item, Order, OrderLine } from '../../shared/orders';
-import { SessionContext, type Session } from '../../shared/session';
-import { SettingsProvider } from '../../shared/settings';
-import { ToastProvider } from '../../shared/ui/toast';
+import type { Order, OrderLine } from '../../shared/orders';
+import { SessionContext } from '../../shared/session';
+import { domRoot, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' };
-const session: Session = {
-  user: owner,
-  login: async () => {},
-  lock: () => {},
-  level: () => 'allow',
-  canDo: () => true,
-  canSee: () => true,
-  approve: async () => owner,
-};
+const session = testSession(owner);
 
 const settings = {
   kot_enabled: '1',
@@ -36,80 +24,20 @@ const settings = {
   whatsapp_bill: 'off',
 };
 
-const lassi: Item = {
-  id: 9,
-  categoryId: 1,
-  name: 'Lassi',
-  shortCode: 'LS',
-  price: 6000,
-  taxRate: 0,
-  isVeg: 1,
-  available: 1,
-  sort: 0,
-  hsn: '',
-  variants: [],
-  addonGroupIds: [],
-  isSpecial: false,
-};
+const lassi = makeItem(9, 'Lassi', 'LS', { price: 6000, taxRate: 0, isVeg: 1, available: 1, sort: 0 });
 
-function line(id: number, name: string, qty: number): OrderLine {
-  return { id, itemId: id, name, variantId: null, variantName: '', price: 10000, addons: [], taxRate: 0, qty, kotQty: qty, note: '' };
-}
+const line = (id: number, name: string, qty: number) => makeOrderLine({ id, itemId: id, name, taxRate: 0, qty, kotQty: qty });
 
 function order(over: Partial<Order> = {}): Order {
   const items = over.items ?? [line(1, 'Paneer Tikka', 2)];
   const total = items.reduce((sum, l) => sum + l.price * l.qty, 0);
-  return {
-    id: 12,
-    orderType: 'dine_in',
-    tableId: 3,
-    tableName: '5',
-    areaName: null,
-    status: 'running',
-    customerName: '',
-    customerPhone: '',
-    customerAddress: '',
-    pax: 0,
-    note: '',
-    discountType: 'percent',
-    discountValue: 0,
-    couponCode: '',
-    subtotal: total,
-    discountAmount: 0,
-    serviceCharge: 0,
-    taxAmount: 0,
-    packingCharge: 0,
-    deliveryCharge: 0,
-    roundOff: 0,
-    total,
-    tip: 0,
-    isNc: false,
-    ncReason: '',
-    isCredit: false,
-    waiterId: null,
-    waiterName: null,
-    billNo: null,
-    printCount: 0,
-    cancelReason: '',
-    createdAt: '2025-01-10 19:00:00',
-    billedAt: null,
-    kotNos: '1',
-    loyaltyEarned: 0,
-    loyaltyBalance: null,
-    items,
-    payments: [],
-    ...over,
-  };
+  return makeOrder({ subtotal: total, total, items, ...over });
 }
 
 let stored: Order;
 let calls: Array<{ command: string; args: Record<string, unknown> }>;
 let navigated: View[];
-let root: Root;
-let container: HTMLElement;
-
-const json = (value: unknown, status = 200) =>
-  new Response(JSON.stringify(value), { status, headers: { 'content-type': 'application/json' } });
+const dom = domRoot();
 
 function answer(command: string, args: Record<string, unknown>): unknown {
   switch (command) {
@@ -146,24 +74,10 @@ beforeEach(() => {
   calls = [];
   navigated = [];
   stored = order();
-  vi.stubGlobal(
-    'fetch',
-    vi.fn(async (url: string, init: RequestInit) => {
-      const command = decodeURIComponent(url.slice('/ipc/'.length));
-      const args = JSON.parse(new TextDecoder().decode(init.body as Uint8Array));
-      calls.push({ command, args });
-      return json(answer(command, args));
-    }),
-  );
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-  vi.unstubAllGlobals();
+  stubCommands((command, args) => {
+    calls.push({ command, args });
+    return answer(command, args);
+  });
 });
 
 async function open(view: View) {
@@ -174,29 +88,20 @@ async function open(view: View) {
     },
     lockScreen: () => {},
   };
-  await act(async () => {
-    root.render(
-      <ToastProvider>
-        <SettingsProvider>
-          <LanguageProvider>
-            <SessionContext.Provider value={session}>
-              <EventHubProvider>
-                <GuardContext.Provider value={guards}>
-                  <NavigationContext.Provider value={navigation}>
-                    <BillingScreen view={view} />
-                  </NavigationContext.Provider>
-                </GuardContext.Provider>
-              </EventHubProvider>
-            </SessionContext.Provider>
-          </LanguageProvider>
-        </SettingsProvider>
-      </ToastProvider>,
-    );
-  });
+  await dom.render(
+    <SessionContext.Provider value={session}>
+      <EventHubProvider>
+        <GuardContext.Provider value={guards}>
+          <NavigationContext.Provider value={navigation}>
+            <BillingScreen view={view} />
+          </NavigationContext.Provider>
+        </GuardContext.Provider>
+      </EventHubProvider>
+    </SessionContext.Provider>,
+  );
   await settle();
 }
 
-const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
 const sent = (command: string) => calls.filter((call) => call.command === command);
 const press = async (key: string) => {
   await act(async () => {
@@ -204,7 +109,7 @@ const press = async (key: string) => {
   });
   await settle();
 };
-const cartNames = () => [...container.querySelectorAll('.cart-name')].map((el) => el.textContent);
+const cartNames = () => [...dom.container.querySelectorAll('.cart-name')].map((el) => el.textContent);
 const toasts = () => [...document.querySelectorAll('.toast')].map((el) => el.textContent);
 
 describe('billing screen', () => {
@@ -218,13 +123,12 @@ describe('billing screen', () => {
     expect(sent('print_escpos')).toHaveLength(0);
     expect(navigated).toEqual([{ page: 'floor' }]);
 
-    act(() => root.unmount());
-    root = createRoot(container);
+    await dom.unmount();
     calls = [];
     navigated = [];
     stored = order({ status: 'printed', billNo: 'B-7' });
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
-    await act(async () => container.querySelector<HTMLButtonElement>('.cart-line button[aria-label="+"]')!.click());
+    await act(async () => dom.container.querySelector<HTMLButtonElement>('.cart-line button[aria-label="+"]')!.click());
     await press('F4');
     expect(sent('save_order')).toHaveLength(1);
     expect(sent('settle_order')[0].args).toMatchObject({ payments: [{ mode: 'cash', amount: 30000 }] });
@@ -234,12 +138,8 @@ describe('billing screen', () => {
 
   it('keeps an unsaved new line when a waiter changes the order, and names the waiter', async () => {
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
-    const search = container.querySelector<HTMLInputElement>('[data-search]')!;
-    await act(async () => {
-      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-      setValue.call(search, 'ls');
-      search.dispatchEvent(new Event('input', { bubbles: true }));
-    });
+    const search = dom.container.querySelector<HTMLInputElement>('[data-search]')!;
+    await typeInto(search, 'ls');
     await act(async () => {
       search.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
     });
@@ -254,7 +154,7 @@ describe('billing screen', () => {
 
   it('leaves without saving when nothing on the bill changed', async () => {
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
-    await act(async () => container.querySelector<HTMLButtonElement>('.menu-top button')?.click());
+    await act(async () => dom.container.querySelector<HTMLButtonElement>('.menu-top button')?.click());
     await settle();
     expect(sent('save_order')).toHaveLength(0);
     expect(navigated).toEqual([{ page: 'floor' }]);

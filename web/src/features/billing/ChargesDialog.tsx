@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { useT } from '../../shared/i18n/language';
 import { toPaise } from '../../shared/money';
 import type { OrderType } from '../../shared/orders';
-import { Button, Field, TextInput } from '../../shared/ui/controls';
+import { DialogButtons, Field, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import type { Charges } from './types';
 import './dialogs.css';
@@ -48,21 +48,16 @@ export function ChargesDialog({
       onClose={onClose}
       width="small"
       footer={
-        <>
-          <Button variant="ghost" onClick={onClose}>
-            {t('Cancel')}
-          </Button>
-          <Button
-            variant="primary"
-            disabled={!valid}
-            onClick={() => {
-              onApply(next);
-              onClose();
-            }}
-          >
-            {t('Apply')}
-          </Button>
-        </>
+        <DialogButtons
+          onCancel={onClose}
+          disabled={!valid}
+          onClick={() => {
+            onApply(next);
+            onClose();
+          }}
+        >
+          {t('Apply')}
+        </DialogButtons>
       }
     >
       <div className="bd-stack">

@@ -4,7 +4,7 @@ import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import type { Customer, OrderType } from '../../shared/orders';
 import { roleLabels } from '../../shared/permissions';
-import { Button, Field, Select, TextInput } from '../../shared/ui/controls';
+import { DialogButtons, Field, Select, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import type { CustomerFields } from './types';
 import './dialogs.css';
@@ -78,14 +78,9 @@ export function CustomerDialog({
       onClose={onClose}
       width="medium"
       footer={
-        <>
-          <Button variant="ghost" onClick={onClose}>
-            {t('Cancel')}
-          </Button>
-          <Button variant="primary" onClick={save}>
-            {t('Save')}
-          </Button>
-        </>
+        <DialogButtons onCancel={onClose} onClick={save}>
+          {t('Save')}
+        </DialogButtons>
       }
     >
       <div className="bd-grid">

@@ -1,6 +1,6 @@
 import { useRef, useState } from 'react';
 import { useT } from '../../shared/i18n/language';
-import { Button, TextInput } from '../../shared/ui/controls';
+import { DialogButtons, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import './dialogs.css';
 
@@ -23,20 +23,15 @@ export function ItemNoteDialog({ note, onSave, onClose }: { note: string; onSave
       onClose={onClose}
       width="small"
       footer={
-        <>
-          <Button variant="ghost" onClick={onClose}>
-            {t('Cancel')}
-          </Button>
-          <Button
-            variant="primary"
-            onClick={() => {
-              onSave(text.trim());
-              onClose();
-            }}
-          >
-            {t('Save')}
-          </Button>
-        </>
+        <DialogButtons
+          onCancel={onClose}
+          onClick={() => {
+            onSave(text.trim());
+            onClose();
+          }}
+        >
+          {t('Save')}
+        </DialogButtons>
       }
     >
       <div className="bd-stack" ref={box}>

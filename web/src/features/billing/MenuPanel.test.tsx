@@ -1,37 +1,15 @@
 // @vitest-environment jsdom
 import { act, createRef } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { LanguageProvider } from '../../shared/i18n/language';
-import type { Item, Variant } from '../../shared/orders';
-import { SessionContext, type Session } from '../../shared/session';
-import { SettingsProvider } from '../../shared/settings';
-import { ToastProvider } from '../../shared/ui/toast';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { makeItem as item } from '../../shared/fixtures';
+import type { Variant } from '../../shared/orders';
+import { SessionContext } from '../../shared/session';
+import { domRoot, stubCommands, testSession, typeInto } from '../../shared/testing';
+import { makeCartLine } from './fixtures';
 import { MenuPanel, type MenuPanelProps } from './MenuPanel';
-import type { AddonGroup, CartLine } from './types';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import type { AddonGroup } from './types';
 
 const variant = (id: number, name: string, price: number): Variant => ({ id, name, price, sort: id, available: true });
-function item(id: number, name: string, shortCode: string, more: Partial<Item> = {}): Item {
-  return {
-    id,
-    categoryId: 1,
-    name,
-    shortCode,
-    price: 10000,
-    taxRate: 5,
-    isVeg: true,
-    available: true,
-    sort: id,
-    hsn: '',
-    variants: [],
-    addonGroupIds: [],
-    isSpecial: false,
-    ...more,
-  };
-}
-
 const paneer = item(1, 'Paneer Tikka', 'PT');
 const biryani = item(2, 'Veg Biryani', 'VB', { variants: [variant(21, 'Half', 15000), variant(22, 'Full', 25000)] });
 const pizza = item(3, 'Pizza', 'PZ', { addonGroupIds: [7] });
@@ -46,34 +24,15 @@ const toppings: AddonGroup = {
   ],
 };
 
-const session = {
-  user: null,
-  level: () => 'allow',
-  canDo: () => true,
-  canSee: () => true,
-} as unknown as Session;
-
-let root: Root;
-let container: HTMLElement;
+const session = testSession(null);
+const dom = domRoot();
 let props: MenuPanelProps;
 
 beforeEach(() => {
-  vi.stubGlobal(
-    'fetch',
-    vi.fn(async () => new Response('{}', { status: 200, headers: { 'content-type': 'application/json' } })),
-  );
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
+  stubCommands(() => ({}));
 });
 
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-  vi.unstubAllGlobals();
-});
-
-async function mount(cart: CartLine[] = []) {
+async function mount(cart: MenuPanelProps['cart'] = []) {
   props = {
     items: [paneer, biryani, pizza],
     categories: [{ id: 1, name: 'Main', sort: 1, active: true, printerId: null }],
@@ -90,31 +49,15 @@ async function mount(cart: CartLine[] = []) {
     onBack: vi.fn(),
     onSpecialChanged: vi.fn(),
   };
-  await act(async () => {
-    root.render(
-      <ToastProvider>
-        <SettingsProvider>
-          <LanguageProvider>
-            <SessionContext.Provider value={session}>
-              <MenuPanel {...props} />
-            </SessionContext.Provider>
-          </LanguageProvider>
-        </SettingsProvider>
-      </ToastProvider>,
-    );
-  });
+  await dom.render(
+    <SessionContext.Provider value={session}>
+      <MenuPanel {...props} />
+    </SessionContext.Provider>,
+  );
 }
 
-const search = () => container.querySelector<HTMLInputElement>('[data-search]')!;
-
-function type(text: string) {
-  const input = search();
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-  act(() => {
-    setter.call(input, text);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-  });
-}
+const search = () => dom.container.querySelector<HTMLInputElement>('[data-search]')!;
+const type = (text: string) => typeInto(search(), text);
 
 function press(key: string, init: KeyboardEventInit = {}, target: EventTarget = document.activeElement ?? window) {
   act(() => {
@@ -128,8 +71,8 @@ describe('menu search box', () => {
   it('"3*pan" and Enter adds three of the first match at once and clears the box', async () => {
     await mount();
     search().focus();
-    type('3*pan');
-    expect(container.textContent).toContain('Adding 3 at once');
+    await type('3*pan');
+    expect(dom.container.textContent).toContain('Adding 3 at once');
     press('Enter');
     expect(props.onAdd).toHaveBeenCalledWith(paneer, null, [], 3);
     expect(search().value).toBe('');
@@ -139,7 +82,7 @@ describe('menu search box', () => {
   it('a dish with sizes opens the picker; its digit 2 takes the second size with the prefix quantity', async () => {
     await mount();
     search().focus();
-    type('2*biry');
+    await type('2*biry');
     press('Enter');
     expect(dialog()?.textContent).toContain('Press 1–2 to pick quickly');
     press('2', { code: 'Digit2' });
@@ -151,7 +94,7 @@ describe('menu search box', () => {
   it('add-ons wait for the group minimum, then go in with the ticks', async () => {
     await mount();
     search().focus();
-    type('pizza');
+    await type('pizza');
     press('Enter');
     press('Enter');
     expect(props.onAdd).not.toHaveBeenCalled();
@@ -162,22 +105,8 @@ describe('menu search box', () => {
   });
 
   it('a tile of an item in the cart sets its plain line; quantity 0 removes it', async () => {
-    const line: CartLine = {
-      key: 'db-5',
-      id: 5,
-      itemId: 1,
-      name: 'Paneer Tikka',
-      variantId: null,
-      variantName: '',
-      price: 11000,
-      addons: [],
-      taxRate: 5,
-      qty: 1,
-      kotQty: 0,
-      note: '',
-    };
-    await mount([line]);
-    act(() => container.querySelector<HTMLButtonElement>('.menu-tile-main')!.click());
+    await mount([makeCartLine('db-5', { id: 5, price: 11000 })]);
+    act(() => dom.container.querySelector<HTMLButtonElement>('.menu-tile-main')!.click());
     expect(dialog()?.textContent).toContain('In cart: 1');
     press('-');
     const primary = dialog()!.querySelector<HTMLButtonElement>('[data-primary]')!;
@@ -190,7 +119,7 @@ describe('menu search box', () => {
   it('Escape clears the text first, then goes back; keys with an empty box reach the cart', async () => {
     await mount();
     search().focus();
-    type('dal');
+    await type('dal');
     press('Escape');
     expect(search().value).toBe('');
     expect(props.onBack).not.toHaveBeenCalled();

@@ -4,7 +4,7 @@ import { useT } from '../../shared/i18n/language';
 import type { DiningTable, TableStatus } from '../../shared/orders';
 import { useTableTyping } from '../../shared/tableTyping';
 import { useAction } from '../../shared/ui/action';
-import { Button, Field, Select } from '../../shared/ui/controls';
+import { DialogButtons, Field, Select } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { TableTypingOverlay } from '../../shared/ui/TableTypingOverlay';
 import './dialogs.css';
@@ -63,14 +63,9 @@ export function MoveTableDialog({
       onClose={onClose}
       width="small"
       footer={
-        <>
-          <Button variant="ghost" onClick={onClose}>
-            {t('Cancel')}
-          </Button>
-          <Button variant="primary" disabled={!table} onClick={() => table && onMove(table)}>
-            {t('Move')}
-          </Button>
-        </>
+        <DialogButtons onCancel={onClose} disabled={!table} onClick={() => table && onMove(table)}>
+          {t('Move')}
+        </DialogButtons>
       }
     >
       <div className="bd-stack bd-focus" ref={body} tabIndex={-1}>

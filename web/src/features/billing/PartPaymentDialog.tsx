@@ -3,7 +3,7 @@ import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import type { Payment } from '../../shared/orders';
 import { payModeLabel } from '../../shared/orders';
-import { Button, TextInput } from '../../shared/ui/controls';
+import { Button, DialogButtons, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { canSettle, emptyParts, partModes, partPayments, remaining, restValue, statusOf, type PartMode } from './partPayment';
 import './dialogs.css';
@@ -57,14 +57,9 @@ export function PartPaymentDialog({
       onClose={onClose}
       width="small"
       footer={
-        <>
-          <Button variant="ghost" onClick={onClose}>
-            {t('Cancel')}
-          </Button>
-          <Button variant="primary" disabled={busy || !canSettle(total, fields)} onClick={() => void settle()}>
-            {t('Settle {amount}', { amount: formatMoney(total) })}
-          </Button>
-        </>
+        <DialogButtons onCancel={onClose} disabled={busy || !canSettle(total, fields)} onClick={() => void settle()}>
+          {t('Settle {amount}', { amount: formatMoney(total) })}
+        </DialogButtons>
       }
     >
       <div className="bd-stack" ref={rows}>

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { useT } from '../../shared/i18n/language';
-import { Button, Field, TextInput } from '../../shared/ui/controls';
+import { DialogButtons, Field, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import './dialogs.css';
 
@@ -45,14 +45,9 @@ export function ReasonDialog({
       onClose={onClose}
       width="small"
       footer={
-        <>
-          <Button variant="ghost" onClick={onClose}>
-            {t('Back')}
-          </Button>
-          <Button variant="primary" disabled={!reason.trim() || waiting} onClick={confirm}>
-            {confirmText}
-          </Button>
-        </>
+        <DialogButtons onCancel={onClose} cancelText={t('Back')} disabled={!reason.trim() || waiting} onClick={confirm}>
+          {confirmText}
+        </DialogButtons>
       }
     >
       <Field label={label}>

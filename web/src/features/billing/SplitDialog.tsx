@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { addonText, lineLabel } from '../../shared/orders';
-import { Button } from '../../shared/ui/controls';
+import { Button, DialogButtons } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { splitAllowed, splitAmount, type Chosen } from './split';
 import type { CartLine } from './types';
@@ -32,14 +32,9 @@ export function SplitDialog({
       onClose={onClose}
       width="medium"
       footer={
-        <>
-          <Button variant="ghost" onClick={onClose}>
-            {t('Cancel')}
-          </Button>
-          <Button variant="primary" disabled={!splitAllowed(chosen, lines)} onClick={() => onCreate(chosen)}>
-            {t('Create new bill ({amount})', { amount: formatMoney(splitAmount(chosen, lines)) })}
-          </Button>
-        </>
+        <DialogButtons onCancel={onClose} disabled={!splitAllowed(chosen, lines)} onClick={() => onCreate(chosen)}>
+          {t('Create new bill ({amount})', { amount: formatMoney(splitAmount(chosen, lines)) })}
+        </DialogButtons>
       }
     >
       <div className="bd-stack">

@@ -1,63 +1,28 @@
 // @vitest-environment jsdom
 import { act, type ReactNode } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { User } from '../../shared/api';
-import { LanguageProvider } from '../../shared/i18n/language';
 import type { Customer } from '../../shared/orders';
 import { SessionContext, type Session } from '../../shared/session';
-import { SettingsProvider } from '../../shared/settings';
-import { ToastProvider } from '../../shared/ui/toast';
+import { domRoot, stubCommands, testSession, typeInto as type } from '../../shared/testing';
 import { CustomerDialog } from './CustomerDialog';
 import { DiscountDialog } from './DiscountDialog';
+import { makeCoupon } from './fixtures';
 import { PartPaymentDialog } from './PartPaymentDialog';
-import type { Coupon, CustomerFields } from './types';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import type { CustomerFields } from './types';
 
 const cashier: User = { id: 2, name: 'Asha', role: 'cashier', active: true, permissions: '' };
 let approve: ReturnType<typeof vi.fn<Session['approve']>>;
-let root: Root;
-let container: HTMLElement;
+const dom = domRoot();
 
 beforeEach(() => {
-  vi.stubGlobal(
-    'fetch',
-    vi.fn(async () => new Response('{}', { status: 200, headers: { 'content-type': 'application/json' } })),
-  );
+  stubCommands(() => ({}));
   approve = vi.fn<Session['approve']>(async () => cashier);
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-  vi.unstubAllGlobals();
 });
 
 async function show(dialog: ReactNode) {
-  const session: Session = {
-    user: cashier,
-    login: async () => {},
-    lock: () => {},
-    level: () => 'approval',
-    canDo: () => true,
-    canSee: () => true,
-    approve,
-  };
-  await act(async () => {
-    root.render(
-      <ToastProvider>
-        <SettingsProvider>
-          <LanguageProvider>
-            <SessionContext.Provider value={session}>{dialog}</SessionContext.Provider>
-          </LanguageProvider>
-        </SettingsProvider>
-      </ToastProvider>,
-    );
-  });
+  const session = testSession(cashier, { level: () => 'approval', approve });
+  await dom.render(<SessionContext.Provider value={session}>{dialog}</SessionContext.Provider>);
 }
 
 const modal = () => document.querySelector<HTMLElement>('[data-modal]');
@@ -69,14 +34,6 @@ function button(text: string): HTMLButtonElement {
   const found = [...document.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent?.trim() === text);
   if (!found) throw new Error(`no button "${text}"`);
   return found;
-}
-
-async function type(input: HTMLInputElement, value: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-  await act(async () => {
-    setter.call(input, value);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-  });
 }
 
 const click = (element: HTMLElement) => act(async () => element.click());
@@ -125,20 +82,7 @@ describe('PartPaymentDialog', () => {
 });
 
 describe('DiscountDialog', () => {
-  const coupon: Coupon = {
-    id: 1,
-    code: 'BIG500',
-    kind: 'flat',
-    value: 100,
-    minBill: 50000,
-    autoApply: 0,
-    startTime: '',
-    endTime: '',
-    days: '',
-    validFrom: '',
-    validTo: '',
-    active: 1,
-  };
+  const coupon = makeCoupon({ code: 'BIG500', kind: 'flat', value: 100, minBill: 50000 });
   const none = { type: 'percent' as const, value: 0, code: '' };
 
   it('cannot apply a flat discount above the subtotal', async () => {

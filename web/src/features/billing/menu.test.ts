@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { makeItem } from '../../shared/fixtures';
 import type { Category, Item, Variant } from '../../shared/orders';
+import { makeCartLine } from './fixtures';
 import {
   addonsReady,
   categoryBar,
@@ -26,24 +28,8 @@ import type { AddonGroup, CartLine } from './types';
 
 const variant = (id: number, name: string, price: number, available = true): Variant => ({ id, name, price, sort: id, available });
 
-function item(id: number, name: string, shortCode: string, categoryId: number, more: Partial<Item> = {}): Item {
-  return {
-    id,
-    categoryId,
-    name,
-    shortCode,
-    price: 10000,
-    taxRate: 5,
-    isVeg: true,
-    available: true,
-    sort: id,
-    hsn: '',
-    variants: [],
-    addonGroupIds: [],
-    isSpecial: false,
-    ...more,
-  };
-}
+const item = (id: number, name: string, shortCode: string, categoryId: number, more: Partial<Item> = {}) =>
+  makeItem(id, name, shortCode, { categoryId, ...more });
 
 const tikka = item(1, 'Paneer Tikka', 'PT', 1);
 const butter = item(2, 'Paneer Butter Masala', 'PBM', 2, { isSpecial: true });
@@ -212,20 +198,7 @@ describe('item picker', () => {
   });
 
   it('finds the plain line of the item, not one with a note or a size', () => {
-    const line = (key: string, itemId: number, qty: number, more: Partial<CartLine> = {}): CartLine => ({
-      key,
-      itemId,
-      name: '',
-      variantId: null,
-      variantName: '',
-      price: 0,
-      addons: [],
-      taxRate: 0,
-      qty,
-      kotQty: 0,
-      note: '',
-      ...more,
-    });
+    const line = (key: string, itemId: number, qty: number, more: Partial<CartLine> = {}) => makeCartLine(key, { itemId, qty, ...more });
     const cart = [line('a', 1, 2, { note: 'less spicy' }), line('b', 1, 3), line('c', 4, 1, { variantId: 41 })];
     expect(pickerInCartQty(tikka, cart)).toBe(3);
     expect(pickerInCartQty(tikka, [cart[0]])).toBeNull();

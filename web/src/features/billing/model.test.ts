@@ -1,6 +1,8 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
+import { makeItem, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import type { Item, Order, OrderLine, OrderType } from '../../shared/orders';
+import { makeCartLine } from './fixtures';
 import {
   addToCart,
   applyQty,
@@ -116,21 +118,7 @@ describe('prices and charges', () => {
   });
 });
 
-const paneer: Item = {
-  id: 7,
-  categoryId: 1,
-  name: 'Paneer Tikka',
-  shortCode: 'PT',
-  price: 24000,
-  taxRate: 5,
-  isVeg: 1,
-  available: 1,
-  sort: 0,
-  hsn: '',
-  variants: [],
-  addonGroupIds: [],
-  isSpecial: false,
-};
+const paneer = makeItem(7, 'Paneer Tikka', 'PT', { price: 24000, isVeg: 1, available: 1, sort: 0 });
 const dosa: Item = {
   ...paneer,
   id: 8,
@@ -141,21 +129,7 @@ const dosa: Item = {
   ],
 };
 
-function line(over: Partial<CartLine> & { key: string }): CartLine {
-  return {
-    itemId: 7,
-    name: 'Paneer Tikka',
-    variantId: null,
-    variantName: '',
-    price: 24000,
-    addons: [],
-    taxRate: 5,
-    qty: 1,
-    kotQty: 0,
-    note: '',
-    ...over,
-  };
-}
+const line = (over: Partial<CartLine> & { key: string }) => makeCartLine(over.key, { itemId: 7, price: 24000, ...over });
 
 describe('cart', () => {
   it('adds the same plain item twice as one line of 2, and after a note as a second line', () => {
@@ -232,53 +206,16 @@ describe('cart', () => {
   });
 });
 
-function orderLine(over: Partial<OrderLine> & { id: number }): OrderLine {
-  return { itemId: 7, name: 'Paneer Tikka', variantId: null, variantName: '', price: 24000, addons: [], taxRate: 5, qty: 1, kotQty: 1, note: '', ...over };
-}
+const orderLine = (over: Partial<OrderLine> & { id: number }) => makeOrderLine({ itemId: 7, price: 24000, ...over });
 
-function order(over: Partial<Order> = {}): Order {
-  return {
-    id: 12,
-    orderType: 'dine_in',
-    tableId: 3,
-    tableName: '5',
-    areaName: null,
-    status: 'running',
-    customerName: '',
-    customerPhone: '',
-    customerAddress: '',
-    pax: 0,
-    note: '',
-    discountType: 'percent',
-    discountValue: 0,
-    couponCode: '',
+const order = (over: Partial<Order> = {}) =>
+  makeOrder({
     subtotal: 48000,
-    discountAmount: 0,
-    serviceCharge: 0,
     taxAmount: 2400,
-    packingCharge: 0,
-    deliveryCharge: 0,
-    roundOff: 0,
     total: 50400,
-    tip: 0,
-    isNc: false,
-    ncReason: '',
-    isCredit: false,
-    waiterId: null,
-    waiterName: null,
-    billNo: null,
-    printCount: 0,
-    cancelReason: '',
-    createdAt: '2025-01-10 19:00:00',
-    billedAt: null,
-    kotNos: '1',
-    loyaltyEarned: 0,
-    loyaltyBalance: null,
     items: [orderLine({ id: 1, qty: 2, kotQty: 2 }), orderLine({ id: 2, qty: 0, kotQty: 1, name: 'Lassi' })],
-    payments: [],
     ...over,
-  };
-}
+  });
 
 describe('loaded orders', () => {
   it('keeps only lines still on the bill', () => {

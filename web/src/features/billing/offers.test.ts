@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { makeCoupon } from './fixtures';
 import { applyCode, autoDiscount, couponValid, currentOffer, discountAmount } from './offers';
 import type { Coupon, Discount } from './types';
 
@@ -7,23 +8,7 @@ const at = (date: string, time = '12:00') => new Date(`${date}T${time}:00`);
 const sat = (time?: string) => at('2024-06-15', time);
 
 let nextId = 1;
-function coupon(fields: Partial<Coupon> = {}): Coupon {
-  return {
-    id: nextId++,
-    code: 'WELCOME10',
-    kind: 'percent',
-    value: 10,
-    minBill: 0,
-    autoApply: 0,
-    startTime: '',
-    endTime: '',
-    days: '',
-    validFrom: '',
-    validTo: '',
-    active: 1,
-    ...fields,
-  };
-}
+const coupon = (fields: Partial<Coupon> = {}) => makeCoupon({ id: nextId++, ...fields });
 
 const none: Discount = { type: 'percent', value: 0, code: '' };
 

@@ -1,39 +1,12 @@
 import { describe, expect, it } from 'vitest';
+import { makeOrderLine } from '../../shared/fixtures';
 import type { Order, OrderLine } from '../../shared/orders';
+import { makeCartLine } from './fixtures';
 import { kSplitLineMissing, splitAllowed, splitAmount, splitLines } from './split';
 import type { CartLine } from './types';
 
-function cartLine(key: string, fields: Partial<CartLine>): CartLine {
-  return {
-    key,
-    itemId: 1,
-    name: 'Dosa',
-    variantId: null,
-    variantName: '',
-    price: 10000,
-    addons: [],
-    taxRate: 5,
-    qty: 1,
-    kotQty: 0,
-    note: '',
-    ...fields,
-  };
-}
-
-const stored = (id: number, fields: Partial<OrderLine>): OrderLine => ({
-  id,
-  itemId: 1,
-  name: 'Dosa',
-  variantId: null,
-  variantName: '',
-  price: 10000,
-  addons: [],
-  taxRate: 5,
-  qty: 1,
-  kotQty: 0,
-  note: '',
-  ...fields,
-});
+const cartLine = (key: string, fields: Partial<CartLine>) => makeCartLine(key, { name: 'Dosa', ...fields });
+const stored = (id: number, fields: Partial<OrderLine>) => makeOrderLine({ id, name: 'Dosa', kotQty: 0, ...fields });
 
 const order = (items: OrderLine[]) => ({ id: 9, items }) as Order;
 

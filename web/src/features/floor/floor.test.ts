@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { makeTable } from '../../shared/fixtures';
 import { marathi } from '../../shared/i18n/dictionary';
 import type { TableStatus } from '../../shared/orders';
 import { tableStateLabels } from '../../shared/tableState';
@@ -13,23 +14,7 @@ import {
   tileFacts,
 } from './floor';
 
-function table(id: number, areaId: number, more: Partial<TableStatus> = {}): TableStatus {
-  return {
-    id,
-    areaId,
-    name: String(id),
-    seats: 4,
-    orderId: null,
-    status: null,
-    total: 0,
-    startedAt: null,
-    pendingKot: false,
-    orderCount: 0,
-    reservation: null,
-    waiterName: null,
-    ...more,
-  };
-}
+const table = (id: number, areaId: number, more: Partial<TableStatus> = {}) => makeTable(id, { areaId, ...more });
 
 const running = (id: number, more: Partial<TableStatus> = {}) =>
   table(id, 1, { orderId: 100 + id, status: 'running', orderCount: 1, total: 50000, startedAt: '2025-03-01 12:00:00', ...more });

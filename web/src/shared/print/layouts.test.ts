@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { Kot, Order, OrderLine } from '../orders';
+import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
+import type { Order, OrderLine } from '../orders';
 import {
   billImageName,
   billLines,
@@ -44,59 +45,42 @@ const settings = {
   paper_width: '48',
 };
 
-function orderLine(id: number, name: string, price: number, qty: number, variantName = '', addons: OrderLine['addons'] = []): OrderLine {
-  return { id, itemId: id, name, variantId: null, variantName, price, addons, taxRate: 5, qty, kotQty: qty, note: '' };
-}
+const orderLine = (id: number, name: string, price: number, qty: number, variantName = '', addons: OrderLine['addons'] = []) =>
+  makeOrderLine({ id, itemId: id, name, price, qty, kotQty: qty, variantName, addons });
 
 /** Printed once, not paid: 820.00 less 10 %, 5 % GST, rounded to 775.00. */
-function order(change: Partial<Order> = {}): Order {
-  return {
+const order = (change: Partial<Order> = {}) =>
+  makeOrder({
     id: 42,
-    orderType: 'dine_in',
     tableId: 4,
     tableName: 'T4',
     areaName: 'Garden',
     status: 'printed',
     customerName: 'Asha',
     customerPhone: '9822012345',
-    customerAddress: '',
     pax: 3,
-    note: '',
-    discountType: 'percent',
     discountValue: 10,
     couponCode: 'WELCOME10',
     subtotal: 82000,
     discountAmount: 8200,
-    serviceCharge: 0,
     taxAmount: 3690,
-    packingCharge: 0,
-    deliveryCharge: 0,
     roundOff: 10,
     total: 77500,
-    tip: 0,
-    isNc: false,
-    ncReason: '',
-    isCredit: false,
     waiterId: 2,
     waiterName: 'Ravi',
     billNo: 'SG/0042',
     printCount: 1,
-    cancelReason: '',
     createdAt: '2025-03-05 19:30:00',
     billedAt: '2025-03-05 20:15:00',
     kotNos: '1, 3',
-    loyaltyEarned: 0,
-    loyaltyBalance: null,
     items: [
       orderLine(1, 'Paneer Butter Masala', 24000, 2),
       orderLine(2, 'Butter Naan', 4000, 4),
       orderLine(3, 'Cold Coffee', 15000, 1, 'Large', [{ name: 'Ice cream', price: 3000 }]),
       orderLine(4, 'Papad', 2000, 0),
     ],
-    payments: [],
     ...change,
-  };
-}
+  });
 
 const upiLink = 'upi://pay?pa=spicegarden%40okhdfc&pn=Spice+Garden&am=775.00&cu=INR&tn=Bill+SG%2F0042';
 
@@ -359,20 +343,12 @@ describe('UPI link', () => {
 });
 
 describe('KOT', () => {
-  const kot: Kot = {
-    id: 9,
-    kotNo: 7,
-    orderId: 42,
-    orderType: 'dine_in',
-    tableName: 'T4',
-    waiterName: 'Ravi',
-    status: 'new',
-    createdAt: '2025-03-05 19:31:00',
+  const kot = makeKot({
     items: [
       { name: 'Paneer Butter Masala', qty: 2, note: 'less spicy, no onion and no garlic please', printerId: 1 },
       { name: 'Butter Naan', qty: -2, note: '', printerId: null },
     ],
-  };
+  });
 
   it('lays out a station ticket with a cancelled line and a wrapped note', () => {
     expect(show(kotLines(kot, 32, 'Kitchen'))).toEqual([

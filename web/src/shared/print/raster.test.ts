@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Kot, Order } from '../orders';
+import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
 import { billLines, kotLines, printLine, type PrintLine } from './layouts';
 import {
   billImageSize,
@@ -131,17 +131,7 @@ describe('pure steps', () => {
 });
 
 describe('rasterizeLines', () => {
-  const kot: Kot = {
-    id: 9,
-    kotNo: 7,
-    orderId: 42,
-    orderType: 'dine_in',
-    tableName: 'T4',
-    waiterName: 'Ravi',
-    status: 'new',
-    createdAt: '2025-03-05 19:31:00',
-    items: [{ name: 'Paneer Tikka', qty: 1, note: '', printerId: null }],
-  };
+  const kot = makeKot({ items: [{ name: 'Paneer Tikka', qty: 1, note: '', printerId: null }] });
 
   it('draws only the KOT header line with "·" and leaves the others as text', async () => {
     const lines = kotLines(kot, 48, 'Kitchen');
@@ -214,40 +204,20 @@ describe('rasterizeLines', () => {
 });
 
 describe('bill image', () => {
-  const order = {
+  const order = makeOrder({
     id: 7,
     orderType: 'takeaway',
+    tableId: null,
     tableName: null,
-    areaName: null,
     status: 'paid',
-    customerName: '',
-    customerPhone: '',
-    customerAddress: '',
-    pax: 0,
-    couponCode: '',
     subtotal: 10000,
-    discountAmount: 0,
-    serviceCharge: 0,
-    taxAmount: 0,
-    packingCharge: 0,
-    deliveryCharge: 0,
-    roundOff: 0,
     total: 10000,
-    tip: 0,
-    isNc: false,
-    ncReason: '',
-    isCredit: false,
-    waiterName: null,
     billNo: 'B7',
-    printCount: 0,
     createdAt: '2025-03-05 19:30:00',
-    billedAt: null,
     kotNos: '',
-    loyaltyEarned: 0,
-    loyaltyBalance: null,
-    items: [{ id: 1, name: 'मिसळ पाव', variantName: '', price: 10000, addons: [], qty: 1 }],
+    items: [makeOrderLine({ name: 'मिसळ पाव', taxRate: 0 })],
     payments: [{ mode: 'upi', amount: 10000 }],
-  } as unknown as Order;
+  });
   const settings = { restaurant_name: 'Sai', upi_id: 'sai@upi', print_upi_qr: 'all' };
 
   it('sizes the layout from its lines', () => {

@@ -32,6 +32,26 @@ export function Button({
   );
 }
 
+/**
+ * A dialog's usual footer: a ghost button that leaves ("Cancel" unless named),
+ * then the primary action, which Enter presses; the other props go to it.
+ */
+export function DialogButtons({
+  onCancel,
+  cancelText,
+  ...primary
+}: ButtonHTMLAttributes<HTMLButtonElement> & { onCancel: () => void; cancelText?: string }) {
+  const t = useT();
+  return (
+    <>
+      <Button variant="ghost" onClick={onCancel}>
+        {cancelText ?? t('Cancel')}
+      </Button>
+      <Button variant="primary" {...primary} />
+    </>
+  );
+}
+
 export function TextInput({ className, width, ...rest }: InputHTMLAttributes<HTMLInputElement> & { width?: number | string }) {
   return <input className={cx('input', className)} style={width !== undefined ? { width } : undefined} {...rest} />;
 }

@@ -1,0 +1,505 @@
+// The counter at work in Debian's Chromium against the real program: tables
+// taken and sent to the kitchen, bills printed and settled, a part payment, a
+// cashier's cancel with a manager's PIN, move and merge, and a waiter's KOT
+// from a phone. Two loopback printers stand in for the bill printer and the
+// kitchen station and keep every job's bytes.
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  assert,
+  fakePrinter,
+  freePort,
+  launchBrowser,
+  ownerPin,
+  pageAddress,
+  shots,
+  startProgram,
+  stepRunner,
+} from './harness.mjs';
+
+const kCashierName = 'Meena';
+const kCashierPin = '2468';
+const kDrawerPulse = Buffer.from([0x1b, 0x70]);
+
+const billPrinter = await fakePrinter();
+const kitchenPrinter = await fakePrinter();
+const lanPort = await freePort();
+
+// The restaurant-network service reads its settings at start: set them, then start again.
+let program = await startProgram();
+await program.call('save_settings', {
+  settings: {
+    printer_type: 'lan',
+    printer_host: '127.0.0.1',
+    printer_port: String(billPrinter.port),
+    print_kot: '1',
+    lan_enabled: '1',
+    lan_port: String(lanPort),
+    // Settling goes straight back to the floor.
+    whatsapp_bill: 'off',
+  },
+});
+const stationId = await program.call('crud_save', {
+  table: 'printers',
+  row: { name: 'Kitchen', host: '127.0.0.1', port: kitchenPrinter.port, paperWidth: 48 },
+});
+const starters = (await program.call('list_categories')).find((category) => category.name === 'Starters');
+await program.call('save_category', { category: { ...starters, printerId: stationId } });
+program = await program.restart();
+
+const { call } = program;
+const { url, server } = await pageAddress(program.port, program.token);
+const browser = await launchBrowser();
+const { step, setPage, finish } = stepRunner('billing');
+const lanBase = `http://127.0.0.1:${lanPort}`;
+
+// ----- reading the printers
+
+const text = (job) => job.toString('latin1');
+/** The jobs that arrived after `since` jobs; a bare connection (a status probe) is no job. */
+const jobsAfter = (printer, since) => printer.jobs.slice(since).filter((job) => job.length > 0);
+const marks = () => ({ bill: billPrinter.jobs.length, kitchen: kitchenPrinter.jobs.length });
+
+/** Waits for a job after `since` whose text holds every one of `words`. */
+async function jobWith(printer, since, words, ms = 8000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const job = jobsAfter(printer, since).find((candidate) => words.every((word) => text(candidate).includes(word)));
+    if (job) return job;
+    if (Date.now() > until) {
+      const seen = jobsAfter(printer, since).map((candidate) => JSON.stringify(text(candidate).replace(/[^\x20-\x7e]+/g, ' ').slice(0, 200)));
+      throw new Error(`no print job with ${words.join(', ')}; jobs: ${seen.join(' | ') || 'none'}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+async function noNewJobs(since, ms = 1500) {
+  await new Promise((r) => setTimeout(r, ms));
+  const bill = jobsAfter(billPrinter, since.bill).length;
+  const kitchen = jobsAfter(kitchenPrinter, since.kitchen).length;
+  assert(bill === 0 && kitchen === 0, `expected nothing printed, got ${bill} bill and ${kitchen} kitchen jobs`);
+}
+
+// ----- reading the program
+
+const tableRow = async (name) => (await call('table_status')).find((row) => row.name === name);
+const today = () => {
+  const now = new Date();
+  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
+};
+const itemsByName = new Map((await call('list_items')).map((item) => [item.name, item]));
+const tableIds = new Map((await call('table_status')).map((row) => [row.name, row.id]));
+
+/** A running dine-in order made straight through the bridge, for the steps that start from one. */
+async function runningOrder(tableName, lines) {
+  return call('save_order', {
+    input: {
+      orderType: 'dine_in',
+      tableId: tableIds.get(tableName),
+      customerName: '',
+      customerPhone: '',
+      customerAddress: '',
+      pax: 0,
+      note: '',
+      discountType: 'percent',
+      discountValue: 0,
+      couponCode: '',
+      packingCharge: 0,
+      deliveryCharge: 0,
+      tip: 0,
+      waiterId: null,
+      userId: null,
+      items: lines.map(([name, qty]) => {
+        const item = itemsByName.get(name);
+        return { itemId: item.id, name, variantId: null, variantName: '', price: item.price, addons: [], taxRate: item.taxRate, qty, kotQty: 0, note: '' };
+      }),
+    },
+  });
+}
+
+const lineNames = (order) => order.items.filter((line) => line.qty > 0).map((line) => `${line.name}×${line.qty}`).sort();
+
+let page;
+try {
+  page = await browser.newPage({ viewport: { width: 1366, height: 820 } });
+  setPage(page);
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
+  });
+
+  // ----- the page
+
+  const typePin = async (pin) => {
+    await page.keyboard.type(pin);
+    await page.keyboard.press('Enter');
+  };
+  const login = async (pin) => {
+    await page.locator('.pin-card').waitFor();
+    await typePin(pin);
+    await page.locator('.header').waitFor();
+  };
+  const toast = (words) => page.locator('.toast', { hasText: words }).first().waitFor();
+  const tableTile = (name) => page.locator('.table-tile', { has: page.locator('.table-tile-name', { hasText: new RegExp(`^${name}$`) }) });
+  const onFloor = () => page.locator('.floor-grid').first().waitFor();
+  const openTable = async (name) => {
+    await onFloor();
+    await tableTile(name).click();
+    await page.locator('.cart-panel .order-name', { hasText: `Table ${name}` }).waitFor();
+    await page.locator('.menu-tile').first().waitFor();
+  };
+  const cartLine = (name) => page.locator('.cart-line', { has: page.locator('.cart-name', { hasText: name }) });
+  const search = page.locator('.menu-search');
+  const searchAndEnter = async (words) => {
+    await search.fill(words);
+    await search.press('Enter');
+  };
+  const dialog = (title) => page.locator('[data-modal]', { has: page.getByRole('heading', { name: title }) });
+  const closedDialogs = () => page.locator('[data-modal]').waitFor({ state: 'detached' });
+  const openOrder = async (name) => (await tableRow(name)).orderId;
+  /** Waits until the floor shows the table in that state (blank, running, kot, printed). */
+  const tileState = (name, state) =>
+    page.waitForFunction(
+      ([tableName, wanted]) =>
+        [...document.querySelectorAll('.table-tile')]
+          .find((tile) => tile.querySelector('.table-tile-name')?.textContent === tableName)
+          ?.classList.contains(`table-state-${wanted}`),
+      [name, state],
+    );
+  const toastText = async (pattern) => {
+    const shown = page.locator('.toast', { hasText: pattern }).first();
+    await shown.waitFor();
+    return shown.textContent();
+  };
+
+  let t1Order;
+
+  await step('the owner logs in; the floor shows every table', async () => {
+    await page.goto(url);
+    await login(ownerPin);
+    await onFloor();
+    assert((await page.locator('.table-tile').count()) === (await call('table_status')).length, 'one tile per table');
+    await tableTile('T1').waitFor();
+    await tileState('T1', 'blank');
+  });
+
+  await step('T1 takes items by tile (with an add-on), by search and by short code with a quantity', async () => {
+    await openTable('T1');
+    await page.locator('.menu-tile-main', { hasText: 'Paneer Tikka' }).click();
+    const picker = page.locator('[data-modal] .picker');
+    await picker.waitFor();
+    await picker.locator('.picker-addon', { hasText: 'Extra Cheese' }).click();
+    await page.locator('[data-modal]').getByRole('button', { name: 'Add item' }).click();
+    await closedDialogs();
+    await searchAndEnter('veg cr');
+    await cartLine('Veg Crispy').waitFor();
+    assert((await search.inputValue()) === '', 'the search text is cleared after adding');
+    await search.fill('2*bn');
+    await page.locator('.menu-chip', { hasText: 'Adding 2 at once' }).waitFor();
+    await search.press('Enter');
+    await cartLine('Butter Naan').waitFor();
+    assert((await cartLine('Butter Naan').locator('.qty-input').inputValue()) === '2', 'two Butter Naan');
+    assert((await cartLine('Paneer Tikka').locator('.cart-addons').textContent()).includes('Extra Cheese'), 'add-on on the line');
+    assert((await page.locator('.cart-line').count()) === 3, 'three lines');
+    // 290 + 210 + 2 × 60 = 620, GST 31: 651.
+    await page.locator('.totals-total .totals-amount', { hasText: '₹651' }).waitFor();
+  });
+
+  await step('KOT+Print sends KOT #1: Starters to the kitchen station, the rest to the bill printer', async () => {
+    const since = marks();
+    await page.keyboard.press('F2');
+    await toast('KOT #1 sent');
+    await onFloor();
+    const kitchen = await jobWith(kitchenPrinter, since.kitchen, ['KOT #1', 'Paneer Tikka', 'Veg Crispy']);
+    assert(!text(kitchen).includes('Butter Naan'), 'the bread is not on the kitchen ticket');
+    writeFileSync(join(shots, 'kot-kitchen-job.bin'), kitchen);
+    const bill = await jobWith(billPrinter, since.bill, ['KOT #1', 'Butter Naan']);
+    assert(!text(bill).includes('Veg Crispy') && !text(bill).includes('Paneer Tikka'), 'the starters are not on the bill printer ticket');
+    const row = await tableRow('T1');
+    t1Order = row.orderId;
+    assert(t1Order && row.pendingKot === false, 'T1 has an order with nothing pending');
+    await tileState('T1', 'running');
+    assert((await tableTile('T1').locator('.table-tile-pill').textContent()) === 'Running', 'T1 reads Running');
+    const order = await call('get_order', { id: t1Order });
+    assert(order.items.every((line) => line.kotQty === line.qty), 'every line sent');
+  });
+
+  await step('Print Bill (F3) prints the tax invoice and marks the order printed', async () => {
+    await openTable('T1');
+    await cartLine('Butter Naan').waitFor();
+    const since = marks();
+    await page.keyboard.press('F3');
+    const shown = await toastText(/^Bill .+ printed$/);
+    await onFloor();
+    const printedBill = await jobWith(billPrinter, since.bill, ['TAX INVOICE', 'GRAND TOTAL', 'Paneer Tikka', 'Butter Naan']);
+    writeFileSync(join(shots, 'bill-job.bin'), printedBill);
+    assert(!printedBill.includes(kDrawerPulse), 'no drawer kick for a printed bill');
+    assert(jobsAfter(kitchenPrinter, since.kitchen).length === 0, 'no KOT: nothing was unsent');
+    const order = await call('get_order', { id: t1Order });
+    assert(order.status === 'printed' && order.billNo, `printed with a bill number, got ${order.status}`);
+    assert(shown === `Bill ${order.billNo} printed`, `toast ${shown}`);
+    assert(text(printedBill).includes(order.billNo), 'the bill number is on the paper');
+    await tileState('T1', 'printed');
+  });
+
+  await step('settling the printed, unchanged bill in cash prints nothing and frees T1', async () => {
+    await openTable('T1');
+    await cartLine('Butter Naan').waitFor();
+    const since = marks();
+    await page.keyboard.press('F4');
+    const shown = await toastText(/^Bill .+ settled$/);
+    await onFloor();
+    await noNewJobs(since);
+    const order = await call('get_order', { id: t1Order });
+    assert(order.status === 'paid', `paid, got ${order.status}`);
+    assert(shown === `Bill ${order.billNo} settled`, `the same bill settled, toast ${shown}`);
+    assert(order.payments.length === 1 && order.payments[0].mode === 'cash' && order.payments[0].amount === order.total, 'one cash payment of the total');
+    assert((await tableRow('T1')).orderId == null, 'T1 is free in the program');
+    await tileState('T1', 'blank');
+  });
+
+  await step('a pick-up order settled in cash at once prints its bill with the drawer pulse', async () => {
+    await onFloor();
+    await page.locator('.floor').getByRole('button', { name: 'Pick Up', exact: true }).click();
+    await page.locator('.cart-panel .order-name', { hasText: 'Pick Up' }).waitFor();
+    await searchAndEnter('sl');
+    await cartLine('Sweet Lassi').waitFor();
+    const since = marks();
+    await page.keyboard.press('F4');
+    await toast('settled');
+    await onFloor();
+    const bill = await jobWith(billPrinter, since.bill, ['TAX INVOICE', 'GRAND TOTAL', 'Sweet Lassi']);
+    assert(bill.includes(kDrawerPulse), 'the cash bill kicks the drawer (ESC p)');
+    writeFileSync(join(shots, 'bill-cash-job.bin'), bill);
+    // Sent to the kitchen before settling: the lassi has no station, so its KOT is on the bill printer, first.
+    const kot = await jobWith(billPrinter, since.bill, ['KOT #', 'Sweet Lassi']);
+    assert(billPrinter.jobs.indexOf(kot) < billPrinter.jobs.indexOf(bill), 'the KOT prints before the bill');
+    assert(!kot.includes(kDrawerPulse), 'a KOT never opens the drawer');
+    assert(jobsAfter(kitchenPrinter, since.kitchen).length === 0, 'nothing for the kitchen station');
+  });
+
+  await step('a part payment of 300 cash and 200 UPI settles a 500 rupee bill', async () => {
+    // Without GST, 10 Masala Chaas make exactly 500 rupees. Settings are read when the page starts.
+    await call('save_settings', { settings: { gst_enabled: '0' } });
+    try {
+      await partPayment();
+    } finally {
+      await call('save_settings', { settings: { gst_enabled: '1' } });
+    }
+  });
+
+  async function partPayment() {
+    await page.reload();
+    await login(ownerPin);
+    await openTable('T2');
+    await searchAndEnter('10*mc');
+    await cartLine('Masala Chaas').waitFor();
+    await page.keyboard.press('Alt+4');
+    assert((await page.locator('.pay-mode-on').textContent()).trim() === 'Part', 'Alt+4 chooses Part');
+    await page.keyboard.press('F4');
+    const part = dialog('Part payment');
+    await part.waitFor();
+    const settle = part.getByRole('button', { name: /^Settle / });
+    assert((await settle.textContent()) === 'Settle ₹500.00', `Settle ₹500.00, got ${await settle.textContent()}`);
+    await part.getByLabel('Cash').fill('300');
+    await part.getByLabel('UPI').fill('199');
+    await part.locator('.bd-status', { hasText: 'Remaining' }).waitFor();
+    assert(await settle.isDisabled(), 'Settle disabled at 499');
+    await part.getByLabel('UPI').fill('200');
+    await part.locator('.bd-status', { hasText: 'Fully paid' }).waitFor();
+    assert(await settle.isEnabled(), 'Settle enabled at 500');
+    const since = marks();
+    await settle.click();
+    await toast('settled');
+    await onFloor();
+    const bill = await jobWith(billPrinter, since.bill, ['GRAND TOTAL', 'Masala Chaas']);
+    assert(bill.includes(kDrawerPulse), 'cash was part of it: the drawer opens');
+    const settled = (await call('list_orders', { from: today(), to: today(), status: null })).filter((row) => row.tableName === 'T2');
+    assert(settled.length === 1, `one T2 order, got ${settled.length}`);
+    const t2 = await call('get_order', { id: settled[0].id });
+    assert(t2.tableName === 'T2' && t2.total === 50000, `T2 order of 500 rupees, got ${t2.tableName} ${t2.total}`);
+    assert(t2.paymentMode === 'part' && t2.status === 'paid', `part and paid, got ${t2.paymentMode} ${t2.status}`);
+    const payments = t2.payments.map((p) => `${p.mode} ${p.amount}`).sort();
+    assert(JSON.stringify(payments) === JSON.stringify(['cash 30000', 'upi 20000']), `payments ${payments}`);
+  }
+
+  await step("a cashier's cancel needs the manager's PIN and is audited", async () => {
+    const owner = await call('login', { pin: ownerPin });
+    await call('save_user', { user: { name: kCashierName, role: 'cashier', active: true, permissions: '' }, pin: kCashierPin, editorId: owner.id });
+    const order = await runningOrder('T6', [['Dal Tadka', 1], ['Butter Roti', 2]]);
+    await page.reload();
+    await login(kCashierPin);
+    await openTable('T6');
+    await cartLine('Dal Tadka').waitFor();
+    await page.locator('.order-tools').getByTitle('Cancel order').click();
+    const reason = dialog('Cancel order');
+    await reason.waitFor();
+    await reason.getByRole('textbox').fill('Customer left');
+    await reason.getByRole('button', { name: 'Cancel order' }).click();
+    await page.getByRole('heading', { name: 'Manager approval' }).waitFor();
+    await typePin(ownerPin);
+    await toast(`Order #${order.id} cancelled`);
+    await onFloor();
+    const cancelled = await call('get_order', { id: order.id });
+    assert(cancelled.status === 'cancelled', `cancelled, got ${cancelled.status}`);
+    const entries = (await call('list_audit', { from: today(), to: today() })).filter((row) => row.orderId === order.id);
+    assert(entries.length === 1, `one audit entry for the order, got ${JSON.stringify(entries)}`);
+    const [entry] = entries;
+    assert(entry.action === 'cancel' && entry.detail === 'Customer left' && entry.amount === order.total, `the cancel, its reason and amount: ${JSON.stringify(entry)}`);
+    assert(entry.userName === kCashierName && entry.approvedByName === 'Owner', `cashier approved by the owner: ${JSON.stringify(entry)}`);
+    assert((await tableRow('T6')).orderId == null, 'T6 is free');
+    await page.keyboard.press('Control+L');
+    await login(ownerPin);
+  });
+
+  await step('KOT without printing (F1) sends the KOT and prints nothing', async () => {
+    await openTable('T3');
+    await searchAndEnter('veg bir');
+    await cartLine('Veg Biryani').waitFor();
+    const since = marks();
+    await page.keyboard.press('F1');
+    await toast(/KOT #\d+ sent/);
+    await onFloor();
+    await noNewJobs(since);
+    const row = await tableRow('T3');
+    assert(row.orderId && row.pendingKot === false, 'T3 runs with its KOT sent');
+  });
+
+  await step('an order moves from T3 to T4, then T5 is merged into it', async () => {
+    const moving = { id: await openOrder('T3') };
+    const merging = await runningOrder('T5', [['Gulab Jamun', 2], ['Tandoori Roti', 3]]);
+    await page.locator('.floor').getByRole('button', { name: 'Refresh' }).click();
+    await openTable('T3');
+    await cartLine('Veg Biryani').waitFor();
+    await page.locator('.order-tools').getByTitle('Move table').click();
+    const move = dialog('Move to table');
+    await move.waitFor();
+    await move.locator('select').selectOption({ label: 'T4' });
+    await move.getByRole('button', { name: 'Move', exact: true }).click();
+    await toast('Moved to table T4');
+    await onFloor();
+    assert((await tableRow('T4')).orderId === moving.id, 'the order is on T4');
+    assert((await tableRow('T3')).orderId == null, 'T3 is free');
+
+    await openTable('T4');
+    await cartLine('Veg Biryani').waitFor();
+    await page.locator('.order-tools').getByTitle('Merge another table/bill into this one').click();
+    const merge = dialog('Merge into this bill');
+    await merge.locator('.bd-list-row', { hasText: 'Table T5' }).click();
+    await toast('Table T5 merged');
+    await cartLine('Gulab Jamun').waitFor();
+    await closedDialogs();
+    const merged = await call('get_order', { id: moving.id });
+    const want = ['Gulab Jamun×2', 'Tandoori Roti×3', 'Veg Biryani×1'];
+    assert(JSON.stringify(lineNames(merged)) === JSON.stringify(want), `T4 holds both: ${lineNames(merged)}`);
+    assert((await call('get_order', { id: merging.id })).status === 'merged', 'the T5 order is merged');
+    assert((await tableRow('T5')).orderId == null, 'T5 is free');
+    assert((await tableRow('T4')).orderId === moving.id, 'T4 keeps its order');
+  });
+
+  await step("a waiter's KOT from a phone shows a toast and prints at the counter", async () => {
+    await page.locator('.header-logo').click();
+    await onFloor();
+    const phone = async (path, body) => {
+      const res = await fetch(lanBase + path, {
+        method: 'POST',
+        headers: { 'content-type': 'application/json', 'x-pin': ownerPin },
+        body: JSON.stringify(body),
+      });
+      const answer = await res.text();
+      assert(res.ok, `${path}: ${res.status} ${answer}`);
+      return JSON.parse(answer);
+    };
+    const lassi = itemsByName.get('Sweet Lassi');
+    const order = await phone('/api/order', {
+      id: null,
+      orderType: 'dine_in',
+      tableId: tableIds.get('T7'),
+      pax: 2,
+      customerName: '',
+      customerPhone: '',
+      customerAddress: '',
+      note: '',
+      discountType: 'percent',
+      discountValue: 0,
+      couponCode: '',
+      packingCharge: 0,
+      deliveryCharge: 0,
+      tip: 0,
+      items: [{ id: null, itemId: lassi.id, name: lassi.name, variantId: null, variantName: '', price: lassi.price, addons: [], taxRate: lassi.taxRate, qty: 2, kotQty: 0, note: 'less sugar' }],
+    });
+    const since = marks();
+    const kot = await phone(`/api/order/${order.id}/kot`, {});
+    assert(kot && kot.kotNo, 'the phone got a KOT');
+    await toast(`KOT #${kot.kotNo} from Owner · Table T7`);
+    const job = await jobWith(billPrinter, since.bill, [`KOT #${kot.kotNo}`, 'Sweet Lassi']);
+    assert(text(job).includes('less sugar'), 'the note is on the ticket');
+    // The service announces the change: the floor shows the waiter's table without a reload.
+    await tileState('T7', 'running');
+  });
+
+  await step('a dish named in Marathi reaches the kitchen ticket as a picture, the rest as text', async () => {
+    const kabab = itemsByName.get('Hara Bhara Kabab');
+    await call('save_item', { item: { ...kabab, name: 'हरा भरा कबाब' } });
+    await page.locator('.header-logo').click();
+    await openTable('T8');
+    await searchAndEnter('HBK');
+    await cartLine('हरा भरा कबाब').waitFor();
+    const since = marks();
+    await page.keyboard.press('F2');
+    const job = await jobWith(kitchenPrinter, since.kitchen, ['KOT #', 'Qty  Item']);
+    writeFileSync(join(shots, 'kot-marathi.bin'), job);
+    // GS v 0: a raster picture; the Devanagari name must not go out as question marks.
+    assert(job.includes(Buffer.from([0x1d, 0x76, 0x30])), 'the Marathi line is sent as a raster picture');
+    assert(!text(job).includes('??'), 'no Devanagari letters turned into "?"');
+    await onFloor();
+  });
+
+  await step('screenshots: floor, kitchen, billing in English and in Marathi', async () => {
+    // Toasts of the steps before would cover the pictures.
+    const shoot = async (name) => {
+      await page.locator('.toast').first().waitFor({ state: 'detached', timeout: 8000 });
+      await page.evaluate(() => document.fonts.ready);
+      await page.screenshot({ path: join(shots, name) });
+    };
+    await shoot('floor-en.png');
+    await page.locator('.nav').getByRole('button', { name: 'Kitchen' }).click();
+    await page.locator('.kot-card').first().waitFor();
+    await shoot('kitchen-en.png');
+    await page.locator('.header-logo').click();
+    await openTable('T4');
+    await cartLine('Gulab Jamun').waitFor();
+    await searchAndEnter('veg cr');
+    await cartLine('Veg Crispy').waitFor();
+    await shoot('billing-en.png');
+
+    // A new language rebuilds the shell without asking the screen: leave through the leave guard first.
+    await search.press('Escape');
+    await toast('Table T4 saved');
+    await onFloor();
+    await page.locator('.user-chip').click();
+    await page.locator('.user-panel').getByRole('button', { name: 'मराठी' }).click();
+    await page.locator('.user-role', { hasText: 'मालक' }).waitFor();
+    await onFloor();
+    await tableTile('T4').click();
+    await cartLine('Veg Crispy').waitFor();
+    await shoot('billing-mr.png');
+    await page.locator('.user-chip').click();
+    await page.locator('.user-panel').getByRole('button', { name: 'English' }).click();
+    await page.locator('.user-role', { hasText: 'Owner' }).waitFor();
+  });
+
+  await step('the page had no script errors and nothing was refused by the policy', async () => {
+    assert(pageErrors.length === 0, pageErrors.join('\n'));
+  });
+} finally {
+  await browser.close();
+  server?.close();
+  await program.stop();
+  await billPrinter.close();
+  await kitchenPrinter.close();
+}
+
+process.exit(finish('billing'));

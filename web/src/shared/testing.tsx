@@ -1,0 +1,112 @@
+// What the page's jsdom tests share: a root to render into, the providers every
+// screen sits in, and a stand-in for the program behind `fetch('/ipc/…')`.
+import { act, type ReactNode } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, vi } from 'vitest';
+import type { User } from './api';
+import { LanguageProvider } from './i18n/language';
+import type { Session } from './session';
+import { SettingsProvider } from './settings';
+import { ToastProvider } from './ui/toast';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+export interface DomRoot {
+  readonly root: Root;
+  readonly container: HTMLElement;
+  /** Renders inside the toast, settings and language providers and waits for the first effects. */
+  render(node: ReactNode): Promise<void>;
+  /** Unmounts what is shown; later renders start on a fresh root in the same container. */
+  unmount(): Promise<void>;
+}
+
+/**
+ * A fresh container and root for each test of the file, taken down after it,
+ * together with any global stubbed meanwhile (see `stubCommands`).
+ */
+export function domRoot(): DomRoot {
+  let root: Root;
+  let container: HTMLElement;
+  beforeEach(() => {
+    container = document.createElement('div');
+    document.body.append(container);
+    root = createRoot(container);
+  });
+  afterEach(async () => {
+    await act(async () => root.unmount());
+    container.remove();
+    vi.unstubAllGlobals();
+  });
+  return {
+    get root() {
+      return root;
+    },
+    get container() {
+      return container;
+    },
+    async render(node) {
+      await act(async () => {
+        root.render(
+          <ToastProvider>
+            <SettingsProvider>
+              <LanguageProvider>{node}</LanguageProvider>
+            </SettingsProvider>
+          </ToastProvider>,
+        );
+      });
+    },
+    async unmount() {
+      await act(async () => root.unmount());
+      root = createRoot(container);
+    },
+  };
+}
+
+export const jsonResponse = (value: unknown, status = 200) =>
+  new Response(JSON.stringify(value), { status, headers: { 'content-type': 'application/json' } });
+
+export type CommandArgs = Record<string, unknown>;
+export type CommandHandler = (command: string, args: CommandArgs) => unknown;
+
+/**
+ * Answers the page's commands the way the program does: `handler` gets the
+ * command and its JSON arguments and returns the answer, or a whole Response
+ * (a refusal, say). A promise is awaited first. Undone after the test by `domRoot`.
+ */
+export function stubCommands(handler: CommandHandler) {
+  const fetch = vi.fn(async (url: string, init: RequestInit) => {
+    const command = decodeURIComponent(url.slice('/ipc/'.length));
+    const json = new Headers(init.headers).get('content-type') === 'application/json';
+    const args = (json ? JSON.parse(new TextDecoder().decode(init.body as Uint8Array)) : {}) as CommandArgs;
+    const answer = await handler(command, args);
+    return answer instanceof Response ? answer : jsonResponse(answer);
+  });
+  vi.stubGlobal('fetch', fetch);
+  return fetch;
+}
+
+/** A logged-in user who may do everything without asking; `over` changes any part. */
+export function testSession(user: User | null, over: Partial<Session> = {}): Session {
+  return {
+    user,
+    login: async () => {},
+    lock: () => {},
+    level: () => 'allow',
+    canDo: () => true,
+    canSee: () => true,
+    approve: async () => user,
+    ...over,
+  };
+}
+
+/** Types into a controlled input the way React notices it. */
+export async function typeInto(input: HTMLInputElement, text: string) {
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+  await act(async () => {
+    setValue.call(input, text);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+}
+
+/** Lets pending answers and the renders they cause finish. */
+export const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
