@@ -4,6 +4,7 @@
 // every action saves it first.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { api, type User } from '../../shared/api';
+import { listOf } from '../../shared/newest';
 import { errorText } from '../../shared/errors';
 import { useEventHub } from '../../shared/eventHub';
 import { useT } from '../../shared/i18n/language';
@@ -63,7 +64,6 @@ interface Reference {
   staff: User[];
 }
 
-const list = <T,>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 const isOn = (flag: unknown) => flag === true || Number(flag) === 1;
 
 async function loadReference(): Promise<Reference> {
@@ -77,9 +77,9 @@ async function loadReference(): Promise<Reference> {
     api.crudList('coupons'),
     api.listUsers(),
   ]);
-  const addons = list<AddonChoice>(addonRows);
+  const addons = listOf<AddonChoice>(addonRows);
   const groups = new Map<number, AddonGroup>();
-  for (const row of list<Omit<AddonGroup, 'addons'>>(groupRows)) {
+  for (const row of listOf<Omit<AddonGroup, 'addons'>>(groupRows)) {
     groups.set(row.id, {
       id: row.id,
       name: row.name,
@@ -89,13 +89,13 @@ async function loadReference(): Promise<Reference> {
     });
   }
   return {
-    categories: list<Category>(categories).filter((category) => isOn(category.active)),
-    items: list<Item>(items),
-    areas: list<Area>(areas),
-    tableAreas: new Map(list<DiningTable>(tables).map((table) => [table.id, table.areaId])),
+    categories: listOf<Category>(categories).filter((category) => isOn(category.active)),
+    items: listOf<Item>(items),
+    areas: listOf<Area>(areas),
+    tableAreas: new Map(listOf<DiningTable>(tables).map((table) => [table.id, table.areaId])),
     groups,
-    coupons: list<Coupon>(coupons),
-    staff: list<User>(users).filter((user) => isOn(user.active)),
+    coupons: listOf<Coupon>(coupons),
+    staff: listOf<User>(users).filter((user) => isOn(user.active)),
   };
 }
 
@@ -349,7 +349,7 @@ export function BillingScreen({ view }: { view: View }) {
     api
       .tableOrders(table.id)
       .then((rows) => {
-        if (seq === chipSeq.current) setChips(list<OrderSummary>(rows));
+        if (seq === chipSeq.current) setChips(listOf<OrderSummary>(rows));
       })
       .catch(() => {});
   }, [table.id, loaded]);
@@ -427,7 +427,7 @@ export function BillingScreen({ view }: { view: View }) {
         if (before.loaded) {
           fetched = (await api.getOrder(before.loaded.id)) as Order;
         } else if (beforeType === 'dine_in' && before.table.id != null) {
-          const open = list<OrderSummary>(await api.tableOrders(before.table.id));
+          const open = listOf<OrderSummary>(await api.tableOrders(before.table.id));
           if (open.length > 0) fetched = (await api.getOrder(open[0].id)) as Order;
         }
       } catch {
