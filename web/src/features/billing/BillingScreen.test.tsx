@@ -7,7 +7,7 @@ import { makeItem, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { GuardContext, NavigationContext, mayLeave, type GuardHolder, type View } from '../../shared/navigation';
 import type { Order, OrderLine } from '../../shared/orders';
 import { SessionContext } from '../../shared/session';
-import { domRoot, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
+import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
 
@@ -37,6 +37,7 @@ function order(over: Partial<Order> = {}): Order {
 let stored: Order;
 let calls: Array<{ command: string; args: Record<string, unknown> }>;
 let navigated: View[];
+let printerDown: boolean;
 const dom = domRoot();
 
 function answer(command: string, args: Record<string, unknown>): unknown {
@@ -63,6 +64,8 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     }
     case 'send_kot':
       return null;
+    case 'print_escpos':
+      return printerDown ? jsonResponse('Printer 10.0.0.5:9100 not reachable: timed out', 400) : null;
     case 'settle_order':
       return { ...stored, status: 'paid', billNo: 'B-7', payments: args.payments };
     default:
@@ -73,6 +76,7 @@ function answer(command: string, args: Record<string, unknown>): unknown {
 beforeEach(() => {
   calls = [];
   navigated = [];
+  printerDown = false;
   stored = order();
   stubCommands((command, args) => {
     calls.push({ command, args });
@@ -109,6 +113,13 @@ const press = async (key: string) => {
   });
   await settle();
 };
+const payMode = async (digit: string) => {
+  await act(async () => {
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: digit, code: `Digit${digit}`, altKey: true, bubbles: true, cancelable: true }));
+  });
+};
+const dialogButton = (text: string) =>
+  [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')].find((el) => el.textContent === text)!;
 const cartNames = () => [...dom.container.querySelectorAll('.cart-name')].map((el) => el.textContent);
 const toasts = () => [...document.querySelectorAll('.toast')].map((el) => el.textContent);
 
@@ -134,6 +145,34 @@ describe('billing screen', () => {
     expect(sent('settle_order')[0].args).toMatchObject({ payments: [{ mode: 'cash', amount: 30000 }] });
     expect(sent('print_escpos')[0].args).toMatchObject({ host: '10.0.0.5', openDrawer: true });
     expect(toasts()).toContain('Bill B-7 settled');
+  });
+
+  it('saves a phone typed after printing before settling the bill on credit', async () => {
+    stored = order({ status: 'printed', billNo: 'B-7' });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await payMode('5');
+    await press('F4');
+    expect(toasts()).toContain("Add the customer's mobile number for a credit bill.");
+    await typeInto(document.querySelector<HTMLInputElement>('[role="dialog"] input[inputmode="tel"]')!, '9876543210');
+    await act(async () => dialogButton('Save').click());
+    await settle();
+    await press('F4');
+    expect(sent('save_order')[0].args).toMatchObject({ input: { id: 12, customerPhone: '9876543210' } });
+    expect(sent('settle_order')[0].args).toMatchObject({ orderId: 12, kind: 'credit', payments: [] });
+    expect(toasts()).toContain('Bill B-7 saved as credit');
+  });
+
+  it('closes the part payment once settled, even when the bill then fails to print', async () => {
+    printerDown = true;
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await payMode('4');
+    await press('F4');
+    await act(async () => dialogButton('Rest').click());
+    await act(async () => dialogButton('Settle ₹200.00').click());
+    await settle();
+    expect(sent('settle_order')[0].args).toMatchObject({ kind: 'paid' });
+    expect(toasts()).toContain('Printer 10.0.0.5:9100 not reachable: timed out');
+    expect(document.querySelector('[role="dialog"]')).toBeNull();
   });
 
   it('keeps an unsaved new line when a waiter changes the order, and names the waiter', async () => {

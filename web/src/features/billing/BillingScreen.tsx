@@ -776,7 +776,7 @@ export function BillingScreen({ view }: { view: View }) {
           label={t('Reason')}
           placeholder={t("e.g. Owner's guest, staff meal")}
           confirmText={t('Save as NC')}
-          onConfirm={(reason) => void actions.confirmNc(reason)}
+          onConfirm={(reason) => actions.confirmNc(reason)}
           onClose={closeDialog}
         />
       ) : null}
@@ -786,7 +786,7 @@ export function BillingScreen({ view }: { view: View }) {
           label={t('Reason')}
           placeholder={t('e.g. Customer left')}
           confirmText={t('Cancel order')}
-          onConfirm={(reason) => void actions.confirmCancel(reason)}
+          onConfirm={(reason) => actions.confirmCancel(reason)}
           onClose={closeDialog}
         />
       ) : null}

@@ -34,6 +34,7 @@ export function CustomerDialog({
   captainOn: boolean;
   staff: User[];
   lookup: (phone: string) => Promise<Customer | null>;
+  /** The screen takes the values and looks the saved phone up itself, once. */
   onSave: (value: CustomerFields) => void;
   onClose: () => void;
 }) {
@@ -66,7 +67,6 @@ export function CustomerDialog({
 
   const save = () => {
     onSave({ name, phone, address, pax: paxOf(pax), note, captainId: captain ? Number(captain) : null });
-    lookup(phone).catch(() => null);
     onClose();
   };
 

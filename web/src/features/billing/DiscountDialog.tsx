@@ -130,8 +130,9 @@ export function DiscountDialog({
                     setMessage('');
                   }}
                   onKeyDown={(event) => {
-                    if (event.key !== 'Enter' || !code.trim()) return;
-                    // The code is applied, not the manual discount behind the dialog's Enter.
+                    if (event.key !== 'Enter') return;
+                    // Enter here applies the code, even a blank one: the dialog's own Enter would
+                    // apply the empty value field and take the current discount off the bill.
                     event.preventDefault();
                     tryCode(code);
                   }}

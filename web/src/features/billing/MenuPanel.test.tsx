@@ -68,14 +68,18 @@ function press(key: string, init: KeyboardEventInit = {}, target: EventTarget = 
 const dialog = () => document.querySelector('[data-modal]');
 
 describe('menu search box', () => {
-  it('"3*pan" and Enter adds three of the first match at once and clears the box', async () => {
+  it.each([
+    ['3*pan', 3],
+    ['0*pan', 1],
+  ])('%j and Enter adds %i of the first match at once and clears the box', async (text, qty) => {
     await mount();
     search().focus();
-    await type('3*pan');
-    expect(dom.container.textContent).toContain('Adding 3 at once');
+    await type(text);
+    expect(dom.container.textContent).toContain(`Adding ${qty} at once`);
     press('Enter');
-    expect(props.onAdd).toHaveBeenCalledWith(paneer, null, [], 3);
+    expect(props.onAdd).toHaveBeenCalledWith(paneer, null, [], qty);
     expect(search().value).toBe('');
+    expect(dom.container.textContent).not.toContain('at once');
     expect(dialog()).toBeNull();
   });
 

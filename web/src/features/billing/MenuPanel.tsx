@@ -250,7 +250,7 @@ export function MenuPanel(props: MenuPanelProps) {
         </div>
 
         <div className="menu-scroll">
-          {parsed.prefixed && parsed.qty > 1 ? (
+          {parsed.prefixed ? (
             <div className="menu-adding">
               <span className="menu-chip menu-chip-strong">{t('Adding {n} at once', { n: parsed.qty })}</span>
             </div>

@@ -13,7 +13,7 @@ import type { Session } from '../../shared/session';
 import type { Settings } from '../../shared/settings';
 import type { ShowToast } from '../../shared/ui/toast';
 import { withPoints, type Redemption } from './loyalty';
-import { cartChanged, orderLabel, type BillPreview, type Translate } from './model';
+import { orderLabel, settlesAsPrinted, type BillPreview, type Translate } from './model';
 import { splitLines, type Chosen } from './split';
 import type { CartLine, Charges, CustomerFields, PayMode } from './types';
 
@@ -116,17 +116,20 @@ export function billingActions(ctx: ActionContext) {
       backToFloor();
     });
 
-  /** Answers true once the order is settled and its bill printed. */
-  const settleBill = async (payments: Payment[], kind: 'paid' | 'credit' | 'nc' = 'paid', ncReason = '') =>
-    (await runAction(async () => {
+  /**
+   * Answers true once the order is settled, even when its bill then fails to
+   * print: the settlement stays, and settling again could only be refused.
+   */
+  const settleBill = async (payments: Payment[], kind: 'paid' | 'credit' | 'nc' = 'paid', ncReason = '') => {
+    let done = false;
+    await runAction(async () => {
       const before = now();
       // A printed bill that nobody changed is settled as it is: the customer already holds it.
-      const asPrinted =
-        before.loaded?.status === 'printed' &&
-        !cartChanged(before.loaded, cart.current, before.preview.total, before.charges.tip);
+      const asPrinted = settlesAsPrinted(before.loaded, cart.current, before.preview.total, before.charges.tip, before.customer);
       const order = asPrinted && before.loaded ? before.loaded : await saveCart();
       await autoKot(order.id);
       const settled = (await api.settleOrder(order.id, payments, kind, ncReason)) as Order;
+      done = true;
       if (!(asPrinted && kind === 'paid')) {
         const { settings } = now();
         const taken = Array.isArray(settled.payments) ? settled.payments : payments;
@@ -141,8 +144,9 @@ export function billingActions(ctx: ActionContext) {
             : t('Bill {no} settled', { no }),
       );
       backToFloor();
-      return true;
-    })) ?? false;
+    });
+    return done;
+  };
 
   const settleNow = async () => {
     if (busy.current) return;

@@ -115,6 +115,19 @@ describe('DiscountDialog', () => {
     expect(onClose).toHaveBeenCalled();
   });
 
+  it('Enter in a blank coupon field asks for a code instead of taking the current discount off', async () => {
+    const onApply = vi.fn();
+    const happyHour = { type: 'percent' as const, value: 10, code: 'HAPPY' };
+    await show(<DiscountDialog discount={happyHour} subtotal={60000} coupons={[coupon]} orderId={7} onApply={onApply} onClose={() => {}} />);
+    const field = fieldNamed('Coupon code');
+    act(() => field.focus());
+    act(() => {
+      field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    });
+    expect(onApply).not.toHaveBeenCalled();
+    expect(modal()!.textContent).toContain('Code not found.');
+  });
+
   it('applies a valid code without approval and explains a refused one', async () => {
     const onApply = vi.fn();
     await show(<DiscountDialog discount={none} subtotal={40000} coupons={[coupon]} orderId={7} onApply={onApply} onClose={() => {}} />);
@@ -181,7 +194,10 @@ describe('CustomerDialog', () => {
     expect(lookup).toHaveBeenLastCalledWith('98765');
     expect(modal()!.querySelector('[data-testid="customer-card"]')).toBeNull();
 
+    // The screen looks the saved phone up; the dialog does not ask a second time.
+    const asked = lookup.mock.calls.length;
     await click(button('Save'));
     expect(onSave).toHaveBeenCalledWith({ ...empty, name: 'Ravi', phone: '98765', address: 'Shivaji Nagar' });
+    expect(lookup).toHaveBeenCalledTimes(asked);
   });
 });

@@ -17,6 +17,7 @@ import {
   refreshOutcome,
   selectedLine,
   setQtyStep,
+  settlesAsPrinted,
   stepSelection,
   type BillInput,
 } from './model';
@@ -254,6 +255,15 @@ describe('loaded orders', () => {
     const sent = order({ items: [orderLine({ id: 1, qty: 2, kotQty: 2 })] });
     expect(hasUnsentLines(cartFromOrder(sent), sent)).toBe(false);
     expect(hasUnsentLines([{ ...cart[0], qty: 3 }], sent)).toBe(true);
+    // Saved at 0 after the kitchen had it: the next KOT cancels it.
+    const voided = order({ items: [orderLine({ id: 1, qty: 0, kotQty: 2 })] });
+    expect(hasUnsentLines([], voided)).toBe(true);
+    // Taken out of the cart and not saved yet: still a cancellation to send.
+    const two = order({ items: [orderLine({ id: 1, qty: 2, kotQty: 2 }), orderLine({ id: 2, qty: 1, kotQty: 1 })] });
+    expect(hasUnsentLines(cartFromOrder(two).slice(0, 1), two)).toBe(true);
+    // A line the kitchen never saw goes without a KOT.
+    const unsentSecond = order({ items: [orderLine({ id: 1, qty: 2, kotQty: 2 }), orderLine({ id: 2, qty: 1, kotQty: 0 })] });
+    expect(hasUnsentLines(cartFromOrder(unsentSecond).slice(0, 1), unsentSecond)).toBe(false);
   });
 
   it('builds the save input for the order type', () => {
@@ -275,6 +285,21 @@ describe('loaded orders', () => {
     const dineIn = orderInput({ ...base, orderType: 'dine_in', loaded: order() });
     expect(dineIn).toMatchObject({ id: 12, tableId: 3, packingCharge: 0, deliveryCharge: 0 });
     expect(orderInput({ ...base, orderType: 'delivery' })).toMatchObject({ packingCharge: 2000, deliveryCharge: 3000 });
+  });
+
+  it.each([
+    ['an unchanged printed bill', {}, {}, true],
+    ['a running order', { status: 'running' }, {}, false],
+    ['a phone typed after printing (credit, points)', {}, { phone: '9876543210' }, false],
+    ['a name typed after printing', {}, { name: 'Ravi' }, false],
+    ['persons changed', {}, { pax: 4 }, false],
+    ['the order note changed', {}, { note: 'Window' }, false],
+    ['another captain chosen', { waiterId: 4 }, { captainId: 5 }, false],
+    ['no captain chosen (the stored one stays)', { waiterId: 4 }, { captainId: null }, true],
+  ] as const)('settles as printed, without a save: %s', (_, over, typed, want) => {
+    const loaded = order({ status: 'printed', customerName: '', customerPhone: '', ...over });
+    const customer = { name: '', phone: '', address: '', pax: 0, note: '', captainId: loaded.waiterId, ...typed };
+    expect(settlesAsPrinted(loaded, cartFromOrder(loaded), loaded.total, loaded.tip, customer)).toBe(want);
   });
 
   it('labels an order by its table, else by type and number', () => {

@@ -303,11 +303,38 @@ export function cartChanged(loaded: Order | null, cart: readonly CartLine[], pre
   return previewTotal !== loaded.total || tip !== loaded.tip;
 }
 
+/**
+ * Whether a printed bill can be settled as it stands, without a save: the
+ * bill is unchanged and so is everything typed around it. A customer entered
+ * after printing (for a credit bill or for points) must reach the order first,
+ * or the settlement would go without him.
+ */
+export function settlesAsPrinted(
+  loaded: Order | null,
+  cart: readonly CartLine[],
+  previewTotal: number,
+  tip: number,
+  customer: CustomerFields,
+): boolean {
+  if (loaded?.status !== 'printed' || cartChanged(loaded, cart, previewTotal, tip)) return false;
+  return (
+    customer.name === (loaded.customerName ?? '') &&
+    customer.phone === (loaded.customerPhone ?? '') &&
+    customer.address === (loaded.customerAddress ?? '') &&
+    customer.pax === (Number(loaded.pax) || 0) &&
+    customer.note === (loaded.note ?? '') &&
+    // No captain chosen keeps the stored one when saved.
+    (customer.captainId === null || customer.captainId === (loaded.waiterId ?? null))
+  );
+}
+
 /** Something the kitchen has not been told: a changed quantity, or a sent line now at 0. */
 export function hasUnsentLines(cart: readonly CartLine[], loaded: Order | null): boolean {
-  return (
-    cart.some((line) => line.qty !== line.kotQty) || !!loaded?.items.some((line) => line.qty === 0 && line.kotQty > 0)
-  );
+  if (cart.some((line) => line.qty !== line.kotQty)) return true;
+  // A sent line taken out of the cart is a cancellation the kitchen has not seen yet,
+  // saved or not: the KOT buttons must let the cashier send it.
+  const inCart = new Set(cart.map((line) => line.id).filter((id) => id !== undefined));
+  return !!loaded?.items.some((line) => line.kotQty > 0 && (line.qty === 0 || !inCart.has(line.id)));
 }
 
 /** "Table 5", or "Pick Up #12". */

@@ -199,8 +199,7 @@ export interface CalcDisplay {
 
 /**
  * The two lines: the expression above; below it the result, the live value of
- * the expression, or (while it is unfinished) the number being typed or, right
- * after an operator, the value so far.
+ * the expression, or (while it is unfinished) the number being typed.
  */
 export function display(state: CalcState): CalcDisplay {
   const { expression, result } = state;
@@ -211,12 +210,6 @@ export function display(state: CalcState): CalcDisplay {
   const evaluation = evaluate(expression);
   if (evaluation.ok) return { upper, main: formatNumber(evaluation.value), noResult: false };
   if (evaluation.reason === 'no-result') return { upper, main: kDivideByZero, noResult: true };
-  const last = expression[expression.length - 1];
-  if (isOperator(last) && expression.length > 1) {
-    const before = evaluate(expression.slice(0, -1));
-    if (before.ok) return { upper, main: formatNumber(before.value), noResult: false };
-    if (before.reason === 'no-result') return { upper, main: kDivideByZero, noResult: true };
-  }
   return { upper, main: typedNumberText(currentNumber(expression)), noResult: false };
 }
 

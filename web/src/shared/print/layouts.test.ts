@@ -160,6 +160,16 @@ describe('bill', () => {
     ]);
   });
 
+  it('keeps a blank between number columns that fill their width', () => {
+    const platter = makeOrderLine({ id: 9, name: 'Party Platter', price: 1000000, qty: 1, addons: [] });
+    const dozen = makeOrderLine({ id: 10, name: 'Party Platter', price: 1000000, qty: 1000, addons: [] });
+    const lines = billLines(order({ items: [platter, dozen] }), settings);
+    expect(section(lines, 'Party Platter', '----')).toEqual([
+      '...|Party Platter                1 10,000.00 10,000.00',
+      '...|Party Platter              1000 10,000.00 1,00,00,000.00',
+    ]);
+  });
+
   it('gives the odd paisa of the tax to SGST', () => {
     const lines = billLines(order({ taxAmount: 1001 }), settings);
     expect(section(lines, 'CGST', 'Round Off')).toEqual([

@@ -218,6 +218,14 @@ function billTitle(order: Order): string {
   return `Table: ${order.tableName ?? ''}${order.areaName ? ` (${order.areaName})` : ''}`;
 }
 
+/**
+ * A right-aligned number column. A number as wide as its column keeps one
+ * blank before it: "1" and "10,000.00" must never print as "110,000.00".
+ */
+function numberColumn(text: string, width: number): string {
+  return text.length >= width ? ` ${text}` : text.padStart(width);
+}
+
 export function billLines(order: Order, settings: Settings): PrintLine[] {
   const width = paperChars(settings.paper_width);
   const itemWidth = width - 22;
@@ -248,9 +256,9 @@ export function billLines(order: Order, settings: Settings): PrintLine[] {
     push(
       printLine(
         first.padEnd(itemWidth) +
-          String(item.qty).padStart(4) +
-          money(unit).padStart(8) +
-          money(roundHalfAway(unit * item.qty)).padStart(10),
+          numberColumn(String(item.qty), 4) +
+          numberColumn(money(unit), 8) +
+          numberColumn(money(roundHalfAway(unit * item.qty)), 10),
       ),
     );
     for (const piece of rest) push(printLine(piece));
