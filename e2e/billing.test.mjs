@@ -7,6 +7,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   assert,
+  counterPage,
   fakePrinter,
   freePort,
   launchBrowser,
@@ -91,51 +92,46 @@ const today = () => {
 const itemsByName = new Map((await call('list_items')).map((item) => [item.name, item]));
 const tableIds = new Map((await call('table_status')).map((row) => [row.name, row.id]));
 
-/** A running dine-in order made straight through the bridge, for the steps that start from one. */
-async function runningOrder(tableName, lines) {
-  return call('save_order', {
-    input: {
-      orderType: 'dine_in',
-      tableId: tableIds.get(tableName),
-      customerName: '',
-      customerPhone: '',
-      customerAddress: '',
-      pax: 0,
-      note: '',
-      discountType: 'percent',
-      discountValue: 0,
-      couponCode: '',
-      packingCharge: 0,
-      deliveryCharge: 0,
-      tip: 0,
-      waiterId: null,
-      userId: null,
-      items: lines.map(([name, qty]) => {
-        const item = itemsByName.get(name);
-        return { itemId: item.id, name, variantId: null, variantName: '', price: item.price, addons: [], taxRate: item.taxRate, qty, kotQty: 0, note: '' };
-      }),
-    },
-  });
+/** A dine-in order input for a table: `lines` are [item name, quantity, note?]. */
+function dineInInput(tableName, lines, more = {}) {
+  return {
+    orderType: 'dine_in',
+    tableId: tableIds.get(tableName),
+    customerName: '',
+    customerPhone: '',
+    customerAddress: '',
+    pax: 0,
+    note: '',
+    discountType: 'percent',
+    discountValue: 0,
+    couponCode: '',
+    packingCharge: 0,
+    deliveryCharge: 0,
+    tip: 0,
+    waiterId: null,
+    userId: null,
+    items: lines.map(([name, qty, note = '']) => {
+      const item = itemsByName.get(name);
+      return { itemId: item.id, name, variantId: null, variantName: '', price: item.price, addons: [], taxRate: item.taxRate, qty, kotQty: 0, note };
+    }),
+    ...more,
+  };
 }
+
+/** A running dine-in order made straight through the bridge, for the steps that start from one. */
+const runningOrder = (tableName, lines) => call('save_order', { input: dineInInput(tableName, lines) });
 
 const lineNames = (order) => order.items.filter((line) => line.qty > 0).map((line) => `${line.name}×${line.qty}`).sort();
 
 let page;
 try {
-  page = await browser.newPage({ viewport: { width: 1366, height: 820 } });
+  const opened = await counterPage(browser);
+  ({ page } = opened);
+  const { pageErrors, typePin } = opened;
   setPage(page);
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  page.on('console', (message) => {
-    if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
-  });
 
   // ----- the page
 
-  const typePin = async (pin) => {
-    await page.keyboard.type(pin);
-    await page.keyboard.press('Enter');
-  };
   const login = async (pin) => {
     await page.locator('.pin-card').waitFor();
     await typePin(pin);
@@ -412,24 +408,7 @@ try {
       assert(res.ok, `${path}: ${res.status} ${answer}`);
       return JSON.parse(answer);
     };
-    const lassi = itemsByName.get('Sweet Lassi');
-    const order = await phone('/api/order', {
-      id: null,
-      orderType: 'dine_in',
-      tableId: tableIds.get('T7'),
-      pax: 2,
-      customerName: '',
-      customerPhone: '',
-      customerAddress: '',
-      note: '',
-      discountType: 'percent',
-      discountValue: 0,
-      couponCode: '',
-      packingCharge: 0,
-      deliveryCharge: 0,
-      tip: 0,
-      items: [{ id: null, itemId: lassi.id, name: lassi.name, variantId: null, variantName: '', price: lassi.price, addons: [], taxRate: lassi.taxRate, qty: 2, kotQty: 0, note: 'less sugar' }],
-    });
+    const order = await phone('/api/order', dineInInput('T7', [['Sweet Lassi', 2, 'less sugar']], { id: null, pax: 2 }));
     const since = marks();
     const kot = await phone(`/api/order/${order.id}/kot`, {});
     assert(kot && kot.kotNo, 'the phone got a KOT');

@@ -227,3 +227,22 @@ export async function fakePrinter() {
     close: () => new Promise((done) => server.close(done)),
   };
 }
+
+/**
+ * A page of the counter's size that collects script errors and refusals by
+ * the content policy (refused commands show up as failed requests, which are
+ * expected); `typePin` types a PIN and presses Enter.
+ */
+export async function counterPage(browser) {
+  const page = await browser.newPage({ viewport: { width: 1366, height: 820 } });
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
+  });
+  const typePin = async (pin) => {
+    await page.keyboard.type(pin);
+    await page.keyboard.press('Enter');
+  };
+  return { page, pageErrors, typePin };
+}

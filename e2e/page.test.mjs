@@ -1,7 +1,7 @@
 // End-to-end test of the page frame in Debian's Chromium against the real
 // program in headless mode, with a data directory of its own.
 import { join } from 'node:path';
-import { assert, launchBrowser, ownerPin, pageAddress, shots, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, startProgram, stepRunner } from './harness.mjs';
 
 const kCashierName = 'Asha <b>Rao</b>';
 const kCashierPin = '2468';
@@ -14,19 +14,11 @@ const { step, setPage, finish } = stepRunner('page');
 let page;
 
 try {
-  page = await browser.newPage({ viewport: { width: 1366, height: 820 } });
+  const opened = await counterPage(browser);
+  ({ page } = opened);
+  const { pageErrors, typePin } = opened;
   setPage(page);
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  // Refused commands show up as failed requests (400) in the console; policy refusals must not.
-  page.on('console', (message) => {
-    if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
-  });
 
-  const typePin = async (pin) => {
-    await page.keyboard.type(pin);
-    await page.keyboard.press('Enter');
-  };
   const pinError = (text) => page.locator('.pin-error', { hasText: text }).waitFor();
   const dots = () => page.locator('.pin-dots').first().getAttribute('data-count');
   const tick = (n) => page.locator(`.shell[data-tick="${n}"]`).waitFor({ timeout: 5000 });

@@ -1,23 +1,15 @@
 // The billing screen's own records, shared by its menu side, its cart and its dialogs.
-import type { Addon } from '../../shared/orders';
+import type { OrderLine } from '../../shared/orders';
 
-/** One line of the cart: the screen's unsaved copy of an order line. */
-export interface CartLine {
+/**
+ * One line of the cart: the screen's unsaved copy of an order line. Its
+ * `price` carries the table area's markup (add-ons never do); `id` is absent
+ * for a line not saved yet.
+ */
+export interface CartLine extends Omit<OrderLine, 'id'> {
   /** "db-{id}" for a stored line, "new-…" for one added on this screen. */
   key: string;
-  /** Absent for a line not saved yet. */
   id?: number;
-  itemId: number;
-  name: string;
-  variantId: number | null;
-  variantName: string;
-  /** Unit price in paise with the area markup, without add-ons. */
-  price: number;
-  addons: Addon[];
-  taxRate: number;
-  qty: number;
-  kotQty: number;
-  note: string;
 }
 
 export interface Discount {
