@@ -165,7 +165,10 @@ TEST_F(SchemaTest, TimestampsAndDatesDefaultToLocalTime) {
   migrate(conn_);
   run(conn_, "INSERT INTO orders (order_type) VALUES ('takeaway');"
              "INSERT INTO expenses (amount) VALUES (100);");
-  EXPECT_EQ(rows(conn_, "SELECT created_at = datetime('now','localtime') FROM orders"), "1");
+  // The insert and this check may fall in two different seconds on a busy machine.
+  EXPECT_EQ(rows(conn_, "SELECT abs(strftime('%s', created_at) - strftime('%s', 'now', 'localtime')) <= 2 "
+                        "FROM orders"),
+            "1");
   EXPECT_EQ(rows(conn_, "SELECT date = date('now','localtime') FROM expenses"), "1");
 }
 
