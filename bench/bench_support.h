@@ -3,15 +3,34 @@
 
 #include <fmt/format.h>
 
+#include "core/result.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+
+// "NAME N" on the command line, at least 1; `fallback` when it is not given.
+inline int count_flag(int argc, char** argv, std::string_view name, int fallback) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == name) return std::max(1, std::atoi(argv[i + 1]));
+  }
+  return fallback;
+}
+
+// The exit code of a bench run: 1 with its reason on standard error when it failed.
+inline int exit_code(std::string_view bench, const core::Status& done) {
+  if (done) return 0;
+  fmt::print(stderr, "{} bench failed: {}\n", bench, done.error());
+  return 1;
+}
 
 inline double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -267,10 +267,4 @@ core::Status run_bench() {
 
 }  // namespace
 
-int main() {
-  if (auto done = run_bench(); !done) {
-    fmt::print(stderr, "kot bench failed: {}\n", done.error());
-    return 1;
-  }
-  return 0;
-}
+int main() { return bench::exit_code("kot", run_bench()); }

@@ -82,10 +82,7 @@ Outcome run_case(std::uint16_t port, const Case& c, int per_client) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int per_client = 200;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::string_view(argv[i]) == "--requests-per-client") per_client = std::max(1, std::atoi(argv[i + 1]));
-  }
+  const int per_client = bench::count_flag(argc, argv, "--requests-per-client", 200);
 
   testing_support::TempDir dir;
   auto conn = db::Connection::open(dir / "lumvaro.db");

@@ -171,13 +171,5 @@ core::Status run(int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 200;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string_view(argv[i]) == "--saves") runs = std::max(1, std::atoi(argv[i + 1]));
-  }
-  if (auto done = run(runs); !done) {
-    fmt::print(stderr, "orders bench failed: {}\n", done.error());
-    return 1;
-  }
-  return 0;
+  return bench::exit_code("orders", run(bench::count_flag(argc, argv, "--saves", 200)));
 }

@@ -189,13 +189,5 @@ core::Status run(int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 200;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string_view(argv[i]) == "--settles") runs = std::max(1, std::atoi(argv[i + 1]));
-  }
-  if (auto done = run(runs); !done) {
-    fmt::print(stderr, "settle bench failed: {}\n", done.error());
-    return 1;
-  }
-  return 0;
+  return bench::exit_code("settle", run(bench::count_flag(argc, argv, "--settles", 200)));
 }
