@@ -192,6 +192,11 @@ export interface Customer {
   points: number;
 }
 
+/** A flag of a record: the program writes booleans, tables of the back office 0 and 1. */
+export function isOn(value: number | boolean | string | null | undefined): boolean {
+  return Number(value ?? 0) === 1;
+}
+
 /** English labels: translated on screen, printed as they stand. */
 export const orderTypeLabels: Readonly<Record<OrderType, string>> = {
   dine_in: 'Dine In',

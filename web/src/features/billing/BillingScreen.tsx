@@ -9,7 +9,19 @@ import { errorText } from '../../shared/errors';
 import { useEventHub } from '../../shared/eventHub';
 import { useT } from '../../shared/i18n/language';
 import { useLeaveGuard, useNavigation, type View } from '../../shared/navigation';
-import type { Addon, Area, Category, Customer, DiningTable, Item, Order, OrderSummary, OrderType, Variant } from '../../shared/orders';
+import {
+  isOn,
+  type Addon,
+  type Area,
+  type Category,
+  type Customer,
+  type DiningTable,
+  type Item,
+  type Order,
+  type OrderSummary,
+  type OrderType,
+  type Variant,
+} from '../../shared/orders';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { isTextField } from '../../shared/tableTyping';
@@ -64,7 +76,6 @@ interface Reference {
   staff: User[];
 }
 
-const isOn = (flag: unknown) => flag === true || Number(flag) === 1;
 
 async function loadReference(): Promise<Reference> {
   const [categories, items, areas, tables, groupRows, addonRows, coupons, users] = await Promise.all([

@@ -2,7 +2,7 @@ import { useRef, useState } from 'react';
 import type { User } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import type { Customer, OrderType } from '../../shared/orders';
+import { isOn, type Customer, type OrderType } from '../../shared/orders';
 import { roleLabels } from '../../shared/permissions';
 import { DialogButtons, Field, Select, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
@@ -70,7 +70,7 @@ export function CustomerDialog({
     onClose();
   };
 
-  const waiters = staff.filter((user) => Number(user.active) === 1 || String(user.id) === captain);
+  const waiters = staff.filter((user) => isOn(user.active) || String(user.id) === captain);
 
   return (
     <Dialog

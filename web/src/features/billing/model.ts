@@ -4,6 +4,7 @@
 // order of operations and its rounding (halves away from zero).
 import { parseDecimal, roundHalfAway, toPaise } from '../../shared/money';
 import {
+  isOn,
   lineLabel,
   orderTypeLabel,
   unitPrice,
@@ -136,8 +137,6 @@ export function newLineKey(itemId: number, variantId: number | null, now = Date.
 function sameAddons(a: readonly Addon[], b: readonly Addon[]): boolean {
   return a.length === b.length && a.every((addon, i) => addon.name === b[i].name);
 }
-
-const isOn = (flag: boolean | number | undefined) => !!flag;
 
 /**
  * Takes a chosen item into the cart: more of the matching line (same item,

@@ -2,6 +2,7 @@
 // discount they give. All checks use the counter PC's local date and time.
 import { localDate } from '../../shared/dates';
 import { roundHalfAway, toPaise } from '../../shared/money';
+import { isOn } from '../../shared/orders';
 import type { Coupon, Discount } from './types';
 
 const pad = (n: number) => String(n).padStart(2, '0');
@@ -11,11 +12,10 @@ function weekday(now: Date): number {
   return ((now.getDay() + 6) % 7) + 1;
 }
 
-const flag = (value: number | boolean | string | null | undefined) => Number(value ?? 0) === 1;
 
 /** A happy-hour offer applies itself; the others are typed or picked by the cashier. */
 export function isAutoOffer(coupon: Coupon): boolean {
-  return flag(coupon.autoApply);
+  return isOn(coupon.autoApply);
 }
 
 const text = (value: string | null | undefined) => (value ?? '').trim();
@@ -31,7 +31,7 @@ export function couponKind(coupon: Coupon): Discount['type'] {
 }
 
 export function couponValid(coupon: Coupon, subtotal: number, now: Date): boolean {
-  if (!flag(coupon.active)) return false;
+  if (!isOn(coupon.active)) return false;
   if (subtotal < (Number(coupon.minBill) || 0)) return false;
 
   const today = localDate(now);
