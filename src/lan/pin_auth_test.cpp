@@ -1,6 +1,15 @@
 #include "lan/pin_auth.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <latch>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "core/migrate.h"
 #include "core/settings.h"
@@ -44,7 +53,13 @@ class PinAuth : public ::testing::Test {
   testing_support::TempDir dir_;
   std::unique_ptr<core::AppState> state_;
   std::chrono::steady_clock::time_point now_{std::chrono::hours(1000)};
-  PinLockout lockout_{[this] { return now_; }};
+  // Slowed checks wait on the test's clock, and the waits are recorded.
+  std::vector<std::chrono::steady_clock::duration> waits_;
+  std::function<void(std::chrono::steady_clock::duration)> wait_ = [this](std::chrono::steady_clock::duration d) {
+    waits_.push_back(d);
+    now_ += d;
+  };
+  PinLockout lockout_{[this] { return now_; }, [this](std::chrono::steady_clock::duration d) { wait_(d); }};
 };
 
 TEST_F(PinAuth, FindsTheStaffMemberByTrimmedPin) {
@@ -83,11 +98,156 @@ TEST_F(PinAuth, WrongPinsSpreadOverMoreThanTheWindowNeverLock) {
   EXPECT_EQ(status_of("5511"), http::status::ok);
 }
 
-TEST_F(PinAuth, ARightPinClearsTheCount) {
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(status_of("0000"), http::status::unauthorized);
-  EXPECT_EQ(status_of("5511"), http::status::ok);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(status_of("0000"), http::status::unauthorized);
-  EXPECT_EQ(status_of("5511"), http::status::ok);
+// A waiter who knows their own PIN types it after every four guesses: the
+// guesses still add up, so the owner's PIN is never reached.
+TEST_F(PinAuth, ARightPinBetweenGuessesDoesNotResetTheCount) {
+  int checked_wrong = 0;
+  for (int guess = 0; guess < 10000; ++guess) {
+    if (guess % 4 == 0) {
+      const auto own = status_of("4242");
+      if (own != http::status::ok) {
+        EXPECT_EQ(own, http::status::too_many_requests) << guess;
+        break;
+      }
+    }
+    const std::string pin = fmt::format("{:04}", guess);
+    if (pin == "4242") continue;
+    const auto answer = status_of(pin.c_str());
+    ASSERT_NE(answer, http::status::ok) << "guessed " << pin;
+    if (answer == http::status::unauthorized) ++checked_wrong;
+    now_ += 1ms;
+  }
+  EXPECT_EQ(checked_wrong, 5);
+  EXPECT_EQ(status_of("5511"), http::status::too_many_requests);
+  EXPECT_EQ(status_of("4242"), http::status::too_many_requests);
+
+  // The wrong PINs leave only with their window.
+  now_ = std::chrono::steady_clock::time_point(std::chrono::hours(1000)) + kLockoutWindow;
+  EXPECT_EQ(status_of("4242"), http::status::ok);
+  EXPECT_EQ(status_of("0000"), http::status::unauthorized);
+}
+
+// Requests that arrive together from one address: however many there are,
+// no more PINs are checked than the lock-out leaves, and right PINs that come
+// together are not refused for it.
+TEST_F(PinAuth, PinsArrivingTogetherAreCheckedNoMoreThanTheLockOutAllows) {
+  struct Case {
+    const char* what;
+    int wrong_before;
+    int wrong;
+    int right;
+    int want_checked_wrong;
+    std::optional<int> want_locked;
+  };
+  const Case cases[] = {
+      {"a burst of wrong PINs", 0, 300, 0, 5, 295},
+      {"right PINs together", 0, 0, 60, 0, 0},
+      {"wrong and right PINs after four wrong", 4, 100, 100, 1, std::nullopt},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    const std::string client = fmt::format("192.168.7.{}", ++round);
+    for (int i = 0; i < c.wrong_before; ++i) ASSERT_EQ(status_of("0000", client), http::status::unauthorized);
+    const int total = c.wrong + c.right;
+    std::vector<http::status> answers(total);
+    std::latch start(total);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < total; ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        answers[i] = status_of(i < c.wrong ? "0000" : "4242", client);
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    const auto count = [&](http::status status) { return std::ranges::count(answers, status); };
+    EXPECT_EQ(count(http::status::unauthorized), c.want_checked_wrong) << c.what;
+    if (c.want_locked) {
+      EXPECT_EQ(count(http::status::too_many_requests), *c.want_locked) << c.what;
+    }
+    EXPECT_EQ(count(http::status::unauthorized) + count(http::status::too_many_requests) + count(http::status::ok), total)
+        << c.what;
+  }
+}
+
+// Wrong PINs from many addresses: each address is locked out on its own, and
+// past the cap on all of them together every check waits for its address's
+// turn, one a second, but a right PIN is never refused for it.
+TEST_F(PinAuth, ManyWrongPinsFromAllAddressesSlowEveryCheckWithoutRefusing) {
+  struct Case {
+    std::size_t wrong_before;
+    std::vector<std::chrono::steady_clock::duration> want_waits;
+  };
+  const Case cases[] = {
+      {kSlowdownThreshold - 1, {}},
+      {kSlowdownThreshold, {1s, 1s}},
+  };
+  for (const Case& c : cases) {
+    now_ += kLockoutWindow;  // the wrong PINs of the case before have expired
+    for (std::size_t i = 0; i < c.wrong_before; ++i) {
+      ASSERT_EQ(status_of("0000", fmt::format("10.0.0.{}", i / 5 + 1)), http::status::unauthorized);
+    }
+    waits_.clear();
+    const auto start = now_;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(status_of("4242", "192.168.1.50"), http::status::ok) << c.wrong_before;
+    EXPECT_EQ(waits_, c.want_waits) << c.wrong_before;
+    EXPECT_EQ(now_ - start, 1s * c.want_waits.size()) << c.wrong_before;
+    // An address that is locked out is answered at once.
+    EXPECT_EQ(status_of("4242", "10.0.0.1"), http::status::too_many_requests);
+    EXPECT_EQ(waits_, c.want_waits) << c.wrong_before;
+  }
+  // Once those wrong PINs are a window old, checks run at once again.
+  now_ += kLockoutWindow;
+  waits_.clear();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(status_of("4242", "192.168.1.50"), http::status::ok);
+  EXPECT_TRUE(waits_.empty());
+}
+
+// Every slowed check that waits holds a thread of the network service; when
+// all the places to wait are taken, a check goes ahead rather than wait.
+TEST_F(PinAuth, SlowedChecksNeverTakeMoreThanTheirPlacesToWait) {
+  for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
+    ASSERT_EQ(status_of("0000", fmt::format("10.0.0.{}", i / 5 + 1)), http::status::unauthorized);
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t waiting = 0;
+  bool release = false;
+  wait_ = [&](std::chrono::steady_clock::duration) {
+    std::unique_lock lock(mutex);
+    ++waiting;
+    changed.notify_all();
+    if (waiting <= kSlowedWaitingPlaces) changed.wait(lock, [&] { return release; });
+  };
+  std::vector<std::thread> held;
+  for (std::size_t i = 0; i <= kSlowedWaitingPlaces; ++i) {
+    const std::string client = fmt::format("192.168.2.{}", i + 1);
+    EXPECT_EQ(status_of("4242", client), http::status::ok);  // its first check runs at once
+    if (i == kSlowedWaitingPlaces) {
+      // Every place is taken: this address's check runs without waiting.
+      EXPECT_EQ(status_of("4242", client), http::status::ok);
+      break;
+    }
+    held.emplace_back([this, client] { EXPECT_EQ(status_of("4242", client), http::status::ok); });
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return waiting == i + 1; })) << "check " << i << " did not wait";
+  }
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(waiting, kSlowedWaitingPlaces);
+    release = true;
+  }
+  changed.notify_all();
+  for (auto& thread : held) thread.join();
+}
+
+// Addresses are remembered only while their wrong PINs count, so guessing
+// from ever new addresses cannot fill the memory.
+TEST_F(PinAuth, AddressesAreForgottenWhenTheirWindowIsOver) {
+  for (int i = 0; i < 2000; ++i) status_of("0000", fmt::format("10.1.{}.{}", i / 250, i % 250 + 1));
+  EXPECT_EQ(lockout_.tracked_clients(), 2000u);
+  now_ += kLockoutWindow;
+  for (int i = 0; i < 100; ++i) status_of("0000", fmt::format("10.2.0.{}", i + 1));
+  EXPECT_EQ(lockout_.tracked_clients(), 100u);
 }
 
 TEST_F(PinAuth, MissingOrUnreadablePinsCountAsWrong) {
@@ -112,15 +272,18 @@ TEST_F(PinAuth, ClientsWithoutAnAddressShareOneKey) {
   EXPECT_EQ(status_of("5511", "?"), http::status::too_many_requests);
 }
 
-TEST_F(PinAuth, TheCaptainGateRefusesOnlyCaptainsAndStillClearsTheCount) {
+TEST_F(PinAuth, TheCaptainGateRefusesOnlyCaptainsAndLeavesTheCount) {
   set_setting("captain_enabled", "0");
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(status_of("0000"), http::status::unauthorized);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(status_of("0000"), http::status::unauthorized);
   auto refused = attempt("4242");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().status, http::status::forbidden);
   EXPECT_EQ(refused.error().text, "Captain access is turned off on the counter PC.");
-  EXPECT_EQ(status_of("0000"), http::status::unauthorized);  // count restarted at 1
-  EXPECT_EQ(status_of("5511"), http::status::ok);             // an owner passes
+  EXPECT_EQ(status_of("5511"), http::status::ok);  // an owner passes
+  EXPECT_EQ(status_of("0000"), http::status::unauthorized);
+  EXPECT_EQ(status_of("0000"), http::status::unauthorized);  // the fifth
+  EXPECT_EQ(status_of("5511"), http::status::too_many_requests);
+  now_ += kLockoutWindow;
   set_setting("captain_enabled", "false");
   EXPECT_EQ(status_of("4242"), http::status::ok);
 }
