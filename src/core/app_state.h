@@ -30,6 +30,15 @@ class AppState {
 
   Locked lock() { return Locked(*this); }
 
+  // The normal end of the program: waits for the current holder, then moves
+  // the WAL journal into the database file and closes the connection, so that
+  // lumvaro.db alone holds every saved change. Work that takes the lock later
+  // gets db::kClosed from every database call instead of a dangling handle.
+  Status close() {
+    std::lock_guard lock(mutex_);
+    return db_.checkpoint_and_close();
+  }
+
  private:
   std::mutex mutex_;
   db::Connection db_;

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <fstream>
+
 namespace db {
 
 namespace {
@@ -18,10 +21,9 @@ const char* storage_class_name(int type) {
 
 }  // namespace
 
-core::Result<Connection> Connection::open(const std::filesystem::path& file) {
+core::Result<Connection> Connection::open_with(const std::filesystem::path& file, int flags) {
   sqlite3* handle = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
+  const int rc = sqlite3_open_v2(file.c_str(), &handle, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close_v2(handle);
@@ -30,6 +32,14 @@ core::Result<Connection> Connection::open(const std::filesystem::path& file) {
   sqlite3_extended_result_codes(handle, 0);
   sqlite3_busy_timeout(handle, 5000);
   return Connection(handle);
+}
+
+core::Result<Connection> Connection::open(const std::filesystem::path& file) {
+  return open_with(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+core::Result<Connection> Connection::open_read_only(const std::filesystem::path& file) {
+  return open_with(file, SQLITE_OPEN_READONLY);
 }
 
 Connection::Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
@@ -48,7 +58,22 @@ void Connection::close() {
   if (handle_) sqlite3_close_v2(std::exchange(handle_, nullptr));
 }
 
+core::Status Connection::checkpoint_and_close() {
+  if (!handle_) return {};
+  auto checkpoint = exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  close();
+  return checkpoint;
+}
+
+void Connection::close_without_checkpoint() {
+  if (!handle_) return;
+  // The last connection to close otherwise copies the journal into the file.
+  sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  close();
+}
+
 core::Status Connection::exec(std::string_view sql) {
+  if (!handle_) return core::fail(kClosed);
   std::string text(sql);
   char* message = nullptr;
   if (sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -60,6 +85,7 @@ core::Status Connection::exec(std::string_view sql) {
 }
 
 core::Result<Statement> Connection::prepare(std::string_view sql) {
+  if (!handle_) return core::fail(kClosed);
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
     return core::fail(error_message());
@@ -68,9 +94,10 @@ core::Result<Statement> Connection::prepare(std::string_view sql) {
   return Statement(handle_, stmt);
 }
 
-std::string Connection::error_message() const { return handle_ ? sqlite3_errmsg(handle_) : "database is closed"; }
-std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
-std::int64_t Connection::changes() const { return sqlite3_changes64(handle_); }
+std::string Connection::error_message() const { return handle_ ? sqlite3_errmsg(handle_) : kClosed; }
+int Connection::error_code() const { return handle_ ? sqlite3_errcode(handle_) : SQLITE_MISUSE; }
+std::int64_t Connection::last_insert_rowid() const { return handle_ ? sqlite3_last_insert_rowid(handle_) : 0; }
+std::int64_t Connection::changes() const { return handle_ ? sqlite3_changes64(handle_) : 0; }
 
 Statement::Statement(Statement&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
@@ -205,6 +232,33 @@ Value Statement::get_value(int index) const {
     }
     default: return nullptr;
   }
+}
+
+bool is_wal_database(const std::filesystem::path& file) {
+  // The header's first 16 bytes name the format; bytes 18 and 19, the write
+  // and read versions, are 2 in WAL mode.
+  constexpr std::string_view kMagic{"SQLite format 3\0", 16};
+  std::array<char, 20> header{};
+  std::ifstream in(file, std::ios::binary);
+  if (!in.read(header.data(), header.size())) return false;
+  return std::string_view(header.data(), kMagic.size()) == kMagic && header[18] == 2 && header[19] == 2;
+}
+
+std::optional<std::string> find_damage(const std::filesystem::path& file) {
+  auto conn = Connection::open_read_only(file);
+  if (!conn) return std::nullopt;
+  const auto damage_of = [&conn]() -> std::optional<std::string> {
+    const int code = conn->error_code();
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return conn->error_message();
+    return std::nullopt;
+  };
+  // Preparing reads the schema; the check then reads every page.
+  auto check = conn->prepare("PRAGMA quick_check(1)");
+  if (!check) return damage_of();
+  auto row = check->step();
+  if (!row) return damage_of();
+  if (*row && check->get_text(0).value_or("") != "ok") return std::string(sqlite3_errstr(SQLITE_CORRUPT));
+  return std::nullopt;
 }
 
 core::Result<Transaction> Transaction::begin(Connection& conn) {

@@ -23,6 +23,9 @@ using Blob = std::vector<std::uint8_t>;
 using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string, Blob>;
 
 inline constexpr const char* kNoRows = "Query returned no rows";
+// What every call on a closed connection answers: the program closes its
+// database on the way out, and work still arriving then must not touch it.
+inline constexpr const char* kClosed = "The database is closed because Lumvaro is closing.";
 
 class Statement;
 
@@ -31,6 +34,8 @@ class Connection {
   // Read-write, created when missing, URI names allowed, multi-thread mode (the
   // caller serialises use through AppState's mutex).
   static core::Result<Connection> open(const std::filesystem::path& file);
+  // Read-only, never created: nothing done through it can change the file.
+  static core::Result<Connection> open_read_only(const std::filesystem::path& file);
 
   Connection() = default;
   Connection(Connection&& other) noexcept;
@@ -42,16 +47,26 @@ class Connection {
   bool is_open() const { return handle_ != nullptr; }
   sqlite3* raw() const { return handle_; }
   void close();
+  // Moves every change kept in the WAL journal into the database file, empties
+  // the journal and closes: the file alone then holds every saved change. The
+  // connection is closed even when the checkpoint fails; its error is answered.
+  core::Status checkpoint_and_close();
+  // Closes without moving the journal into the database file, which is left
+  // exactly as it is (the journal stays beside it).
+  void close_without_checkpoint();
 
   // Runs one or more statements separated by semicolons.
   core::Status exec(std::string_view sql);
   core::Result<Statement> prepare(std::string_view sql);
   std::string error_message() const;
+  // The primary result code of the last failed call (SQLITE_CORRUPT, ...).
+  int error_code() const;
   std::int64_t last_insert_rowid() const;
   std::int64_t changes() const;
 
  private:
   explicit Connection(sqlite3* handle) : handle_(handle) {}
+  static core::Result<Connection> open_with(const std::filesystem::path& file, int flags);
   sqlite3* handle_ = nullptr;
 };
 
@@ -138,6 +153,17 @@ class Transaction {
   explicit Transaction(Connection* conn) : conn_(conn) {}
   Connection* conn_ = nullptr;
 };
+
+// True when `file` starts with a database header whose journal mode is
+// already WAL, so that opening it for writing changes nothing in the file
+// before a checkpoint.
+bool is_wal_database(const std::filesystem::path& file);
+
+// What SQLite says is wrong when `file` is damaged ("database disk image is
+// malformed", "file is not a database"); nothing when it reads as sound or
+// cannot be judged (it cannot be opened, or it is busy). Reads the whole file
+// through a read-only connection, so the file itself is never changed.
+std::optional<std::string> find_damage(const std::filesystem::path& file);
 
 // Runs a query that must yield one row and reads it with `read`; no row is the
 // error kNoRows.

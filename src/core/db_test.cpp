@@ -1,0 +1,159 @@
+#include "core/db.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <thread>
+
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "db_files.h"
+#include "temp_dir.h"
+
+namespace db {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::file_bytes;
+using testing_support::TempDir;
+
+// The WAL journal's size; SQLite deletes it when the last connection closes.
+std::uintmax_t journal_size(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file.string() + "-wal", ec);
+  return ec ? 0 : size;
+}
+
+// A copy of the database file alone, without its journal, opened as an owner
+// who copied "the database" would open it.
+Connection open_copy_of(const fs::path& file, const TempDir& elsewhere) {
+  const fs::path copy = elsewhere / "copy.db";
+  fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+  return *Connection::open(copy);
+}
+
+TEST(DamagedFile, FoundWithSqlitesOwnWordsAndLeftAsItIs) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path&);
+    std::optional<std::string> damage;
+  } cases[] = {
+      {"sound", testing_support::make_lumvaro_db, std::nullopt},
+      {"garbled pages with a journal", testing_support::make_damaged_db_with_journal,
+       "database disk image is malformed"},
+      {"garbled rows only", testing_support::make_damaged_rollback_db, "database disk image is malformed"},
+      {"text", [](const fs::path& f) { std::ofstream(f) << std::string(600, 't'); }, "file is not a database"},
+      {"empty", [](const fs::path& f) { std::ofstream{f}; }, std::nullopt},
+      {"missing", [](const fs::path&) {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir / "lumvaro.db";
+    ASSERT_NO_FATAL_FAILURE(c.make(file));
+    const std::string before = file_bytes(file);
+    EXPECT_EQ(find_damage(file), c.damage);
+    EXPECT_EQ(file_bytes(file), before);
+    if (before.empty()) {
+      EXPECT_EQ(fs::exists(file), std::string_view(c.name) != "missing");  // never created
+    }
+  }
+}
+
+TEST(DamagedFile, WalHeaderIsReadFromTheFileAlone) {
+  TempDir dir;
+  testing_support::make_lumvaro_db(dir / "wal.db");
+  {
+    auto conn = *Connection::open(dir / "wal.db");
+    ASSERT_TRUE(execute(conn, "VACUUM INTO ?1", (dir / "rollback.db").string()));
+  }
+  std::ofstream(dir / "short.db") << "SQLite format 3";
+  std::ofstream(dir / "text.db") << std::string(600, 't');
+  struct Case {
+    const char* file;
+    bool wal;
+  } cases[] = {{"wal.db", true}, {"rollback.db", false}, {"short.db", false}, {"text.db", false}, {"missing.db", false}};
+  for (const auto& c : cases) EXPECT_EQ(is_wal_database(dir / c.file), c.wal) << c.file;
+}
+
+TEST(ClosingForGood, CheckpointPutsEverySaveInTheFileAndTheOtherCloseLeavesItAlone) {
+  TempDir dir;
+  TempDir elsewhere;
+  const fs::path file = dir / "lumvaro.db";
+  testing_support::make_lumvaro_db(file);
+
+  // Left open the way a run that never closed its connection leaves it: the
+  // file alone does not have the save.
+  auto conn = *Connection::open(file);
+  ASSERT_TRUE(core::put_setting(conn, "restaurant_name", "Hotel Surya"));
+  const std::string before = file_bytes(file);
+  {
+    auto copy = open_copy_of(file, elsewhere);
+    EXPECT_EQ(core::get_setting(copy, "restaurant_name"), "Lumvaro Restaurant");
+  }
+
+  conn.close_without_checkpoint();
+  EXPECT_EQ(file_bytes(file), before);
+  EXPECT_GT(journal_size(file), 0u);
+
+  auto again = *Connection::open(file);
+  ASSERT_TRUE(again.checkpoint_and_close());
+  EXPECT_FALSE(again.is_open());
+  EXPECT_EQ(journal_size(file), 0u);
+  auto copy = open_copy_of(file, elsewhere);
+  EXPECT_EQ(core::get_setting(copy, "restaurant_name"), "Hotel Surya");
+  EXPECT_EQ(*query_text(copy, "PRAGMA quick_check"), "ok");
+}
+
+TEST(ClosingForGood, LaterHoldersGetTheClosingSentenceNotAHandle) {
+  TempDir dir;
+  testing_support::make_lumvaro_db(dir / "lumvaro.db");
+  core::AppState state(*Connection::open(dir / "lumvaro.db"));
+  ASSERT_TRUE(state.close());
+  ASSERT_TRUE(state.close());  // a second exit path finds nothing left to do
+
+  auto locked = state.lock();
+  Connection& conn = locked.db();
+  EXPECT_FALSE(conn.is_open());
+  EXPECT_EQ(conn.exec("SELECT 1").error(), kClosed);
+  EXPECT_EQ(conn.prepare("SELECT 1").error(), kClosed);
+  EXPECT_EQ(Transaction::begin(conn).error(), kClosed);
+  EXPECT_EQ(query_int64(conn, "SELECT 1").error(), kClosed);
+  EXPECT_EQ(execute(conn, "DELETE FROM settings").error(), kClosed);
+  EXPECT_EQ(core::get_setting(conn, "restaurant_name"), "");
+  EXPECT_EQ(conn.changes(), 0);
+  EXPECT_EQ(conn.last_insert_rowid(), 0);
+}
+
+TEST(ClosingForGood, WaitsForTheHolderAndKeepsWhatItCommitted) {
+  TempDir dir;
+  TempDir elsewhere;
+  const fs::path file = dir / "lumvaro.db";
+  testing_support::make_lumvaro_db(file);
+  auto conn = *Connection::open(file);
+  ASSERT_TRUE(conn.exec("PRAGMA journal_mode = WAL"));
+  core::AppState state(std::move(conn));
+
+  std::promise<void> holding;
+  auto holder = std::async(std::launch::async, [&] {
+    auto locked = state.lock();
+    auto tx = Transaction::begin(locked.db());
+    holding.set_value();
+    // The exit comes while this work is under way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(core::put_setting(locked.db(), "restaurant_name", "Hotel Surya"));
+    EXPECT_TRUE(tx->commit());
+  });
+  holding.get_future().wait();
+  ASSERT_TRUE(state.close());
+  holder.get();
+
+  auto copy = open_copy_of(file, elsewhere);
+  EXPECT_EQ(core::get_setting(copy, "restaurant_name"), "Hotel Surya");
+}
+
+}  // namespace
+}  // namespace db

@@ -1,0 +1,82 @@
+#pragma once
+// Database files as the disk may leave them: whole, with changes still in the
+// WAL journal, or with pages that no longer read as pages. Header-only, for
+// tests that link the core.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/db.h"
+#include "core/migrate.h"
+#include "core/settings.h"
+
+namespace testing_support {
+
+inline std::string file_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Overwrites the head of every page from `first_page` (1-based) to the end,
+// where each b-tree page keeps its type and cell pointers.
+inline void garble_pages(const std::filesystem::path& file, std::size_t first_page) {
+  std::string bytes = file_bytes(file);
+  ASSERT_GE(bytes.size(), 100u);
+  std::size_t page_size = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+  if (page_size == 1) page_size = 65536;
+  ASSERT_GT(bytes.size(), (first_page - 1) * page_size) << "the file has no page " << first_page;
+  for (std::size_t page = first_page - 1; page * page_size < bytes.size(); ++page) {
+    for (std::size_t i = 0; i < 64; ++i) bytes[page * page_size + i] = static_cast<char>(0xA5);
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The program's schema in WAL mode, opened, written and closed as the program
+// does: every change is in the file, the journal is empty.
+inline void make_lumvaro_db(const std::filesystem::path& file) {
+  auto conn = db::Connection::open(file);
+  ASSERT_TRUE(conn) << conn.error();
+  ASSERT_TRUE(conn->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;"));
+  auto migrated = core::migrate_db(*conn);
+  ASSERT_TRUE(migrated) << migrated.error();
+  ASSERT_TRUE(conn->checkpoint_and_close());
+}
+
+// A database whose last saves are still in its WAL journal, as a run that
+// ended without closing it leaves it, with every page of the file itself
+// after the first garbled: SQLite finds it malformed.
+inline void make_damaged_db_with_journal(const std::filesystem::path& file) {
+  make_lumvaro_db(file);
+  auto conn = db::Connection::open(file);
+  ASSERT_TRUE(conn) << conn.error();
+  ASSERT_TRUE(core::put_setting(*conn, "restaurant_name", "Hotel Surya"));
+  conn->close_without_checkpoint();
+  ASSERT_GT(std::filesystem::file_size(file.string() + "-wal"), 0u);
+  garble_pages(file, 2);
+}
+
+// A copy in the rollback-journal mode that backups have, whose schema is
+// sound but whose last pages (rows of the telemetry queue) are garbled: only
+// reading every page finds the damage.
+inline void make_damaged_rollback_db(const std::filesystem::path& file) {
+  const std::filesystem::path source = file.string() + ".source";
+  make_lumvaro_db(source);
+  auto conn = db::Connection::open(source);
+  ASSERT_TRUE(conn) << conn.error();
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(db::execute(*conn, "INSERT INTO telemetry_queue (payload) VALUES (?1)", std::string(400, 'x')));
+  }
+  ASSERT_TRUE(db::execute(*conn, "VACUUM INTO ?1", file.string()));
+  conn->close();
+  std::filesystem::remove(source);
+  ASSERT_FALSE(db::is_wal_database(file));
+  const std::size_t pages = std::filesystem::file_size(file) / 4096;
+  garble_pages(file, pages - 4);
+}
+
+}  // namespace testing_support
