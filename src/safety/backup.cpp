@@ -94,6 +94,32 @@ std::optional<BackupOrder> backup_order(std::string_view name) {
   return BackupOrder{stamp, counter};
 }
 
+// The backup files of `folder`, oldest first: regular files named exactly as
+// this program names backups. Nothing when the folder cannot be read through.
+std::optional<std::vector<fs::path>> backups_oldest_first(const fs::path& folder) {
+  struct Candidate {
+    std::string name;
+    fs::path path;
+  };
+  std::vector<Candidate> backups;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return std::nullopt;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return std::nullopt;
+    std::error_code status_ec;
+    // Not followed: a link named like a backup is not ours.
+    if (!fs::is_regular_file(it->symlink_status(status_ec)) || status_ec) continue;
+    std::string name = it->path().filename().native();
+    if (backup_order(name)) backups.push_back({std::move(name), it->path()});
+  }
+  std::sort(backups.begin(), backups.end(),
+            [](const Candidate& a, const Candidate& b) { return *backup_order(a.name) < *backup_order(b.name); });
+  std::vector<fs::path> paths;
+  for (auto& backup : backups) paths.push_back(std::move(backup.path));
+  return paths;
+}
+
 // Reserves a new file for the copy: the plain name, else -2, -3, ... Creating
 // it exclusively makes the choice safe against a second backup in the same
 // second, and lets the file be private from its first byte.
@@ -115,9 +141,8 @@ core::Result<fs::path> reserve_backup_file(const fs::path& folder, std::string_v
 
 }  // namespace
 
-core::Result<fs::path> backup_folder(db::Connection& conn) {
+core::Result<fs::path> backup_folder_for(std::string_view configured) {
   fs::path folder;
-  const std::string configured = core::get_setting(conn, "backup_dir");
   const char* data_dir = std::getenv("LUMVARO_DATA_DIR");
   if (!core::is_blank(configured)) {
     folder = std::string(core::trim(configured));
@@ -130,6 +155,11 @@ core::Result<fs::path> backup_folder(db::Connection& conn) {
   // mistakes it for a "file:" URI.
   std::error_code ec;
   if (fs::path absolute = fs::absolute(folder, ec); !ec) folder = std::move(absolute);
+  return folder;
+}
+
+core::Result<fs::path> backup_folder(db::Connection& conn) {
+  const fs::path folder = TRY(backup_folder_for(core::get_setting(conn, "backup_dir")));
   if (auto error = make_private_dirs(folder)) {
     return core::fail(fmt::format("Backup folder {} is not usable: {}", shown(folder), error.message()));
   }
@@ -146,32 +176,22 @@ std::uint64_t parse_backup_keep(std::string_view text) {
 }
 
 void prune_backups(const fs::path& folder, std::uint64_t keep, const fs::path& just_written) {
-  struct Candidate {
-    std::string name;
-    fs::path path;
-  };
-  std::vector<Candidate> others;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return;
-    std::error_code status_ec;
-    // Not followed: a link named like a backup is not ours to delete.
-    if (!fs::is_regular_file(it->symlink_status(status_ec)) || status_ec) continue;
-    std::string name = it->path().filename().native();
-    if (name == just_written.filename().native() || !backup_order(name)) continue;
-    others.push_back({std::move(name), it->path()});
-  }
-  std::sort(others.begin(), others.end(),
-            [](const Candidate& a, const Candidate& b) { return *backup_order(a.name) < *backup_order(b.name); });
+  auto backups = backups_oldest_first(folder);
+  if (!backups) return;
+  std::erase_if(*backups, [&](const fs::path& file) { return file.filename() == just_written.filename(); });
   const std::uint64_t keep_others = std::max<std::uint64_t>(keep, 1) - 1;
-  if (others.size() <= keep_others) return;
-  const std::size_t surplus = others.size() - static_cast<std::size_t>(keep_others);
+  if (backups->size() <= keep_others) return;
+  const std::size_t surplus = backups->size() - static_cast<std::size_t>(keep_others);
   for (std::size_t i = 0; i < surplus; ++i) {
     std::error_code remove_ec;
-    fs::remove(others[i].path, remove_ec);
+    fs::remove((*backups)[i], remove_ec);
   }
+}
+
+std::optional<fs::path> newest_backup(const fs::path& folder) {
+  auto backups = backups_oldest_first(folder);
+  if (!backups || backups->empty()) return std::nullopt;
+  return backups->back();
 }
 
 core::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path& folder, std::string_view stamp) {

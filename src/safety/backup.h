@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ inline constexpr std::uint64_t kDefaultBackupKeep = 30;
 // when not blank, else `backups` in LUMVARO_DATA_DIR when that is set and not
 // blank, else "Lumvaro Backups" in the user's Documents folder.
 core::Result<std::filesystem::path> backup_folder(db::Connection& conn);
+// The same folder for a `backup_dir` of `configured`, without creating it.
+core::Result<std::filesystem::path> backup_folder_for(std::string_view configured);
+
+// The newest backup file of `folder` by the time and counter in its name;
+// nothing when the folder holds none (or cannot be read).
+std::optional<std::filesystem::path> newest_backup(const std::filesystem::path& folder);
 
 // Writes a full copy of the database into a new file of the backup folder,
 // prunes the oldest copies beyond `backup_keep` and stores `last_backup`.
