@@ -25,6 +25,7 @@ namespace shell {
 namespace {
 
 constexpr const char* kTitle = "Lumvaro - Restaurant Billing";
+constexpr const char* kStartFailedTitle = "Lumvaro cannot start";
 constexpr int kWidth = 1366;
 constexpr int kHeight = 820;
 constexpr int kMinWidth = 1100;
@@ -249,6 +250,7 @@ class WindowShell final : public ShellHost {
   void open_folder_of(const std::string& path, const Reply& reply);
   void begin_exit(int code);
   void destroy_window();
+  void show_start_failure(const std::string& sentence);
 
   AppHandle app_;
   const WindowOptions& options_;
@@ -376,6 +378,7 @@ void WindowShell::start() {
     if (auto status = setup_(app_); !status) {
       fmt::print(stderr, "Failed to setup app: error encountered during setup hook: {}\n", status.error());
       std::fflush(stderr);
+      show_start_failure(status.error());
       ended_ = true;
       exit_code_ = 1;
       gtk_main_quit();
@@ -384,6 +387,17 @@ void WindowShell::start() {
   }
   if (on_event_) on_event_(app_, RunEvent::Ready);
   webkit_web_view_load_uri(view_, std::string(kStartAddress).c_str());
+}
+
+// A cashier never sees standard error: the reason start-up stopped is shown
+// in the window, and the program ends once it has been read.
+void WindowShell::show_start_failure(const std::string& sentence) {
+  GtkWidget* dialog = gtk_message_dialog_new(window_ ? GTK_WINDOW(window_) : nullptr, GTK_DIALOG_MODAL,
+                                             GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", kStartFailedTitle);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", sentence.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), kStartFailedTitle);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
 }
 
 void WindowShell::teardown() {

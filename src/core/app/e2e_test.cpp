@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <signal.h>
+
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include <regex>
 
+#include "core/db.h"
+#include "core/settings.h"
+#include "db_files.h"
 #include "headless_app.h"
 #include "temp_dir.h"
 
@@ -93,17 +100,75 @@ TEST_F(Program, KilledRunIsReportedAtTheNextStartAfterItsCrashReport) {
   EXPECT_EQ(program.terminate(), 0);
 }
 
-TEST_F(Program, BrokenDatabaseStopsStartUpAndLeavesACrashReport) {
-  std::ofstream(data / "lumvaro.db") << "this is not a database, just text that is long enough to be read";
-  HeadlessProcess program;
-  auto started = program.start(HeadlessProcess::binary_from_env(), data.path(), {{"HOME", home.path().string()}});
-  ASSERT_FALSE(started);
-  EXPECT_NE(program.stderr_text().find("Failed to setup app: error encountered during setup hook: file is not a database"),
-            std::string::npos)
-      << program.stderr_text();
-  EXPECT_FALSE(fs::exists(data / "running"));
-  ASSERT_TRUE(fs::is_directory(data / "crash-reports"));
-  EXPECT_FALSE(fs::is_empty(data / "crash-reports"));
+TEST_F(Program, CleanEndLeavesEverySaveInTheDatabaseFileAlone) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir run_data;
+    HeadlessProcess program;
+    auto started = program.start(HeadlessProcess::binary_from_env(), run_data.path(), {{"HOME", home.path().string()}});
+    ASSERT_TRUE(started) << started.error();
+    auto saved = program.call("save_settings", R"({"settings":{"restaurant_name":"Hotel Surya"}})");
+    ASSERT_EQ(saved.status, 200) << saved.body;
+
+    ASSERT_EQ(::kill(program.pid(), signal), 0);
+    EXPECT_EQ(program.wait(std::chrono::seconds(10)), 0);
+    EXPECT_FALSE(fs::exists(run_data / "running"));
+
+    // What an owner who copies "the database" takes away: the one file.
+    TempDir copy_dir;
+    fs::copy_file(run_data / "lumvaro.db", copy_dir / "lumvaro.db");
+    auto copy = db::Connection::open(copy_dir / "lumvaro.db");
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_EQ(core::get_setting(*copy, "restaurant_name"), "Hotel Surya");
+    EXPECT_EQ(db::query_text(*copy, "PRAGMA quick_check").value_or("unreadable"), "ok");
+  }
+}
+
+TEST_F(Program, DamagedDatabaseStopsStartUpNamingTheNewestBackupAndIsKept) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path&);
+    std::vector<std::string> backups;
+    std::string damage;
+    std::string where_to_go;  // {} stands for the backup folder
+  } cases[] = {
+      {"malformed, with backups", testing_support::make_damaged_db_with_journal,
+       {"lumvaro-20250101-235959.db", "lumvaro-20250102-090000-2.db", "lumvaro-20250102-090000.db"},
+       "database disk image is malformed",
+       "Your newest backup is lumvaro-20250102-090000-2.db in {}."},
+      {"not a database, without backups",
+       [](const fs::path& f) { std::ofstream(f) << "this is not a database, just text that is long enough to be read"; },
+       {},
+       "file is not a database",
+       "No backup was found in {}."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir run_data;
+    const fs::path file = run_data / "lumvaro.db";
+    ASSERT_NO_FATAL_FAILURE(c.make(file));
+    for (const auto& backup : c.backups) {
+      fs::create_directories(run_data / "backups");
+      std::ofstream(run_data / "backups" / backup) << "backup";
+    }
+    const std::string before = testing_support::file_bytes(file);
+
+    HeadlessProcess program;
+    auto started = program.start(HeadlessProcess::binary_from_env(), run_data.path(), {{"HOME", home.path().string()}});
+    ASSERT_FALSE(started);
+    EXPECT_EQ(program.exit_status(), 1);
+    const std::string sentence = fmt::format(
+        "The database file {} is damaged ({}), so Lumvaro cannot start. The file has been left as it is. {}",
+        file.string(), c.damage, fmt::format(fmt::runtime(c.where_to_go), (run_data / "backups").string()));
+    EXPECT_NE(program.stderr_text().find("Failed to setup app: error encountered during setup hook: " + sentence + "\n"),
+              std::string::npos)
+        << program.stderr_text();
+    EXPECT_TRUE(testing_support::file_bytes(file) == before) << "the damaged file was written to";
+    EXPECT_FALSE(fs::exists(run_data / "running"));
+    // The crash hook is in place before the database opens.
+    ASSERT_TRUE(fs::is_directory(run_data / "crash-reports"));
+    EXPECT_FALSE(fs::is_empty(run_data / "crash-reports"));
+  }
 }
 
 TEST_F(Program, UnusableDataDirectoryStopsStartUpWithoutAReport) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "core/app_state.h"
 #include "core/migrate.h"
 #include "core/settings.h"
@@ -99,6 +101,43 @@ void check_unclean_exit(db::Connection& conn, const fs::path& data_dir) {
                            nlohmann::json{{"previousStart", std::string(core::trim(*marker))}});
 }
 
+std::string damaged_database_sentence(const fs::path& file, std::string_view damage) {
+  std::string sentence = fmt::format(
+      "The database file {} is damaged ({}), so Lumvaro cannot start. The file has been left as it is.",
+      core::utf8_lossy(file.native()), damage);
+  // The owner may have chosen another backup folder: read it from the file if
+  // that still works, through a connection that cannot write.
+  std::string configured;
+  if (auto damaged = db::Connection::open_read_only(file)) configured = core::get_setting(*damaged, "backup_dir");
+  auto folder = safety::backup_folder_for(configured);
+  if (!folder) return sentence + " No backup folder could be found.";
+  const std::string shown_folder = core::utf8_lossy(folder->native());
+  if (auto newest = safety::newest_backup(*folder)) {
+    return sentence + fmt::format(" Your newest backup is {} in {}.", core::utf8_lossy(newest->filename().native()),
+                                  shown_folder);
+  }
+  return sentence + fmt::format(" No backup was found in {}.", shown_folder);
+}
+
+core::Result<db::Connection> open_database(const fs::path& file) {
+  // Switching a file to WAL rewrites its header, so a file not yet in WAL
+  // mode is checked before anything is written to it.
+  std::error_code ec;
+  if (fs::file_size(file, ec) > 0 && !ec && !db::is_wal_database(file)) {
+    if (auto damage = db::find_damage(file)) return core::fail(damaged_database_sentence(file, *damage));
+  }
+  auto conn = TRY(db::Connection::open(file));
+  auto ready = conn.exec(kPragmas);
+  if (ready) ready = core::migrate_db(conn);
+  if (ready) return conn;
+  if (auto damage = db::find_damage(file)) {
+    // Closing normally would copy the journal into the damaged file.
+    conn.close_without_checkpoint();
+    return core::fail(damaged_database_sentence(file, *damage));
+  }
+  return core::fail(ready.error());
+}
+
 core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options) {
   const fs::path dir = TRY(resolve_data_dir(app));
   std::error_code ec;
@@ -108,9 +147,7 @@ core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options)
   // From here on a fatal error on any thread leaves a report for the next start.
   safety::install_crash_hook(dir / "crash-reports");
 
-  auto conn = TRY(db::Connection::open(dir / "lumvaro.db"));
-  TRY(conn.exec(kPragmas));
-  TRY(core::migrate_db(conn));
+  auto conn = TRY(open_database(dir / "lumvaro.db"));
 
   import_crash_reports(conn, dir / "crash-reports");
   check_unclean_exit(conn, dir);
@@ -131,8 +168,12 @@ core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options)
   return {};
 }
 
-void on_run_event(const shell::AppHandle& /*app*/, bool is_exit_event) {
+void on_run_event(const shell::AppHandle& app, bool is_exit_event) {
   if (!is_exit_event) return;
+  // The marker goes only once lumvaro.db alone holds every saved change.
+  if (auto state = app.state<core::AppState>()) {
+    if (auto closed = state->close(); !closed) fmt::print(stderr, "Closing the database failed: {}\n", closed.error());
+  }
   if (const fs::path* dir = data_dir()) {
     std::error_code ec;
     fs::remove(*dir / "running", ec);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/db.h"
@@ -26,6 +27,15 @@ core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options)
 
 // On the exit event, removes the start marker so only an abnormal end leaves it.
 void on_run_event(const shell::AppHandle& app, bool is_exit_event);
+
+// Opens lumvaro.db, sets the connection's pragmas and creates or upgrades the
+// schema. A damaged file (SQLite finds it malformed or not a database) is left
+// exactly as it is and answered with damaged_database_sentence.
+core::Result<db::Connection> open_database(const std::filesystem::path& file);
+// The sentence that stops start-up on a damaged database: what is wrong, that
+// the file was kept, and the newest backup with its folder (or that there is
+// none). `damage` is SQLite's own words.
+std::string damaged_database_sentence(const std::filesystem::path& file, std::string_view damage);
 
 // LUMVARO_DATA_DIR when set, valid UTF-8 and not blank (used untrimmed), else
 // the application data directory.

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
 
+#include "core/app_state.h"
 #include "core/settings.h"
+#include "db_files.h"
 #include "temp_dir.h"
 
 namespace app {
@@ -143,6 +147,132 @@ TEST(UncleanExit, MarkerTextBecomesPreviousStart) {
     EXPECT_EQ(payload["stack"], "");
     EXPECT_EQ(payload["context"], nlohmann::json({{"previousStart", *c.previous_start}}));
   }
+}
+
+constexpr std::string_view kMalformed = "database disk image is malformed";
+
+std::string damaged_start(const fs::path& file, std::string_view damage, std::string_view where_to_go) {
+  return fmt::format("The database file {} is damaged ({}), so Lumvaro cannot start. The file has been left as it is. {}",
+                     file.string(), damage, where_to_go);
+}
+
+TEST(DamagedDatabase, SentenceNamesTheNewestBackupAndItsFolder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> backups;  // in the folder the sentence names; "x/" makes a folder
+    bool owner_folder;                 // `backup_dir` names a folder of the owner's, readable from the file
+    std::string want;                  // {} stands for the folder
+  } cases[] = {
+      {"no folder", {}, false, "No backup was found in {}."},
+      {"no backup among other files",
+       {"notes.txt", "lumvaro-2025.db", "lumvaro-20250102-090000-01.db", "lumvaro-20250102-090000.db.part",
+        "lumvaro-20250102-090000-1.db", "lumvaro-20250103-090000.db/"},
+       false,
+       "No backup was found in {}."},
+      {"newest by time, then by counter",
+       {"lumvaro-20241231-120000-99.db", "lumvaro-20250102-090000-10.db", "lumvaro-20250101-235959.db",
+        "lumvaro-20250102-090000.db", "lumvaro-20250102-090000-2.db", "lumvaro-20991231-000000.db/", "notes.txt"},
+       false,
+       "Your newest backup is lumvaro-20250102-090000-10.db in {}."},
+      {"the owner's folder", {"lumvaro-20250101-080000.db"}, true,
+       "Your newest backup is lumvaro-20250101-080000.db in {}."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir data;
+    TempDir owner;
+    ScopedEnv env("LUMVARO_DATA_DIR", data.path().c_str());
+    const fs::path file = data / "lumvaro.db";
+    const fs::path folder = c.owner_folder ? owner / "usb backups" : data / "backups";
+    if (c.owner_folder) {
+      ASSERT_NO_FATAL_FAILURE(testing_support::make_lumvaro_db(file));
+      auto conn = *db::Connection::open(file);
+      ASSERT_TRUE(core::put_setting(conn, "backup_dir", "  " + folder.string() + " "));
+    } else {
+      write_file(file, std::string(600, 't'));
+    }
+    for (const auto& name : c.backups) {
+      fs::create_directories(folder);
+      if (name.ends_with('/')) {
+        fs::create_directories(folder / name);
+      } else {
+        write_file(folder / name, "backup");
+      }
+    }
+    const std::string want = fmt::format(fmt::runtime(c.want), folder.string());
+    EXPECT_EQ(damaged_database_sentence(file, kMalformed), damaged_start(file, kMalformed, want));
+    EXPECT_EQ(fs::exists(folder), !c.backups.empty());  // looking creates nothing
+  }
+}
+
+TEST(OpenDatabase, DamagedFileIsRefusedAndLeftAsItIs) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path&);
+    std::optional<std::string_view> damage;  // nullopt: opens
+  } cases[] = {
+      {"new", [](const fs::path&) {}, std::nullopt},
+      {"sound", testing_support::make_lumvaro_db, std::nullopt},
+      {"sound copy in rollback mode",
+       [](const fs::path& f) {
+         testing_support::make_lumvaro_db(f.string() + ".source");
+         auto conn = *db::Connection::open(f.string() + ".source");
+         ASSERT_TRUE(db::execute(conn, "VACUUM INTO ?1", f.string()));
+       },
+       std::nullopt},
+      {"garbled pages with saves in the journal", testing_support::make_damaged_db_with_journal, kMalformed},
+      // Switching this one to WAL would rewrite its header before the
+      // damage shows.
+      {"garbled rows in rollback mode", testing_support::make_damaged_rollback_db, kMalformed},
+      {"not a database", [](const fs::path& f) { write_file(f, std::string(600, 't')); }, "file is not a database"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir data;
+    ScopedEnv env("LUMVARO_DATA_DIR", data.path().c_str());
+    fs::create_directories(data / "backups");
+    write_file(data / "backups" / "lumvaro-20250102-090000.db", "backup");
+    const fs::path file = data / "lumvaro.db";
+    ASSERT_NO_FATAL_FAILURE(c.make(file));
+    const std::string before = testing_support::file_bytes(file);
+    const std::string journal_before = testing_support::file_bytes(file.string() + "-wal");
+
+    auto opened = open_database(file);
+    if (!c.damage) {
+      ASSERT_TRUE(opened) << opened.error();
+      EXPECT_EQ(*db::query_text(*opened, "PRAGMA journal_mode"), "wal");
+      EXPECT_EQ(core::get_setting(*opened, "restaurant_name"), "Lumvaro Restaurant");
+      continue;
+    }
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(),
+              damaged_start(file, *c.damage,
+                            fmt::format("Your newest backup is lumvaro-20250102-090000.db in {}.",
+                                        (data / "backups").string())));
+    EXPECT_TRUE(testing_support::file_bytes(file) == before) << "the damaged file was written to";
+    EXPECT_TRUE(testing_support::file_bytes(file.string() + "-wal") == journal_before);
+  }
+}
+
+TEST(NormalExit, ClosesTheDatabaseSoTheFileAloneHoldsEverySave) {
+  TempDir data;
+  TempDir elsewhere;
+  auto conn = open_database(data / "lumvaro.db");
+  ASSERT_TRUE(conn) << conn.error();
+  ASSERT_TRUE(core::put_setting(*conn, "restaurant_name", "Hotel Surya"));
+  auto state = std::make_shared<core::AppState>(std::move(*conn));
+  auto app = shell::make_app("com.lumvaro.test");
+  ASSERT_TRUE(app.manage(state));
+
+  on_run_event(app, false);
+  EXPECT_TRUE(state->lock()->is_open());
+  on_run_event(app, true);
+
+  fs::copy_file(data / "lumvaro.db", elsewhere / "copy.db");
+  auto copy = *db::Connection::open(elsewhere / "copy.db");
+  EXPECT_EQ(core::get_setting(copy, "restaurant_name"), "Hotel Surya");
+  EXPECT_EQ(*db::query_text(copy, "PRAGMA quick_check"), "ok");
+  EXPECT_EQ(state->lock()->exec("SELECT 1").error(), db::kClosed);
 }
 
 }  // namespace

@@ -8,8 +8,11 @@ closing the driver's window ends the program through its exit handler (the
 start marker goes away). The window's close button is pressed the way a
 window manager does (WM_DELETE_WINDOW): the page asks first, "Keep open"
 keeps the window and "Close Lumvaro" ends the program through its exit
-handler (the start marker goes away). A screenshot of the logged-in window
-is saved.
+handler (the start marker goes away), after which the database file alone,
+copied without its journal, holds the restaurant's data. A screenshot of the
+logged-in window is saved. Last, the program is started on a damaged
+database: it shows why it cannot start in a message box, ends when the box is
+closed, and leaves the file as it was.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (the window is not built).
 """
@@ -18,10 +21,12 @@ import argparse
 import base64
 import ctypes
 import ctypes.util
+import hashlib
 import json
 import os
 import shutil
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -30,6 +35,8 @@ import urllib.error
 import urllib.request
 
 TITLE = b"Lumvaro - Restaurant Billing"
+START_FAILED_TITLE = b"Lumvaro cannot start"
+SETUP_FAILED = "Failed to setup app: error encountered during setup hook: "
 PIN = "1234"
 ENTER = "\ue007"
 SETTLE_SECONDS = 90
@@ -75,8 +82,7 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
-def press_close_button(display):
-    """Sends the window what a window manager sends when its close button is pressed."""
+def xlib():
     x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x.XOpenDisplay.restype = ctypes.c_void_p
     x.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -91,22 +97,43 @@ def press_close_button(display):
     x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
     x.XFlush.argtypes = [ctypes.c_void_p]
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x
 
+
+def find_window(x, dpy, title):
+    root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+    children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    x.XQueryTree(dpy, x.XDefaultRootWindow(dpy), ctypes.byref(root), ctypes.byref(parent),
+                 ctypes.byref(children), ctypes.byref(count))
+    found = None
+    for i in range(count.value):
+        name = ctypes.c_char_p()
+        if x.XFetchName(dpy, children[i], ctypes.byref(name)) and name.value == title:
+            found = children[i]
+    return found
+
+
+def window_shown(display, title):
+    x = xlib()
     dpy = x.XOpenDisplay(display.encode())
     if not dpy:
         fail(f"cannot open the display {display}")
     try:
-        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
-        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        x.XQueryTree(dpy, x.XDefaultRootWindow(dpy), ctypes.byref(root), ctypes.byref(parent),
-                     ctypes.byref(children), ctypes.byref(count))
-        target = None
-        for i in range(count.value):
-            name = ctypes.c_char_p()
-            if x.XFetchName(dpy, children[i], ctypes.byref(name)) and name.value == TITLE:
-                target = children[i]
+        return find_window(x, dpy, title) is not None
+    finally:
+        x.XCloseDisplay(dpy)
+
+
+def press_close_button(display, title=TITLE):
+    """Sends the window what a window manager sends when its close button is pressed."""
+    x = xlib()
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        fail(f"cannot open the display {display}")
+    try:
+        target = find_window(x, dpy, title)
         if target is None:
-            fail("no window is titled " + TITLE.decode())
+            fail("no window is titled " + title.decode())
         event = XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = target
@@ -117,6 +144,59 @@ def press_close_button(display):
         x.XFlush(dpy)
     finally:
         x.XCloseDisplay(dpy)
+
+
+def check_database_file_alone(data_dir, work):
+    """Opens a copy of lumvaro.db taken without its journal, as an owner copying "the database" would."""
+    copy = os.path.join(work, "copy.db")
+    shutil.copyfile(os.path.join(data_dir, "lumvaro.db"), copy)
+    connection = sqlite3.connect(copy)
+    try:
+        name = connection.execute("SELECT value FROM settings WHERE key = 'restaurant_name'").fetchone()
+        check = connection.execute("PRAGMA quick_check").fetchone()
+    except sqlite3.DatabaseError as error:
+        fail(f"the database file alone is not whole after the window closed: {error}")
+    finally:
+        connection.close()
+    if not name or not name[0] or check != ("ok",):
+        fail(f"the database file alone is not whole after the window closed: {name!r}, {check!r}")
+
+
+def check_damaged_start(binary, env, work, log):
+    """A damaged database: a message box says why, closing it ends the program, the file stays as it was."""
+    data_dir = os.path.join(work, "damaged")
+    os.makedirs(data_dir)
+    database = os.path.join(data_dir, "lumvaro.db")
+    with open(database, "wb") as out:
+        out.write(b"this is not a database, just text that is long enough to be read" * 8)
+    with open(database, "rb") as f:
+        before = hashlib.sha256(f.read()).hexdigest()
+    errors_path = os.path.join(work, "damaged-stderr.log")
+    with open(errors_path, "wb") as errors:
+        program = subprocess.Popen([binary], env=dict(env, LUMVARO_DATA_DIR=data_dir), stdout=log, stderr=errors)
+    try:
+        wait_for("a damaged database is explained in a message box",
+                 lambda: program.poll() is None and window_shown(env["DISPLAY"], START_FAILED_TITLE), seconds=30)
+        time.sleep(1)  # the box stays until it is closed
+        if program.poll() is not None:
+            fail("the program ended before its message box was closed")
+        press_close_button(env["DISPLAY"], START_FAILED_TITLE)
+        code = program.wait(timeout=30)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    with open(errors_path, "rb") as f:
+        errors = f.read().decode(errors="replace")
+    if code != 1:
+        fail(f"closing the message box ended the program with {code}")
+    if SETUP_FAILED + f"The database file {database} is damaged (file is not a database)" not in errors:
+        fail(f"standard error does not name the damage: {errors!r}")
+    with open(database, "rb") as f:
+        if hashlib.sha256(f.read()).hexdigest() != before:
+            fail("the damaged database file was changed")
+    if os.path.exists(os.path.join(data_dir, "running")):
+        fail("a start that failed left the start marker")
 
 
 class Driver:
@@ -273,6 +353,9 @@ def main():
             wait_for("Close Lumvaro ends the program through its exit handler",
                      lambda: not os.path.exists(marker), seconds=30)
             driver.session = None  # it ended with the program
+            check_database_file_alone(data_dir, work)
+
+            check_damaged_start(os.path.abspath(args.binary), env, work, log)
             passed = True
     except RuntimeError as error:
         fail(str(error))
