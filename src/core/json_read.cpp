@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <set>
 
 #include "core/text.h"
 
@@ -77,34 +76,10 @@ Result<TextMap> Reader<TextMap>::read(const json& v) {
   return out;
 }
 
-namespace {
-struct DuplicateKey {
-  std::string key;
-};
-}  // namespace
-
 Result<json> parse_strict(std::string_view text) {
-  std::vector<std::set<std::string>> open_objects;
-  auto callback = [&](int /*depth*/, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start: open_objects.emplace_back(); break;
-      case json::parse_event_t::object_end: open_objects.pop_back(); break;
-      case json::parse_event_t::key: {
-        auto key = parsed.get<std::string>();
-        if (!open_objects.back().insert(key).second) throw DuplicateKey{std::move(key)};
-        break;
-      }
-      default: break;
-    }
-    return true;
-  };
-  try {
-    return json::parse(text.begin(), text.end(), callback);
-  } catch (const DuplicateKey& duplicate) {
-    return fail(fmt::format("duplicate field `{}`", duplicate.key));
-  } catch (const json::exception& e) {
-    return fail(e.what());
-  }
+  auto parsed = parse_json(text, RepeatedKeys::Refused);
+  if (!parsed) return fail(std::move(parsed).error().reason);
+  return std::move(*parsed);
 }
 
 }  // namespace core::json_read
@@ -119,8 +94,6 @@ std::string at(TextPos pos) {
 }
 
 namespace {
-
-constexpr int kMaxDepth = 128;
 
 class LocatingParser {
  public:
@@ -341,7 +314,7 @@ class LocatingParser {
   }
 
   Result<Located> object(int depth) {
-    if (depth >= kMaxDepth) return error("recursion limit exceeded", i_);
+    if (depth >= kMaxDepth) return error(kTooDeepReason, i_);
     Located out;
     out.scalar = json::object();
     out.start = pos(i_);
@@ -382,7 +355,7 @@ class LocatingParser {
   }
 
   Result<Located> array(int depth) {
-    if (depth >= kMaxDepth) return error("recursion limit exceeded", i_);
+    if (depth >= kMaxDepth) return error(kTooDeepReason, i_);
     Located out;
     out.scalar = json::array();
     out.start = pos(i_);

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/json_parse.h"
 #include "core/result.h"
 
 namespace core::json_read {
@@ -202,7 +203,8 @@ Result<R> read_record(std::string_view type_name, const json& v, const F&... fie
 }
 
 // Parses text as JSON, refusing an object that repeats a key with
-// "duplicate field `{}`" (the form the restaurant network reads).
+// "duplicate field `{}`" (the form the restaurant network reads) and nesting
+// deeper than kMaxDepth.
 Result<json> parse_strict(std::string_view text);
 
 // ---- text read with positions ----
@@ -248,7 +250,7 @@ struct Located {
 
 // Parses one JSON text (white space around it allowed), keeping positions.
 // Syntax errors read like "expected value at line 1 column 7". Nesting deeper
-// than 128 levels is refused, so a hostile body cannot exhaust the stack.
+// than kMaxDepth is refused, so a hostile body cannot exhaust the stack.
 Result<Located> parse_located(std::string_view text);
 
 // The same tree for a value that is already parsed: members in the value's

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace core::json_read {
 namespace {
 
@@ -77,6 +82,78 @@ TEST(LocatedText, AParsedValueConvertsWithoutPositions) {
   EXPECT_EQ(located.members[0].key, "a");  // a parsed object is already in key order
   EXPECT_EQ(located.members[1].value().elements[1].members[0].key, "c");
   EXPECT_EQ(at(located.members[1].value().end), "");
+}
+
+// `levels` containers, one inside the other, around a 1: arrays, objects, or
+// the two in turn (an array outermost).
+enum class Kind { Arrays, Objects, Mixed };
+std::string nested(int levels, Kind kind) {
+  std::string open, close;
+  for (int i = 0; i < levels; ++i) {
+    const bool array = kind == Kind::Arrays || (kind == Kind::Mixed && i % 2 == 0);
+    open += array ? "[" : "{\"k\":";
+    close += array ? "]" : "}";
+  }
+  std::reverse(close.begin(), close.end());
+  return open + "1" + close;
+}
+
+// Copying, writing and reading a value recurse once per level, so every
+// reader of outside text stops at the same depth before building anything.
+TEST(JsonDepth, EveryReaderStopsAtTheSameDepth) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string located_error;  // empty: read
+  };
+  const std::vector<Case> cases = {
+      {"128 levels", nested(kMaxDepth, Kind::Mixed), ""},
+      {"128 levels beside a shallow one", "[[1]," + nested(kMaxDepth - 1, Kind::Objects) + "]", ""},
+      {"129 levels", nested(kMaxDepth + 1, Kind::Mixed), "recursion limit exceeded at line 1 column 385"},
+      {"129 objects", nested(kMaxDepth + 1, Kind::Objects), "recursion limit exceeded at line 1 column 641"},
+      {"20,000 arrays", nested(20'000, Kind::Arrays), "recursion limit exceeded at line 1 column 129"},
+      {"20,000 arrays never closed", std::string(20'000, '['), "recursion limit exceeded at line 1 column 129"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool read = c.located_error.empty();
+    const auto parsed = parse_json(c.text);
+    const auto strict = parse_strict(c.text);
+    const auto located = parse_located(c.text);
+    ASSERT_EQ(parsed.has_value(), read);
+    ASSERT_EQ(strict.has_value(), read);
+    ASSERT_EQ(located.has_value(), read);
+    if (read) continue;
+    EXPECT_EQ(parsed.error().fault, ParseFault::TooDeep);
+    EXPECT_EQ(parsed.error().reason, "recursion limit exceeded");
+    EXPECT_EQ(strict.error(), "recursion limit exceeded");
+    EXPECT_EQ(located.error(), c.located_error);
+  }
+}
+
+TEST(JsonDepth, OtherFaultsKeepTheirOwnKind) {
+  struct Case {
+    std::string text;
+    RepeatedKeys repeated;
+    std::optional<ParseFault> fault;  // none: read
+  };
+  const std::vector<Case> cases = {
+      {R"({"a":1,"a":2})", RepeatedKeys::LastWins, std::nullopt},
+      {R"({"a":1,"a":2})", RepeatedKeys::Refused, ParseFault::RepeatedKey},
+      {R"({"a":{"b":1},"b":{"b":2}})", RepeatedKeys::Refused, std::nullopt},
+      {"{\"a\":", RepeatedKeys::LastWins, ParseFault::NotJson},
+      {" ", RepeatedKeys::LastWins, ParseFault::NotJson},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto parsed = parse_json(c.text, c.repeated);
+    ASSERT_EQ(parsed.has_value(), !c.fault.has_value());
+    if (c.fault) {
+      EXPECT_EQ(parsed.error().fault, *c.fault);
+    }
+  }
+  EXPECT_EQ(parse_json(R"({"a":1,"a":2})")->at("a"), 2);
+  EXPECT_EQ(parse_strict(R"({"a":1,"a":2})").error(), "duplicate field `a`");
 }
 
 }  // namespace

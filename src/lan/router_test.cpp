@@ -131,6 +131,7 @@ TEST(JsonBody, RefusesInTheFrameworksOrder) {
     http::status status;
     const char* begins;
   };
+  const std::string deep = std::string(20'000, '[') + std::string(20'000, ']');
   const Case cases[] = {
       {nullptr, true, "not json", http::status::unsupported_media_type,
        "Expected request with `Content-Type: application/json`"},
@@ -140,6 +141,8 @@ TEST(JsonBody, RefusesInTheFrameworksOrder) {
        "Failed to parse the request body as JSON: "},
       {"application/json", false, "", http::status::bad_request, "Failed to parse the request body as JSON: "},
       {"application/json", false, "{} x", http::status::bad_request, "Failed to parse the request body as JSON: "},
+      {"application/json", false, deep.c_str(), http::status::bad_request,
+       "Failed to parse the request body as JSON: recursion limit exceeded at line 1 column 129"},
       {"application/json", false, "{}", http::status::unprocessable_entity,
        "Failed to deserialize the JSON body into the target type: missing field `status`"},
       {"application/json", false, "{\"status\":\"new\",\"status\":\"ready\"}", http::status::unprocessable_entity,
