@@ -1,11 +1,14 @@
 #include "shell/app.h"
 
+#include <fmt/format.h>
 #include <pthread.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
+
+#include "core/json_parse.h"
 
 namespace shell {
 
@@ -23,6 +26,16 @@ const char* thread_name() { return tls_thread_name[0] ? tls_thread_name : "?"; }
 
 Answer Answer::json(const nlohmann::json& value) {
   return json_text(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+core::Result<nlohmann::json> json_payload(std::string_view body) {
+  if (body.empty()) return nlohmann::json::object();
+  auto value = core::json_read::parse_json(body);
+  if (value) return std::move(*value);
+  if (value.error().fault == core::json_read::ParseFault::TooDeep) {
+    return core::fail(fmt::format("The request body nests deeper than {} levels.", core::json_read::kMaxDepth));
+  }
+  return core::fail("The request body is not valid JSON.");
 }
 
 Reply::Reply(Sink sink) : channel_(std::make_shared<Channel>()) { channel_->sink = std::move(sink); }

@@ -477,16 +477,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     invocation.command = command_;
     if (payload_kind_ == PayloadKind::Json) {
       const auto& body = req.body();
-      if (body.empty()) {
-        invocation.payload = nlohmann::json::object();
-      } else {
-        auto value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-        if (value.is_discarded()) {
-          refuse_now(http::status::bad_request, "The request body is not valid JSON.", true);
-          return;
-        }
-        invocation.payload = std::move(value);
+      auto value = json_payload(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+      if (!value) {
+        refuse_now(http::status::bad_request, value.error(), true);
+        return;
       }
+      invocation.payload = std::move(*value);
     } else {
       invocation.payload = std::move(req.body());
     }

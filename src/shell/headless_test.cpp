@@ -188,6 +188,7 @@ TEST(HeadlessBridge, CommandsAndEventsNeedTheRunToken) {
 
 TEST(HeadlessBridge, CommandAnswersOnOneKeptAliveConnection) {
   TestBridge bridge;
+  auto arrays = [](std::size_t levels) { return std::string(levels, '[') + "1" + std::string(levels, ']'); };
   struct Case {
     std::string target;
     std::string content_type;
@@ -205,11 +206,14 @@ TEST(HeadlessBridge, CommandAnswersOnOneKeptAliveConnection) {
       {"/ipc/hell%6f", "application/json", "{}", 200, R"({"args":{},"greeting":"hi"})"},
       {"/ipc/hello", "application/json", "{\"tableId\":", 400, R"("The request body is not valid JSON.")"},
       {"/ipc/hello", "application/json", " ", 400, R"("The request body is not valid JSON.")"},
+      {"/ipc/hello", "application/json", arrays(128), 200, R"({"args":)" + arrays(128) + R"(,"greeting":"hi"})"},
+      {"/ipc/hello", "application/json", arrays(129), 400, R"("The request body nests deeper than 128 levels.")"},
+      {"/ipc/hello", "application/json", arrays(20'000), 400, R"("The request body nests deeper than 128 levels.")"},
       {"/ipc/hello", "text/plain", "{}", 415, ""},
   };
   HttpConnection connection(bridge.port());
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.target + " " + c.content_type + " " + c.body);
+    SCOPED_TRACE(c.target + " " + c.content_type + " " + c.body.substr(0, 40));
     const auto res = connection.request("POST", c.target, command_headers(bridge.token(), c.content_type), c.body);
     EXPECT_EQ(res.status, c.want_status);
     if (!c.want_body.empty()) {

@@ -675,16 +675,14 @@ void WindowShell::run_command(PendingCommand* pending) {
   invocation.command = owned->command;
   if (owned->bytes) {
     invocation.payload = Bytes(owned->data.begin(), owned->data.end());
-  } else if (owned->data.empty()) {
-    invocation.payload = nlohmann::json::object();
   } else {
-    auto value = nlohmann::json::parse(owned->data, nullptr, false);
-    if (value.is_discarded()) {
-      refuse(request, 400, "Bad Request", "The request body is not valid JSON.", true);
+    auto value = json_payload(owned->data);
+    if (!value) {
+      refuse(request, 400, "Bad Request", value.error(), true);
       g_object_unref(request);
       return;
     }
-    invocation.payload = std::move(value);
+    invocation.payload = std::move(*value);
   }
   invocation.headers = std::move(owned->headers);
   // The answer may come from a run-time thread; the request is only touched

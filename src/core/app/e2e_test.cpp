@@ -6,11 +6,14 @@
 #include <fmt/format.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "core/db.h"
 #include "core/settings.h"
@@ -179,6 +182,46 @@ TEST_F(Program, UnusableDataDirectoryStopsStartUpWithoutAReport) {
   EXPECT_NE(program.stderr_text().find("Failed to setup app: error encountered during setup hook: Not a directory"),
             std::string::npos)
       << program.stderr_text();
+}
+
+// A command argument nested far past any record's shape is refused at the
+// door, and the program keeps serving; within the limit the argument reaches
+// its reader and gets the reader's answer.
+TEST_F(Program, DeeplyNestedArgumentsAreRefusedWithTheProgramStillUp) {
+  HeadlessProcess program;
+  start(program);
+  auto arrays = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  const std::string deep = arrays(20'000);  // a 40 KB body
+  const std::string line = R"({"name":"Masala Tea","price":2500,"taxRate":5,"qty":1,"addons":)";
+  const std::string too_deep = R"("The request body nests deeper than 128 levels.")";
+  struct Case {
+    std::string command;
+    std::string body;
+    std::string answer_begins;
+  };
+  const std::vector<Case> cases = {
+      {"save_order", R"({"input":)" + deep + "}", too_deep},
+      {"save_order", R"({"input":{"orderType":"takeaway","items":)" + deep + "}}", too_deep},
+      {"save_order", R"({"input":{"orderType":"takeaway","items":[)" + line + deep + "}]}}", too_deep},
+      {"settle_order", R"({"orderId":1,"payments":)" + deep + "}", too_deep},
+      {"split_order", R"({"orderId":1,"lines":)" + deep + "}", too_deep},
+      // 128 levels in all: the body, then the arguments' own nesting.
+      {"save_order", R"({"input":{"orderType":"takeaway","items":[)" + line + arrays(124) + "}]}}",
+       "\"invalid args `input` for command `save_order`: "},
+      {"settle_order", R"({"orderId":1,"payments":)" + arrays(127) + "}",
+       "\"invalid args `payments` for command `settle_order`: "},
+      {"split_order", R"({"orderId":1,"lines":)" + arrays(127) + "}",
+       "\"invalid args `lines` for command `split_order`: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " " + std::to_string(c.body.size()) + " bytes");
+    const auto res = program.call(c.command, c.body);
+    EXPECT_EQ(res.status, 400);
+    EXPECT_TRUE(res.body.starts_with(c.answer_begins)) << res.body;
+    ASSERT_FALSE(program.wait(std::chrono::milliseconds(0))) << program.stderr_text();
+  }
+  EXPECT_EQ(program.call("get_settings").status, 200);
+  EXPECT_EQ(program.terminate(), 0);
 }
 
 }  // namespace
