@@ -1,7 +1,6 @@
 #include "features/login.h"
 
-#include <nlohmann/json.hpp>
-
+#include "core/json_parse.h"
 #include "core/settings.h"
 
 namespace features {
@@ -12,10 +11,10 @@ namespace {
 // holds, and of the roles below the owner only a manager approves.
 bool may_approve(const core::User& user) {
   if (user.role == "owner") return true;
-  const auto permissions = nlohmann::json::parse(user.permissions, nullptr, /*allow_exceptions=*/false);
-  if (permissions.is_object()) {
-    auto approve = permissions.find("approve");
-    if (approve != permissions.end() && approve->is_string()) return approve->get_ref<const std::string&>() == "allow";
+  const auto permissions = core::json_read::parse_json(user.permissions);
+  if (permissions && permissions->is_object()) {
+    auto approve = permissions->find("approve");
+    if (approve != permissions->end() && approve->is_string()) return approve->get_ref<const std::string&>() == "allow";
   }
   return user.role == "manager";
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "build_config.h"
+#include "core/json_parse.h"
 #include "core/text.h"
 
 namespace safety {
@@ -75,9 +76,10 @@ core::Result<nlohmann::json> telemetry_take(db::Connection& conn, std::int64_t l
     auto id = stmt.get_int64(0);
     auto payload = stmt.get_text(1);
     if (!id || !payload) continue;
-    // Invalid payload text still gets a row, so the page can acknowledge it away.
-    auto report = nlohmann::json::parse(*payload, nullptr, false);
-    if (report.is_discarded()) report = nullptr;
+    // Invalid payload text, or text nested too deep to answer safely, still
+    // gets a row, so the page can acknowledge it away.
+    auto parsed = core::json_read::parse_json(*payload);
+    nlohmann::json report = parsed ? std::move(*parsed) : nlohmann::json(nullptr);
     nlohmann::json row = nlohmann::json::object();
     row["id"] = *id;
     row["report"] = std::move(report);

@@ -184,6 +184,19 @@ TEST_F(TelemetryTest, StoredTextIsHandedOutAsItIs) {
   EXPECT_EQ(rows()[0].id, crash);
 }
 
+TEST_F(TelemetryTest, AReportNestedTooDeepIsHandedOutAsUnreadable) {
+  // Writing the answer recurses once per level: such a row must never reach it.
+  const std::string deep = std::string(20'000, '[') + std::string(20'000, ']');
+  const std::int64_t id = insert_raw(R"({"kind":"crash","context":)" + deep + "}");
+
+  auto taken = telemetry_take(conn_, 10);
+
+  ASSERT_TRUE(taken);
+  ASSERT_EQ(taken->size(), 1u);
+  EXPECT_EQ((*taken)[0]["id"], id);
+  EXPECT_TRUE((*taken)[0]["report"].is_null());
+}
+
 TEST_F(TelemetryTest, AckDeletesExactlyTheGivenRows) {
   const std::int64_t first = insert_raw("{}"), second = insert_raw("{}"), third = insert_raw("{}");
 

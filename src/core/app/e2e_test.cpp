@@ -103,6 +103,21 @@ TEST_F(Program, KilledRunIsReportedAtTheNextStartAfterItsCrashReport) {
   EXPECT_EQ(program.terminate(), 0);
 }
 
+TEST_F(Program, ACrashReportNestedTooDeepIsDroppedAtStart) {
+  fs::create_directories(data / "crash-reports");
+  const fs::path report = data / "crash-reports" / "crash-1.json";
+  std::ofstream(report) << R"({"kind":"crash","context":)" << std::string(100'000, '[') << std::string(100'000, ']')
+                        << "}";
+
+  HeadlessProcess program;
+  start(program);
+  auto taken = program.call("telemetry_take", R"({"limit":10})");
+  EXPECT_EQ(taken.status, 200);
+  EXPECT_EQ(taken.body, "[]");
+  EXPECT_FALSE(fs::exists(report));
+  EXPECT_EQ(program.terminate(), 0);
+}
+
 TEST_F(Program, CleanEndLeavesEverySaveInTheDatabaseFileAlone) {
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(signal));

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/app_state.h"
+#include "core/json_parse.h"
 #include "core/migrate.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -86,7 +87,7 @@ void import_crash_reports(db::Connection& conn, const fs::path& dir) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::path entry = it->path();
-    if (auto text = read_utf8(entry); text && nlohmann::json::accept(*text)) {
+    if (auto text = read_utf8(entry); text && core::json_read::parse_json(*text)) {
       (void)db::execute(conn, kQueueCrashReportSql, *text);
     }
     // unlink, not remove: a folder in there stays.
