@@ -347,7 +347,28 @@ Status upgrade_to_version_3(db::Connection& conn) {
     TRY(db::execute(conn, kInsertSetupDoneSql, existing_install ? "1" : "0"));
   }
 
+  // A later version stays: its own step keeps it.
+  if (TRY(db::query_int64(conn, kUserVersionSql)) >= 3) return {};
   return conn.exec(kSetVersion3Sql);
+}
+
+// ---------------------------------------------------------------------------
+// Version 4: an order's revision, raised by every change to what the order
+// holds, so that a save from a copy loaded before someone else's change is
+// refused instead of overwriting it.
+
+constexpr std::array<AddedColumn, 1> kVersion4Columns = {{
+    {"orders", "revision", "INTEGER NOT NULL DEFAULT 0"},
+}};
+
+constexpr const char* kSetVersion4Sql = "PRAGMA user_version = 4;";
+
+Status upgrade_to_version_4(db::Connection& conn) {
+  for (const auto& added : kVersion4Columns) {
+    TRY(add_column_if_missing(conn, added.table, added.column, added.declaration));
+  }
+  if (TRY(db::query_int64(conn, kUserVersionSql)) >= 4) return {};
+  return conn.exec(kSetVersion4Sql);
 }
 
 constexpr const char* kDuplicateBillNoCountSql =
@@ -376,6 +397,7 @@ Status migrate_db(db::Connection& conn) {
   TRY(seed_first_run(conn));
   TRY(upgrade_to_version_2(conn));
   TRY(upgrade_to_version_3(conn));
+  TRY(upgrade_to_version_4(conn));
   TRY(ensure_bill_no_unique(conn));
   TRY(conn.exec(kLookupIndexes));
   return conn.exec(kSchemaTelemetryQueue);

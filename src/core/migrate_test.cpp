@@ -132,7 +132,7 @@ kot_items: id,kot_id,name,qty,note,printer_id
 kots: id,order_id,kot_no,created_at,status,ready_at
 loyalty_moves: id,customer_id,order_id,points,kind,note,created_at
 order_items: id,order_id,item_id,name,price,tax_rate,qty,kot_qty,note,variant_id,variant_name,addons,addon_total
-orders: id,order_type,table_id,status,customer_name,customer_phone,customer_address,pax,note,discount_type,discount_value,subtotal,discount_amount,service_charge,tax_amount,round_off,total,bill_no,payment_mode,cancel_reason,created_at,billed_at,settled_at,user_id,waiter_id,customer_id,is_nc,nc_reason,is_credit,credit_paid,packing_charge,delivery_charge,tip,coupon_code,print_count,split_from,stock_deducted,loyalty_earned
+orders: id,order_type,table_id,status,customer_name,customer_phone,customer_address,pax,note,discount_type,discount_value,subtotal,discount_amount,service_charge,tax_amount,round_off,total,bill_no,payment_mode,cancel_reason,created_at,billed_at,settled_at,user_id,waiter_id,customer_id,is_nc,nc_reason,is_credit,credit_paid,packing_charge,delivery_charge,tip,coupon_code,print_count,split_from,stock_deducted,loyalty_earned,revision
 payments: id,order_id,mode,amount
 printers: id,name,host,port,paper_width
 purchase_items: id,purchase_id,stock_item_id,qty,rate
@@ -358,7 +358,7 @@ Desserts|5|1|Ice Cream|IC|9000|5|1|1|1)");
        " WHERE l.group_id = (SELECT id FROM addon_groups WHERE name = 'Extras') ORDER BY i.name",
        "Butter Chicken\nDal Tadka\nPaneer Butter Masala\nPaneer Tikka"},
       {"SELECT COUNT(*) FROM telemetry_queue", "0"},
-      {"PRAGMA user_version", "3"},
+      {"PRAGMA user_version", "4"},
       {"PRAGMA foreign_key_check", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(rows(conn_, c.query), c.want) << c.query;
@@ -425,7 +425,7 @@ TEST_F(MigrateTest, Version1DatabaseUpgradesWithItsRowsKept) {
     const char* want;
   };
   const Case cases[] = {
-      {"PRAGMA user_version", "3"},
+      {"PRAGMA user_version", "4"},
       // No first-run data for an installation that already has settings, but the defaults are filled in.
       {"SELECT COUNT(*) FROM settings", "26"},
       {"SELECT value FROM settings WHERE key IN ('restaurant_name', 'bill_prefix', 'setup_done', 'lan_port')"
@@ -438,8 +438,8 @@ TEST_F(MigrateTest, Version1DatabaseUpgradesWithItsRowsKept) {
        "Paneer Tikka|25000||\nVeg Manchurian|24000||"},
       {"SELECT id, order_type, table_id, status, subtotal, total, bill_no, created_at, user_id, waiter_id,"
        " customer_id, is_nc, nc_reason, is_credit, credit_paid, packing_charge, delivery_charge, tip, coupon_code,"
-       " print_count, split_from, stock_deducted, loyalty_earned FROM orders ORDER BY id",
-       "1|dine_in|1|paid|50000|52500|SD1|2023-11-02 20:15:00|NULL|NULL|NULL|0||0|0|0|0|0||0|NULL|0|0"},
+       " print_count, split_from, stock_deducted, loyalty_earned, revision FROM orders ORDER BY id",
+       "1|dine_in|1|paid|50000|52500|SD1|2023-11-02 20:15:00|NULL|NULL|NULL|0||0|0|0|0|0||0|NULL|0|0|0"},
       {"SELECT name, price, qty, kot_qty, variant_id, variant_name, addons, addon_total FROM order_items"
        " ORDER BY id",
        "Paneer Tikka|25000|2|2|NULL||[]|0"},
@@ -509,7 +509,25 @@ TEST_F(MigrateTest, ExistingVariantColumnsAreNotAddedAgain) {
   migrate(conn_);
   EXPECT_EQ(rows(conn_, "SELECT name FROM pragma_table_info('order_items') WHERE name LIKE 'variant%' ORDER BY cid"),
             "variant_id\nvariant_name");
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "3");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "4");
+}
+
+// A database of the release before order revisions: its orders start at
+// revision 0 and a second open changes nothing more.
+TEST_F(MigrateTest, Version3DatabaseGetsOrderRevisions) {
+  migrate(conn_);
+  run(conn_, "ALTER TABLE orders DROP COLUMN revision; PRAGMA user_version = 3;"
+             "INSERT INTO orders (order_type, status, total) VALUES ('takeaway', 'running', 5000), "
+             "('dine_in', 'paid', 26000);");
+  migrate(conn_);
+  EXPECT_EQ(rows(conn_, "SELECT id, status, total, revision FROM orders ORDER BY id"),
+            "1|running|5000|0\n2|paid|26000|0");
+  EXPECT_EQ(rows(conn_, "SELECT type, \"notnull\", dflt_value FROM pragma_table_info('orders') WHERE name = 'revision'"),
+            "INTEGER|1|0");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "4");
+  const std::string before = dump(conn_);
+  migrate(conn_);
+  EXPECT_EQ(dump(conn_), before);
 }
 
 TEST_F(MigrateTest, DuplicateBillNumbersLeaveTheIndexOutUntilFixed) {
@@ -518,7 +536,7 @@ TEST_F(MigrateTest, DuplicateBillNumbersLeaveTheIndexOutUntilFixed) {
                         " ('takeaway', NULL), ('takeaway', NULL);");
   migrate(conn_);
   EXPECT_EQ(index_names(conn_).find("idx_orders_bill_no"), std::string::npos);
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "3");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "4");
   EXPECT_EQ(rows(conn_, "SELECT COUNT(*) FROM telemetry_queue"), "0");
 
   run(conn_, "UPDATE orders SET bill_no = 'SD8' WHERE id = 2;");

@@ -13,8 +13,8 @@ namespace lan {
 namespace {
 
 constexpr std::string_view kStoredOrderSql =
-    "SELECT status, discount_type, discount_value, coupon_code, packing_charge, delivery_charge, tip, waiter_id "
-    "FROM orders WHERE id = ?1";
+    "SELECT status, discount_type, discount_value, coupon_code, packing_charge, delivery_charge, tip, waiter_id, "
+    "revision FROM orders WHERE id = ?1";
 
 struct StoredOrder {
   std::string status;
@@ -25,6 +25,7 @@ struct StoredOrder {
   std::int64_t delivery_charge = 0;
   std::int64_t tip = 0;
   std::optional<std::int64_t> waiter_id;
+  std::int64_t revision = 0;
 };
 
 core::Result<StoredOrder> load_stored_order(db::Connection& conn, std::int64_t id) {
@@ -40,6 +41,7 @@ core::Result<StoredOrder> load_stored_order(db::Connection& conn, std::int64_t i
         stored.delivery_charge = TRY(row.get_int64(5));
         stored.tip = TRY(row.get_int64(6));
         stored.waiter_id = TRY(row.get_opt_int64(7));
+        stored.revision = TRY(row.get_int64(8));
         return stored;
       },
       id);
@@ -78,6 +80,9 @@ Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
       auto stored = load_stored_order(*db, *input->id);
       if (!stored) return text_response(http::status::not_found, kOrderNotFoundText);
       if (stored->status != "running") return text_response(http::status::conflict, kOrderPrintedText);
+      if (auto fresh = orders::require_revision(input->revision, stored->revision); !fresh) {
+        return text_response(http::status::conflict, fresh.error());
+      }
       input->discount_type = stored->discount_type;
       input->discount_value = stored->discount_value;
       input->coupon_code = stored->coupon_code;

@@ -2,7 +2,9 @@
 // A waiter's phone saves an order and reads one back. A waiter may take orders
 // but not change money matters: discounts, coupon, charges and tip of an
 // existing order stay as the counter set them, and the waiter and user of an
-// order are the signed-in staff member, whatever the body says.
+// order are the signed-in staff member, whatever the body says. A phone that
+// saves a copy someone else has changed since it was loaded is refused with
+// 409 and the reason, and reloads.
 
 #include <string_view>
 

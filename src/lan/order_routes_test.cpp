@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "lan/lan_test_support.h"
+#include "orders/commands.h"
 
 namespace lan {
 namespace {
@@ -164,6 +165,71 @@ TEST_F(OrderRoutes, TheCaptainSwitchStopsSavingButNotReading) {
   EXPECT_EQ(captain.status, 403);
   EXPECT_EQ(captain.body, "Captain access is turned off on the counter PC.");
   EXPECT_EQ(get(fmt::format("/api/order/{}", id), kOwnerPin).status, 200);
+}
+
+// The counter and a phone hold copies of one order. Whoever saves a copy the
+// other has overtaken is refused, nothing is written, and the KOT after the
+// counter has reloaded asks for its own dish only: nothing the kitchen cooked
+// for the phone is cancelled.
+TEST_F(OrderRoutes, AStaleCopyFromTheCounterOrAPhoneIsRefused) {
+  orders::register_commands(dispatcher_);
+  const auto dal = query_int("SELECT id FROM items WHERE name = 'Dal Tadka'");
+  const auto menu_line = [](std::int64_t item_id, const char* name, std::int64_t price) {
+    return json{{"itemId", item_id}, {"name", name}, {"price", price}, {"taxRate", 5.0}, {"qty", 1}};
+  };
+  const auto body = [&](std::int64_t id, const json& items, std::int64_t revision) {
+    return json{{"id", id}, {"orderType", "dine_in"}, {"tableId", t4_}, {"items", items}, {"revision", revision}};
+  };
+
+  const auto created = save(kCaptainPin, json{{"orderType", "dine_in"},
+                                              {"tableId", t4_},
+                                              {"items", {menu_line(paneer_, "Paneer Tikka", 26000)}}});
+  const std::int64_t id = created["id"];
+  EXPECT_EQ(created["revision"], 0);
+  const auto counter_copy = json::parse(call("get_order", json{{"id", id}}));
+  EXPECT_EQ(counter_copy["revision"], 0);
+
+  auto phone_items = created["items"];
+  phone_items.push_back(menu_line(dal, "Dal Tadka", 18000));
+  const auto phone = save(kCaptainPin, body(id, phone_items, 0));
+  EXPECT_EQ(phone["revision"], 1);
+  EXPECT_EQ(json::parse(get(fmt::format("/api/order/{}", id), kCaptainPin).body)["revision"], 1);
+  ASSERT_TRUE(call("send_kot", json{{"orderId", id}}).starts_with("{"));
+
+  // The order's lines as "name qty/sent", then its revision.
+  const auto stored = [&] {
+    return rows("SELECT name || ' ' || qty || '/' || kot_qty FROM order_items WHERE order_id = ?1 ORDER BY id", id) +
+           rows("SELECT ' @' || revision FROM orders WHERE id = ?1", id);
+  };
+  const std::string before = stored();
+  EXPECT_EQ(before, "Paneer Tikka 1/1\nDal Tadka 1/1 @1");
+
+  auto counter_items = counter_copy["items"];
+  counter_items.push_back(json{{"name", "Butter Naan"}, {"price", 6000}, {"taxRate", 5.0}, {"qty", 2}});
+  auto counter_input = body(id, counter_items, 0);
+  EXPECT_EQ(call("save_order", json{{"input", counter_input}}),
+            "error: This order was changed on another device. It has been reloaded: check it and save again.");
+  clear_events();
+  auto refused = post_json("/api/order", kCaptainPin, body(id, created["items"], 0).dump());
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(refused.body, "This order was changed on another device. It has been reloaded: check it and save again.");
+  EXPECT_EQ(refused.header("content-type"), "text/plain; charset=utf-8");
+  EXPECT_TRUE(events().empty());
+  EXPECT_EQ(stored(), before);
+
+  const auto reloaded = json::parse(call("get_order", json{{"id", id}}));
+  counter_items = reloaded["items"];
+  counter_items.push_back(json{{"name", "Butter Naan"}, {"price", 6000}, {"taxRate", 5.0}, {"qty", 2}});
+  const auto saved = json::parse(call("save_order", json{{"input", body(id, counter_items, reloaded["revision"])}}));
+  EXPECT_EQ(saved["revision"], 2);
+  const auto kot = json::parse(call("send_kot", json{{"orderId", id}}));
+  ASSERT_EQ(kot["items"].size(), 1u) << kot.dump();
+  EXPECT_EQ(kot["items"][0]["name"], "Butter Naan");
+  EXPECT_EQ(kot["items"][0]["qty"], 2);
+  EXPECT_EQ(stored(), "Paneer Tikka 1/1\nDal Tadka 1/1\nButter Naan 2/2 @2");
+
+  // The phone's copy is now the stale one.
+  EXPECT_EQ(post_json("/api/order", kCaptainPin, body(id, phone["items"], 1).dump()).status, 409);
 }
 
 // Two phones take the same free table at the same moment: their saves run one

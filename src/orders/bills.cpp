@@ -11,11 +11,12 @@ namespace {
 
 constexpr const char* kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
 constexpr const char* kMarkPrintedSql =
-    "UPDATE orders SET status='printed', print_count = print_count + 1 "
+    "UPDATE orders SET status='printed', print_count = print_count + 1, revision = revision + 1 "
     "WHERE id=?1 AND status IN ('running','printed')";
+// A reprint only counts the copies: it changes nothing any device holds.
 constexpr const char* kCountReprintSql = "UPDATE orders SET print_count = print_count + 1 WHERE id=?1";
 constexpr const char* kCancelSql =
-    "UPDATE orders SET status='cancelled', cancel_reason=?1 WHERE id=?2 AND status IN ('running','printed')";
+    "UPDATE orders SET status='cancelled', cancel_reason=?1, revision = revision + 1 WHERE id=?2 AND status IN ('running','printed')";
 
 }  // namespace
 

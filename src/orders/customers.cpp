@@ -37,7 +37,7 @@ constexpr const char* kDuesSql =
 constexpr const char* kCreditBillSql = "SELECT total, credit_paid FROM orders WHERE id=?1 AND is_credit=1";
 constexpr const char* kInsertCreditPaymentSql =
     "INSERT INTO credit_payments (order_id, mode, amount) VALUES (?1, ?2, ?3)";
-constexpr const char* kRaiseCreditPaidSql = "UPDATE orders SET credit_paid = credit_paid + ?1 WHERE id=?2";
+constexpr const char* kRaiseCreditPaidSql = "UPDATE orders SET credit_paid = credit_paid + ?1, revision = revision + 1 WHERE id=?2";
 
 core::Result<nlohmann::json> rows(db::Connection& conn, std::string_view sql, std::span<const db::Value> params) {
   return nlohmann::json(TRY(core::query_json(conn, sql, params)));

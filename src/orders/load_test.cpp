@@ -20,11 +20,11 @@ TEST_F(Load, TheFullOrderIsWrittenByteForByte) {
       customer_address, pax, note, discount_type, discount_value, coupon_code, subtotal, discount_amount,
       service_charge, tax_amount, packing_charge, delivery_charge, round_off, total, tip, is_nc, nc_reason,
       is_credit, credit_paid, waiter_id, user_id, bill_no, payment_mode, print_count, cancel_reason, split_from,
-      created_at, billed_at, settled_at, loyalty_earned)
+      created_at, billed_at, settled_at, loyalty_earned, revision)
     VALUES (14, 'dine_in', 60, 'printed', 80, 'Asha "A"', '98220', 'Lane' || char(10) || '2', 3,
       'no onion\ please' || char(9) || char(1) || ' कांदा नको', 'percent', 10, 'HAPPY', 60000, 6000, 0, 2700,
       0, 0, -700, 56000, 1500, 0, '', 1, 500, 70, 70, 'LM000042', NULL, 2, '', NULL,
-      '2025-01-05 12:30:00', '2025-01-05 13:00:00', NULL, 4);
+      '2025-01-05 12:30:00', '2025-01-05 13:00:00', NULL, 4, 9);
     INSERT INTO order_items (id, order_id, item_id, name, price, tax_rate, qty, kot_qty, note, variant_id,
       variant_name, addons, addon_total)
     VALUES (100, 14, 5, 'Paneer Tikka', 26000, 5, 2, 2, '', NULL, '', '[{"name":"Cheese","price":3000}]', 3000),
@@ -48,7 +48,7 @@ TEST_F(Load, TheFullOrderIsWrittenByteForByte) {
       R"("addons":[{"name":"Cheese","price":3000}],"taxRate":5.0,"qty":2,"kotQty":2,"note":""},)"
       R"({"id":101,"itemId":null,"name":"Lassi","variantId":9,"variantName":"Large","price":8000,"addons":[],)"
       R"("taxRate":12.5,"qty":1,"kotQty":0,"note":"less sugar"}],)"
-      R"("payments":[{"mode":"cash","amount":1000},{"mode":"upi","amount":2000}]})";
+      R"("payments":[{"mode":"cash","amount":1000},{"mode":"upi","amount":2000}],"revision":9})";
   EXPECT_EQ(call("get_order", R"({"id":14})"), golden);
 
   // The network's writer gives the very same bytes.
@@ -76,7 +76,7 @@ TEST_F(Load, AbsentPartsAreNullOrEmpty) {
       R"("isNc":false,"ncReason":"","isCredit":false,"creditPaid":0,"waiterId":70,"waiterName":null,"userId":null,)"
       R"("billNo":null,"paymentMode":null,"printCount":0,"cancelReason":"","splitFrom":null,)"
       R"("createdAt":"2025-01-05 12:30:00","billedAt":null,"settledAt":null,"areaName":null,"kotNos":"",)"
-      R"("loyaltyEarned":0,"loyaltyBalance":null,"items":[],"payments":[]})";
+      R"("loyaltyEarned":0,"loyaltyBalance":null,"items":[],"payments":[],"revision":0})";
   EXPECT_EQ(call("get_order", R"({"id":21})"), bare);
   // Loyalty on, no moves yet: 0.
   exec("UPDATE settings SET value = '1' WHERE key = 'loyalty_enabled'");

@@ -155,7 +155,7 @@ core::Result<std::vector<OrderItem>> read_item_list(const Located& v, Form form)
 }
 
 core::Result<OrderInput> read_input(const Located& v, Form form) {
-  static const std::array<Key<OrderInput>, 17> keys{{
+  static const std::array<Key<OrderInput>, 18> keys{{
       {"id", false, true, ORDERS_FIELD(OrderInput, id, read_opt_int)},
       {"orderType", true, true, ORDERS_FIELD(OrderInput, order_type, read_text)},
       {"tableId", false, true, ORDERS_FIELD(OrderInput, table_id, read_opt_int)},
@@ -173,6 +173,7 @@ core::Result<OrderInput> read_input(const Located& v, Form form) {
       {"waiterId", false, false, ORDERS_FIELD(OrderInput, waiter_id, read_opt_int)},
       {"userId", false, false, ORDERS_FIELD(OrderInput, user_id, read_opt_int)},
       {"items", true, true, ORDERS_FIELD(OrderInput, items, read_item_list)},
+      {"revision", false, false, ORDERS_FIELD(OrderInput, revision, read_opt_int)},
   }};
   return read_record<OrderInput>("OrderInput", keys, v, form);
 }

@@ -121,11 +121,13 @@ TEST(OrderInputs, KeysTakeTheirDefaultsAndOnlyTheRightKindsPass) {
   EXPECT_EQ(bare->discount_value, 0.0);
   EXPECT_EQ(bare->pax, 0);
   EXPECT_TRUE(bare->items.empty());
+  EXPECT_EQ(bare->revision, std::nullopt);  // saved without a check
+  EXPECT_EQ(desktop(R"({"orderType":"takeaway","items":[],"revision":null})")->revision, std::nullopt);
 
   auto full = desktop(
       R"({"id":4,"orderType":"dine_in","tableId":null,"customerName":" A ","customerPhone":"98","customerAddress":"x",
           "pax":3,"note":"n","discountType":"flat","discountValue":12,"couponCode":"C","packingCharge":100,
-          "deliveryCharge":200,"tip":300,"waiterId":5,"userId":6,"items":[]})");
+          "deliveryCharge":200,"tip":300,"waiterId":5,"userId":6,"items":[],"revision":7})");
   ASSERT_TRUE(full) << full.error();
   EXPECT_EQ(full->id, 4);
   EXPECT_EQ(full->table_id, std::nullopt);
@@ -134,6 +136,7 @@ TEST(OrderInputs, KeysTakeTheirDefaultsAndOnlyTheRightKindsPass) {
   EXPECT_EQ(full->waiter_id, 5);
   EXPECT_EQ(full->user_id, 6);
   EXPECT_EQ(full->tip, 300);
+  EXPECT_EQ(full->revision, 7);
 
   const struct {
     const char* in;
@@ -146,6 +149,8 @@ TEST(OrderInputs, KeysTakeTheirDefaultsAndOnlyTheRightKindsPass) {
       {R"({"orderType":"takeaway","items":[],"pax":null})", "invalid type: null, expected i64"},
       {R"({"orderType":"takeaway","items":[],"customerPhone":98})", "invalid type: integer `98`, expected a string"},
       {R"({"orderType":"takeaway","items":[],"tableId":"2"})", "invalid type: string \"2\", expected i64"},
+      {R"({"orderType":"takeaway","items":[],"revision":"3"})", "invalid type: string \"3\", expected i64"},
+      {R"({"orderType":"takeaway","items":[],"revision":3.0})", "invalid type: floating point `3.0`, expected i64"},
       {R"(["takeaway"])", "invalid type: string \"takeaway\", expected i64"},
       {R"(true)", "invalid type: boolean `true`, expected struct OrderInput"},
   };

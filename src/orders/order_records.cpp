@@ -120,6 +120,7 @@ OrderedJson order_to_value(const Order& o) {
   out["loyaltyBalance"] = or_null(o.loyalty_balance);
   out["items"] = order_items_to_value(o.items);
   out["payments"] = payments_to_value(o.payments);
+  out["revision"] = o.revision;
   return out;
 }
 
@@ -128,6 +129,11 @@ std::string serialize_order(const Order& order) { return dump(order_to_value(ord
 core::Result<core::RawJson> reply_order(const core::Result<Order>& result) {
   if (!result) return core::fail(result.error());
   return core::RawJson{serialize_order(*result)};
+}
+
+core::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t stored) {
+  if (loaded && *loaded != stored) return core::fail(std::string(kStaleOrderText));
+  return {};
 }
 
 bool is_open_status(std::string_view status) { return status == "running" || status == "printed"; }

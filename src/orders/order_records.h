@@ -67,6 +67,8 @@ struct OrderInput {
   std::optional<std::int64_t> waiter_id;
   std::optional<std::int64_t> user_id;  // recorded only when the order is created
   std::vector<OrderItem> items;
+  // The revision the sender loaded the order at; none: saved without a check.
+  std::optional<std::int64_t> revision;
 };
 
 // One element of the `lines` argument of `split_order`.
@@ -122,6 +124,9 @@ struct Order {
   std::optional<std::int64_t> loyalty_balance;
   std::vector<OrderItem> items;  // by line id
   std::vector<Payment> payments;  // by row id
+  // Raised by every change to what the order holds; sending a KOT and
+  // recalculating the figures leave it.
+  std::int64_t revision = 0;
 };
 
 // The stored text of a line's add-ons: compact, `name` then `price`, "[]" for
@@ -147,6 +152,14 @@ std::string serialize_order(const Order& order);
 // The answer of a page command about one order: the same text as
 // serialize_order, or the error sentence.
 core::Result<core::RawJson> reply_order(const core::Result<Order>& result);
+
+// The answer to a save made from a copy of the order that another device has
+// changed since it was loaded.
+inline constexpr std::string_view kStaleOrderText =
+    "This order was changed on another device. It has been reloaded: check it and save again.";
+// Refuses with kStaleOrderText when the sender named a revision other than the
+// stored one; a save that names none is not checked.
+core::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t stored);
 
 // The open set of orders is running or printed: only those take changes.
 bool is_open_status(std::string_view status);

@@ -16,16 +16,18 @@ constexpr const char* kOpenOrdersOnTableSql =
     "SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ('running','printed')";
 constexpr const char* kOrderTableSql = "SELECT table_id, status FROM orders WHERE id = ?1";
 constexpr const char* kMoveTableSql =
-    "UPDATE orders SET table_id = ?1, order_type = 'dine_in' "
+    "UPDATE orders SET table_id = ?1, order_type = 'dine_in', revision = revision + 1 "
     "WHERE table_id = ?2 AND status IN ('running','printed')";
-constexpr const char* kMoveOneSql = "UPDATE orders SET table_id = ?1, order_type = 'dine_in' WHERE id = ?2";
+constexpr const char* kMoveOneSql =
+    "UPDATE orders SET table_id = ?1, order_type = 'dine_in', revision = revision + 1 WHERE id = ?2";
 
 constexpr const char* kStatusAndPaxSql = "SELECT status, pax FROM orders WHERE id = ?1";
 constexpr const char* kMoveLinesSql = "UPDATE order_items SET order_id = ?1 WHERE order_id = ?2";
 constexpr const char* kMoveKotsSql = "UPDATE kots SET order_id = ?1 WHERE order_id = ?2";
 constexpr const char* kRetireMergedSql =
-    "UPDATE orders SET status = 'merged', cancel_reason = ?1, total = 0 WHERE id = ?2";
-constexpr const char* kMergeTargetSql = "UPDATE orders SET pax = ?1, status = 'running' WHERE id = ?2";
+    "UPDATE orders SET status = 'merged', cancel_reason = ?1, total = 0, revision = revision + 1 WHERE id = ?2";
+constexpr const char* kMergeTargetSql =
+    "UPDATE orders SET pax = ?1, status = 'running', revision = revision + 1 WHERE id = ?2";
 
 constexpr const char* kOrderQtysSql = "SELECT qty FROM order_items WHERE order_id = ?1 ORDER BY id";
 constexpr const char* kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
@@ -45,6 +47,8 @@ constexpr const char* kCopyLineSql =
 constexpr const char* kReduceLineSql = "UPDATE order_items SET qty = ?1, kot_qty = ?2 WHERE id = ?3";
 // A line left at 0 but with units the kitchen has stays until a KOT takes them back.
 constexpr const char* kDropEmptyLinesSql = "DELETE FROM order_items WHERE order_id = ?1 AND qty = 0 AND kot_qty = 0";
+// The original bill lost lines to the new one.
+constexpr const char* kRaiseRevisionSql = "UPDATE orders SET revision = revision + 1 WHERE id = ?1";
 
 struct StatusAndPax {
   std::string status;
@@ -155,6 +159,7 @@ core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
       TRY(db::execute(conn, kReduceLineSql, qty_left, kot_left, line.line_id));
     }
     TRY(db::execute(conn, kDropEmptyLinesSql, order_id));
+    TRY(db::execute(conn, kRaiseRevisionSql, order_id));
     TRY(recalc_order(conn, order_id));
     TRY(recalc_order(conn, new_id));
     TRY(tx.commit());

@@ -21,7 +21,7 @@ constexpr const char* kUpsertCustomerSql =
     "name = CASE WHEN excluded.name <> '' THEN excluded.name ELSE customers.name END, "
     "address = CASE WHEN excluded.address <> '' THEN excluded.address ELSE customers.address END";
 constexpr const char* kCustomerIdSql = "SELECT id FROM customers WHERE phone = ?1";
-constexpr const char* kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
+constexpr const char* kOrderStatusSql = "SELECT status, revision FROM orders WHERE id = ?1";
 constexpr const char* kOpenOrdersOnTableSql =
     "SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ('running','printed')";
 // The waiter changes only when one is named; the order's creator never does.
@@ -29,7 +29,7 @@ constexpr const char* kUpdateOrderSql =
     "UPDATE orders SET order_type = ?1, table_id = ?2, customer_name = ?3, customer_phone = ?4, "
     "customer_address = ?5, pax = ?6, note = ?7, discount_type = ?8, discount_value = ?9, coupon_code = ?10, "
     "packing_charge = ?11, delivery_charge = ?12, tip = ?13, waiter_id = COALESCE(?14, waiter_id), "
-    "customer_id = ?15, status = 'running' WHERE id = ?16";
+    "customer_id = ?15, status = 'running', revision = revision + 1 WHERE id = ?16";
 constexpr const char* kInsertOrderSql =
     "INSERT INTO orders (order_type, table_id, customer_name, customer_phone, customer_address, pax, note, "
     "discount_type, discount_value, coupon_code, packing_charge, delivery_charge, tip, waiter_id, customer_id, "
@@ -56,8 +56,16 @@ core::Result<std::optional<std::int64_t>> link_customer(db::Connection& conn, co
 core::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInput& in,
                                            std::optional<std::int64_t> customer_id) {
   if (in.id) {
-    const std::string status = TRY(db::query_text(conn, kOrderStatusSql, *in.id));
+    const auto [status, revision] = TRY(db::query_row(
+        conn, kOrderStatusSql,
+        [](db::Statement& s) -> core::Result<std::pair<std::string, std::int64_t>> {
+          return std::pair{TRY(s.get_text(0)), TRY(s.get_int64(1))};
+        },
+        *in.id));
     TRY(require_open(status));
+    // Two devices each saving the copy they loaded would silently drop each
+    // other's lines: the later one is refused and reloads instead.
+    TRY(require_revision(in.revision, revision));
     TRY(db::execute(conn, kUpdateOrderSql, in.order_type, in.table_id, in.customer_name, in.customer_phone,
                     in.customer_address, in.pax, in.note, in.discount_type, in.discount_value, in.coupon_code,
                     in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, *in.id));

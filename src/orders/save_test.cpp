@@ -1,5 +1,9 @@
 #include "orders/save.h"
 
+#include <functional>
+
+#include "orders/calc.h"
+#include "orders/customers.h"
 #include "orders/kot.h"
 #include "orders/order_test_support.h"
 
@@ -179,6 +183,137 @@ TEST_F(Save, AnOverflowingLineIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(call("save_order", json{{"input", {{"orderType", "takeaway"}, {"items", {addons}}}}}.dump()),
             "error: The numbers on this order are too large.");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM orders"), "0");
+}
+
+// The phone adds a dish that the kitchen cooks; the counter then saves the
+// copy it loaded before, with a dish of its own. That save is refused whole,
+// the phone's dish stays, and once the counter has reloaded and saved again
+// the next KOT asks only for the counter's dish.
+TEST_F(Save, AStaleCopyIsRefusedAndNothingIsLost) {
+  const auto loaded = save({{"orderType", "dine_in"}, {"tableId", t1()}, {"items", {line("Tea", 2000, 1)}}});
+  const std::int64_t id = loaded["id"];
+  ASSERT_EQ(loaded["revision"], 0);
+  const auto order_input = [&](const json& items, std::optional<std::int64_t> revision) {
+    json input = {{"id", id}, {"orderType", "dine_in"}, {"tableId", t1()}, {"items", items}};
+    if (revision) input["revision"] = *revision;
+    return input;
+  };
+
+  auto phone_items = loaded["items"];
+  phone_items.push_back(line("Soup", 9000, 1));
+  const auto phone = save(order_input(phone_items, 0));
+  EXPECT_EQ(phone["revision"], 1);
+  ASSERT_TRUE(call("send_kot", json{{"orderId", id}}).starts_with("{"));
+  // The KOT leaves the phone's copy current.
+  EXPECT_EQ(save(order_input(phone["items"], 1))["revision"], 2);
+
+  auto counter_items = loaded["items"];
+  counter_items.push_back(line("Naan", 4000, 2));
+  auto stale = order_input(counter_items, 0);
+  stale["customerPhone"] = "9822000000";
+  const std::string before = rows("SELECT * FROM orders ORDER BY id") + rows("SELECT * FROM order_items ORDER BY id");
+  EXPECT_EQ(call("save_order", json{{"input", stale}}),
+            "error: This order was changed on another device. It has been reloaded: check it and save again.");
+  stale["revision"] = 5;  // a revision from the future is just as stale
+  EXPECT_EQ(call("save_order", json{{"input", stale}}),
+            "error: This order was changed on another device. It has been reloaded: check it and save again.");
+  EXPECT_EQ(rows("SELECT * FROM orders ORDER BY id") + rows("SELECT * FROM order_items ORDER BY id"), before);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM customers"), "0");
+
+  const auto reloaded = json::parse(call("get_order", json{{"id", id}}));
+  EXPECT_EQ(reloaded["revision"], 2);
+  counter_items = reloaded["items"];
+  counter_items.push_back(line("Naan", 4000, 2));
+  const auto saved = save(order_input(counter_items, 2));
+  EXPECT_EQ(saved["revision"], 3);
+  EXPECT_EQ(saved["subtotal"], 2000 + 9000 + 8000);
+  const auto kot = json::parse(call("send_kot", json{{"orderId", id}}));
+  EXPECT_EQ(kot["items"].size(), 1u) << kot.dump();
+  EXPECT_EQ(kot["items"][0]["name"], "Naan");
+  EXPECT_EQ(kot["items"][0]["qty"], 2);
+
+  // A save that names no revision is not checked, as scripts have always saved.
+  EXPECT_EQ(save(order_input(json::array({line("Tea", 2000, 1)}), std::nullopt))["revision"], 4);
+}
+
+// Every change to what an order holds makes the copies on other devices
+// stale; what only tells the kitchen, counts copies or redoes the figures does
+// not. `other` is a second open order that no case may touch unless it is
+// part of the change.
+TEST_F(Save, TheRevisionRisesWithEveryChangeToTheOrder) {
+  std::int64_t main_id = 0;
+  std::int64_t other_id = 0;
+  const auto must = [](const std::string& answer) {
+    EXPECT_FALSE(answer.starts_with("error: ")) << answer;
+  };
+  const auto revision = [&](std::int64_t id) { return rows("SELECT revision FROM orders WHERE id = ?1", id); };
+  const auto total = [&](std::int64_t id) { return rows("SELECT total FROM orders WHERE id = ?1", id); };
+  const auto first_line = [&](std::int64_t id) {
+    return rows("SELECT id FROM order_items WHERE order_id = ?1 ORDER BY id LIMIT 1", id);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    std::function<void()> act;
+    bool main_rises;
+    bool other_rises;
+  };
+  const Case cases[] = {
+      {"save", [] {}, [&] { save({{"id", main_id}, {"orderType", "dine_in"}, {"tableId", t1()}, {"items", json::array()}}); },
+       true, false},
+      {"send a KOT", [] {}, [&] { must(call("send_kot", json{{"orderId", main_id}})); }, false, false},
+      {"recalculate", [] {},
+       [&] {
+         auto locked = state().lock();
+         ASSERT_TRUE(recalc_order(locked.db(), main_id));
+       },
+       false, false},
+      {"print", [] {}, [&] { must(call("print_bill", json{{"orderId", main_id}})); }, true, false},
+      {"reprint", [&] { must(call("print_bill", json{{"orderId", main_id}})); },
+       [&] { must(call("reprint_bill", json{{"orderId", main_id}})); }, false, false},
+      {"settle", [] {},
+       [&] {
+         must(call("settle_order",
+                   fmt::format(R"({{"orderId":{},"payments":[{{"mode":"cash","amount":{}}}]}})", main_id, total(main_id))));
+       },
+       true, false},
+      {"no charge", [] {}, [&] { must(call("settle_order", json{{"orderId", main_id}, {"payments", json::array()}, {"kind", "nc"}})); },
+       true, false},
+      {"credit", [] {},
+       [&] { must(call("settle_order", json{{"orderId", main_id}, {"payments", json::array()}, {"kind", "credit"}})); },
+       true, false},
+      {"money received on credit",
+       [&] { must(call("settle_order", json{{"orderId", main_id}, {"payments", json::array()}, {"kind", "credit"}})); },
+       [&] {
+         auto locked = state().lock();
+         ASSERT_TRUE(receive_due(locked.db(), main_id, "cash", 1000));
+       },
+       true, false},
+      {"cancel", [] {}, [&] { must(call("cancel_order", json{{"orderId", main_id}, {"reason", "left"}})); }, true, false},
+      {"move", [] {}, [&] { must(call("move_order", json{{"orderId", main_id}, {"tableId", t2()}})); }, true, false},
+      {"merge", [] {}, [&] { must(call("merge_orders", json{{"fromId", other_id}, {"intoId", main_id}})); }, true, true},
+      {"split", [] {},
+       [&] {
+         must(call("split_order", fmt::format(R"({{"orderId":{},"lines":[{{"lineId":{},"qty":1}}]}})", main_id,
+                                              first_line(main_id))));
+       },
+       true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM orders");
+    main_id = save({{"orderType", "dine_in"},
+                    {"tableId", t1()},
+                    {"customerPhone", "9822000000"},
+                    {"items", {line("Tea", 2000, 2), line("Soup", 9000, 1)}}})["id"];
+    other_id = save({{"orderType", "takeaway"}, {"items", {line("Naan", 4000, 1)}}})["id"];
+    c.setup();
+    const auto main_before = revision(main_id);
+    const auto other_before = revision(other_id);
+    c.act();
+    EXPECT_EQ(revision(main_id) != main_before, c.main_rises) << main_before << " -> " << revision(main_id);
+    EXPECT_EQ(revision(other_id) != other_before, c.other_rises) << other_before << " -> " << revision(other_id);
+  }
 }
 
 TEST_F(Save, AnUnreadableInputIsRefusedBeforeAnythingIsWritten) {

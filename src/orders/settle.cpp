@@ -25,7 +25,7 @@ constexpr const char* kMarkNoChargeSql = "UPDATE orders SET is_nc=1, nc_reason=?
 constexpr const char* kTotalAndTipSql = "SELECT total, tip FROM orders WHERE id=?1";
 constexpr const char* kDeletePaymentsSql = "DELETE FROM payments WHERE order_id=?1";
 constexpr const char* kInsertPaymentSql = "INSERT INTO payments (order_id, mode, amount) VALUES (?1, ?2, ?3)";
-constexpr const char* kMarkPaidSql = "UPDATE orders SET status='paid', payment_mode=?1, settled_at=?2 WHERE id=?3";
+constexpr const char* kMarkPaidSql = "UPDATE orders SET status='paid', payment_mode=?1, settled_at=?2, revision = revision + 1 WHERE id=?3";
 
 // Sums amounts without ever wrapping round to a small or negative figure.
 core::Result<std::int64_t> checked_sum(const std::vector<Payment>& payments, bool loyalty_only) {
