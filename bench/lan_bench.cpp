@@ -104,6 +104,11 @@ int main(int argc, char** argv) {
     return fmt::print(stderr, "{}\n", ok.error()), 1;
   }
 
+  // A phone names dishes on the menu: the service prices them from it.
+  const auto paneer = db::query_int64(*conn, "SELECT id FROM items WHERE name = 'Paneer Tikka' ORDER BY id LIMIT 1");
+  const auto naan = db::query_int64(*conn, "SELECT id FROM items WHERE name = 'Butter Naan' ORDER BY id LIMIT 1");
+  if (!paneer || !naan) return fmt::print(stderr, "the sample menu is missing\n"), 1;
+
   auto app = shell::make_app("com.lumvaro.lan-bench");
   app.manage(std::make_shared<core::AppState>(std::move(*conn)));
   lan::PinLockout lockout;
@@ -112,9 +117,10 @@ int main(int argc, char** argv) {
 
   const HttpHeaders pin{{"x-pin", kPin}};
   const HttpHeaders json_pin{{"x-pin", kPin}, {"content-type", "application/json"}};
-  const std::string order =
-      R"({"orderType":"takeaway","items":[{"name":"Paneer Tikka","price":26000,"taxRate":5.0,"qty":2},)"
-      R"({"name":"Butter Naan","price":6000,"taxRate":5.0,"qty":4,"note":"less butter"}]})";
+  const std::string order = fmt::format(
+      R"({{"orderType":"takeaway","items":[{{"itemId":{},"name":"Paneer Tikka","price":26000,"taxRate":5.0,"qty":2}},)"
+      R"({{"itemId":{},"name":"Butter Naan","price":6000,"taxRate":5.0,"qty":4,"note":"less butter"}}]}})",
+      *paneer, *naan);
   const std::vector<Case> cases = {
       {"GET /icon-180.png (built-in file, baseline)", "GET", "/icon-180.png", {}, ""},
       {"GET /api/tables", "GET", "/api/tables", pin, ""},

@@ -5,6 +5,7 @@
 #include "lan/extract.h"
 #include "lan/read_routes.h"
 #include "orders/load.h"
+#include "orders/menu_prices.h"
 #include "orders/order_reader.h"
 #include "orders/save.h"
 
@@ -91,12 +92,19 @@ Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
       input->tip = stored->tip;
       input->waiter_id = stored->waiter_id ? stored->waiter_id : user->id;
     } else {
+      // A negative charge would take money off the bill.
+      if (input->packing_charge < 0 || input->delivery_charge < 0) {
+        return text_response(http::status::bad_request, kNegativeChargeText);
+      }
       input->discount_value = 0;
       input->coupon_code.clear();
       input->tip = 0;
       input->waiter_id = user->id;
     }
     input->user_id = user->id;
+    if (auto priced = orders::price_from_menu(*db, *input); !priced) {
+      return text_response(http::status::bad_request, priced.error());
+    }
     saved = orders::upsert_order(*db, *input);
   }
   if (!saved) return text_response(http::status::bad_request, saved.error());

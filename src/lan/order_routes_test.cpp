@@ -232,6 +232,115 @@ TEST_F(OrderRoutes, AStaleCopyFromTheCounterOrAPhoneIsRefused) {
   EXPECT_EQ(post_json("/api/order", kCaptainPin, body(id, phone["items"], 1).dump()).status, 409);
 }
 
+// A phone says what the guests ordered, never what it costs. Each body is a
+// new order on T4 with one line, or a change to a stored order of Paneer
+// Tikka × 2 with Extra Cheese (₹609), and is charged as the counter would
+// charge it or refused with a sentence naming what is not on the menu.
+TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
+  const auto id_of = [&](std::string_view sql) { return query_int(sql); };
+  const auto jeera = id_of("SELECT id FROM items WHERE name = 'Jeera Rice'");
+  const auto crispy = id_of("SELECT id FROM items WHERE name = 'Veg Crispy'");
+  const auto half = id_of("SELECT v.id FROM item_variants v JOIN items i ON i.id = v.item_id "
+                          "WHERE i.name = 'Jeera Rice' AND v.name = 'Half'");
+  const auto full = id_of("SELECT v.id FROM item_variants v JOIN items i ON i.id = v.item_id "
+                          "WHERE i.name = 'Jeera Rice' AND v.name = 'Full'");
+  const auto one_litre = id_of("SELECT id FROM item_variants WHERE name = '1 Ltr'");
+  const auto g1 = id_of("SELECT id FROM dining_tables WHERE name = 'G1'");
+  exec(fmt::format("UPDATE items SET available = 0 WHERE id = {}", crispy));
+  exec(fmt::format("UPDATE item_variants SET available = 0 WHERE id = {}", full));
+  exec("UPDATE addons SET available = 0 WHERE name = 'Extra Gravy'");
+  exec("UPDATE areas SET markup_type = 'flat', markup_value = 20 WHERE name = 'Garden'");
+
+  const json cheese = {{"name", "Extra Cheese"}, {"price", 3000}};
+  const auto paneer = [&](json changes = json::object()) {
+    json line = {{"itemId", paneer_}, {"name", "Paneer Tikka"}, {"price", 26000}, {"taxRate", 5.0}, {"qty", 2}};
+    line.update(changes);
+    return line;
+  };
+  const auto jeera_rice = [&](json changes) {
+    json line = {{"itemId", jeera}, {"name", "Jeera Rice"}, {"price", 10000}, {"taxRate", 5.0}, {"qty", 2}};
+    line.update(changes);
+    return line;
+  };
+  const std::string paneer_plain = "Paneer Tikka||26000|5|[]|2";
+  const std::string paneer_cheese = R"(Paneer Tikka||26000|5|[{"name":"Extra Cheese","price":3000}]|2)";
+
+  struct Case {
+    const char* name;
+    json line;
+    json fields;  // order keys the phone sends besides
+    bool on_stored = false;  // the line is the stored order's own line
+    int want_status = 200;
+    std::string want;  // the refusal, or the stored line: name|size|price|tax rate|add-ons|qty
+    std::int64_t want_total = 0;
+  };
+  const Case cases[] = {
+      {"price 1", paneer({{"price", 1}}), {}, false, 200, paneer_plain, 54600},
+      {"tax rate -100", paneer({{"taxRate", -100.0}}), {}, false, 200, paneer_plain, 54600},
+      {"add-on at -26000", paneer({{"addons", {{{"name", "Extra Cheese"}, {"price", -26000}}}}}), {}, false, 200,
+       paneer_cheese, 60900},
+      {"renamed dish and size", paneer({{"name", "Gold Plate"}, {"variantName", "Jumbo"}}), {}, false, 200,
+       paneer_plain, 54600},
+      {"size at price 1", jeera_rice({{"variantId", half}, {"variantName", "Huge"}, {"price", 1}}), {}, false, 200,
+       "Jeera Rice|Half|10000|5|[]|2", 21000},
+      {"area markup on the dish, not on the add-on", paneer({{"addons", {cheese}}}), {{"tableId", g1}}, false, 200,
+       R"(Paneer Tikka||28000|5|[{"name":"Extra Cheese","price":3000}]|2)", 65100},
+      {"packing -100000", paneer(), {{"packingCharge", -100000}}, false, 400,
+       "Packing and delivery charges cannot be negative."},
+      {"delivery -100000", paneer(), {{"orderType", "delivery"}, {"tableId", nullptr}, {"deliveryCharge", -100000}},
+       false, 400, "Packing and delivery charges cannot be negative."},
+      {"unknown itemId", paneer({{"itemId", 999999}, {"name", "Free Lunch"}}), {}, false, 400,
+       "Free Lunch is not on the menu."},
+      {"no itemId", paneer({{"itemId", nullptr}, {"name", "Open Food"}}), {}, false, 400,
+       "Open Food is not on the menu."},
+      {"unknown size", jeera_rice({{"variantId", 999999}, {"variantName", "Large"}}), {}, false, 400,
+       "Size Large of Jeera Rice is not on the menu."},
+      {"another item's size", jeera_rice({{"variantId", one_litre}, {"variantName", "1 Ltr"}}), {}, false, 400,
+       "Size 1 Ltr of Jeera Rice is not on the menu."},
+      {"unavailable item", paneer({{"itemId", crispy}, {"name", "Veg Crispy"}}), {}, false, 400,
+       "Veg Crispy is not available."},
+      {"unavailable size", jeera_rice({{"variantId", full}, {"variantName", "Full"}}), {}, false, 400,
+       "Size Full of Jeera Rice is not available."},
+      {"unknown add-on", paneer({{"addons", {{{"name", "Gold Leaf"}, {"price", 0}}}}}), {}, false, 400,
+       "Add-on Gold Leaf is not available for Paneer Tikka."},
+      {"add-on the item does not offer", jeera_rice({{"addons", {cheese}}}), {}, false, 400,
+       "Add-on Extra Cheese is not available for Jeera Rice."},
+      {"unavailable add-on", paneer({{"addons", {{{"name", "Extra Gravy"}, {"price", 4000}}}}}), {}, false, 400,
+       "Add-on Extra Gravy is not available for Paneer Tikka."},
+      {"stored line re-priced, more of it", paneer({{"price", 1}, {"taxRate", -100.0}, {"addons", json::array()},
+                                                    {"qty", 3}}),
+       {}, true, 200, R"(Paneer Tikka||26000|5|[{"name":"Extra Cheese","price":3000}]|3)", 91400},
+      {"stored order, packing -100000", paneer({{"addons", {cheese}}}), {{"packingCharge", -100000}}, true, 200,
+       paneer_cheese, 60900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM orders");
+    json body = {{"orderType", "dine_in"}, {"tableId", t4_}};
+    json line = c.line;
+    if (c.on_stored) {
+      const auto stored = save(kOwnerPin, json{{"orderType", "dine_in"},
+                                               {"tableId", t4_},
+                                               {"items", {paneer({{"addons", {cheese}}})}}});
+      ASSERT_EQ(stored["total"], 60900);
+      body["id"] = stored["id"];
+      line["id"] = stored["items"][0]["id"];
+    }
+    body["items"] = json::array({line});
+    if (!c.fields.is_null()) body.update(c.fields);
+    const auto res = post_json("/api/order", kCaptainPin, body.dump());
+    EXPECT_EQ(res.status, c.want_status) << res.body;
+    if (c.want_status != 200) {
+      EXPECT_EQ(res.body, c.want);
+      EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 0);
+      continue;
+    }
+    EXPECT_EQ(rows("SELECT name, variant_name, price, tax_rate, addons, qty FROM order_items ORDER BY id"), c.want);
+    EXPECT_EQ(json::parse(res.body)["total"], c.want_total);
+    EXPECT_EQ(query_int("SELECT total FROM orders"), c.want_total);
+  }
+}
+
 // Two phones take the same free table at the same moment: their saves run one
 // after the other, so exactly one of them gets it.
 TEST_F(OrderRoutes, ConcurrentSavesAreSerialised) {

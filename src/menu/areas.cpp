@@ -1,5 +1,9 @@
 #include "menu/areas.h"
 
+#include <cmath>
+
+#include "core/number.h"
+
 namespace menu {
 
 namespace {
@@ -25,6 +29,23 @@ core::Result<Area> read_area(const db::Statement& row) {
 }
 
 }  // namespace
+
+core::Result<std::int64_t> area_price(std::int64_t price, const Area& area) {
+  const double value = area.markup_value;
+  if (!std::isfinite(value) || value == 0) return price;
+  // 2^63: the first double outside the signed 64-bit range.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (area.markup_type == "percent") {
+    const double marked = std::round(static_cast<double>(price) * (1 + value / 100));
+    if (!(std::fabs(marked) < kLimit)) return core::fail(core::kNumberTooLarge);
+    return static_cast<std::int64_t>(marked);
+  }
+  const double added = std::round(value * 100);
+  if (!(std::fabs(added) < kLimit)) return core::fail(core::kNumberTooLarge);
+  const auto sum = core::checked_add(price, static_cast<std::int64_t>(added));
+  if (!sum) return core::fail(core::kNumberTooLarge);
+  return *sum;
+}
 
 core::Result<std::vector<Area>> load_areas(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kLoadAreasSql));

@@ -12,6 +12,12 @@
 
 namespace menu {
 
+// A menu price (paise) at a table of `area`: "percent" adds that share of the
+// price, any other type adds `markup_value` rupees; halves round away from
+// zero, as the page rounds. Add-ons never carry a markup. Fails with
+// core::kNumberTooLarge when the price leaves the 64-bit range.
+core::Result<std::int64_t> area_price(std::int64_t price, const Area& area);
+
 // Every area by sort, then id. The caller holds the database lock.
 core::Result<std::vector<Area>> load_areas(db::Connection& conn);
 

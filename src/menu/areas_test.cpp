@@ -1,5 +1,8 @@
 #include "menu/areas.h"
 
+#include <limits>
+#include <utility>
+
 #include "menu/menu_test_support.h"
 
 namespace menu {
@@ -40,6 +43,48 @@ TEST_F(Areas, OpenOrderBlocksDeleteAndClosedOrdersLoseTheirTable) {
     }
   }
   EXPECT_EQ(call("delete_area", R"({"id":999})"), "null");
+}
+
+// The counter, the captain app and the network order route must charge a
+// table the same price to the paisa.
+TEST(AreaPrice, MarksUpAsThePagesDo) {
+  struct Case {
+    const char* type;
+    double value;
+    std::int64_t price;
+    std::int64_t want;
+  };
+  const Case cases[] = {
+      {"flat", 0, 26000, 26000},
+      {"flat", 20, 26000, 28000},
+      {"flat", 0.125, 26000, 26013},  // 12.5 paise: halves away from zero
+      {"flat", -0.125, 26000, 25987},
+      {"percent", 10, 26000, 28600},
+      {"percent", 12.5, 333, 375},  // 374.625
+      {"percent", 50, 1, 2},  // 1.5
+      {"percent", -10, 26000, 23400},
+      {"percent", 0, 26000, 26000},
+      {"Percent", 10, 26000, 27000},  // only "percent" is a share; any other type is rupees
+      {"percent", std::numeric_limits<double>::quiet_NaN(), 26000, 26000},
+      {"flat", std::numeric_limits<double>::infinity(), 26000, 26000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {} on {}", c.type, c.value, c.price));
+    Area area;
+    area.markup_type = c.type;
+    area.markup_value = c.value;
+    const auto price = area_price(c.price, area);
+    ASSERT_TRUE(price) << price.error();
+    EXPECT_EQ(*price, c.want);
+  }
+  for (const auto& [type, value] : {std::pair{"percent", 100.0}, std::pair{"flat", 1e17}}) {
+    Area area;
+    area.markup_type = type;
+    area.markup_value = value;
+    const auto price = area_price(std::numeric_limits<std::int64_t>::max() / 2 + 1, area);
+    ASSERT_FALSE(price) << *price;
+    EXPECT_EQ(price.error(), "The number is too large.");
+  }
 }
 
 TEST_F(Areas, ListedBySortThenIdWithMarkupDefaults) {
