@@ -77,6 +77,39 @@ TEST_F(Program, StartsAnswersSettingsAndEndsCleanly) {
   EXPECT_FALSE(fs::exists(data / "running"));
 }
 
+// Two copies of the page hold one order; the copy saved second was loaded
+// before the first one's change and is refused, so nothing is lost.
+TEST_F(Program, AStaleCopyOfAnOrderIsRefusedThroughTheBridge) {
+  HeadlessProcess program;
+  start(program);
+  const auto input = [](const json& items, const json& id, const json& revision) {
+    return json{{"input", {{"id", id}, {"orderType", "takeaway"}, {"items", items}, {"revision", revision}}}}.dump();
+  };
+  const json tea = {{"name", "Tea"}, {"price", 2000}, {"taxRate", 5.0}, {"qty", 1}};
+  const json soup = {{"name", "Soup"}, {"price", 9000}, {"taxRate", 5.0}, {"qty", 1}};
+  const json naan = {{"name", "Naan"}, {"price", 4000}, {"taxRate", 5.0}, {"qty", 2}};
+
+  auto created = program.call("save_order", input(json::array({tea}), nullptr, nullptr));
+  ASSERT_EQ(created.status, 200) << created.body;
+  const auto loaded = json::parse(created.body);
+  EXPECT_EQ(loaded["revision"], 0);
+
+  auto first = program.call("save_order", input(json::array({loaded["items"][0], soup}), loaded["id"], 0));
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(json::parse(first.body)["revision"], 1);
+
+  auto second = program.call("save_order", input(json::array({loaded["items"][0], naan}), loaded["id"], 0));
+  EXPECT_EQ(second.status, 400);
+  EXPECT_EQ(json::parse(second.body),
+            "This order was changed on another device. It has been reloaded: check it and save again.");
+
+  const auto stored = json::parse(program.call("get_order", json{{"id", loaded["id"]}}.dump()).body);
+  EXPECT_EQ(stored["revision"], 1);
+  ASSERT_EQ(stored["items"].size(), 2u);
+  EXPECT_EQ(stored["items"][1]["name"], "Soup");
+  EXPECT_EQ(program.terminate(), 0);
+}
+
 TEST_F(Program, KilledRunIsReportedAtTheNextStartAfterItsCrashReport) {
   std::string previous_start;
   {
