@@ -13,8 +13,9 @@
 namespace orders {
 
 // Links or creates the customer by the trimmed phone, refuses an order that is
-// no longer open ("Order is already {status}.") or a new order on a table that
-// has an open one ("This table already has a running order."), writes the
+// no longer open ("Order is already {status}."), a save naming a revision the
+// order has moved past (kStaleOrderText) or a new order on a table that has
+// an open one ("This table already has a running order."), writes the
 // order and its lines, zeroes or deletes the stored lines the input no longer
 // has, recalculates the bill, commits and reloads the order. Any failure
 // before the commit leaves nothing behind, not even the customer. The caller
