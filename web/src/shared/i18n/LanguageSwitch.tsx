@@ -1,5 +1,7 @@
 import { Languages } from 'lucide-react';
+import { useContext } from 'react';
 import { api } from '../api';
+import { GuardContext, mayLeave } from '../navigation';
 import { useSettings } from '../settings';
 import { useToast } from '../ui/toast';
 import { errorText } from '../errors';
@@ -16,8 +18,12 @@ export function LanguageSwitch({ full = false }: { full?: boolean }) {
   const { lang } = useLanguage();
   const { reload } = useSettings();
   const toast = useToast();
+  const guards = useContext(GuardContext);
   const choose = async (next: Lang) => {
     if (next === lang) return;
+    // A new language rebuilds the shell and drops the screen shown: it may
+    // hold an unsaved cart, so the screen is asked first, as when leaving it.
+    if (!(await mayLeave(guards))) return;
     try {
       await api.saveSettings({ language: next });
       await reload();
