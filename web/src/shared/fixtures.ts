@@ -60,6 +60,7 @@ export function makeOrder(over: Partial<Order> = {}): Order {
     loyaltyBalance: null,
     items: [],
     payments: [],
+    revision: 0,
     ...over,
   };
 }

@@ -73,6 +73,8 @@ export interface Order {
   loyaltyBalance: number | null;
   items: OrderLine[];
   payments: Payment[];
+  /** Raised by every change of what the order holds; a save names the one it was loaded at. */
+  revision: number;
 }
 
 export interface OrderSummary {

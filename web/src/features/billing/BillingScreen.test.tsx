@@ -8,13 +8,16 @@ import { GuardContext, NavigationContext, mayLeave, type GuardHolder, type View 
 import type { Order, OrderLine } from '../../shared/orders';
 import { SessionContext } from '../../shared/session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
+import { marathi } from '../../shared/i18n/dictionary';
 import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
+import { kChangedElsewhere } from './model';
 
 const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' };
 const session = testSession(owner);
 
-const settings = {
+let settings: Record<string, string>;
+const counterSettings = {
   kot_enabled: '1',
   gst_enabled: '0',
   service_charge_percent: '0',
@@ -57,17 +60,28 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     case 'get_order':
       return stored;
     case 'save_order': {
-      const input = args.input as { items: Array<Omit<OrderLine, 'id'> & { id?: number }> };
+      const input = args.input as { items: Array<Omit<OrderLine, 'id'> & { id?: number }>; revision?: number };
+      if (input.revision !== undefined && input.revision !== stored.revision) return jsonResponse(kChangedElsewhere, 400);
       const items = input.items.map((l, i) => ({ ...l, id: l.id ?? 100 + i }) as OrderLine);
-      stored = order({ ...stored, status: 'running', items, total: items.reduce((sum, l) => sum + l.price * l.qty, 0) });
+      stored = order({
+        ...stored,
+        status: 'running',
+        items,
+        total: items.reduce((sum, l) => sum + l.price * l.qty, 0),
+        revision: stored.revision + 1,
+      });
       return stored;
     }
+    case 'print_bill':
+      stored = { ...stored, status: 'printed', billNo: 'B-7', revision: stored.revision + 1 };
+      return stored;
     case 'send_kot':
       return null;
     case 'print_escpos':
       return printerDown ? jsonResponse('Printer 10.0.0.5:9100 not reachable: timed out', 400) : null;
     case 'settle_order':
-      return { ...stored, status: 'paid', billNo: 'B-7', payments: args.payments };
+      stored = { ...stored, status: 'paid', billNo: 'B-7', payments: args.payments as Order['payments'], revision: stored.revision + 1 };
+      return stored;
     default:
       return null;
   }
@@ -77,6 +91,7 @@ beforeEach(() => {
   calls = [];
   navigated = [];
   printerDown = false;
+  settings = counterSettings;
   stored = order();
   stubCommands((command, args) => {
     calls.push({ command, args });
@@ -120,6 +135,13 @@ const payMode = async (digit: string) => {
 };
 const dialogButton = (text: string) =>
   [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')].find((el) => el.textContent === text)!;
+const addLassi = async () => {
+  const search = dom.container.querySelector<HTMLInputElement>('[data-search]')!;
+  await typeInto(search, 'ls');
+  await act(async () => {
+    search.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+  });
+};
 const cartNames = () => [...dom.container.querySelectorAll('.cart-name')].map((el) => el.textContent);
 const toasts = () => [...document.querySelectorAll('.toast')].map((el) => el.textContent);
 
@@ -177,11 +199,7 @@ describe('billing screen', () => {
 
   it('keeps an unsaved new line when a waiter changes the order, and names the waiter', async () => {
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
-    const search = dom.container.querySelector<HTMLInputElement>('[data-search]')!;
-    await typeInto(search, 'ls');
-    await act(async () => {
-      search.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
-    });
+    await addLassi();
     expect(cartNames()).toEqual(['Paneer Tikka', 'Lassi']);
 
     stored = order({ items: [line(1, 'Paneer Tikka', 2), line(2, 'Naan', 3)], waiterName: 'Ravi' });
@@ -189,6 +207,48 @@ describe('billing screen', () => {
     await settle();
     expect(cartNames()).toEqual(['Paneer Tikka', 'Naan', 'Lassi']);
     expect(toasts()).toContain('Table 5 updated by Ravi');
+  });
+
+  // A waiter's dish saved while the counter held an older copy (its refresh
+  // missed or still on its way): the counter's save must not drop it.
+  it.each([
+    ['en', kChangedElsewhere],
+    ['mr', marathi[kChangedElsewhere]],
+  ])('refuses a save over an older copy, reloads it with both dishes, then saves (%s)', async (language, shown) => {
+    settings = { ...counterSettings, language };
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    stored = order({ items: [line(1, 'Paneer Tikka', 2), line(2, 'Naan', 3)], revision: 1 });
+
+    await press('F5');
+    expect(sent('save_order')[0].args).toMatchObject({ input: { id: 12, revision: 0 } });
+    expect(toasts()).toContain(shown);
+    expect(cartNames()).toEqual(['Paneer Tikka', 'Naan', 'Lassi']);
+    expect(stored.items.map((l) => l.name)).toEqual(['Paneer Tikka', 'Naan']);
+    expect(navigated).toEqual([]);
+
+    await press('F5');
+    expect(sent('save_order')[1].args).toMatchObject({ input: { revision: 1 } });
+    expect(stored.items.map((l) => `${l.name}×${l.qty}`)).toEqual(['Paneer Tikka×2', 'Naan×3', 'Lassi×1']);
+    expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+
+  it('settles a bill whose print failed: its own print is not taken for a change made elsewhere', async () => {
+    printerDown = true;
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    await press('F3');
+    expect(stored.status).toBe('printed');
+    expect(navigated).toEqual([]);
+
+    printerDown = false;
+    await press('F4');
+    expect(toasts()).not.toContain(kChangedElsewhere);
+    expect(sent('save_order')).toHaveLength(2);
+    expect(sent('settle_order')[0].args).toMatchObject({ orderId: 12, kind: 'paid' });
+    // Settling prints the bill the customer never got, with the drawer.
+    expect(sent('print_escpos').at(-1)!.args).toMatchObject({ openDrawer: true });
+    expect(navigated).toEqual([{ page: 'floor' }]);
   });
 
   it('leaves without saving when nothing on the bill changed', async () => {

@@ -44,8 +44,10 @@ import {
   areaPrice,
   cartChanged,
   cartFromOrder,
+  changedElsewhere,
   hasUnsentLines,
   initialCharges,
+  kChangedElsewhere,
   orderInput,
   orderLabel,
   previewBill,
@@ -252,28 +254,70 @@ export function BillingScreen({ view }: { view: View }) {
     [setCart],
   );
 
+  const keepRevision = useCallback((order: Order) => {
+    const current = latest.current.loaded;
+    if (!current || current.id !== order.id) return;
+    const next = { ...current, revision: order.revision };
+    latest.current.loaded = next;
+    setLoaded(next);
+  }, []);
+
+  const leaveTo = useCallback(
+    (target: View) => {
+      leavingRef.current = true;
+      navigate(target);
+    },
+    [navigate],
+  );
+
+  /**
+   * After a save refused for an older copy: the order as it now stands, with
+   * the lines added here and not saved, and the refusal to show.
+   */
+  const reloadChanged = useCallback(
+    async (orderId: number): Promise<Error> => {
+      const { t: tr, toast: show } = extra.current;
+      const fetched = (await api.getOrder(orderId)) as Order;
+      const outcome = changedElsewhere(cartRef.current, fetched, tr);
+      if (outcome.kind === 'leave') {
+        show(outcome.toast);
+        leaveTo({ page: 'floor' });
+      } else {
+        loadOrder(outcome.order, outcome.cart);
+      }
+      return new Error(tr(kChangedElsewhere));
+    },
+    [leaveTo, loadOrder],
+  );
+
   const saveCart = useCallback(async (): Promise<Order> => {
     const s = latest.current;
     const sent = cartRef.current;
     if (sent.length === 0) throw new Error(extra.current.t('Add at least one item.'));
-    const saved = (await api.saveOrder(
-      orderInput({
-        loaded: s.loaded,
-        orderType: extra.current.orderType,
-        tableId: s.table.id,
-        customer: s.customer,
-        discount: extra.current.discount,
-        charges: s.charges,
-        userId: s.session.user?.id ?? null,
-        cart: sent,
-      }),
-    )) as Order;
+    let saved: Order;
+    try {
+      saved = (await api.saveOrder(
+        orderInput({
+          loaded: s.loaded,
+          orderType: extra.current.orderType,
+          tableId: s.table.id,
+          customer: s.customer,
+          discount: extra.current.discount,
+          charges: s.charges,
+          userId: s.session.user?.id ?? null,
+          cart: sent,
+        }),
+      )) as Order;
+    } catch (error) {
+      if (!s.loaded || errorText(error) !== kChangedElsewhere) throw error;
+      throw await reloadChanged(s.loaded.id);
+    }
     // Lines picked while the save was on its way stay in the cart.
     const sentKeys = new Set(sent.map((line) => line.key));
     const later = cartRef.current.filter((line) => line.id === undefined && !sentKeys.has(line.key));
     loadOrder(saved, [...cartFromOrder(saved), ...later]);
     return saved;
-  }, [loadOrder]);
+  }, [loadOrder, reloadChanged]);
 
   const lookupSeq = useRef(0);
   /** The customer record for a phone; only the newest lookup's answer is applied. */
@@ -382,14 +426,6 @@ export function BillingScreen({ view }: { view: View }) {
     [runner],
   );
 
-  const leaveTo = useCallback(
-    (target: View) => {
-      leavingRef.current = true;
-      navigate(target);
-    },
-    [navigate],
-  );
-
   const actions = useMemo(
     () =>
       billingActions({
@@ -398,13 +434,14 @@ export function BillingScreen({ view }: { view: View }) {
         busy: busyRef,
         saveCart,
         loadOrder,
+        keepRevision,
         runAction,
         leaveTo,
         setDialog,
         t: (text, values) => extra.current.t(text, values),
         toast: (text, kind) => extra.current.toast(text, kind),
       }),
-    [saveCart, loadOrder, runAction, leaveTo],
+    [saveCart, loadOrder, keepRevision, runAction, leaveTo],
   );
 
   useLeaveGuard(async () => {

@@ -43,6 +43,8 @@ export interface ActionContext {
   busy: RefObject<boolean>;
   saveCart: () => Promise<Order>;
   loadOrder: (order: Order) => void;
+  /** Takes the revision of a change made here and not loaded (a bill printed, a settlement). */
+  keepRevision: (order: Order) => void;
   runAction: <T>(work: () => Promise<T>) => Promise<T | undefined>;
   /** Leaves on the screen's own account: the leave guard lets it through without saving. */
   leaveTo: (view: View) => void;
@@ -65,7 +67,7 @@ export function printsKotByItself(settings: Settings, stations: readonly Printer
 
 /** The actions over the screen's refs; built once per screen. */
 export function billingActions(ctx: ActionContext) {
-  const { latest, cart, busy, saveCart, loadOrder, runAction, leaveTo, setDialog, t, toast } = ctx;
+  const { latest, cart, busy, saveCart, loadOrder, keepRevision, runAction, leaveTo, setDialog, t, toast } = ctx;
   const now = () => latest.current;
   const backToFloor = () => leaveTo(floor);
   const stationsFailed = (names: string[]) => {
@@ -109,7 +111,9 @@ export function billingActions(ctx: ActionContext) {
       const order = await saveCart();
       await autoKot(order.id);
       // The screen keeps the order as saved: should the print fail, settling prints the bill again.
+      // Its next save must not be refused as if another device had printed it.
       const printed = (await api.printBill(order.id)) as Order;
+      keepRevision(printed);
       const { settings } = now();
       await printLines(billLines(printed, settings), settings, { openDrawer: false });
       toast(t('Bill {no} printed', { no: printed.billNo ?? '' }));
@@ -129,6 +133,7 @@ export function billingActions(ctx: ActionContext) {
       const order = asPrinted && before.loaded ? before.loaded : await saveCart();
       await autoKot(order.id);
       const settled = (await api.settleOrder(order.id, payments, kind, ncReason)) as Order;
+      keepRevision(settled);
       done = true;
       if (!(asPrinted && kind === 'paid')) {
         const { settings } = now();

@@ -282,8 +282,11 @@ describe('loaded orders', () => {
     expect(pickUp.items[0].id).toBeUndefined();
     expect(pickUp.items[1]).toMatchObject({ id: 9, kotQty: 1 });
     expect(JSON.parse(JSON.stringify(pickUp)).items[0]).not.toHaveProperty('key');
-    const dineIn = orderInput({ ...base, orderType: 'dine_in', loaded: order() });
+    const dineIn = orderInput({ ...base, orderType: 'dine_in', loaded: order({ revision: 7 }) });
     expect(dineIn).toMatchObject({ id: 12, tableId: 3, packingCharge: 0, deliveryCharge: 0 });
+    // A stored order is saved over the copy it was loaded at; a new one has none to name.
+    expect(JSON.parse(JSON.stringify(dineIn))).toMatchObject({ revision: 7 });
+    expect(JSON.parse(JSON.stringify(pickUp))).not.toHaveProperty('revision');
     expect(orderInput({ ...base, orderType: 'delivery' })).toMatchObject({ packingCharge: 2000, deliveryCharge: 3000 });
   });
 
@@ -335,6 +338,13 @@ describe('refreshOutcome', () => {
     const loaded = order();
     expect(refreshOutcome(loaded, cartFromOrder(loaded), order({ customerName: 'changed' }), t)).toEqual({ kind: 'nothing' });
     expect(refreshOutcome(loaded, [], null, t)).toEqual({ kind: 'nothing' });
+  });
+
+  it('reloads a newer copy whose lines and total look the same: saving the old one would be refused', () => {
+    const loaded = order();
+    const cart = [...cartFromOrder(loaded), line({ key: 'new-1', itemId: 8, name: 'Lassi' })];
+    const outcome = refreshOutcome(loaded, cart, order({ customerName: 'Ravi', revision: 1 }), t);
+    expect(outcome.kind === 'reload' && [outcome.order.revision, outcome.cart.map((l) => l.key)]).toEqual([1, ['db-1', 'new-1']]);
   });
 
   it('reloads a first order found for a table the screen had no order for', () => {

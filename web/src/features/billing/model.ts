@@ -284,6 +284,8 @@ export function orderInput(state: ScreenOrder) {
       kotQty: line.kotQty,
       note: line.note,
     })),
+    // The copy this cart was made from: a save over a newer one is refused, not merged.
+    revision: state.loaded?.revision,
   };
 }
 
@@ -344,26 +346,23 @@ export function orderLabel(order: Pick<Order, 'id' | 'orderType' | 'tableName'>,
 // ---------------------------------------------------------------------------
 // Changes made elsewhere (waiter phones, kitchen display)
 
+/** The program's refusal of a save made over an older copy of the order. */
+export const kChangedElsewhere = 'This order was changed on another device. It has been reloaded: check it and save again.';
+
 export type RefreshOutcome =
   | { kind: 'nothing' }
   | { kind: 'leave'; toast: string }
   | { kind: 'reload'; order: Order; cart: CartLine[]; toast: string };
 
-const lineState = (order: Order) =>
-  JSON.stringify(order.items.map((line) => [line.id, line.qty, line.kotQty, line.note ?? '']));
+const orderState = (order: Order) =>
+  JSON.stringify([order.revision, order.total, order.items.map((line) => [line.id, line.qty, line.kotQty, line.note ?? ''])]);
 
 /**
- * What the screen does with the order as it now stands in the database:
- * nothing when it is unchanged, leave when it was settled, cancelled or
- * merged elsewhere, else reload it keeping the lines added here and not saved.
+ * What the screen does with an order that changed elsewhere: leave it when it
+ * was settled, cancelled or merged, else reload it keeping the lines added
+ * here and not saved.
  */
-export function refreshOutcome(
-  loaded: Order | null,
-  cart: readonly CartLine[],
-  fetched: Order | null,
-  t: Translate,
-): RefreshOutcome {
-  if (!fetched) return { kind: 'nothing' };
+export function changedElsewhere(cart: readonly CartLine[], fetched: Order, t: Translate): Exclude<RefreshOutcome, { kind: 'nothing' }> {
   if (fetched.status !== 'running' && fetched.status !== 'printed') {
     return {
       kind: 'leave',
@@ -373,7 +372,6 @@ export function refreshOutcome(
           : t('This order was {status} on another device', { status: t(fetched.status) }),
     };
   }
-  if (loaded && loaded.total === fetched.total && lineState(loaded) === lineState(fetched)) return { kind: 'nothing' };
   const label = fetched.tableName ? t('Table {name}', { name: fetched.tableName }) : t('Order #{id}', { id: fetched.id });
   return {
     kind: 'reload',
@@ -381,4 +379,21 @@ export function refreshOutcome(
     cart: [...cartFromOrder(fetched), ...cart.filter((line) => line.id === undefined)],
     toast: fetched.waiterName ? t('{label} updated by {name}', { label, name: fetched.waiterName }) : t('{label} updated', { label }),
   };
+}
+
+/**
+ * What the screen does with the order as it now stands in the database:
+ * nothing when it is the copy the screen holds (same revision, total and
+ * lines), else as for any change made elsewhere.
+ */
+export function refreshOutcome(
+  loaded: Order | null,
+  cart: readonly CartLine[],
+  fetched: Order | null,
+  t: Translate,
+): RefreshOutcome {
+  if (!fetched) return { kind: 'nothing' };
+  const outcome = changedElsewhere(cart, fetched, t);
+  if (outcome.kind === 'reload' && loaded && orderState(loaded) === orderState(fetched)) return { kind: 'nothing' };
+  return outcome;
 }

@@ -87,6 +87,8 @@ export const billing: Dictionary = {
   '{label} updated by {name}': '{label} {name} यांनी बदलले',
   'This order was merged into another table on another device': 'ही ऑर्डर दुसऱ्या डिव्हाइसवरून दुसऱ्या टेबलात एकत्र केली गेली',
   'This order was {status} on another device': 'ही ऑर्डर दुसऱ्या डिव्हाइसवर {status} झाली',
+  'This order was changed on another device. It has been reloaded: check it and save again.':
+    'ही ऑर्डर दुसऱ्या डिव्हाइसवर बदलली आहे. ती पुन्हा लोड केली आहे: तपासून पुन्हा सेव्ह करा.',
   paid: 'सेटल',
   cancelled: 'रद्द',
   running: 'चालू',
