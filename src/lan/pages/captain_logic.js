@@ -305,7 +305,24 @@
         variantName: l.variantName, price: l.price, addons: l.addons, taxRate: l.taxRate, qty: l.qty, kotQty: l.kotQty,
         note: l.note,
       })),
+      // The copy the cart was made from: the counter refuses a save over a newer one.
+      revision: order ? order.revision : null,
     };
+  }
+
+  // The counter's refusal of a save made over an older copy of the order.
+  const CHANGED_TEXT = 'This order was changed on another device. It has been reloaded: check it and save again.';
+
+  // Told apart from the other refusals of the same status (a printed bill).
+  function isChangedElsewhere(status, text) {
+    return status === 409 && text === CHANGED_TEXT;
+  }
+
+  // The order as it now stands on the counter, with the lines added here and
+  // not saved; the baseline is that of the order alone.
+  function reloadKeepingNew(order, cart, nextKey) {
+    const loaded = cartFromOrder(order, nextKey);
+    return { cart: loaded.concat(cart.filter((l) => l.id == null)), baseline: signature(loaded) };
   }
 
   // What a send does. After a save that went through and a KOT request that
@@ -327,5 +344,6 @@
     isSellable, rowPrice, searchItems, parseAddons, groupsForItem, toggleAddon, missingChoice, chosenAddons,
     SENT_TEXT, lineFromOrderItem, cartFromOrder, addLine, stepLine, removeOne, itemQty, unitAmount, cartTotals,
     signature, isDirty, splitForSheet, appendQuickNote, sendPayload, sendSteps,
+    CHANGED_TEXT, isChangedElsewhere, reloadKeepingNew,
   };
 });

@@ -122,20 +122,48 @@ test('the send payload echoes the loaded order and lists every line', () => {
   L.addLine(cart, rice, rice.variants[0], [{ name: 'Ghee', price: 1000 }], { markupType: 'flat', markupValue: 5 }, key());
   const fresh = L.sendPayload(null, 9, cart);
   assert.deepEqual(Object.keys(fresh), ['id', 'orderType', 'tableId', 'pax', 'customerName', 'customerPhone', 'customerAddress', 'note',
-    'discountType', 'discountValue', 'couponCode', 'packingCharge', 'deliveryCharge', 'tip', 'items']);
+    'discountType', 'discountValue', 'couponCode', 'packingCharge', 'deliveryCharge', 'tip', 'items', 'revision']);
   assert.deepEqual({ ...fresh, items: undefined }, {
     id: null, orderType: 'dine_in', tableId: 9, pax: 0, customerName: '', customerPhone: '', customerAddress: '', note: '',
     discountType: 'percent', discountValue: 0, couponCode: '', packingCharge: 0, deliveryCharge: 0, tip: 0, items: undefined,
+    revision: null,
   });
   assert.deepEqual(fresh.items, [{ id: null, itemId: 2, name: 'Jeera Rice', variantId: 21, variantName: 'Half', price: 10500,
     addons: [{ name: 'Ghee', price: 1000 }], taxRate: 5, qty: 1, kotQty: 0, note: '' }]);
 
   const order = { id: 4, pax: 3, customerName: 'Anil', customerPhone: '98', customerAddress: 'x', note: 'n', discountType: 'flat',
-    discountValue: 50, couponCode: 'C', packingCharge: 1, deliveryCharge: 2, tip: 3, items: [] };
+    discountValue: 50, couponCode: 'C', packingCharge: 1, deliveryCharge: 2, tip: 3, items: [], revision: 6 };
   const existing = L.sendPayload(order, 9, cart);
   assert.equal(existing.id, 4);
   assert.equal(existing.discountType, 'flat');
   assert.equal(existing.tip, 3);
+  assert.equal(existing.revision, 6);  // saved over the copy it was loaded at
+});
+
+test('a save refused for an older copy: told apart from other refusals, reloaded keeping the dishes picked here', () => {
+  const cases = [
+    [409, L.CHANGED_TEXT, true],
+    [409, 'This bill is already printed. Ask the cashier to change it.', false],
+    [400, L.CHANGED_TEXT, false],
+    [undefined, 'offline', false],
+  ];
+  for (const [status, text, want] of cases) assert.equal(L.isChangedElsewhere(status, text), want, `${status} ${text}`);
+
+  // Loaded: Paneer Tikka ×2 sent; here one more Paneer and a new rice. Meanwhile
+  // the counter added Naan. Lines already on the order come as the counter now
+  // has them; the new line stays.
+  const loaded = { id: 12, revision: 3, items: [{ id: 30, itemId: 1, name: 'Paneer Tikka', price: 25000, taxRate: 5, addons: [], qty: 2, kotQty: 2, note: '' }] };
+  const cart = L.cartFromOrder(loaded, key);
+  L.addLine(cart, paneer, null, [], null, key());
+  const rice1 = L.addLine(cart, rice, rice.variants[0], [], null, key());
+  const now = { id: 12, revision: 4, items: [...loaded.items,
+    { id: 31, itemId: 5, name: 'Butter Naan', price: 6000, taxRate: 5, addons: [], qty: 2, kotQty: 0, note: '' }] };
+  const next = L.reloadKeepingNew(now, cart, key);
+  assert.deepEqual(next.cart.map((l) => [l.id ?? null, l.name, l.qty]), [[30, 'Paneer Tikka', 2], [31, 'Butter Naan', 2], [null, 'Jeera Rice', 1]]);
+  assert.equal(next.cart[2], rice1);
+  assert.equal(next.baseline, L.signature(L.cartFromOrder(now, key)));
+  assert.equal(L.isDirty(next.cart, false, next.baseline), true);  // the rice still to save
+  assert.equal(L.sendPayload(now, 9, next.cart).revision, 4);
 });
 
 test('after a save that went through and a KOT that did not, a retry asks only for the KOT', () => {
