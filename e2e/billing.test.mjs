@@ -19,6 +19,8 @@ import {
 } from './harness.mjs';
 
 const kCashierName = 'Meena';
+const kChangedElsewhere = 'This order was changed on another device. It has been reloaded: check it and save again.';
+const kChangedElsewhereMr = 'ही ऑर्डर दुसऱ्या डिव्हाइसवर बदलली आहे. ती पुन्हा लोड केली आहे: तपासून पुन्हा सेव्ह करा.';
 const kCashierPin = '2468';
 const kDrawerPulse = Buffer.from([0x1b, 0x70]);
 
@@ -123,6 +125,18 @@ const runningOrder = (tableName, lines) => call('save_order', { input: dineInInp
 
 const lineNames = (order) => order.items.filter((line) => line.qty > 0).map((line) => `${line.name}×${line.qty}`).sort();
 
+/** A waiter phone's request to the restaurant-network service; answers the JSON reply. */
+async function phoneCall(method, path, body) {
+  const res = await fetch(lanBase + path, {
+    method,
+    headers: { 'content-type': 'application/json', 'x-pin': ownerPin },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = await res.text();
+  assert(res.ok, `${path}: ${res.status} ${answer}`);
+  return JSON.parse(answer);
+}
+
 let page;
 try {
   const opened = await counterPage(browser);
@@ -168,6 +182,64 @@ try {
     const shown = page.locator('.toast', { hasText: pattern }).first();
     await shown.waitFor();
     return shown.textContent();
+  };
+
+  /** Chooses a language in the user menu of the header. */
+  const chooseLanguage = async (name) => {
+    await page.locator('.header').getByRole('button', { name: /Owner/ }).click();
+    await page.getByRole('menu').getByRole('button', { name }).click();
+  };
+
+  /**
+   * The phone adds Sweet Lassi to a table's order while the counter holds the
+   * order with its own unsaved Butter Naan and misses the news (its read is
+   * lost, as when the change comes while it is busy). The counter's save is
+   * refused with `refusal`, the screen shows both dishes, and saving again
+   * keeps both.
+   */
+  async function staleSaveAtCounter(tableName, refusal, shot) {
+    const order = await runningOrder(tableName, [['Dal Tadka', 1]]);
+    await page.locator('.header-logo').click();
+    await page.locator('.floor').getByRole('button', { name: /Refresh|रिफ्रेश/ }).click();
+    await tableTile(tableName).click();
+    await cartLine('Dal Tadka').waitFor();
+    await searchAndEnter('bn');
+    await cartLine('Butter Naan').waitFor();
+
+    let missed;
+    const refreshLost = new Promise((done) => (missed = done));
+    await page.route('**/ipc/get_order', async (route) => {
+      await route.abort();
+      missed();
+    });
+    const copy = await phoneCall('GET', `/api/order/${order.id}`);
+    const lassi = dineInInput(tableName, [['Sweet Lassi', 1]]).items;
+    await phoneCall('POST', '/api/order', { ...dineInInput(tableName, []), id: order.id, items: [...copy.items, ...lassi], revision: copy.revision });
+    await refreshLost;
+    await page.unroute('**/ipc/get_order');
+
+    await page.keyboard.press('F5');
+    await toast(refusal);
+    await cartLine('Sweet Lassi').waitFor();
+    const shown = await page.locator('.cart-name').allTextContents();
+    assert(JSON.stringify(shown) === JSON.stringify(['Dal Tadka', 'Sweet Lassi', 'Butter Naan']), `the cart holds both dishes: ${shown}`);
+    const stored = await call('get_order', { id: order.id });
+    assert(JSON.stringify(lineNames(stored)) === JSON.stringify(['Dal Tadka×1', 'Sweet Lassi×1']), `nothing written by the refused save: ${lineNames(stored)}`);
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: join(shots, shot) });
+
+    await page.keyboard.press('F5');
+    await onFloor();
+    const saved = await call('get_order', { id: order.id });
+    const want = ['Butter Naan×1', 'Dal Tadka×1', 'Sweet Lassi×1'];
+    assert(JSON.stringify(lineNames(saved)) === JSON.stringify(want), `both dishes saved: ${lineNames(saved)}`);
+  }
+
+  /** A screenshot once the toasts of the steps before are gone (they would cover it). */
+  const shoot = async (name) => {
+    await page.locator('.toast').first().waitFor({ state: 'detached', timeout: 8000 });
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: join(shots, name) });
   };
 
   let t1Order;
@@ -398,16 +470,7 @@ try {
   await step("a waiter's KOT from a phone shows a toast and prints at the counter", async () => {
     await page.locator('.header-logo').click();
     await onFloor();
-    const phone = async (path, body) => {
-      const res = await fetch(lanBase + path, {
-        method: 'POST',
-        headers: { 'content-type': 'application/json', 'x-pin': ownerPin },
-        body: JSON.stringify(body),
-      });
-      const answer = await res.text();
-      assert(res.ok, `${path}: ${res.status} ${answer}`);
-      return JSON.parse(answer);
-    };
+    const phone = (path, body) => phoneCall('POST', path, body);
     const order = await phone('/api/order', dineInInput('T7', [['Sweet Lassi', 2, 'less sugar']], { id: null, pax: 2 }));
     const since = marks();
     const kot = await phone(`/api/order/${order.id}/kot`, {});
@@ -436,13 +499,54 @@ try {
     await onFloor();
   });
 
-  await step('screenshots: floor, kitchen, billing in English and in Marathi', async () => {
-    // Toasts of the steps before would cover the pictures.
-    const shoot = async (name) => {
-      await page.locator('.toast').first().waitFor({ state: 'detached', timeout: 8000 });
-      await page.evaluate(() => document.fonts.ready);
-      await page.screenshot({ path: join(shots, name) });
-    };
+  await step('a save over an older copy at the counter is refused, reloaded with both dishes, then saved', async () => {
+    await staleSaveAtCounter('N1', kChangedElsewhere, 'billing-refused-en.png');
+  });
+
+  await step('a send over an older copy on the captain app is refused, reloaded with both dishes, then sent', async () => {
+    const order = await runningOrder('N3', [['Jeera Rice', 1]]);
+    const phone = await browser.newPage({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
+    phone.on('pageerror', (error) => pageErrors.push(`phone: ${error}`));
+    try {
+      await phone.goto(lanBase + '/');
+      for (const digit of ownerPin) await phone.getByRole('button', { name: digit, exact: true }).click();
+      await phone.getByRole('button', { name: /^Non AC/ }).click();
+      await phone.getByRole('button', { name: /^N3(?!\d)/ }).click();
+      await phone.getByText(`#${order.id} ·`).waitFor();
+      await phone.getByRole('searchbox').fill('Masala Chaas');
+      await phone.getByRole('button', { name: 'ADD', exact: true }).click();
+
+      // The counter adds Garlic Naan to the same order and holds it.
+      await page.locator('.header-logo').click();
+      await page.locator('.floor').getByRole('button', { name: 'Refresh' }).click();
+      await openTable('N3');
+      await searchAndEnter('gn');
+      await cartLine('Garlic Naan').waitFor();
+      await page.keyboard.press('F5');
+      await toast('Table N3 on hold');
+      await onFloor();
+
+      await phone.getByRole('button', { name: /View cart/ }).click();
+      await phone.getByRole('button', { name: 'Send KOT to kitchen' }).click();
+      await phone.locator('.toast', { hasText: kChangedElsewhere }).waitFor();
+      const sheet = phone.locator('.sheet');
+      for (const dish of ['Jeera Rice', 'Garlic Naan', 'Masala Chaas']) await sheet.getByText(dish, { exact: true }).waitFor();
+      await phone.evaluate(() => document.fonts.ready);
+      await phone.screenshot({ path: join(shots, 'captain-refused.png') });
+      const stored = await call('get_order', { id: order.id });
+      assert(JSON.stringify(lineNames(stored)) === JSON.stringify(['Garlic Naan×1', 'Jeera Rice×1']), `nothing written by the refused send: ${lineNames(stored)}`);
+
+      await sheet.getByRole('button', { name: 'Send KOT to kitchen' }).click();
+      await phone.locator('.toast', { hasText: /KOT #\d+ sent to kitchen/ }).waitFor();
+      const sent = await call('get_order', { id: order.id });
+      assert(JSON.stringify(lineNames(sent)) === JSON.stringify(['Garlic Naan×1', 'Jeera Rice×1', 'Masala Chaas×1']), `all three dishes: ${lineNames(sent)}`);
+      assert(sent.items.every((line) => line.kotQty === line.qty), 'all three went to the kitchen');
+    } finally {
+      await phone.close();
+    }
+  });
+
+  await step('screenshots: floor, kitchen, billing in English', async () => {
     await shoot('floor-en.png');
     await page.locator('.nav').getByRole('button', { name: 'Kitchen' }).click();
     await page.locator('.kot-card').first().waitFor();
@@ -453,21 +557,28 @@ try {
     await searchAndEnter('veg cr');
     await cartLine('Veg Crispy').waitFor();
     await shoot('billing-en.png');
+  });
 
-    // A new language rebuilds the shell without asking the screen: leave through the leave guard first.
-    await search.press('Escape');
+  await step('switching to मराठी on the billing screen saves its unsaved line first', async () => {
+    await cartLine('Veg Crispy').waitFor();
+    await chooseLanguage('मराठी');
     await toast('Table T4 saved');
-    await onFloor();
-    await page.locator('.user-chip').click();
-    await page.locator('.user-panel').getByRole('button', { name: 'मराठी' }).click();
     await page.locator('.user-role', { hasText: 'मालक' }).waitFor();
     await onFloor();
+    const t4 = await call('get_order', { id: await openOrder('T4') });
+    assert(lineNames(t4).includes('Veg Crispy×1'), `the unsaved line reached the order: ${lineNames(t4)}`);
     await tableTile('T4').click();
     await cartLine('Veg Crispy').waitFor();
     await shoot('billing-mr.png');
-    await page.locator('.user-chip').click();
-    await page.locator('.user-panel').getByRole('button', { name: 'English' }).click();
-    await page.locator('.user-role', { hasText: 'Owner' }).waitFor();
+  });
+
+  await step('in मराठी the refusal of a save over an older copy reads in मराठी', async () => {
+    try {
+      await staleSaveAtCounter('N2', kChangedElsewhereMr, 'billing-refused-mr.png');
+    } finally {
+      await chooseLanguage('English');
+      await page.locator('.user-role', { hasText: 'Owner' }).waitFor();
+    }
   });
 
   await step('the page had no script errors and nothing was refused by the policy', async () => {

@@ -254,6 +254,8 @@ export function BillingScreen({ view }: { view: View }) {
     [setCart],
   );
 
+  // A change this screen made itself and did not load (a bill printed, a
+  // settlement): the copy it holds is current again, not an older one.
   const keepRevision = useCallback((order: Order) => {
     const current = latest.current.loaded;
     if (!current || current.id !== order.id) return;
