@@ -199,6 +199,8 @@ try {
    */
   async function staleSaveAtCounter(tableName, refusal, shot) {
     const order = await runningOrder(tableName, [['Dal Tadka', 1]]);
+    // The toasts of the steps before would cover the refusal in the picture.
+    await page.locator('.toast').first().waitFor({ state: 'detached', timeout: 8000 });
     await page.locator('.header-logo').click();
     await page.locator('.floor').getByRole('button', { name: /Refresh|रिफ्रेश/ }).click();
     await tableTile(tableName).click();
