@@ -12,6 +12,7 @@ namespace {
 
 constexpr Runs M = Runs::Main;
 constexpr Runs R = Runs::Runtime;
+constexpr Runs B = Runs::Blocking;
 
 // Every command of the page: name, where it runs, whether it needs AppState.
 const std::vector<CommandSpec> kCommandSpecs = {
@@ -73,13 +74,13 @@ const std::vector<CommandSpec> kCommandSpecs = {
     {"adjust_points", M, true},
     {"loyalty_history", M, true},
     // Printing and the restaurant network
-    {"list_printers", R, false},
-    {"print_raw", R, false},
+    {"list_printers", B, false},
+    {"print_raw", B, false},
     {"print_escpos", M, false},
-    {"printer_ping", R, false},
+    {"printer_ping", B, false},
     {"save_bill_image", R, false},
     {"lan_info", M, false},
-    {"allow_firewall", R, false},
+    {"allow_firewall", B, false},
     // Back office
     {"login", M, true},
     {"verify_approver", M, true},
@@ -119,6 +120,10 @@ std::atomic<FatalReporter> fatal_reporter{nullptr};
 const std::vector<CommandSpec>& command_specs() { return kCommandSpecs; }
 
 std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
+
+std::unexpected<std::string> job_stopped(std::string_view job, const std::exception& e) {
+  return fail(fmt::format("The {} job stopped unexpectedly: {}", job, e.what()));
+}
 
 void set_fatal_reporter(FatalReporter reporter) { fatal_reporter.store(reporter); }
 
@@ -170,7 +175,11 @@ bool Dispatcher::invoke(const shell::AppHandle& app, shell::Invocation& invocati
   }
   // Run-time commands leave the event loop at once and answer when done.
   auto moved = std::make_shared<shell::Invocation>(std::move(invocation));
-  app.runtime().spawn([this, app, &entry, moved] { run(app, entry, *moved); });
+  if (entry.spec->runs == Runs::Blocking) {
+    app.runtime().spawn_blocking([this, app, &entry, moved] { run(app, entry, *moved); });
+  } else {
+    app.runtime().spawn([this, app, &entry, moved] { run(app, entry, *moved); });
+  }
   return true;
 }
 

@@ -7,12 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "core/app_state.h"
@@ -22,7 +24,11 @@
 
 namespace core {
 
-enum class Runs { Main, Runtime };
+// Where a command's body runs: on the window's main thread, on a worker of
+// the run time, or, for a body that is blocking work from end to end
+// (printers, the spooler, the firewall prompt), as a job on the run time's
+// blocking pool, so that no worker waits for a printer.
+enum class Runs { Main, Runtime, Blocking };
 
 struct CommandSpec {
   std::string_view name;
@@ -105,6 +111,21 @@ Handler command(std::array<std::string_view, sizeof...(A)> keys, F body) {
     if (!ok) return shell::Answer::error(error);
     return std::apply([&](auto&... a) { return to_answer(body(call, std::move(*a)...)); }, args);
   };
+}
+
+// The answer of a blocking job that threw: "The {job} job stopped
+// unexpectedly: {reason}".
+std::unexpected<std::string> job_stopped(std::string_view job, const std::exception& e);
+
+// Runs the blocking job of a command body; a job that throws gives its
+// sentence instead of taking the command down.
+template <class F>
+Result<std::invoke_result_t<F&>> run_job(std::string_view job, F work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    return job_stopped(job, e);
+  }
 }
 
 class Dispatcher {

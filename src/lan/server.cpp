@@ -35,14 +35,15 @@ std::string system_text(const boost::system::error_code& ec) {
   return fmt::format("{} (os error {})", ec.message(), ec.value());
 }
 
-// One connection: reads a request, has the route work done on the blocking
-// pool, writes the answer, and starts over while the client keeps it alive.
-// Every handler runs on the connection's strand; one write is in flight at most.
+// One connection: reads a request, has the route work done on the network
+// service's own pool, writes the answer, and starts over while the client
+// keeps it alive. Every handler runs on the connection's strand; one write is
+// in flight at most.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, std::shared_ptr<const LanService> service, asio::any_io_executor blocking,
+  Session(tcp::socket socket, std::shared_ptr<const LanService> service, asio::any_io_executor requests,
           ServerOptions options)
-      : stream_(std::move(socket)), service_(std::move(service)), blocking_(std::move(blocking)), options_(options) {}
+      : stream_(std::move(socket)), service_(std::move(service)), requests_(std::move(requests)), options_(options) {}
 
   void start() {
     boost::system::error_code ec;
@@ -86,7 +87,8 @@ class Session : public std::enable_shared_from_this<Session> {
     auto request = std::make_shared<Request>(parser_->release());
     if (too_large) request->body().clear();
     const bool keep_alive = request->keep_alive() && !too_large;
-    asio::post(blocking_, [self = shared_from_this(), request, too_large, keep_alive] {
+    asio::post(requests_, [self = shared_from_this(), request, too_large, keep_alive] {
+      shell::set_thread_name("request");
       std::optional<Response> answer;
       try {
         answer = self->service_->handle(self->peer_, *request, too_large);
@@ -146,7 +148,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::shared_ptr<const LanService> service_;
-  asio::any_io_executor blocking_;
+  asio::any_io_executor requests_;
   ServerOptions options_;
   asio::ip::address peer_;
   std::vector<char> discard_;
@@ -156,12 +158,12 @@ class Session : public std::enable_shared_from_this<Session> {
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(tcp::acceptor acceptor, std::shared_ptr<const LanService> service, asio::any_io_executor workers,
-           asio::any_io_executor blocking, ServerOptions options)
+           asio::any_io_executor requests, ServerOptions options)
       : acceptor_(std::move(acceptor)),
         retry_(acceptor_.get_executor()),
         service_(std::move(service)),
         workers_(std::move(workers)),
-        blocking_(std::move(blocking)),
+        requests_(std::move(requests)),
         options_(options) {}
 
   void accept() {
@@ -174,7 +176,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
  private:
   void on_accept(beast::error_code ec, tcp::socket socket) {
     if (!ec) {
-      std::make_shared<Session>(std::move(socket), service_, blocking_, options_)->start();
+      std::make_shared<Session>(std::move(socket), service_, requests_, options_)->start();
       return accept();
     }
     if (ec == asio::error::operation_aborted && !acceptor_.is_open()) return;
@@ -192,7 +194,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   asio::steady_timer retry_;
   std::shared_ptr<const LanService> service_;
   asio::any_io_executor workers_;
-  asio::any_io_executor blocking_;
+  asio::any_io_executor requests_;
   ServerOptions options_;
 };
 
@@ -213,7 +215,8 @@ core::Result<std::uint16_t> start_lan_server(const shell::AppHandle& app, std::u
   if (ec) return core::fail(system_text(ec));
 
   auto service = std::make_shared<const LanService>(LanContext{app, &lockout});
-  std::make_shared<Listener>(std::move(acceptor), std::move(service), workers, app.runtime().blocking_executor(), options)
+  std::make_shared<Listener>(std::move(acceptor), std::move(service), workers, app.runtime().request_executor(),
+                             options)
       ->accept();
   return bound;
 }

@@ -20,8 +20,9 @@ struct ServerOptions {
 };
 
 // Binds 0.0.0.0:`port` (0 picks a free port) and serves until the process ends;
-// connections run on the run time's workers and route work on its blocking
-// pool. Answers the port actually bound, or the system's text of the failure.
+// connections run on the run time's workers and route work on its request
+// pool, which no printer job shares. Answers the port actually bound, or the
+// system's text of the failure.
 core::Result<std::uint16_t> start_lan_server(const shell::AppHandle& app, std::uint16_t port, PinLockout& lockout,
                                              ServerOptions options = {});
 

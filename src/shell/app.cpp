@@ -14,7 +14,12 @@ namespace shell {
 
 namespace {
 thread_local char tls_thread_name[32] = "";
-}
+
+// The network service's request work is mostly database work, done one
+// request at a time under AppState's mutex; a few threads let built-in files
+// and the PIN checks of other phones go on beside it.
+constexpr std::size_t kRequestThreads = 4;
+}  // namespace
 
 void set_thread_name(const char* name) {
   std::strncpy(tls_thread_name, name, sizeof tls_thread_name - 1);
@@ -58,15 +63,18 @@ bool Reply::answered() const {
   return channel_->done;
 }
 
-Runtime::Runtime(std::size_t workers, std::size_t blocking) : workers_(workers), blocking_(blocking) {}
+Runtime::Runtime(std::size_t workers, std::size_t blocking, std::size_t requests)
+    : workers_(workers), blocking_(blocking), requests_(requests) {}
 
 Runtime::~Runtime() { stop(); }
 
 void Runtime::stop() {
   workers_.stop();
   blocking_.stop();
+  requests_.stop();
   workers_.join();
   blocking_.join();
+  requests_.join();
 }
 
 void AppHandle::emit(std::string_view event, const nlohmann::json& payload) const {
@@ -112,7 +120,7 @@ AppHandle make_app(std::string identifier) {
   auto core = std::make_shared<AppCore>();
   core->identifier = std::move(identifier);
   const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
-  core->runtime = std::make_unique<Runtime>(cores, 8);
+  core->runtime = std::make_unique<Runtime>(cores, 8, kRequestThreads);
   return AppHandle(std::move(core));
 }
 

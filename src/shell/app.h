@@ -72,17 +72,20 @@ class Reply {
   std::shared_ptr<Channel> channel_;
 };
 
-// Worker threads for run-time commands and network tasks, and a separate pool
-// for blocking work (printers, the spooler, the firewall).
+// Worker threads for run-time commands and network connections; a separate
+// pool for blocking work (printers, the spooler, the firewall); and one for
+// the network service's request work, so that no printer or firewall prompt,
+// however stuck, keeps a phone waiting, and no rush of phones holds up a
+// printer job.
 class Runtime {
  public:
-  Runtime(std::size_t workers, std::size_t blocking);
+  Runtime(std::size_t workers, std::size_t blocking, std::size_t requests);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
   boost::asio::any_io_executor executor() { return workers_.get_executor(); }
-  boost::asio::any_io_executor blocking_executor() { return blocking_.get_executor(); }
+  boost::asio::any_io_executor request_executor() { return requests_.get_executor(); }
   template <class F>
   void spawn(F&& task) {
     boost::asio::post(workers_, [t = std::forward<F>(task)]() mutable {
@@ -102,6 +105,7 @@ class Runtime {
  private:
   boost::asio::thread_pool workers_;
   boost::asio::thread_pool blocking_;
+  boost::asio::thread_pool requests_;
 };
 
 class AppHandle;
