@@ -7,16 +7,21 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
 
 #include "core/dispatcher.h"
 #include "lan/extract.h"
+#include "lan/guard.h"
 #include "lan/routes.h"
 #include "lan/status.h"
 
@@ -33,6 +38,54 @@ constexpr std::chrono::seconds kAcceptRetryDelay{1};
 
 std::string system_text(const boost::system::error_code& ec) {
   return fmt::format("{} (os error {})", ec.message(), ec.value());
+}
+
+// The answer to a request whose framing cannot be trusted.
+struct FramingFault {
+  http::status status;
+  std::string_view text;
+};
+
+constexpr FramingFault kMalformed{http::status::bad_request, "Malformed request"};
+constexpr FramingFault kHeaderTooLarge{http::status::request_header_fields_too_large, "Request header too large"};
+constexpr FramingFault kUnknownCoding{http::status::not_implemented, "Only chunked transfer encoding is supported"};
+
+// Parser errors that come from the client's bytes, not from the connection.
+constexpr http::error kUnreadable[] = {http::error::bad_line_ending,    http::error::bad_method,
+                                       http::error::bad_target,         http::error::bad_version,
+                                       http::error::bad_field,          http::error::bad_value,
+                                       http::error::bad_content_length, http::error::bad_transfer_encoding,
+                                       http::error::bad_chunk,          http::error::bad_chunk_extension,
+                                       http::error::bad_obs_fold};
+
+// A read that failed on what the client sent. A client that went away or
+// fell silent has nobody to answer.
+std::optional<FramingFault> framing_fault(const beast::error_code& ec) {
+  if (ec == http::error::header_limit) return kHeaderTooLarge;
+  if (std::ranges::any_of(kUnreadable, [&](http::error unreadable) { return ec == unreadable; })) return kMalformed;
+  return std::nullopt;
+}
+
+// A header the parser took but whose body length is still in doubt: one
+// length is the only unambiguous length, and chunked the only coding we read.
+// Anything else could make us take the rest of one request for the next.
+std::optional<FramingFault> framing_fault(const Request& header) {
+  const auto lengths = header.count(http::field::content_length);
+  if (lengths > 1) return kMalformed;
+  if (lengths == 1 && header[http::field::content_length].find(',') != boost::beast::string_view::npos) {
+    return kMalformed;
+  }
+  const auto codings = header.equal_range(http::field::transfer_encoding);
+  if (codings.first == codings.second) return std::nullopt;
+  if (lengths > 0) return kMalformed;
+  std::size_t count = 0;
+  for (auto it = codings.first; it != codings.second; ++it) {
+    for (const auto& coding : http::token_list{it->value()}) {
+      if (++count > 1 || !beast::iequals(coding, "chunked")) return kUnknownCoding;
+    }
+  }
+  if (count == 0) return kUnknownCoding;
+  return std::nullopt;
 }
 
 // One connection: reads a request, has the route work done on the network
@@ -66,7 +119,8 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void on_header(beast::error_code ec) {
-    if (ec) return close();
+    if (ec) return failed(ec);
+    if (auto fault = framing_fault(parser_->get())) return refuse(*fault);
     if (auto length = parser_->content_length(); length && *length > kMaxBodyBytes) return handle(true);
     if (parser_->is_done()) return handle(false);
     parser_->body_limit(kMaxBodyBytes);
@@ -78,8 +132,23 @@ class Session : public std::enable_shared_from_this<Session> {
     // The route decides about a body over the limit: one that reads a body
     // refuses it, any other answers as usual.
     if (ec == http::error::body_limit) return handle(true);
-    if (ec) return close();
+    if (ec) return failed(ec);
     handle(false);
+  }
+
+  void failed(beast::error_code ec) {
+    if (auto fault = framing_fault(ec)) return refuse(*fault);
+    close();
+  }
+
+  // Answers a request that cannot be read, through the guard like any other,
+  // and ends the connection: what follows on it cannot be told apart.
+  void refuse(FramingFault fault) {
+    stream_.expires_never();
+    Request unread;
+    Response answer = lan_guard(peer_, unread, [&](Request&) { return text_response(fault.status, fault.text); });
+    answer.keep_alive(false);
+    write(std::move(answer), true);
   }
 
   void handle(bool too_large) {
@@ -87,7 +156,10 @@ class Session : public std::enable_shared_from_this<Session> {
     auto request = std::make_shared<Request>(parser_->release());
     if (too_large) request->body().clear();
     const bool keep_alive = request->keep_alive() && !too_large;
-    asio::post(requests_, [self = shared_from_this(), request, too_large, keep_alive] {
+    // An HTTP/1.0 client keeps the connection only when the answer says so;
+    // without the word it would wait for a close that never comes.
+    const bool say_keep_alive = keep_alive && request->version() < 11;
+    asio::post(requests_, [self = shared_from_this(), request, too_large, keep_alive, say_keep_alive] {
       shell::set_thread_name("request");
       std::optional<Response> answer;
       try {
@@ -97,16 +169,20 @@ class Session : public std::enable_shared_from_this<Session> {
         // and drop this connection only.
         core::report_fatal(e.what(), fmt::format("network route {}", std::string(ssv(request->target()))));
       }
-      asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), keep_alive, too_large]() mutable {
-        if (!answer) return self->close();
-        self->write(std::move(*answer), keep_alive, too_large);
-      });
+      asio::post(self->stream_.get_executor(),
+                 [self, answer = std::move(answer), keep_alive, say_keep_alive, too_large]() mutable {
+                   if (!answer) return self->close();
+                   answer->keep_alive(keep_alive);
+                   if (say_keep_alive) answer->set(http::field::connection, "keep-alive");
+                   self->write(std::move(*answer), too_large);
+                 });
     });
   }
 
-  void write(Response answer, bool keep_alive, bool unread_body) {
+  // Writes the answer and goes on as its `Connection` header says; when part
+  // of the request was left unread, the connection ends after it.
+  void write(Response answer, bool unread_body) {
     auto res = std::make_shared<Response>(std::move(answer));
-    res->keep_alive(keep_alive);
     // A HEAD answer carries the length of the body it leaves out.
     if (!res->has_content_length()) res->prepare_payload();
     stream_.expires_after(options_.request_timeout);

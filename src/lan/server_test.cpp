@@ -1,5 +1,6 @@
 // The service over real HTTP on loopback: the route table, the framework's
-// refusals, the status text of the service task, and stalled clients.
+// refusals, malformed requests, the status text of the service task, and
+// stalled clients.
 
 #include "lan/server.h"
 
@@ -10,7 +11,13 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <optional>
 #include <thread>
 
 #include "lan/lan_test_support.h"
@@ -145,6 +152,126 @@ TEST_F(Routes, AnOversizedBodyOnlyMattersToARouteThatReadsIt) {
   EXPECT_EQ(res.status, 200);
   EXPECT_EQ(res.body, "null");
   EXPECT_EQ(res.header("connection"), "close");
+}
+
+// One connection that sends bytes exactly as written, the way a broken or
+// hostile client would, and reads the answers as a browser does.
+class RawClient {
+ public:
+  explicit RawClient(std::uint16_t port) : socket_(ioc_) {
+    socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  }
+  void send(std::string_view bytes) { asio::write(socket_, asio::buffer(bytes.data(), bytes.size())); }
+  // The next answer; nothing when the server closed without one.
+  std::optional<Response> answer() {
+    Response res;
+    boost::beast::error_code ec;
+    http::read(socket_, buffer_, res, ec);
+    if (ec) return std::nullopt;
+    return res;
+  }
+  // Whether the server ends the connection within `limit`; anything it
+  // still sends is skipped.
+  bool closed_within(std::chrono::milliseconds limit) {
+    if (buffer_.size() > 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    char skipped[4096];
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{socket_.native_handle(), POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      const ssize_t got = ::recv(socket_.native_handle(), skipped, sizeof skipped, MSG_DONTWAIT);
+      if (got <= 0) return true;
+    }
+  }
+
+ private:
+  asio::io_context ioc_;
+  asio::ip::tcp::socket socket_;
+  boost::beast::flat_buffer buffer_;
+};
+
+class RawRequests : public LanServer {};
+
+// A request whose framing cannot be trusted is answered, never silently
+// dropped, and the connection ends right after: reading on could take the
+// rest of a smuggled request for a new one.
+TEST_F(RawRequests, MalformedFramingIsAnsweredAndTheConnectionClosed) {
+  // A route that ignores the body, so that a request that got through would
+  // meet the PIN check.
+  const std::string head = "POST /api/order/1/kot HTTP/1.1\r\nHost: x\r\nX-Pin: 0000\r\n";
+  struct Case {
+    const char* name;
+    std::string raw;
+    int status;
+  };
+  const Case cases[] = {
+      {"two different lengths", head + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{} ", 400},
+      {"the same length twice", head + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}", 400},
+      {"a list of lengths", head + "Content-Length: 2, 2\r\n\r\n{}", 400},
+      {"length, then chunked",
+       head + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 400},
+      {"chunked, then length",
+       head + "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 400},
+      {"gzip with a length", head + "Transfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\n{}", 400},
+      {"a negative length", head + "Content-Length: -1\r\n\r\n{}", 400},
+      {"a length past 64 bits", head + "Content-Length: 99999999999999999999999\r\n\r\n{}", 400},
+      {"a broken chunk", head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n", 400},
+      {"no request line", "HELLO\r\n\r\n", 400},
+      {"a 20 KB header", "GET /api/me HTTP/1.1\r\nHost: x\r\nX-Pin: 0000\r\nX-Filler: " + std::string(20 * 1024, 'a') +
+                             "\r\n\r\n",
+       431},
+      {"gzip", head + "Transfer-Encoding: gzip\r\n\r\n{}", 501},
+      {"gzip, then chunked", head + "Transfer-Encoding: gzip, chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 501},
+      {"identity", head + "Transfer-Encoding: identity\r\n\r\n{}", 501},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient client(port_);
+    client.send(c.raw);
+    auto res = client.answer();
+    if (!res) {
+      ADD_FAILURE() << "closed without an answer";
+      continue;
+    }
+    EXPECT_EQ(res->result_int(), c.status);
+    EXPECT_EQ(res->version(), 11);
+    EXPECT_EQ(ssv((*res)[http::field::connection]), "close");
+    EXPECT_EQ(ssv((*res)[http::field::content_type]), "text/plain; charset=utf-8");
+    EXPECT_FALSE(res->body().empty());
+    for (const char* name : kSecurityHeaderNames) EXPECT_NE(ssv((*res)[bsv(name)]), "") << name;
+    EXPECT_TRUE(client.closed_within(5s));
+  }
+  // None of them reached a route: their wrong PINs would have locked this
+  // phone out.
+  EXPECT_EQ(get("/api/me", kOwnerPin).status, 200);
+}
+
+// An HTTP/1.0 client keeps a connection only when the answer says so in so
+// many words; without them it waits for the close.
+TEST_F(RawRequests, AnHttp10ClientIsToldTheConnectionStaysOrSeesItClose) {
+  RawClient client(port_);
+  client.send("GET /manifest.webmanifest HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+  auto first = client.answer();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->result_int(), 200);
+  EXPECT_EQ(ssv((*first)[http::field::connection]), "keep-alive");
+  EXPECT_NE(ssv((*first)[http::field::content_length]), "");
+
+  client.send("GET /api/me HTTP/1.0\r\nConnection: keep-alive\r\nX-Pin: 5511\r\n\r\n");
+  auto second = client.answer();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->result_int(), 200);
+  EXPECT_EQ(ssv((*second)[http::field::connection]), "keep-alive");
+  EXPECT_TRUE(second->body().starts_with(R"({"id":)")) << second->body();
+
+  client.send("GET /manifest.webmanifest HTTP/1.0\r\n\r\n");
+  auto last = client.answer();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->result_int(), 200);
+  EXPECT_EQ(ssv((*last)[http::field::connection]), "close");
+  EXPECT_TRUE(client.closed_within(5s));
 }
 
 class SlowClients : public LanServer {
