@@ -19,13 +19,18 @@ class KitchenRoutes : public testing::LanServer {
     LanServer::SetUp();
     t2_ = query_int("SELECT id FROM dining_tables WHERE name = 'T2'");
   }
-  // A running order on T2 with two unsent lines; its id.
+  // A running order on T2 with two unsent lines of the menu; its id.
   std::int64_t new_order(std::int64_t qty = 3) {
+    const auto paneer = query_int("SELECT id FROM items WHERE name = 'Paneer Tikka'");
+    const auto rice = query_int("SELECT id FROM items WHERE name = 'Jeera Rice'");
+    const auto half = query_int(fmt::format("SELECT id FROM item_variants WHERE item_id = {} AND name = 'Half'", rice));
     json body = {{"orderType", "dine_in"},
                  {"tableId", t2_},
                  {"items",
-                  {{{"name", "Paneer Tikka"}, {"price", 26000}, {"taxRate", 5.0}, {"qty", qty}, {"note", "less oil"}},
-                   {{"name", "Jeera Rice"}, {"variantName", "Half"}, {"price", 10000}, {"taxRate", 5.0}, {"qty", 1}}}}};
+                  {{{"itemId", paneer}, {"name", "Paneer Tikka"}, {"price", 26000}, {"taxRate", 5.0}, {"qty", qty},
+                    {"note", "less oil"}},
+                   {{"itemId", rice}, {"name", "Jeera Rice"}, {"variantId", half}, {"variantName", "Half"},
+                    {"price", 10000}, {"taxRate", 5.0}, {"qty", 1}}}}};
     auto res = post_json("/api/order", kCaptainPin, body.dump());
     EXPECT_EQ(res.status, 200) << res.body;
     return json::parse(res.body)["id"].get<std::int64_t>();
