@@ -1,22 +1,13 @@
-import { useEffect, useRef } from 'react';
-import { api } from '../shared/api';
+import { useEffect } from 'react';
 import { listen } from '../shared/bridge';
 import { errorText } from '../shared/errors';
-import type { Printer } from '../shared/eventHub';
+import { loadPrinters } from '../shared/eventHub';
 import { useT } from '../shared/i18n/language';
 import type { Kot } from '../shared/orders';
 import { isReceiptPrinter, printKot } from '../shared/printing';
 import { useSettings } from '../shared/settings';
 import { useToast } from '../shared/ui/toast';
-
-async function loadStations(): Promise<Printer[]> {
-  try {
-    const rows = await api.crudList('printers');
-    return Array.isArray(rows) ? (rows as Printer[]) : [];
-  } catch {
-    return [];
-  }
-}
+import { useLatest } from '../shared/useLatest';
 
 /**
  * Prints the KOTs that waiters send from their phones. It lives outside the
@@ -27,8 +18,7 @@ export function KotPrintListener() {
   const t = useT();
   const toast = useToast();
   // Each ticket reads the newest settings and wording without re-registering.
-  const latest = useRef({ settings, t, toast });
-  latest.current = { settings, t, toast };
+  const latest = useLatest({ settings, t, toast });
   // Starts with the main screens: once the settings are in (the page has no
   // first-run wizard yet, so it does not wait for the set-up to be done).
   const active = loaded;
@@ -42,7 +32,7 @@ export function KotPrintListener() {
         const { settings: current } = latest.current;
         if (current.print_kot === '0') return;
         // Stations are read afresh: one may have been added or switched since the last ticket.
-        const stations = await loadStations();
+        const stations = (await loadPrinters()) ?? [];
         // A waiter's ticket never opens a print dialog on its own.
         if (!isReceiptPrinter(current) && stations.length === 0) return;
         const { t: tt, toast: show } = latest.current;
@@ -59,7 +49,7 @@ export function KotPrintListener() {
     return () => {
       removal.then((remove) => remove());
     };
-  }, [active]);
+  }, [active, latest]);
 
   return null;
 }

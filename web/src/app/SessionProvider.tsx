@@ -6,6 +6,7 @@ import { shellWindow } from '../shared/bridge';
 import { canDoWith, canSeeWith, effectivePermissions, levelOf, type Permissions } from '../shared/permissions';
 import { SessionContext, type ApprovalDetails, type Session } from '../shared/session';
 import { useSettings } from '../shared/settings';
+import { useLatest } from '../shared/useLatest';
 
 interface PendingApproval {
   key: string;
@@ -23,10 +24,7 @@ export function SessionProvider({ children }: { children: ReactNode }) {
     setPendingState(next);
   };
   const permissions = useMemo<Permissions>(() => (user ? effectivePermissions(user) : {}), [user]);
-  const requireApproval = useRef(settings.require_approval);
-  requireApproval.current = settings.require_approval;
-  const current = useRef({ user, permissions });
-  current.current = { user, permissions };
+  const current = useLatest({ user, permissions, requireApproval: settings.require_approval });
 
   const login = useCallback(async (pin: string) => {
     const answer = await api.login(pin);
@@ -41,12 +39,12 @@ export function SessionProvider({ children }: { children: ReactNode }) {
   }, []);
 
   const approve = useCallback(async (key: string, details: ApprovalDetails = {}): Promise<User | null> => {
-    const { user: acting, permissions: levels } = current.current;
+    const { user: acting, permissions: levels, requireApproval } = current.current;
     if (!acting) return null;
     const level = levelOf(levels, key);
     if (level === 'deny') return null;
     let approver: User | null = acting;
-    if (level === 'approval' && requireApproval.current !== '0') {
+    if (level === 'approval' && requireApproval !== '0') {
       // One approval box at a time; a second request while it is open is refused.
       if (pendingRef.current) return null;
       approver = await new Promise<User | null>((resolve) => setPending({ key, resolve }));
@@ -57,7 +55,7 @@ export function SessionProvider({ children }: { children: ReactNode }) {
       .logAudit(key, details.orderId ?? null, details.amount ?? 0, details.detail ?? '', acting.id, approver.id)
       .catch(() => {});
     return approver;
-  }, []);
+  }, [current]);
 
   const session = useMemo<Session>(
     () => ({

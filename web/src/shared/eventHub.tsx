@@ -1,9 +1,10 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { api } from './api';
 import { listen, type Unlisten } from './bridge';
 import { entryFromKot, entryFromOrder, mergeInbox, type InboxEntry } from './inbox';
 import { useT } from './i18n/language';
 import { useToast } from './ui/toast';
+import { useLatest } from './useLatest';
 
 export interface Printer {
   id: number;
@@ -11,6 +12,19 @@ export interface Printer {
   host: string;
   port: number;
   paperWidth: number | string;
+}
+
+/**
+ * The printers and kitchen stations as stored now, or null when they cannot
+ * be read. The one reader of the list, for the hub and for the phones' KOTs.
+ */
+export async function loadPrinters(): Promise<Printer[] | null> {
+  try {
+    const rows = await api.crudList('printers');
+    return Array.isArray(rows) ? (rows as Printer[]) : null;
+  } catch {
+    return null;
+  }
 }
 
 export interface EventHubState {
@@ -32,16 +46,12 @@ export function EventHubProvider({ children }: { children: ReactNode }) {
   const [printers, setPrinters] = useState<Printer[]>([]);
   const [inbox, setInbox] = useState<InboxEntry[]>([]);
   // Handlers read the current wording without re-registering on every render.
-  const latest = useRef({ t, toast });
-  latest.current = { t, toast };
+  const latest = useLatest({ t, toast });
 
   const reloadPrinters = useCallback(async () => {
-    try {
-      const rows = await api.crudList('printers');
-      if (Array.isArray(rows)) setPrinters(rows as Printer[]);
-    } catch {
-      // The previous list stays.
-    }
+    const rows = await loadPrinters();
+    // An unreadable list keeps the previous one.
+    if (rows) setPrinters(rows);
   }, []);
 
   useEffect(() => {
@@ -68,7 +78,7 @@ export function EventHubProvider({ children }: { children: ReactNode }) {
     return () => {
       for (const removal of removals) removal.then((remove) => remove());
     };
-  }, [reloadPrinters]);
+  }, [reloadPrinters, latest]);
 
   const markInboxRead = useCallback(() => setInbox((list) => list.map((entry) => ({ ...entry, read: true }))), []);
   const value = useMemo(

@@ -1,5 +1,6 @@
-import { createContext, useContext, useEffect, useRef } from 'react';
+import { createContext, useContext, useEffect } from 'react';
 import type { OrderType } from './orders';
+import { useLatest } from './useLatest';
 
 export type PageId =
   | 'floor'
@@ -56,15 +57,14 @@ export const GuardContext = createContext<GuardHolder>({ guard: null, shellShown
 /** A screen with unsaved work registers its guard while it is shown. */
 export function useLeaveGuard(guard: LeaveGuard): void {
   const holder = useContext(GuardContext);
-  const latest = useRef(guard);
-  latest.current = guard;
+  const latest = useLatest(guard);
   useEffect(() => {
     const registered: LeaveGuard = (reason) => latest.current(reason);
     holder.guard = registered;
     return () => {
       if (holder.guard === registered) holder.guard = null;
     };
-  }, [holder]);
+  }, [holder, latest]);
 }
 
 /** Asks the registered guard, if any. */

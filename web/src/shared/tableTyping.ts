@@ -2,6 +2,7 @@
 // dialogs the cashier types a table's name ("12", "G-3") and presses Enter.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { topmostModal } from './ui/dialogKeys';
+import { useLatest } from './useLatest';
 
 export const kTypedMax = 12;
 export const kTypingTimeoutMs = 5000;
@@ -73,12 +74,14 @@ export function useTableTyping<T extends NamedTable>(
   inDialog = false,
 ): TableTyping<T> {
   const [typed, setTyped] = useState('');
-  const state = useRef({ typed, tables, onPick });
-  state.current = { typed, tables, onPick };
+  const latest = useLatest({ tables, onPick });
+  // The handler's own copy: a second key may come before the screen shows the first.
+  const typing = useRef('');
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   const clear = useCallback(() => {
     clearTimeout(timer.current);
+    typing.current = '';
     setTyped('');
   }, []);
 
@@ -86,24 +89,28 @@ export function useTableTyping<T extends NamedTable>(
     const onKey = (event: KeyboardEvent) => {
       const modal = topmostModal(document);
       if (!inDialog && modal) return;
-      const step = typingStep(state.current.typed, event, isTextField(document.activeElement));
+      const step = typingStep(typing.current, event, isTextField(document.activeElement));
       if (step.kind === 'ignore') return;
       clearTimeout(timer.current);
       if (step.kind === 'set') {
         setTyped(step.typed);
-        state.current.typed = step.typed;
-        timer.current = setTimeout(() => setTyped(''), kTypingTimeoutMs);
+        typing.current = step.typed;
+        timer.current = setTimeout(() => {
+          typing.current = '';
+          setTyped('');
+        }, kTypingTimeoutMs);
         return;
       }
       // Escape and Enter were meant for the typing, not for the screen or dialog.
       event.preventDefault();
       event.stopImmediatePropagation();
-      const text = state.current.typed;
+      const text = typing.current;
       setTyped('');
-      state.current.typed = '';
+      typing.current = '';
       if (step.kind === 'pick') {
-        const table = resolveTable(state.current.tables, text);
-        if (table) state.current.onPick(table);
+        const { tables: now, onPick: pick } = latest.current;
+        const table = resolveTable(now, text);
+        if (table) pick(table);
       }
     };
     window.addEventListener('keydown', onKey, true);
@@ -111,7 +118,7 @@ export function useTableTyping<T extends NamedTable>(
       window.removeEventListener('keydown', onKey, true);
       clearTimeout(timer.current);
     };
-  }, [inDialog]);
+  }, [inDialog, latest]);
 
   return { typed, match: resolveTable(tables, typed), clear };
 }

@@ -1,11 +1,13 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 import { BillingScreen } from '../../features/billing/BillingScreen';
 import { useEventHub } from '../../shared/eventHub';
+import { KeymapContext, type KeymapHolder } from '../../shared/keymap';
 import { GuardContext, NavigationContext, mayLeave, type PageId, type View } from '../../shared/navigation';
 import { setCurrentScreen } from '../../shared/reporting';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { Logo } from '../../shared/ui/Logo';
+import { useLatest } from '../../shared/useLatest';
 import { Clock } from './Clock';
 import { NavBar } from './NavBar';
 import { offeredPages, pageShown, pages } from './pages';
@@ -52,7 +54,8 @@ export function AppShell() {
   const current = showsBilling ? 'billing' : page;
   useEffect(() => setCurrentScreen(current), [current]);
 
-  useShellKeys({
+  const [keymap] = useState<KeymapHolder>(() => ({ screen: null }));
+  useShellKeys(keymap, {
     offered,
     screen: screenRef,
     navigate,
@@ -66,36 +69,37 @@ export function AppShell() {
 
   return (
     <NavigationContext.Provider value={navigation}>
-      <div className="shell" data-tick={tick}>
-        <header className="header">
-          <button type="button" className="header-logo" onClick={() => navigate({ page: 'floor' })} title="Lumvaro">
-            <Logo size={30} />
-            <span className="header-name widest-only">Lumvaro</span>
-          </button>
-          <NavBar offered={offered} active={page} onChoose={(id) => navigate({ page: id })} />
-          <div className="header-tools">
-            <Clock />
-            <div className="header-divider" />
-            <UserMenu onLock={lockScreen} onShortcuts={() => setShortcutsOpen(true)} />
-          </div>
-        </header>
-        <main className="screen" ref={screenRef}>
-          {showsBilling ? (
-            <BillingScreen key={`${view.orderId ?? 'new'}-${view.tableId ?? view.orderType ?? 'dine_in'}`} view={view} />
-          ) : Screen ? (
-            <Screen />
-          ) : null}
-        </main>
-        {shortcutsOpen ? <ShortcutList onClose={() => setShortcutsOpen(false)} /> : null}
-      </div>
+      <KeymapContext.Provider value={keymap}>
+        <div className="shell" data-tick={tick}>
+          <header className="header">
+            <button type="button" className="header-logo" onClick={() => navigate({ page: 'floor' })} title="Lumvaro">
+              <Logo size={30} />
+              <span className="header-name widest-only">Lumvaro</span>
+            </button>
+            <NavBar offered={offered} active={page} onChoose={(id) => navigate({ page: id })} />
+            <div className="header-tools">
+              <Clock />
+              <div className="header-divider" />
+              <UserMenu onLock={lockScreen} onShortcuts={() => setShortcutsOpen(true)} />
+            </div>
+          </header>
+          <main className="screen" ref={screenRef}>
+            {showsBilling ? (
+              <BillingScreen key={`${view.orderId ?? 'new'}-${view.tableId ?? view.orderType ?? 'dine_in'}`} view={view} />
+            ) : Screen ? (
+              <Screen />
+            ) : null}
+          </main>
+          {shortcutsOpen ? <ShortcutList onClose={() => setShortcutsOpen(false)} /> : null}
+        </div>
+      </KeymapContext.Provider>
     </NavigationContext.Provider>
   );
 }
 
 /** Locks after `minutes` without a key or mouse press; "0", empty or not a number: never. */
 function useAutoLock(minutes: string | undefined, lockScreen: () => void) {
-  const latest = useRef(lockScreen);
-  latest.current = lockScreen;
+  const latest = useLatest(lockScreen);
   useEffect(() => {
     const n = Number(minutes);
     if (!minutes || !Number.isFinite(n) || n <= 0) return;
@@ -112,5 +116,5 @@ function useAutoLock(minutes: string | undefined, lockScreen: () => void) {
       window.removeEventListener('mousedown', restart, true);
       window.removeEventListener('keydown', restart, true);
     };
-  }, [minutes]);
+  }, [minutes, latest]);
 }

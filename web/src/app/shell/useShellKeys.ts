@@ -1,7 +1,8 @@
-import { useEffect, useRef, type RefObject } from 'react';
+import type { RefObject } from 'react';
+import { useKeymap, type KeymapHolder } from '../../shared/keymap';
 import type { View } from '../../shared/navigation';
 import { isTextField } from '../../shared/tableTyping';
-import { isVisible, topmostModal } from '../../shared/ui/dialogKeys';
+import { isVisible } from '../../shared/ui/dialogKeys';
 import { digitPages, isOffered, type Offered } from './pages';
 import { moveBetweenTiles, visibleTiles } from './tileMoves';
 
@@ -14,37 +15,37 @@ interface ShellKeys {
 }
 
 /**
- * The window-wide keys of the shell. Keys go by their physical position
- * (`code`), so they work the same with a Marathi keyboard layout.
+ * The shell's keys in the window's one keymap, around those of the screen
+ * shown. Keys go by their physical position (`code`), so they work the same
+ * with a Marathi keyboard layout.
  */
-export function useShellKeys(options: ShellKeys) {
-  const latest = useRef(options);
-  latest.current = options;
-
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      const { offered, screen, navigate, lockScreen, openShortcuts } = latest.current;
+export function useShellKeys(holder: KeymapHolder, options: ShellKeys) {
+  const { offered, screen, navigate, lockScreen, openShortcuts } = options;
+  useKeymap(holder, {
+    overDialogs: (event) => {
+      const ctrl = event.ctrlKey || event.metaKey;
+      if (!ctrl || event.altKey) return false;
+      if (event.code === 'KeyL') {
+        event.preventDefault();
+        lockScreen();
+        return true;
+      }
+      if (event.code === 'Slash') {
+        event.preventDefault();
+        openShortcuts();
+        return true;
+      }
+      if (event.code === 'KeyK') {
+        // The global search is not part of the page yet; the key is kept from the browser.
+        event.preventDefault();
+        return true;
+      }
+      return false;
+    },
+    keys: (event) => {
       const ctrl = event.ctrlKey || event.metaKey;
       const active = document.activeElement;
       const inField = isTextField(active);
-
-      // These three work even over a dialog.
-      if (ctrl && !event.altKey && event.code === 'KeyL') {
-        event.preventDefault();
-        lockScreen();
-        return;
-      }
-      if (ctrl && !event.altKey && event.code === 'Slash') {
-        event.preventDefault();
-        openShortcuts();
-        return;
-      }
-      if (ctrl && !event.altKey && event.code === 'KeyK') {
-        // The global search is not part of the page yet; the key is kept from the browser.
-        event.preventDefault();
-        return;
-      }
-      if (topmostModal(document)) return;
 
       const digit = /^Digit([1-9])$/.exec(event.code);
       if (ctrl && !event.altKey && digit) {
@@ -94,8 +95,6 @@ export function useShellKeys(options: ShellKeys) {
       if (!event.shiftKey && event.key.startsWith('Arrow')) {
         if (moveBetweenTiles(document, event.key)) event.preventDefault();
       }
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+    },
+  });
 }

@@ -1,5 +1,6 @@
 import { X } from 'lucide-react';
 import { useEffect, useRef, type ReactNode } from 'react';
+import { useLatest } from '../useLatest';
 import { handleDialogKey, initialFocus, topmostModal } from './dialogKeys';
 
 export type DialogWidth = 'small' | 'medium' | 'large' | 'wider';
@@ -19,8 +20,7 @@ export function Dialog({
   width?: DialogWidth;
 }) {
   const box = useRef<HTMLDivElement>(null);
-  const close = useRef(onClose);
-  close.current = onClose;
+  const close = useLatest(onClose);
 
   useEffect(() => {
     const dialog = box.current;
@@ -40,7 +40,7 @@ export function Dialog({
       cancelAnimationFrame(frame);
       if (before && before.isConnected) before.focus();
     };
-  }, []);
+  }, [close]);
 
   return (
     <div

@@ -1,6 +1,7 @@
 import { Delete } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useT } from '../i18n/language';
+import { useLatest } from '../useLatest';
 import { topmostModal } from './dialogKeys';
 
 export const kPinMax = 6;
@@ -31,13 +32,8 @@ export function PinPad({
 }) {
   const t = useT();
   const [pin, setPin] = useState('');
-  const submit = useRef(onSubmit);
-  submit.current = onSubmit;
-  const pinRef = useRef(pin);
-  pinRef.current = pin;
+  const latest = useLatest({ onSubmit, pin, busy });
   const pad = useRef<HTMLDivElement>(null);
-  const busyRef = useRef(busy);
-  busyRef.current = busy;
 
   useEffect(() => {
     if (errorSeq > 0) setPin('');
@@ -58,12 +54,13 @@ export function PinPad({
       } else if (event.key === 'Enter') {
         // Handled here: the dialog around the pad must not press a button too.
         event.preventDefault();
-        if (!busyRef.current && pinReady(pinRef.current)) submit.current(pinRef.current);
+        const now = latest.current;
+        if (!now.busy && pinReady(now.pin)) now.onSubmit(now.pin);
       }
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  }, [latest]);
 
   const dots = Math.max(kPinMin, pin.length);
   const press = (digit: string) => setPin((p) => pinAppend(p, digit));
@@ -101,7 +98,7 @@ export function PinPad({
           tabIndex={-1}
           className="pin-key pin-key-ok"
           disabled={busy || !pinReady(pin)}
-          onClick={() => submit.current(pin)}
+          onClick={() => onSubmit(pin)}
         >
           {t('OK')}
         </button>
