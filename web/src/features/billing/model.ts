@@ -329,6 +329,11 @@ export function settlesAsPrinted(
   );
 }
 
+/** The cart of an order read again, with the lines added here and not saved after its own. */
+export function withUnsavedLines(order: Pick<Order, 'items'>, cart: readonly CartLine[]): CartLine[] {
+  return [...cartFromOrder(order), ...cart.filter((line) => line.id === undefined)];
+}
+
 /** Something the kitchen has not been told: a changed quantity, or a sent line now at 0. */
 export function hasUnsentLines(cart: readonly CartLine[], loaded: Order | null): boolean {
   if (cart.some((line) => line.qty !== line.kotQty)) return true;
@@ -376,7 +381,7 @@ export function changedElsewhere(cart: readonly CartLine[], fetched: Order, t: T
   return {
     kind: 'reload',
     order: fetched,
-    cart: [...cartFromOrder(fetched), ...cart.filter((line) => line.id === undefined)],
+    cart: withUnsavedLines(fetched, cart),
     toast: fetched.waiterName ? t('{label} updated by {name}', { label, name: fetched.waiterName }) : t('{label} updated', { label }),
   };
 }
