@@ -1,10 +1,11 @@
 // What the page's jsdom tests share: a root to render into, the providers every
 // screen sits in, and a stand-in for the program behind `fetch('/ipc/…')`.
-import { act, type ReactNode } from 'react';
+import { act, useState, type ReactNode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, vi } from 'vitest';
 import type { User } from './api';
 import { LanguageProvider } from './i18n/language';
+import { KeymapContext, useKeymap, type KeymapHolder } from './keymap';
 import type { Session } from './session';
 import { SettingsProvider } from './settings';
 import { ToastProvider } from './ui/toast';
@@ -110,3 +111,12 @@ export async function typeInto(input: HTMLInputElement, text: string) {
 
 /** Lets pending answers and the renders they cause finish. */
 export const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
+
+const noShellKeys = { overDialogs: () => false, keys: () => {} };
+
+/** The window's one keymap without the shell's own keys, for a screen shown alone. */
+export function KeymapHost({ children }: { children: ReactNode }) {
+  const [holder] = useState<KeymapHolder>(() => ({ screen: null }));
+  useKeymap(holder, noShellKeys);
+  return <KeymapContext.Provider value={holder}>{children}</KeymapContext.Provider>;
+}

@@ -7,7 +7,7 @@ import { makeItem, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { GuardContext, NavigationContext, mayLeave, type GuardHolder, type View } from '../../shared/navigation';
 import type { Order, OrderLine } from '../../shared/orders';
 import { SessionContext } from '../../shared/session';
-import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
+import { domRoot, jsonResponse, KeymapHost, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { marathi } from '../../shared/i18n/dictionary';
 import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
@@ -112,7 +112,9 @@ async function open(view: View) {
       <EventHubProvider>
         <GuardContext.Provider value={guards}>
           <NavigationContext.Provider value={navigation}>
-            <BillingScreen view={view} />
+            <KeymapHost>
+              <BillingScreen view={view} />
+            </KeymapHost>
           </NavigationContext.Provider>
         </GuardContext.Provider>
       </EventHubProvider>

@@ -2,9 +2,10 @@
 // menu on the left and the cart, the bill and the actions on the right. The
 // order lives in the program; the cart is this screen's unsaved copy, and
 // every action saves it first.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { api, type User } from '../../shared/api';
-import { listOf } from '../../shared/newest';
+import { useScreenKeys } from '../../shared/keymap';
+import { listOf, LoadSequence } from '../../shared/newest';
 import { errorText } from '../../shared/errors';
 import { useEventHub } from '../../shared/eventHub';
 import { useT } from '../../shared/i18n/language';
@@ -24,47 +25,44 @@ import {
 } from '../../shared/orders';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
-import { isTextField } from '../../shared/tableTyping';
 import { useAction } from '../../shared/ui/action';
-import { topmostModal } from '../../shared/ui/dialogKeys';
 import { useToast } from '../../shared/ui/toast';
+import { useLatest } from '../../shared/useLatest';
 import { billingActions, type OpenDialog, type Snapshot } from './actions';
 import { CartList } from './CartPanel';
 import { ChargesDialog } from './ChargesDialog';
 import { CustomerDialog } from './CustomerDialog';
 import { CustomerStrip } from './CustomerStrip';
+import { draftReducer, newDraft } from './draft';
 import { DiscountDialog } from './DiscountDialog';
 import { ItemNoteDialog } from './ItemNoteDialog';
+import { billingKeys, payModes, reservesBillingKey, typesIntoSearch, type BillingCommand } from './keys';
 import { loyaltyValues, redemption } from './loyalty';
 import { MenuPanel } from './MenuPanel';
 import { MergeDialog } from './MergeDialog';
 import {
-  addToCart,
-  applyQty,
   areaPrice,
   cartChanged,
-  cartFromOrder,
   changedElsewhere,
   hasUnsentLines,
-  initialCharges,
   kChangedElsewhere,
+  newLineKey,
   orderInput,
   orderLabel,
   previewBill,
   refreshOutcome,
   selectedLine,
   setQtyStep,
-  stepSelection,
 } from './model';
 import { MoveTableDialog } from './MoveTableDialog';
-import { autoDiscount, currentOffer } from './offers';
+import { currentOffer } from './offers';
 import { OrderHeader } from './OrderHeader';
 import { PartPaymentDialog } from './PartPaymentDialog';
 import { ReasonDialog } from './ReasonDialog';
 import { SplitDialog } from './SplitDialog';
 import { SwitchTableDialog } from './SwitchTableDialog';
 import { Totals } from './Totals';
-import type { AddonChoice, AddonGroup, CartLine, Charges, Coupon, CustomerFields, Discount, PayMode } from './types';
+import type { AddonChoice, AddonGroup, Coupon, PayMode } from './types';
 import './billing.css';
 
 /** What the screen reads once when it opens. */
@@ -77,7 +75,6 @@ interface Reference {
   coupons: Coupon[];
   staff: User[];
 }
-
 
 async function loadReference(): Promise<Reference> {
   const [categories, items, areas, tables, groupRows, addonRows, coupons, users] = await Promise.all([
@@ -112,17 +109,6 @@ async function loadReference(): Promise<Reference> {
   };
 }
 
-const payModes: ReadonlyArray<{ mode: PayMode; label: string; key: string }> = [
-  { mode: 'cash', label: 'Cash', key: 'Alt+1' },
-  { mode: 'card', label: 'Card', key: 'Alt+2' },
-  { mode: 'upi', label: 'UPI', key: 'Alt+3' },
-  { mode: 'part', label: 'Part', key: 'Alt+4' },
-  { mode: 'credit', label: 'Credit', key: 'Alt+5' },
-  { mode: 'nc', label: 'NC', key: 'Alt+6' },
-];
-
-const noDiscount: Discount = { type: 'percent', value: 0, code: '' };
-
 export function BillingScreen({ view }: { view: View }) {
   const t = useT();
   const toast = useToast();
@@ -134,35 +120,26 @@ export function BillingScreen({ view }: { view: View }) {
   const { navigate } = useNavigation();
   const searchRef = useRef<HTMLInputElement>(null);
 
+  const [draft, dispatch] = useReducer(draftReducer, null, () =>
+    newDraft(view, settings, session.user?.role === 'captain' ? session.user.id : null),
+  );
+  const { loaded, orderType, table, cart, customer, discount, charges } = draft;
   const [reference, setReference] = useState<Reference | null>(null);
-  const [loaded, setLoaded] = useState<Order | null>(null);
-  // Set once the target's order has been read (or there is none): the happy-hour rule waits for it.
-  const [opened, setOpened] = useState(view.orderId == null);
-  const [orderType, setOrderType] = useState<OrderType>(view.orderType ?? 'dine_in');
-  const [table, setTable] = useState<{ id: number | null; name: string }>({ id: view.tableId ?? null, name: view.tableName ?? '' });
-  const [cart, setCartState] = useState<CartLine[]>([]);
-  const [customer, setCustomer] = useState<CustomerFields>(() => ({
-    name: '',
-    phone: '',
-    address: '',
-    pax: 0,
-    note: '',
-    captainId: session.user?.role === 'captain' ? session.user.id : null,
-  }));
   const [record, setRecord] = useState<Customer | null>(null);
-  const [discount, setDiscount] = useState<Discount>(noDiscount);
-  const [charges, setCharges] = useState<Charges>(() => initialCharges(view.orderType ?? 'dine_in', settings));
   const [payMode, setPayMode] = useState<PayMode>('cash');
-  const [redeemOn, setRedeemOn] = useState(false);
+  // The customer whose points are being redeemed: another customer (or none) ends a redemption.
+  const [redeemFor, setRedeemFor] = useState<number | null>(null);
   const [busy, setBusy] = useState(false);
-  const [selectedKey, setSelectedKey] = useState<string | null>(null);
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [chips, setChips] = useState<OrderSummary[]>([]);
 
-  // Async work reads the state through these refs, as it stands when the work gets to it.
-  const cartRef = useRef<CartLine[]>([]);
+  // Flags the handlers set and read at once, before any render could show them.
   const busyRef = useRef(false);
   const leavingRef = useRef(false);
+  // Answers that may come back out of order: only the newest is applied.
+  const lookups = useRef(new LoadSequence());
+  const chipLoads = useRef(new LoadSequence());
+  const refreshes = useRef(new LoadSequence());
 
   const canSettle = session.level('settle') !== 'deny';
   const canDiscount = session.level('discount') !== 'deny';
@@ -174,7 +151,7 @@ export function BillingScreen({ view }: { view: View }) {
     const areaId = reference.tableAreas.get(table.id);
     return reference.areas.find((candidate) => candidate.id === areaId) ?? null;
   }, [reference, orderType, table.id]);
-  const priceOf = useCallback((paise: number) => areaPrice(paise, area), [area]);
+  const priceOf = useMemo(() => (paise: number) => areaPrice(paise, area), [area]);
   const markupValue = Number(area?.markupValue ?? 0);
   const markupChip =
     area && markupValue > 0
@@ -198,17 +175,23 @@ export function BillingScreen({ view }: { view: View }) {
     [orderType, cart, discount.type, discount.value, charges.packing, charges.delivery, settings],
   );
   const loyalty = useMemo(() => loyaltyValues(settings), [settings]);
+  const redeemOn = record != null && redeemFor === record.id;
   const redeem = redemption(record ? Number(record.points) || 0 : null, redeemOn, preview.total, charges.tip, loyalty);
   const unsent = hasUnsentLines(cart, loaded);
-  const selected = selectedLine(cart, selectedKey);
+  const selected = selectedLine(cart, draft.selectedKey);
   const captainName =
     customer.captainId == null ? null : (reference?.staff.find((user) => user.id === customer.captainId)?.name ?? null);
+  // The table's other bills are shown for a stored order only.
+  const tableChips = table.id != null && loaded != null ? chips : [];
 
-  const latest = useRef<Snapshot>(null as unknown as Snapshot);
-  latest.current = {
+  // Async work reads the screen through this as it stands when the work gets to it.
+  const latest = useLatest<Snapshot>({
     loaded,
+    orderType,
     table,
+    cart,
     customer,
+    discount,
     charges,
     preview,
     redemption: redeem,
@@ -217,52 +200,9 @@ export function BillingScreen({ view }: { view: View }) {
     printers,
     kotOn: features.kot,
     session,
-  };
-  // Members the snapshot of the actions does not carry.
-  const extra = useRef({ orderType, discount, t, toast });
-  extra.current = { orderType, discount, t, toast };
+  });
 
-  // ----- order state
-
-  const setCart = useCallback((next: CartLine[]) => {
-    cartRef.current = next;
-    setCartState(next);
-  }, []);
-
-  const loadOrder = useCallback(
-    (order: Order, lines?: CartLine[]) => {
-      latest.current.loaded = order;
-      setLoaded(order);
-      setOrderType(order.orderType);
-      setTable({ id: order.tableId ?? null, name: order.tableName ?? '' });
-      setCart(lines ?? cartFromOrder(order));
-      setCustomer({
-        name: order.customerName ?? '',
-        phone: order.customerPhone ?? '',
-        address: order.customerAddress ?? '',
-        pax: Number(order.pax) || 0,
-        note: order.note ?? '',
-        captainId: order.waiterId ?? null,
-      });
-      setDiscount({
-        type: order.discountType === 'percent' ? 'percent' : 'flat',
-        value: Number(order.discountValue) || 0,
-        code: order.couponCode ?? '',
-      });
-      setCharges({ packing: order.packingCharge, delivery: order.deliveryCharge, tip: order.tip });
-    },
-    [setCart],
-  );
-
-  // A change this screen made itself and did not load (a bill printed, a
-  // settlement): the copy it holds is current again, not an older one.
-  const keepRevision = useCallback((order: Order) => {
-    const current = latest.current.loaded;
-    if (!current || current.id !== order.id) return;
-    const next = { ...current, revision: order.revision };
-    latest.current.loaded = next;
-    setLoaded(next);
-  }, []);
+  // ----- saving and reloading
 
   const leaveTo = useCallback(
     (target: View) => {
@@ -272,59 +212,52 @@ export function BillingScreen({ view }: { view: View }) {
     [navigate],
   );
 
-  /**
-   * After a save refused for an older copy: the order as it now stands, with
-   * the lines added here and not saved, and the refusal to show.
-   */
-  const reloadChanged = useCallback(
-    async (orderId: number): Promise<Error> => {
-      const { t: tr, toast: show } = extra.current;
+  const saveCart = useMemo(() => {
+    /**
+     * After a save refused for an older copy: the order as it now stands, with
+     * the lines added here and not saved, and the refusal to show.
+     */
+    const reloadChanged = async (orderId: number): Promise<Error> => {
       const fetched = (await api.getOrder(orderId)) as Order;
-      const outcome = changedElsewhere(cartRef.current, fetched, tr);
+      const outcome = changedElsewhere(latest.current.cart, fetched, t);
       if (outcome.kind === 'leave') {
-        show(outcome.toast);
+        toast(outcome.toast);
         leaveTo({ page: 'floor' });
       } else {
-        loadOrder(outcome.order, outcome.cart);
+        dispatch({ type: 'reloaded', order: outcome.order });
       }
-      return new Error(tr(kChangedElsewhere));
-    },
-    [leaveTo, loadOrder],
-  );
+      return new Error(t(kChangedElsewhere));
+    };
 
-  const saveCart = useCallback(async (): Promise<Order> => {
-    const s = latest.current;
-    const sent = cartRef.current;
-    if (sent.length === 0) throw new Error(extra.current.t('Add at least one item.'));
-    let saved: Order;
-    try {
-      saved = (await api.saveOrder(
-        orderInput({
-          loaded: s.loaded,
-          orderType: extra.current.orderType,
-          tableId: s.table.id,
-          customer: s.customer,
-          discount: extra.current.discount,
-          charges: s.charges,
-          userId: s.session.user?.id ?? null,
-          cart: sent,
-        }),
-      )) as Order;
-    } catch (error) {
-      if (!s.loaded || errorText(error) !== kChangedElsewhere) throw error;
-      throw await reloadChanged(s.loaded.id);
-    }
-    // Lines picked while the save was on its way stay in the cart.
-    const sentKeys = new Set(sent.map((line) => line.key));
-    const later = cartRef.current.filter((line) => line.id === undefined && !sentKeys.has(line.key));
-    loadOrder(saved, [...cartFromOrder(saved), ...later]);
-    return saved;
-  }, [loadOrder, reloadChanged]);
+    return async (): Promise<Order> => {
+      const s = latest.current;
+      if (s.cart.length === 0) throw new Error(t('Add at least one item.'));
+      let saved: Order;
+      try {
+        saved = (await api.saveOrder(
+          orderInput({
+            loaded: s.loaded,
+            orderType: s.orderType,
+            tableId: s.table.id,
+            customer: s.customer,
+            discount: s.discount,
+            charges: s.charges,
+            userId: s.session.user?.id ?? null,
+            cart: s.cart,
+          }),
+        )) as Order;
+      } catch (error) {
+        if (!s.loaded || errorText(error) !== kChangedElsewhere) throw error;
+        throw await reloadChanged(s.loaded.id);
+      }
+      dispatch({ type: 'saved', order: saved, sentKeys: s.cart.map((line) => line.key) });
+      return saved;
+    };
+  }, [latest, leaveTo, t, toast]);
 
-  const lookupSeq = useRef(0);
   /** The customer record for a phone; only the newest lookup's answer is applied. */
   const lookupCustomer = useCallback(async (phone: string): Promise<Customer | null> => {
-    const seq = ++lookupSeq.current;
+    const ticket = lookups.current.begin();
     const text = phone.trim();
     if (text.length < 6) {
       setRecord(null);
@@ -336,32 +269,34 @@ export function BillingScreen({ view }: { view: View }) {
     } catch {
       found = null;
     }
-    if (seq === lookupSeq.current) setRecord(found);
+    if (lookups.current.isNewest(ticket)) setRecord(found);
     return found;
   }, []);
 
   // ----- opening
 
+  const opening = useLatest({ view, toast, lookupCustomer });
   useEffect(() => {
+    const { view: target, toast: show, lookupCustomer: lookup } = opening.current;
     let alive = true;
     (async () => {
       try {
         const data = await loadReference();
         if (alive) setReference(data);
       } catch (error) {
-        if (alive) toast(errorText(error), 'error');
+        if (alive) show(errorText(error), 'error');
       }
-      if (view.orderId == null) return;
+      if (target.orderId == null) return;
       try {
-        const order = (await api.getOrder(view.orderId)) as Order;
+        const order = (await api.getOrder(target.orderId)) as Order;
         if (!alive) return;
-        loadOrder(order);
+        dispatch({ type: 'loaded', order });
         // The strip and the redemption need the customer's record, as after the customer dialog.
-        if (order.customerPhone) void lookupCustomer(order.customerPhone);
+        if (order.customerPhone) void lookup(order.customerPhone);
       } catch (error) {
-        if (alive) toast(errorText(error), 'error');
+        if (alive) show(errorText(error), 'error');
       } finally {
-        if (alive) setOpened(true);
+        if (alive) dispatch({ type: 'opened' });
       }
     })();
     searchRef.current?.focus();
@@ -369,44 +304,32 @@ export function BillingScreen({ view }: { view: View }) {
       alive = false;
     };
     // Opens once: the shell builds a fresh screen for every target.
-  }, []);
+  }, [opening]);
 
   useEffect(() => {
     if (reference) searchRef.current?.focus();
   }, [reference]);
 
-  // Another customer (or none) ends a redemption.
-  useEffect(() => setRedeemOn(false), [record?.id]);
-
   // ----- happy hours
 
-  const lastOffer = useRef<{ code: string | null; zero: boolean } | null>(null);
-  const offer = reference ? currentOffer(reference.coupons, preview.subtotal, new Date()) : null;
-  const offerCode = offer?.code ?? null;
-  const zero = preview.subtotal === 0;
+  // Looked at again whenever the order changes: an offer's hour may have started or ended since.
+  const coupons = reference?.coupons;
+  const emptyBill = preview.subtotal === 0;
   useEffect(() => {
-    if (!reference || !opened) return;
-    const last = lastOffer.current;
-    if (last && last.code === offerCode && last.zero === zero) return;
-    lastOffer.current = { code: offerCode, zero };
-    const next = autoDiscount(extra.current.discount, offer, reference.coupons);
-    if (next) setDiscount(next);
-  });
+    if (!coupons) return;
+    dispatch({ type: 'offerChecked', offer: currentOffer(coupons, preview.subtotal, new Date()), coupons, emptyBill });
+  }, [coupons, draft, preview.subtotal, emptyBill]);
 
   // ----- other bills of the table
 
   // Read again after every load too: a merge or split keeps this order's id but changes the table's bills.
-  const chipSeq = useRef(0);
   useEffect(() => {
-    const seq = ++chipSeq.current;
-    if (table.id == null || loaded == null) {
-      setChips([]);
-      return;
-    }
+    const ticket = chipLoads.current.begin();
+    if (table.id == null || loaded == null) return;
     api
       .tableOrders(table.id)
       .then((rows) => {
-        if (seq === chipSeq.current) setChips(listOf<OrderSummary>(rows));
+        if (chipLoads.current.isNewest(ticket)) setChips(listOf<OrderSummary>(rows));
       })
       .catch(() => {});
   }, [table.id, loaded]);
@@ -432,24 +355,22 @@ export function BillingScreen({ view }: { view: View }) {
     () =>
       billingActions({
         latest,
-        cart: cartRef,
         busy: busyRef,
         saveCart,
-        loadOrder,
-        keepRevision,
+        dispatch,
         runAction,
         leaveTo,
         setDialog,
-        t: (text, values) => extra.current.t(text, values),
-        toast: (text, kind) => extra.current.toast(text, kind),
+        t,
+        toast,
       }),
-    [saveCart, loadOrder, keepRevision, runAction, leaveTo],
+    [latest, saveCart, runAction, leaveTo, t, toast],
   );
 
   useLeaveGuard(async () => {
     if (leavingRef.current) return true;
     const s = latest.current;
-    if (cartRef.current.length === 0 || !cartChanged(s.loaded, cartRef.current, s.preview.total, s.charges.tip)) return true;
+    if (s.cart.length === 0 || !cartChanged(s.loaded, s.cart, s.preview.total, s.charges.tip)) return true;
     try {
       const saved = await saveCart();
       toast(t('{label} saved', { label: orderLabel(saved, t) }));
@@ -463,20 +384,18 @@ export function BillingScreen({ view }: { view: View }) {
   // ----- changes made on waiter phones and the kitchen display
 
   const seenTick = useRef(tick);
-  const refreshSeq = useRef(0);
   useEffect(() => {
     if (tick === seenTick.current) return;
     seenTick.current = tick;
     if (busyRef.current || leavingRef.current) return;
-    const seq = ++refreshSeq.current;
+    const ticket = refreshes.current.begin();
     const before = latest.current;
-    const beforeType = extra.current.orderType;
     (async () => {
       let fetched: Order | null = null;
       try {
         if (before.loaded) {
           fetched = (await api.getOrder(before.loaded.id)) as Order;
-        } else if (beforeType === 'dine_in' && before.table.id != null) {
+        } else if (before.orderType === 'dine_in' && before.table.id != null) {
           const open = listOf<OrderSummary>(await api.tableOrders(before.table.id));
           if (open.length > 0) fetched = (await api.getOrder(open[0].id)) as Order;
         }
@@ -485,156 +404,108 @@ export function BillingScreen({ view }: { view: View }) {
       }
       const now = latest.current;
       // An action, a newer refresh or another order took over meanwhile.
-      if (seq !== refreshSeq.current || busyRef.current || leavingRef.current) return;
+      if (!refreshes.current.isNewest(ticket) || busyRef.current || leavingRef.current) return;
       if ((now.loaded?.id ?? null) !== (before.loaded?.id ?? null)) return;
-      const outcome = refreshOutcome(now.loaded, cartRef.current, fetched, extra.current.t);
+      const outcome = refreshOutcome(now.loaded, now.cart, fetched, t);
       if (outcome.kind === 'leave') {
         toast(outcome.toast);
         leaveTo({ page: 'floor' });
       } else if (outcome.kind === 'reload') {
-        loadOrder(outcome.order, outcome.cart);
+        dispatch({ type: 'reloaded', order: outcome.order });
         toast(outcome.toast);
       }
     })();
-  }, [tick, leaveTo, loadOrder, toast]);
+  }, [tick, latest, leaveTo, t, toast]);
 
-  // ----- cart operations for the menu side
+  // ----- cart operations
 
-  const setLineQty = useCallback(async (key: string, q: number) => {
-    const line = cartRef.current.find((candidate) => candidate.key === key);
+  const setLineQty = async (key: string, q: number) => {
+    const line = cart.find((candidate) => candidate.key === key);
     if (!line) return;
     const step = setQtyStep(line, q);
     if (step.approval) {
-      const s = latest.current;
-      const approver = await s.session.approve('void_item', {
-        orderId: s.loaded?.id ?? null,
+      const approver = await session.approve('void_item', {
+        orderId: loaded?.id ?? null,
         amount: step.approval.amount,
         detail: step.approval.detail,
       });
       if (!approver) return;
     }
-    setCart(applyQty(cartRef.current, key, q));
-  }, [setCart]);
+    dispatch({ type: 'qtySet', key, qty: q });
+  };
 
-  const onAdd = useCallback(
-    (item: Item, variant: Variant | null, addons: Addon[], qty: number) => {
-      const result = addToCart(cartRef.current, item, variant, addons, qty, priceOf);
-      if (!result.key) return;
-      setCart(result.cart);
-      setSelectedKey(result.key);
-    },
-    [priceOf, setCart],
-  );
+  const onAdd = (item: Item, variant: Variant | null, addons: Addon[], qty: number) =>
+    dispatch({ type: 'added', item, variant, addons, qty, area, key: newLineKey(item.id, variant?.id ?? null) });
 
-  const selectedRef = useRef<{ line: CartLine | null; key: string | null }>({ line: null, key: null });
-  selectedRef.current = { line: selected, key: selectedKey };
+  const onBumpSelected = (delta: 1 | -1) => {
+    if (selected) void setLineQty(selected.key, selected.qty + delta);
+  };
 
-  const menuHandlers = useMemo(
-    () => ({
-      onSelectStep: (delta: 1 | -1) => setSelectedKey(stepSelection(cartRef.current, selectedRef.current.key, delta)),
-      onBumpSelected: (delta: 1 | -1) => {
-        const line = selectedLine(cartRef.current, selectedRef.current.key);
-        if (line) void setLineQty(line.key, line.qty + delta);
-      },
-      onClearSelected: () => {
-        const line = selectedLine(cartRef.current, selectedRef.current.key);
-        if (!line) return;
-        void setLineQty(line.key, 0);
-        setSelectedKey(null);
-      },
-      onBack: () => navigate({ page: 'floor' }),
-    }),
-    [setLineQty, navigate],
-  );
+  const onClearSelected = () => {
+    if (!selected) return;
+    void setLineQty(selected.key, 0);
+    dispatch({ type: 'selected', key: null });
+  };
 
-  const onSpecialChanged = useCallback((itemId: number, on: boolean) => {
+  const onSpecialChanged = (itemId: number, on: boolean) => {
     setReference((data) =>
       data ? { ...data, items: data.items.map((item) => (item.id === itemId ? { ...item, isSpecial: on } : item)) } : data,
     );
-  }, []);
-
-  const chooseType = (type: OrderType) => {
-    setOrderType(type);
-    // A stored order keeps its charges; a new one starts with those of its type.
-    if (!loaded) setCharges((current) => ({ ...initialCharges(type, settings), tip: current.tip }));
   };
+
+  const chooseType = (type: OrderType) => dispatch({ type: 'typeChosen', orderType: type, settings });
 
   const openBill = (order: OrderSummary) =>
     navigate({ page: 'billing', orderType: 'dine_in', tableId: table.id ?? undefined, tableName: table.name || undefined, orderId: order.id });
 
-  // ----- keys of the whole screen
+  // ----- keys of the screen
 
-  const keyState = useRef({ actions, canSettle, canDiscount, kotOn: features.kot, cartEmpty: true });
-  keyState.current = { actions, canSettle, canDiscount, kotOn: features.kot, cartEmpty: cart.length === 0 };
+  const runKey = (command: BillingCommand) => {
+    switch (command) {
+      case 'kot':
+      case 'kotPrint':
+        if (features.kot) void actions.sendKotNow(command === 'kotPrint');
+        return;
+      case 'printBill':
+        void actions.issueBill();
+        return;
+      case 'settle':
+        void actions.settleNow();
+        return;
+      case 'hold':
+        if (cart.length > 0) void actions.holdOrder();
+        return;
+      case 'customer':
+        setDialog({ kind: 'customer' });
+        return;
+      case 'discount':
+        if (canDiscount) setDialog({ kind: 'discount' });
+        return;
+      case 'note':
+        if (selected) setDialog({ kind: 'note', key: selected.key });
+        return;
+      case 'charges':
+        setDialog({ kind: 'charges' });
+        return;
+      case 'switchTable':
+        setDialog({ kind: 'switch' });
+        return;
+      default: {
+        const mode = payModes.find((candidate) => `pay-${candidate.mode}` === command)?.mode;
+        if (mode && canSettle) setPayMode(mode);
+      }
+    }
+  };
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      const k = keyState.current;
-      const ctrl = event.ctrlKey || event.metaKey;
-      const fn = /^F(\d{1,2})$/.exec(event.key);
-      const fnNo = fn ? Number(fn[1]) : 0;
-      const save = ctrl && !event.altKey && event.code === 'KeyS';
-      // The web view's own meanings (help, reload, find…) would lose the cart.
-      if ((fnNo >= 1 && fnNo <= 10) || save) event.preventDefault();
-      if (topmostModal(document)) return;
-      if (save) {
-        if (!k.cartEmpty) void k.actions.holdOrder();
-        return;
-      }
-      if (fnNo >= 1 && fnNo <= 10) {
-        if (ctrl || event.altKey) return;
-        switch (fnNo) {
-          case 1:
-          case 2:
-            if (k.kotOn) void k.actions.sendKotNow(fnNo === 2);
-            break;
-          case 3:
-            void k.actions.issueBill();
-            break;
-          case 4:
-            void k.actions.settleNow();
-            break;
-          case 5:
-            if (!k.cartEmpty) void k.actions.holdOrder();
-            break;
-          case 6:
-            setDialog({ kind: 'customer' });
-            break;
-          case 7:
-            if (k.canDiscount) setDialog({ kind: 'discount' });
-            break;
-          case 8: {
-            const line = selectedLine(cartRef.current, selectedRef.current.key);
-            if (line) setDialog({ kind: 'note', key: line.key });
-            break;
-          }
-          case 9:
-            setDialog({ kind: 'charges' });
-            break;
-          case 10:
-            setDialog({ kind: 'switch' });
-            break;
-        }
-        return;
-      }
-      const digit = /^Digit([1-6])$/.exec(event.code);
-      if (event.altKey && !ctrl && digit) {
-        event.preventDefault();
-        if (k.canSettle) setPayMode(payModes[Number(digit[1]) - 1].mode);
-        return;
-      }
-      if (event.defaultPrevented || ctrl || event.altKey) return;
-      const active = document.activeElement;
-      if (isTextField(active) || event.key === '?' || event.key === '/') return;
-      const printable = event.key.length === 1;
-      if (event.key === ' ' && active && active.matches('button, a, [role="button"]')) return;
-      const moving = event.key.startsWith('Arrow') || event.key === 'Delete' || event.key === 'PageUp' || event.key === 'PageDown';
-      // Focusing the box before the key's default action lets the key go on into it.
-      if (printable || moving) searchRef.current?.focus();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  useScreenKeys({
+    rows: billingKeys,
+    run: runKey,
+    reserves: reservesBillingKey,
+    // Focusing the box before the key's default action lets the key go on into it.
+    unclaimed: (event) => {
+      if (typesIntoSearch(event, document.activeElement)) searchRef.current?.focus();
+    },
+  });
 
   // ----- layout
 
@@ -654,10 +525,10 @@ export function BillingScreen({ view }: { view: View }) {
           searchRef={searchRef}
           onAdd={onAdd}
           onSetQty={(key, qty) => void setLineQty(key, qty)}
-          onSelectStep={menuHandlers.onSelectStep}
-          onBumpSelected={menuHandlers.onBumpSelected}
-          onClearSelected={menuHandlers.onClearSelected}
-          onBack={menuHandlers.onBack}
+          onSelectStep={(delta) => dispatch({ type: 'selectionStepped', delta })}
+          onBumpSelected={onBumpSelected}
+          onClearSelected={onClearSelected}
+          onBack={() => navigate({ page: 'floor' })}
           onSpecialChanged={onSpecialChanged}
         />
       ) : (
@@ -675,7 +546,7 @@ export function BillingScreen({ view }: { view: View }) {
           canSplit={session.level('split') !== 'deny'}
           canCancel={session.level('cancel') !== 'deny'}
           busy={busy}
-          chips={chips}
+          chips={tableChips}
           onType={chooseType}
           onCustomer={() => setDialog({ kind: 'customer' })}
           onMove={() => setDialog({ kind: 'move' })}
@@ -693,14 +564,14 @@ export function BillingScreen({ view }: { view: View }) {
             canRedeem={redeem.possible && canSettle}
             redeemOn={redeemOn}
             pointValue={loyalty.pointValue}
-            onToggleRedeem={() => setRedeemOn((on) => !on)}
+            onToggleRedeem={() => setRedeemFor(redeemOn ? null : record.id)}
           />
         ) : null}
         <CartList
           cart={cart}
           selectedKey={selected?.key ?? null}
           kotOn={features.kot}
-          onSelect={setSelectedKey}
+          onSelect={(key) => dispatch({ type: 'selected', key })}
           onSetQty={(key, qty) => void setLineQty(key, qty)}
           onNote={(key) => setDialog({ kind: 'note', key })}
         />
@@ -779,7 +650,7 @@ export function BillingScreen({ view }: { view: View }) {
           staff={reference?.staff ?? []}
           lookup={lookupCustomer}
           onSave={(value) => {
-            setCustomer(value);
+            dispatch({ type: 'customerSet', customer: value });
             void lookupCustomer(value.phone);
             closeDialog();
           }}
@@ -793,7 +664,7 @@ export function BillingScreen({ view }: { view: View }) {
           coupons={reference?.coupons ?? []}
           orderId={loaded?.id ?? null}
           onApply={(next) => {
-            setDiscount(next);
+            dispatch({ type: 'discountSet', discount: next });
             closeDialog();
           }}
           onClose={closeDialog}
@@ -804,7 +675,7 @@ export function BillingScreen({ view }: { view: View }) {
           orderType={orderType}
           charges={charges}
           onApply={(next) => {
-            setCharges(next);
+            dispatch({ type: 'chargesSet', charges: next });
             closeDialog();
           }}
           onClose={closeDialog}
@@ -813,7 +684,7 @@ export function BillingScreen({ view }: { view: View }) {
       {noteLine ? (
         <ItemNoteDialog
           note={noteLine.note}
-          onSave={(note) => setCart(cartRef.current.map((line) => (line.key === noteLine.key ? { ...line, note } : line)))}
+          onSave={(note) => dispatch({ type: 'noteSet', key: noteLine.key, note })}
           onClose={closeDialog}
         />
       ) : null}

@@ -1,12 +1,12 @@
 // The actions that move an order along: hold, KOT, print, settle, cancel,
 // move, merge and split. Each runs alone under the screen's busy flag and
 // saves the cart first unless it says otherwise.
-import type { RefObject } from 'react';
+import type { Dispatch, RefObject } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import type { Printer } from '../../shared/eventHub';
 import type { View } from '../../shared/navigation';
-import type { Kot, Order, OrderSummary, Payment } from '../../shared/orders';
+import type { Kot, Order, OrderSummary, OrderType, Payment } from '../../shared/orders';
 import { billLines } from '../../shared/print/layouts';
 import { isReceiptPrinter, printKot, printLines } from '../../shared/printing';
 import type { Session } from '../../shared/session';
@@ -15,13 +15,17 @@ import type { ShowToast } from '../../shared/ui/toast';
 import { withPoints, type Redemption } from './loyalty';
 import { orderLabel, settlesAsPrinted, type BillPreview, type Translate } from './model';
 import { splitLines, type Chosen } from './split';
-import type { CartLine, Charges, CustomerFields, PayMode } from './types';
+import type { DraftEvent } from './draft';
+import type { CartLine, Charges, CustomerFields, Discount, PayMode } from './types';
 
 /** The screen's state as the actions read it at the moment they run. */
 export interface Snapshot {
   loaded: Order | null;
+  orderType: OrderType;
   table: { id: number | null; name: string };
+  cart: readonly CartLine[];
   customer: CustomerFields;
+  discount: Discount;
   charges: Charges;
   preview: BillPreview;
   redemption: Redemption;
@@ -39,12 +43,10 @@ export type OpenDialog =
 
 export interface ActionContext {
   latest: RefObject<Snapshot>;
-  cart: RefObject<CartLine[]>;
   busy: RefObject<boolean>;
   saveCart: () => Promise<Order>;
-  loadOrder: (order: Order) => void;
-  /** Takes the revision of a change made here and not loaded (a bill printed, a settlement). */
-  keepRevision: (order: Order) => void;
+  /** Changes the screen's order draft. */
+  dispatch: Dispatch<DraftEvent>;
   runAction: <T>(work: () => Promise<T>) => Promise<T | undefined>;
   /** Leaves on the screen's own account: the leave guard lets it through without saving. */
   leaveTo: (view: View) => void;
@@ -65,9 +67,9 @@ export function printsKotByItself(settings: Settings, stations: readonly Printer
   return settings.print_kot !== '0' && (isReceiptPrinter(settings) || stations.length > 0);
 }
 
-/** The actions over the screen's refs; built once per screen. */
+/** The actions over the screen's state as it stands when they run; built once per screen. */
 export function billingActions(ctx: ActionContext) {
-  const { latest, cart, busy, saveCart, loadOrder, keepRevision, runAction, leaveTo, setDialog, t, toast } = ctx;
+  const { latest, busy, saveCart, dispatch, runAction, leaveTo, setDialog, t, toast } = ctx;
   const now = () => latest.current;
   const backToFloor = () => leaveTo(floor);
   const stationsFailed = (names: string[]) => {
@@ -113,7 +115,7 @@ export function billingActions(ctx: ActionContext) {
       // The screen keeps the order as saved: should the print fail, settling prints the bill again.
       // Its next save must not be refused as if another device had printed it.
       const printed = (await api.printBill(order.id)) as Order;
-      keepRevision(printed);
+      dispatch({ type: 'revisionKept', order: printed });
       const { settings } = now();
       await printLines(billLines(printed, settings), settings, { openDrawer: false });
       toast(t('Bill {no} printed', { no: printed.billNo ?? '' }));
@@ -129,11 +131,11 @@ export function billingActions(ctx: ActionContext) {
     await runAction(async () => {
       const before = now();
       // A printed bill that nobody changed is settled as it is: the customer already holds it.
-      const asPrinted = settlesAsPrinted(before.loaded, cart.current, before.preview.total, before.charges.tip, before.customer);
+      const asPrinted = settlesAsPrinted(before.loaded, before.cart, before.preview.total, before.charges.tip, before.customer);
       const order = asPrinted && before.loaded ? before.loaded : await saveCart();
       await autoKot(order.id);
       const settled = (await api.settleOrder(order.id, payments, kind, ncReason)) as Order;
-      keepRevision(settled);
+      dispatch({ type: 'revisionKept', order: settled });
       done = true;
       if (!(asPrinted && kind === 'paid')) {
         const { settings } = now();
@@ -160,7 +162,7 @@ export function billingActions(ctx: ActionContext) {
       toast(t("You don't have permission to settle bills."), 'error');
       return;
     }
-    if (cart.current.length === 0) {
+    if (s.cart.length === 0) {
       toast(t('Add at least one item.'), 'error');
       return;
     }
@@ -219,7 +221,7 @@ export function billingActions(ctx: ActionContext) {
     runAction(async () => {
       const order = await saveCart();
       const merged = (await api.mergeOrders(other.id, order.id)) as Order;
-      loadOrder(merged);
+      dispatch({ type: 'loaded', order: merged });
       setDialog(null);
       const label = other.tableName ? t('Table {name}', { name: other.tableName }) : `#${other.id}`;
       toast(t('{label} merged', { label }));
@@ -228,7 +230,7 @@ export function billingActions(ctx: ActionContext) {
   const createSplit = (chosen: Chosen[]) =>
     runAction(async () => {
       // The choice names lines of the cart as it is now; the save gives new lines their ids.
-      const chosenFrom = cart.current;
+      const chosenFrom = now().cart;
       const order = await saveCart();
       let lines;
       try {
