@@ -30,12 +30,27 @@ export interface ScreenKeymap<Command extends string = string> {
   unclaimed?: (event: KeyboardEvent) => void;
 }
 
-/** The screen keymap registered now; the shell provides one holder per shell. */
+/** Where the screen shown registers its keymap; the shell makes one per shell. */
 export interface KeymapHolder {
-  screen: ScreenKeymap | null;
+  screen: () => ScreenKeymap | null;
+  /** Registers a screen's keymap; answers the function that takes it back. */
+  register: (keymap: ScreenKeymap) => () => void;
 }
 
-export const KeymapContext = createContext<KeymapHolder>({ screen: null });
+export function keymapHolder(): KeymapHolder {
+  let screen: ScreenKeymap | null = null;
+  return {
+    screen: () => screen,
+    register: (keymap) => {
+      screen = keymap;
+      return () => {
+        if (screen === keymap) screen = null;
+      };
+    },
+  };
+}
+
+export const KeymapContext = createContext<KeymapHolder>(keymapHolder());
 
 /** A screen registers its keys while it is shown. */
 export function useScreenKeys<Command extends string>(keymap: ScreenKeymap<Command>): void {
@@ -50,10 +65,7 @@ export function useScreenKeys<Command extends string>(keymap: ScreenKeymap<Comma
       reserves: (event) => latest.current.reserves?.(event) ?? false,
       unclaimed: (event) => latest.current.unclaimed?.(event),
     };
-    holder.screen = registered;
-    return () => {
-      if (holder.screen === registered) holder.screen = null;
-    };
+    return holder.register(registered);
   }, [holder, latest]);
 }
 
@@ -70,7 +82,7 @@ export function useKeymap(holder: KeymapHolder, shell: ShellKeymap): void {
   const latest = useLatest(shell);
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      const screen = holder.screen;
+      const screen = holder.screen();
       if (screen?.reserves?.(event)) event.preventDefault();
       if (latest.current.overDialogs(event)) return;
       if (topmostModal(document)) return;

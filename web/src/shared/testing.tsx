@@ -5,7 +5,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, vi } from 'vitest';
 import type { User } from './api';
 import { LanguageProvider } from './i18n/language';
-import { KeymapContext, useKeymap, type KeymapHolder } from './keymap';
+import { KeymapContext, keymapHolder, useKeymap } from './keymap';
 import type { Session } from './session';
 import { SettingsProvider } from './settings';
 import { ToastProvider } from './ui/toast';
@@ -116,7 +116,7 @@ const noShellKeys = { overDialogs: () => false, keys: () => {} };
 
 /** The window's one keymap without the shell's own keys, for a screen shown alone. */
 export function KeymapHost({ children }: { children: ReactNode }) {
-  const [holder] = useState<KeymapHolder>(() => ({ screen: null }));
+  const [holder] = useState(keymapHolder);
   useKeymap(holder, noShellKeys);
   return <KeymapContext.Provider value={holder}>{children}</KeymapContext.Provider>;
 }

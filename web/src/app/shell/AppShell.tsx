@@ -1,7 +1,7 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 import { BillingScreen } from '../../features/billing/BillingScreen';
 import { useEventHub } from '../../shared/eventHub';
-import { KeymapContext, type KeymapHolder } from '../../shared/keymap';
+import { KeymapContext, keymapHolder } from '../../shared/keymap';
 import { GuardContext, NavigationContext, mayLeave, type PageId, type View } from '../../shared/navigation';
 import { setCurrentScreen } from '../../shared/reporting';
 import { useSession } from '../../shared/session';
@@ -54,7 +54,7 @@ export function AppShell() {
   const current = showsBilling ? 'billing' : page;
   useEffect(() => setCurrentScreen(current), [current]);
 
-  const [keymap] = useState<KeymapHolder>(() => ({ screen: null }));
+  const [keymap] = useState(keymapHolder);
   useShellKeys(keymap, {
     offered,
     screen: screenRef,

@@ -185,7 +185,7 @@ export function BillingScreen({ view }: { view: View }) {
   const tableChips = table.id != null && loaded != null ? chips : [];
 
   // Async work reads the screen through this as it stands when the work gets to it.
-  const latest = useLatest<Snapshot>({
+  const latestRef = useLatest<Snapshot>({
     loaded,
     orderType,
     table,
@@ -212,14 +212,14 @@ export function BillingScreen({ view }: { view: View }) {
     [navigate],
   );
 
-  const saveCart = useMemo(() => {
-    /**
-     * After a save refused for an older copy: the order as it now stands, with
-     * the lines added here and not saved, and the refusal to show.
-     */
-    const reloadChanged = async (orderId: number): Promise<Error> => {
+  /**
+   * After a save refused for an older copy: the order as it now stands, with
+   * the lines added here and not saved, and the refusal to show.
+   */
+  const reloadChanged = useCallback(
+    async (orderId: number): Promise<Error> => {
       const fetched = (await api.getOrder(orderId)) as Order;
-      const outcome = changedElsewhere(latest.current.cart, fetched, t);
+      const outcome = changedElsewhere(latestRef.current.cart, fetched, t);
       if (outcome.kind === 'leave') {
         toast(outcome.toast);
         leaveTo({ page: 'floor' });
@@ -227,33 +227,35 @@ export function BillingScreen({ view }: { view: View }) {
         dispatch({ type: 'reloaded', order: outcome.order });
       }
       return new Error(t(kChangedElsewhere));
-    };
+    },
+    [latestRef, leaveTo, t, toast],
+  );
 
-    return async (): Promise<Order> => {
-      const s = latest.current;
-      if (s.cart.length === 0) throw new Error(t('Add at least one item.'));
-      let saved: Order;
-      try {
-        saved = (await api.saveOrder(
-          orderInput({
-            loaded: s.loaded,
-            orderType: s.orderType,
-            tableId: s.table.id,
-            customer: s.customer,
-            discount: s.discount,
-            charges: s.charges,
-            userId: s.session.user?.id ?? null,
-            cart: s.cart,
-          }),
-        )) as Order;
-      } catch (error) {
-        if (!s.loaded || errorText(error) !== kChangedElsewhere) throw error;
-        throw await reloadChanged(s.loaded.id);
-      }
-      dispatch({ type: 'saved', order: saved, sentKeys: s.cart.map((line) => line.key) });
-      return saved;
-    };
-  }, [latest, leaveTo, t, toast]);
+  const saveCart = useCallback(async (): Promise<Order> => {
+    const s = latestRef.current;
+    if (s.cart.length === 0) throw new Error(t('Add at least one item.'));
+    let saved: Order;
+    try {
+      saved = (await api.saveOrder(
+        orderInput({
+          loaded: s.loaded,
+          orderType: s.orderType,
+          tableId: s.table.id,
+          customer: s.customer,
+          discount: s.discount,
+          charges: s.charges,
+          userId: s.session.user?.id ?? null,
+          cart: s.cart,
+        }),
+      )) as Order;
+    } catch (error) {
+      if (!s.loaded || errorText(error) !== kChangedElsewhere) throw error;
+      throw await reloadChanged(s.loaded.id);
+    }
+    // Lines picked while the save was on its way stay in the cart.
+    dispatch({ type: 'saved', order: saved, sentKeys: s.cart.map((line) => line.key) });
+    return saved;
+  }, [latestRef, reloadChanged, t]);
 
   /** The customer record for a phone; only the newest lookup's answer is applied. */
   const lookupCustomer = useCallback(async (phone: string): Promise<Customer | null> => {
@@ -275,9 +277,9 @@ export function BillingScreen({ view }: { view: View }) {
 
   // ----- opening
 
-  const opening = useLatest({ view, toast, lookupCustomer });
+  const openingRef = useLatest({ view, toast, lookupCustomer });
   useEffect(() => {
-    const { view: target, toast: show, lookupCustomer: lookup } = opening.current;
+    const { view: target, toast: show, lookupCustomer: lookup } = openingRef.current;
     let alive = true;
     (async () => {
       try {
@@ -304,7 +306,7 @@ export function BillingScreen({ view }: { view: View }) {
       alive = false;
     };
     // Opens once: the shell builds a fresh screen for every target.
-  }, [opening]);
+  }, [openingRef]);
 
   useEffect(() => {
     if (reference) searchRef.current?.focus();
@@ -351,25 +353,23 @@ export function BillingScreen({ view }: { view: View }) {
     [runner],
   );
 
-  const actions = useMemo(
-    () =>
-      billingActions({
-        latest,
-        busy: busyRef,
-        saveCart,
-        dispatch,
-        runAction,
-        leaveTo,
-        setDialog,
-        t,
-        toast,
-      }),
-    [latest, saveCart, runAction, leaveTo, t, toast],
-  );
+  // Built at each use: the actions read the screen as it stands when they run.
+  const actions = () =>
+    billingActions({
+      now: () => latestRef.current,
+      isBusy: () => busyRef.current,
+      saveCart,
+      dispatch,
+      runAction,
+      leaveTo,
+      setDialog,
+      t,
+      toast,
+    });
 
   useLeaveGuard(async () => {
     if (leavingRef.current) return true;
-    const s = latest.current;
+    const s = latestRef.current;
     if (s.cart.length === 0 || !cartChanged(s.loaded, s.cart, s.preview.total, s.charges.tip)) return true;
     try {
       const saved = await saveCart();
@@ -389,7 +389,7 @@ export function BillingScreen({ view }: { view: View }) {
     seenTick.current = tick;
     if (busyRef.current || leavingRef.current) return;
     const ticket = refreshes.current.begin();
-    const before = latest.current;
+    const before = latestRef.current;
     (async () => {
       let fetched: Order | null = null;
       try {
@@ -402,7 +402,7 @@ export function BillingScreen({ view }: { view: View }) {
       } catch {
         return;
       }
-      const now = latest.current;
+      const now = latestRef.current;
       // An action, a newer refresh or another order took over meanwhile.
       if (!refreshes.current.isNewest(ticket) || busyRef.current || leavingRef.current) return;
       if ((now.loaded?.id ?? null) !== (before.loaded?.id ?? null)) return;
@@ -415,7 +415,7 @@ export function BillingScreen({ view }: { view: View }) {
         toast(outcome.toast);
       }
     })();
-  }, [tick, latest, leaveTo, t, toast]);
+  }, [tick, latestRef, leaveTo, t, toast]);
 
   // ----- cart operations
 
@@ -464,16 +464,16 @@ export function BillingScreen({ view }: { view: View }) {
     switch (command) {
       case 'kot':
       case 'kotPrint':
-        if (features.kot) void actions.sendKotNow(command === 'kotPrint');
+        if (features.kot) void actions().sendKotNow(command === 'kotPrint');
         return;
       case 'printBill':
-        void actions.issueBill();
+        void actions().issueBill();
         return;
       case 'settle':
-        void actions.settleNow();
+        void actions().settleNow();
         return;
       case 'hold':
-        if (cart.length > 0) void actions.holdOrder();
+        if (cart.length > 0) void actions().holdOrder();
         return;
       case 'customer':
         setDialog({ kind: 'customer' });
@@ -604,10 +604,10 @@ export function BillingScreen({ view }: { view: View }) {
         <div className="cart-actions">
           {features.kot ? (
             <>
-              <button type="button" className="btn btn-dark span-2" disabled={busy || !unsent} onClick={() => void actions.sendKotNow(false)}>
+              <button type="button" className="btn btn-dark span-2" disabled={busy || !unsent} onClick={() => void actions().sendKotNow(false)}>
                 {t('KOT')} <kbd>F1</kbd>
               </button>
-              <button type="button" className="btn btn-dark span-2" disabled={busy || !unsent} onClick={() => void actions.sendKotNow(true)}>
+              <button type="button" className="btn btn-dark span-2" disabled={busy || !unsent} onClick={() => void actions().sendKotNow(true)}>
                 {t('KOT+Print')} <kbd>F2</kbd>
               </button>
             </>
@@ -617,7 +617,7 @@ export function BillingScreen({ view }: { view: View }) {
             className={`btn btn-secondary ${features.kot ? 'span-2' : 'span-6'}`}
             title={t('Save and keep the order open')}
             disabled={busy || cart.length === 0}
-            onClick={() => void actions.holdOrder()}
+            onClick={() => void actions().holdOrder()}
           >
             {features.kot ? t('Hold') : t('Save / Hold')} <kbd>F5</kbd>
           </button>
@@ -625,7 +625,7 @@ export function BillingScreen({ view }: { view: View }) {
             type="button"
             className={`btn btn-secondary ${canSettle ? 'span-3' : 'span-6'}`}
             disabled={busy || cart.length === 0}
-            onClick={() => void actions.issueBill()}
+            onClick={() => void actions().issueBill()}
           >
             {t('Print Bill')} <kbd>F3</kbd>
           </button>
@@ -634,7 +634,7 @@ export function BillingScreen({ view }: { view: View }) {
               type="button"
               className="btn btn-primary span-3"
               disabled={busy || cart.length === 0}
-              onClick={() => void actions.settleNow()}
+              onClick={() => void actions().settleNow()}
             >
               {t('Save & Settle')} <kbd>F4</kbd>
             </button>
@@ -689,7 +689,7 @@ export function BillingScreen({ view }: { view: View }) {
         />
       ) : null}
       {dialog?.kind === 'part' ? (
-        <PartPaymentDialog total={redeem.toPay} onSettle={actions.settleParts} onClose={closeDialog} />
+        <PartPaymentDialog total={redeem.toPay} onSettle={(payments) => actions().settleParts(payments)} onClose={closeDialog} />
       ) : null}
       {dialog?.kind === 'nc' ? (
         <ReasonDialog
@@ -697,7 +697,7 @@ export function BillingScreen({ view }: { view: View }) {
           label={t('Reason')}
           placeholder={t("e.g. Owner's guest, staff meal")}
           confirmText={t('Save as NC')}
-          onConfirm={(reason) => actions.confirmNc(reason)}
+          onConfirm={(reason) => actions().confirmNc(reason)}
           onClose={closeDialog}
         />
       ) : null}
@@ -707,18 +707,18 @@ export function BillingScreen({ view }: { view: View }) {
           label={t('Reason')}
           placeholder={t('e.g. Customer left')}
           confirmText={t('Cancel order')}
-          onConfirm={(reason) => actions.confirmCancel(reason)}
+          onConfirm={(reason) => actions().confirmCancel(reason)}
           onClose={closeDialog}
         />
       ) : null}
       {dialog?.kind === 'move' ? (
-        <MoveTableDialog currentTableId={table.id} onMove={(target) => void actions.moveTo(target)} onClose={closeDialog} />
+        <MoveTableDialog currentTableId={table.id} onMove={(target) => void actions().moveTo(target)} onClose={closeDialog} />
       ) : null}
       {dialog?.kind === 'merge' && loaded ? (
-        <MergeDialog currentOrderId={loaded.id} onMerge={(other) => void actions.mergeFrom(other)} onClose={closeDialog} />
+        <MergeDialog currentOrderId={loaded.id} onMerge={(other) => void actions().mergeFrom(other)} onClose={closeDialog} />
       ) : null}
       {dialog?.kind === 'split' ? (
-        <SplitDialog lines={cart} onCreate={(chosen) => void actions.createSplit(chosen)} onClose={closeDialog} />
+        <SplitDialog lines={cart} onCreate={(chosen) => void actions().createSplit(chosen)} onClose={closeDialog} />
       ) : null}
       {dialog?.kind === 'switch' ? (
         <SwitchTableDialog

@@ -1,7 +1,7 @@
 // The actions that move an order along: hold, KOT, print, settle, cancel,
 // move, merge and split. Each runs alone under the screen's busy flag and
 // saves the cart first unless it says otherwise.
-import type { Dispatch, RefObject } from 'react';
+import type { Dispatch } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import type { Printer } from '../../shared/eventHub';
@@ -42,8 +42,10 @@ export type OpenDialog =
   | { kind: 'note'; key: string };
 
 export interface ActionContext {
-  latest: RefObject<Snapshot>;
-  busy: RefObject<boolean>;
+  /** The screen as it stands now. */
+  now: () => Snapshot;
+  /** An action is running. */
+  isBusy: () => boolean;
   saveCart: () => Promise<Order>;
   /** Changes the screen's order draft. */
   dispatch: Dispatch<DraftEvent>;
@@ -69,8 +71,7 @@ export function printsKotByItself(settings: Settings, stations: readonly Printer
 
 /** The actions over the screen's state as it stands when they run; built once per screen. */
 export function billingActions(ctx: ActionContext) {
-  const { latest, busy, saveCart, dispatch, runAction, leaveTo, setDialog, t, toast } = ctx;
-  const now = () => latest.current;
+  const { now, isBusy, saveCart, dispatch, runAction, leaveTo, setDialog, t, toast } = ctx;
   const backToFloor = () => leaveTo(floor);
   const stationsFailed = (names: string[]) => {
     if (names.length) {
@@ -156,7 +157,7 @@ export function billingActions(ctx: ActionContext) {
   };
 
   const settleNow = async () => {
-    if (busy.current) return;
+    if (isBusy()) return;
     const s = now();
     if (s.session.level('settle') === 'deny') {
       toast(t("You don't have permission to settle bills."), 'error');
