@@ -3,6 +3,7 @@ import type { User } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { isOn, type Customer, type OrderType } from '../../shared/orders';
+import { LoadSequence } from '../../shared/newest';
 import { roleLabels } from '../../shared/permissions';
 import { DialogButtons, Field, Select, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
@@ -47,17 +48,17 @@ export function CustomerDialog({
   const [captain, setCaptain] = useState(value.captainId == null ? '' : String(value.captainId));
   const [found, setFound] = useState<Customer | null>(null);
   // Only the newest lookup may fill the form: an older answer belongs to a number no longer typed.
-  const asked = useRef(0);
+  const asked = useRef(new LoadSequence());
 
   const find = async (number: string) => {
-    const ticket = ++asked.current;
+    const ticket = asked.current.begin();
     let customer: Customer | null = null;
     try {
       customer = await lookup(number);
     } catch {
       customer = null;
     }
-    if (ticket !== asked.current) return;
+    if (!asked.current.isNewest(ticket)) return;
     setFound(customer);
     if (!customer) return;
     const known = customer;
