@@ -151,7 +151,7 @@ export function BillingScreen({ view }: { view: View }) {
     const areaId = reference.tableAreas.get(table.id);
     return reference.areas.find((candidate) => candidate.id === areaId) ?? null;
   }, [reference, orderType, table.id]);
-  const priceOf = useMemo(() => (paise: number) => areaPrice(paise, area), [area]);
+  const priceOf = useCallback((paise: number) => areaPrice(paise, area), [area]);
   const markupValue = Number(area?.markupValue ?? 0);
   const markupChip =
     area && markupValue > 0
