@@ -163,7 +163,7 @@ describe('billing screen', () => {
     navigated = [];
     stored = order({ status: 'printed', billNo: 'B-7' });
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
-    await act(async () => dom.container.querySelector<HTMLButtonElement>('.cart-line button[aria-label="+"]')!.click());
+    await act(async () => dom.container.querySelector<HTMLButtonElement>('.cart-line button[aria-label^="One more "]')!.click());
     await press('F4');
     expect(sent('save_order')).toHaveLength(1);
     expect(sent('settle_order')[0].args).toMatchObject({ payments: [{ mode: 'cash', amount: 30000 }] });

@@ -587,7 +587,7 @@ export function BillingScreen({ view }: { view: View }) {
           onCharges={() => setDialog({ kind: 'charges' })}
         />
         {canSettle ? (
-          <div className="pay-modes" role="radiogroup">
+          <div className="pay-modes" role="radiogroup" aria-label={t('Payment mode')}>
             {payModes.map(({ mode, label, key }) => (
               <label key={mode} className={payMode === mode ? 'pay-mode pay-mode-on' : 'pay-mode'} title={key}>
                 <input type="radio" name="pay-mode" checked={payMode === mode} onChange={() => setPayMode(mode)} />

@@ -39,6 +39,7 @@ export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote 
             const sent = kotOn && line.kotQty > 0 && line.kotQty === line.qty;
             const selected = cart.length > 1 && line.key === selectedKey;
             const addonSum = line.addons.reduce((sum, addon) => sum + addon.price, 0);
+            const name = lineLabel(line);
             return (
               <div
                 key={line.key}
@@ -50,7 +51,7 @@ export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote 
                   type="button"
                   className="cart-remove"
                   title={t('Remove')}
-                  aria-label={t('Remove')}
+                  aria-label={t('Remove {name}', { name })}
                   onClick={(event) => {
                     event.stopPropagation();
                     onSetQty(line.key, 0);
@@ -60,7 +61,7 @@ export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote 
                 </button>
                 <div className="cart-item">
                   <div className="cart-name">
-                    {lineLabel(line)}
+                    {name}
                     {sent ? <Check size={14} className="cart-sent" aria-hidden /> : null}
                   </div>
                   {line.addons.length > 0 ? (
@@ -80,17 +81,18 @@ export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote 
                   </button>
                 </div>
                 <div className="cart-qty" onClick={(event) => event.stopPropagation()}>
-                  <button type="button" className="qty-btn" aria-label="-" onClick={() => onSetQty(line.key, line.qty - 1)}>
+                  <button type="button" className="qty-btn" aria-label={t('One less {name}', { name })} onClick={() => onSetQty(line.key, line.qty - 1)}>
                     <Minus size={14} />
                   </button>
                   <input
                     className="qty-input"
                     inputMode="numeric"
+                    aria-label={t('Quantity of {name}', { name })}
                     value={String(line.qty)}
                     onFocus={() => onSelect(line.key)}
                     onChange={(event) => onSetQty(line.key, typedQty(event.target.value))}
                   />
-                  <button type="button" className="qty-btn" aria-label="+" onClick={() => onSetQty(line.key, line.qty + 1)}>
+                  <button type="button" className="qty-btn" aria-label={t('One more {name}', { name })} onClick={() => onSetQty(line.key, line.qty + 1)}>
                     <Plus size={14} />
                   </button>
                 </div>

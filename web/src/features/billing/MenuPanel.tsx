@@ -239,6 +239,7 @@ export function MenuPanel(props: MenuPanelProps) {
             ref={searchRef}
             data-search=""
             className="input menu-search"
+            aria-label={t('Search the menu')}
             placeholder={t('Type item name or code · 3*pan adds 3 · arrows + Enter')}
             value={text}
             spellCheck={false}

@@ -54,14 +54,16 @@ export function SplitDialog({
                   ) : null}
                 </span>
                 <span className="bd-qty">
-                  <Button aria-label="−" disabled={count === 0} onClick={() => set(line, count - 1)}>
+                  <Button aria-label={t('One less {name}', { name: lineLabel(line) })} disabled={count === 0} onClick={() => set(line, count - 1)}>
                     <Minus size={14} />
                   </Button>
                   <span className="bd-qty-count">{count}</span>
-                  <Button aria-label="+" disabled={count >= line.qty} onClick={() => set(line, count + 1)}>
+                  <Button aria-label={t('One more {name}', { name: lineLabel(line) })} disabled={count >= line.qty} onClick={() => set(line, count + 1)}>
                     <Plus size={14} />
                   </Button>
-                  <Button onClick={() => set(line, line.qty)}>{t('All')}</Button>
+                  <Button aria-label={t('All of {name}', { name: lineLabel(line) })} onClick={() => set(line, line.qty)}>
+                    {t('All')}
+                  </Button>
                 </span>
               </div>
             );

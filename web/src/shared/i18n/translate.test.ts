@@ -52,27 +52,27 @@ describe('Marathi dictionaries', () => {
     expect(problems).toEqual([]);
   });
 
-  it('the desktop dictionary only rewords keys of the module dictionaries, and wins', () => {
+  it('the desktop dictionary only rewords keys of the module dictionaries, and the page shows its wording', () => {
     const modules = marathiModules.filter(([name]) => name !== 'mr/desktop');
     const desktop = Object.fromEntries(marathiModules)['mr/desktop'];
+    const mismatches: string[] = [];
     for (const [key, value] of Object.entries(desktop)) {
-      expect(modules.some(([, d]) => key in d), key).toBe(true);
-      expect(marathi[key]).toBe(value);
+      if (!modules.some(([, d]) => key in d)) mismatches.push(`"${key}" is in no module dictionary`);
+      const shown = translateWith(marathi, 'mr', key);
+      if (shown !== value) mismatches.push(`"${key}" shows "${shown}", the desktop dictionary says "${value}"`);
     }
-    expect(marathi['Inventory']).toBe(desktop['Inventory']);
+    expect(mismatches).toEqual([]);
   });
 
-  it('the nine dictionaries merge in their fixed order', () => {
-    expect(marathiModules.map(([name]) => name)).toEqual([
-      'mr/billing',
-      'mr/common',
-      'mr/keyboard',
-      'mr/manage',
-      'mr/operations',
-      'mr/setup',
-      'mr/shell',
-      'mr/updates',
-      'mr/desktop',
-    ]);
+  // Rows where a module dictionary words a key otherwise than the counter's window does.
+  it.each([
+    ['Dine In', 'डाइन-इन (टेबलवर)'],
+    ['KOT #{n} sent', 'KOT #{n} पाठवली'],
+    ['Table {name}', 'टेबल {name}'],
+    ['{label} on hold', '{label} होल्डवर ठेवले'],
+    ['Inventory', 'स्टॉक'],
+    ['Close Lumvaro?', 'Lumvaro बंद करायचे का?'],
+  ])('Marathi shows "%s" as the desktop dictionary words it', (key, wording) => {
+    expect(translateWith(marathi, 'mr', key)).toBe(wording);
   });
 });

@@ -1,11 +1,15 @@
 import { X } from 'lucide-react';
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { useT } from '../i18n/language';
 import { useLatest } from '../useLatest';
-import { handleDialogKey, initialFocus, topmostModal } from './dialogKeys';
+import { handleDialogKey, initialFocus, kCloseMark, topmostModal } from './dialogKeys';
 
 export type DialogWidth = 'small' | 'medium' | 'large' | 'wider';
 
-/** The modal frame of every dialog. Other code finds an open dialog by its `data-modal` mark. */
+/**
+ * The modal frame of every dialog. Other code finds an open dialog by its
+ * `data-modal` mark; its title names it for assistive technology.
+ */
 export function Dialog({
   title,
   onClose,
@@ -19,6 +23,8 @@ export function Dialog({
   footer?: ReactNode;
   width?: DialogWidth;
 }) {
+  const t = useT();
+  const titleId = useId();
   const box = useRef<HTMLDivElement>(null);
   const close = useLatest(onClose);
 
@@ -49,10 +55,18 @@ export function Dialog({
         if (box.current && !box.current.contains(event.target as Node)) close.current();
       }}
     >
-      <div ref={box} className={`dialog dialog-${width}`} data-modal="" role="dialog" aria-modal="true">
+      <div ref={box} className={`dialog dialog-${width}`} data-modal="" role="dialog" aria-modal="true" aria-labelledby={titleId}>
         <div className="dialog-head">
-          <h2>{title}</h2>
-          <button type="button" className="dialog-close" title="Esc" aria-label="Esc" tabIndex={-1} onClick={() => close.current()}>
+          <h2 id={titleId}>{title}</h2>
+          <button
+            type="button"
+            className="dialog-close"
+            {...{ [kCloseMark]: '' }}
+            title={`${t('Close')} (Esc)`}
+            aria-label={t('Close')}
+            aria-keyshortcuts="Escape"
+            onClick={() => close.current()}
+          >
             <X size={18} />
           </button>
         </div>

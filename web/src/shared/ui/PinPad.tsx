@@ -66,7 +66,7 @@ export function PinPad({
   const press = (digit: string) => setPin((p) => pinAppend(p, digit));
   return (
     <div className="pinpad" ref={pad}>
-      <div className="pin-dots" aria-label={t('PIN')} data-count={pin.length}>
+      <div className="pin-dots" role="img" aria-label={t('PIN')} data-count={pin.length}>
         {Array.from({ length: dots }, (_, i) => (
           <span key={i} className={i < pin.length ? 'pin-dot pin-dot-on' : 'pin-dot'} />
         ))}

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { handleDialogKey, initialFocus, topmostModal } from './dialogKeys';
+import { handleDialogKey, initialFocus, kCloseMark, topmostModal } from './dialogKeys';
 
 beforeAll(() => {
   // jsdom draws nothing; treat everything as drawn except hidden subtrees.
@@ -108,10 +108,12 @@ describe('dialog keys', () => {
     expect(press(box, 'Tab').prevented).toBe(false);
   });
 
-  it('opening focuses the first field, else the primary, else the first focusable', () => {
+  it('opening focuses the first field, else the primary, else the first focusable but the close button', () => {
     expect(initialFocus(dialog(el('button'), el('input', { type: 'hidden' }), el('select', { id: 's' })))?.id).toBe('s');
     expect(initialFocus(dialog(el('button', { id: 'c' }), el('button', { id: 'p', 'data-primary': '' })))?.id).toBe('p');
     expect(initialFocus(dialog(el('button', { tabindex: '-1' }), el('button', { id: 'c' })))?.id).toBe('c');
+    expect(initialFocus(dialog(el('button', { id: 'x', [kCloseMark]: '' }), el('button', { id: 'c' })))?.id).toBe('c');
+    expect(initialFocus(dialog(el('button', { id: 'x', [kCloseMark]: '' }), el('p')))?.id).toBe('x');
   });
 
   it('only the last dialog in the document is the topmost', () => {

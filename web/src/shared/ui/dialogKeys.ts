@@ -3,6 +3,8 @@
 
 const kFocusable = 'button, a[href], input:not([type="hidden"]), select, textarea, [tabindex]';
 const kFields = 'input:not([type="hidden"]), select, textarea';
+/** Marks the frame's close button: Tab reaches it, but a dialog does not open on it. */
+export const kCloseMark = 'data-dialog-close';
 
 /** Drawn elements have boxes; display:none ones (and their children) have none. */
 export function isVisible(element: Element): boolean {
@@ -36,7 +38,8 @@ export function initialFocus(dialog: Element): HTMLElement | null {
   if (field) return field;
   const primary = [...dialog.querySelectorAll<HTMLElement>('[data-primary]')].find(enabled);
   if (primary) return primary;
-  return focusableIn(dialog)[0] ?? null;
+  const focusable = focusableIn(dialog);
+  return focusable.find((el) => !el.hasAttribute(kCloseMark)) ?? focusable[0] ?? null;
 }
 
 export interface DialogKey {

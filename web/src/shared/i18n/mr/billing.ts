@@ -17,6 +17,13 @@ export const billing: Dictionary = {
     'कॅश ड्रॉवर रिसीट प्रिंटरमधून (LAN किंवा USB) उघडतो. तो सेटिंग्ज → प्रिंटर मध्ये सेट करा.',
 
   // Billing screen: order, cart, totals, pay modes and actions
+  'Search the menu': 'मेनूमध्ये शोधा',
+  'Remove {name}': '{name} काढा',
+  'One less {name}': '{name} एकने कमी करा',
+  'One more {name}': '{name} एकने वाढवा',
+  'Quantity of {name}': '{name} ची संख्या',
+  'All of {name}': 'सर्व {name}',
+  'Payment mode': 'पेमेंटची पद्धत',
   'Dine In': 'डाइन-इन',
   'Pick Up': 'पिक-अप',
   Delivery: 'डिलिव्हरी',

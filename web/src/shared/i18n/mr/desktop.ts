@@ -9,4 +9,8 @@ export const desktop: Dictionary = {
   'Table Setup': 'टेबलांची मांडणी',
   'Table setup': 'टेबलांची मांडणी',
   'Close Lumvaro?': 'Lumvaro बंद करायचे का?',
+  'Dine In': 'डाइन-इन (टेबलवर)',
+  'KOT #{n} sent': 'KOT #{n} पाठवली',
+  'Table {name}': 'टेबल {name}',
+  '{label} on hold': '{label} होल्डवर ठेवले',
 };
