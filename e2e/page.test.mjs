@@ -1,6 +1,7 @@
 // End-to-end test of the page frame in Debian's Chromium against the real
 // program in headless mode, with a data directory of its own.
 import { join } from 'node:path';
+import { accessibilityProblems, focusStaysIn } from './accessibility.mjs';
 import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, startProgram, stepRunner } from './harness.mjs';
 
 const kCashierName = 'Asha <b>Rao</b>';
@@ -19,33 +20,64 @@ try {
   const { pageErrors, typePin } = opened;
   setPage(page);
 
-  const pinError = (text) => page.locator('.pin-error', { hasText: text }).waitFor();
-  const dots = () => page.locator('.pin-dots').first().getAttribute('data-count');
-  const tick = (n) => page.locator(`.shell[data-tick="${n}"]`).waitFor({ timeout: 5000 });
+  const pinError = (text) => page.getByRole('alert').filter({ hasText: text }).waitFor();
+  const dots = () => page.getByRole('img', { name: 'PIN' }).getAttribute('data-count');
+  const header = page.getByRole('banner');
+  const userMenu = page.getByRole('menu');
+  const dialogs = page.getByRole('dialog');
+  const closedDialogs = () => dialogs.first().waitFor({ state: 'detached' });
   const send = (name) => page.evaluate((event) => window.__lumvaroEvent(event, null), name);
   const openUserMenu = async () => {
-    await page.locator('.user-chip').click();
-    await page.locator('.user-panel').waitFor();
+    await header.getByRole('button', { name: /Owner|Asha/ }).click();
+    await userMenu.waitFor();
+  };
+  // What the event hub's count drives: the floor reads the tables again once per change.
+  let floorReads = 0;
+  page.on('request', (request) => {
+    if (new URL(request.url()).pathname === '/ipc/table_status') floorReads += 1;
+  });
+  /** Waits until the floor was read `n` times since `since`, then checks that no more reads follow. */
+  const floorReadsSince = async (since, n) => {
+    const until = Date.now() + 5000;
+    while (floorReads - since < n && Date.now() < until) await page.waitForTimeout(25);
+    await page.waitForTimeout(300);
+    assert(floorReads - since === n, `the floor was read ${floorReads - since} times, expected ${n}`);
+  };
+  /** The count of floor reads once the floor has settled after a login. */
+  const settledFloorReads = async () => {
+    await page.getByRole('heading', { name: 'Pick Up & Delivery' }).waitFor();
+    let seen = -1;
+    while (seen !== floorReads) {
+      seen = floorReads;
+      await page.waitForTimeout(300);
+    }
+    return floorReads;
   };
 
   await step('the PIN screen comes first, with the first-login hint', async () => {
     await page.goto(url);
-    await page.locator('.pin-card').waitFor();
+    await page.getByRole('heading', { name: 'Lumvaro' }).waitFor();
     await page.getByText('enter your PIN').waitFor();
-    assert((await page.locator('.pin-hint b').textContent()) === 'Staff', 'Staff is bold in the hint');
+    const staff = page.getByText('Staff', { exact: true });
+    assert((await staff.evaluate((element) => element.tagName)) === 'B', 'Staff is bold in the hint');
     await page.evaluate(() => document.fonts.ready);
     await page.screenshot({ path: join(shots, 'pin-en.png') });
+  });
+
+  await step('the PIN screen has no serious accessibility problem', async () => {
+    const problems = await accessibilityProblems(page);
+    assert(problems === '', problems);
   });
 
   await step('a wrong PIN twice shows the sentence and clears the PIN each time', async () => {
     await typePin('9999');
     await pinError('Wrong PIN.');
     assert((await dots()) === '0', 'PIN cleared after the first refusal');
-    for (const digit of ['9', '8', '7', '6']) await page.locator('.pin-key', { hasText: digit }).click();
+    for (const digit of ['9', '8', '7', '6']) await page.getByRole('button', { name: digit, exact: true }).click();
     assert((await dots()) === '4', 'four digits typed on the pad');
-    await page.locator('.pin-key-ok').click();
-    await page.waitForFunction(() => document.querySelector('.pin-dots')?.getAttribute('data-count') === '0');
+    await page.getByRole('button', { name: 'OK', exact: true }).click();
     await pinError('Wrong PIN.');
+    await page.getByRole('img', { name: 'PIN' }).and(page.locator('[data-count="0"]')).waitFor();
   });
 
   await step('switch to मराठी and back on the PIN screen', async () => {
@@ -55,6 +87,8 @@ try {
     assert((await call('get_settings')).language === 'mr', 'language saved as a setting');
     await page.evaluate(() => document.fonts.ready);
     await page.screenshot({ path: join(shots, 'pin-mr.png') });
+    const problems = await accessibilityProblems(page);
+    assert(problems === '', `in मराठी: ${problems}`);
     await page.getByRole('button', { name: 'English' }).click();
     await page.getByText('enter your PIN').waitFor();
     assert((await call('get_settings')).language === 'en', 'English saved');
@@ -62,8 +96,8 @@ try {
 
   await step('log in with the default owner PIN', async () => {
     await typePin(ownerPin);
-    await page.locator('.header').waitFor();
-    assert((await page.locator('.user-chip').getAttribute('title')) === 'Owner (Owner)', 'owner chip');
+    await header.waitFor();
+    assert((await header.getByRole('button', { name: /Owner/ }).getAttribute('title')) === 'Owner (Owner)', 'owner chip');
     await page.screenshot({ path: join(shots, 'shell-en.png') });
     await openUserMenu();
     await page.screenshot({ path: join(shots, 'shell-menu-en.png') });
@@ -71,38 +105,36 @@ try {
 
   await step('switch to मराठी in the user menu and back', async () => {
     // A new language rebuilds the shell (its menu closed): wait for that before opening it again.
-    await page.locator('.user-panel').getByRole('button', { name: 'मराठी' }).click();
-    await page.locator('.user-role', { hasText: 'मालक' }).waitFor();
-    await page.locator('.user-panel').waitFor({ state: 'detached' });
+    await userMenu.getByRole('button', { name: 'मराठी' }).click();
+    await header.getByText('मालक').waitFor();
+    await userMenu.waitFor({ state: 'detached' });
     await openUserMenu();
-    await page.locator('.user-panel').getByText('स्क्रीन लॉक करा').waitFor();
+    await userMenu.getByText('स्क्रीन लॉक करा').waitFor();
     await page.evaluate(() => document.fonts.ready);
     await page.screenshot({ path: join(shots, 'shell-menu-mr.png') });
-    await page.locator('.user-panel').getByRole('button', { name: 'English' }).click();
-    await page.locator('.user-role', { hasText: 'Owner' }).waitFor();
-    await page.locator('.user-panel').waitFor({ state: 'detached' });
+    await userMenu.getByRole('button', { name: 'English' }).click();
+    await header.getByText('Owner', { exact: true }).last().waitFor();
+    await userMenu.waitFor({ state: 'detached' });
     await openUserMenu();
-    await page.locator('.user-panel').getByText('Lock screen').waitFor();
+    await userMenu.getByText('Lock screen').waitFor();
     await page.keyboard.press('Escape');
   });
 
-  await step('a data-changed event raises tick', async () => {
-    await tick(0);
+  await step('each data-changed event reads the floor again once', async () => {
+    const since = await settledFloorReads();
     await send('data-changed');
-    await tick(1);
+    await floorReadsSince(since, 1);
     await send('data-changed');
-    await tick(2);
+    await floorReadsSince(since, 2);
   });
 
-  await step('lock and log in again: tick starts at 0 and one event counts once', async () => {
+  await step('lock and log in again: one event still reads the floor once', async () => {
     await page.keyboard.press('Control+L');
-    await page.locator('.pin-card').waitFor();
+    await page.getByText('enter your PIN').waitFor();
     await typePin(ownerPin);
-    await tick(0);
+    const since = await settledFloorReads();
     await send('data-changed');
-    await tick(1);
-    await page.waitForTimeout(200);
-    await tick(1);
+    await floorReadsSince(since, 1);
   });
 
   await step('? opens the shortcut list and Escape closes it', async () => {
@@ -110,25 +142,31 @@ try {
     await page.getByRole('heading', { name: 'Keyboard shortcuts' }).waitFor();
     await page.screenshot({ path: join(shots, 'shortcuts-en.png') });
     await page.keyboard.press('Escape');
-    await page.locator('[data-modal]').waitFor({ state: 'detached' });
+    await closedDialogs();
   });
 
-  await step('closing the window asks first', async () => {
+  await step('closing the window asks first; Tab stays in the question', async () => {
     await send('close-requested');
-    await page.getByRole('heading', { name: 'Close Lumvaro?' }).waitFor();
-    await page.getByText('Waiter phones and the kitchen display also stop working.', { exact: false }).waitFor();
+    const question = page.getByRole('dialog', { name: 'Close Lumvaro?' });
+    await question.waitFor();
+    await question.getByText('Waiter phones and the kitchen display also stop working.', { exact: false }).waitFor();
+    await focusStaysIn(page, question, ['Close', 'Keep open', 'Close Lumvaro']);
     await page.keyboard.press('Escape');
-    await page.locator('[data-modal]').waitFor({ state: 'detached' });
+    await closedDialogs();
     await send('close-requested');
     // Headless mode has no window to destroy: the refusal leaves the button usable.
-    const close = page.getByRole('button', { name: 'Close Lumvaro' });
+    const close = question.getByRole('button', { name: 'Close Lumvaro' });
     await close.click();
-    await page.waitForFunction(() => {
-      const button = [...document.querySelectorAll('[data-modal] button')].find((b) => b.textContent === 'Close Lumvaro');
-      return button && !button.disabled;
-    });
-    await page.getByRole('button', { name: 'Keep open' }).click();
-    await page.locator('[data-modal]').waitFor({ state: 'detached' });
+    const until = Date.now() + 5000;
+    while (!(await close.isEnabled()) && Date.now() < until) await page.waitForTimeout(25);
+    assert(await close.isEnabled(), 'Close Lumvaro is usable again');
+    await question.getByRole('button', { name: 'Keep open' }).click();
+    await closedDialogs();
+  });
+
+  await step('the floor has no serious accessibility problem', async () => {
+    const problems = await accessibilityProblems(page);
+    assert(problems === '', problems);
   });
 
   await step('a cashier opening the cash drawer gets the approval box; the approval is audited', async () => {
@@ -141,30 +179,31 @@ try {
     // A network printer nobody listens on: the drawer pulse then fails after approval.
     await call('save_settings', { settings: { printer_type: 'lan', printer_host: '127.0.0.1', printer_port: '1' } });
     await page.reload();
-    await page.locator('.pin-card').waitFor();
+    await page.getByText('enter your PIN').waitFor();
     await typePin(kCashierPin);
-    await page.locator('.header').waitFor();
+    await header.waitFor();
     // Names are shown as text, never read as markup.
-    assert((await page.locator('.user-name').textContent()) === kCashierName, 'name shown as typed');
-    assert((await page.locator('.user-chip b').count()) === 0, 'no markup from a name');
+    const chip = header.getByRole('button', { name: /Asha/ });
+    assert((await chip.getByText(kCashierName, { exact: true }).count()) === 1, 'name shown as typed');
+    assert((await chip.locator('b').count()) === 0, 'no markup from a name');
 
     await openUserMenu();
     await page.getByRole('button', { name: 'Open cash drawer' }).click();
-    await page.getByRole('heading', { name: 'Manager approval' }).waitFor();
-    await page.locator('.approval-band', { hasText: 'Open cash drawer (no sale)' }).waitFor();
+    const approval = page.getByRole('dialog', { name: 'Manager approval' });
+    await approval.getByText('Open cash drawer (no sale)').waitFor();
     await typePin('0000');
     await pinError('Wrong PIN.');
     await typePin(kCashierPin);
     await pinError('This PIN cannot approve. Ask a manager.');
     await page.screenshot({ path: join(shots, 'approval-en.png') });
     await page.keyboard.press('Escape');
-    await page.locator('[data-modal]').waitFor({ state: 'detached' });
+    await closedDialogs();
 
     await openUserMenu();
     await page.getByRole('button', { name: 'Open cash drawer' }).click();
-    await page.getByRole('heading', { name: 'Manager approval' }).waitFor();
+    await approval.waitFor();
     await typePin(ownerPin);
-    await page.locator('[data-modal]').waitFor({ state: 'detached' });
+    await closedDialogs();
     await page.locator('.toast-error').waitFor();
 
     const today = new Date();

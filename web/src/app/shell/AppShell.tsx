@@ -1,6 +1,5 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 import { BillingScreen } from '../../features/billing/BillingScreen';
-import { useEventHub } from '../../shared/eventHub';
 import { KeymapContext, keymapHolder } from '../../shared/keymap';
 import { GuardContext, NavigationContext, mayLeave, type PageId, type View } from '../../shared/navigation';
 import { setCurrentScreen } from '../../shared/reporting';
@@ -21,7 +20,6 @@ export function AppShell() {
   const { canSee, lock } = session;
   const { kot } = useFeatures();
   const { settings } = useSettings();
-  const { tick } = useEventHub();
   const guards = useContext(GuardContext);
   const [view, setView] = useState<View>({ page: 'floor' });
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
@@ -70,7 +68,7 @@ export function AppShell() {
   return (
     <NavigationContext.Provider value={navigation}>
       <KeymapContext.Provider value={keymap}>
-        <div className="shell" data-tick={tick}>
+        <div className="shell">
           <header className="header">
             <button type="button" className="header-logo" onClick={() => navigate({ page: 'floor' })} title="Lumvaro">
               <Logo size={30} />
