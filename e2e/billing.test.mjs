@@ -5,6 +5,7 @@
 // kitchen station and keep every job's bytes.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { accessibilityProblems } from './accessibility.mjs';
 import {
   assert,
   counterPage,
@@ -146,47 +147,58 @@ try {
 
   // ----- the page
 
+  const banner = page.getByRole('banner');
   const login = async (pin) => {
-    await page.locator('.pin-card').waitFor();
+    await page.getByText(/enter your PIN|तुमचा PIN टाका/).waitFor();
     await typePin(pin);
-    await page.locator('.header').waitFor();
+    await banner.waitFor();
   };
-  const toast = (words) => page.locator('.toast', { hasText: words }).first().waitFor();
-  const tableTile = (name) => page.locator('.table-tile', { has: page.locator('.table-tile-name', { hasText: new RegExp(`^${name}$`) }) });
-  const onFloor = () => page.locator('.floor-grid').first().waitFor();
+  const toBrand = () => banner.getByRole('button', { name: /^Lumvaro/ }).click();
+  // Toasts are read out from the one polite status region of the window.
+  const toasts = page.getByRole('status').and(page.locator('[aria-live="polite"]'));
+  const toast = (words) => toasts.getByText(words).first().waitFor();
+  const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const tableTile = (name) => page.getByRole('button', { name: new RegExp(`^${escape(name)}(?!\\d)`) });
+  const onFloor = () => tableTile('T1').waitFor();
+  const search = page.getByRole('textbox', { name: /Search the menu|मेनूमध्ये शोधा/ });
   const openTable = async (name) => {
     await onFloor();
     await tableTile(name).click();
-    await page.locator('.cart-panel .order-name', { hasText: `Table ${name}` }).waitFor();
-    await page.locator('.menu-tile').first().waitFor();
+    await page.getByText(`Table ${name}`, { exact: true }).waitFor();
+    await page.getByRole('navigation', { name: 'Menu categories' }).getByRole('button').first().waitFor();
   };
-  const cartLine = (name) => page.locator('.cart-line', { has: page.locator('.cart-name', { hasText: name }) });
-  const search = page.locator('.menu-search');
+  /** A cart line, found by its quantity field (named after the dish in either language). */
+  const cartLine = (name) => page.getByRole('textbox', { name: new RegExp(escape(name)) });
+  const cartLines = page.getByRole('textbox', { name: /^Quantity of |ची संख्या$/ });
+  /** The dishes of the cart in their order, named among `dishes`. */
+  const cartDishes = async (dishes) =>
+    (await cartLines.evaluateAll((fields) => fields.map((field) => field.getAttribute('aria-label')))).map(
+      (label) => dishes.find((dish) => label.includes(dish)) ?? label,
+    );
   const searchAndEnter = async (words) => {
     await search.fill(words);
     await search.press('Enter');
   };
-  const dialog = (title) => page.locator('[data-modal]', { has: page.getByRole('heading', { name: title }) });
-  const closedDialogs = () => page.locator('[data-modal]').waitFor({ state: 'detached' });
+  const dialog = (title) => page.getByRole('dialog', { name: title });
+  const closedDialogs = () => page.getByRole('dialog').first().waitFor({ state: 'detached' });
   const openOrder = async (name) => (await tableRow(name)).orderId;
+  const kStateLabels = { blank: 'Available', running: 'Running', kot: 'KOT pending', printed: 'Bill printed' };
   /** Waits until the floor shows the table in that state (blank, running, kot, printed). */
   const tileState = (name, state) =>
-    page.waitForFunction(
-      ([tableName, wanted]) =>
-        [...document.querySelectorAll('.table-tile')]
-          .find((tile) => tile.querySelector('.table-tile-name')?.textContent === tableName)
-          ?.classList.contains(`table-state-${wanted}`),
-      [name, state],
-    );
+    page.getByRole('button', { name: new RegExp(`^${escape(name)}(?!\\d).*${kStateLabels[state]}$`) }).waitFor();
   const toastText = async (pattern) => {
-    const shown = page.locator('.toast', { hasText: pattern }).first();
+    const shown = toasts.getByText(pattern).first();
     await shown.waitFor();
     return shown.textContent();
+  };
+  const expectNoAccessibilityProblems = async (where) => {
+    const problems = await accessibilityProblems(page);
+    assert(problems === '', `${where}:\n${problems}`);
   };
 
   /** Chooses a language in the user menu of the header. */
   const chooseLanguage = async (name) => {
-    await page.locator('.header').getByRole('button', { name: /Owner/ }).click();
+    await banner.getByRole('button', { name: /Owner/ }).click();
     await page.getByRole('menu').getByRole('button', { name }).click();
   };
 
@@ -200,9 +212,9 @@ try {
   async function staleSaveAtCounter(tableName, refusal, shot) {
     const order = await runningOrder(tableName, [['Dal Tadka', 1]]);
     // The toasts of the steps before would cover the refusal in the picture.
-    await page.locator('.toast').first().waitFor({ state: 'detached', timeout: 8000 });
-    await page.locator('.header-logo').click();
-    await page.locator('.floor').getByRole('button', { name: /Refresh|रिफ्रेश/ }).click();
+    await toasts.getByText(/./).first().waitFor({ state: 'detached', timeout: 8000 });
+    await toBrand();
+    await page.getByRole('button', { name: /Refresh|रिफ्रेश/ }).click();
     await tableTile(tableName).click();
     await cartLine('Dal Tadka').waitFor();
     await searchAndEnter('bn');
@@ -223,7 +235,7 @@ try {
     await page.keyboard.press('F5');
     await toast(refusal);
     await cartLine('Sweet Lassi').waitFor();
-    const shown = await page.locator('.cart-name').allTextContents();
+    const shown = await cartDishes(['Dal Tadka', 'Sweet Lassi', 'Butter Naan']);
     assert(JSON.stringify(shown) === JSON.stringify(['Dal Tadka', 'Sweet Lassi', 'Butter Naan']), `the cart holds both dishes: ${shown}`);
     const stored = await call('get_order', { id: order.id });
     assert(JSON.stringify(lineNames(stored)) === JSON.stringify(['Dal Tadka×1', 'Sweet Lassi×1']), `nothing written by the refused save: ${lineNames(stored)}`);
@@ -239,7 +251,7 @@ try {
 
   /** A screenshot once the toasts of the steps before are gone (they would cover it). */
   const shoot = async (name) => {
-    await page.locator('.toast').first().waitFor({ state: 'detached', timeout: 8000 });
+    await toasts.getByText(/./).first().waitFor({ state: 'detached', timeout: 8000 });
     await page.evaluate(() => document.fonts.ready);
     await page.screenshot({ path: join(shots, name) });
   };
@@ -250,31 +262,33 @@ try {
     await page.goto(url);
     await login(ownerPin);
     await onFloor();
-    assert((await page.locator('.table-tile').count()) === (await call('table_status')).length, 'one tile per table');
+    const tables = await call('table_status');
+    for (const { name } of tables) await tableTile(name).waitFor();
     await tableTile('T1').waitFor();
     await tileState('T1', 'blank');
   });
 
   await step('T1 takes items by tile (with an add-on), by search and by short code with a quantity', async () => {
     await openTable('T1');
-    await page.locator('.menu-tile-main', { hasText: 'Paneer Tikka' }).click();
-    const picker = page.locator('[data-modal] .picker');
+    await page.getByRole('button', { name: /^Paneer Tikka/ }).click();
+    const picker = dialog(/Paneer Tikka/);
     await picker.waitFor();
-    await picker.locator('.picker-addon', { hasText: 'Extra Cheese' }).click();
-    await page.locator('[data-modal]').getByRole('button', { name: 'Add item' }).click();
+    await expectNoAccessibilityProblems('the item picker');
+    await picker.getByRole('button', { name: /Extra Cheese/ }).click();
+    await picker.getByRole('button', { name: 'Add item' }).click();
     await closedDialogs();
     await searchAndEnter('veg cr');
     await cartLine('Veg Crispy').waitFor();
     assert((await search.inputValue()) === '', 'the search text is cleared after adding');
     await search.fill('2*bn');
-    await page.locator('.menu-chip', { hasText: 'Adding 2 at once' }).waitFor();
+    await page.getByText('Adding 2 at once').waitFor();
     await search.press('Enter');
     await cartLine('Butter Naan').waitFor();
-    assert((await cartLine('Butter Naan').locator('.qty-input').inputValue()) === '2', 'two Butter Naan');
-    assert((await cartLine('Paneer Tikka').locator('.cart-addons').textContent()).includes('Extra Cheese'), 'add-on on the line');
-    assert((await page.locator('.cart-line').count()) === 3, 'three lines');
+    assert((await cartLine('Butter Naan').inputValue()) === '2', 'two Butter Naan');
+    await page.getByText(/^\+Extra Cheese \(\+/).waitFor();
+    assert((await cartLines.count()) === 3, 'three lines');
     // 290 + 210 + 2 × 60 = 620, GST 31: 651.
-    await page.locator('.totals-total .totals-amount', { hasText: '₹651' }).waitFor();
+    await page.getByText(/^₹651(\.00)?$/).first().waitFor();
   });
 
   await step('KOT+Print sends KOT #1: Starters to the kitchen station, the rest to the bill printer', async () => {
@@ -291,7 +305,6 @@ try {
     t1Order = row.orderId;
     assert(t1Order && row.pendingKot === false, 'T1 has an order with nothing pending');
     await tileState('T1', 'running');
-    assert((await tableTile('T1').locator('.table-tile-pill').textContent()) === 'Running', 'T1 reads Running');
     const order = await call('get_order', { id: t1Order });
     assert(order.items.every((line) => line.kotQty === line.qty), 'every line sent');
   });
@@ -332,8 +345,8 @@ try {
 
   await step('a pick-up order settled in cash at once prints its bill with the drawer pulse', async () => {
     await onFloor();
-    await page.locator('.floor').getByRole('button', { name: 'Pick Up', exact: true }).click();
-    await page.locator('.cart-panel .order-name', { hasText: 'Pick Up' }).waitFor();
+    await page.getByRole('button', { name: 'Pick Up', exact: true }).click();
+    await page.getByRole('radio', { name: 'Pick Up', checked: true }).waitFor();
     await searchAndEnter('sl');
     await cartLine('Sweet Lassi').waitFor();
     const since = marks();
@@ -367,7 +380,7 @@ try {
     await searchAndEnter('10*mc');
     await cartLine('Masala Chaas').waitFor();
     await page.keyboard.press('Alt+4');
-    assert((await page.locator('.pay-mode-on').textContent()).trim() === 'Part', 'Alt+4 chooses Part');
+    await page.getByRole('radiogroup', { name: 'Payment mode' }).getByRole('radio', { name: 'Part', exact: true, checked: true }).waitFor();
     await page.keyboard.press('F4');
     const part = dialog('Part payment');
     await part.waitFor();
@@ -375,10 +388,10 @@ try {
     assert((await settle.textContent()) === 'Settle ₹500.00', `Settle ₹500.00, got ${await settle.textContent()}`);
     await part.getByLabel('Cash').fill('300');
     await part.getByLabel('UPI').fill('199');
-    await part.locator('.bd-status', { hasText: 'Remaining' }).waitFor();
+    await part.getByRole('status').filter({ hasText: 'Remaining' }).waitFor();
     assert(await settle.isDisabled(), 'Settle disabled at 499');
     await part.getByLabel('UPI').fill('200');
-    await part.locator('.bd-status', { hasText: 'Fully paid' }).waitFor();
+    await part.getByRole('status').filter({ hasText: 'Fully paid' }).waitFor();
     assert(await settle.isEnabled(), 'Settle enabled at 500');
     const since = marks();
     await settle.click();
@@ -403,7 +416,7 @@ try {
     await login(kCashierPin);
     await openTable('T6');
     await cartLine('Dal Tadka').waitFor();
-    await page.locator('.order-tools').getByTitle('Cancel order').click();
+    await page.getByRole('button', { name: 'Cancel order' }).click();
     const reason = dialog('Cancel order');
     await reason.waitFor();
     await reason.getByRole('textbox').fill('Customer left');
@@ -440,13 +453,13 @@ try {
   await step('an order moves from T3 to T4, then T5 is merged into it', async () => {
     const moving = { id: await openOrder('T3') };
     const merging = await runningOrder('T5', [['Gulab Jamun', 2], ['Tandoori Roti', 3]]);
-    await page.locator('.floor').getByRole('button', { name: 'Refresh' }).click();
+    await page.getByRole('button', { name: 'Refresh' }).click();
     await openTable('T3');
     await cartLine('Veg Biryani').waitFor();
-    await page.locator('.order-tools').getByTitle('Move table').click();
+    await page.getByRole('button', { name: 'Move table' }).click();
     const move = dialog('Move to table');
     await move.waitFor();
-    await move.locator('select').selectOption({ label: 'T4' });
+    await move.getByRole('combobox').selectOption({ label: 'T4' });
     await move.getByRole('button', { name: 'Move', exact: true }).click();
     await toast('Moved to table T4');
     await onFloor();
@@ -455,9 +468,9 @@ try {
 
     await openTable('T4');
     await cartLine('Veg Biryani').waitFor();
-    await page.locator('.order-tools').getByTitle('Merge another table/bill into this one').click();
+    await page.getByRole('button', { name: 'Merge another table/bill into this one' }).click();
     const merge = dialog('Merge into this bill');
-    await merge.locator('.bd-list-row', { hasText: 'Table T5' }).click();
+    await merge.getByRole('button', { name: /Table T5/ }).click();
     await toast('Table T5 merged');
     await cartLine('Gulab Jamun').waitFor();
     await closedDialogs();
@@ -470,7 +483,7 @@ try {
   });
 
   await step("a waiter's KOT from a phone shows a toast and prints at the counter", async () => {
-    await page.locator('.header-logo').click();
+    await toBrand();
     await onFloor();
     const phone = (path, body) => phoneCall('POST', path, body);
     const order = await phone('/api/order', dineInInput('T7', [['Sweet Lassi', 2, 'less sugar']], { id: null, pax: 2 }));
@@ -487,7 +500,7 @@ try {
   await step('a dish named in Marathi reaches the kitchen ticket as a picture, the rest as text', async () => {
     const kabab = itemsByName.get('Hara Bhara Kabab');
     await call('save_item', { item: { ...kabab, name: 'हरा भरा कबाब' } });
-    await page.locator('.header-logo').click();
+    await toBrand();
     await openTable('T8');
     await searchAndEnter('HBK');
     await cartLine('हरा भरा कबाब').waitFor();
@@ -519,8 +532,8 @@ try {
       await phone.getByRole('button', { name: 'ADD', exact: true }).click();
 
       // The counter adds Garlic Naan to the same order and holds it.
-      await page.locator('.header-logo').click();
-      await page.locator('.floor').getByRole('button', { name: 'Refresh' }).click();
+      await toBrand();
+      await page.getByRole('button', { name: 'Refresh' }).click();
       await openTable('N3');
       await searchAndEnter('gn');
       await cartLine('Garlic Naan').waitFor();
@@ -550,28 +563,31 @@ try {
 
   await step('screenshots: floor, kitchen, billing in English', async () => {
     await shoot('floor-en.png');
-    await page.locator('.nav').getByRole('button', { name: 'Kitchen' }).click();
-    await page.locator('.kot-card').first().waitFor();
+    await expectNoAccessibilityProblems('the floor');
+    await banner.getByRole('button', { name: 'Kitchen' }).click();
+    await page.getByText(/^KOT #\d+/).first().waitFor();
     await shoot('kitchen-en.png');
-    await page.locator('.header-logo').click();
+    await toBrand();
     await openTable('T4');
     await cartLine('Gulab Jamun').waitFor();
     await searchAndEnter('veg cr');
     await cartLine('Veg Crispy').waitFor();
     await shoot('billing-en.png');
+    await expectNoAccessibilityProblems('the billing screen');
   });
 
   await step('switching to मराठी on the billing screen saves its unsaved line first', async () => {
     await cartLine('Veg Crispy').waitFor();
     await chooseLanguage('मराठी');
     await toast('Table T4 saved');
-    await page.locator('.user-role', { hasText: 'मालक' }).waitFor();
+    await banner.getByText('मालक').waitFor();
     await onFloor();
     const t4 = await call('get_order', { id: await openOrder('T4') });
     assert(lineNames(t4).includes('Veg Crispy×1'), `the unsaved line reached the order: ${lineNames(t4)}`);
     await tableTile('T4').click();
     await cartLine('Veg Crispy').waitFor();
     await shoot('billing-mr.png');
+    await expectNoAccessibilityProblems('the billing screen in मराठी');
   });
 
   await step('in मराठी the refusal of a save over an older copy reads in मराठी', async () => {
@@ -579,7 +595,7 @@ try {
       await staleSaveAtCounter('N2', kChangedElsewhereMr, 'billing-refused-mr.png');
     } finally {
       await chooseLanguage('English');
-      await page.locator('.user-role', { hasText: 'Owner' }).waitFor();
+      await banner.getByText('Owner', { exact: true }).last().waitFor();
     }
   });
 

@@ -197,7 +197,7 @@ export function MenuPanel(props: MenuPanelProps) {
 
   return (
     <div className="menu-side">
-      <nav className="menu-bar">
+      <nav className="menu-bar" aria-label={t('Menu categories')}>
         {entries.map((entry) => {
           const on = !searching && entry.key === selected;
           return (
@@ -321,13 +321,14 @@ function MenuTile({
   let corner = null;
   if (inCart > 0) {
     const label = inCart === 1 ? t('Remove from cart') : t('Remove one');
+    const name = inCart === 1 ? t('Remove {name}', { name: item.name }) : t('One less {name}', { name: item.name });
     corner = (
       <button
         type="button"
         tabIndex={-1}
         className="menu-tile-minus"
         title={label}
-        aria-label={label}
+        aria-label={name}
         onMouseDown={keepFocus}
         onClick={() => {
           const line = lastCartLine(item.id, cart);

@@ -34,7 +34,7 @@ export function OrderHeader(props: OrderHeaderProps) {
   const { orderType, loaded, busy } = props;
   return (
     <>
-      <div className="order-types" role="radiogroup">
+      <div className="order-types" role="radiogroup" aria-label={t('Order type')}>
         {types.map((type) => (
           <button
             key={type}

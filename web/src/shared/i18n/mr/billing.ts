@@ -24,6 +24,8 @@ export const billing: Dictionary = {
   'Quantity of {name}': '{name} ची संख्या',
   'All of {name}': 'सर्व {name}',
   'Payment mode': 'पेमेंटची पद्धत',
+  'Order type': 'ऑर्डरचा प्रकार',
+  'Menu categories': 'मेनूचे विभाग',
   'Dine In': 'डाइन-इन',
   'Pick Up': 'पिक-अप',
   Delivery: 'डिलिव्हरी',
