@@ -2,10 +2,9 @@
 // what a send posts, and the translations. The page inlines this file; node's
 // test runner loads it on its own.
 (function (root, build) {
-  const api = build();
-  if (typeof module === 'object' && module.exports) module.exports = api;
-  else root.CaptainLogic = api;
-})(typeof self !== 'undefined' ? self : this, function () {
+  if (typeof module === 'object' && module.exports) module.exports = build(require('./page_common.js'));
+  else root.CaptainLogic = build(root.PageCommon);
+})(typeof self !== 'undefined' ? self : this, function (C) {
   'use strict';
 
   // ---- money and time ----
@@ -22,21 +21,8 @@
     return '₹' + (paise / 100).toLocaleString('en-IN', { maximumFractionDigits: 2 });
   }
 
-  // "YYYY-MM-DD HH:MM:SS" as local time.
-  function parseLocal(text) {
-    const m = /^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2})(?::(\d{2}))?/.exec(text || '');
-    if (!m) return null;
-    return new Date(+m[1], +m[2] - 1, +m[3], +m[4], +m[5], +(m[6] || 0));
-  }
-
-  function elapsedMinutes(startedAt, now) {
-    const start = parseLocal(startedAt);
-    if (!start) return 0;
-    return Math.max(0, Math.floor((now.getTime() - start.getTime()) / 60000));
-  }
-
   function elapsedLabel(startedAt, now) {
-    const minutes = elapsedMinutes(startedAt, now);
+    const minutes = C.minutesSince(startedAt, now);
     if (minutes >= 60) return Math.floor(minutes / 60) + 'h ' + (minutes % 60) + 'm';
     return minutes + 'm';
   }
@@ -66,23 +52,6 @@
     const dots = [];
     for (let i = 0; i < count; i++) dots.push(i < digits.length);
     return dots;
-  }
-
-  // ---- language ----
-
-  function isMarathi(stored, counterLanguage) {
-    return (stored || counterLanguage || 'en') === 'mr';
-  }
-
-  // Whole-text lookup, then the {placeholders}; a placeholder without a value
-  // stays as written.
-  function translate(dict, marathi, text, vars) {
-    let out = marathi && dict && Object.prototype.hasOwnProperty.call(dict, text) ? dict[text] : text;
-    if (vars) {
-      out = out.replace(/\{(\w+)\}/g, (whole, name) =>
-        Object.prototype.hasOwnProperty.call(vars, name) ? String(vars[name]) : whole);
-    }
-    return out;
   }
 
   // ---- tables ----
@@ -337,9 +306,8 @@
   }
 
   return {
-    markupPrice, formatMoney, parseLocal, elapsedMinutes, elapsedLabel,
+    markupPrice, formatMoney, elapsedLabel,
     PIN_MAX, PIN_MIN, PIN_WAIT_MS, pinPress, pinAttemptDelay, pinDots,
-    isMarathi, translate,
     tableState, occupied, runningTables, pickArea,
     isSellable, rowPrice, searchItems, parseAddons, groupsForItem, toggleAddon, missingChoice, chosenAddons,
     SENT_TEXT, lineFromOrderItem, cartFromOrder, addLine, stepLine, removeOne, itemQty, unitAmount, cartTotals,

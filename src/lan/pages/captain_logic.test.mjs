@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import L from './captain_logic.js';
+import C from './page_common.js';
 
 let keys = 0;
 const key = () => ++keys;
@@ -226,14 +227,7 @@ test('tables: states, the running list oldest first, the stored area', () => {
   assert.equal(L.pickArea([], '9'), null);
 });
 
-test('translation: whole-text lookup, then placeholders', () => {
-  const dict = { 'Table {name}': 'टेबल {name}' };
-  assert.equal(L.translate(dict, true, 'Table {name}', { name: 'T4' }), 'टेबल T4');
-  assert.equal(L.translate(dict, false, 'Table {name}', { name: 'T4' }), 'Table T4');
-  assert.equal(L.translate(dict, true, 'Unknown {x}', {}), 'Unknown {x}');
-  assert.equal(L.isMarathi('', 'mr'), true);
-  assert.equal(L.isMarathi('en', 'mr'), false);
-  assert.equal(L.isMarathi(null, ''), false);
+test('quick notes join with a comma', () => {
   assert.equal(L.appendQuickNote('', 'Jain'), 'Jain');
   assert.equal(L.appendQuickNote('No onion', 'Jain'), 'No onion, Jain');
 });

@@ -2,10 +2,9 @@
 // beep), which are late, what each card shows, and what a failed load means.
 // The page inlines this file; node's test runner loads it on its own.
 (function (root, build) {
-  const api = build();
-  if (typeof module === 'object' && module.exports) module.exports = api;
-  else root.KitchenLogic = api;
-})(typeof self !== 'undefined' ? self : this, function () {
+  if (typeof module === 'object' && module.exports) module.exports = build(require('./page_common.js'));
+  else root.KitchenLogic = build(root.PageCommon);
+})(typeof self !== 'undefined' ? self : this, function (C) {
   'use strict';
 
   const LATE_MINUTES = 20;
@@ -18,29 +17,8 @@
     ready: [{ label: 'Served ✓', to: 'served', color: '#4b5563' }],
   };
 
-  function translate(dict, marathi, text, vars) {
-    let out = marathi && dict && Object.prototype.hasOwnProperty.call(dict, text) ? dict[text] : text;
-    if (vars) {
-      out = out.replace(/\{(\w+)\}/g, (whole, name) =>
-        Object.prototype.hasOwnProperty.call(vars, name) ? String(vars[name]) : whole);
-    }
-    return out;
-  }
-
-  function isMarathi(stored, counterLanguage) {
-    return (stored || counterLanguage || 'en') === 'mr';
-  }
-
-  function parseLocal(text) {
-    const m = /^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2})(?::(\d{2}))?/.exec(text || '');
-    if (!m) return null;
-    return new Date(+m[1], +m[2] - 1, +m[3], +m[4], +m[5], +(m[6] || 0));
-  }
-
   function ageMinutes(createdAt, now) {
-    const made = parseLocal(createdAt);
-    if (!made) return 0;
-    return Math.max(0, Math.floor((now.getTime() - made.getTime()) / 60000));
+    return C.minutesSince(createdAt, now);
   }
 
   function isLate(kot, now) {
@@ -62,9 +40,27 @@
     return TYPE_LABELS[kot.orderType] ? t(TYPE_LABELS[kot.orderType]) : '';
   }
 
+  // A KOT line's note is the cook's remark followed by the add-on names, each
+  // after a "+" ("less oil +Extra Butter, +Cheese"). The card shows the two
+  // apart, so an add-on is not read as a remark: the add-ons are the longest
+  // run of "+name" entries that ends the note.
+  function splitNote(note) {
+    const m = /^(.*?)(?:^| )(\+[^,]*(?:, \+[^,]*)*)$/s.exec(note || '');
+    if (!m) return { remark: (note || '').trim(), addons: [] };
+    return { remark: m[1].trim(), addons: m[2].split(', ').map((a) => a.slice(1).trim()).filter(Boolean) };
+  }
+
   // A negative quantity takes food back: shown struck through, without sign.
   function lineView(item) {
-    return { cancelled: item.qty < 0, qty: Math.abs(item.qty) };
+    const note = splitNote(item.note);
+    return { cancelled: item.qty < 0, qty: Math.abs(item.qty), remark: note.remark, addons: note.addons };
+  }
+
+  // What a card shows apart from its age: a card whose signature is
+  // unchanged after a load is left as it is, buttons and focus included.
+  function cardSignature(kot) {
+    return JSON.stringify([kot.status, kot.kotNo, kot.tableName || '', kot.orderType, kot.waiterName || '',
+      kot.items.map((i) => [i.name, i.qty, i.note || ''])]);
   }
 
   function buttonsFor(status) {
@@ -89,7 +85,7 @@
   }
 
   return {
-    LATE_MINUTES, translate, isMarathi, parseLocal, ageMinutes, isLate, pendingCount, visibleKots, cardTitle, lineView,
+    LATE_MINUTES, ageMinutes, isLate, pendingCount, visibleKots, cardTitle, splitNote, lineView, cardSignature,
     buttonsFor, afterLoad, afterFailure,
   };
 });

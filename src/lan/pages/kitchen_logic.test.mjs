@@ -35,8 +35,8 @@ test('cards: title, cancelled lines and buttons by state', () => {
   assert.equal(K.cardTitle(kot(1, 'new', undefined, { orderType: 'takeaway' }), t), 'Pick Up');
   assert.equal(K.cardTitle(kot(1, 'new', undefined, { orderType: 'delivery' }), t), 'Delivery');
   assert.equal(K.cardTitle(kot(1, 'new', undefined, { orderType: 'other' }), t), '');
-  assert.deepEqual(K.lineView({ qty: -2 }), { cancelled: true, qty: 2 });
-  assert.deepEqual(K.lineView({ qty: 3 }), { cancelled: false, qty: 3 });
+  assert.deepEqual(K.lineView({ qty: -2 }), { cancelled: true, qty: 2, remark: '', addons: [] });
+  assert.deepEqual(K.lineView({ qty: 3, note: 'less oil +Extra Butter' }), { cancelled: false, qty: 3, remark: 'less oil', addons: ['Extra Butter'] });
   assert.deepEqual(K.buttonsFor('new').map((b) => [b.label, b.to]), [['Start', 'preparing'], ['Ready', 'ready']]);
   assert.deepEqual(K.buttonsFor('preparing').map((b) => [b.label, b.to]), [['Mark ready', 'ready']]);
   assert.deepEqual(K.buttonsFor('ready').map((b) => [b.label, b.to]), [['Served ✓', 'served']]);
@@ -55,4 +55,27 @@ test('a refused PIN goes back to the PIN screen; other failures keep the board, 
   assert.deepEqual(K.afterFailure('Kitchen display is off (no KOT system).'),
     { toPinScreen: false, failing: 'Kitchen display is off (no KOT system).' });
   assert.equal(K.afterLoad({ seen: new Set(), firstLoad: false }, []).failing, null);
+});
+
+test("a line's add-ons are told apart from the cook's remark", () => {
+  const cases = [
+    ['', '', []],
+    ['less spicy', 'less spicy', []],
+    ['+Extra Butter', '', ['Extra Butter']],
+    ['+Extra Butter, +Cheese', '', ['Extra Butter', 'Cheese']],
+    ['less oil +Extra Butter, +Cheese', 'less oil', ['Extra Butter', 'Cheese']],
+    ['no onion, Jain +Mint Dip', 'no onion, Jain', ['Mint Dip']],
+    ['C++ fan', 'C++ fan', []],  // a "+" inside a word is the remark's own
+    ['<img src=x onerror=alert(1)> +<b>', '<img src=x onerror=alert(1)>', ['<b>']],
+  ];
+  for (const [note, remark, addons] of cases) assert.deepEqual(K.splitNote(note), { remark, addons }, note);
+});
+
+test('a card keeps its signature across loads unless something it shows changes', () => {
+  const a = kot(1, 'new', undefined, { kotNo: 4, tableName: 'T1', items: [{ name: 'Dal', qty: 1, note: '' }] });
+  assert.equal(K.cardSignature(a), K.cardSignature(structuredClone(a)));
+  for (const change of [{ status: 'preparing' }, { tableName: 'T2' }, { items: [{ name: 'Dal', qty: 2, note: '' }] },
+    { items: [{ name: 'Dal', qty: 1, note: 'less oil' }] }]) {
+    assert.notEqual(K.cardSignature({ ...a, ...change }), K.cardSignature(a), JSON.stringify(change));
+  }
 });

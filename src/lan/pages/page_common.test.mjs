@@ -1,0 +1,55 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import C from './page_common.js';
+
+test('translation: whole-text lookup, then placeholders', () => {
+  const dict = { 'Table {name}': 'टेबल {name}' };
+  assert.equal(C.translate(dict, true, 'Table {name}', { name: 'T4' }), 'टेबल T4');
+  assert.equal(C.translate(dict, false, 'Table {name}', { name: 'T4' }), 'Table T4');
+  assert.equal(C.translate(dict, true, 'Unknown {x}', {}), 'Unknown {x}');
+  // A value is text: its braces are not looked up again.
+  assert.equal(C.translate(dict, true, 'Table {name}', { name: '{name}<b>' }), 'टेबल {name}<b>');
+  assert.equal(C.isMarathi('', 'mr'), true);
+  assert.equal(C.isMarathi('en', 'mr'), false);
+  assert.equal(C.isMarathi(null, ''), false);
+});
+
+test('a translated sentence cut at its placeholders, wherever the language puts them', () => {
+  const cases = [
+    ['{how} to open Lumvaro like an app.', [{ slot: 'how' }, ' to open Lumvaro like an app.']],
+    ['{how} — मग Lumvaro ॲपसारखे उघडेल.', [{ slot: 'how' }, ' — मग Lumvaro ॲपसारखे उघडेल.']],
+    ['tap Share → {button}', ['tap Share → ', { slot: 'button' }]],
+    ['a {x}{y} b', ['a ', { slot: 'x' }, { slot: 'y' }, ' b']],
+    ['<b>no slots</b>', ['<b>no slots</b>']],
+    ['', []],
+  ];
+  for (const [text, want] of cases) assert.deepEqual(C.slots(text), want, text);
+});
+
+test('local time and minutes since, never below zero', () => {
+  const now = new Date(2026, 0, 5, 13, 10, 30);
+  assert.deepEqual(C.parseLocal('2026-01-05 12:25:09'), new Date(2026, 0, 5, 12, 25, 9));
+  assert.deepEqual(C.parseLocal('2026-01-05T12:25'), new Date(2026, 0, 5, 12, 25, 0));
+  assert.equal(C.parseLocal('yesterday'), null);
+  assert.equal(C.minutesSince('2026-01-05 12:25:00', now), 45);
+  assert.equal(C.minutesSince('2026-01-05 14:00:00', now), 0);
+  assert.equal(C.minutesSince('', now), 0);
+});
+
+test('of overlapping loads only the newest answer is applied, whatever order they land in', async () => {
+  // Two loads of a board: the first is slow and lands after the second.
+  const guard = C.newestOnly();
+  const applied = [];
+  const load = async (answer, ms) => {
+    const ticket = guard.take();
+    await new Promise((r) => setTimeout(r, ms));
+    if (guard.isNewest(ticket)) applied.push(answer);
+  };
+  await Promise.all([load('older', 30), load('newer', 5)]);
+  assert.deepEqual(applied, ['newer']);
+
+  // In order, each is applied.
+  await load('third', 0);
+  await load('fourth', 0);
+  assert.deepEqual(applied, ['newer', 'third', 'fourth']);
+});
