@@ -1,79 +1,28 @@
 // One waiter's evening in the real program: sign in on the captain app, take
 // an order at a table, send the KOT, see it on the kitchen display and mark it
-// ready, while the cashier's page hears of each step. Everything runs on
-// 127.0.0.1 against `lumvaro --headless` in a fresh data directory.
+// ready, while the cashier's page hears of each step. The dish and the waiter
+// carry markup in their names, which must show as text. Along the way: every
+// tap target of a 360 × 740 phone is at least 44 × 44 px, axe-core finds
+// nothing serious, and the kitchen display applies only the newest answer.
+// Everything runs on 127.0.0.1 against `lumvaro --headless` in a fresh data
+// directory.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import http from 'node:http';
-import net from 'node:net';
-import { chromium } from 'playwright-core';
+import { axeProblems, freePort, launchBrowser, ownerPin, shots, smallTapTargets, startProgram } from '../harness.mjs';
 
-const BINARY = process.env.LUMVARO_BINARY;
-const OWNER_PIN = process.env.LUMVARO_DEFAULT_OWNER_PIN || '1234';
-const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--no-first-run'];
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-// Starts the program and waits for its bridge address line.
-function startProgram(dataDir, home) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(BINARY, ['--headless'], {
-      env: { ...process.env, LUMVARO_DATA_DIR: dataDir, HOME: home },
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    let out = '';
-    let err = '';
-    const timer = setTimeout(() => reject(new Error('no address line in 15 s: ' + err)), 15000);
-    child.stderr.on('data', (d) => { err += d; });
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+)/.exec(out);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ child, bridgePort: Number(m[1]), token: m[2], stderr: () => err });
-      }
-    });
-    child.once('exit', (code) => { clearTimeout(timer); reject(new Error('program ended with ' + code + ': ' + err)); });
-  });
-}
-
-function stopProgram(program) {
-  return new Promise((resolve) => {
-    if (program.child.exitCode !== null) return resolve();
-    program.child.once('exit', () => resolve());
-    program.child.kill('SIGTERM');
-  });
-}
-
-async function command(program, name, args) {
-  const res = await fetch(`http://127.0.0.1:${program.bridgePort}/ipc/${name}`, {
-    method: 'POST',
-    headers: { 'x-lumvaro-token': program.token, 'content-type': 'application/json' },
-    body: JSON.stringify(args || {}),
-  });
-  const text = await res.text();
-  assert.equal(res.status, 200, `${name}: ${text}`);
-  return JSON.parse(text);
-}
+const DISH = '<img src=x onerror=alert(1)>';
+const WAITER = '<img src=x onerror=alert(2)>';
+const WAITER_PIN = '5791';
+const PHONE = { viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true };
 
 // The cashier's page: the bridge's event stream, collected in order.
 function listenToEvents(program) {
   const events = [];
-  const req = http.get({ host: '127.0.0.1', port: program.bridgePort, path: `/events?token=${program.token}` }, (res) => {
+  const req = http.get({ host: '127.0.0.1', port: program.port, path: `/events?token=${program.token}` }, (res) => {
     let buffer = '';
     res.setEncoding('utf8');
     res.on('data', (chunk) => {
@@ -102,62 +51,125 @@ async function waitFor(check, what, ms = 10000) {
   }
 }
 
-test('a waiter sends a KOT from the captain app and the kitchen marks it ready', { timeout: 180000 }, async (t) => {
-  assert.ok(BINARY, 'LUMVARO_BINARY names the program');
-  const dataDir = mkdtempSync(join(tmpdir(), 'lumvaro-e2e-data-'));
+// A page that records what markup in a name could do: a dialog opened, an
+// image element made, a script error.
+async function watchedPage(browser, options) {
+  const page = await browser.newPage(options);
+  const harm = [];
+  page.on('dialog', (dialog) => { harm.push('dialog: ' + dialog.message()); dialog.dismiss().catch(() => {}); });
+  page.on('pageerror', (error) => harm.push('script error: ' + error));
+  const noHarm = async () => {
+    const images = await page.locator('img').count();
+    assert.deepEqual(harm, []);
+    assert.equal(images, 0, 'no element was made from a name');
+  };
+  return { page, noHarm };
+}
+
+async function expectAccessible(page, where) {
+  assert.deepEqual(await axeProblems(page), [], 'axe-core on ' + where);
+}
+
+async function expectThumbSized(page, where) {
+  assert.deepEqual(await smallTapTargets(page), [], 'tap targets under 44 × 44 px on ' + where);
+}
+
+test('a waiter sends a KOT from the captain app and the kitchen marks it ready', { timeout: 240000 }, async (t) => {
   const home = mkdtempSync(join(tmpdir(), 'lumvaro-e2e-home-'));
   const lanPort = await freePort();
-  let program = await startProgram(dataDir, home);
+  let program = await startProgram({ HOME: home });
   let browser;
   let listener;
   t.after(async () => {
     if (listener) listener.close();
     if (browser) await browser.close();
-    await stopProgram(program);
-    rmSync(dataDir, { recursive: true, force: true });
+    await program.stop();
     rmSync(home, { recursive: true, force: true });
   });
 
-  // The service starts with the program: switch it on and start again.
-  await command(program, 'save_settings', { settings: { lan_enabled: '1', lan_port: String(lanPort) } });
-  await stopProgram(program);
-  program = await startProgram(dataDir, home);
+  // The service starts with the program: switch it on and start again. A
+  // waiter and a dish carry markup in their names.
+  await program.call('save_settings', { settings: { lan_enabled: '1', lan_port: String(lanPort) } });
+  const owner = await program.call('login', { pin: ownerPin });
+  await program.call('save_user', { user: { name: WAITER, role: 'captain', active: true, permissions: '' }, pin: WAITER_PIN, editorId: owner.id });
+  const paneer = (await program.call('list_items')).find((item) => item.name === 'Paneer Tikka');
+  await program.call('save_item', { item: { ...paneer, id: null, name: DISH, shortCode: 'XSS', variants: [], addonGroupIds: [] } });
+  program = await program.restart();
   const base = `http://127.0.0.1:${lanPort}`;
   await waitFor(async () => {
     try { return (await fetch(base + '/manifest.webmanifest')).status === 200; } catch (e) { return false; }
   }, 'the restaurant-network service on port ' + lanPort);
   listener = listenToEvents(program);
 
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
-  const phone = await browser.newPage({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+  browser = await launchBrowser();
+  const { page: phone, noHarm: phoneUnharmed } = await watchedPage(browser, PHONE);
 
   // Sign in on the keypad.
   await phone.goto(base + '/');
-  await phone.waitForSelector('#keypad button[data-key="1"]');
-  for (const digit of OWNER_PIN) await phone.click(`#keypad button[data-key="${digit}"]`);
-  await phone.waitForSelector('#main:not(.hidden) .tile[data-table]');
+  await phone.getByRole('button', { name: '1', exact: true }).waitFor();
+  await expectThumbSized(phone, 'the PIN pad');
+  await expectAccessible(phone, 'the PIN pad');
+  await phone.getByRole('button', { name: 'Delete last digit' }).waitFor();
+  for (const digit of WAITER_PIN) await phone.getByRole('button', { name: digit, exact: true }).click();
+  const t1 = phone.getByRole('button', { name: /^T1\b/ });
+  await t1.waitFor();
+  await phone.getByText(WAITER + ' · ', { exact: false }).waitFor();
+  await expectThumbSized(phone, 'the tables with the install tip');
+  await expectAccessible(phone, 'the tables');
 
-  // Take an order at T1: Paneer Tikka with an extra.
-  await phone.click('.tile:has(.name:text-is("T1"))');
-  await phone.waitForSelector('#order.open .dish');
-  await phone.fill('#search', 'Paneer Tikka');
-  await phone.click('.dish:has(.nm:text-is("Paneer Tikka")) [data-plus]');
-  await phone.waitForSelector('.sheet [data-addon]');
-  await phone.click('.sheet [data-addon] >> nth=0');
-  await phone.click('.sheet [data-confirm]');
-  await phone.waitForSelector('#cartbar:not(.hidden)');
-  assert.match(await phone.textContent('#cartbar'), /1 new item · 1 total/);
-  await phone.screenshot({ path: 'captain-order.png' });
+  // Take an order at T1: Paneer Tikka with an extra, and the dish named in markup.
+  await t1.click();
+  const search = phone.getByRole('searchbox', { name: 'Search dish or code' });
+  await search.fill('Paneer Tikka');
+  await phone.getByRole('button', { name: 'Add Paneer Tikka', exact: true }).click();
+  const addons = phone.getByRole('dialog', { name: 'Paneer Tikka' });
+  await addons.waitFor();
+  assert.ok(await addons.evaluate((node) => node.contains(document.activeElement)), 'the sheet takes focus');
+  await expectThumbSized(phone, 'the add-on sheet');
+  await addons.getByRole('button', { name: /\+₹/ }).first().click();
+  await addons.getByRole('button', { name: /^Add item/ }).click();
+  await search.fill('XSS');
+  await phone.getByRole('button', { name: 'Add ' + DISH, exact: true }).click();
+  await phone.getByText(DISH, { exact: true }).waitFor();
+  const cartbar = phone.getByRole('button', { name: /View cart/ });
+  await cartbar.waitFor();
+  assert.match(await cartbar.textContent(), /2 new items · 2 total/);
+  await expectThumbSized(phone, 'the menu with a stepper');
+  await expectAccessible(phone, 'the order screen');
+  await phone.screenshot({ path: join(shots, 'captain-order.png') });
 
-  // Send the KOT.
-  await phone.click('#cartbar');
-  await phone.waitForSelector('.sheet [data-send]:not([disabled])');
-  await phone.screenshot({ path: 'captain-cart.png' });
-  await phone.click('.sheet [data-send]');
-  const toast = await phone.waitForSelector('.toast:has-text("sent to kitchen")');
+  // The cart sheet: a dialog named by its table, every control thumb-sized.
+  await cartbar.click();
+  const cart = phone.getByRole('dialog', { name: 'Table T1' });
+  const send = cart.getByRole('button', { name: 'Send KOT to kitchen' });
+  await send.waitFor();
+  await cart.getByRole('group', { name: DISH }).getByRole('button', { name: 'One more ' + DISH }).click();
+  await cart.getByRole('group', { name: DISH }).getByText('2', { exact: true }).waitFor();
+  await cart.getByRole('button', { name: 'One less ' + DISH }).click();
+  await expectThumbSized(phone, 'the cart sheet');
+  await expectAccessible(phone, 'the cart sheet');
+  await phone.screenshot({ path: join(shots, 'captain-cart.png') });
+
+  // A note for the dish, then back to the cart.
+  await cart.getByRole('button', { name: 'Add note for ' + DISH }).click();
+  const note = phone.getByRole('dialog', { name: 'Note for kitchen' });
+  await note.getByRole('button', { name: 'Less oil' }).click();
+  await expectThumbSized(phone, 'the note sheet');
+  await note.getByRole('button', { name: 'Save note' }).click();
+  await cart.getByText('📝 Less oil').waitFor();
+
+  // Escape closes a sheet and gives focus back to what opened it.
+  await phone.keyboard.press('Escape');
+  await cart.waitFor({ state: 'detached' });
+  assert.ok(await cartbar.evaluate((node) => node === document.activeElement), 'focus is back on the cart bar');
+  await cartbar.click();
+  await send.click();
+  const toast = phone.getByRole('status').getByText(/sent to kitchen/);
+  await toast.waitFor();
   assert.equal(await toast.textContent(), 'KOT #1 sent to kitchen ✓');
-  await phone.waitForSelector('#order', { state: 'hidden' });
-  await phone.waitForSelector('.tile:has(.name:text-is("T1")).running');
+  await phone.locator('#order').waitFor({ state: 'hidden' });
+  await waitFor(async () => /running/.test(await t1.getAttribute('class')), 'T1 to show as running');
+  await phoneUnharmed();
 
   // The cashier's page heard of the order and the KOT.
   await waitFor(() => listener.events.some((e) => e.name === 'lan-kot'), 'the lan-kot event');
@@ -165,24 +177,77 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   assert.deepEqual(names.slice(0, 4), ['lan-order', 'data-changed', 'lan-kot', 'data-changed']);
   const order = JSON.parse(listener.events[0].data);
   assert.equal(order.tableName, 'T1');
-  assert.equal(order.waiterName, 'Owner');
+  assert.equal(order.waiterName, WAITER);
   const kot = JSON.parse(listener.events[2].data);
   assert.equal(kot.kotNo, 1);
-  assert.equal(kot.items[0].name, 'Paneer Tikka');
+  assert.deepEqual(kot.items.map((i) => i.name).sort(), [DISH, 'Paneer Tikka'].sort());
 
-  // The kitchen display shows it and marks it ready.
-  const kitchen = await browser.newPage({ viewport: { width: 1024, height: 700 } });
+  // The kitchen display on a phone: the card shows the names as text, the
+  // add-on apart from the remark.
+  const { page: kitchen, noHarm: kitchenUnharmed } = await watchedPage(browser, PHONE);
   await kitchen.goto(base + '/kds');
-  await kitchen.fill('#pin-input', OWNER_PIN);
-  await kitchen.click('#open');
-  const card = await kitchen.waitForSelector('.card:has(h3:text-is("Table T1"))');
-  assert.match(await card.textContent(), /1× Paneer Tikka/);
-  await kitchen.screenshot({ path: 'kitchen-new.png' });
-  await kitchen.click('.card:has(h3:text-is("Table T1")) button[data-to="ready"]');
-  await kitchen.waitForSelector('.card.ready:has(h3:text-is("Table T1")) button[data-to="served"]');
-  await kitchen.screenshot({ path: 'kitchen-ready.png' });
+  await expectAccessible(kitchen, 'the kitchen PIN screen');
+  await kitchen.getByLabel('PIN', { exact: true }).fill(ownerPin);
+  await kitchen.getByRole('button', { name: 'Open display' }).click();
+  const card = kitchen.getByRole('article').filter({ has: kitchen.getByRole('heading', { name: 'Table T1' }) });
+  await card.waitFor();
+  await card.getByText('KOT #1 · ' + WAITER, { exact: true }).waitFor();
+  await card.getByText('1× ' + DISH).waitFor();
+  await card.getByText('📝 Less oil', { exact: true }).waitFor();
+  const paneerLine = card.getByRole('listitem').filter({ hasText: 'Paneer Tikka' });
+  assert.match(await paneerLine.locator('.addons').textContent(), /^\+/);
+  assert.equal(await paneerLine.locator('.note').count(), 0, 'an add-on is not shown as a remark');
+  const rows = await kitchen.locator('header').evaluate((header) => {
+    const boxes = Array.from(header.children).map((c) => c.getBoundingClientRect()).filter((b) => b.height).sort((a, b) => a.top - b.top);
+    let count = 0;
+    let bottom = -Infinity;
+    for (const box of boxes) {
+      if (box.top >= bottom - 1) { count++; bottom = box.bottom; } else bottom = Math.max(bottom, box.bottom);
+    }
+    return count;
+  });
+  assert.ok(rows <= 2, `the kitchen header takes ${rows} rows`);
+  await expectThumbSized(kitchen, 'the kitchen display');
+  await expectAccessible(kitchen, 'the kitchen display');
+  await kitchen.screenshot({ path: join(shots, 'kitchen-new.png') });
+
+  // A failed tap says so, and the card stays as it was.
+  const start = card.getByRole('button', { name: /^Start · Table T1/ });
+  await kitchen.route('**/api/kds/*', (route) => route.abort());
+  await start.click();
+  await kitchen.getByRole('status').getByText('No connection: the order was not changed. Try again.').waitFor();
+  await kitchen.unroute('**/api/kds/*');
+  assert.equal(await start.isEnabled(), true, 'the button can be tapped again');
+
+  // An older answer landing after a newer one is dropped: hold one poll's
+  // answer (the card still new), mark the card ready, then let the old answer in.
+  let held = null;
+  let release;
+  const released = new Promise((r) => { release = r; });
+  await kitchen.route('**/api/kds', async (route) => {
+    if (held) return route.continue();
+    held = route;
+    const answer = await route.fetch();
+    await released;
+    await route.fulfill({ response: answer });
+  });
+  await waitFor(() => held, 'a poll of the kitchen display', 10000);
+  await card.getByRole('button', { name: /^Ready · Table T1/ }).click();
+  const served = card.getByRole('button', { name: /^Served ✓ · Table T1/ });
+  await served.waitFor();
+  release();
+  await kitchen.waitForTimeout(500);
+  assert.equal(await served.isVisible(), true, 'the older answer did not bring the card back to new');
+  await kitchen.unroute('**/api/kds');
+
+  // A poll leaves an unchanged card as it is, focus included.
+  await served.focus();
+  await kitchen.waitForTimeout(4500);
+  assert.ok(await served.evaluate((node) => node === document.activeElement), 'focus stays on the card after a poll');
+  await kitchen.screenshot({ path: join(shots, 'kitchen-ready.png') });
+  await kitchenUnharmed();
   await waitFor(async () => {
-    const list = await (await fetch(base + '/api/kds', { headers: { 'x-pin': OWNER_PIN } })).json();
+    const list = await (await fetch(base + '/api/kds', { headers: { 'x-pin': ownerPin } })).json();
     return list.length === 1 && list[0].status === 'ready';
   }, 'the KOT to be ready on the counter');
 });

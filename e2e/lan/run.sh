@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs the Chromium end-to-end test of the waiter app and the kitchen display.
+# Runs the Chromium end-to-end test of the waiter app and the kitchen display
+# with the launcher and packages that every browser run shares (e2e/).
 # usage: run.sh <lumvaro binary> <work dir>
 # Exits 77 (skipped) when node, npm or Debian's Chromium is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+e2e="$(dirname "$here")"
 binary="$1"
 work="$2"
 
@@ -15,13 +17,8 @@ command -v node >/dev/null 2>&1 || skip "node is not installed"
 command -v npm >/dev/null 2>&1 || skip "npm is not installed"
 [ -x /usr/bin/chromium ] || skip "Debian's chromium package is not installed (/usr/bin/chromium)"
 
-# The packages go to the build tree, never into the sources.
-mkdir -p "$work"
-cp "$here/package.json" "$here/package-lock.json" "$here/lan.e2e.test.mjs" "$work/"
-cd "$work"
-stamp=node_modules/.installed-lock
-if ! cmp -s package-lock.json "$stamp"; then
-  npm ci --no-audit --no-fund --loglevel=error
-  cp package-lock.json "$stamp"
+if [ ! -f "$e2e/node_modules/.package-lock.json" ] || [ "$e2e/package-lock.json" -nt "$e2e/node_modules/.package-lock.json" ]; then
+  (cd "$e2e" && npm ci --no-audit --no-fund --loglevel=error)
 fi
-LUMVARO_BINARY="$binary" exec node --test lan.e2e.test.mjs
+mkdir -p "$work"
+LUMVARO_BINARY="$binary" LUMVARO_SCREENSHOTS="$work" exec node --test "$here/lan.e2e.test.mjs"

@@ -2,6 +2,8 @@
 //
 // 1. Never build HTML from text: names, notes and messages come from waiter
 //    phones and customers, so no API that parses a string as markup or code.
+//    The same holds for the phone pages (src/lan/pages), their inline
+//    scripts included.
 // 2. Imports go one way: app → features → shared; a feature never reaches
 //    into another feature. No barrel (index) files.
 import { readdirSync, readFileSync } from 'node:fs';
@@ -69,4 +71,12 @@ export function checkText(srcRoot, file, text) {
 
 export function checkTree(srcRoot) {
   return sourceFiles(srcRoot).flatMap((file) => checkText(srcRoot, file, readFileSync(file, 'utf8')));
+}
+
+/** The phone pages: rule 1 over their scripts and the HTML files that carry inline scripts. */
+export function checkPages(pagesRoot) {
+  return readdirSync(pagesRoot)
+    .filter((name) => /\.(html|js|mjs)$/.test(name))
+    .map((name) => join(pagesRoot, name))
+    .flatMap((file) => checkText(pagesRoot, file, readFileSync(file, 'utf8')));
 }

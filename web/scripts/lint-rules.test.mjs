@@ -1,13 +1,20 @@
 import { fileURLToPath } from 'node:url';
 import { resolve, dirname, join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { checkText, checkTree } from './lint-rules.mjs';
+import { checkPages, checkText, checkTree } from './lint-rules.mjs';
 
 const src = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'src');
+const phonePages = resolve(src, '..', '..', 'src', 'lan', 'pages');
 
 describe('page source rules', () => {
   it('the page has no markup-from-text or code-from-text APIs and keeps its import direction', () => {
     expect(checkTree(src)).toEqual([]);
+  });
+
+  it('the phone pages, inline scripts included, build no markup from text', () => {
+    expect(checkPages(phonePages)).toEqual([]);
+    expect(checkText(phonePages, join(phonePages, 'x.html'), "<script>root.innerHTML = '<b>' + name;</script>").join('\n'))
+      .toContain('innerHTML');
   });
 
   it.each([

@@ -1,9 +1,9 @@
 import { fileURLToPath } from 'node:url';
-import { resolve, dirname } from 'node:path';
-import { checkTree } from './lint-rules.mjs';
+import { resolve, dirname, join } from 'node:path';
+import { checkPages, checkTree } from './lint-rules.mjs';
 
-const src = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'src');
-const problems = checkTree(src);
+const web = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const problems = [...checkTree(join(web, 'src')), ...checkPages(join(web, '..', 'src', 'lan', 'pages'))];
 for (const problem of problems) console.error(problem);
 if (problems.length) {
   console.error(`${problems.length} problem(s)`);

@@ -12,9 +12,9 @@
   const TYPE_LABELS = { dine_in: 'Dine In', takeaway: 'Pick Up', delivery: 'Delivery' };
 
   const BUTTONS = {
-    new: [{ label: 'Start', to: 'preparing', color: '#f59e0b' }, { label: 'Ready', to: 'ready', color: '#16a34a' }],
-    preparing: [{ label: 'Mark ready', to: 'ready', color: '#16a34a' }],
-    ready: [{ label: 'Served ✓', to: 'served', color: '#4b5563' }],
+    new: [{ label: 'Start', to: 'preparing', tone: 'start' }, { label: 'Ready', to: 'ready', tone: 'ready' }],
+    preparing: [{ label: 'Mark ready', to: 'ready', tone: 'ready' }],
+    ready: [{ label: 'Served ✓', to: 'served', tone: 'served' }],
   };
 
   function ageMinutes(createdAt, now) {
