@@ -529,7 +529,7 @@ try {
       await phone.getByRole('button', { name: /^N3(?!\d)/ }).click();
       await phone.getByText(`#${order.id} ·`).waitFor();
       await phone.getByRole('searchbox').fill('Masala Chaas');
-      await phone.getByRole('button', { name: 'ADD', exact: true }).click();
+      await phone.getByRole('button', { name: 'Add Masala Chaas', exact: true }).click();
 
       // The counter adds Garlic Naan to the same order and holds it.
       await toBrand();
