@@ -165,6 +165,14 @@ bool is_wal_database(const std::filesystem::path& file);
 // through a read-only connection, so the file itself is never changed.
 std::optional<std::string> find_damage(const std::filesystem::path& file);
 
+// A row that may be missing: nothing for no row, the error for any other failure.
+template <class T>
+core::Result<std::optional<T>> if_found(core::Result<T> row) {
+  if (!row && row.error() == kNoRows) return std::optional<T>{};
+  if (!row) return core::fail(row.error());
+  return std::optional<T>(std::move(*row));
+}
+
 // Runs a query that must yield one row and reads it with `read`; no row is the
 // error kNoRows.
 template <class F, class... A>

@@ -46,13 +46,6 @@ struct MenuSize {
   bool available = false;
 };
 
-// A row that may be missing: nothing for no row, the error for any other failure.
-template <class T>
-core::Result<std::optional<T>> if_found(core::Result<T> row) {
-  if (!row && row.error() == db::kNoRows) return std::optional<T>{};
-  return std::optional<T>(TRY(std::move(row)));
-}
-
 // The sentence names the item or size as the phone showed it; a phone that
 // sent no name gets a sentence all the same.
 std::string not_on_menu(const std::string& name) {
@@ -89,11 +82,11 @@ core::Result<std::optional<menu::Area>> order_area(db::Connection& conn, const O
         return area;
       },
       *input.table_id);
-  return if_found(std::move(area));
+  return db::if_found(std::move(area));
 }
 
 core::Result<std::optional<MenuItem>> menu_item(db::Connection& conn, std::int64_t item_id) {
-  return if_found(db::query_row(
+  return db::if_found(db::query_row(
       conn, kMenuItemSql,
       [](db::Statement& row) -> core::Result<MenuItem> {
         return MenuItem{TRY(row.get_text(0)), TRY(row.get_int64(1)), TRY(row.get_double(2)), TRY(row.get_bool(3))};
@@ -103,7 +96,7 @@ core::Result<std::optional<MenuItem>> menu_item(db::Connection& conn, std::int64
 
 core::Result<std::optional<MenuSize>> menu_size(db::Connection& conn, std::int64_t variant_id,
                                                 std::int64_t item_id) {
-  return if_found(db::query_row(
+  return db::if_found(db::query_row(
       conn, kMenuVariantSql,
       [](db::Statement& row) -> core::Result<MenuSize> {
         return MenuSize{TRY(row.get_text(0)), TRY(row.get_int64(1)), TRY(row.get_bool(2))};
