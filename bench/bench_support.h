@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "core/result.h"
+#include "base/result.h"
 
 #include <algorithm>
 #include <chrono>

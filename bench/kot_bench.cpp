@@ -20,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "bench_support.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dispatcher.h"
 #include "core/migrate.h"
-#include "core/result.h"
 #include "menu/commands.h"
 #include "orders/kot_commands.h"
 #include "shell/app.h"

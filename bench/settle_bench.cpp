@@ -24,11 +24,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "bench_support.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/migrate.h"
-#include "core/result.h"
 #include "orders/order_records.h"
 #include "orders/save.h"
 #include "orders/settle.h"

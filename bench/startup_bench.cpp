@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "bench_support.h"
-#include "core/result.h"
 #include "headless_app.h"
 #include "temp_dir.h"
 

@@ -1,5 +1,6 @@
 #include "core/commands.h"
 
+#include "core/dispatcher.h"
 #include "core/settings.h"
 
 namespace core {

@@ -1,7 +1,8 @@
 #pragma once
-#include "core/dispatcher.h"
 
 namespace core {
+class Dispatcher;
+
 // Gives the application core's commands their bodies.
 void register_commands(Dispatcher& dispatcher);
 }  // namespace core

@@ -17,9 +17,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/result.h"
 #include "core/app_state.h"
 #include "core/json_read.h"
-#include "core/result.h"
+#include "core/raw_json.h"
 #include "shell/app.h"
 
 namespace core {
@@ -38,11 +39,6 @@ struct CommandSpec {
 
 // Every command the page may call.
 const std::vector<CommandSpec>& command_specs();
-
-// A JSON text written by a record writer, answered as it stands.
-struct RawJson {
-  std::string text;
-};
 
 // What a body sees of its invocation.
 struct Call {

@@ -20,8 +20,8 @@
 #include <tuple>
 #include <vector>
 
+#include "base/result.h"
 #include "core/json_parse.h"
-#include "core/result.h"
 
 namespace core::json_read {
 

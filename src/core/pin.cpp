@@ -2,7 +2,7 @@
 
 #include <openssl/sha.h>
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace core {
 

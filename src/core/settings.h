@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/json_read.h"
-#include "core/result.h"
 
 namespace core {
 

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "core/db.h"
-#include "core/result.h"
 
 namespace features {
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/dispatcher.h"
 #include "features/attendance.h"
 #include "features/audit.h"
 #include "features/login.h"

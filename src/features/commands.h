@@ -1,5 +1,8 @@
 #pragma once
-#include "core/dispatcher.h"
+
+namespace core {
+class Dispatcher;
+}  // namespace core
 
 namespace features {
 // Gives the back office's staff, audit and attendance commands their bodies.

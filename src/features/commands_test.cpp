@@ -6,6 +6,7 @@
 
 #include <future>
 
+#include "core/dispatcher.h"
 #include "features/test_db.h"
 
 namespace features {

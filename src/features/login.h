@@ -4,9 +4,9 @@
 
 #include <string_view>
 
+#include "base/result.h"
 #include "core/db.h"
 #include "core/pin.h"
-#include "core/result.h"
 #include "features/staff.h"
 
 namespace features {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dispatcher.h"
 #include "features/stock.h"
 #include "features/table_editor.h"
 

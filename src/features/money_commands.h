@@ -1,5 +1,8 @@
 #pragma once
-#include "core/dispatcher.h"
+
+namespace core {
+class Dispatcher;
+}  // namespace core
 
 namespace features {
 // Gives the table editor, stock and recipe commands their bodies: crud_list,

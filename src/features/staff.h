@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "core/db.h"
 #include "core/pin.h"
-#include "core/result.h"
 
 namespace features {
 

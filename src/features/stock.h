@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "core/db.h"
 #include "core/json_read.h"
-#include "core/result.h"
 
 namespace features {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "core/db.h"
 #include "core/json_read.h"
-#include "core/result.h"
 
 namespace features {
 

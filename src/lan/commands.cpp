@@ -1,5 +1,6 @@
 #include "lan/commands.h"
 
+#include "core/dispatcher.h"
 #include "lan/server.h"
 #include "lan/status.h"
 

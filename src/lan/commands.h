@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/dispatcher.h"
+
+namespace core {
+class Dispatcher;
+}  // namespace core
 #include "lan/firewall.h"
 #include "lan/lan_info.h"
 #include "shell/app.h"

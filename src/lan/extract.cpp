@@ -6,7 +6,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace lan {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "lan/pin_auth.h"
 #include "shell/app.h"
 

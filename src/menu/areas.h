@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/dispatcher.h"
-#include "core/result.h"
+#include "core/raw_json.h"
 #include "menu/records.h"
 
 namespace menu {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dispatcher.h"
 #include "menu/areas.h"
 #include "menu/categories.h"
 #include "menu/floor_setup.h"

@@ -1,5 +1,8 @@
 #pragma once
-#include "core/dispatcher.h"
+
+namespace core {
+class Dispatcher;
+}  // namespace core
 
 namespace menu {
 // Gives the menu and floor commands their bodies.

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/result.h"
 #include "menu/records.h"
 
 namespace menu {

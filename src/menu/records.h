@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/dispatcher.h"
+#include "base/result.h"
 #include "core/json_read.h"
-#include "core/result.h"
+#include "core/raw_json.h"
 
 namespace menu {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "core/db.h"
-#include "core/result.h"
 
 namespace orders {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dispatcher.h"
 #include "orders/bills.h"
 #include "orders/kot_commands.h"
 #include "orders/load.h"

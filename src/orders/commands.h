@@ -1,5 +1,8 @@
 #pragma once
-#include "core/dispatcher.h"
+
+namespace core {
+class Dispatcher;
+}  // namespace core
 
 namespace orders {
 // Gives the order, bill, KOT and order-list commands their bodies.

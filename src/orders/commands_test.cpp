@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/dispatcher.h"
+
 namespace orders {
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/dispatcher.h"
 #include "orders/customers.h"
 #include "orders/loyalty.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "core/number.h"
 #include "core/settings.h"
-#include "core/text.h"
 
 namespace orders {
 

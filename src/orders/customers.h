@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "core/db.h"
-#include "core/result.h"
 
 namespace orders {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/dispatcher.h"
-#include "core/result.h"
+#include "core/raw_json.h"
 #include "orders/kot.h"
 
 namespace orders {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/dispatcher.h"
 #include "orders/kitchen.h"
 #include "orders/kot.h"
 #include "orders/order_lists.h"

@@ -1,5 +1,8 @@
 #pragma once
-#include "core/dispatcher.h"
+
+namespace core {
+class Dispatcher;
+}  // namespace core
 
 namespace orders {
 // Gives the KOT, kitchen and order-list commands their bodies: send_kot,

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/dispatcher.h"
-#include "core/result.h"
+#include "core/raw_json.h"
 #include "orders/order_records.h"
 
 namespace orders {

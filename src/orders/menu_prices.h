@@ -3,8 +3,8 @@
 // price of every new line comes from the menu, and a line already on the
 // order keeps the price it was stored with.
 
+#include "base/result.h"
 #include "core/db.h"
-#include "core/result.h"
 #include "orders/order_records.h"
 
 namespace orders {

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "core/json_read.h"
-#include "core/result.h"
 #include "orders/order_records.h"
 
 namespace orders {

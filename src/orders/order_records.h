@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/dispatcher.h"
-#include "core/result.h"
+#include "base/result.h"
+#include "core/raw_json.h"
 
 namespace orders {
 

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "orders/calc.h"
 #include "orders/load.h"
 

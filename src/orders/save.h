@@ -4,10 +4,10 @@
 // network) sends the whole order as it should be; the save makes the database
 // agree with it in one transaction.
 
+#include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/dispatcher.h"
-#include "core/result.h"
+#include "core/raw_json.h"
 #include "orders/order_records.h"
 
 namespace orders {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/dispatcher.h"
-#include "core/result.h"
+#include "core/raw_json.h"
 #include "orders/order_records.h"
 
 namespace orders {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "base/result.h"
 #include "core/db.h"
-#include "core/result.h"
 
 namespace orders {
 

@@ -1,5 +1,6 @@
 #include "printer/commands.h"
 
+#include "core/dispatcher.h"
 #include "printer/bill_image.h"
 #include "printer/cups_backend.h"
 #include "printer/escpos.h"

@@ -4,7 +4,10 @@
 
 #include <memory>
 
-#include "core/dispatcher.h"
+
+namespace core {
+class Dispatcher;
+}  // namespace core
 #include "printer/spooler.h"
 
 namespace printer {

@@ -7,6 +7,7 @@
 #include <future>
 #include <iterator>
 
+#include "core/dispatcher.h"
 #include "printer/escpos.h"
 #include "printer/fake_printer_test_support.h"
 #include "temp_dir.h"

@@ -2,6 +2,7 @@
 // spool and socket in a temporary folder) with a raw queue whose device is the
 // fake network printer. Skipped, with the reason, where no cupsd can be run.
 
+#include "core/dispatcher.h"
 #include "printer/cups_backend.h"
 
 #include <fmt/format.h>

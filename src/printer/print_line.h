@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "core/json_read.h"
-#include "core/result.h"
 
 namespace printer {
 

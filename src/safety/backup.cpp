@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.h"
 #include "core/app_state.h"
 #include "core/dispatcher.h"
 #include "core/settings.h"
-#include "core/text.h"
 #include "safety/crash_hook.h"
 
 namespace safety {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "core/db.h"
-#include "core/result.h"
 #include "shell/app.h"
 
 namespace safety {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dispatcher.h"
 #include "safety/backup.h"
 #include "safety/telemetry.h"
 

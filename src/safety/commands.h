@@ -1,7 +1,10 @@
 #pragma once
 // The page's commands for backups and the report queue.
 
-#include "core/dispatcher.h"
+
+namespace core {
+class Dispatcher;
+}  // namespace core
 
 namespace safety {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "build_config.h"
 #include "core/json_parse.h"
-#include "core/text.h"
 
 namespace safety {
 

@@ -1,12 +1,13 @@
 #include "core/app/commands.h"
 
 #include "core/commands.h"
+#include "core/dispatcher.h"
 #include "features/commands.h"
-#include "menu/commands.h"
 #include "features/money_commands.h"
+#include "lan/commands.h"
+#include "menu/commands.h"
 #include "orders/commands.h"
 #include "orders/customer_commands.h"
-#include "lan/commands.h"
 #include "printer/commands.h"
 #include "safety/commands.h"
 

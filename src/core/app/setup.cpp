@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "core/app_state.h"
 #include "core/json_parse.h"
 #include "core/migrate.h"
 #include "core/settings.h"
-#include "core/text.h"
 #include "safety/backup.h"
 #include "safety/crash_hook.h"
 #include "safety/telemetry.h"
