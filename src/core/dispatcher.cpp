@@ -10,114 +10,110 @@ namespace core {
 
 namespace {
 
-constexpr Runs M = Runs::Main;
-constexpr Runs R = Runs::Runtime;
-constexpr Runs B = Runs::Blocking;
-
 // Every command of the page: name, where it runs, whether it needs AppState.
-const std::vector<CommandSpec> kCommandSpecs = {
+const std::vector<CommandRow> kCommandRows = {
     // Settings, backups and diagnostics
-    {"get_settings", M, true},
-    {"save_settings", M, true},
-    {"list_backups", M, true},
-    {"restore_backup", M, true},
-    {"backup_database", M, true},
-    {"cloud_backup_file", R, true},
-    {"cloud_backup_done", M, true},
-    {"cloud_restore", R, true},
-    {"support_details", M, true},
-    {"telemetry_record", M, true},
-    {"telemetry_take", M, true},
-    {"telemetry_ack", M, true},
-    {"usage_report", M, true},
+    {"get_settings", Runs::Main, true},
+    {"save_settings", Runs::Main, true},
+    {"list_backups", Runs::Main, true},
+    {"restore_backup", Runs::Main, true},
+    {"backup_database", Runs::Main, true},
+    {"cloud_backup_file", Runs::Runtime, true},
+    {"cloud_backup_done", Runs::Main, true},
+    {"cloud_restore", Runs::Runtime, true},
+    {"support_details", Runs::Main, true},
+    {"telemetry_record", Runs::Main, true},
+    {"telemetry_take", Runs::Main, true},
+    {"telemetry_ack", Runs::Main, true},
+    {"usage_report", Runs::Main, true},
     // Menu and floor plan
-    {"list_areas", M, true},
-    {"save_area", M, true},
-    {"delete_area", M, true},
-    {"list_tables", M, true},
-    {"save_table", M, true},
-    {"delete_table", M, true},
-    {"table_status", M, true},
-    {"list_categories", M, true},
-    {"save_category", M, true},
-    {"delete_category", M, true},
-    {"list_items", M, true},
-    {"save_item", M, true},
-    {"delete_item", M, true},
-    {"set_special", M, true},
-    {"import_menu", M, true},
-    {"setup_tables", M, true},
-    {"clear_menu", M, true},
+    {"list_areas", Runs::Main, true},
+    {"save_area", Runs::Main, true},
+    {"delete_area", Runs::Main, true},
+    {"list_tables", Runs::Main, true},
+    {"save_table", Runs::Main, true},
+    {"delete_table", Runs::Main, true},
+    {"table_status", Runs::Main, true},
+    {"list_categories", Runs::Main, true},
+    {"save_category", Runs::Main, true},
+    {"delete_category", Runs::Main, true},
+    {"list_items", Runs::Main, true},
+    {"save_item", Runs::Main, true},
+    {"delete_item", Runs::Main, true},
+    {"set_special", Runs::Main, true},
+    {"import_menu", Runs::Main, true},
+    {"setup_tables", Runs::Main, true},
+    {"clear_menu", Runs::Main, true},
     // Orders, bills, kitchen tickets and customers
-    {"get_order", M, true},
-    {"save_order", M, true},
-    {"send_kot", M, true},
-    {"print_bill", M, true},
-    {"reprint_bill", M, true},
-    {"settle_order", M, true},
-    {"cancel_order", M, true},
-    {"move_order", M, true},
-    {"merge_orders", M, true},
-    {"split_order", M, true},
-    {"open_orders", M, true},
-    {"table_orders", M, true},
-    {"running_orders", M, true},
-    {"list_orders", M, true},
-    {"list_kots", M, true},
-    {"kds_list", M, true},
-    {"set_kot_status", M, true},
-    {"find_customer", M, true},
-    {"list_customers", M, true},
-    {"customer_orders", M, true},
-    {"list_dues", M, true},
-    {"receive_due", M, true},
-    {"adjust_points", M, true},
-    {"loyalty_history", M, true},
+    {"get_order", Runs::Main, true},
+    {"save_order", Runs::Main, true},
+    {"send_kot", Runs::Main, true},
+    {"print_bill", Runs::Main, true},
+    {"reprint_bill", Runs::Main, true},
+    {"settle_order", Runs::Main, true},
+    {"cancel_order", Runs::Main, true},
+    {"move_order", Runs::Main, true},
+    {"merge_orders", Runs::Main, true},
+    {"split_order", Runs::Main, true},
+    {"open_orders", Runs::Main, true},
+    {"table_orders", Runs::Main, true},
+    {"running_orders", Runs::Main, true},
+    {"list_orders", Runs::Main, true},
+    {"list_kots", Runs::Main, true},
+    {"kds_list", Runs::Main, true},
+    {"set_kot_status", Runs::Main, true},
+    {"find_customer", Runs::Main, true},
+    {"list_customers", Runs::Main, true},
+    {"customer_orders", Runs::Main, true},
+    {"list_dues", Runs::Main, true},
+    {"receive_due", Runs::Main, true},
+    {"adjust_points", Runs::Main, true},
+    {"loyalty_history", Runs::Main, true},
     // Printing and the restaurant network
-    {"list_printers", B, false},
-    {"print_raw", B, false},
-    {"print_escpos", M, false},
-    {"printer_ping", B, false},
-    {"save_bill_image", R, false},
-    {"lan_info", M, false},
-    {"allow_firewall", B, false},
+    {"list_printers", Runs::Blocking, false},
+    {"print_raw", Runs::Blocking, false},
+    {"print_escpos", Runs::Main, false},
+    {"printer_ping", Runs::Blocking, false},
+    {"save_bill_image", Runs::Runtime, false},
+    {"lan_info", Runs::Main, false},
+    {"allow_firewall", Runs::Blocking, false},
     // Back office
-    {"login", M, true},
-    {"verify_approver", M, true},
-    {"list_users", M, true},
-    {"save_user", M, true},
-    {"log_audit", M, true},
-    {"list_audit", M, true},
-    {"check_in_out", M, true},
-    {"list_attendance", M, true},
-    {"crud_list", M, true},
-    {"crud_save", M, true},
-    {"crud_delete", M, true},
-    {"day_summary", M, true},
-    {"close_day", M, true},
-    {"list_day_closes", M, true},
-    {"list_stock", M, true},
-    {"adjust_stock", M, true},
-    {"stock_moves", M, true},
-    {"get_recipe", M, true},
-    {"save_recipe", M, true},
-    {"recipe_item_ids", M, true},
-    {"save_purchase", M, true},
-    {"list_purchases", M, true},
-    {"pay_purchase", M, true},
-    {"vendor_dues", M, true},
-    {"sales_report", M, true},
-    {"accounts_export", M, true},
-    {"save_export", M, false},
-    {"header_status", M, true},
-    {"quick_search", M, true},
+    {"login", Runs::Main, true},
+    {"verify_approver", Runs::Main, true},
+    {"list_users", Runs::Main, true},
+    {"save_user", Runs::Main, true},
+    {"log_audit", Runs::Main, true},
+    {"list_audit", Runs::Main, true},
+    {"check_in_out", Runs::Main, true},
+    {"list_attendance", Runs::Main, true},
+    {"crud_list", Runs::Main, true},
+    {"crud_save", Runs::Main, true},
+    {"crud_delete", Runs::Main, true},
+    {"day_summary", Runs::Main, true},
+    {"close_day", Runs::Main, true},
+    {"list_day_closes", Runs::Main, true},
+    {"list_stock", Runs::Main, true},
+    {"adjust_stock", Runs::Main, true},
+    {"stock_moves", Runs::Main, true},
+    {"get_recipe", Runs::Main, true},
+    {"save_recipe", Runs::Main, true},
+    {"recipe_item_ids", Runs::Main, true},
+    {"save_purchase", Runs::Main, true},
+    {"list_purchases", Runs::Main, true},
+    {"pay_purchase", Runs::Main, true},
+    {"vendor_dues", Runs::Main, true},
+    {"sales_report", Runs::Main, true},
+    {"accounts_export", Runs::Main, true},
+    {"save_export", Runs::Main, false},
+    {"header_status", Runs::Main, true},
+    {"quick_search", Runs::Main, true},
 };
 
 std::atomic<FatalReporter> fatal_reporter{nullptr};
 
 }  // namespace
 
-const std::vector<CommandSpec>& command_specs() { return kCommandSpecs; }
+const std::vector<CommandRow>& command_rows() { return kCommandRows; }
 
 std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
 
@@ -152,16 +148,16 @@ shell::Answer to_answer(Status result) {
 }
 
 void Dispatcher::add(std::string_view name, Handler handler) {
-  const CommandSpec* spec = nullptr;
-  for (const auto& s : kCommandSpecs) {
-    if (s.name == name) spec = &s;
+  const CommandRow* row = nullptr;
+  for (const auto& r : kCommandRows) {
+    if (r.name == name) row = &r;
   }
-  if (!spec || handlers_.contains(name)) {
+  if (!row || handlers_.contains(name)) {
     std::fprintf(stderr, "command table: %.*s is %s\n", static_cast<int>(name.size()), name.data(),
-                 spec ? "registered twice" : "not a command of the page");
+                 row ? "registered twice" : "not a command of the page");
     std::abort();
   }
-  handlers_.emplace(std::string(name), Entry{spec, std::move(handler)});
+  handlers_.emplace(std::string(name), Entry{row, std::move(handler)});
 }
 
 bool Dispatcher::invoke(const shell::AppHandle& app, shell::Invocation& invocation) const {
@@ -169,13 +165,13 @@ bool Dispatcher::invoke(const shell::AppHandle& app, shell::Invocation& invocati
   auto it = handlers_.find(invocation.command);
   if (it == handlers_.end()) return false;
   const Entry& entry = it->second;
-  if (entry.spec->runs == Runs::Main) {
+  if (entry.row->runs == Runs::Main) {
     run(app, entry, invocation);
     return true;
   }
   // Run-time commands leave the event loop at once and answer when done.
   auto moved = std::make_shared<shell::Invocation>(std::move(invocation));
-  if (entry.spec->runs == Runs::Blocking) {
+  if (entry.row->runs == Runs::Blocking) {
     app.runtime().spawn_blocking([this, app, &entry, moved] { run(app, entry, *moved); });
   } else {
     app.runtime().spawn([this, app, &entry, moved] { run(app, entry, *moved); });
@@ -184,14 +180,14 @@ bool Dispatcher::invoke(const shell::AppHandle& app, shell::Invocation& invocati
 }
 
 void Dispatcher::run(const shell::AppHandle& app, const Entry& entry, shell::Invocation& invocation) const {
-  Call call{app, nullptr, &invocation, entry.spec->name};
-  if (entry.spec->needs_state) {
+  Call call{app, nullptr, &invocation, entry.row->name};
+  if (entry.row->needs_state) {
     call.state = app.state<AppState>();
     if (!call.state) {
       invocation.reply.send(shell::Answer::error(fmt::format(
           "state not managed for field `state` on command `{}`. Register AppState with the application before "
           "this command is used.",
-          entry.spec->name)));
+          entry.row->name)));
       return;
     }
   }
@@ -202,7 +198,7 @@ void Dispatcher::run(const shell::AppHandle& app, const Entry& entry, shell::Inv
     // A fault in one command must not take the till down at rush hour: the
     // lock and any open transaction were released on the way out, so record
     // the fault and answer it.
-    report_fatal(e.what(), fmt::format("command {}", entry.spec->name));
+    report_fatal(e.what(), fmt::format("command {}", entry.row->name));
     answer = shell::Answer::error(fmt::format("Something went wrong: {}", e.what()));
   }
   invocation.reply.send(std::move(answer));

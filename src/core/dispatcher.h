@@ -31,14 +31,14 @@ namespace core {
 // blocking pool, so that no worker waits for a printer.
 enum class Runs { Main, Runtime, Blocking };
 
-struct CommandSpec {
+struct CommandRow {
   std::string_view name;
   Runs runs;
   bool needs_state;
 };
 
 // Every command the page may call.
-const std::vector<CommandSpec>& command_specs();
+const std::vector<CommandRow>& command_rows();
 
 // What a body sees of its invocation.
 struct Call {
@@ -136,7 +136,7 @@ class Dispatcher {
 
  private:
   struct Entry {
-    const CommandSpec* spec;
+    const CommandRow* row;
     Handler handler;
   };
   void run(const shell::AppHandle& app, const Entry& entry, shell::Invocation& invocation) const;

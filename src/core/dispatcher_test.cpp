@@ -155,11 +155,11 @@ TEST_F(DispatcherTest, ExceptionInABodyIsReportedAndAnswered) {
 
 TEST(CommandTable, HasEveryCommandOnce) {
   std::set<std::string_view> names;
-  for (const auto& spec : command_specs()) EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+  for (const auto& row : command_rows()) EXPECT_TRUE(names.insert(row.name).second) << row.name;
   EXPECT_EQ(names.size(), 90u);
   for (const char* name : {"save_export", "lan_info", "print_escpos"}) {
-    auto it = std::find_if(command_specs().begin(), command_specs().end(),
-                           [&](const CommandSpec& s) { return s.name == name; });
+    auto it = std::find_if(command_rows().begin(), command_rows().end(),
+                           [&](const CommandRow& s) { return s.name == name; });
     EXPECT_FALSE(it->needs_state) << name;
   }
 }

@@ -1,7 +1,7 @@
 #include "lan/kitchen_routes.h"
 
-#include "lan/extract.h"
 #include "lan/read_routes.h"
+#include "lan/request_read.h"
 #include "orders/kitchen.h"
 #include "orders/kot.h"
 

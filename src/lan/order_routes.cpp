@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lan/extract.h"
 #include "lan/read_routes.h"
+#include "lan/request_read.h"
 #include "orders/load.h"
 #include "orders/menu_prices.h"
 #include "orders/order_reader.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lan/extract.h"
 #include "lan/kitchen_routes.h"
+#include "lan/request_read.h"
 
 namespace lan {
 namespace {

@@ -20,8 +20,8 @@
 #include <optional>
 
 #include "core/dispatcher.h"
-#include "lan/extract.h"
 #include "lan/guard.h"
+#include "lan/request_read.h"
 #include "lan/routes.h"
 #include "lan/status.h"
 

@@ -7,6 +7,7 @@
 
 #include "core/dispatcher.h"
 #include "orders/bills.h"
+#include "orders/customer_commands.h"
 #include "orders/kot_commands.h"
 #include "orders/load.h"
 #include "orders/order_reader.h"
@@ -52,6 +53,7 @@ void register_commands(core::Dispatcher& d) {
               return settle_order_command(*c.state, id, payments, kind, nc_reason);
             }));
   register_kot_and_list_commands(d);
+  register_customer_commands(d);
 }
 
 }  // namespace orders

@@ -5,6 +5,6 @@ class Dispatcher;
 }  // namespace core
 
 namespace orders {
-// Gives the order, bill, KOT and order-list commands their bodies.
+// Gives the order, bill, KOT, order-list and customer commands their bodies.
 void register_commands(core::Dispatcher& dispatcher);
 }  // namespace orders

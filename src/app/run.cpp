@@ -1,0 +1,154 @@
+#include "app/run.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/commands.h"
+#include "app/setup.h"
+#include "build_config.h"
+#include "lan/commands.h"
+#include "shell/headless.h"
+#include "shell/page_files.h"
+#if LUMVARO_WINDOW
+#include "shell/window.h"
+#endif
+
+namespace app {
+
+namespace {
+
+// What the shell is built from: the application's identity and its page files.
+struct AppContext {
+  std::string identifier;
+  std::string version;
+  std::function<std::optional<shell::StaticFile>(std::string_view)> files;
+};
+
+AppContext generate_context() {
+  AppContext context;
+  context.identifier = build_config::kAppIdentifier;
+  context.version = build_config::kAppVersion;
+  context.files = [](std::string_view path) { return shell::serve_page_file(shell::embedded_page(), path); };
+  return context;
+}
+
+// Builds the context on a thread with a large stack: the embedded page tables
+// are big enough to overflow a default stack in debug builds.
+std::optional<AppContext> generate_context_on_big_stack() {
+  struct Job {
+    std::optional<AppContext> context;
+    bool failed = false;
+  } job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  pthread_t thread;
+  const int rc = pthread_create(
+      &thread, &attr,
+      [](void* arg) -> void* {
+        auto* j = static_cast<Job*>(arg);
+        try {
+          j->context = generate_context();
+        } catch (...) {
+          j->failed = true;
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(rc));
+    std::exit(101);
+  }
+  pthread_join(thread, nullptr);
+  if (job.failed || !job.context) {
+    std::fprintf(stderr, "the generated application context failed during its creation\n");
+    std::exit(101);
+  }
+  return job.context;
+}
+
+struct Args {
+  bool headless = false;
+  bool automation = false;
+  std::uint16_t port = 0;
+};
+
+std::optional<Args> parse_args(int argc, char** argv) {
+  Args args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--headless") {
+      args.headless = true;
+    } else if (arg == "--automation") {
+      args.automation = true;
+    } else if (arg == "--port" && i + 1 < argc) {
+      auto port = parse_port(argv[++i]);
+      if (!port) return std::nullopt;
+      args.port = *port;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return args;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  auto args = parse_args(argc, argv);
+  if (!args) {
+    std::fprintf(stderr, "usage: lumvaro [--headless] [--port N] [--automation]\n");
+    return 2;
+  }
+#if LUMVARO_WINDOW
+  const bool windowed = !args->headless && shell::display_available();
+#else
+  const bool windowed = false;
+#endif
+  if (args->automation && !windowed) {
+    std::fprintf(stderr, "--automation drives the desktop window, which this run does not open\n");
+    return 2;
+  }
+  auto context = generate_context_on_big_stack();
+  auto app = shell::make_app(context->identifier);
+
+  shell::HeadlessOptions options;
+  options.port = args->port;
+  options.files = context->files;
+
+  SetupOptions setup_options;
+  setup_options.start_lan = lan::start_lan;
+  auto invoke = [](const shell::AppHandle& handle, shell::Invocation& invocation) {
+    return dispatcher().invoke(handle, invocation);
+  };
+  auto setup = [&setup_options](const shell::AppHandle& handle) -> core::Status {
+    auto status = setup_app(handle, setup_options);
+    if (!status) {
+      // Past the crash hook's installation this leaves a report for the next start.
+      core::report_fatal("Failed to setup app: error encountered during setup hook: " + status.error(), "setup");
+    }
+    return status;
+  };
+  auto on_event = [](const shell::AppHandle& handle, shell::RunEvent event) {
+    on_run_event(handle, event == shell::RunEvent::Exit);
+  };
+#if LUMVARO_WINDOW
+  if (windowed) {
+    shell::WindowOptions window;
+    window.files = context->files;
+    window.argv.assign(argv, argv + argc);
+    window.version = context->version;
+    window.automation = args->automation;
+    return shell::run_window(app, window, invoke, setup, on_event);
+  }
+#endif
+  return shell::run_headless(app, options, invoke, setup, on_event);
+}
+
+}  // namespace app

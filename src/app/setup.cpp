@@ -1,0 +1,184 @@
+#include "app/setup.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "core/app_state.h"
+#include "core/json_parse.h"
+#include "core/migrate.h"
+#include "core/settings.h"
+#include "safety/backup.h"
+#include "safety/crash_hook.h"
+#include "safety/telemetry.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPragmas =
+    "PRAGMA journal_mode = WAL;\n"
+    "PRAGMA synchronous = FULL; -- a POS loses power: every saved bill must survive a power cut\n"
+    "PRAGMA foreign_keys = ON;";
+constexpr const char* kQueueCrashReportSql = "INSERT INTO telemetry_queue (payload) VALUES (?1)";
+constexpr std::uint16_t kDefaultLanPort = 8787;
+
+std::atomic<const fs::path*> g_data_dir{nullptr};
+
+void set_data_dir(const fs::path& dir) {
+  const fs::path* expected = nullptr;
+  auto* value = new fs::path(dir);
+  if (!g_data_dir.compare_exchange_strong(expected, value)) delete value;  // the first value stays
+}
+
+// Reads a whole file as UTF-8 text; nothing when it can't be read or isn't UTF-8.
+std::optional<std::string> read_utf8(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  std::string text = std::move(buffer).str();
+  if (!core::is_utf8(text)) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+const fs::path* data_dir() { return g_data_dir.load(); }
+
+core::Result<fs::path> resolve_data_dir(const shell::AppHandle& app) {
+  if (const char* value = std::getenv("LUMVARO_DATA_DIR")) {
+    const std::string_view text(value);
+    if (core::is_utf8(text) && !core::is_blank(text)) return fs::path(text);
+  }
+  return app.app_data_dir();
+}
+
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+std::optional<std::uint16_t> lan_port_to_start(db::Connection& conn) {
+  if (core::get_setting(conn, "lan_enabled") != "1") return std::nullopt;
+  return parse_port(core::get_setting(conn, "lan_port")).value_or(kDefaultLanPort);
+}
+
+void import_crash_reports(db::Connection& conn, const fs::path& dir) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return;  // no folder on a first start
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::path entry = it->path();
+    if (auto text = read_utf8(entry); text && core::json_read::parse_json(*text)) {
+      (void)db::execute(conn, kQueueCrashReportSql, *text);
+    }
+    // unlink, not remove: a folder in there stays.
+    (void)::unlink(entry.c_str());
+  }
+}
+
+void check_unclean_exit(db::Connection& conn, const fs::path& data_dir) {
+  auto marker = read_utf8(data_dir / "running");
+  if (!marker) return;
+  safety::record_telemetry(conn, "unclean_exit", "Lumvaro did not close normally last time", "",
+                           nlohmann::json{{"previousStart", std::string(core::trim(*marker))}});
+}
+
+std::string damaged_database_sentence(const fs::path& file, std::string_view damage) {
+  std::string sentence = fmt::format(
+      "The database file {} is damaged ({}), so Lumvaro cannot start. The file has been left as it is.",
+      core::utf8_lossy(file.native()), damage);
+  // The owner may have chosen another backup folder: read it from the file if
+  // that still works, through a connection that cannot write.
+  std::string configured;
+  if (auto damaged = db::Connection::open_read_only(file)) configured = core::get_setting(*damaged, "backup_dir");
+  auto folder = safety::backup_folder_for(configured);
+  if (!folder) return sentence + " No backup folder could be found.";
+  const std::string shown_folder = core::utf8_lossy(folder->native());
+  if (auto newest = safety::newest_backup(*folder)) {
+    return sentence + fmt::format(" Your newest backup is {} in {}.", core::utf8_lossy(newest->filename().native()),
+                                  shown_folder);
+  }
+  return sentence + fmt::format(" No backup was found in {}.", shown_folder);
+}
+
+core::Result<db::Connection> open_database(const fs::path& file) {
+  // Switching a file to WAL rewrites its header, so a file not yet in WAL
+  // mode is checked before anything is written to it.
+  std::error_code ec;
+  if (fs::file_size(file, ec) > 0 && !ec && !db::is_wal_database(file)) {
+    if (auto damage = db::find_damage(file)) return core::fail(damaged_database_sentence(file, *damage));
+  }
+  auto conn = TRY(db::Connection::open(file));
+  auto ready = conn.exec(kPragmas);
+  if (ready) ready = core::migrate_db(conn);
+  if (ready) return conn;
+  if (auto damage = db::find_damage(file)) {
+    // Closing normally would copy the journal into the damaged file.
+    conn.close_without_checkpoint();
+    return core::fail(damaged_database_sentence(file, *damage));
+  }
+  return core::fail(ready.error());
+}
+
+core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options) {
+  const fs::path dir = TRY(resolve_data_dir(app));
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return core::fail(ec.message());
+
+  // From here on a fatal error on any thread leaves a report for the next start.
+  safety::install_crash_hook(dir / "crash-reports");
+
+  auto conn = TRY(open_database(dir / "lumvaro.db"));
+
+  import_crash_reports(conn, dir / "crash-reports");
+  check_unclean_exit(conn, dir);
+  {
+    std::ofstream marker(dir / "running", std::ios::binary | std::ios::trunc);
+    marker << safety::unix_now_string();
+  }
+  set_data_dir(dir);
+
+  safety::auto_backup_if_due(conn);
+  const auto lan_port = lan_port_to_start(conn);
+
+  auto state = std::make_shared<core::AppState>(std::move(conn));
+  (void)app.manage(state);  // a state managed earlier stays; ours closes with `state`
+
+  safety::start_backup_thread(app);
+  if (lan_port && options.start_lan) options.start_lan(app, *lan_port);
+  return {};
+}
+
+void on_run_event(const shell::AppHandle& app, bool is_exit_event) {
+  if (!is_exit_event) return;
+  // The marker goes only once lumvaro.db alone holds every saved change.
+  if (auto state = app.state<core::AppState>()) {
+    if (auto closed = state->close(); !closed) fmt::print(stderr, "Closing the database failed: {}\n", closed.error());
+  }
+  if (const fs::path* dir = data_dir()) {
+    std::error_code ec;
+    fs::remove(*dir / "running", ec);
+  }
+}
+
+}  // namespace app

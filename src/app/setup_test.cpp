@@ -1,0 +1,279 @@
+#include "app/setup.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "db_files.h"
+#include "temp_dir.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+db::Connection settings_db() {
+  auto conn = *db::Connection::open(":memory:");
+  EXPECT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                        "CREATE TABLE telemetry_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, payload TEXT NOT NULL,"
+                        " created_at TEXT NOT NULL DEFAULT (datetime('now','localtime')));"));
+  return conn;
+}
+
+std::vector<std::string> queued(db::Connection& conn) {
+  std::vector<std::string> out;
+  auto stmt = *conn.prepare("SELECT payload FROM telemetry_queue ORDER BY id");
+  while (*stmt.step()) out.push_back(*stmt.get_text(0));
+  return out;
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(LanSwitch, OnlyTheTextOneStartsTheService) {
+  struct Case {
+    const char* enabled;
+    const char* port;  // nullptr: no row
+    std::optional<std::uint16_t> want;
+  } cases[] = {
+      {"1", "8787", 8787},   {"1", "+9100", 9100}, {"1", "08787", 8787}, {"1", "65535", 65535},
+      {"1", "0", 0},         {"1", "65536", 8787}, {"1", "-1", 8787},    {"1", " 9000", 8787},
+      {"1", "9000 ", 8787},  {"1", "90a0", 8787},  {"1", "+", 8787},     {"1", "", 8787},
+      {"1", nullptr, 8787},  {"1", "++80", 8787},  {"0", "9000", std::nullopt},
+      {"", "9000", std::nullopt}, {" 1", "9000", std::nullopt}, {"01", "9000", std::nullopt},
+      {"true", "9000", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto conn = settings_db();
+    ASSERT_TRUE(core::put_setting(conn, "lan_enabled", c.enabled));
+    if (c.port) ASSERT_TRUE(core::put_setting(conn, "lan_port", c.port));
+    EXPECT_EQ(lan_port_to_start(conn), c.want) << "'" << c.enabled << "' '" << (c.port ? c.port : "(none)") << "'";
+  }
+}
+
+TEST(DataDir, EnvironmentVariableWhenNotBlankElseAppDataDir) {
+  TempDir home;
+  ScopedEnv xdg("XDG_DATA_HOME", home.path().c_str());
+  auto app = shell::make_app("com.lumvaro.pos");
+  const fs::path fallback = home.path() / "com.lumvaro.pos";
+  struct Case {
+    const char* value;  // nullptr: unset
+    fs::path want;
+  } cases[] = {
+      {nullptr, fallback},
+      {"", fallback},
+      {"   \t", fallback},
+      {"/srv/lumvaro", "/srv/lumvaro"},
+      {"  /srv/lumvaro  ", "  /srv/lumvaro  "},  // used with its blanks
+      {"\xFF/bad", fallback},                     // not valid Unicode
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env("LUMVARO_DATA_DIR", c.value);
+    EXPECT_EQ(*resolve_data_dir(app), c.want) << (c.value ? c.value : "(unset)");
+  }
+}
+
+TEST(CrashImport, QueuesEveryJsonFileUnchangedAndDeletesEveryFile) {
+  TempDir dir;
+  const fs::path reports = dir / "crash-reports";
+  fs::create_directories(reports / "sub");
+  struct File {
+    const char* name;
+    std::string text;
+    bool queued;
+  } files[] = {
+      {"crash-1.json", R"({"kind":"crash","message":"x"})", true},
+      {"array.json", "[1, 2]", true},
+      {"number.txt", "  42\n", true},
+      {"not-json.json", "hello", false},
+      {"truncated.json", R"({"kind":"cra)", false},
+      {"latin1.json", "\"caf\xE9\"", false},  // not UTF-8
+  };
+  for (const auto& f : files) write_file(reports / f.name, f.text);
+  auto conn = settings_db();
+  import_crash_reports(conn, reports);
+
+  auto rows = queued(conn);
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::string> want;
+  for (const auto& f : files) {
+    if (f.queued) want.push_back(f.text);
+  }
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(rows, want);
+  for (const auto& f : files) EXPECT_FALSE(fs::exists(reports / f.name)) << f.name;
+  EXPECT_TRUE(fs::is_directory(reports / "sub"));  // folders stay
+}
+
+TEST(CrashImport, MissingFolderIsNoError) {
+  TempDir dir;
+  auto conn = settings_db();
+  import_crash_reports(conn, dir / "crash-reports");
+  EXPECT_TRUE(queued(conn).empty());
+}
+
+TEST(UncleanExit, MarkerTextBecomesPreviousStart) {
+  struct Case {
+    std::optional<std::string> marker;  // nullopt: no file
+    std::optional<std::string> previous_start;  // nullopt: no notice
+  } cases[] = {
+      {std::nullopt, std::nullopt},
+      {"1760630400", "1760630400"},
+      {"  1760630400\n", "1760630400"},
+      {"", ""},
+      {"\xFF\xFE", std::nullopt},  // not UTF-8: no notice
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.marker) write_file(dir / "running", *c.marker);
+    auto conn = settings_db();
+    check_unclean_exit(conn, dir.path());
+    auto rows = queued(conn);
+    if (!c.previous_start) {
+      EXPECT_TRUE(rows.empty());
+      continue;
+    }
+    ASSERT_EQ(rows.size(), 1u);
+    auto payload = nlohmann::json::parse(rows[0]);
+    EXPECT_EQ(payload["kind"], "unclean_exit");
+    EXPECT_EQ(payload["message"], "Lumvaro did not close normally last time");
+    EXPECT_EQ(payload["stack"], "");
+    EXPECT_EQ(payload["context"], nlohmann::json({{"previousStart", *c.previous_start}}));
+  }
+}
+
+constexpr std::string_view kMalformed = "database disk image is malformed";
+
+std::string damaged_start(const fs::path& file, std::string_view damage, std::string_view where_to_go) {
+  return fmt::format("The database file {} is damaged ({}), so Lumvaro cannot start. The file has been left as it is. {}",
+                     file.string(), damage, where_to_go);
+}
+
+TEST(DamagedDatabase, SentenceNamesTheNewestBackupAndItsFolder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> backups;  // in the folder the sentence names; "x/" makes a folder
+    bool owner_folder;                 // `backup_dir` names a folder of the owner's, readable from the file
+    std::string want;                  // {} stands for the folder
+  } cases[] = {
+      {"no folder", {}, false, "No backup was found in {}."},
+      {"no backup among other files",
+       {"notes.txt", "lumvaro-2025.db", "lumvaro-20250102-090000-01.db", "lumvaro-20250102-090000.db.part",
+        "lumvaro-20250102-090000-1.db", "lumvaro-20250103-090000.db/"},
+       false,
+       "No backup was found in {}."},
+      {"newest by time, then by counter",
+       {"lumvaro-20241231-120000-99.db", "lumvaro-20250102-090000-10.db", "lumvaro-20250101-235959.db",
+        "lumvaro-20250102-090000.db", "lumvaro-20250102-090000-2.db", "lumvaro-20991231-000000.db/", "notes.txt"},
+       false,
+       "Your newest backup is lumvaro-20250102-090000-10.db in {}."},
+      {"the owner's folder", {"lumvaro-20250101-080000.db"}, true,
+       "Your newest backup is lumvaro-20250101-080000.db in {}."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir data;
+    TempDir owner;
+    ScopedEnv env("LUMVARO_DATA_DIR", data.path().c_str());
+    const fs::path file = data / "lumvaro.db";
+    const fs::path folder = c.owner_folder ? owner / "usb backups" : data / "backups";
+    if (c.owner_folder) {
+      ASSERT_NO_FATAL_FAILURE(testing_support::make_lumvaro_db(file));
+      auto conn = *db::Connection::open(file);
+      ASSERT_TRUE(core::put_setting(conn, "backup_dir", "  " + folder.string() + " "));
+    } else {
+      write_file(file, std::string(600, 't'));
+    }
+    for (const auto& name : c.backups) {
+      fs::create_directories(folder);
+      if (name.ends_with('/')) {
+        fs::create_directories(folder / name);
+      } else {
+        write_file(folder / name, "backup");
+      }
+    }
+    const std::string want = fmt::format(fmt::runtime(c.want), folder.string());
+    EXPECT_EQ(damaged_database_sentence(file, kMalformed), damaged_start(file, kMalformed, want));
+    EXPECT_EQ(fs::exists(folder), !c.backups.empty());  // looking creates nothing
+  }
+}
+
+TEST(OpenDatabase, DamagedFileIsRefusedAndLeftAsItIs) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path&);
+    std::optional<std::string_view> damage;  // nullopt: opens
+  } cases[] = {
+      {"new", [](const fs::path&) {}, std::nullopt},
+      {"sound", testing_support::make_lumvaro_db, std::nullopt},
+      {"sound copy in rollback mode",
+       [](const fs::path& f) {
+         testing_support::make_lumvaro_db(f.string() + ".source");
+         auto conn = *db::Connection::open(f.string() + ".source");
+         ASSERT_TRUE(db::execute(conn, "VACUUM INTO ?1", f.string()));
+       },
+       std::nullopt},
+      {"garbled pages with saves in the journal", testing_support::make_damaged_db_with_journal, kMalformed},
+      // Switching this one to WAL would rewrite its header before the
+      // damage shows.
+      {"garbled rows in rollback mode", testing_support::make_damaged_rollback_db, kMalformed},
+      {"not a database", [](const fs::path& f) { write_file(f, std::string(600, 't')); }, "file is not a database"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir data;
+    ScopedEnv env("LUMVARO_DATA_DIR", data.path().c_str());
+    fs::create_directories(data / "backups");
+    write_file(data / "backups" / "lumvaro-20250102-090000.db", "backup");
+    const fs::path file = data / "lumvaro.db";
+    ASSERT_NO_FATAL_FAILURE(c.make(file));
+    const std::string before = testing_support::file_bytes(file);
+    const std::string journal_before = testing_support::file_bytes(file.string() + "-wal");
+
+    auto opened = open_database(file);
+    if (!c.damage) {
+      ASSERT_TRUE(opened) << opened.error();
+      EXPECT_EQ(*db::query_text(*opened, "PRAGMA journal_mode"), "wal");
+      EXPECT_EQ(core::get_setting(*opened, "restaurant_name"), "Lumvaro Restaurant");
+      continue;
+    }
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(),
+              damaged_start(file, *c.damage,
+                            fmt::format("Your newest backup is lumvaro-20250102-090000.db in {}.",
+                                        (data / "backups").string())));
+    EXPECT_TRUE(testing_support::file_bytes(file) == before) << "the damaged file was written to";
+    EXPECT_TRUE(testing_support::file_bytes(file.string() + "-wal") == journal_before);
+  }
+}
+
+TEST(NormalExit, ClosesTheDatabaseSoTheFileAloneHoldsEverySave) {
+  TempDir data;
+  TempDir elsewhere;
+  auto conn = open_database(data / "lumvaro.db");
+  ASSERT_TRUE(conn) << conn.error();
+  ASSERT_TRUE(core::put_setting(*conn, "restaurant_name", "Hotel Surya"));
+  auto state = std::make_shared<core::AppState>(std::move(*conn));
+  auto app = shell::make_app("com.lumvaro.test");
+  ASSERT_TRUE(app.manage(state));
+
+  on_run_event(app, false);
+  EXPECT_TRUE(state->lock()->is_open());
+  on_run_event(app, true);
+
+  fs::copy_file(data / "lumvaro.db", elsewhere / "copy.db");
+  auto copy = *db::Connection::open(elsewhere / "copy.db");
+  EXPECT_EQ(core::get_setting(copy, "restaurant_name"), "Hotel Surya");
+  EXPECT_EQ(*db::query_text(copy, "PRAGMA quick_check"), "ok");
+  EXPECT_EQ(state->lock()->exec("SELECT 1").error(), db::kClosed);
+}
+
+}  // namespace
+}  // namespace app

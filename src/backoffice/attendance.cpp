@@ -1,0 +1,40 @@
+#include "backoffice/attendance.h"
+
+#include "core/settings.h"
+
+namespace backoffice {
+
+namespace {
+
+constexpr const char* kOpenShiftSql =
+    "SELECT id FROM attendance WHERE user_id=?1 AND check_out IS NULL ORDER BY id DESC LIMIT 1";
+constexpr const char* kCloseShiftSql = "UPDATE attendance SET check_out = datetime('now','localtime') WHERE id=?1";
+constexpr const char* kOpenNewShiftSql = "INSERT INTO attendance (user_id) VALUES (?1)";
+
+constexpr const char* kListAttendanceSql =
+    "SELECT a.id, a.user_id, u.name, u.role, a.check_in, a.check_out, "
+    "CAST(ROUND((julianday(COALESCE(a.check_out, datetime('now','localtime'))) - julianday(a.check_in)) "
+    "* 24 * 60) AS INTEGER) AS minutes "
+    "FROM attendance a JOIN users u ON u.id = a.user_id "
+    "WHERE date(a.check_in) BETWEEN ?1 AND ?2 "
+    "ORDER BY a.check_in DESC, a.id DESC";
+
+}  // namespace
+
+core::Result<std::string> check_in_out(db::Connection& conn, std::int64_t user_id) {
+  // A failed look-up reads as "off shift": opening a shift loses nothing.
+  if (auto open = db::query_int64(conn, kOpenShiftSql, user_id)) {
+    TRY(db::execute(conn, kCloseShiftSql, *open));
+    return std::string("out");
+  }
+  // An id that names no staff member fails here on the foreign key.
+  TRY(db::execute(conn, kOpenNewShiftSql, user_id));
+  return std::string("in");
+}
+
+core::Result<nlohmann::json> list_attendance(db::Connection& conn, const std::string& from, const std::string& to) {
+  const db::Value params[] = {from, to};
+  return nlohmann::json(TRY(core::query_json(conn, kListAttendanceSql, params)));
+}
+
+}  // namespace backoffice

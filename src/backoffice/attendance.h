@@ -1,0 +1,20 @@
+#pragma once
+// Attendance: staff toggle between off shift and on shift at the counter.
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "core/db.h"
+
+namespace backoffice {
+
+// Closes the staff member's newest open shift ("out") or opens one ("in").
+core::Result<std::string> check_in_out(db::Connection& conn, std::int64_t user_id);
+// Shifts that began on the days `from` to `to`, latest start first, with the
+// minutes worked (an open shift counts up to now).
+core::Result<nlohmann::json> list_attendance(db::Connection& conn, const std::string& from, const std::string& to);
+
+}  // namespace backoffice

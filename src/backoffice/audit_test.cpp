@@ -1,0 +1,92 @@
+#include "backoffice/audit.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "backoffice/test_db.h"
+
+namespace backoffice {
+namespace {
+
+using nlohmann::json;
+
+class AuditTest : public ::testing::Test {
+ protected:
+  std::string today() { return db.text("SELECT date('now','localtime')"); }
+  json list(const std::string& from, const std::string& to) {
+    auto rows = list_audit(db.conn(), from, to);
+    if (!rows) ADD_FAILURE() << rows.error();
+    return rows.value_or(json::array());
+  }
+  void add_at(const char* created_at, const char* action) {
+    ASSERT_TRUE(db::execute(db.conn(), "INSERT INTO audit_log (created_at, action) VALUES (?1, ?2)", created_at,
+                            action));
+  }
+
+  test::TestDb db;
+};
+
+TEST_F(AuditTest, ActionAloneTakesTheDefaults) {
+  ASSERT_TRUE(insert_audit_entry(db.conn(), AuditInput{.action = "open_drawer"}));
+  const json rows = list(today(), today());
+  ASSERT_EQ(rows.size(), 1u);
+  json row = rows[0];
+  EXPECT_EQ(row["createdAt"].get<std::string>().substr(0, 10), today());
+  row.erase("createdAt");
+  EXPECT_EQ(row.dump(),
+            R"({"action":"open_drawer","amount":0,"approvedByName":null,"billNo":null,"detail":"","id":1,)"
+            R"("orderId":null,"userName":null})");
+}
+
+TEST_F(AuditTest, NamesAndBillNumbersAreJoined) {
+  const auto asha = db.add_user("Asha", "4321", "cashier", false);  // deactivated staff keep their names
+  const auto meera = db.add_user("Meera", "2222", "manager");
+  db.exec("INSERT INTO orders (order_type, bill_no, total) VALUES ('dine_in', 'LM/12', 45000)");
+  const auto order = db.conn().last_insert_rowid();
+  db.exec("INSERT INTO orders (order_type) VALUES ('takeaway')");
+  const auto unbilled = db.conn().last_insert_rowid();
+  const std::string sly = "cancelled'; DELETE FROM audit_log; --";
+  const AuditInput entries[] = {
+      {"discount", order, 5000, "10% off", asha, meera},
+      {"cancel", order + 999, -100, sly, meera, meera},  // no such order
+      {"reprint", unbilled, std::nullopt, std::nullopt, 4242, std::nullopt},  // no such staff member
+  };
+  for (const auto& e : entries) ASSERT_TRUE(insert_audit_entry(db.conn(), e));
+
+  const json rows = list(today(), today());
+  ASSERT_EQ(rows.size(), 3u);
+  auto brief = [](const json& r) {
+    return r["action"].dump() + " " + r["orderId"].dump() + " " + r["billNo"].dump() + " " + r["amount"].dump() +
+           " " + r["detail"].dump() + " " + r["userName"].dump() + " " + r["approvedByName"].dump();
+  };
+  EXPECT_EQ(brief(rows[0]), fmt::format(R"("reprint" {} null 0 "" null null)", unbilled));
+  EXPECT_EQ(brief(rows[1]), fmt::format(R"("cancel" {} null -100 "{}" "Meera" "Meera")", order + 999, sly));
+  EXPECT_EQ(brief(rows[2]), fmt::format(R"("discount" {} "LM/12" 5000 "10% off" "Asha" "Meera")", order));
+}
+
+TEST_F(AuditTest, DaysRunFromMidnightToMidnight) {
+  add_at("2026-02-28 12:00:00", "a");
+  add_at("2026-03-01 00:00:00", "b");
+  add_at("2026-03-01 23:59:59", "c");
+  add_at("2026-03-02 00:00:00", "d");
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* want;  // actions, newest first
+  } cases[] = {
+      {"2026-03-01", "2026-03-01", "cb"},
+      {"2026-03-02", "2026-03-02", "d"},
+      {"2026-02-28", "2026-03-01", "cba"},
+      {"2026-02-01", "2026-03-31", "dcba"},
+      {"2026-03-02", "2026-03-01", ""},  // from after to
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    for (const auto& row : list(c.from, c.to)) got += row["action"].get<std::string>();
+    EXPECT_EQ(got, c.want) << c.from << ".." << c.to;
+  }
+}
+
+}  // namespace
+}  // namespace backoffice

@@ -1,0 +1,82 @@
+#include "backoffice/commands.h"
+
+#include <memory>
+
+#include "backoffice/attendance.h"
+#include "backoffice/audit.h"
+#include "backoffice/editor_stock_commands.h"
+#include "backoffice/login.h"
+#include "backoffice/staff.h"
+#include "core/dispatcher.h"
+
+namespace backoffice {
+
+namespace {
+
+using core::Call;
+using core::command;
+using core::RawJson;
+using core::Result;
+using nlohmann::json;
+using OptInt = std::optional<std::int64_t>;
+using OptText = std::optional<std::string>;
+
+RawJson user_answer(const core::User& user) { return RawJson{core::user_json(user)}; }
+
+}  // namespace
+
+void register_commands(core::Dispatcher& d) {
+  // One counter, one signed-in member: shared by login and save_user.
+  auto signed_in = std::make_shared<SignedIn>();
+
+  d.add("login", command<std::string>({"pin"}, [signed_in](Call& c, std::string pin) -> Result<RawJson> {
+          auto db = c.state->lock();
+          return user_answer(TRY(login(*db, *signed_in, pin)));
+        }));
+  d.add("verify_approver", command<std::string>({"pin"}, [](Call& c, std::string pin) -> Result<RawJson> {
+          auto db = c.state->lock();
+          return user_answer(TRY(verify_approver(*db, pin)));
+        }));
+  d.add("list_users", command<>({}, [](Call& c) -> Result<RawJson> {
+          auto db = c.state->lock();
+          const auto users = TRY(list_users(*db));
+          std::string text = "[";
+          for (const auto& user : users) {
+            if (text.size() > 1) text += ',';
+            text += core::user_json(user);
+          }
+          text += ']';
+          return RawJson{std::move(text)};
+        }));
+  d.add("save_user", command<core::User, OptText, OptInt>(
+                         {"user", "pin", "editorId"},
+                         [signed_in](Call& c, core::User user, OptText pin, OptInt editor_id) -> core::Status {
+                           auto db = c.state->lock();
+                           return upsert_user(*db, *signed_in, user, pin, editor_id);
+                         }));
+  d.add("log_audit", command<std::string, OptInt, OptInt, OptText, OptInt, OptInt>(
+                         {"action", "orderId", "amount", "detail", "userId", "approvedBy"},
+                         [](Call& c, std::string action, OptInt order_id, OptInt amount, OptText detail,
+                            OptInt user_id, OptInt approved_by) -> core::Status {
+                           auto db = c.state->lock();
+                           return insert_audit_entry(*db, AuditInput{std::move(action), order_id, amount,
+                                                                     std::move(detail), user_id, approved_by});
+                         }));
+  d.add("list_audit", command<std::string, std::string>(
+                          {"from", "to"}, [](Call& c, std::string from, std::string to) -> Result<json> {
+                            auto db = c.state->lock();
+                            return list_audit(*db, from, to);
+                          }));
+  d.add("check_in_out", command<std::int64_t>({"userId"}, [](Call& c, std::int64_t user_id) -> Result<json> {
+          auto db = c.state->lock();
+          return json(TRY(check_in_out(*db, user_id)));
+        }));
+  d.add("list_attendance", command<std::string, std::string>(
+                               {"from", "to"}, [](Call& c, std::string from, std::string to) -> Result<json> {
+                                 auto db = c.state->lock();
+                                 return list_attendance(*db, from, to);
+                               }));
+  register_table_editor_stock_and_recipe_commands(d);
+}
+
+}  // namespace backoffice

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace core {
+class Dispatcher;
+}  // namespace core
+
+namespace backoffice {
+// Gives the back office's staff, audit, attendance, table editor, stock and
+// recipe commands their bodies.
+void register_commands(core::Dispatcher& dispatcher);
+}  // namespace backoffice

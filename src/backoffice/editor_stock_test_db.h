@@ -1,0 +1,40 @@
+#pragma once
+// The table editor, stock and recipe commands on a migrated database, called
+// the way the page calls them. Rows they do not write themselves are added
+// with plain SQL.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "backoffice/editor_stock_commands.h"
+#include "command_db.h"
+
+namespace backoffice::test {
+
+class EditorStockDb : public ::testing_support::CommandDb {
+ protected:
+  EditorStockDb() : CommandDb({register_table_editor_stock_and_recipe_commands}) {}
+
+  nlohmann::json call_json(std::string_view name, const nlohmann::json& args) {
+    const std::string text = call(name, args);
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    EXPECT_FALSE(parsed.is_discarded()) << name << ": " << text;
+    return parsed;
+  }
+
+  std::int64_t number(std::string_view sql) {
+    auto locked = state_->lock();
+    auto value = db::query_int64(*locked, sql);
+    EXPECT_TRUE(value) << value.error() << "\n in: " << sql;
+    return value.value_or(-1);
+  }
+  std::string text(std::string_view sql) {
+    auto locked = state_->lock();
+    auto value = db::query_text(*locked, sql);
+    EXPECT_TRUE(value) << value.error() << "\n in: " << sql;
+    return value.value_or("");
+  }
+};
+
+}  // namespace backoffice::test

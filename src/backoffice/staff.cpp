@@ -1,0 +1,126 @@
+#include "backoffice/staff.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/text.h"
+
+namespace backoffice {
+
+namespace {
+
+constexpr const char* kListUsersSql =
+    "SELECT id, name, role, active, permissions FROM users ORDER BY active DESC, role, name, id";
+constexpr const char* kIsActiveOwnerSql = "SELECT role = 'owner' FROM users WHERE id=?1 AND active=1";
+constexpr const char* kPermissionsSql = "SELECT permissions FROM users WHERE id=?1";
+constexpr const char* kIsOwnerSql = "SELECT role = 'owner' FROM users WHERE id=?1";
+constexpr const char* kStoredRoleSql = "SELECT role, active FROM users WHERE id=?1";
+constexpr const char* kPinTakenSql = "SELECT COUNT(*) FROM users WHERE pin_hash = ?1 AND id IS NOT ?2";
+constexpr const char* kInsertUserSql =
+    "INSERT INTO users (name, pin_hash, role, active, permissions) VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kOtherActiveOwnersSql =
+    "SELECT COUNT(*) FROM users WHERE role='owner' AND active=1 AND id <> ?1";
+constexpr const char* kUpdateUserSql = "UPDATE users SET name=?1, role=?2, active=?3, permissions=?4 WHERE id=?5";
+constexpr const char* kUpdatePinSql = "UPDATE users SET pin_hash=?1 WHERE id=?2";
+
+constexpr std::string_view kRoles[] = {"owner", "manager", "cashier", "captain"};
+
+bool is_pin_shape(std::string_view pin) {
+  return pin.size() >= 4 && pin.size() <= 6 &&
+         std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+struct StoredRole {
+  std::string role;
+  bool active = false;
+};
+
+// An owner's PIN, role and active flag are the keys to the whole till: only
+// the owner who signed in here may change them.
+bool touches_owner_keys(db::Connection& conn, const core::User& user, std::string_view trimmed_pin) {
+  if (!user.id) return false;
+  auto stored = db::query_row(
+      conn, kStoredRoleSql,
+      [](db::Statement& row) -> core::Result<StoredRole> {
+        return StoredRole{TRY(row.get_text(0)), TRY(row.get_bool(1))};
+      },
+      *user.id);
+  if (!stored || stored->role != "owner") return false;
+  return user.role != "owner" || user.active != stored->active || !trimmed_pin.empty();
+}
+
+}  // namespace
+
+core::Result<std::vector<core::User>> list_users(db::Connection& conn) {
+  auto stmt = TRY(conn.prepare(kListUsersSql));
+  std::vector<core::User> users;
+  while (TRY(stmt.step())) {
+    core::User u;
+    u.id = TRY(stmt.get_int64(0));
+    u.name = TRY(stmt.get_text(1));
+    u.role = TRY(stmt.get_text(2));
+    u.active = TRY(stmt.get_bool(3));
+    u.permissions = TRY(stmt.get_text(4));
+    users.push_back(std::move(u));
+  }
+  return users;
+}
+
+core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
+                         const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id) {
+  if (std::find(std::begin(kRoles), std::end(kRoles), user.role) == std::end(kRoles)) {
+    return core::fail("Unknown role.");
+  }
+
+  // The page names the editor; it counts as an owner only when it is the one
+  // who signed in, and is still an active owner.
+  const bool editor_is_owner = editor_id && signed_in.user_id() == editor_id &&
+                               db::query_bool(conn, kIsActiveOwnerSql, *editor_id).value_or(false);
+
+  std::string current_permissions;
+  if (user.id) current_permissions = db::query_text(conn, kPermissionsSql, *user.id).value_or("");
+
+  // Owners have every right, so their text is never read; anyone but an owner
+  // keeps the permissions a staff member already has.
+  std::string permissions;
+  if (user.role != "owner") permissions = editor_is_owner ? user.permissions : current_permissions;
+
+  if (user.role == "owner" && !editor_is_owner) {
+    const bool already_owner = user.id && db::query_bool(conn, kIsOwnerSql, *user.id).value_or(false);
+    if (!already_owner) return core::fail("Only the owner can make someone an owner.");
+  }
+
+  const std::string_view trimmed_pin = pin ? core::trim(*pin) : std::string_view();
+  if (!editor_is_owner && touches_owner_keys(conn, user, trimmed_pin)) {
+    return core::fail("Only the owner can change an owner's PIN or role.");
+  }
+
+  std::optional<std::string> pin_hash;
+  if (!trimmed_pin.empty()) {
+    if (!is_pin_shape(trimmed_pin)) return core::fail("PIN must be 4 to 6 digits.");
+    pin_hash = core::hash_pin(trimmed_pin);
+    // A deactivated member keeps the PIN reserved, so a returning member's PIN
+    // never opens someone else's account.
+    if (TRY(db::query_int64(conn, kPinTakenSql, *pin_hash, user.id)) > 0) {
+      return core::fail("Another staff member already uses this PIN.");
+    }
+  } else if (!user.id) {
+    return core::fail("Set a PIN for the new staff member.");
+  }
+
+  if (!user.id) {
+    TRY(db::execute(conn, kInsertUserSql, user.name, *pin_hash, user.role, user.active, permissions));
+    return {};
+  }
+
+  if (!(user.role == "owner" && user.active)) {
+    const std::int64_t other_owners = TRY(db::query_int64(conn, kOtherActiveOwnersSql, *user.id));
+    const bool owner_now = TRY(db::query_bool(conn, kIsOwnerSql, *user.id));
+    if (other_owners == 0 && owner_now) return core::fail("Keep at least one active owner.");
+  }
+  TRY(db::execute(conn, kUpdateUserSql, user.name, user.role, user.active, permissions, *user.id));
+  if (pin_hash) TRY(db::execute(conn, kUpdatePinSql, *pin_hash, *user.id));
+  return {};
+}
+
+}  // namespace backoffice

@@ -1,0 +1,44 @@
+#pragma once
+// Staff members: the list, and saving one under the rules for roles, owner
+// rights, PINs and permissions.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "core/db.h"
+#include "core/pin.h"
+
+namespace backoffice {
+
+// The staff member of the last successful login at this counter. The page
+// names the editor of a staff change itself, so an owner's rights are granted
+// only to the editor who really signed in as that owner.
+class SignedIn {
+ public:
+  void remember(std::int64_t user_id) {
+    std::lock_guard lock(mutex_);
+    user_id_ = user_id;
+  }
+  std::optional<std::int64_t> user_id() const {
+    std::lock_guard lock(mutex_);
+    return user_id_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::int64_t> user_id_;
+};
+
+// Active staff first, then by role and name.
+core::Result<std::vector<core::User>> list_users(db::Connection& conn);
+
+// Adds (no id) or changes a staff member. `pin` none or blank keeps the
+// stored PIN; `editor_id` is the staff member the page says makes the change.
+core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
+                         const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id);
+
+}  // namespace backoffice

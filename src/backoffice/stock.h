@@ -1,0 +1,59 @@
+#pragma once
+// Stock of raw materials and the recipes of menu items. A stock item's
+// quantity changes only together with a row of the stock journal; recipes say
+// how much of each material one plate uses (for one variant, or for all).
+// Every function takes a connection whose caller holds the AppState mutex.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "core/db.h"
+#include "core/json_read.h"
+
+namespace backoffice {
+
+// One material of a menu item's recipe.
+struct RecipeLine {
+  std::optional<std::int64_t> variant_id;  // none: every variant of the item
+  std::int64_t stock_item_id = 0;
+  double qty = 0;  // in the stock item's unit, for one plate
+};
+
+// Every stock item with `low` (1 when qty <= min_qty): low items first, then
+// by name in byte order.
+core::Result<nlohmann::json> list_stock(db::Connection& conn);
+// Journals a move of `qty` (signed) and changes the item's quantity by it,
+// both or neither.
+core::Status apply_stock_adjustment(db::Connection& conn, std::int64_t stock_item_id, double qty,
+                                    const std::string& reason, const std::string& note);
+// The item's newest 300 moves, newest first.
+core::Result<nlohmann::json> stock_moves(db::Connection& conn, std::int64_t stock_item_id);
+
+// The item's recipe lines in the order they were stored.
+core::Result<std::vector<RecipeLine>> get_recipe(db::Connection& conn, std::int64_t item_id);
+// Replaces the item's recipe in one transaction; lines of quantity 0 or less
+// are left out. Any failure keeps the old recipe.
+core::Status save_recipe(db::Connection& conn, std::int64_t item_id, const std::vector<RecipeLine>& lines);
+// Ids of the menu items that have a recipe.
+core::Result<std::vector<std::int64_t>> recipe_item_ids(db::Connection& conn);
+
+// A recipe row (variant_id, stock_item_id, qty) as a line.
+core::Result<RecipeLine> map_recipe_rows(const db::Statement& row);
+// Compact JSON with the keys variantId, stockItemId, qty in this order.
+std::string recipe_json(const std::vector<RecipeLine>& lines);
+
+}  // namespace backoffice
+
+namespace core::json_read {
+// An object keyed variantId, stockItemId, qty, or an array of the three in
+// that order.
+template <>
+struct Reader<backoffice::RecipeLine> {
+  static Result<backoffice::RecipeLine> read(const json& v);
+};
+}  // namespace core::json_read

@@ -1,0 +1,165 @@
+#include "backoffice/table_editor.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <limits>
+#include <vector>
+
+#include "core/settings.h"
+
+namespace backoffice {
+
+namespace {
+
+using std::string_view_literals::operator""sv;
+
+constexpr std::array kAddonGroupColumns = {"name"sv, "min_select"sv, "max_select"sv};
+constexpr std::array kAddonColumns = {"group_id"sv, "name"sv, "price"sv, "available"sv, "sort"sv};
+constexpr std::array kCouponColumns = {"code"sv,       "kind"sv,     "value"sv, "min_bill"sv,
+                                       "auto_apply"sv, "start_time"sv, "end_time"sv, "days"sv,
+                                       "valid_from"sv, "valid_to"sv, "active"sv};
+constexpr std::array kExpenseColumns = {"date"sv, "category"sv, "amount"sv, "mode"sv, "note"sv, "user_id"sv};
+constexpr std::array kCashMoveColumns = {"date"sv, "kind"sv, "amount"sv, "reason"sv, "note"sv, "user_id"sv};
+constexpr std::array kReservationColumns = {"customer_name"sv, "phone"sv, "pax"sv,   "table_id"sv,
+                                            "reserved_for"sv,  "note"sv,  "status"sv};
+// `qty` is left out: a stock item's quantity changes only with a journalled move.
+constexpr std::array kStockItemColumns = {"name"sv, "unit"sv, "min_qty"sv, "cost"sv};
+constexpr std::array kVendorColumns = {"name"sv, "phone"sv, "gstin"sv, "address"sv};
+constexpr std::array kPrinterColumns = {"name"sv, "host"sv, "port"sv, "paper_width"sv};
+constexpr std::array kCustomerColumns = {"phone"sv, "name"sv, "address"sv, "notes"sv};
+
+const std::array<CrudTable, 10> kCrudTables = {{
+    {"addon_groups", kAddonGroupColumns, std::nullopt, "name"},
+    {"addons", kAddonColumns, std::nullopt, "group_id, sort, id"},
+    {"coupons", kCouponColumns, std::nullopt, "id DESC"},
+    {"expenses", kExpenseColumns, "date", "date DESC, id DESC"},
+    {"cash_moves", kCashMoveColumns, "date", "id DESC"},
+    {"reservations", kReservationColumns, "date(reserved_for)", "reserved_for"},
+    {"stock_items", kStockItemColumns, std::nullopt, "name"},
+    {"vendors", kVendorColumns, std::nullopt, "name"},
+    {"printers", kPrinterColumns, std::nullopt, "name"},
+    {"customers", kCustomerColumns, std::nullopt, "name"},
+}};
+
+// Templates filled only with whitelist names and parameter numbers.
+constexpr const char* kListFilteredSql = "SELECT * FROM {} WHERE {} BETWEEN ?1 AND ?2 ORDER BY {}";
+constexpr const char* kListWholeSql = "SELECT * FROM {} ORDER BY {}";
+constexpr const char* kAssignmentSql = "{} = ?{}";
+constexpr const char* kUpdateSql = "UPDATE {} SET {} WHERE id = ?{}";
+constexpr const char* kPlaceholderSql = "?{}";
+constexpr const char* kInsertSql = "INSERT INTO {} ({}) VALUES ({})";
+constexpr const char* kDeleteSql = "DELETE FROM {} WHERE id = ?1";
+
+constexpr const char* kAlreadyExists = "This already exists.";
+constexpr const char* kStillInUse = "It is still in use.";
+constexpr const char* kNothingToSave = "Nothing to save.";
+
+core::Status crud_query(db::Connection& conn, std::string_view sql, std::span<const db::Value> values) {
+  auto stmt = TRY(conn.prepare(sql));
+  TRY(stmt.bind_values(values));
+  return stmt.run();
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+core::Result<const CrudTable*> crud_table_description(std::string_view table) {
+  for (const auto& description : kCrudTables) {
+    if (description.name == table) return &description;
+  }
+  return core::fail(fmt::format("Unknown table {}", table));
+}
+
+db::Value crud_value(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null: return nullptr;
+    case nlohmann::json::value_t::boolean: return std::int64_t{value.get<bool>() ? 1 : 0};
+    case nlohmann::json::value_t::number_integer: return value.get<std::int64_t>();
+    case nlohmann::json::value_t::number_unsigned: {
+      const auto u = value.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return static_cast<std::int64_t>(u);
+      }
+      return static_cast<double>(u);
+    }
+    case nlohmann::json::value_t::number_float: return value.get<double>();
+    case nlohmann::json::value_t::string: return value.get<std::string>();
+    default:
+      // Objects keep their keys sorted, so equal values give equal text.
+      return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+}
+
+core::Result<nlohmann::json> crud_list(db::Connection& conn, const CrudTable& table,
+                                       const std::optional<std::string>& from, const std::optional<std::string>& to) {
+  if (from && to && table.date_column) {
+    const std::string sql = fmt::format(fmt::runtime(kListFilteredSql), table.name, *table.date_column, table.order);
+    const db::Value params[] = {*from, *to};
+    return nlohmann::json(TRY(core::query_json(conn, sql, params)));
+  }
+  const std::string sql = fmt::format(fmt::runtime(kListWholeSql), table.name, table.order);
+  return nlohmann::json(TRY(core::query_json(conn, sql)));
+}
+
+core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row) {
+  std::vector<std::string_view> columns;
+  std::vector<db::Value> values;
+  for (const auto column : table.columns) {
+    const auto it = row.find(core::camel_case(column));
+    if (it == row.end()) continue;
+    columns.push_back(column);
+    values.push_back(crud_value(*it));
+  }
+  if (columns.empty()) return core::fail(kNothingToSave);
+
+  // Only an id written as an integer that fits names a row to update; any
+  // other id (a string, a fraction, a number too large) adds a new row.
+  const auto id = row.find("id");
+  const bool is_update = id != row.end() && id->is_number_integer() &&
+                         std::holds_alternative<std::int64_t>(crud_value(*id));
+  if (is_update) {
+    const std::int64_t row_id = std::get<std::int64_t>(crud_value(*id));
+    std::vector<std::string> assignments;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      assignments.push_back(fmt::format(fmt::runtime(kAssignmentSql), columns[i], i + 1));
+    }
+    values.emplace_back(row_id);
+    const std::string sql = fmt::format(fmt::runtime(kUpdateSql), table.name, fmt::join(assignments, ", "),
+                                        values.size());
+    TRY(crud_query(conn, sql, values));
+    return row_id;
+  }
+
+  std::vector<std::string> placeholders;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    placeholders.push_back(fmt::format(fmt::runtime(kPlaceholderSql), i + 1));
+  }
+  const std::string sql = fmt::format(fmt::runtime(kInsertSql), table.name, fmt::join(columns, ", "),
+                                      fmt::join(placeholders, ", "));
+  if (auto inserted = crud_query(conn, sql, values); !inserted) {
+    if (contains(inserted.error(), "UNIQUE")) return core::fail(kAlreadyExists);
+    return core::fail(inserted.error());
+  }
+  return conn.last_insert_rowid();
+}
+
+core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id) {
+  const std::string sql = fmt::format(fmt::runtime(kDeleteSql), table.name);
+  const db::Value params[] = {id};
+  if (auto deleted = crud_query(conn, sql, params); !deleted) {
+    if (contains(deleted.error(), "FOREIGN KEY")) return core::fail(kStillInUse);
+    return deleted;
+  }
+  return {};
+}
+
+}  // namespace backoffice
+
+namespace core::json_read {
+Result<backoffice::CrudRow> Reader<backoffice::CrudRow>::read(const json& v) {
+  if (!v.is_object()) return fail(invalid_type(v, "a map"));
+  return backoffice::CrudRow{v};
+}
+}  // namespace core::json_read

@@ -1,0 +1,191 @@
+#include "backoffice/table_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "backoffice/editor_stock_test_db.h"
+
+namespace backoffice {
+namespace {
+
+using nlohmann::json;
+
+TEST(CrudValue, JsonValuesAsTheyAreBound) {
+  struct Case {
+    json value;
+    db::Value want;
+  } cases[] = {
+      {nullptr, nullptr},
+      {true, std::int64_t{1}},
+      {false, std::int64_t{0}},
+      {5, std::int64_t{5}},
+      {-5, std::int64_t{-5}},
+      {json::parse("9223372036854775807"), std::int64_t{9223372036854775807}},
+      {json::parse("9223372036854775808"), 9223372036854775808.0},
+      {json::parse("1.5"), 1.5},
+      {json::parse("2.0"), 2.0},
+      {json::parse("1e2"), 100.0},
+      {"5", std::string("5")},
+      {json::parse(R"([1, "a", null])"), std::string(R"([1,"a",null])")},
+      {json::parse(R"({"b": 1, "a": [true]})"), std::string(R"({"a":[true],"b":1})")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(crud_value(c.value), c.want) << c.value.dump();
+}
+
+TEST(CrudTableSpec, NamesMatchExactly) {
+  for (const char* name : {"addon_groups", "addons", "coupons", "expenses", "cash_moves", "reservations",
+                           "stock_items", "vendors", "printers", "customers"}) {
+    const auto spec = crud_table_description(name);
+    ASSERT_TRUE(spec) << name;
+    EXPECT_EQ((*spec)->name, name);
+  }
+  for (const char* name : {"Addons", "ADDONS", "addons ", "users", "settings", "addons; DROP TABLE orders", ""}) {
+    EXPECT_EQ(crud_table_description(name).error(), fmt::format("Unknown table {}", name));
+  }
+}
+
+class TableEditorTest : public test::EditorStockDb {
+ protected:
+  std::string save(std::string_view table, const json& row) { return call("crud_save", {{"table", table}, {"row", row}}); }
+  std::string remove(std::string_view table, std::int64_t id) { return call("crud_delete", {{"table", table}, {"id", id}}); }
+  json list(std::string_view table, const json& from = nullptr, const json& to = nullptr) {
+    json args = {{"table", table}};
+    if (!from.is_null()) args["from"] = from;
+    if (!to.is_null()) args["to"] = to;
+    return call_json("crud_list", args);
+  }
+  std::vector<std::int64_t> ids(const json& rows) {
+    std::vector<std::int64_t> out;
+    for (const auto& row : rows) out.push_back(row["id"].get<std::int64_t>());
+    return out;
+  }
+};
+
+TEST_F(TableEditorTest, AnIntegerIdUpdatesAnythingElseInserts) {
+  exec("INSERT INTO vendors (id, name) VALUES (5, 'Five')");
+  const std::string big = "9223372036854775808";
+  struct Case {
+    const char* what;
+    json id;
+    std::string want;  // the answer; "new" for the next inserted id
+  } cases[] = {
+      {"integer", 5, "5"},
+      {"string of digits", "5", "new"},
+      {"fraction", 1.5, "new"},
+      {"integer-valued real", json::parse("5.0"), "new"},
+      {"beyond 64 bits", json::parse(big), "new"},
+      {"boolean", true, "new"},
+      {"null", nullptr, "new"},
+      {"no such row", 999, "999"},
+  };
+  for (const auto& c : cases) {
+    const auto before = number("SELECT COALESCE(MAX(id),0) FROM vendors");
+    const auto got = save("vendors", {{"id", c.id}, {"name", c.what}});
+    EXPECT_EQ(got, c.want == "new" ? std::to_string(before + 1) : c.want) << c.what;
+  }
+  EXPECT_EQ(text("SELECT name FROM vendors WHERE id = 5"), "integer");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM vendors"), 7);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM vendors WHERE id = 999"), 0);
+  EXPECT_EQ(save("vendors", {{"id", 5}}), "error: Nothing to save.");
+  EXPECT_EQ(save("addon_groups", {{"min_select", 1}, {"name_", "x"}}), "error: Nothing to save.");
+}
+
+TEST_F(TableEditorTest, ValuesAreStoredThroughTheConversion) {
+  const auto group = number("SELECT id FROM addon_groups WHERE name = 'Extras'");
+  const auto addon = save("addons", {{"groupId", group}, {"name", "Jain"}, {"available", true}, {"price", 0}});
+  EXPECT_EQ(number("SELECT available FROM addons WHERE id = " + addon), 1);
+  save("addons", {{"id", std::stoll(addon)}, {"available", false}});
+  EXPECT_EQ(number("SELECT available FROM addons WHERE id = " + addon), 0);
+
+  const auto coupon = save("coupons", {{"code", "HAPPY"}, {"days", {1, 2, 7}}, {"value", 10}, {"minBill", 50000}});
+  EXPECT_EQ(text("SELECT days FROM coupons WHERE id = " + coupon), "[1,2,7]");
+  EXPECT_EQ(text("SELECT kind || '/' || typeof(value) FROM coupons WHERE id = " + coupon), "percent/real");
+
+  // Only the amount: the table's defaults fill the rest.
+  const auto expense = save("expenses", {{"amount", 25000}});
+  EXPECT_EQ(number("SELECT date = date('now','localtime') AND category = 'Other' AND mode = 'cash' AND note = '' "
+                   "FROM expenses WHERE id = " + expense),
+            1);
+  // The quantity of a stock item is not the editor's to write.
+  const auto stock = save("stock_items", {{"name", "Rice"}, {"qty", 50}, {"minQty", 2.5}});
+  EXPECT_EQ(text("SELECT qty || '/' || min_qty || '/' || unit FROM stock_items WHERE id = " + stock), "0.0/2.5/kg");
+}
+
+TEST_F(TableEditorTest, DatabaseErrorsAndTheirSentences) {
+  const auto first = save("customers", {{"phone", "98000"}, {"name", "Asha"}});
+  const auto second = save("customers", {{"phone", "98001"}, {"name", "Ravi"}});
+  EXPECT_EQ(save("customers", {{"phone", "98000"}, {"name", "Copy"}}), "error: This already exists.");
+  EXPECT_EQ(save("customers", {{"id", std::stoll(second)}, {"phone", "98000"}}),
+            "error: UNIQUE constraint failed: customers.phone");
+  EXPECT_EQ(save("addons", {{"name", "Orphan"}}), "error: NOT NULL constraint failed: addons.group_id");
+  EXPECT_EQ(save("addons", {{"groupId", 999}, {"name", "Orphan"}}), "error: FOREIGN KEY constraint failed");
+  EXPECT_EQ(save("customers", {{"id", std::stoll(first)}, {"phone", nullptr}}),
+            "error: NOT NULL constraint failed: customers.phone");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM customers"), 2);
+
+  // A purchased stock item is still in use; one used only by recipes and
+  // moves goes with them.
+  const auto bought = insert("INSERT INTO stock_items (name) VALUES ('Oil')");
+  const auto used = insert("INSERT INTO stock_items (name) VALUES ('Salt')");
+  const auto purchase = insert("INSERT INTO purchases (total) VALUES (1000)");
+  exec(fmt::format("INSERT INTO purchase_items (purchase_id, stock_item_id, qty, rate) VALUES ({}, {}, 1, 1000)",
+                   purchase, bought));
+  exec(fmt::format("INSERT INTO recipes (item_id, stock_item_id, qty) SELECT id, {}, 0.01 FROM items ORDER BY id LIMIT 1",
+                   used));
+  exec(fmt::format("INSERT INTO stock_moves (stock_item_id, qty, reason) VALUES ({}, 5, 'adjust')", used));
+  EXPECT_EQ(remove("stock_items", bought), "error: It is still in use.");
+  EXPECT_EQ(remove("stock_items", used), "null");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM stock_items"), 1);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM recipes") + number("SELECT COUNT(*) FROM stock_moves"), 0);
+  EXPECT_EQ(remove("stock_items", 999), "null");
+}
+
+TEST_F(TableEditorTest, DeletingAGroupTakesItsAddonsAndLinks) {
+  const auto group = number("SELECT id FROM addon_groups WHERE name = 'Extras'");
+  ASSERT_GT(number(fmt::format("SELECT COUNT(*) FROM item_addon_groups WHERE group_id = {}", group)), 0);
+  EXPECT_EQ(remove("addon_groups", group), "null");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM addons") + number("SELECT COUNT(*) FROM item_addon_groups"), 0);
+}
+
+TEST_F(TableEditorTest, ListsFilterOnTheirDateAndKeepTheirOrder) {
+  const auto e1 = insert("INSERT INTO expenses (date, amount) VALUES ('2024-05-02', 100)");
+  const auto e2 = insert("INSERT INTO expenses (date, amount) VALUES ('2024-05-01', 200)");
+  const auto e3 = insert("INSERT INTO expenses (date, amount) VALUES ('2024-05-02', 300)");
+  const auto e4 = insert("INSERT INTO expenses (date, amount) VALUES ('2024-05-09', 400)");
+  EXPECT_EQ(ids(list("expenses", "2024-05-01", "2024-05-02")), (std::vector<std::int64_t>{e3, e1, e2}));
+  EXPECT_EQ(ids(list("expenses", "2024-05-01")), (std::vector<std::int64_t>{e4, e3, e1, e2}));
+
+  const auto r1 = insert("INSERT INTO reservations (customer_name, reserved_for) VALUES ('A', '2024-05-02 21:00')");
+  const auto r2 = insert("INSERT INTO reservations (customer_name, reserved_for) VALUES ('B', '2024-05-02 19:30')");
+  insert("INSERT INTO reservations (customer_name, reserved_for) VALUES ('C', '2024-05-03 09:00')");
+  EXPECT_EQ(ids(list("reservations", "2024-05-02", "2024-05-02")), (std::vector<std::int64_t>{r2, r1}));
+
+  const auto m1 = insert("INSERT INTO cash_moves (date, kind, amount) VALUES ('2024-05-09', 'in', 1)");
+  const auto m2 = insert("INSERT INTO cash_moves (date, kind, amount) VALUES ('2024-05-01', 'out', 2)");
+  EXPECT_EQ(ids(list("cash_moves")), (std::vector<std::int64_t>{m2, m1}));
+
+  const auto v1 = insert("INSERT INTO vendors (name) VALUES ('Zen Dairy')");
+  const auto v2 = insert("INSERT INTO vendors (name) VALUES ('Agro Mart')");
+  EXPECT_EQ(ids(list("vendors", "2099-01-01", "2099-01-02")), (std::vector<std::int64_t>{v2, v1}));
+
+  // Every column under its camelCase key.
+  const auto rows = list("reservations", "2024-05-03", "2024-05-03");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].dump(), R"({"customerName":"C","id":3,"note":"","pax":2,"phone":"","reservedFor":"2024-05-03 09:00",)"
+                            R"("status":"booked","tableId":null})");
+}
+
+TEST_F(TableEditorTest, UnknownTablesAndBadRowsAreRefused) {
+  EXPECT_EQ(call("crud_list", {{"table", "Addons"}}), "error: Unknown table Addons");
+  EXPECT_EQ(save("ADDONS", {{"name", "x"}}), "error: Unknown table ADDONS");
+  EXPECT_EQ(remove("users", 1), "error: Unknown table users");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM users"), 1);
+  EXPECT_EQ(call("crud_save", {{"table", "vendors"}, {"row", {1, 2}}}),
+            "error: invalid args `row` for command `crud_save`: invalid type: sequence, expected a map");
+  EXPECT_EQ(call("crud_delete", {{"table", "vendors"}, {"id", "1"}}),
+            "error: invalid args `id` for command `crud_delete`: invalid type: string \"1\", expected i64");
+}
+
+}  // namespace
+}  // namespace backoffice
