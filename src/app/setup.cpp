@@ -11,7 +11,7 @@
 
 #include "base/text.h"
 #include "core/app_state.h"
-#include "core/json_parse.h"
+#include "base/json_parse.h"
 #include "core/migrate.h"
 #include "core/settings.h"
 #include "safety/backup.h"

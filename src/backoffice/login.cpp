@@ -1,6 +1,6 @@
 #include "backoffice/login.h"
 
-#include "core/json_parse.h"
+#include "base/json_parse.h"
 #include "core/settings.h"
 
 namespace backoffice {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/json_parse.h"
+#include "base/json_parse.h"
 
 namespace core::json_read {
 

@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 #include "build_config.h"
-#include "core/json_parse.h"
+#include "base/json_parse.h"
 
 namespace safety {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "core/json_parse.h"
+#include "base/json_parse.h"
 
 namespace shell {
 

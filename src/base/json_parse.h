@@ -6,8 +6,8 @@
 // take the till down; the nesting is refused while the text is parsed, before
 // any value that deep exists.
 //
-// Header-only, because the shells sit below the rest of core and read their
-// command bodies through it as well.
+// It lives in the base layer because the shells read their command bodies
+// through it as well.
 
 #include <nlohmann/json.hpp>
 
