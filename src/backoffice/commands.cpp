@@ -4,6 +4,7 @@
 
 #include "backoffice/attendance.h"
 #include "backoffice/audit.h"
+#include "backoffice/day_purchase_search_commands.h"
 #include "backoffice/editor_stock_commands.h"
 #include "backoffice/login.h"
 #include "backoffice/staff.h"
@@ -77,6 +78,7 @@ void register_commands(core::Dispatcher& d) {
                                  return list_attendance(*db, from, to);
                                }));
   register_table_editor_stock_and_recipe_commands(d);
+  register_day_purchase_and_search_commands(d);
 }
 
 }  // namespace backoffice

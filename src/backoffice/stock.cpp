@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kListStockSql =
     "SELECT *, qty <= min_qty AS low FROM stock_items ORDER BY qty <= min_qty DESC, name";
 constexpr const char* kInsertMoveSql =
-    "INSERT INTO stock_moves (stock_item_id, qty, reason, note) VALUES (?1, ?2, ?3, ?4)";
+    "INSERT INTO stock_moves (stock_item_id, qty, reason, ref_id, note) VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr const char* kChangeQtySql = "UPDATE stock_items SET qty = qty + ?1 WHERE id=?2";
 constexpr const char* kStockMovesSql = "SELECT * FROM stock_moves WHERE stock_item_id = ?1 ORDER BY id DESC LIMIT 300";
 constexpr const char* kRecipeSql = "SELECT variant_id, stock_item_id, qty FROM recipes WHERE item_id=?1 ORDER BY id";
@@ -24,13 +24,18 @@ core::Result<nlohmann::json> list_stock(db::Connection& conn) {
   return nlohmann::json(TRY(core::query_json(conn, kListStockSql)));
 }
 
+core::Status journal_stock_move(db::Connection& conn, std::int64_t stock_item_id, double qty, std::string_view reason,
+                                std::optional<std::int64_t> ref_id, std::string_view note) {
+  TRY(db::execute(conn, kInsertMoveSql, stock_item_id, qty, reason, ref_id, note));
+  return db::execute(conn, kChangeQtySql, qty, stock_item_id);
+}
+
 core::Status apply_stock_adjustment(db::Connection& conn, std::int64_t stock_item_id, double qty,
                                     const std::string& reason, const std::string& note) {
   // One transaction: a journal row without its quantity change (or the other
   // way round) would leave the stock and its journal disagreeing for good.
   auto tx = TRY(db::Transaction::begin(conn));
-  TRY(db::execute(conn, kInsertMoveSql, stock_item_id, qty, reason, note));
-  TRY(db::execute(conn, kChangeQtySql, qty, stock_item_id));
+  TRY(journal_stock_move(conn, stock_item_id, qty, reason, std::nullopt, note));
   return tx.commit();
 }
 

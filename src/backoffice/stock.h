@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -27,6 +28,10 @@ struct RecipeLine {
 // Every stock item with `low` (1 when qty <= min_qty): low items first, then
 // by name in byte order.
 core::Result<nlohmann::json> list_stock(db::Connection& conn);
+// Journals a move of `qty` (signed), naming the record it came from, and
+// changes the item's quantity by it, inside the caller's transaction.
+core::Status journal_stock_move(db::Connection& conn, std::int64_t stock_item_id, double qty, std::string_view reason,
+                                std::optional<std::int64_t> ref_id, std::string_view note);
 // Journals a move of `qty` (signed) and changes the item's quantity by it,
 // both or neither.
 core::Status apply_stock_adjustment(db::Connection& conn, std::int64_t stock_item_id, double qty,

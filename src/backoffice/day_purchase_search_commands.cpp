@@ -1,0 +1,75 @@
+#include "backoffice/day_purchase_search_commands.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backoffice/day_close.h"
+#include "backoffice/header_search.h"
+#include "backoffice/purchases.h"
+#include "core/dispatcher.h"
+
+namespace backoffice {
+
+using core::Call;
+using core::command;
+using core::RawJson;
+using core::Result;
+using nlohmann::json;
+using OptInt = std::optional<std::int64_t>;
+using Text = std::string;
+using Paise = std::int64_t;
+
+void register_day_purchase_and_search_commands(core::Dispatcher& d) {
+  d.add("day_summary", command<Text>({"date"}, [](Call& c, Text date) -> Result<RawJson> {
+          auto db = c.state->lock();
+          return day_summary(*db, date);
+        }));
+  d.add("close_day", command<Text, Paise, Paise, Paise, Paise, Text, OptInt>(
+                         {"date", "openingCash", "expectedCash", "countedCash", "totalSales", "note", "userId"},
+                         [](Call& c, Text date, Paise opening, Paise expected, Paise counted, Paise total_sales,
+                            Text note, OptInt user_id) -> core::Status {
+                           auto db = c.state->lock();
+                           return insert_day_close(*db, DayCloseInput{std::move(date), opening, expected, counted,
+                                                                      total_sales, std::move(note), user_id});
+                         }));
+  d.add("list_day_closes", command<>({}, [](Call& c) -> Result<json> {
+          auto db = c.state->lock();
+          return list_day_closes(*db);
+        }));
+
+  d.add("save_purchase", command<OptInt, Text, Text, Paise, Text, std::vector<PurchaseLine>>(
+                             {"vendorId", "billNo", "date", "paid", "note", "lines"},
+                             [](Call& c, OptInt vendor_id, Text bill_no, Text date, Paise paid, Text note,
+                                std::vector<PurchaseLine> lines) -> Result<json> {
+                               auto db = c.state->lock();
+                               return json(TRY(insert_purchase(
+                                   *db, PurchaseInput{vendor_id, std::move(bill_no), std::move(date), paid,
+                                                      std::move(note), std::move(lines)})));
+                             }));
+  d.add("list_purchases", command<Text, Text>({"from", "to"}, [](Call& c, Text from, Text to) -> Result<json> {
+          auto db = c.state->lock();
+          return list_purchases(*db, from, to);
+        }));
+  d.add("pay_purchase", command<std::int64_t, Paise>(
+                            {"purchaseId", "amount"}, [](Call& c, std::int64_t purchase_id, Paise amount) -> core::Status {
+                              auto db = c.state->lock();
+                              return pay_purchase(*db, purchase_id, amount);
+                            }));
+  d.add("vendor_dues", command<>({}, [](Call& c) -> Result<json> {
+          auto db = c.state->lock();
+          return vendor_dues(*db);
+        }));
+
+  d.add("header_status", command<>({}, [](Call& c) -> Result<RawJson> {
+          auto db = c.state->lock();
+          return RawJson{header_status_json(TRY(header_status(*db)))};
+        }));
+  d.add("quick_search", command<Text>({"query"}, [](Call& c, Text query) -> Result<RawJson> {
+          auto db = c.state->lock();
+          return RawJson{search_hits_json(TRY(quick_search(*db, query)))};
+        }));
+}
+
+}  // namespace backoffice

@@ -1,0 +1,132 @@
+#include "backoffice/header_search.h"
+
+#include <array>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "base/text.h"
+#include "core/json_write.h"
+#include "core/settings.h"
+
+namespace backoffice {
+
+namespace {
+
+// An order counts for the day it was created on, whatever the day of its
+// settlement; no-charge bills bring in nothing.
+constexpr const char* kTodaySalesSql =
+    "SELECT COALESCE(SUM(total),0), COUNT(*) FROM orders\n"
+    "         WHERE status='paid' AND is_nc = 0 AND date(created_at) = date('now','localtime')";
+// Created-at and the cut-off are local-time texts of one form, so comparing
+// them as text compares the times.
+constexpr const char* kKotCountSql =
+    "SELECT COUNT(*) FROM kots k JOIN orders o ON o.id = k.order_id\n"
+    "             WHERE k.status = ?1 AND o.status NOT IN ('cancelled','merged')\n"
+    "               AND k.created_at >= datetime('now','localtime','-12 hours')";
+constexpr const char* kRunningOrdersSql = "SELECT COUNT(*) FROM orders WHERE status IN ('running','printed')";
+
+// ?1 is the typed text inside "%...%" (a typed % or _ keeps its LIKE
+// meaning: this is a search box, and every value is bound), ?2 the text
+// itself for exact matches.
+constexpr const char* kTableHitsSql =
+    "SELECT o.id, 'Table ' || t.name, 'Running · ₹' || printf('%.2f', o.total / 100.0)\n"
+    "         FROM orders o JOIN dining_tables t ON t.id = o.table_id\n"
+    "         WHERE o.status IN ('running','printed') AND (t.name LIKE ?1 OR t.name = ?2) LIMIT 5";
+constexpr const char* kBillHitsSql =
+    "SELECT o.id, 'Bill #' || o.bill_no,\n"
+    "                o.status || ' · ₹' || printf('%.2f', o.total / 100.0) || ' · ' || substr(o.created_at, 1, 16)\n"
+    "                  || CASE WHEN o.customer_name <> '' THEN ' · ' || o.customer_name ELSE '' END\n"
+    "         FROM orders o\n"
+    "         WHERE o.bill_no IS NOT NULL AND (o.bill_no LIKE ?1 OR o.bill_no = ?2 OR o.customer_phone LIKE ?1 OR "
+    "o.customer_name LIKE ?1)\n"
+    "         ORDER BY o.id DESC LIMIT 6";
+constexpr const char* kCustomerHitsSql =
+    "SELECT id, CASE WHEN name <> '' THEN name ELSE phone END, phone\n"
+    "         FROM customers WHERE name LIKE ?1 OR phone LIKE ?1 OR phone = ?2 ORDER BY id DESC LIMIT 5";
+constexpr const char* kItemHitsSql =
+    "SELECT i.id, i.name, COALESCE(c.name, '') || ' · ₹' || printf('%.2f', i.price / 100.0)\n"
+    "         FROM items i LEFT JOIN categories c ON c.id = i.category_id\n"
+    "         WHERE i.name LIKE ?1 OR i.short_code = ?2 ORDER BY i.name LIMIT 6";
+
+struct Search {
+  const char* kind;
+  const char* sql;
+};
+
+constexpr std::array<Search, 4> kSearches = {{
+    {"table", kTableHitsSql},
+    {"bill", kBillHitsSql},
+    {"customer", kCustomerHitsSql},
+    {"item", kItemHitsSql},
+}};
+
+core::Status search_rows(db::Connection& conn, const std::string& pattern, std::string_view text,
+                         std::vector<SearchHit>& hits, const char* kind, const char* sql) {
+  auto stmt = TRY(conn.prepare(sql));
+  TRY(stmt.bind_all(pattern, text));
+  while (TRY(stmt.step())) {
+    hits.push_back(SearchHit{kind, TRY(stmt.get_int64(0)), TRY(stmt.get_text(1)), TRY(stmt.get_text(2))});
+  }
+  return {};
+}
+
+}  // namespace
+
+core::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::string_view status) {
+  return db::query_int64(conn, kKotCountSql, status);
+}
+
+core::Result<std::int64_t> count_running_orders(db::Connection& conn) {
+  return db::query_int64(conn, kRunningOrdersSql);
+}
+
+core::Result<HeaderStatus> header_status(db::Connection& conn) {
+  HeaderStatus status;
+  std::tie(status.today_sales, status.today_bills) = TRY(db::query_row(
+      conn, kTodaySalesSql, [](db::Statement& row) -> core::Result<std::pair<std::int64_t, std::int64_t>> {
+        return std::pair{TRY(row.get_int64(0)), TRY(row.get_int64(1))};
+      }));
+  status.kots_new = TRY(count_kots_by_status(conn, "new"));
+  status.kots_preparing = TRY(count_kots_by_status(conn, "preparing"));
+  status.kots_ready = TRY(count_kots_by_status(conn, "ready"));
+  status.running_orders = TRY(count_running_orders(conn));
+  status.last_backup = core::get_setting(conn, "last_backup");
+  return status;
+}
+
+core::Result<std::vector<SearchHit>> quick_search(db::Connection& conn, std::string_view query) {
+  const std::string_view text = core::trim(query);
+  std::vector<SearchHit> hits;
+  if (text.empty()) return hits;
+  const std::string pattern = "%" + std::string(text) + "%";
+  for (const auto& search : kSearches) TRY(search_rows(conn, pattern, text, hits, search.kind, search.sql));
+  return hits;
+}
+
+std::string header_status_json(const HeaderStatus& status) {
+  core::OrderedJson out;
+  out["kotsNew"] = status.kots_new;
+  out["kotsPreparing"] = status.kots_preparing;
+  out["kotsReady"] = status.kots_ready;
+  out["todaySales"] = status.today_sales;
+  out["todayBills"] = status.today_bills;
+  out["runningOrders"] = status.running_orders;
+  out["lastBackup"] = status.last_backup;
+  return core::write_json(out);
+}
+
+std::string search_hits_json(const std::vector<SearchHit>& hits) {
+  core::OrderedJson out = core::OrderedJson::array();
+  for (const auto& hit : hits) {
+    core::OrderedJson object;
+    object["kind"] = hit.kind;
+    object["id"] = hit.id;
+    object["title"] = hit.title;
+    object["subtitle"] = hit.subtitle;
+    out.push_back(std::move(object));
+  }
+  return core::write_json(out);
+}
+
+}  // namespace backoffice

@@ -1,0 +1,48 @@
+#pragma once
+// The header bar's counts at a glance and the quick search behind its search
+// box. Both only read. Every function takes a connection whose caller holds
+// the AppState mutex.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "core/db.h"
+
+namespace backoffice {
+
+struct HeaderStatus {
+  std::int64_t kots_new = 0;
+  std::int64_t kots_preparing = 0;
+  std::int64_t kots_ready = 0;
+  std::int64_t today_sales = 0;  // paise, chargeable bills of orders created today
+  std::int64_t today_bills = 0;
+  std::int64_t running_orders = 0;
+  std::string last_backup;  // empty when there has been none
+};
+
+struct SearchHit {
+  std::string kind;  // table, bill, customer or item
+  std::int64_t id = 0;
+  std::string title;
+  std::string subtitle;
+};
+
+// KOTs in `status` made in the last 12 hours whose order still stands (the
+// kitchen list's window and exclusions).
+core::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::string_view status);
+// Orders running or printed, of any date.
+core::Result<std::int64_t> count_running_orders(db::Connection& conn);
+
+core::Result<HeaderStatus> header_status(db::Connection& conn);
+// Up to 5 open tables, 6 bills, 5 customers and 6 items matching the trimmed
+// query, in that order; nothing runs for a blank query.
+core::Result<std::vector<SearchHit>> quick_search(db::Connection& conn, std::string_view query);
+
+// Compact JSON, keys in field order.
+std::string header_status_json(const HeaderStatus& status);
+std::string search_hits_json(const std::vector<SearchHit>& hits);
+
+}  // namespace backoffice

@@ -1,0 +1,128 @@
+#include "backoffice/header_search.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backoffice/day_purchase_search_test_db.h"
+
+namespace backoffice {
+namespace {
+
+using nlohmann::json;
+
+class HeaderSearchTest : public test::DayPurchaseSearchDb {
+ protected:
+  // An order at a sample table (by name) or none, created `age` ago.
+  std::int64_t add_order(const char* status, std::optional<std::string> table, std::int64_t total, const char* age = "-0 seconds",
+                         bool nc = false) {
+    return insert(
+        "INSERT INTO orders (order_type, table_id, status, total, is_nc, created_at) VALUES ('dine_in', "
+        "(SELECT id FROM dining_tables WHERE name = ?2), ?1, ?3, ?4, datetime('now','localtime',?5))",
+        status, table, total, nc, age);
+  }
+  void add_kot(std::int64_t order_id, const char* status, const char* age) {
+    insert("INSERT INTO kots (order_id, kot_no, status, created_at) VALUES (?1, 1, ?2, datetime('now','localtime',?3))",
+           order_id, status, age);
+  }
+  std::string search(std::string_view query) { return call("quick_search", json{{"query", query}}); }
+};
+
+// KOTs of the last 12 hours whose order still stands; sales of orders
+// created today, whatever the day they were settled, no-charge left out.
+TEST_F(HeaderSearchTest, HeaderCounts) {
+  const auto running = add_order("running", "T1", 5000);
+  add_order("printed", "T2", 7000);
+  const auto cancelled = add_order("cancelled", "T3", 9000);
+  const auto merged = add_order("merged", "T4", 0);
+  add_order("paid", std::nullopt, 10000);
+  add_order("paid", std::nullopt, 20000, "-0 seconds", true);
+  add_order("paid", std::nullopt, 40000, "-1 day");
+  add_kot(running, "new", "-1 minutes");
+  add_kot(running, "new", "-13 hours");
+  add_kot(running, "preparing", "-0 seconds");
+  add_kot(running, "ready", "-11 hours");
+  add_kot(running, "served", "-0 seconds");
+  add_kot(cancelled, "new", "-0 seconds");
+  add_kot(merged, "preparing", "-0 seconds");
+  EXPECT_EQ(call("header_status"), R"({"kotsNew":1,"kotsPreparing":1,"kotsReady":1,"todaySales":10000,)"
+                                   R"("todayBills":1,"runningOrders":2,"lastBackup":""})");
+  set_setting("last_backup", "2026-03-03 23:00:01");
+  EXPECT_EQ(json::parse(call("header_status"))["lastBackup"], "2026-03-03 23:00:01");
+}
+
+TEST_F(HeaderSearchTest, HitsAndTheirTexts) {
+  const auto at_t1 = add_order("running", "T1", 125000);
+  const auto bill = insert(
+      "INSERT INTO orders (order_type, status, total, bill_no, customer_name, customer_phone, created_at) "
+      "VALUES ('takeaway', 'paid', 45050, 'LM/21', 'Meera', '9822000001', '2026-03-03 20:10:45')");
+  const auto unnamed = insert(
+      "INSERT INTO orders (order_type, status, total, bill_no, created_at) "
+      "VALUES ('takeaway', 'cancelled', 100, 'LM/22', '2026-03-04 09:00:00')");
+  const auto meera = insert("INSERT INTO customers (phone, name) VALUES ('9822000001', 'Meera')");
+  const auto no_name = insert("INSERT INTO customers (phone, name) VALUES ('9822111111', '')");
+  const auto paneer_tikka = std::stoll(rows("SELECT id FROM items WHERE name = 'Paneer Tikka'"));
+  struct Case {
+    const char* query;
+    std::string want;
+  } cases[] = {
+      // Blanks around the text go; table names match in any case.
+      {" \t t1\u3000", fmt::format(R"([{{"kind":"table","id":{},"title":"Table T1","subtitle":"Running · ₹1250.00"}}])",
+                                   at_t1)},
+      {"Meera", fmt::format(R"([{{"kind":"bill","id":{},"title":"Bill #LM/21",)"
+                            R"("subtitle":"paid · ₹450.50 · 2026-03-03 20:10 · Meera"}},)"
+                            R"({{"kind":"customer","id":{},"title":"Meera","subtitle":"9822000001"}}])",
+                            bill, meera)},
+      {"LM/22", fmt::format(R"([{{"kind":"bill","id":{},"title":"Bill #LM/22",)"
+                            R"("subtitle":"cancelled · ₹1.00 · 2026-03-04 09:00"}}])",
+                            unnamed)},
+      {"9822111111", fmt::format(R"([{{"kind":"customer","id":{},"title":"9822111111","subtitle":"9822111111"}}])",
+                                 no_name)},
+      // A short code only when typed exactly, letter case included.
+      {"PT", fmt::format(R"([{{"kind":"item","id":{},"title":"Paneer Tikka","subtitle":"Starters · ₹260.00"}}])",
+                         paneer_tikka)},
+      {"pt", "[]"},
+      {"", "[]"},
+      {" \n\t ", "[]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(search(c.query), c.want) << c.query;
+}
+
+// A typed % keeps its LIKE meaning and matches everything, so every group
+// fills to its limit, in the fixed order of groups.
+TEST_F(HeaderSearchTest, GroupsInOrderWithTheirLimits) {
+  for (const char* table : {"T1", "T2", "T3", "T4", "T5", "T6", "T7"}) add_order("running", table, 100);
+  for (int i = 1; i <= 8; ++i) {
+    insert("INSERT INTO orders (order_type, status, total, bill_no) VALUES ('takeaway', 'paid', 100, ?1)",
+           "LM/" + std::to_string(i));
+    insert("INSERT INTO customers (phone, name) VALUES (?1, ?2)", "90000" + std::to_string(i), "C" + std::to_string(i));
+  }
+  const auto hits = json::parse(search("%"));
+  std::vector<std::string> kinds;
+  for (const auto& hit : hits) kinds.push_back(hit["kind"]);
+  std::vector<std::string> want;
+  for (auto [kind, count] : {std::pair{"table", 5}, {"bill", 6}, {"customer", 5}, {"item", 6}}) {
+    want.insert(want.end(), count, kind);
+  }
+  EXPECT_EQ(kinds, want);
+  EXPECT_EQ(hits[5]["title"], "Bill #LM/8");   // newest bill first
+  EXPECT_EQ(hits[11]["title"], "C8");          // newest customer first
+  EXPECT_EQ(hits[16]["title"], "Butter Chicken");  // items by name
+  // "_" matches any one character; the bound text is never SQL.
+  EXPECT_EQ(json::parse(search("LM/_"))[0]["title"], "Bill #LM/8");
+  EXPECT_EQ(search("' OR 1=1 --"), "[]");
+}
+
+// A blank query runs no statement at all: with a table gone, only a search
+// that runs can fail.
+TEST_F(HeaderSearchTest, BlankQueryRunsNothing) {
+  exec("ALTER TABLE customers RENAME TO customers_gone");
+  EXPECT_EQ(search("   "), "[]");
+  EXPECT_EQ(search("x"), "error: no such table: customers");
+}
+
+}  // namespace
+}  // namespace backoffice
