@@ -400,6 +400,7 @@ Status migrate_db(db::Connection& conn) {
   TRY(upgrade_to_version_4(conn));
   TRY(ensure_bill_no_unique(conn));
   TRY(conn.exec(kLookupIndexes));
+  TRY(conn.exec(kFigureIndexes));
   return conn.exec(kSchemaTelemetryQueue);
 }
 

@@ -336,6 +336,14 @@ CREATE INDEX IF NOT EXISTS idx_kot_items_kot ON kot_items(kot_id);
 CREATE INDEX IF NOT EXISTS idx_payments_order ON payments(order_id);
 )sql";
 
+// The day close finds its bills by the day they were settled on, the header
+// today's sales by the day the order was created: without these each of
+// them reads a year of orders while the cashier waits.
+const std::string_view kFigureIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS idx_orders_settled_day ON orders(date(settled_at));
+CREATE INDEX IF NOT EXISTS idx_orders_created_day ON orders(date(created_at));
+)sql";
+
 const std::string_view kBillNoUniqueIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_orders_bill_no ON orders(bill_no) WHERE bill_no IS NOT NULL;";
 

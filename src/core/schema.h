@@ -26,5 +26,8 @@ extern const std::string_view kSchemaTelemetryQueue;
 extern const std::string_view kBillNoUniqueIndex;
 // Indexes for the order and KOT lookups, created on every open.
 extern const std::string_view kLookupIndexes;
+// Indexes on the day of settlement and of creation, for the day close and the
+// figures of the header and the reports.
+extern const std::string_view kFigureIndexes;
 
 }  // namespace core

@@ -1,0 +1,118 @@
+// How long the day summary, the header counts and the quick search take on a
+// year of a busy restaurant (100,000 settled bills, 400,000 lines), measured
+// in-process through the real command table on a database opened as the till
+// opens it (WAL, synchronous = FULL).
+//
+// Usage: build/lumvaro_day_search_bench [--runs N]
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backoffice/day_purchase_search_commands.h"
+#include "base/result.h"
+#include "bench_support.h"
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/migrate.h"
+#include "shell/app.h"
+#include "temp_dir.h"
+#include "year_seed.h"
+
+namespace {
+
+using bench::Clock;
+using bench::Row;
+using bench::ms_since;
+using testing_support::TempDir;
+
+constexpr int kWarmUp = 3;
+
+constexpr const char* kPragmas = "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;";
+
+class Till {
+ public:
+  static core::Result<std::unique_ptr<Till>> open(const std::filesystem::path& file) {
+    auto conn = TRY(db::Connection::open(file));
+    TRY(conn.exec(kPragmas));
+    TRY(core::migrate_db(conn));
+    auto till = std::unique_ptr<Till>(new Till());
+    till->state_ = std::make_shared<core::AppState>(std::move(conn));
+    till->app_ = shell::make_app("com.lumvaro.day-search-bench");
+    till->app_.manage(till->state_);
+    backoffice::register_day_purchase_and_search_commands(till->dispatcher_);
+    return till;
+  }
+
+  core::Result<std::string> call(std::string_view name, const nlohmann::json& args) {
+    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto future = promise->get_future();
+    shell::Invocation invocation{std::string(name), args, {},
+                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    if (!dispatcher_.invoke(app_, invocation)) return core::fail(fmt::format("{} is not registered", name));
+    auto answer = future.get();
+    if (answer.kind == shell::Answer::Kind::Error) return core::fail(fmt::format("{}: {}", name, answer.text));
+    return answer.text;
+  }
+
+  core::AppState& state() { return *state_; }
+
+ private:
+  Till() = default;
+  std::shared_ptr<core::AppState> state_;
+  shell::AppHandle app_;
+  core::Dispatcher dispatcher_;
+};
+
+struct Case {
+  std::string name;
+  const char* command;
+  nlohmann::json args;
+};
+
+core::Status run(int runs) {
+  TempDir dir;
+  auto till = TRY(Till::open(dir / "lumvaro.db"));
+  {
+    const auto start = Clock::now();
+    auto locked = till->state().lock();
+    TRY(bench::seed_year(*locked));
+    fmt::print("seeded a year ({} settled bills) in {:.0f} ms\n", bench::kYearSettledOrders, ms_since(start));
+  }
+
+  const std::vector<Case> cases = {
+      {"day_summary, one day of about 274 bills", "day_summary", {{"date", "2025-06-15"}}},
+      {"day_summary, a day without bills", "day_summary", {{"date", "2026-01-01"}}},
+      {"header_status", "header_status", nlohmann::json::object()},
+      {"quick_search \"T1\" (a table name)", "quick_search", {{"query", "T1"}}},
+      {"quick_search \"LM050000\" (a bill number)", "quick_search", {{"query", "LM050000"}}},
+      {"quick_search \"9800001234\" (a phone)", "quick_search", {{"query", "9800001234"}}},
+      {"quick_search \"Paneer\" (an item)", "quick_search", {{"query", "Paneer"}}},
+      {"quick_search \"zzz\" (no hit: every pattern scans)", "quick_search", {{"query", "zzz"}}},
+      {"quick_search \"%\" (every group full)", "quick_search", {{"query", "%"}}},
+  };
+  std::vector<Row> rows;
+  for (const auto& c : cases) {
+    Row row{c.name, {}};
+    for (int i = 0; i < kWarmUp + runs; ++i) {
+      const auto start = Clock::now();
+      TRY(till->call(c.command, c.args));
+      if (i >= kWarmUp) row.samples.push_back(ms_since(start));
+    }
+    rows.push_back(std::move(row));
+  }
+  bench::print_table(rows);
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::exit_code("day_search", run(bench::count_flag(argc, argv, "--runs", 30)));
+}
