@@ -1,7 +1,7 @@
-import { useMemo } from 'react';
+import { useState } from 'react';
 import { EventHubProvider } from '../shared/eventHub';
 import { LanguageProvider, useLanguage } from '../shared/i18n/language';
-import { GuardContext, type GuardHolder } from '../shared/navigation';
+import { GuardContext, guardHolder } from '../shared/navigation';
 import { SettingsProvider, useSettings } from '../shared/settings';
 import { ToastProvider } from '../shared/ui/toast';
 import { CloseGuard } from './CloseGuard';
@@ -30,7 +30,7 @@ function PageContent() {
 }
 
 export function App() {
-  const guards = useMemo<GuardHolder>(() => ({ guard: null, shellShown: false }), []);
+  const [guards] = useState(guardHolder);
   return (
     <ErrorBoundary>
       <ToastProvider>

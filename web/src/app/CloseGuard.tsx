@@ -25,7 +25,7 @@ export function CloseGuard() {
 
   const close = async () => {
     setClosing(true);
-    if (guards.shellShown && !(await mayLeave(guards))) {
+    if (guards.shellShown() && !(await mayLeave(guards))) {
       setClosing(false);
       setAsking(false);
       return;

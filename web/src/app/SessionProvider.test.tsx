@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
-import { act } from 'react';
+import { act, useContext } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { User } from '../shared/api';
-import { SessionContext, type Session } from '../shared/session';
-import { domRoot, jsonResponse, stubCommands } from '../shared/testing';
+import { SessionContext } from '../shared/session';
+import { domRoot, hookProbe, jsonResponse, stubCommands } from '../shared/testing';
 import { SessionProvider } from './SessionProvider';
 
 const users: Record<string, User> = {
@@ -14,24 +14,14 @@ const users: Record<string, User> = {
 
 let settings: Record<string, string> = {};
 let audits: unknown[] = [];
-let session: Session | null = null;
+const probe = hookProbe(() => useContext(SessionContext));
+const session = () => probe.value();
 const dom = domRoot();
-
-function Probe() {
-  return (
-    <SessionContext.Consumer>
-      {(value) => {
-        session = value;
-        return null;
-      }}
-    </SessionContext.Consumer>
-  );
-}
 
 beforeEach(() => {
   settings = {};
   audits = [];
-  session = null;
+  probe.reset();
   stubCommands((command, args) => {
     const user = users[String(args.pin)];
     if (command === 'get_settings') return settings;
@@ -53,12 +43,12 @@ async function loginWith(pin: string, withSettings: Record<string, string> = {})
   settings = withSettings;
   await dom.render(
     <SessionProvider>
-      <Probe />
+      <probe.Probe />
     </SessionProvider>,
   );
   expect(document.querySelector('.pin-card')).not.toBeNull();
   await typeKeys([...pin, 'Enter']);
-  expect(session?.user?.id).toBe(users[pin].id);
+  expect(session()?.user?.id).toBe(users[pin].id);
 }
 
 async function typeKeys(keys: string[]) {
@@ -72,7 +62,7 @@ describe('approvals', () => {
     await loginWith('1111');
     let approver: User | null = null;
     await act(async () => {
-      approver = await session!.approve('discount', { orderId: 7, amount: 5000, detail: '10%' });
+      approver = await session()!.approve('discount', { orderId: 7, amount: 5000, detail: '10%' });
     });
     expect(approver).toMatchObject({ id: 1 });
     expect(audits).toEqual([{ action: 'discount', orderId: 7, amount: 5000, detail: '10%', userId: 1, approvedBy: 1 }]);
@@ -82,7 +72,7 @@ describe('approvals', () => {
     await loginWith('2222');
     let approver: User | null = users['1111'];
     await act(async () => {
-      approver = await session!.approve('special');
+      approver = await session()!.approve('special');
     });
     expect(approver).toBeNull();
     expect(audits).toEqual([]);
@@ -92,7 +82,7 @@ describe('approvals', () => {
     await loginWith('2222', { require_approval: '0' });
     let approver: User | null = null;
     await act(async () => {
-      approver = await session!.approve('cancel', { amount: 100, detail: 'guest left' });
+      approver = await session()!.approve('cancel', { amount: 100, detail: 'guest left' });
     });
     expect(modal()).toBeNull();
     expect(approver).toMatchObject({ id: 2 });
@@ -103,7 +93,7 @@ describe('approvals', () => {
     await loginWith('2222');
     let pending!: Promise<User | null>;
     await act(async () => {
-      pending = session!.approve('discount', { amount: 2500, detail: '₹25' });
+      pending = session()!.approve('discount', { amount: 2500, detail: '₹25' });
     });
     expect(modal()?.textContent).toContain('Give discount');
     await typeKeys(['Escape']);
@@ -112,7 +102,7 @@ describe('approvals', () => {
     expect(audits).toEqual([]);
 
     await act(async () => {
-      pending = session!.approve('discount', { amount: 2500, detail: '₹25' });
+      pending = session()!.approve('discount', { amount: 2500, detail: '₹25' });
     });
     await typeKeys(['2', '2', '2', '2', 'Enter']);
     expect(modal()?.textContent).toContain('This PIN cannot approve. Ask a manager.');
@@ -126,9 +116,9 @@ describe('approvals', () => {
     await loginWith('2222');
     let pending!: Promise<User | null>;
     await act(async () => {
-      pending = session!.approve('void_item');
+      pending = session()!.approve('void_item');
     });
-    await act(async () => session!.lock());
+    await act(async () => session()!.lock());
     expect(await pending).toBeNull();
     expect(document.querySelector('.pin-card')).not.toBeNull();
     expect(modal()).toBeNull();

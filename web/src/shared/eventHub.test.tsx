@@ -2,14 +2,11 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { listenerCount } from './bridge';
-import { EventHubProvider, useEventHub, type EventHubState } from './eventHub';
-import { domRoot, stubCommands } from './testing';
+import { EventHubProvider, useEventHub } from './eventHub';
+import { domRoot, hookProbe, stubCommands } from './testing';
 
-let hub: EventHubState | null = null;
-function Probe() {
-  hub = useEventHub();
-  return null;
-}
+const probe = hookProbe(useEventHub);
+const hub = () => probe.value()!;
 
 const dom = domRoot();
 
@@ -22,7 +19,7 @@ beforeEach(() => {
 async function mount() {
   await dom.render(
     <EventHubProvider>
-      <Probe />
+      <probe.Probe />
     </EventHubProvider>,
   );
 }
@@ -32,16 +29,16 @@ const send = (name: string, payload?: unknown) => act(() => window.__lumvaroEven
 describe('event hub', () => {
   it('raises tick on data-changed, loads printers, and fills the inbox with a toast for a KOT', async () => {
     await mount();
-    expect(hub!.tick).toBe(0);
-    expect(hub!.printers.map((p) => p.name)).toEqual(['Kitchen']);
+    expect(hub().tick).toBe(0);
+    expect(hub().printers.map((p) => p.name)).toEqual(['Kitchen']);
     send('data-changed');
     send('data-changed');
-    expect(hub!.tick).toBe(2);
+    expect(hub().tick).toBe(2);
     send('lan-kot', { id: 3, kotNo: 14, orderId: 9, orderType: 'dine_in', tableName: '4', waiterName: null, status: 'new', createdAt: '', items: [] });
-    expect(hub!.inbox).toMatchObject([{ orderId: 9, kotNo: 14, waiterName: 'Captain', read: false }]);
+    expect(hub().inbox).toMatchObject([{ orderId: 9, kotNo: 14, waiterName: 'Captain', read: false }]);
     expect(document.querySelector('.toast')?.textContent).toBe('KOT #14 from captain · Table 4');
-    act(() => hub!.markInboxRead());
-    expect(hub!.inbox[0].read).toBe(true);
+    act(() => hub().markInboxRead());
+    expect(hub().inbox[0].read).toBe(true);
   });
 
   it('removes its listeners when it ends, so a new login starts clean with no duplicates', async () => {
@@ -53,6 +50,6 @@ describe('event hub', () => {
     await mount();
     expect(listenerCount('data-changed')).toBe(1);
     send('data-changed');
-    expect(hub!.tick).toBe(1);
+    expect(hub().tick).toBe(1);
   });
 });

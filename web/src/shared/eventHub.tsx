@@ -48,11 +48,14 @@ export function EventHubProvider({ children }: { children: ReactNode }) {
   // Handlers read the current wording without re-registering on every render.
   const latest = useLatest({ t, toast });
 
-  const reloadPrinters = useCallback(async () => {
-    const rows = await loadPrinters();
-    // An unreadable list keeps the previous one.
-    if (rows) setPrinters(rows);
-  }, []);
+  const reloadPrinters = useCallback(
+    () =>
+      loadPrinters().then((rows) => {
+        // An unreadable list keeps the previous one.
+        if (rows) setPrinters(rows);
+      }),
+    [],
+  );
 
   useEffect(() => {
     reloadPrinters();

@@ -47,27 +47,47 @@ export function useNavigation(): Navigation {
  * the close guard, which lives outside the session and so outside the shell.
  */
 export interface GuardHolder {
-  guard: LeaveGuard | null;
+  guard: () => LeaveGuard | null;
+  /** Registers the guard of the screen shown; answers the function that takes it back. */
+  register: (guard: LeaveGuard) => () => void;
   /** True while the application shell (not the PIN screen) is shown. */
-  shellShown: boolean;
+  shellShown: () => boolean;
+  /** Marks the shell as shown; answers the function that marks it gone. */
+  showShell: () => () => void;
 }
 
-export const GuardContext = createContext<GuardHolder>({ guard: null, shellShown: false });
+export function guardHolder(): GuardHolder {
+  let guard: LeaveGuard | null = null;
+  let shellShown = false;
+  return {
+    guard: () => guard,
+    register: (next) => {
+      guard = next;
+      return () => {
+        if (guard === next) guard = null;
+      };
+    },
+    shellShown: () => shellShown,
+    showShell: () => {
+      shellShown = true;
+      return () => {
+        shellShown = false;
+      };
+    },
+  };
+}
+
+export const GuardContext = createContext<GuardHolder>(guardHolder());
 
 /** A screen with unsaved work registers its guard while it is shown. */
 export function useLeaveGuard(guard: LeaveGuard): void {
   const holder = useContext(GuardContext);
   const latest = useLatest(guard);
-  useEffect(() => {
-    const registered: LeaveGuard = (reason) => latest.current(reason);
-    holder.guard = registered;
-    return () => {
-      if (holder.guard === registered) holder.guard = null;
-    };
-  }, [holder, latest]);
+  useEffect(() => holder.register((reason) => latest.current(reason)), [holder, latest]);
 }
 
 /** Asks the registered guard, if any. */
 export async function mayLeave(holder: GuardHolder, reason?: 'lock'): Promise<boolean> {
-  return holder.guard ? await holder.guard(reason) : true;
+  const guard = holder.guard();
+  return guard ? await guard(reason) : true;
 }

@@ -15,11 +15,14 @@ const SettingsContext = createContext<SettingsStore | null>(null);
 export function SettingsProvider({ children }: { children: ReactNode }) {
   const [settings, setSettings] = useState<Settings>({});
   const [loaded, setLoaded] = useState(false);
-  const reload = useCallback(async () => {
-    const answer = await api.getSettings();
-    setSettings(answer ?? {});
-    setLoaded(true);
-  }, []);
+  const reload = useCallback(
+    () =>
+      api.getSettings().then((answer) => {
+        setSettings(answer ?? {});
+        setLoaded(true);
+      }),
+    [],
+  );
   useEffect(() => {
     // A failed first read leaves the blank canvas: nothing could work without settings.
     reload().catch(() => {});

@@ -1,6 +1,6 @@
 // What the page's jsdom tests share: a root to render into, the providers every
 // screen sits in, and a stand-in for the program behind `fetch('/ipc/…')`.
-import { act, useState, type ReactNode } from 'react';
+import { act, useLayoutEffect, useState, type ReactNode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, vi } from 'vitest';
 import type { User } from './api';
@@ -59,6 +59,33 @@ export function domRoot(): DomRoot {
     async unmount() {
       await act(async () => root.unmount());
       root = createRoot(container);
+    },
+  };
+}
+
+export interface HookProbe<T> {
+  /** Renders nothing; keeps what the hook gave at its last commit. */
+  Probe: () => null;
+  /** What the hook gave at the last commit; null before the first or after `reset`. */
+  value: () => T | null;
+  reset: () => void;
+}
+
+/** Reads what a provider hands its screens, as a screen inside it would. */
+export function hookProbe<T>(useValue: () => T): HookProbe<T> {
+  let seen: T | null = null;
+  function Probe() {
+    const value = useValue();
+    useLayoutEffect(() => {
+      seen = value;
+    });
+    return null;
+  }
+  return {
+    Probe,
+    value: () => seen,
+    reset: () => {
+      seen = null;
     },
   };
 }

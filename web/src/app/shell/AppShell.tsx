@@ -27,12 +27,7 @@ export function AppShell() {
 
   const offered = useMemo(() => offeredPages(canSee, kot), [canSee, kot]);
 
-  useEffect(() => {
-    guards.shellShown = true;
-    return () => {
-      guards.shellShown = false;
-    };
-  }, [guards]);
+  useEffect(() => guards.showShell(), [guards]);
 
   const navigate = useCallback(
     async (next: View) => {

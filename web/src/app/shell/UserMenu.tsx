@@ -40,7 +40,6 @@ export function UserMenu({ onLock, onShortcuts }: { onLock: () => void; onShortc
   useEffect(() => {
     if (!open || !user) return;
     let live = true;
-    setShift({ known: false });
     const today = localDate(new Date());
     api
       .listAttendance(today, today)
@@ -97,7 +96,11 @@ export function UserMenu({ onLock, onShortcuts }: { onLock: () => void; onShortc
         className="user-chip"
         title={`${user.name} (${role})`}
         aria-expanded={open}
-        onClick={() => setOpen((o) => !o)}
+        onClick={() => {
+          // The shift is read afresh at every opening; until then it is unknown.
+          if (!open) setShift({ known: false });
+          setOpen(!open);
+        }}
       >
         <span className="avatar">{user.name.trim().charAt(0).toUpperCase()}</span>
         <span className="user-words wide-only">

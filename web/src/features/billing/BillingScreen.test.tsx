@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { User } from '../../shared/api';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeItem, makeOrder, makeOrderLine } from '../../shared/fixtures';
-import { GuardContext, NavigationContext, mayLeave, type GuardHolder, type View } from '../../shared/navigation';
+import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
 import type { Order, OrderLine } from '../../shared/orders';
 import { SessionContext } from '../../shared/session';
 import { domRoot, jsonResponse, KeymapHost, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
@@ -100,7 +100,8 @@ beforeEach(() => {
 });
 
 async function open(view: View) {
-  const guards: GuardHolder = { guard: null, shellShown: true };
+  const guards = guardHolder();
+  guards.showShell();
   const navigation = {
     navigate: async (next: View) => {
       if (await mayLeave(guards)) navigated.push(next);

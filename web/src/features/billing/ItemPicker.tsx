@@ -5,6 +5,7 @@ import { formatMoney } from '../../shared/money';
 import { lineLabel, type Addon, type Item, type Variant } from '../../shared/orders';
 import { Dialog } from '../../shared/ui/Dialog';
 import { topmostModal } from '../../shared/ui/dialogKeys';
+import { useLatest } from '../../shared/useLatest';
 import { Button } from '../../shared/ui/controls';
 import {
   addonsReady,
@@ -82,8 +83,7 @@ export function ItemPicker({ item, groups, variant: preset, initialQty, inCart, 
     }
   }, [mode]);
 
-  const latest = useRef({ mode, pickVariant, numbered, groups, text, inCart });
-  latest.current = { mode, pickVariant, numbered, groups, text, inCart };
+  const latest = useLatest({ mode, pickVariant, numbered, text, inCart });
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -113,7 +113,7 @@ export function ItemPicker({ item, groups, variant: preset, initialQty, inCart, 
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [item]);
+  }, [item, latest]);
 
   const title = lineLabel({ name: item.name, variantName: variant?.name ?? '' });
 

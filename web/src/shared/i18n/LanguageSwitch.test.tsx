@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { GuardContext, type GuardHolder, type LeaveGuard } from '../navigation';
+import { GuardContext, guardHolder, type LeaveGuard } from '../navigation';
 import { domRoot, settle, stubCommands } from '../testing';
 import { LanguageSwitch } from './LanguageSwitch';
 
@@ -26,7 +26,11 @@ const screenGuard = (lets: boolean): LeaveGuard => async () => {
 };
 
 async function chooseMarathi(guard: LeaveGuard | null) {
-  const guards: GuardHolder = { guard, shellShown: guard !== null };
+  const guards = guardHolder();
+  if (guard) {
+    guards.register(guard);
+    guards.showShell();
+  }
   await dom.render(
     <GuardContext.Provider value={guards}>
       <LanguageSwitch />

@@ -32,12 +32,13 @@ export function PinPad({
 }) {
   const t = useT();
   const [pin, setPin] = useState('');
+  const [refusalSeen, setRefusalSeen] = useState(errorSeq);
+  if (refusalSeen !== errorSeq) {
+    setRefusalSeen(errorSeq);
+    setPin('');
+  }
   const latest = useLatest({ onSubmit, pin, busy });
   const pad = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    if (errorSeq > 0) setPin('');
-  }, [errorSeq]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
