@@ -14,12 +14,7 @@ export function CloseGuard() {
   const [asking, setAsking] = useState(false);
   const [closing, setClosing] = useState(false);
 
-  useEffect(() => {
-    const removal = listen(kCloseRequested, () => setAsking(true));
-    return () => {
-      removal.then((remove) => remove());
-    };
-  }, []);
+  useEffect(() => listen(kCloseRequested, () => setAsking(true)), []);
 
   if (!asking) return null;
 

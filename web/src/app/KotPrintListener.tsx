@@ -3,7 +3,6 @@ import { listen } from '../shared/bridge';
 import { errorText } from '../shared/errors';
 import { loadPrinters } from '../shared/eventHub';
 import { useT } from '../shared/i18n/language';
-import type { Kot } from '../shared/orders';
 import { isReceiptPrinter, printKot } from '../shared/printing';
 import { useSettings } from '../shared/settings';
 import { useToast } from '../shared/ui/toast';
@@ -25,8 +24,8 @@ export function KotPrintListener() {
 
   useEffect(() => {
     if (!active) return;
-    const removal = listen('lan-kot', (payload) => {
-      const kot = payload as Kot | null;
+    return listen('lan-kot', (kot) => {
+      // A ticket without its lines has nothing to print.
       if (!kot || !Array.isArray(kot.items)) return;
       void (async () => {
         const { settings: current } = latest.current;
@@ -46,9 +45,6 @@ export function KotPrintListener() {
         }
       })();
     });
-    return () => {
-      removal.then((remove) => remove());
-    };
   }, [active, latest]);
 
   return null;

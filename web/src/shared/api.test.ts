@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { readFileSync } from 'node:fs';
 import { api } from './api';
 
 interface Sent {
@@ -28,15 +29,30 @@ afterEach(() => vi.unstubAllGlobals());
 
 const snake = (name: string) => name.replace(/[A-Z]/g, (c) => '_' + c.toLowerCase());
 
+/** The commands the page's wrappers send, in table order. */
+async function wrappedCommands(): Promise<string[]> {
+  const names = Object.keys(api);
+  for (const name of names) {
+    const wrapper = (api as Record<string, (...args: unknown[]) => Promise<unknown>>)[name];
+    await wrapper(...Array.from({ length: wrapper.length }, () => 1));
+  }
+  const commands = sent.map((s) => s.command);
+  expect(commands).toEqual(names.map(snake));
+  return commands;
+}
+
 describe('command table', () => {
-  it('wraps all 82 commands, each named after its command', async () => {
-    const names = Object.keys(api);
-    expect(names).toHaveLength(82);
-    for (const name of names) {
-      const wrapper = (api as Record<string, (...args: unknown[]) => Promise<unknown>>)[name];
-      await wrapper(...Array.from({ length: wrapper.length }, () => 1));
-    }
-    expect(sent.map((s) => s.command)).toEqual(names.map(snake));
+  it('names each wrapper after its command', async () => {
+    await wrappedCommands();
+  });
+
+  // The build writes the program's command names; scripts/test names the file.
+  it("wraps exactly the program's commands", async (context) => {
+    const file = process.env.LUMVARO_COMMAND_NAMES;
+    if (!file) return context.skip('LUMVARO_COMMAND_NAMES is not set: build the program, or run scripts/test');
+    const program: unknown = JSON.parse(readFileSync(file, 'utf8'));
+    expect(Array.isArray(program)).toBe(true);
+    expect((await wrappedCommands()).sort()).toEqual([...(program as string[])].sort());
   });
 
   it.each([
@@ -56,5 +72,11 @@ describe('command table', () => {
     expect(sent[0].command).toBe('save_bill_image');
     expect(sent[0].headers['content-type']).toBe('application/octet-stream');
     expect(sent[0].headers['x-file-name']).toBe('bill-12.png');
+  });
+
+  it('sends a cloud backup back as raw bytes', async () => {
+    await api.cloudRestore(new TextEncoder().encode('LVCB1'));
+    expect(sent[0]).toMatchObject({ command: 'cloud_restore', body: 'LVCB1' });
+    expect(sent[0].headers['content-type']).toBe('application/octet-stream');
   });
 });

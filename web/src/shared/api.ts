@@ -1,9 +1,28 @@
 // The page's command table: one wrapper per command of the program, named by
 // the command's camelCase form. Each wrapper sends exactly the command's
-// argument keys; a missing value goes as the key's default, or as null.
+// argument keys; a missing value goes as the key's default, or as null. Each
+// declares what it sends and what the program answers, so no screen casts.
 import { invoke } from './bridge';
-
-export type Json = unknown;
+import type {
+  AddonChoice,
+  AddonGroupRow,
+  Area,
+  Category,
+  Coupon,
+  Customer,
+  DiningTable,
+  Item,
+  Kot,
+  KotStatus,
+  Order,
+  OrderInput,
+  OrderSummary,
+  Payment,
+  SplitLine,
+  TableStatus,
+} from './orders';
+import type { DayClose, DaySummary, PrintLine, SalesReport } from './print/layouts';
+import type { LanInfo, Printer, Row } from './records';
 export type Role = 'owner' | 'manager' | 'cashier' | 'captain';
 
 export interface User {
@@ -14,83 +33,123 @@ export interface User {
   permissions: string;
 }
 
-function call<T = Json>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+/** The rows `crud_list` answers for each table of the back office's editor. */
+export interface CrudRows {
+  addon_groups: AddonGroupRow;
+  addons: AddonChoice;
+  coupons: Coupon;
+  printers: Printer;
+  customers: Row;
+  expenses: Row;
+  cash_moves: Row;
+  reservations: Row;
+  stock_items: Row;
+  vendors: Row;
+}
+export type CrudTable = keyof CrudRows;
+
+function call<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   const sent: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(args)) sent[key] = value === undefined ? null : value;
   return invoke<T>(command, sent);
 }
 
 export const api = {
-  // Settings
+  // Settings, backups and diagnostics
   getSettings: () => call<Record<string, string>>('get_settings'),
   saveSettings: (settings: Record<string, string>) => call<null>('save_settings', { settings }),
+  listBackups: () => call<Row[]>('list_backups'),
+  /** Answers the restaurant name of the restored data. */
+  restoreBackup: (path: string) => call<string>('restore_backup', { path }),
+  /** Answers the path of the new backup file. */
+  backupDatabase: () => call<string>('backup_database'),
+  /** Answers the sealed backup's bytes. */
+  cloudBackupFile: () => invoke<ArrayBuffer>('cloud_backup_file'),
+  /** Answers the time it stored. */
+  cloudBackupDone: () => call<string>('cloud_backup_done'),
+  /** Answers the restaurant name of the restored data. */
+  cloudRestore: (file: Uint8Array) => invoke<string>('cloud_restore', {}, { body: file }),
+  supportDetails: () => call<string>('support_details'),
+  telemetryRecord: (kind: string, message: string, stack: string, context: unknown) =>
+    call<null>('telemetry_record', { kind, message, stack, context }),
+  telemetryTake: (limit: number) => call<Row[]>('telemetry_take', { limit }),
+  telemetryAck: (ids: number[]) => call<null>('telemetry_ack', { ids }),
+  usageReport: (days: number) => call<Row>('usage_report', { days }),
 
   // Menu and floor
-  listAreas: () => call('list_areas'),
-  listTables: () => call('list_tables'),
-  tableStatus: () => call('table_status'),
-  listCategories: () => call('list_categories'),
-  listItems: () => call('list_items'),
-  saveArea: (area: Json) => call('save_area', { area }),
-  deleteArea: (id: number) => call('delete_area', { id }),
-  saveTable: (table: Json) => call('save_table', { table }),
-  deleteTable: (id: number) => call('delete_table', { id }),
-  saveCategory: (category: Json) => call('save_category', { category }),
-  deleteCategory: (id: number) => call('delete_category', { id }),
-  saveItem: (item: Json) => call('save_item', { item }),
-  deleteItem: (id: number) => call('delete_item', { id }),
-  setSpecial: (itemId: number, on: boolean) => call('set_special', { itemId, on }),
-  importMenu: (rows: Json, mode: string) => call('import_menu', { rows, mode }),
-  setupTables: (areas: Json) => call('setup_tables', { areas }),
-  clearMenu: () => call('clear_menu'),
+  listAreas: () => call<Area[]>('list_areas'),
+  listTables: () => call<DiningTable[]>('list_tables'),
+  tableStatus: () => call<TableStatus[]>('table_status'),
+  listCategories: () => call<Category[]>('list_categories'),
+  listItems: () => call<Item[]>('list_items'),
+  saveArea: (area: Area) => call<null>('save_area', { area }),
+  deleteArea: (id: number) => call<null>('delete_area', { id }),
+  saveTable: (table: DiningTable) => call<null>('save_table', { table }),
+  deleteTable: (id: number) => call<null>('delete_table', { id }),
+  saveCategory: (category: Category) => call<null>('save_category', { category }),
+  deleteCategory: (id: number) => call<null>('delete_category', { id }),
+  saveItem: (item: Item) => call<null>('save_item', { item }),
+  deleteItem: (id: number) => call<null>('delete_item', { id }),
+  setSpecial: (itemId: number, on: boolean) => call<null>('set_special', { itemId, on }),
+  importMenu: (rows: Row[], mode: string) => call<Row>('import_menu', { rows, mode }),
+  /** Answers how many dining tables it made. */
+  setupTables: (areas: Row[]) => call<number>('setup_tables', { areas }),
+  clearMenu: () => call<null>('clear_menu'),
 
   // Orders, bills, KOTs, customers
-  getOrder: (id: number) => call('get_order', { id }),
-  saveOrder: (input: Json) => call('save_order', { input }),
-  sendKot: (orderId: number) => call('send_kot', { orderId }),
-  printBill: (orderId: number) => call('print_bill', { orderId }),
-  reprintBill: (orderId: number) => call('reprint_bill', { orderId }),
-  settleOrder: (orderId: number, payments: Json, kind: string = 'paid', ncReason: string = '') =>
-    call('settle_order', { orderId, payments, kind, ncReason }),
-  cancelOrder: (orderId: number, reason: string) => call('cancel_order', { orderId, reason }),
-  moveOrder: (orderId: number, tableId: number) => call('move_order', { orderId, tableId }),
-  mergeOrders: (fromId: number, intoId: number) => call('merge_orders', { fromId, intoId }),
-  splitOrder: (orderId: number, lines: Json) => call('split_order', { orderId, lines }),
-  openOrders: () => call('open_orders'),
-  runningOrders: () => call('running_orders'),
-  kdsList: () => call('kds_list'),
-  tableOrders: (tableId: number) => call('table_orders', { tableId }),
-  listOrders: (from: string, to: string, status: string | null) => call('list_orders', { from, to, status }),
-  listKots: (orderId: number) => call('list_kots', { orderId }),
-  setKotStatus: (kotId: number, status: string) => call('set_kot_status', { kotId, status }),
-  findCustomer: (phone: string) => call('find_customer', { phone }),
-  listCustomers: (query: string) => call('list_customers', { query }),
-  customerOrders: (customerId: number) => call('customer_orders', { customerId }),
-  listDues: () => call('list_dues'),
-  receiveDue: (orderId: number, mode: string, amount: number) => call('receive_due', { orderId, mode, amount }),
+  getOrder: (id: number) => call<Order>('get_order', { id }),
+  saveOrder: (input: OrderInput) => call<Order>('save_order', { input }),
+  /** Answers null when nothing was waiting for the kitchen. */
+  sendKot: (orderId: number) => call<Kot | null>('send_kot', { orderId }),
+  printBill: (orderId: number) => call<Order>('print_bill', { orderId }),
+  reprintBill: (orderId: number) => call<Order>('reprint_bill', { orderId }),
+  settleOrder: (orderId: number, payments: Payment[], kind: string = 'paid', ncReason: string = '') =>
+    call<Order>('settle_order', { orderId, payments, kind, ncReason }),
+  cancelOrder: (orderId: number, reason: string) => call<null>('cancel_order', { orderId, reason }),
+  moveOrder: (orderId: number, tableId: number) => call<null>('move_order', { orderId, tableId }),
+  mergeOrders: (fromId: number, intoId: number) => call<Order>('merge_orders', { fromId, intoId }),
+  splitOrder: (orderId: number, lines: SplitLine[]) => call<Order>('split_order', { orderId, lines }),
+  openOrders: () => call<OrderSummary[]>('open_orders'),
+  runningOrders: () => call<OrderSummary[]>('running_orders'),
+  kdsList: () => call<Kot[]>('kds_list'),
+  tableOrders: (tableId: number) => call<OrderSummary[]>('table_orders', { tableId }),
+  listOrders: (from: string, to: string, status: string | null) =>
+    call<OrderSummary[]>('list_orders', { from, to, status }),
+  listKots: (orderId: number) => call<Kot[]>('list_kots', { orderId }),
+  setKotStatus: (kotId: number, status: KotStatus) => call<null>('set_kot_status', { kotId, status }),
+  /** Answers null for a phone nobody has. */
+  findCustomer: (phone: string) => call<Customer | null>('find_customer', { phone }),
+  listCustomers: (query: string) => call<Customer[]>('list_customers', { query }),
+  customerOrders: (customerId: number) => call<Row[]>('customer_orders', { customerId }),
+  listDues: () => call<Row[]>('list_dues'),
+  receiveDue: (orderId: number, mode: string, amount: number) =>
+    call<null>('receive_due', { orderId, mode, amount }),
+  /** Answers the new balance. */
   adjustPoints: (customerId: number, points: number, note: string) =>
-    call('adjust_points', { customerId, points, note }),
-  loyaltyHistory: (customerId: number) => call('loyalty_history', { customerId }),
+    call<number>('adjust_points', { customerId, points, note }),
+  loyaltyHistory: (customerId: number) => call<Row[]>('loyalty_history', { customerId }),
 
   // Printing
   listPrinters: () => call<string[]>('list_printers'),
-  printerPing: (host: string, port: number) => call('printer_ping', { host, port }),
-  printRaw: (printer: string, lines: Json, cut: boolean, openDrawer: boolean, checkStatus: boolean = true) =>
-    call('print_raw', { printer, lines, cut, openDrawer, checkStatus }),
-  printEscpos: (host: string, port: number, lines: Json, cut: boolean, openDrawer: boolean) =>
-    call('print_escpos', { host, port, lines, cut, openDrawer }),
+  printerPing: (host: string, port: number) => call<boolean>('printer_ping', { host, port }),
+  printRaw: (printer: string, lines: PrintLine[], cut: boolean, openDrawer: boolean, checkStatus: boolean = true) =>
+    call<null>('print_raw', { printer, lines, cut, openDrawer, checkStatus }),
+  printEscpos: (host: string, port: number, lines: PrintLine[], cut: boolean, openDrawer: boolean) =>
+    call<null>('print_escpos', { host, port, lines, cut, openDrawer }),
+  /** Answers the path of the saved file. */
   saveBillImage: (png: Uint8Array, fileName: string) =>
-    invoke<Json>('save_bill_image', {}, { body: png, headers: { 'x-file-name': fileName } }),
+    invoke<string>('save_bill_image', {}, { body: png, headers: { 'x-file-name': fileName } }),
 
   // Restaurant network
-  lanInfo: () => call('lan_info'),
-  allowFirewall: () => call('allow_firewall'),
+  lanInfo: () => call<LanInfo>('lan_info'),
+  allowFirewall: () => call<null>('allow_firewall'),
 
   // Back office
   login: (pin: string) => call<User>('login', { pin }),
   verifyApprover: (pin: string) => call<User>('verify_approver', { pin }),
   listUsers: () => call<User[]>('list_users'),
-  saveUser: (user: Json, pin: string | null, editorId: number | null) => call('save_user', { user, pin, editorId }),
+  saveUser: (user: Partial<User>, pin: string | null, editorId: number | null) =>
+    call<null>('save_user', { user, pin, editorId }),
   logAudit: (
     action: string,
     orderId: number | null = null,
@@ -98,15 +157,18 @@ export const api = {
     detail: string = '',
     userId: number | null = null,
     approvedBy: number | null = null,
-  ) => call('log_audit', { action, orderId, amount, detail, userId, approvedBy }),
-  listAudit: (from: string, to: string) => call('list_audit', { from, to }),
-  checkInOut: (userId: number) => call<string>('check_in_out', { userId }),
+  ) => call<null>('log_audit', { action, orderId, amount, detail, userId, approvedBy }),
+  listAudit: (from: string, to: string) => call<Row[]>('list_audit', { from, to }),
+  /** Answers "in" or "out". */
+  checkInOut: (userId: number) => call<'in' | 'out'>('check_in_out', { userId }),
   listAttendance: (from: string, to: string) => call<AttendanceRow[]>('list_attendance', { from, to }),
-  crudList: (table: string, from: string | null = null, to: string | null = null) =>
-    call('crud_list', { table, from, to }),
-  crudSave: (table: string, row: Json) => call('crud_save', { table, row }),
-  crudDelete: (table: string, id: number) => call('crud_delete', { table, id }),
-  daySummary: (date: string) => call('day_summary', { date }),
+  crudList: <Table extends CrudTable>(table: Table, from: string | null = null, to: string | null = null) =>
+    call<CrudRows[Table][]>('crud_list', { table, from, to }),
+  /** Answers the row's id. */
+  crudSave: <Table extends CrudTable>(table: Table, row: Partial<CrudRows[Table]>) =>
+    call<number>('crud_save', { table, row }),
+  crudDelete: (table: CrudTable, id: number) => call<null>('crud_delete', { table, id }),
+  daySummary: (date: string) => call<DaySummary>('day_summary', { date }),
   closeDay: (
     date: string,
     openingCash: number,
@@ -114,31 +176,28 @@ export const api = {
     countedCash: number,
     totalSales: number,
     note: string,
-    userId: number,
-  ) => call('close_day', { date, openingCash, expectedCash, countedCash, totalSales, note, userId }),
-  listDayCloses: () => call('list_day_closes'),
-  listStock: () => call('list_stock'),
-  recipeItemIds: () => call('recipe_item_ids'),
-  vendorDues: () => call('vendor_dues'),
-  headerStatus: () => call('header_status'),
+    userId: number | null,
+  ) => call<null>('close_day', { date, openingCash, expectedCash, countedCash, totalSales, note, userId }),
+  listDayCloses: () => call<DayClose[]>('list_day_closes'),
+  listStock: () => call<Row[]>('list_stock'),
+  recipeItemIds: () => call<number[]>('recipe_item_ids'),
+  vendorDues: () => call<Row[]>('vendor_dues'),
+  headerStatus: () => call<Row>('header_status'),
   adjustStock: (stockItemId: number, qty: number, reason: string, note: string) =>
-    call('adjust_stock', { stockItemId, qty, reason, note }),
-  stockMoves: (stockItemId: number) => call('stock_moves', { stockItemId }),
-  getRecipe: (itemId: number) => call('get_recipe', { itemId }),
-  saveRecipe: (itemId: number, lines: Json) => call('save_recipe', { itemId, lines }),
-  savePurchase: (vendorId: number, billNo: string, date: string, paid: number, note: string, lines: Json) =>
-    call('save_purchase', { vendorId, billNo, date, paid, note, lines }),
-  listPurchases: (from: string, to: string) => call('list_purchases', { from, to }),
-  payPurchase: (purchaseId: number, amount: number) => call('pay_purchase', { purchaseId, amount }),
-  salesReport: (from: string, to: string) => call('sales_report', { from, to }),
-  accountsExport: (from: string, to: string) => call('accounts_export', { from, to }),
-  saveExport: (fileName: string, content: string) => call('save_export', { fileName, content }),
-  quickSearch: (query: string) => call('quick_search', { query }),
-
-  // Backups
-  backupDatabase: () => call('backup_database'),
-  listBackups: () => call('list_backups'),
-  restoreBackup: (path: string) => call('restore_backup', { path }),
+    call<null>('adjust_stock', { stockItemId, qty, reason, note }),
+  stockMoves: (stockItemId: number) => call<Row[]>('stock_moves', { stockItemId }),
+  getRecipe: (itemId: number) => call<Row[]>('get_recipe', { itemId }),
+  saveRecipe: (itemId: number, lines: Row[]) => call<null>('save_recipe', { itemId, lines }),
+  /** Answers the purchase's id. */
+  savePurchase: (vendorId: number | null, billNo: string, date: string, paid: number, note: string, lines: Row[]) =>
+    call<number>('save_purchase', { vendorId, billNo, date, paid, note, lines }),
+  listPurchases: (from: string, to: string) => call<Row[]>('list_purchases', { from, to }),
+  payPurchase: (purchaseId: number, amount: number) => call<null>('pay_purchase', { purchaseId, amount }),
+  salesReport: (from: string, to: string) => call<SalesReport>('sales_report', { from, to }),
+  accountsExport: (from: string, to: string) => call<Row[]>('accounts_export', { from, to }),
+  /** Answers the path of the written file. */
+  saveExport: (fileName: string, content: string) => call<string>('save_export', { fileName, content }),
+  quickSearch: (query: string) => call<Row[]>('quick_search', { query }),
 };
 
 export interface AttendanceRow {

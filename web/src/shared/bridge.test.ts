@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { headerValue, invoke } from './bridge';
+import { CommandError, headerValue, invoke } from './bridge';
 import { errorText } from './errors';
 
 afterEach(() => vi.unstubAllGlobals());
@@ -25,7 +25,8 @@ describe('command bridge', () => {
   it('rejects with the program sentence unchanged', async () => {
     answer(400, JSON.stringify('Wrong PIN.'));
     const failure = await invoke('login', { pin: '0000' }).catch((e: unknown) => e);
-    expect(failure).toBe('Wrong PIN.');
+    expect(failure).toBeInstanceOf(CommandError);
+    expect(failure).toMatchObject({ command: 'login', message: 'Wrong PIN.' });
     expect(errorText(failure)).toBe('Wrong PIN.');
   });
 

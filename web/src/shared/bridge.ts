@@ -9,8 +9,35 @@
 //   the bridge token; commands are the same relative requests with the token in
 //   a header, and events arrive as Server-Sent Events from `/events`.
 
-export type EventHandler = (payload: unknown) => void;
+import type { LanOrder } from './inbox';
+import type { Kot } from './orders';
+
+/** The program's events and what each carries. */
+export interface ProgramEvents {
+  /** A waiter phone or the kitchen display changed something. */
+  'data-changed': null;
+  /** A waiter phone saved an order. */
+  'lan-order': LanOrder;
+  /** A waiter phone sent a KOT to the kitchen. */
+  'lan-kot': Kot;
+  /** The window's close button was pressed. */
+  'close-requested': null;
+}
+export type EventName = keyof ProgramEvents;
+
+type AnyHandler = (payload: unknown) => void;
 export type Unlisten = () => void;
+
+/** A refused command: its message is the program's sentence, unchanged. */
+export class CommandError extends Error {
+  constructor(
+    readonly command: string,
+    sentence: string,
+  ) {
+    super(sentence);
+    this.name = 'CommandError';
+  }
+}
 
 export interface InvokeOptions {
   /** Raw request body instead of JSON arguments (the bill image). */
@@ -58,8 +85,8 @@ async function refusalText(response: Response): Promise<string> {
 
 /**
  * Calls a command of the program. Resolves with its JSON answer (or an
- * ArrayBuffer for a command that answers bytes); rejects with the program's
- * one-sentence error text.
+ * ArrayBuffer for a command that answers bytes); rejects with a CommandError
+ * whose message is the program's one-sentence error text.
  */
 export async function invoke<T = unknown>(
   command: string,
@@ -74,7 +101,7 @@ export async function invoke<T = unknown>(
   const body = (options.body ?? new TextEncoder().encode(JSON.stringify(args))) as Uint8Array<ArrayBuffer>;
 
   const response = await fetch('/ipc/' + encodeURIComponent(command), { method: 'POST', headers, body });
-  if (!response.ok) throw await refusalText(response);
+  if (!response.ok) throw new CommandError(command, await refusalText(response));
   const type = response.headers.get('content-type') ?? '';
   if (type.startsWith('application/octet-stream')) return (await response.arrayBuffer()) as T;
   const text = await response.text();
@@ -82,7 +109,7 @@ export async function invoke<T = unknown>(
 }
 
 // Events: one registry of handlers, fed by whichever channel the page has.
-const handlers = new Map<string, Set<EventHandler>>();
+const handlers = new Map<string, Set<AnyHandler>>();
 let source: EventSource | null = null;
 const streamed = new Set<string>();
 
@@ -119,21 +146,21 @@ function streamEvent(name: string): void {
   });
 }
 
-/** Registers a handler for an event of the program; resolves with its removal. */
-export function listen(name: string, handler: EventHandler): Promise<Unlisten> {
+/** Registers a handler for an event of the program; answers the function that removes it. */
+export function listen<Name extends EventName>(name: Name, handler: (payload: ProgramEvents[Name]) => void): Unlisten {
   let set = handlers.get(name);
   if (!set) handlers.set(name, (set = new Set()));
   // The same function twice still counts once per registration.
-  const entry: EventHandler = (payload) => handler(payload);
+  const entry: AnyHandler = (payload) => handler(payload as ProgramEvents[Name]);
   set.add(entry);
   streamEvent(name);
-  return Promise.resolve(() => {
+  return () => {
     handlers.get(name)?.delete(entry);
-  });
+  };
 }
 
 /** How many handlers an event has now (the session's lock must leave none behind). */
-export function listenerCount(name: string): number {
+export function listenerCount(name: EventName): number {
   return handlers.get(name)?.size ?? 0;
 }
 
@@ -145,4 +172,4 @@ export const shellWindow = {
 };
 
 /** The window's close button: the window holds the close back and tells the page. */
-export const kCloseRequested = 'close-requested';
+export const kCloseRequested = 'close-requested' satisfies EventName;

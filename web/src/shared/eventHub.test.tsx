@@ -46,7 +46,7 @@ describe('event hub', () => {
     expect(listenerCount('data-changed')).toBe(1);
     await dom.unmount();
     await act(async () => {});
-    expect(['data-changed', 'lan-order', 'lan-kot'].map(listenerCount)).toEqual([0, 0, 0]);
+    expect((['data-changed', 'lan-order', 'lan-kot'] as const).map((name) => listenerCount(name))).toEqual([0, 0, 0]);
     await mount();
     expect(listenerCount('data-changed')).toBe(1);
     send('data-changed');

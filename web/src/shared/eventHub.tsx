@@ -1,18 +1,11 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { api } from './api';
-import { listen, type Unlisten } from './bridge';
+import { listen } from './bridge';
+import type { Printer } from './records';
 import { entryFromKot, entryFromOrder, mergeInbox, type InboxEntry } from './inbox';
 import { useT } from './i18n/language';
 import { useToast } from './ui/toast';
 import { useLatest } from './useLatest';
-
-export interface Printer {
-  id: number;
-  name: string;
-  host: string;
-  port: number;
-  paperWidth: number | string;
-}
 
 /**
  * The printers and kitchen stations as stored now, or null when they cannot
@@ -59,15 +52,14 @@ export function EventHubProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     reloadPrinters();
-    const removals: Promise<Unlisten>[] = [
+    const removals = [
       listen('data-changed', () => setTick((n) => n + 1)),
-      listen('lan-order', (payload) => {
-        const entry = entryFromOrder(payload as Parameters<typeof entryFromOrder>[0]);
+      listen('lan-order', (order) => {
+        const entry = entryFromOrder(order);
         setInbox((list) => mergeInbox(list, entry, Date.now()));
       }),
-      listen('lan-kot', (payload) => {
+      listen('lan-kot', (kot) => {
         const { t: tt, toast: show } = latest.current;
-        const kot = payload as Parameters<typeof entryFromKot>[0];
         setInbox((list) => mergeInbox(list, entryFromKot(kot, tt('Captain')), Date.now()));
         show(
           tt('KOT #{n} from {waiter} · {table}', {
@@ -79,7 +71,7 @@ export function EventHubProvider({ children }: { children: ReactNode }) {
       }),
     ];
     return () => {
-      for (const removal of removals) removal.then((remove) => remove());
+      for (const remove of removals) remove();
     };
   }, [reloadPrinters, latest]);
 

@@ -23,7 +23,7 @@ export function mergeInbox(inbox: readonly InboxEntry[], input: InboxInput, now:
   return [entry, ...inbox.filter((e) => e.orderId !== input.orderId)].slice(0, kInboxSize);
 }
 
-interface LanOrder {
+export interface LanOrder {
   orderId: number;
   orderType: string;
   tableName: string | null;

@@ -2,7 +2,7 @@
 // they belong to the newest request.
 
 /** The program answers arrays; anything else (a stray null) counts as empty. */
-export function listOf<T>(value: unknown): T[] {
+export function listOf<T>(value: readonly T[] | null | undefined): T[] {
   return Array.isArray(value) ? (value as T[]) : [];
 }
 

@@ -1,6 +1,7 @@
 // The program's order, menu and kitchen records as the page reads them.
 
-export type OrderType = 'dine_in' | 'takeaway' | 'delivery';
+export const orderTypes = ['dine_in', 'takeaway', 'delivery'] as const;
+export type OrderType = (typeof orderTypes)[number];
 export type OrderStatus = 'running' | 'printed' | 'paid' | 'cancelled' | 'merged';
 
 export interface Addon {
@@ -75,6 +76,40 @@ export interface Order {
   payments: Payment[];
   /** Raised by every change of what the order holds; a save names the one it was loaded at. */
   revision: number;
+}
+
+/** One line of `save_order`: a stored line keeps its id, a new one has none. */
+export interface OrderInputLine extends Omit<OrderLine, 'id'> {
+  id?: number;
+}
+
+/** What `save_order` takes: the order's own fields and all its lines; no id makes a new order. */
+export interface OrderInput {
+  id?: number;
+  orderType: OrderType;
+  tableId: number | null;
+  customerName: string;
+  customerPhone: string;
+  customerAddress: string;
+  pax: number;
+  note: string;
+  discountType: string;
+  discountValue: number;
+  couponCode: string;
+  packingCharge: number;
+  deliveryCharge: number;
+  tip: number;
+  waiterId: number | null;
+  userId: number | null;
+  items: OrderInputLine[];
+  /** The revision the order was loaded at; absent for a new order. */
+  revision?: number;
+}
+
+/** A stored line and how many of it go to the new bill. */
+export interface SplitLine {
+  lineId: number;
+  qty: number;
 }
 
 export interface OrderSummary {
@@ -178,6 +213,41 @@ export interface Item {
   variants: Variant[];
   addonGroupIds: number[];
   isSpecial: boolean;
+}
+
+/** A row of `crud_list("addons")`. */
+export interface AddonChoice {
+  id: number;
+  groupId: number;
+  name: string;
+  /** Paise; never marked up. */
+  price: number;
+  sort: number;
+  available: boolean | number;
+}
+
+/** A row of `crud_list("addon_groups")`. */
+export interface AddonGroupRow {
+  id: number;
+  name: string;
+  minSelect: number | string | null;
+  maxSelect: number | string | null;
+}
+
+/** A row of `crud_list("coupons")`. */
+export interface Coupon {
+  id: number;
+  code: string;
+  kind: string;
+  value: number | string;
+  minBill?: number | null;
+  autoApply: number | boolean;
+  startTime: string;
+  endTime: string;
+  days: string;
+  validFrom: string;
+  validTo: string;
+  active: number | boolean;
 }
 
 export interface Customer {

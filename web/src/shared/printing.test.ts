@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from './api';
-import type { Printer } from './eventHub';
+import type { Printer } from './records';
 import { makeKot } from './fixtures';
 import type { Kot } from './orders';
 import { printLine, type PrintLine } from './print/layouts';

@@ -3,7 +3,7 @@
 // dialog; and kitchen tickets split by kitchen station.
 import QRCode from 'qrcode';
 import { api } from './api';
-import type { Printer } from './eventHub';
+import type { Printer } from './records';
 import type { Kot, KotItem } from './orders';
 import { kotLines, paperChars, printLine, type PrintLine } from './print/layouts';
 import { rasterizeLines } from './print/raster';

@@ -1,6 +1,6 @@
 // The page records its own failures in the program's report queue, so that
 // support learns about them without the cashier having to describe them.
-import { invoke } from './bridge';
+import { api } from './api';
 import { errorText } from './errors';
 
 const kRepeatWindowMs = 60_000;
@@ -27,12 +27,7 @@ export function recordError(value: unknown, extra: Record<string, unknown> = {},
     const last = repeats.get(key);
     if (last !== undefined && last > now - kRepeatWindowMs) return;
     repeats.set(key, now);
-    invoke('telemetry_record', {
-      kind,
-      message: error.message,
-      stack: error.stack ?? '',
-      context: { screen: currentScreen, ...extra },
-    }).catch(() => {});
+    api.telemetryRecord(kind, error.message, error.stack ?? '', { screen: currentScreen, ...extra }).catch(() => {});
   } catch {
     // Reporting must never become the failure.
   }

@@ -45,7 +45,7 @@ export function NavBar({ offered, active, onChoose }: { offered: Offered; active
   useEffect(() => {
     if (!open) return;
     const onPress = (event: MouseEvent) => {
-      if (menu.current && !menu.current.contains(event.target as Node)) setOpen(false);
+      if (menu.current && event.target instanceof Node && !menu.current.contains(event.target)) setOpen(false);
     };
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') setOpen(false);

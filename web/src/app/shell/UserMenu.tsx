@@ -53,7 +53,7 @@ export function UserMenu({ onLock, onShortcuts }: { onLock: () => void; onShortc
       if (event.key === 'Escape') setOpen(false);
     };
     const onPress = (event: MouseEvent) => {
-      if (root.current && !root.current.contains(event.target as Node)) setOpen(false);
+      if (root.current && event.target instanceof Node && !root.current.contains(event.target)) setOpen(false);
     };
     window.addEventListener('keydown', onKey);
     window.addEventListener('mousedown', onPress);

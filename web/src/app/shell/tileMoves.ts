@@ -33,7 +33,7 @@ export function visibleTiles(root: ParentNode): HTMLElement[] {
 export function moveBetweenTiles(root: ParentNode, key: string): boolean {
   const tiles = visibleTiles(root);
   if (tiles.length === 0) return false;
-  const current = tiles.indexOf(document.activeElement as HTMLElement);
+  const current = tiles.findIndex((tile) => tile === document.activeElement);
   if (current < 0) {
     tiles[0].focus();
     return true;

@@ -16,7 +16,6 @@ import {
   type Area,
   type Category,
   type Customer,
-  type DiningTable,
   type Item,
   type Order,
   type OrderSummary,
@@ -62,7 +61,7 @@ import { ReasonDialog } from './ReasonDialog';
 import { SplitDialog } from './SplitDialog';
 import { SwitchTableDialog } from './SwitchTableDialog';
 import { Totals } from './Totals';
-import type { AddonChoice, AddonGroup, Coupon, PayMode } from './types';
+import type { AddonGroup, Coupon, PayMode } from './types';
 import './billing.css';
 
 /** What the screen reads once when it opens. */
@@ -87,9 +86,9 @@ async function loadReference(): Promise<Reference> {
     api.crudList('coupons'),
     api.listUsers(),
   ]);
-  const addons = listOf<AddonChoice>(addonRows);
+  const addons = listOf(addonRows);
   const groups = new Map<number, AddonGroup>();
-  for (const row of listOf<Omit<AddonGroup, 'addons'>>(groupRows)) {
+  for (const row of listOf(groupRows)) {
     groups.set(row.id, {
       id: row.id,
       name: row.name,
@@ -99,13 +98,13 @@ async function loadReference(): Promise<Reference> {
     });
   }
   return {
-    categories: listOf<Category>(categories).filter((category) => isOn(category.active)),
-    items: listOf<Item>(items),
-    areas: listOf<Area>(areas),
-    tableAreas: new Map(listOf<DiningTable>(tables).map((table) => [table.id, table.areaId])),
+    categories: listOf(categories).filter((category) => isOn(category.active)),
+    items: listOf(items),
+    areas: listOf(areas),
+    tableAreas: new Map(listOf(tables).map((table) => [table.id, table.areaId])),
     groups,
-    coupons: listOf<Coupon>(coupons),
-    staff: listOf<User>(users).filter((user) => isOn(user.active)),
+    coupons: listOf(coupons),
+    staff: listOf(users).filter((user) => isOn(user.active)),
   };
 }
 
@@ -218,7 +217,7 @@ export function BillingScreen({ view }: { view: View }) {
    */
   const reloadChanged = useCallback(
     async (orderId: number): Promise<Error> => {
-      const fetched = (await api.getOrder(orderId)) as Order;
+      const fetched = await api.getOrder(orderId);
       const outcome = changedElsewhere(latestRef.current.cart, fetched, t);
       if (outcome.kind === 'leave') {
         toast(outcome.toast);
@@ -236,7 +235,7 @@ export function BillingScreen({ view }: { view: View }) {
     if (s.cart.length === 0) throw new Error(t('Add at least one item.'));
     let saved: Order;
     try {
-      saved = (await api.saveOrder(
+      saved = await api.saveOrder(
         orderInput({
           loaded: s.loaded,
           orderType: s.orderType,
@@ -247,7 +246,7 @@ export function BillingScreen({ view }: { view: View }) {
           userId: s.session.user?.id ?? null,
           cart: s.cart,
         }),
-      )) as Order;
+      );
     } catch (error) {
       if (!s.loaded || errorText(error) !== kChangedElsewhere) throw error;
       throw await reloadChanged(s.loaded.id);
@@ -267,7 +266,7 @@ export function BillingScreen({ view }: { view: View }) {
     }
     let found: Customer | null = null;
     try {
-      found = ((await api.findCustomer(text)) as Customer | null) ?? null;
+      found = (await api.findCustomer(text)) ?? null;
     } catch {
       found = null;
     }
@@ -290,7 +289,7 @@ export function BillingScreen({ view }: { view: View }) {
       }
       if (target.orderId == null) return;
       try {
-        const order = (await api.getOrder(target.orderId)) as Order;
+        const order = await api.getOrder(target.orderId);
         if (!alive) return;
         dispatch({ type: 'loaded', order });
         // The strip and the redemption need the customer's record, as after the customer dialog.
@@ -331,7 +330,7 @@ export function BillingScreen({ view }: { view: View }) {
     api
       .tableOrders(table.id)
       .then((rows) => {
-        if (chipLoads.current.isNewest(ticket)) setChips(listOf<OrderSummary>(rows));
+        if (chipLoads.current.isNewest(ticket)) setChips(listOf(rows));
       })
       .catch(() => {});
   }, [table.id, loaded]);
@@ -394,10 +393,10 @@ export function BillingScreen({ view }: { view: View }) {
       let fetched: Order | null = null;
       try {
         if (before.loaded) {
-          fetched = (await api.getOrder(before.loaded.id)) as Order;
+          fetched = await api.getOrder(before.loaded.id);
         } else if (before.orderType === 'dine_in' && before.table.id != null) {
-          const open = listOf<OrderSummary>(await api.tableOrders(before.table.id));
-          if (open.length > 0) fetched = (await api.getOrder(open[0].id)) as Order;
+          const open = listOf(await api.tableOrders(before.table.id));
+          if (open.length > 0) fetched = await api.getOrder(open[0].id);
         }
       } catch {
         return;

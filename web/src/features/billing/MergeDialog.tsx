@@ -26,7 +26,7 @@ export function MergeDialog({
     let live = true;
     void run(() => api.runningOrders()).then((answer) => {
       if (!live || !answer) return;
-      setOrders((answer as OrderSummary[]).filter((order) => order.id !== currentOrderId));
+      setOrders(answer.filter((order) => order.id !== currentOrderId));
     });
     return () => {
       live = false;

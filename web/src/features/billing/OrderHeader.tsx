@@ -3,7 +3,7 @@
 import { ArrowRightLeft, Ban, Merge, Repeat, Split, User } from 'lucide-react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import { orderTypeLabel, orderTypeLabels, type Order, type OrderSummary, type OrderType } from '../../shared/orders';
+import { orderTypeLabel, orderTypes, type Order, type OrderSummary, type OrderType } from '../../shared/orders';
 
 export interface OrderHeaderProps {
   orderType: OrderType;
@@ -27,15 +27,13 @@ export interface OrderHeaderProps {
   onChip: (order: OrderSummary) => void;
 }
 
-const types = Object.keys(orderTypeLabels) as OrderType[];
-
 export function OrderHeader(props: OrderHeaderProps) {
   const t = useT();
   const { orderType, loaded, busy } = props;
   return (
     <>
       <div className="order-types" role="radiogroup" aria-label={t('Order type')}>
-        {types.map((type) => (
+        {orderTypes.map((type) => (
           <button
             key={type}
             type="button"

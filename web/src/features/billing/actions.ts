@@ -4,11 +4,11 @@
 import type { Dispatch } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
-import type { Printer } from '../../shared/eventHub';
 import type { View } from '../../shared/navigation';
-import type { Kot, Order, OrderSummary, OrderType, Payment } from '../../shared/orders';
+import type { Order, OrderSummary, OrderType, Payment } from '../../shared/orders';
 import { billLines } from '../../shared/print/layouts';
 import { isReceiptPrinter, printKot, printLines } from '../../shared/printing';
+import type { Printer } from '../../shared/records';
 import type { Session } from '../../shared/session';
 import type { Settings } from '../../shared/settings';
 import type { ShowToast } from '../../shared/ui/toast';
@@ -83,7 +83,7 @@ export function billingActions(ctx: ActionContext) {
   const autoKot = async (orderId: number) => {
     const { kotOn, settings, printers } = now();
     if (!kotOn) return;
-    const kot = (await api.sendKot(orderId)) as Kot | null;
+    const kot = await api.sendKot(orderId);
     if (kot && printsKotByItself(settings, printers)) stationsFailed(await printKot(kot, settings, printers));
   };
 
@@ -97,7 +97,7 @@ export function billingActions(ctx: ActionContext) {
   const sendKotNow = (withPrint: boolean) =>
     runAction(async () => {
       const order = await saveCart();
-      const kot = (await api.sendKot(order.id)) as Kot | null;
+      const kot = await api.sendKot(order.id);
       if (!kot) {
         toast(t('No new items to send to kitchen'));
         return;
@@ -115,7 +115,7 @@ export function billingActions(ctx: ActionContext) {
       await autoKot(order.id);
       // The screen keeps the order as saved: should the print fail, settling prints the bill again.
       // Its next save must not be refused as if another device had printed it.
-      const printed = (await api.printBill(order.id)) as Order;
+      const printed = await api.printBill(order.id);
       dispatch({ type: 'revisionKept', order: printed });
       const { settings } = now();
       await printLines(billLines(printed, settings), settings, { openDrawer: false });
@@ -135,7 +135,7 @@ export function billingActions(ctx: ActionContext) {
       const asPrinted = settlesAsPrinted(before.loaded, before.cart, before.preview.total, before.charges.tip, before.customer);
       const order = asPrinted && before.loaded ? before.loaded : await saveCart();
       await autoKot(order.id);
-      const settled = (await api.settleOrder(order.id, payments, kind, ncReason)) as Order;
+      const settled = await api.settleOrder(order.id, payments, kind, ncReason);
       dispatch({ type: 'revisionKept', order: settled });
       done = true;
       if (!(asPrinted && kind === 'paid')) {
@@ -221,7 +221,7 @@ export function billingActions(ctx: ActionContext) {
   const mergeFrom = (other: OrderSummary) =>
     runAction(async () => {
       const order = await saveCart();
-      const merged = (await api.mergeOrders(other.id, order.id)) as Order;
+      const merged = await api.mergeOrders(other.id, order.id);
       dispatch({ type: 'loaded', order: merged });
       setDialog(null);
       const label = other.tableName ? t('Table {name}', { name: other.tableName }) : `#${other.id}`;
@@ -239,7 +239,7 @@ export function billingActions(ctx: ActionContext) {
       } catch (error) {
         throw new Error(t(errorText(error)));
       }
-      const created = (await api.splitOrder(order.id, lines)) as Order;
+      const created = await api.splitOrder(order.id, lines);
       toast(t('New bill #{id} created', { id: created.id }));
       leaveTo({
         page: 'billing',

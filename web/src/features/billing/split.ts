@@ -1,13 +1,8 @@
 // Choosing the lines of a new bill. The program moves stored lines by id, so
 // the choice, made on the cart, is mapped onto the order as just saved.
-import type { Order, OrderLine } from '../../shared/orders';
+import type { Order, OrderLine, SplitLine } from '../../shared/orders';
 import { unitPrice } from '../../shared/orders';
 import type { CartLine } from './types';
-
-export interface SplitLine {
-  lineId: number;
-  qty: number;
-}
 
 export interface Chosen {
   key: string;

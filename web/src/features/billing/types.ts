@@ -1,5 +1,7 @@
 // The billing screen's own records, shared by its menu side, its cart and its dialogs.
-import type { OrderLine } from '../../shared/orders';
+import type { AddonChoice, OrderLine } from '../../shared/orders';
+
+export type { AddonChoice, Coupon } from '../../shared/orders';
 
 /**
  * One line of the cart: the screen's unsaved copy of an order line. Its
@@ -37,16 +39,6 @@ export interface CustomerFields {
   captainId: number | null;
 }
 
-export interface AddonChoice {
-  id: number;
-  groupId: number;
-  name: string;
-  /** Paise; never marked up. */
-  price: number;
-  sort: number;
-  available: boolean | number;
-}
-
 /** An add-on group with its available add-ons. */
 export interface AddonGroup {
   id: number;
@@ -54,22 +46,6 @@ export interface AddonGroup {
   minSelect: number;
   maxSelect: number;
   addons: AddonChoice[];
-}
-
-/** A row of `crud_list("coupons")`. */
-export interface Coupon {
-  id: number;
-  code: string;
-  kind: string;
-  value: number | string;
-  minBill?: number | null;
-  autoApply: number | boolean;
-  startTime: string;
-  endTime: string;
-  days: string;
-  validFrom: string;
-  validTo: string;
-  active: number | boolean;
 }
 
 export type PayMode = 'cash' | 'card' | 'upi' | 'part' | 'credit' | 'nc';

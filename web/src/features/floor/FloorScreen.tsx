@@ -53,7 +53,7 @@ export function FloorScreen() {
     const ticket = loads.current.begin();
     const answer = await run(() => Promise.all([api.listAreas(), api.tableStatus(), api.openOrders()]));
     if (!answer || !loads.current.isNewest(ticket)) return;
-    setData({ areas: listOf<Area>(answer[0]), tables: listOf<TableStatus>(answer[1]), orders: listOf<OrderSummary>(answer[2]) });
+    setData({ areas: listOf(answer[0]), tables: listOf(answer[1]), orders: listOf(answer[2]) });
     setNow(Date.now());
   }, [run]);
 

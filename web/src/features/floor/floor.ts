@@ -49,7 +49,7 @@ export function occupiedCount(rows: readonly TableStatus[]): number {
 export const kAllAreas = 'all';
 
 export interface AreaSection {
-  area: Area;
+  area: Pick<Area, 'id' | 'name'>;
   tables: TableStatus[];
 }
 
@@ -61,7 +61,7 @@ export interface AreaSection {
 export function areaSections(areas: readonly Pick<Area, 'id' | 'name'>[], rows: readonly TableStatus[], chosen: string): AreaSection[] {
   const shown = areas.filter((area) => chosen === kAllAreas || String(area.id) === chosen);
   const list = shown.length > 0 ? shown : areas;
-  return list.map((area) => ({ area: area as Area, tables: rows.filter((row) => row.areaId === area.id) }));
+  return list.map((area) => ({ area, tables: rows.filter((row) => row.areaId === area.id) }));
 }
 
 /** The tab actually shown as chosen (see `areaSections`). */

@@ -39,7 +39,7 @@ export function KitchenScreen() {
     const ticket = loads.current.begin();
     const answer = await run(() => api.kdsList());
     if (answer === undefined || !loads.current.isNewest(ticket)) return;
-    setKots(listOf<Kot>(answer));
+    setKots(listOf(answer));
     setNow(Date.now());
   }, [run]);
 
@@ -83,7 +83,7 @@ export function KitchenScreen() {
         <TabBar
           tabs={kitchenFilters.map((f) => ({ id: f.id, label: t(f.label), count: counts[f.id] > 0 ? counts[f.id] : undefined }))}
           active={filter}
-          onChange={(id) => setFilter(id as KitchenFilter)}
+          onChange={setFilter}
         />
         {address ? (
           <div className="kitchen-tablet">

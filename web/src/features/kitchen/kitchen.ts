@@ -2,6 +2,7 @@
 // ticket looks, and what each ticket can move to next.
 import { fillPlaceholders, type Values } from '../../shared/i18n/translate';
 import type { Kot, KotStatus } from '../../shared/orders';
+import type { LanInfo } from '../../shared/records';
 
 export type Translate = (text: string, values?: Values) => string;
 
@@ -67,16 +68,10 @@ export function nextSteps(status: KotStatus): StatusStep[] {
   }
 }
 
-export interface LanInfo {
-  running?: boolean;
-  ip?: string | null;
-  port?: number | null;
-}
-
 /** Where a kitchen tablet finds the display, or null while the service is not serving. */
-export function tabletAddress(info: unknown): string | null {
+export function tabletAddress(info: LanInfo | null): string | null {
   if (!info || typeof info !== 'object') return null;
-  const { running, ip, port } = info as LanInfo;
+  const { running, ip, port } = info;
   if (!running || !ip || !port) return null;
   return `http://${ip}:${port}/kds`;
 }

@@ -93,13 +93,13 @@ export function PageTitle({ title, children }: { title: string; children?: React
   );
 }
 
-export interface Tab {
-  id: string;
+export interface Tab<Id extends string = string> {
+  id: Id;
   label: string;
   count?: number;
 }
 
-export function TabBar({ tabs, active, onChange }: { tabs: Tab[]; active: string; onChange: (id: string) => void }) {
+export function TabBar<Id extends string>({ tabs, active, onChange }: { tabs: Tab<Id>[]; active: Id; onChange: (id: Id) => void }) {
   return (
     <div className="tabs" role="tablist">
       {tabs.map((tab) => (
