@@ -567,6 +567,7 @@ try {
     await banner.getByRole('button', { name: 'Kitchen' }).click();
     await page.getByText(/^KOT #\d+/).first().waitFor();
     await shoot('kitchen-en.png');
+    await expectNoAccessibilityProblems('the kitchen screen');
     await toBrand();
     await openTable('T4');
     await cartLine('Gulab Jamun').waitFor();
