@@ -589,6 +589,10 @@ try {
     await cartLine('Veg Crispy').waitFor();
     await shoot('billing-mr.png');
     await expectNoAccessibilityProblems('the billing screen in मराठी');
+    await banner.getByRole('button', { name: 'किचन' }).click();
+    await page.getByText(/^KOT #\d+/).first().waitFor();
+    await shoot('kitchen-mr.png');
+    await expectNoAccessibilityProblems('the kitchen screen in मराठी');
   });
 
   await step('in मराठी the refusal of a save over an older copy reads in मराठी', async () => {
