@@ -9,8 +9,7 @@
 // When the program serves the page itself, the runs use it; otherwise web/dist
 // is served here and the bridge forwarded to the program.
 import { spawn } from 'node:child_process';
-import { createReadStream, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
@@ -246,21 +245,6 @@ export async function counterPage(browser) {
     await page.keyboard.press('Enter');
   };
   return { page, pageErrors, typePin };
-}
-
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-
-/**
- * The serious and critical findings of axe-core on what the page shows now,
- * as "rule: target" lines. The script is evaluated, not added as a tag, so
- * the page's content policy stays as it is.
- */
-export async function axeProblems(page) {
-  await page.evaluate(axeSource);
-  const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
-  return results.violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .flatMap((v) => v.nodes.map((n) => `${v.id} (${v.impact}): ${n.target.join(' ')}`));
 }
 
 /** Visible controls smaller than `min` × `min` CSS pixels, as "name: w × h" lines. */

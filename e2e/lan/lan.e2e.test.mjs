@@ -12,7 +12,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import http from 'node:http';
-import { axeProblems, freePort, launchBrowser, ownerPin, shots, smallTapTargets, startProgram } from '../harness.mjs';
+import { accessibilityProblems } from '../accessibility.mjs';
+import { freePort, launchBrowser, ownerPin, shots, smallTapTargets, startProgram } from '../harness.mjs';
 
 const DISH = '<img src=x onerror=alert(1)>';
 const WAITER = '<img src=x onerror=alert(2)>';
@@ -67,7 +68,7 @@ async function watchedPage(browser, options) {
 }
 
 async function expectAccessible(page, where) {
-  assert.deepEqual(await axeProblems(page), [], 'axe-core on ' + where);
+  assert.equal(await accessibilityProblems(page), '', 'axe-core on ' + where);
 }
 
 async function expectThumbSized(page, where) {
