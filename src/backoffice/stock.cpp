@@ -1,6 +1,7 @@
 #include "backoffice/stock.h"
 
 #include "core/settings.h"
+#include "base/json_write.h"
 
 namespace backoffice {
 
@@ -84,7 +85,7 @@ std::string recipe_json(const std::vector<RecipeLine>& lines) {
     object["qty"] = line.qty;
     out.push_back(std::move(object));
   }
-  return out.dump();
+  return core::write_json(out);
 }
 
 }  // namespace backoffice

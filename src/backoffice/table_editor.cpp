@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "base/json_write.h"
 
 namespace backoffice {
 
@@ -88,7 +89,7 @@ db::Value crud_value(const nlohmann::json& value) {
     case nlohmann::json::value_t::string: return value.get<std::string>();
     default:
       // Objects keep their keys sorted, so equal values give equal text.
-      return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return core::write_json(value);
   }
 }
 

@@ -46,6 +46,14 @@ std::size_t decode(std::string_view s, std::size_t pos, char32_t& out, bool& ok)
   return i;
 }
 
+}  // namespace
+
+Utf8Char next_utf8(std::string_view text, std::size_t pos) {
+  Utf8Char out;
+  out.size = decode(text, pos, out.value, out.ok);
+  return out;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -64,7 +72,23 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace
+std::string to_hex(std::span<const unsigned char> bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const unsigned char b : bytes) {
+    out += kHexDigits[b >> 4];
+    out += kHexDigits[b & 0x0F];
+  }
+  return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
 
 bool is_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {

@@ -1,12 +1,43 @@
 #pragma once
 // Unicode helpers for text that comes from people: trimming by Unicode white
-// space, cutting by characters, and repairing bytes that are not UTF-8.
+// space, cutting by characters, and repairing bytes that are not UTF-8; and
+// the few byte-level helpers (UTF-8 sequences, hex digits, ASCII case) that
+// the readers and writers of machine text share.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace core {
+
+// One character read from UTF-8 text.
+struct Utf8Char {
+  char32_t value = 0;   // meaningful only when ok
+  std::size_t size = 1; // bytes taken: the sequence, or its maximal ill-formed subpart (at least 1)
+  bool ok = false;
+};
+// Reads the character that starts at byte `pos` (< text.size()).
+Utf8Char next_utf8(std::string_view text, std::size_t pos);
+// Appends a Unicode scalar value as UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
+// The value of one hex digit (either case); -1 for any other character.
+constexpr int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+// Lower-case hex digits by value; usable where nothing may allocate.
+inline constexpr char kHexDigits[] = "0123456789abcdef";
+// Bytes as lower-case hex, two digits a byte.
+std::string to_hex(std::span<const unsigned char> bytes);
+
+// ASCII letters lower-cased, every other byte kept: for names machines
+// compare (header names, media types, file extensions), never for people's
+// text.
+std::string ascii_lower(std::string_view text);
 
 // True when `text` is well-formed UTF-8.
 bool is_utf8(std::string_view text);

@@ -62,5 +62,44 @@ TEST(Text, ToLowerFullUsesFullContextSensitiveMappings) {
   for (const auto& c : cases) EXPECT_EQ(to_lower_full(c.in), c.want) << c.in;
 }
 
+TEST(Text, Utf8ReadAndWrittenBackGivesTheSameBytes) {
+  struct Case {
+    std::string in;
+    char32_t value;
+    std::size_t size;
+    bool ok;
+  } cases[] = {
+      {"A", U'A', 1, true},
+      {"\xC3\xA9", U'\u00E9', 2, true},
+      {"\xE0\xA4\xAE", U'\u092E', 3, true},
+      {"\xF0\x9F\x8D\x9B", U'\U0001F35B', 4, true},
+      {"\xE0\xA4", 0, 2, false},      // cut short: the whole subpart at once
+      {"\xED\xA0\x80", 0, 1, false},  // a surrogate's lead byte alone
+      {"\xFF", 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    const Utf8Char got = next_utf8(c.in, 0);
+    EXPECT_EQ(got.ok, c.ok) << c.in;
+    EXPECT_EQ(got.size, c.size) << c.in;
+    if (!c.ok) continue;
+    EXPECT_EQ(got.value, c.value) << c.in;
+    std::string written;
+    append_utf8(written, got.value);
+    EXPECT_EQ(written, c.in);
+  }
+}
+
+TEST(Text, HexAndAsciiCaseHelpers) {
+  struct Case {
+    char digit;
+    int value;
+  } digits[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'G', -1}};
+  for (const auto& c : digits) EXPECT_EQ(hex_value(c.digit), c.value) << c.digit;
+  const unsigned char bytes[] = {0x00, 0x0F, 0xA5, 0xFF};
+  EXPECT_EQ(to_hex(bytes), "000fa5ff");
+  // Letters beyond ASCII are not touched, byte for byte.
+  EXPECT_EQ(ascii_lower("Content-TYPE \xC3\x89"), "content-type \xC3\x89");
+}
+
 }  // namespace
 }  // namespace core

@@ -115,8 +115,6 @@ std::atomic<FatalReporter> fatal_reporter{nullptr};
 
 const std::vector<CommandRow>& command_rows() { return kCommandRows; }
 
-std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
-
 std::unexpected<std::string> job_stopped(std::string_view job, const std::exception& e) {
   return fail(fmt::format("The {} job stopped unexpectedly: {}", job, e.what()));
 }

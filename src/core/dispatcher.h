@@ -130,7 +130,7 @@ class Dispatcher {
   // given twice, is a programming error and aborts at start-up.
   void add(std::string_view name, Handler handler);
   // Handles one invocation; false when no built command has that exact name
-  // (the shell then answers "Command {} not found").
+  // (the shell's command protocol then answers that no such command exists).
   bool invoke(const shell::AppHandle& app, shell::Invocation& invocation) const;
   bool has(std::string_view name) const { return handlers_.contains(std::string(name)); }
 
@@ -142,9 +142,6 @@ class Dispatcher {
   void run(const shell::AppHandle& app, const Entry& entry, shell::Invocation& invocation) const;
   std::map<std::string, Entry, std::less<>> handlers_;
 };
-
-// The text the shell answers for a name that no command has.
-std::string command_not_found(std::string_view name);
 
 // Process-wide reporter for failures that escape a command body or a thread
 // (the crash-report hook installs it); it must never throw.

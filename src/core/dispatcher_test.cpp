@@ -103,7 +103,6 @@ TEST_F(DispatcherTest, OnlyTheExactNameMatches) {
     EXPECT_FALSE(call(d, app, name, json::object())) << name;
   }
   EXPECT_TRUE(call(d, app, "get_settings", json::object()));
-  EXPECT_EQ(command_not_found("getSettings"), "Command getSettings not found");
 }
 
 TEST_F(DispatcherTest, OptionalArgumentAbsentOrNullIsNoneButEmptyTextIsText) {

@@ -7,22 +7,19 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/json_write.h"
 #include "base/text.h"
 
 namespace core::json_read {
-
-namespace {
-std::string dump(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
-}  // namespace
 
 std::string describe(const json& value) {
   switch (value.type()) {
     case json::value_t::null: return "null";
     case json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>() ? "true" : "false");
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return fmt::format("integer `{}`", dump(value));
-    case json::value_t::number_float: return fmt::format("floating point `{}`", dump(value));
-    case json::value_t::string: return fmt::format("string {}", dump(value));
+    case json::value_t::number_unsigned: return fmt::format("integer `{}`", write_json(value));
+    case json::value_t::number_float: return fmt::format("floating point `{}`", write_json(value));
+    case json::value_t::string: return fmt::format("string {}", write_json(value));
     case json::value_t::array: return "sequence";
     case json::value_t::object: return "map";
     default: return "bytes";
@@ -66,7 +63,7 @@ Result<Port> Reader<Port>::read(const json& v) {
   const bool in_range = v.is_number_unsigned() ? v.get<std::uint64_t>() <= 65535
                                                : v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= 65535;
   if (in_range) return Port{static_cast<std::uint16_t>(v.get<std::int64_t>())};
-  return fail(fmt::format("invalid value: integer `{}`, expected u16", dump(v)));
+  return fail(fmt::format("invalid value: integer `{}`, expected u16", write_json(v)));
 }
 
 Result<TextMap> Reader<TextMap>::read(const json& v) {
@@ -224,42 +221,17 @@ class LocatingParser {
     return out;
   }
 
-  static int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
   // Reads the four hex digits after "\u"; i_ stands on the first of them.
   Result<std::uint32_t> hex4() {
     std::uint32_t v = 0;
     for (int k = 0; k < 4; ++k) {
       if (at_end()) return eof_error("EOF while parsing a string");
-      const int d = hex_digit(text_[i_]);
+      const int d = hex_value(text_[i_]);
       if (d < 0) return error("invalid escape", i_);
       v = v * 16 + static_cast<std::uint32_t>(d);
       ++i_;
     }
     return v;
-  }
-
-  static void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
 
   // i_ stands on the opening quote; ends after the closing one.
@@ -303,7 +275,7 @@ class LocatingParser {
             if (low < 0xDC00 || low > 0xDFFF) return error("lone leading surrogate in hex escape", i_ - 1);
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }
-          append_utf8(out, cp);
+          append_utf8(out, static_cast<char32_t>(cp));
           break;
         }
         default: return error("invalid escape", i_ - 1);

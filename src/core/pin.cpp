@@ -3,6 +3,7 @@
 #include <openssl/sha.h>
 
 #include "base/text.h"
+#include "base/json_write.h"
 
 namespace core {
 
@@ -19,14 +20,7 @@ std::string hash_pin(std::string_view pin) {
   input.append(pin);
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * SHA256_DIGEST_LENGTH);
-  for (unsigned char b : digest) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0x0F];
-  }
-  return out;
+  return to_hex(digest);
 }
 
 std::optional<User> user_by_pin(db::Connection& conn, std::string_view pin) {
@@ -54,7 +48,7 @@ std::string user_json(const User& user) {
   out["active"] = user.active;
   out["permissions"] = user.permissions;
   // Text from the database is shown, never refused: bad bytes become U+FFFD.
-  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return write_json(out);
 }
 
 }  // namespace core

@@ -31,25 +31,15 @@ std::string camel_case(std::string_view name) {
   bool upper_next = false;
   for (std::size_t pos = 0; pos < name.size();) {
     // Walk whole UTF-8 sequences so a multi-byte character is upper-cased as one.
-    std::size_t len = 1;
-    const auto lead = static_cast<unsigned char>(name[pos]);
-    if (lead >= 0xF0) len = 4;
-    else if (lead >= 0xE0) len = 3;
-    else if (lead >= 0xC0) len = 2;
-    len = std::min(len, name.size() - pos);
-    const std::string_view ch = name.substr(pos, len);
-    pos += len;
+    const Utf8Char c = next_utf8(name, pos);
+    const std::string_view ch = name.substr(pos, c.size);
+    pos += c.size;
     if (ch == "_") {
       upper_next = true;
       continue;
     }
-    if (upper_next && is_utf8(ch)) {
-      char32_t cp = 0;
-      if (len == 1) cp = lead;
-      else if (len == 2) cp = ((lead & 0x1F) << 6) | (ch[1] & 0x3F);
-      else if (len == 3) cp = ((lead & 0x0F) << 12) | ((ch[1] & 0x3F) << 6) | (ch[2] & 0x3F);
-      else cp = ((lead & 0x07) << 18) | ((ch[1] & 0x3F) << 12) | ((ch[2] & 0x3F) << 6) | (ch[3] & 0x3F);
-      out += to_upper_full(cp);
+    if (upper_next && c.ok) {
+      out += to_upper_full(c.value);
     } else {
       out.append(ch);
     }

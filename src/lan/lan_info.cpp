@@ -1,4 +1,5 @@
 #include "lan/lan_info.h"
+#include "base/json_write.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -42,7 +43,7 @@ std::string lan_info_json(const LanInfo& info) {
   out["port"] = info.port ? nlohmann::ordered_json(*info.port) : nullptr;
   out["error"] = info.error ? nlohmann::ordered_json(*info.error) : nullptr;
   out["firewall"] = info.firewall ? nlohmann::ordered_json(*info.firewall) : nullptr;
-  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return core::write_json(out);
 }
 
 std::optional<asio::ip::address_v4> system_udp_probe(const asio::ip::address_v4& target, std::uint16_t port) {

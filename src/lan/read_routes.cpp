@@ -7,6 +7,7 @@
 #include "menu/categories.h"
 #include "menu/floor_status.h"
 #include "menu/items.h"
+#include "base/json_write.h"
 
 namespace lan {
 
@@ -29,7 +30,6 @@ json generic_list(const std::vector<R>& records) {
   return list;
 }
 
-std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 core::Result<std::string> bootstrap_text(db::Connection& conn) {
   auto groups = TRY(core::query_json(conn, kAddonGroupsSql));
@@ -42,7 +42,7 @@ core::Result<std::string> bootstrap_text(db::Connection& conn) {
   reply["areas"] = generic_list(TRY(menu::load_areas(conn)));
   reply["categories"] = generic_list(TRY(menu::load_categories(conn)));
   reply["items"] = generic_list(TRY(menu::load_items(conn)));
-  return dump(reply);
+  return core::write_json(reply);
 }
 
 }  // namespace

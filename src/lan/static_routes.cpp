@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "lan/assets.h"
+#include "base/json_write.h"
 
 namespace lan {
 
@@ -66,7 +67,7 @@ Response web_manifest(const LanContext& ctx, const RouteCall&) {
       {"theme_color", "#d7262f"},
   };
   return body_response("application/manifest+json",
-                       manifest.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                       core::write_json(manifest));
 }
 
 Response static_asset(std::string_view bytes, std::string_view content_type) {

@@ -17,10 +17,6 @@ using core::OrderedJson;
 
 using core::or_null;
 
-// Text that is not UTF-8 is written with U+FFFD in its place rather than
-// failing the whole answer.
-std::string dump(const OrderedJson& value) { return core::write_json(value); }
-
 OrderedJson kot_items_to_json(const std::vector<KotItem>& items) {
   OrderedJson out = OrderedJson::array();
   for (const auto& item : items) {
@@ -52,7 +48,7 @@ std::string kots_to_text(const std::vector<Kot>& kots) {
   std::string out = "[";
   for (std::size_t i = 0; i < kots.size(); ++i) {
     if (i > 0) out += ',';
-    out += dump(kot_to_json(kots[i]));
+    out += core::write_json(kot_to_json(kots[i]));
   }
   out += ']';
   return out;
@@ -224,8 +220,8 @@ core::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order
   return out;
 }
 
-std::string serialize_kot(const Kot& kot) { return dump(kot_to_json(kot)); }
-std::string serialize_kot_ipc(const Kot& kot) { return dump(kot_to_json(kot)); }
+std::string serialize_kot(const Kot& kot) { return core::write_json(kot_to_json(kot)); }
+std::string serialize_kot_ipc(const Kot& kot) { return core::write_json(kot_to_json(kot)); }
 std::string serialize_kots(const std::vector<Kot>& kots) { return kots_to_text(kots); }
 std::string serialize_kots_ipc(const std::vector<Kot>& kots) { return kots_to_text(kots); }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "build_config.h"
 #include "core/dispatcher.h"
 #include "safety/telemetry.h"
@@ -78,8 +79,6 @@ static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
 // ---- async-signal-safe helpers, shared by every kind of report ----
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
 std::size_t format_decimal(char* out, std::uint64_t value) {
   char reversed[20];
   std::size_t size = 0;
@@ -95,7 +94,7 @@ std::size_t format_hex(char* out, std::uintptr_t value) {
   constexpr std::size_t kDigits = sizeof(value) * 2;
   out[0] = '0';
   out[1] = 'x';
-  for (std::size_t i = 0; i < kDigits; ++i) out[2 + i] = kHexDigits[(value >> (4 * (kDigits - 1 - i))) & 0xF];
+  for (std::size_t i = 0; i < kDigits; ++i) out[2 + i] = core::kHexDigits[(value >> (4 * (kDigits - 1 - i))) & 0xF];
   return 2 + kDigits;
 }
 
@@ -188,8 +187,8 @@ class ReportWriter {
         default:
           if (c < 0x20) {
             raw("\\u00");
-            put(kHexDigits[c >> 4]);
-            put(kHexDigits[c & 0xF]);
+            put(core::kHexDigits[c >> 4]);
+            put(core::kHexDigits[c & 0xF]);
           } else {
             put(static_cast<char>(c));
           }

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "build_config.h"
 #include "base/json_parse.h"
+#include "base/json_write.h"
 
 namespace safety {
 
@@ -42,7 +43,7 @@ std::string payload_text(std::string_view kind, std::string_view message, std::s
   payload["message"] = std::string(message);
   payload["occurredAt"] = std::string(occurred_at);
   payload["stack"] = std::string(stack);
-  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return core::write_json(payload);
 }
 
 void record_telemetry(db::Connection& conn, std::string_view kind, std::string_view message,

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "base/json_parse.h"
+#include "base/json_write.h"
 
 namespace shell {
 
@@ -30,17 +30,7 @@ void set_thread_name(const char* name) {
 const char* thread_name() { return tls_thread_name[0] ? tls_thread_name : "?"; }
 
 Answer Answer::json(const nlohmann::json& value) {
-  return json_text(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
-
-core::Result<nlohmann::json> json_payload(std::string_view body) {
-  if (body.empty()) return nlohmann::json::object();
-  auto value = core::json_read::parse_json(body);
-  if (value) return std::move(*value);
-  if (value.error().fault == core::json_read::ParseFault::TooDeep) {
-    return core::fail(fmt::format("The request body nests deeper than {} levels.", core::json_read::kMaxDepth));
-  }
-  return core::fail("The request body is not valid JSON.");
+  return json_text(core::write_json(value));
 }
 
 Reply::Reply(Sink sink) : channel_(std::make_shared<Channel>()) { channel_->sink = std::move(sink); }
@@ -79,7 +69,7 @@ void Runtime::stop() {
 
 void AppHandle::emit(std::string_view event, const nlohmann::json& payload) const {
   if (!core_ || !core_->event_sink) return;
-  emit_json_text(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  emit_json_text(event, core::write_json(payload));
 }
 
 void AppHandle::emit_json_text(std::string_view event, const std::string& json_text) const {

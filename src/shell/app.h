@@ -119,11 +119,6 @@ struct Invocation {
   Reply reply;
 };
 
-// The payload of a command whose body is JSON text; an empty body is an
-// empty object. A body that cannot be read is refused with the sentence the
-// caller answers (as a 400) before any command sees it.
-core::Result<nlohmann::json> json_payload(std::string_view body);
-
 using InvokeHandler = std::function<bool(const AppHandle&, Invocation&)>;
 using EventSink = std::function<void(std::string_view event, const std::string& json)>;
 using MainPoster = std::function<void(std::function<void()>)>;

@@ -1,5 +1,4 @@
 #include "shell/headless.h"
-#include "shell/url_text.h"
 
 #include <fmt/format.h>
 #include <openssl/crypto.h>
@@ -23,6 +22,10 @@
 #include <set>
 #include <vector>
 
+#include "base/text.h"
+#include "base/url_text.h"
+#include "shell/command_protocol.h"
+
 namespace shell {
 
 namespace {
@@ -32,8 +35,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-// Cloud backups travel to and from the page as request bodies.
-constexpr std::uint64_t kBodyLimit = 512ull * 1024 * 1024;
 // The body of a refused request is read and dropped up to this size so that the
 // connection stays usable; anything larger closes the connection instead.
 constexpr std::uint64_t kRefusedBodyLimit = 64 * 1024;
@@ -47,7 +48,6 @@ constexpr auto kPingInterval = std::chrono::seconds(15);
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
 
 constexpr std::string_view kTokenHeader = "x-lumvaro-token";
-constexpr std::string_view kIpcPrefix = "/ipc/";
 constexpr std::string_view kEventsPath = "/events";
 constexpr std::string_view kPing = ": ping\n\n";
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -64,25 +64,11 @@ core::Result<std::string> make_token() {
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
     return core::fail("the system random generator failed");
   }
-  std::string token;
-  token.reserve(bytes.size() * 2);
-  for (unsigned char b : bytes) token += fmt::format("{:02x}", b);
-  return token;
+  return core::to_hex(bytes);
 }
 
 bool token_matches(std::string_view given, const std::string& token) {
   return given.size() == token.size() && CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-// The media type alone: "Application/JSON; charset=utf-8" is "application/json".
-std::string media_type(std::string_view content_type) {
-  return ascii_lower(trim(content_type.substr(0, content_type.find(';'))));
 }
 
 std::optional<std::string> query_value(std::string_view query, std::string_view key) {
@@ -92,8 +78,8 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
     query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
     const auto eq = pair.find('=');
     if (eq == std::string_view::npos) continue;
-    if (percent_decode(pair.substr(0, eq)) != key) continue;
-    return percent_decode(pair.substr(eq + 1));
+    if (core::form_decode(pair.substr(0, eq)) != key) continue;
+    return core::form_decode(pair.substr(eq + 1));
   }
   return std::nullopt;
 }
@@ -101,10 +87,6 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
 // Beast of this Boost speaks boost::string_view.
 std::string_view sv(beast::string_view text) { return {text.data(), text.size()}; }
 beast::string_view bsv(std::string_view text) { return {text.data(), text.size()}; }
-
-std::string json_sentence(const std::string& sentence) {
-  return nlohmann::json(sentence).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 // Hands work to the loop from any thread. Once the loop has ended the work is
 // dropped: nothing would ever run it, and the loop's objects are going away.
@@ -351,25 +333,24 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void on_answer(Answer answer) {
     auto self = shared_from_this();
     bridge_.release(self);
+    const AnswerHead head = answer_head(answer);
     if (answer.kind == Answer::Kind::Bytes) {
-      auto res = response<http::vector_body<std::uint8_t>>(http::status::ok, "application/octet-stream");
+      auto res = response<http::vector_body<std::uint8_t>>(http::status(head.status), head.content_type);
       res.body() = std::move(answer.bytes);
       send(std::move(res));
       return;
     }
-    const bool ok = answer.kind == Answer::Kind::Json;
-    auto res = response<http::string_body>(ok ? http::status::ok : http::status::bad_request, "application/json");
-    res.body() = ok ? std::move(answer.text) : json_sentence(answer.text);
+    auto res = response<http::string_body>(http::status(head.status), head.content_type);
+    res.body() = answer_text(std::move(answer));
     send(std::move(res));
   }
 
  private:
   using Parser = http::request_parser<http::vector_body<std::uint8_t>>;
-  enum class PayloadKind { Json, Bytes };
 
   void read_header() {
     parser_.emplace();
-    parser_->body_limit(kBodyLimit);
+    parser_->body_limit(kCommandBodyLimit);
     stream_.expires_after(kIdleTimeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
@@ -381,7 +362,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (ec == http::error::body_limit) {
       version_ = parser_->get().version();
       keep_alive_ = false;
-      refuse_now(http::status::payload_too_large, "The request body is too large.");
+      refuse_now(body_too_large(false));
       return;
     }
     if (ec) {
@@ -396,7 +377,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     // The loopback address alone does not keep other web sites out: a page
     // from anywhere may make the browser send requests to 127.0.0.1.
     if (req.count(http::field::host) != 1 || !bridge_.host_allowed(sv(req[http::field::host]))) {
-      refuse(http::status::forbidden, "Forbidden", false);
+      refuse(Refusal{403, "Forbidden", "Forbidden", false, {}});
       return;
     }
 
@@ -405,8 +386,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const std::string_view path = target.substr(0, question);
     const std::string_view query = question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
 
-    if (path.starts_with(kIpcPrefix)) {
-      route_command(path.substr(kIpcPrefix.size()));
+    if (path.starts_with(kCommandPrefix)) {
+      route_command(path.substr(kCommandPrefix.size()));
     } else if (path == kEventsPath) {
       route_events(query);
     } else {
@@ -416,35 +397,19 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void route_command(std::string_view encoded_name) {
     const auto& req = parser_->get();
-    if (req.method() != http::verb::post) {
-      refuse(http::status::method_not_allowed, "Commands are sent with POST.", true, "POST");
+    auto head = read_command_head(sv(req.method_string()), token_matches(sv(req[bsv(kTokenHeader)]), bridge_.token()),
+                                  sv(req[http::field::content_type]), encoded_name);
+    if (!head) {
+      refuse(head.error());
       return;
     }
-    if (!token_matches(sv(req[bsv(kTokenHeader)]), bridge_.token())) {
-      refuse(http::status::unauthorized, "The command bridge token is missing or wrong.", true);
-      return;
-    }
-    const std::string type = media_type(sv(req[http::field::content_type]));
-    if (type == "application/json") {
-      payload_kind_ = PayloadKind::Json;
-    } else if (type == "application/octet-stream") {
-      payload_kind_ = PayloadKind::Bytes;
-    } else {
-      refuse(http::status::unsupported_media_type, "Send application/json or application/octet-stream.", true);
-      return;
-    }
-    auto name = percent_decode(encoded_name);
-    if (!name) {
-      refuse(http::status::bad_request, "The command name is not valid.", true);
-      return;
-    }
-    command_ = std::move(*name);
+    command_ = std::move(*head);
 
     if (parser_->is_done()) {
       run_command();
       return;
     }
-    if (ascii_lower(sv(req[http::field::expect])) == "100-continue") {
+    if (core::ascii_lower(sv(req[http::field::expect])) == "100-continue") {
       asio::async_write(stream_, asio::buffer(kContinue),
                         [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
                           if (ec) return self->close();
@@ -463,7 +428,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
       if (ec == http::error::body_limit) {
         self->keep_alive_ = false;
-        return self->refuse_now(http::status::payload_too_large, "The request body is too large.", true);
+        return self->refuse_now(body_too_large(true));
       }
       if (ec) return self->close();
       self->run_command();
@@ -474,23 +439,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     stream_.expires_never();
     auto req = parser_->release();
     Invocation invocation;
-    invocation.command = command_;
-    if (payload_kind_ == PayloadKind::Json) {
-      const auto& body = req.body();
-      auto value = json_payload(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-      if (!value) {
-        refuse_now(http::status::bad_request, value.error(), true);
-        return;
-      }
-      invocation.payload = std::move(*value);
-    } else {
-      invocation.payload = std::move(req.body());
+    invocation.command = command_.name;
+    auto payload = read_payload(command_.kind, std::move(req.body()));
+    if (!payload) {
+      refuse_now(bad_request(std::move(payload).error()));
+      return;
     }
+    invocation.payload = std::move(*payload);
     for (const auto& field : req) {
-      std::string name = ascii_lower(sv(field.name_string()));
-      if (name == kTokenHeader) continue;  // the bridge's secret is not the command's business
-      auto [it, inserted] = invocation.headers.emplace(std::move(name), std::string(sv(field.value())));
-      if (!inserted) it->second += ", " + std::string(sv(field.value()));
+      const std::string_view name = sv(field.name_string());
+      // The bridge's secret is not the command's business.
+      if (core::ascii_lower(name) == kTokenHeader) continue;
+      add_header(invocation.headers, name, sv(field.value()));
     }
 
     auto self = shared_from_this();
@@ -503,23 +463,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         if (auto session = weak.lock()) session->on_answer(std::move(answer));
       });
     });
-    const Reply reply = invocation.reply;
-    const std::string name = command_;
-    const auto& invoke = bridge_.invoke();
-    if (!invoke || !invoke(bridge_.app(), invocation)) {
-      reply.send(Answer::error(fmt::format("Command {} not found", name)));
-    }
+    invoke_or_not_found(bridge_.invoke(), bridge_.app(), invocation);
   }
 
   void route_events(std::string_view query) {
     const auto& req = parser_->get();
     if (req.method() != http::verb::get) {
-      refuse(http::status::method_not_allowed, "Events are read with GET.", false, "GET");
+      refuse(Refusal{405, "Method Not Allowed", "Events are read with GET.", false, "GET"});
       return;
     }
     const auto token = query_value(query, "token");
     if (!token || !token_matches(*token, bridge_.token())) {
-      refuse(http::status::unauthorized, "The command bridge token is missing or wrong.", false);
+      refuse(Refusal{401, "Unauthorized", std::string(kWrongToken), false, {}});
       return;
     }
     auto stream = std::make_shared<EventStream>(stream_.release_socket(), bridge_);
@@ -528,16 +483,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void route_file(std::string_view encoded_path) {
-    const auto& req = parser_->get();
-    if (req.method() != http::verb::get && req.method() != http::verb::head) {
-      refuse(http::status::method_not_allowed, "Method not allowed", false, "GET, HEAD");
+    if (auto refused = check_file_method(sv(parser_->get().method_string()))) {
+      refuse(*refused);
       return;
     }
-    const auto path = percent_decode(encoded_path);
+    const auto path = core::percent_decode(encoded_path);
     std::optional<StaticFile> file;
     if (path && bridge_.options().files) file = bridge_.options().files(*path);
     if (!file) {
-      refuse(http::status::not_found, "Not found", false);
+      refuse(not_found());
       return;
     }
     auto res = http::response<http::string_body>(http::status::ok, version_);
@@ -560,30 +514,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     return res;
   }
 
-  http::response<http::string_body> refusal(http::status status, const std::string& sentence, bool as_json,
-                                            std::string_view allow) const {
-    auto res = response<http::string_body>(status, as_json ? "application/json" : "text/plain; charset=utf-8");
-    if (!allow.empty()) res.set(http::field::allow, bsv(allow));
-    res.body() = as_json ? json_sentence(sentence) : sentence;
+  http::response<http::string_body> refusal(const Refusal& refused) const {
+    auto res = response<http::string_body>(http::status(refused.status), refused.content_type());
+    if (!refused.allow.empty()) res.set(http::field::allow, bsv(refused.allow));
+    res.body() = refused.body();
     return res;
   }
 
   // Answers a request refused on its head; a small body is read and dropped
   // first so that the connection can carry the next request.
-  void refuse(http::status status, const std::string& sentence, bool as_json, std::string_view allow = {}) {
-    finish_request(refusal(status, sentence, as_json, allow));
-  }
+  void refuse(const Refusal& refused) { finish_request(refusal(refused)); }
 
-  void refuse_now(http::status status, const std::string& sentence, bool as_json = false) {
-    send(refusal(status, sentence, as_json, {}));
-  }
+  void refuse_now(const Refusal& refused) { send(refusal(refused)); }
 
   void finish_request(http::response<http::string_body> res) {
     res.prepare_payload();
     if (parser_->is_done()) return send(std::move(res));
     const auto& req = parser_->get();
     const auto length = parser_->content_length();
-    if (ascii_lower(sv(req[http::field::expect])) == "100-continue" || !length || *length > kRefusedBodyLimit) {
+    if (core::ascii_lower(sv(req[http::field::expect])) == "100-continue" || !length || *length > kRefusedBodyLimit) {
       res.keep_alive(false);
       return send(std::move(res));
     }
@@ -632,8 +581,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   unsigned version_ = 11;
   bool keep_alive_ = true;
   bool is_head_ = false;
-  PayloadKind payload_kind_ = PayloadKind::Json;
-  std::string command_;
+  CommandHead command_;
 };
 
 void Bridge::accept() {

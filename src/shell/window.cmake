@@ -21,7 +21,7 @@ set(lumvaro_generated ${CMAKE_BINARY_DIR}/generated)
 
 add_executable(lumvaro_embed_page ${CMAKE_CURRENT_LIST_DIR}/tools/embed_page.cpp)
 target_include_directories(lumvaro_embed_page PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(lumvaro_embed_page PRIVATE PkgConfig::BROTLI_ENC OpenSSL::Crypto fmt::fmt)
+target_link_libraries(lumvaro_embed_page PRIVATE base PkgConfig::BROTLI_ENC OpenSSL::Crypto fmt::fmt)
 
 if(EXISTS ${lumvaro_page_dir}/index.html)
   set(lumvaro_have_page TRUE)

@@ -1,5 +1,4 @@
 #include "shell/window.h"
-#include "shell/url_text.h"
 
 #include <fmt/format.h>
 #include <glib-unix.h>
@@ -17,6 +16,9 @@
 #include <memory>
 #include <mutex>
 
+#include "base/text.h"
+#include "base/url_text.h"
+#include "shell/command_protocol.h"
 #include "shell/page_files.h"
 #include "shell/plugins.h"
 
@@ -33,10 +35,7 @@ constexpr int kMinHeight = 680;
 
 constexpr const char* kScheme = "lumvaro";
 constexpr std::string_view kStartAddress = "lumvaro://localhost/";
-constexpr std::string_view kIpcPrefix = "/ipc/";
 
-// Cloud backups travel to and from the page as request bodies.
-constexpr std::size_t kBodyLimit = 512ull * 1024 * 1024;
 constexpr gsize kBodyReadSize = 256 * 1024;
 constexpr int kFileManagerTimeoutMs = 5000;
 
@@ -58,10 +57,6 @@ std::string origin_of(const char* address) {
   }
   g_uri_unref(uri);
   return origin;
-}
-
-std::string json_sentence(const std::string& sentence) {
-  return nlohmann::json(sentence).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // Hands work to the GTK main loop from any thread. Once the loop has ended the
@@ -185,10 +180,9 @@ struct PendingCommand {
   WindowShell* shell;
   WebKitURISchemeRequest* request;  // owned reference
   GInputStream* body;               // owned reference
-  std::string command;
-  bool bytes = false;
+  CommandHead head;
   Headers headers;
-  std::string data;
+  Bytes data;
 };
 
 // One show-in-folder request waiting for the file manager.
@@ -295,10 +289,10 @@ void respond(WebKitURISchemeRequest* request, guint status, const char* reason, 
   g_bytes_unref(bytes);
 }
 
-void refuse(WebKitURISchemeRequest* request, guint status, const char* reason, const std::string& sentence,
-            bool as_json, const Headers& extra = {}) {
-  respond(request, status, reason, as_json ? "application/json" : "text/plain; charset=utf-8",
-          as_json ? json_sentence(sentence) : sentence, extra);
+void refuse(WebKitURISchemeRequest* request, const Refusal& refused) {
+  Headers extra;
+  if (!refused.allow.empty()) extra.emplace("Allow", refused.allow);
+  respond(request, refused.status, std::string(refused.reason).c_str(), refused.content_type(), refused.body(), extra);
 }
 
 void WindowShell::build() {
@@ -445,7 +439,7 @@ void WindowShell::deliver_event(std::string_view event, const std::string& json)
   // The payload travels as a string for JSON.parse, never as script text:
   // whatever a payload holds, it cannot become code.
   const std::string script = fmt::format("window.__lumvaroEvent && window.__lumvaroEvent({}, JSON.parse({}));",
-                                         json_sentence(std::string(event)), json_sentence(json));
+                                         json_sentence(event), json_sentence(json));
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
@@ -553,30 +547,30 @@ void WindowShell::handle(WebKitURISchemeRequest* request) {
   const char* host = uri ? g_uri_get_host(uri) : nullptr;
   if (!uri || !host || std::string_view(host) != "localhost" || g_uri_get_port(uri) >= 0) {
     if (uri) g_uri_unref(uri);
-    refuse(request, 404, "Not Found", "Not found", false);
+    refuse(request, not_found());
     return;
   }
   const std::string path = g_uri_get_path(uri);
   g_uri_unref(uri);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const std::string_view verb = method ? method : "GET";
-  if (std::string_view(path).starts_with(kIpcPrefix)) {
-    receive_command(request, std::string_view(path).substr(kIpcPrefix.size()), verb);
+  if (std::string_view(path).starts_with(kCommandPrefix)) {
+    receive_command(request, std::string_view(path).substr(kCommandPrefix.size()), verb);
   } else {
     serve_file(request, path, verb);
   }
 }
 
 void WindowShell::serve_file(WebKitURISchemeRequest* request, std::string_view encoded_path, std::string_view method) {
-  if (method != "GET" && method != "HEAD") {
-    refuse(request, 405, "Method Not Allowed", "Method not allowed", false, {{"Allow", "GET, HEAD"}});
+  if (auto refused = check_file_method(method)) {
+    refuse(request, *refused);
     return;
   }
-  const auto path = percent_decode(encoded_path);
+  const auto path = core::percent_decode(encoded_path);
   std::optional<StaticFile> file;
   if (path && options_.files) file = options_.files(*path);
   if (!file) {
-    refuse(request, 404, "Not Found", "Not found", false);
+    refuse(request, not_found());
     return;
   }
   respond(request, 200, "OK", file->content_type, std::move(file->body), file->extra_headers);
@@ -584,35 +578,24 @@ void WindowShell::serve_file(WebKitURISchemeRequest* request, std::string_view e
 
 void WindowShell::receive_command(WebKitURISchemeRequest* request, std::string_view encoded_name,
                                   std::string_view method) {
-  if (method != "POST") {
-    refuse(request, 405, "Method Not Allowed", "Commands are sent with POST.", true, {{"Allow", "POST"}});
-    return;
-  }
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* type_header = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
-  const std::string type = ascii_lower(type_header ? type_header : "");
-  if (type != "application/json" && type != "application/octet-stream") {
-    refuse(request, 415, "Unsupported Media Type", "Send application/json or application/octet-stream.", true);
-    return;
-  }
-  auto name = percent_decode(encoded_name);
-  if (!name) {
-    refuse(request, 400, "Bad Request", "The command name is not valid.", true);
+  // The window's scheme answers its own view alone: it has no token to check.
+  auto head = read_command_head(method, true, type_header ? type_header : "", encoded_name);
+  if (!head) {
+    refuse(request, head.error());
     return;
   }
 
   auto* pending = new PendingCommand{};
   pending->shell = this;
   pending->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
-  pending->command = std::move(*name);
-  pending->bytes = type == "application/octet-stream";
+  pending->head = std::move(*head);
   if (headers) {
     soup_message_headers_foreach(
         headers,
         [](const char* header, const char* value, gpointer data) {
-          auto& all = *static_cast<Headers*>(data);
-          auto [it, inserted] = all.emplace(ascii_lower(header), value);
-          if (!inserted) it->second += std::string(", ") + value;
+          add_header(*static_cast<Headers*>(data), header, value);
         },
         &pending->headers);
   }
@@ -640,22 +623,21 @@ void WindowShell::on_body_chunk(GObject* stream, GAsyncResult* result, gpointer 
     delete pending;
   };
   if (!chunk) {
-    refuse(pending->request, 400, "Bad Request", fmt::format("The request body could not be read: {}",
-                                                             error ? error->message : "unknown error"),
-           true);
+    refuse(pending->request, bad_request(fmt::format("The request body could not be read: {}",
+                                                     error ? error->message : "unknown error")));
     if (error) g_error_free(error);
     drop();
     return;
   }
   gsize size = 0;
-  const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
-  if (size > 0 && pending->data.size() + size > kBodyLimit) {
+  const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+  if (size > 0 && pending->data.size() + size > kCommandBodyLimit) {
     g_bytes_unref(chunk);
-    refuse(pending->request, 413, "Payload Too Large", "The request body is too large.", true);
+    refuse(pending->request, body_too_large(true));
     drop();
     return;
   }
-  if (size > 0) pending->data.append(bytes, size);
+  if (size > 0) pending->data.insert(pending->data.end(), bytes, bytes + size);
   g_bytes_unref(chunk);
   if (size > 0) {
     pending->shell->read_body(pending);
@@ -672,18 +654,14 @@ void WindowShell::run_command(PendingCommand* pending) {
   WebKitURISchemeRequest* request = owned->request;  // its reference now belongs to the reply
 
   Invocation invocation;
-  invocation.command = owned->command;
-  if (owned->bytes) {
-    invocation.payload = Bytes(owned->data.begin(), owned->data.end());
-  } else {
-    auto value = json_payload(owned->data);
-    if (!value) {
-      refuse(request, 400, "Bad Request", value.error(), true);
-      g_object_unref(request);
-      return;
-    }
-    invocation.payload = std::move(*value);
+  invocation.command = owned->head.name;
+  auto payload = read_payload(owned->head.kind, std::move(owned->data));
+  if (!payload) {
+    refuse(request, bad_request(std::move(payload).error()));
+    g_object_unref(request);
+    return;
   }
+  invocation.payload = std::move(*payload);
   invocation.headers = std::move(owned->headers);
   // The answer may come from a run-time thread; the request is only touched
   // on the main loop.
@@ -693,30 +671,19 @@ void WindowShell::run_command(PendingCommand* pending) {
       g_object_unref(request);
     });
   });
-  const Reply reply = invocation.reply;
   if (is_shell_command(invocation.command)) {
     run_shell_command(*this, caller_of(request), invocation);
     return;
   }
-  if (!invoke_ || !invoke_(app_, invocation)) {
-    reply.send(Answer::error(fmt::format("Command {} not found", invocation.command)));
-  }
+  invoke_or_not_found(invoke_, app_, invocation);
 }
 
 void WindowShell::finish_command(WebKitURISchemeRequest* request, Answer answer) {
   const Headers no_store = {{"Cache-Control", "no-store"}};
-  switch (answer.kind) {
-    case Answer::Kind::Bytes:
-      respond(request, 200, "OK", "application/octet-stream",
-              std::string(answer.bytes.begin(), answer.bytes.end()), no_store);
-      break;
-    case Answer::Kind::Json:
-      respond(request, 200, "OK", "application/json", std::move(answer.text), no_store);
-      break;
-    case Answer::Kind::Error:
-      respond(request, 400, "Bad Request", "application/json", json_sentence(answer.text), no_store);
-      break;
-  }
+  const AnswerHead head = answer_head(answer);
+  std::string body = answer.kind == Answer::Kind::Bytes ? std::string(answer.bytes.begin(), answer.bytes.end())
+                                                         : answer_text(std::move(answer));
+  respond(request, head.status, std::string(head.reason).c_str(), head.content_type, std::move(body), no_store);
 }
 
 Caller WindowShell::caller_of(WebKitURISchemeRequest* request) {
