@@ -63,9 +63,9 @@ nlohmann::json lan_order_event(const orders::Order& order, const core::User& sen
 }  // namespace
 
 Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
-  auto text = json_body_text(call);
-  if (!text) return std::move(text).error();
-  auto input = orders::read_order_input_text(*text);
+  auto body = json_body(call);
+  if (!body) return std::move(body).error();
+  auto input = orders::read_order_input_body(*body);
   if (!input) return unfit_body(input.error());
 
   auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);

@@ -2,47 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "base/text.h"
+#include "base/url_text.h"
 
 namespace lan {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-decodes a path segment; a '%' that starts no escape stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = hex_value(text[i + 1]);
-      const int lo = hex_value(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 Response invalid_url(std::string_view reason) {
   return text_response(http::status::bad_request, fmt::format("Invalid URL: {}", reason));
@@ -51,7 +18,7 @@ Response invalid_url(std::string_view reason) {
 }  // namespace
 
 std::expected<std::int64_t, Response> path_id(const RouteCall& call, std::size_t index) {
-  const std::string value = percent_decode(call.params.at(index));
+  const std::string value = core::percent_decode_keeping_stray(call.params.at(index));
   if (!core::is_utf8(value)) return std::unexpected(invalid_url("Invalid UTF-8 in `id`"));
   std::string_view digits = value;
   // An explicit plus sign is a valid way to write a number in a URL.
@@ -65,14 +32,14 @@ std::expected<std::int64_t, Response> path_id(const RouteCall& call, std::size_t
 }
 
 bool is_json_content_type(std::string_view value) {
-  const std::string mime = lower(core::trim(value.substr(0, value.find(';'))));
+  const std::string mime = core::media_type(value);
   const auto slash = mime.find('/');
   if (slash == std::string::npos || mime.substr(0, slash) != "application") return false;
   const std::string_view subtype = std::string_view(mime).substr(slash + 1);
   return subtype == "json" || (subtype.size() > 5 && subtype.ends_with("+json"));
 }
 
-std::expected<std::string_view, Response> json_body_text(const RouteCall& call) {
+std::expected<core::json_read::Located, Response> json_body(const RouteCall& call) {
   auto content_type = call.request.find(http::field::content_type);
   if (content_type == call.request.end() || !is_json_content_type(ssv(content_type->value()))) {
     return std::unexpected(text_response(http::status::unsupported_media_type,
@@ -82,14 +49,30 @@ std::expected<std::string_view, Response> json_body_text(const RouteCall& call) 
     return std::unexpected(text_response(http::status::payload_too_large,
                                          "Failed to buffer the request body: length limit exceeded"));
   }
-  const std::string_view text = call.request.body();
   // Syntax first, with the place of the fault; the record's fit is the
   // reader's to judge.
-  if (auto located = core::json_read::parse_located(text); !located) {
+  auto located = core::json_read::parse_located(call.request.body());
+  if (!located) {
     return std::unexpected(text_response(http::status::bad_request,
                                          fmt::format("Failed to parse the request body as JSON: {}", located.error())));
   }
-  return text;
+  return std::move(*located);
+}
+
+core::Result<nlohmann::json> value_refusing_repeats(const core::json_read::Located& doc) {
+  if (doc.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& element : doc.elements) out.push_back(TRY(value_refusing_repeats(element)));
+    return out;
+  }
+  if (!doc.is_object()) return doc.scalar;
+  nlohmann::json out = nlohmann::json::object();
+  // In text order, so that the first repeat in the body is the one named.
+  for (const auto& member : doc.members) {
+    if (out.contains(member.key)) return core::fail(fmt::format("duplicate field `{}`", member.key));
+    out[member.key] = TRY(value_refusing_repeats(member.value()));
+  }
+  return out;
 }
 
 Response unfit_body(std::string_view reason) {

@@ -20,10 +20,14 @@ inline constexpr std::size_t kMaxBodyBytes = 2 * 1024 * 1024;
 // otherwise.
 std::expected<std::int64_t, Response> path_id(const RouteCall& call, std::size_t index = 0);
 
-// A body that claims JSON, fits the limit and is well-formed JSON: its text.
-// Refusals: 415 without the JSON content type, 413 over the limit, 400 for text
-// that is not JSON.
-std::expected<std::string_view, Response> json_body_text(const RouteCall& call);
+// A body that claims JSON, fits the limit and is well-formed JSON, parsed
+// once with the place of every value. Refusals: 415 without the JSON content
+// type, 413 over the limit, 400 for text that is not JSON.
+std::expected<core::json_read::Located, Response> json_body(const RouteCall& call);
+
+// The parsed body as a plain JSON value; a key given twice in one object is
+// refused with "duplicate field `{}`", the first repeat in the body named.
+core::Result<nlohmann::json> value_refusing_repeats(const core::json_read::Located& doc);
 
 // 422: JSON that does not fit the record the route reads.
 Response unfit_body(std::string_view reason);
@@ -34,9 +38,9 @@ bool is_json_content_type(std::string_view value);
 // A record read from a JSON body by the shared reader: all four refusals.
 template <class T>
 std::expected<T, Response> read_json_body(const RouteCall& call) {
-  auto text = json_body_text(call);
-  if (!text) return std::unexpected(std::move(text).error());
-  auto parsed = core::json_read::parse_strict(*text);
+  auto doc = json_body(call);
+  if (!doc) return std::unexpected(std::move(doc).error());
+  auto parsed = value_refusing_repeats(*doc);
   if (!parsed) return std::unexpected(unfit_body(parsed.error()));
   auto value = core::json_read::read<T>(*parsed);
   if (!value) return std::unexpected(unfit_body(value.error()));

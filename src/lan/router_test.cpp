@@ -147,6 +147,9 @@ TEST(JsonBody, RefusesInTheFrameworksOrder) {
        "Failed to deserialize the JSON body into the target type: missing field `status`"},
       {"application/json", false, "{\"status\":\"new\",\"status\":\"ready\"}", http::status::unprocessable_entity,
        "Failed to deserialize the JSON body into the target type: duplicate field `status`"},
+      // The first repeat in the body is named, however deep it stands.
+      {"application/json", false, "{\"x\":[{\"a\":1,\"a\":2}],\"x\":1}", http::status::unprocessable_entity,
+       "Failed to deserialize the JSON body into the target type: duplicate field `a`"},
       {"application/json", false, "{\"status\":5}", http::status::unprocessable_entity,
        "Failed to deserialize the JSON body into the target type: "},
       {"application/json", false, "\"ready\"", http::status::unprocessable_entity,

@@ -202,9 +202,10 @@ constexpr Form kNetwork{true};
 }  // namespace
 
 core::Result<OrderInput> read_order_input_text(std::string_view body) {
-  const auto doc = TRY(jr::parse_located(body));
-  return read_input(doc, kNetwork);
+  return read_order_input_body(TRY(jr::parse_located(body)));
 }
+
+core::Result<OrderInput> read_order_input_body(const jr::Located& body) { return read_input(body, kNetwork); }
 
 core::Result<std::vector<Addon>> read_addons_text(std::string_view text) {
   const auto doc = TRY(jr::parse_located(text));

@@ -24,6 +24,8 @@ namespace orders {
 
 // The network form of an OrderInput: the body of the waiter app's order.
 core::Result<OrderInput> read_order_input_text(std::string_view body);
+// The same for a body the network service has already parsed with positions.
+core::Result<OrderInput> read_order_input_body(const core::json_read::Located& body);
 
 // The stored add-on text of a line, read strictly (a repeated `name` or
 // `price` is refused, only white space may follow the list).
