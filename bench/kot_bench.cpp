@@ -22,6 +22,7 @@
 
 #include "base/result.h"
 #include "bench_support.h"
+#include "history.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dispatcher.h"
@@ -50,14 +51,6 @@ constexpr int kPastOrders = 50'000;
 
 constexpr const char* kPragmas =
     "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;";
-
-std::string local_time_text(std::time_t when) {
-  std::tm parts{};
-  localtime_r(&when, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  return text;
-}
 
 // A till's database with the commands that the bench calls.
 class Till {
@@ -135,38 +128,6 @@ core::Status bare_kot_transaction(db::Connection& conn, std::int64_t order_id) {
     TRY(sent.run());
   }
   return conn.exec("COMMIT");
-}
-
-// Settled bills of the past months, one every five minutes, each with three
-// lines and the KOT that sent them.
-core::Status seed_history(db::Connection& conn, int count) {
-  auto tx = TRY(db::Transaction::begin(conn));
-  auto order = TRY(conn.prepare(
-      "INSERT INTO orders (order_type, status, subtotal, total, bill_no, payment_mode, created_at, billed_at, "
-      "settled_at) VALUES ('dine_in', 'paid', 60000, 63000, ?1, 'cash', ?2, ?2, ?2)"));
-  auto line = TRY(conn.prepare(
-      "INSERT INTO order_items (order_id, name, price, tax_rate, qty, kot_qty) VALUES (?1, ?2, 20000, 5, 1, 1)"));
-  auto kot = TRY(conn.prepare("INSERT INTO kots (order_id, kot_no, created_at, status) VALUES (?1, ?2, ?3, 'served')"));
-  auto kot_item = TRY(conn.prepare("INSERT INTO kot_items (kot_id, name, qty) VALUES (?1, ?2, 1)"));
-  // Ends two days ago, so today's numbering and lists start empty.
-  const std::time_t end = std::time(nullptr) - 2 * 86400;
-  for (int i = 0; i < count; ++i) {
-    const std::string at = local_time_text(end - static_cast<std::time_t>(count - i) * 300);
-    TRY(order.bind_all(fmt::format("H-{:06}", i + 1), at));
-    TRY(order.run());
-    const std::int64_t order_id = conn.last_insert_rowid();
-    TRY(kot.bind_all(order_id, std::int64_t{1 + i % 150}, at));
-    TRY(kot.run());
-    const std::int64_t kot_id = conn.last_insert_rowid();
-    for (int l = 0; l < 3; ++l) {
-      const std::string name = fmt::format("Dish {}", (i + l) % 40);
-      TRY(line.bind_all(order_id, name));
-      TRY(line.run());
-      TRY(kot_item.bind_all(kot_id, name));
-      TRY(kot_item.run());
-    }
-  }
-  return tx.commit();
 }
 
 // A separate area of `count` tables, each with an open order of four lines.
@@ -255,7 +216,8 @@ core::Status run_bench() {
     TRY(time_lists(*till, "no history", rows));
     {
       auto locked = till->state().lock();
-      TRY(seed_history(locked.db(), kPastOrders));
+      // Ends two days ago, so today's numbering and lists start empty.
+      TRY(bench::seed_history(locked.db(), {kPastOrders, std::chrono::minutes(5), std::time(nullptr) - 2 * 86400}));
     }
     const auto history = fmt::format("{} past orders", kPastOrders);
     TRY(time_lists(*till, history, rows));

@@ -22,6 +22,7 @@
 
 #include "base/result.h"
 #include "bench_support.h"
+#include "history.h"
 #include "core/db.h"
 #include "core/migrate.h"
 #include "orders/order_records.h"
@@ -66,40 +67,6 @@ orders::OrderInput twelve_line_order() {
     in.items.push_back(std::move(line));
   }
   return in;
-}
-
-// The past: settled orders spread over the last 500 days, each with its lines,
-// a payment and a KOT, written in one go.
-core::Status seed_history(db::Connection& conn, int count) {
-  TRY(conn.exec("PRAGMA synchronous = OFF"));
-  auto tx = TRY(db::Transaction::begin(conn));
-  auto order = TRY(conn.prepare(
-      "INSERT INTO orders (order_type, status, customer_phone, subtotal, tax_amount, total, bill_no, payment_mode, "
-      "created_at, billed_at, settled_at) VALUES ('dine_in', 'paid', '', 50000, 2500, 52500, ?1, 'cash', "
-      "datetime('now','localtime', ?2), datetime('now','localtime', ?2), datetime('now','localtime', ?2))"));
-  auto line = TRY(conn.prepare(
-      "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, kot_qty) "
-      "VALUES (?1, ?2, 'Past item', 10000, 5, 1, 1)"));
-  auto payment = TRY(conn.prepare("INSERT INTO payments (order_id, mode, amount) VALUES (?1, 'cash', 52500)"));
-  auto kot = TRY(conn.prepare("INSERT INTO kots (order_id, kot_no, status, created_at) VALUES (?1, ?2, 'served', "
-                              "datetime('now','localtime', ?3))"));
-  for (int i = 0; i < count; ++i) {
-    const std::string age = fmt::format("-{} minutes", (count - i) * 14);
-    TRY(order.bind_all(fmt::format("OLD{:06}", i), age));
-    TRY(order.run());
-    const std::int64_t id = conn.last_insert_rowid();
-    for (std::int64_t item = 1; item <= 5; ++item) {
-      TRY(line.bind_all(id, item));
-      TRY(line.run());
-    }
-    TRY(payment.bind_all(id));
-    TRY(payment.run());
-    TRY(kot.bind_all(id, static_cast<std::int64_t>(i % 100 + 1), age));
-    TRY(kot.run());
-  }
-  TRY(tx.commit());
-  TRY(conn.exec("PRAGMA synchronous = FULL"));
-  return {};
 }
 
 // The floor: the least work that stores the same rows, in one transaction.
@@ -160,7 +127,9 @@ core::Status run(int runs) {
   {
     auto conn = TRY(open_till_db(dir / "history.db"));
     const auto start = Clock::now();
-    TRY(seed_history(conn, kSeededOrders));
+    TRY(conn.exec("PRAGMA synchronous = OFF"));
+    TRY(bench::seed_history(conn, {kSeededOrders, std::chrono::minutes(14)}));
+    TRY(conn.exec("PRAGMA synchronous = FULL"));
     fmt::print("seeded {} past orders in {:.0f} ms\n", kSeededOrders, ms_since(start));
     TRY(run_save_cases(conn, "50,000 past orders", runs, rows));
   }

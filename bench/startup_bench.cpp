@@ -3,8 +3,6 @@
 //
 // Usage: build/lumvaro_startup_bench [--binary build/lumvaro]
 
-#include <sqlite3.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -20,6 +18,8 @@
 
 #include "base/result.h"
 #include "bench_support.h"
+#include "core/db.h"
+#include "history.h"
 #include "headless_app.h"
 #include "temp_dir.h"
 
@@ -67,116 +67,6 @@ core::Result<double> time_first_answer(const std::filesystem::path& binary, cons
   return elapsed;
 }
 
-// The smallest wrapper that does: the bench writes straight into the database
-// file, as an old till's history would be there.
-class Database {
- public:
-  explicit Database(const std::filesystem::path& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      error_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    }
-  }
-  ~Database() { sqlite3_close(db_); }
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
-
-  const std::string& open_error() const { return error_; }
-  sqlite3* handle() const { return db_; }
-  core::Status exec(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return core::fail(sqlite3_errmsg(db_));
-    return {};
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-  std::string error_;
-};
-
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) : db_(db) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  void bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-  void bind(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
-  void bind(int index, const std::string& value) {
-    sqlite3_bind_text(stmt_, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  }
-  core::Status run() {
-    if (!stmt_) return core::fail(sqlite3_errmsg(db_));
-    const int rc = sqlite3_step(stmt_);
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    if (rc != SQLITE_DONE) return core::fail(sqlite3_errmsg(db_));
-    return {};
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-constexpr const char* kInsertOrder =
-    "INSERT INTO orders (order_type, status, subtotal, tax_amount, total, bill_no, payment_mode, "
-    "created_at, billed_at, settled_at) VALUES ('dine_in', 'paid', ?1, ?2, ?3, ?4, 'cash', ?5, ?5, ?5)";
-constexpr const char* kInsertOrderItem =
-    "INSERT INTO order_items (order_id, name, price, tax_rate, qty, kot_qty) VALUES (?1, ?2, ?3, ?4, ?5, ?5)";
-
-std::string local_time_text(std::time_t when) {
-  std::tm parts{};
-  localtime_r(&when, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  return text;
-}
-
-// A year of settled dine-in bills, one every ten minutes, three lines each.
-core::Status seed_orders(const std::filesystem::path& db_path, int count) {
-  Database db(db_path);
-  if (!db.open_error().empty()) return core::fail(db.open_error());
-  struct Dish {
-    const char* name;
-    std::int64_t price;  // paise
-  };
-  constexpr Dish kDishes[] = {{"Paneer Tikka", 24000}, {"Dal Makhani", 19000}, {"Butter Naan", 6000},
-                              {"Veg Biryani", 22000},  {"Masala Chaas", 5000}, {"Gulab Jamun", 8000}};
-  constexpr double kTaxRate = 5.0;
-
-  TRY(db.exec("BEGIN"));
-  Statement order(db.handle(), kInsertOrder);
-  Statement item(db.handle(), kInsertOrderItem);
-  const std::time_t now = std::time(nullptr);
-  for (int i = 0; i < count; ++i) {
-    std::int64_t subtotal = 0;
-    std::int64_t qty[3];
-    const Dish* dishes[3];
-    for (int line = 0; line < 3; ++line) {
-      dishes[line] = &kDishes[(i + line * 2) % std::size(kDishes)];
-      qty[line] = 1 + (i + line) % 3;
-      subtotal += dishes[line]->price * qty[line];
-    }
-    const std::int64_t tax = subtotal * 5 / 100;
-    order.bind(1, subtotal);
-    order.bind(2, tax);
-    order.bind(3, subtotal + tax);
-    order.bind(4, fmt::format("BENCH-{:06}", i + 1));
-    order.bind(5, local_time_text(now - static_cast<std::time_t>(count - i) * 600));
-    TRY(order.run());
-    const std::int64_t order_id = sqlite3_last_insert_rowid(db.handle());
-    for (int line = 0; line < 3; ++line) {
-      item.bind(1, order_id);
-      item.bind(2, std::string(dishes[line]->name));
-      item.bind(3, dishes[line]->price);
-      item.bind(4, kTaxRate);
-      item.bind(5, qty[line]);
-      TRY(item.run());
-    }
-  }
-  return db.exec("COMMIT");
-}
-
 core::Status run_bench(const std::filesystem::path& binary) {
   std::vector<Row> rows;
 
@@ -192,7 +82,10 @@ core::Status run_bench(const std::filesystem::path& binary) {
     const auto data_dir = scratch / "data";
     // One start lays down the schema; the history then goes straight in.
     TRY(time_first_answer(binary, data_dir, scratch.path()));
-    TRY(seed_orders(data_dir / "lumvaro.db", kSeededOrders));
+    {
+      auto conn = TRY(db::Connection::open(data_dir / "lumvaro.db"));
+      TRY(bench::seed_history(conn, {kSeededOrders, std::chrono::minutes(10)}));
+    }
     Row seeded{fmt::format("start to first get_settings, {} orders", kSeededOrders), {}};
     for (int run = 0; run < kStartRuns; ++run) {
       seeded.samples.push_back(TRY(time_first_answer(binary, data_dir, scratch.path())));
