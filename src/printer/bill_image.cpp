@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "printer/os_error.h"
+#include "base/os_error.h"
 
 namespace printer {
 
@@ -21,7 +21,7 @@ bool is_name_char(char c) {
 
 core::Status write_file(const std::filesystem::path& path, const shell::Bytes& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return core::fail(os_error_text(errno));
+  if (fd < 0) return core::fail(core::os_error_text(errno));
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -29,11 +29,11 @@ core::Status write_file(const std::filesystem::path& path, const shell::Bytes& b
       if (errno == EINTR) continue;
       const int code = errno;
       ::close(fd);
-      return core::fail(os_error_text(code));
+      return core::fail(core::os_error_text(code));
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) return core::fail(os_error_text(errno));
+  if (::close(fd) != 0) return core::fail(core::os_error_text(errno));
   return {};
 }
 
@@ -60,7 +60,7 @@ core::Result<std::filesystem::path> save_bill_image(const shell::Payload& body, 
   const auto folder = *documents / kBillFolder;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return core::fail(os_error_text(error.value()));
+  if (error) return core::fail(core::os_error_text(error.value()));
   const auto path = folder / name;
   TRY(write_file(path, *bytes));
   return path;

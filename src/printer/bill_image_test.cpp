@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "printer/os_error.h"
+#include "base/os_error.h"
 #include "temp_dir.h"
 
 namespace printer {
@@ -76,7 +76,7 @@ TEST_F(SaveBillImage, Failures) {
   std::ofstream(home / "blocked") << "x";
   auto blocked = save_bill_image(shell::Bytes{1}, {}, home / "blocked");
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error(), os_error_text(ENOTDIR));
+  EXPECT_EQ(blocked.error(), core::os_error_text(ENOTDIR));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <utility>
 
-#include "printer/os_error.h"
+#include "base/os_error.h"
 
 namespace printer {
 
@@ -28,7 +28,7 @@ struct Address {
 };
 
 std::string resolver_error(int code) {
-  if (code == EAI_SYSTEM) return os_error_text(errno);
+  if (code == EAI_SYSTEM) return core::os_error_text(errno);
   return gai_strerror(code);
 }
 
@@ -73,23 +73,23 @@ int poll_for(int fd, short events, Clock::time_point deadline) {
 // "connection timed out" when nothing answered in time.
 core::Result<int> connect_within(const Address& address, milliseconds timeout) {
   const int fd = ::socket(address.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return core::fail(os_error_text(errno));
+  if (fd < 0) return core::fail(core::os_error_text(errno));
   auto give_up = [fd](std::string error) {
     ::close(fd);
     return core::fail(std::move(error));
   };
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0) {
-    if (errno != EINPROGRESS) return give_up(os_error_text(errno));
+    if (errno != EINPROGRESS) return give_up(core::os_error_text(errno));
     const int ready = poll_for(fd, POLLOUT, Clock::now() + timeout);
-    if (ready < 0) return give_up(os_error_text(errno));
+    if (ready < 0) return give_up(core::os_error_text(errno));
     if (ready == 0) return give_up("connection timed out");
     int error = 0;
     socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return give_up(os_error_text(errno));
-    if (error != 0) return give_up(os_error_text(error));
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return give_up(core::os_error_text(errno));
+    if (error != 0) return give_up(core::os_error_text(error));
   }
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return give_up(os_error_text(errno));
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return give_up(core::os_error_text(errno));
   return fd;
 }
 
@@ -129,7 +129,7 @@ core::Status PrinterConnection::send_all(std::span<const std::uint8_t> bytes) {
     const ssize_t sent = ::send(fd_, bytes.data(), chunk, MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
-      return core::fail(os_error_text(errno));
+      return core::fail(core::os_error_text(errno));
     }
     if (sent == 0) return core::fail("failed to write whole buffer");
     bytes = bytes.subspan(static_cast<std::size_t>(sent));

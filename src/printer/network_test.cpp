@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "printer/fake_printer_test_support.h"
-#include "printer/os_error.h"
+#include "base/os_error.h"
 
 namespace printer {
 namespace {
@@ -39,7 +39,7 @@ TEST(PrintEscpos, UnreachablePrintersAndBadAddresses) {
   auto refused = print_escpos("127.0.0.1", refusing.port(), kBill, true, false);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
-            fmt::format("Printer 127.0.0.1:{} not reachable: {}", refusing.port(), os_error_text(ECONNREFUSED)));
+            fmt::format("Printer 127.0.0.1:{} not reachable: {}", refusing.port(), core::os_error_text(ECONNREFUSED)));
 
   // Not trimmed: with a blank it is no IP address and goes to the resolver.
   auto blank = print_escpos(" 127.0.0.1", 9100, kBill, true, false);
@@ -97,7 +97,7 @@ TEST(PrinterConnection, APrinterThatStopsReadingEndsTheSendWithTheSystemsTimeOut
   const auto start = Clock::now();
   auto sent = connection->send_all(job);
   ASSERT_FALSE(sent);
-  EXPECT_EQ(sent.error(), os_error_text(EAGAIN));
+  EXPECT_EQ(sent.error(), core::os_error_text(EAGAIN));
   EXPECT_LT(Clock::now() - start, 5s);
 }
 

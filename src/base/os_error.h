@@ -4,8 +4,8 @@
 
 #include <string>
 
-namespace printer {
+namespace core {
 
 std::string os_error_text(int code);
 
-}  // namespace printer
+}  // namespace core
