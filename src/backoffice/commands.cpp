@@ -7,6 +7,7 @@
 #include "backoffice/day_purchase_search_commands.h"
 #include "backoffice/editor_stock_commands.h"
 #include "backoffice/login.h"
+#include "backoffice/report_commands.h"
 #include "backoffice/staff.h"
 #include "core/dispatcher.h"
 
@@ -79,6 +80,7 @@ void register_commands(core::Dispatcher& d) {
                                }));
   register_table_editor_stock_and_recipe_commands(d);
   register_day_purchase_and_search_commands(d);
+  register_report_and_export_commands(d);
 }
 
 }  // namespace backoffice

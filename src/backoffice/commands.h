@@ -6,6 +6,6 @@ class Dispatcher;
 
 namespace backoffice {
 // Gives the back office's staff, audit, attendance, table editor, stock and
-// recipe commands their bodies.
+// recipe commands, the sales report and the exports their bodies.
 void register_commands(core::Dispatcher& dispatcher);
 }  // namespace backoffice

@@ -1,0 +1,21 @@
+#pragma once
+// The accountant's rows: one per settled bill of a range of dates, with the
+// bill's amounts and its payments summed per mode. The page builds the
+// accounting-package vouchers and the GST registers from them. It only reads.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "core/db.h"
+
+namespace backoffice {
+
+// Paid bills (free and credit bills included, marked by isNc and isCredit)
+// created on the dates `from` to `to`, in the order they were created. `pays`
+// is the text of a JSON object from payment mode to paise; dues received
+// later on a credit bill show only in creditPaid.
+core::Result<nlohmann::json> accounts_export(db::Connection& conn, const std::string& from, const std::string& to);
+
+}  // namespace backoffice

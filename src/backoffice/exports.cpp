@@ -1,0 +1,113 @@
+#include "backoffice/exports.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include "base/os_error.h"
+
+namespace backoffice {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// Temporary files start with a dot, so a folder listing hides one left by a
+// power cut; the next export of any name does not reuse it.
+constexpr std::string_view kTempPattern = ".lumvaro-export-XXXXXX";
+
+bool keeps(UChar32 c) {
+  if (c == ' ' || c == '-' || c == '_' || c == '.') return true;
+  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+  const auto type = u_charType(c);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+core::Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return core::fail(core::os_error_text(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// Writes a complete temporary file, flushes it to the disk and renames it over
+// `target`; on any failure the temporary file is removed and `target` is left
+// as it was.
+core::Status write_replacing(const fs::path& folder, const fs::path& target, std::string_view content) {
+  std::string temp = (folder / kTempPattern).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return core::fail(core::os_error_text(errno));
+  auto written = [&]() -> core::Status {
+    // mkostemp makes the file private; an export is for the user to open and share.
+    if (::fchmod(fd, 0644) != 0) return core::fail(core::os_error_text(errno));
+    TRY(write_all(fd, kUtf8Mark));
+    TRY(write_all(fd, content));
+    if (::fsync(fd) != 0) return core::fail(core::os_error_text(errno));
+    return {};
+  }();
+  if (::close(fd) != 0 && written) written = core::fail(core::os_error_text(errno));
+  if (written && ::rename(temp.c_str(), target.c_str()) != 0) written = core::fail(core::os_error_text(errno));
+  if (!written) {
+    ::unlink(temp.c_str());
+    return written;
+  }
+  // The rename itself reaches the disk with the folder's entry.
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string export_file_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+  const auto length = static_cast<std::int32_t>(name.size());
+  std::int32_t i = 0;
+  while (i < length) {
+    const std::int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c >= 0 && keeps(c)) {
+      out.append(name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    } else {
+      out += '_';
+    }
+  }
+  return out;
+}
+
+core::Result<fs::path> save_export(const core::Result<fs::path>& documents, std::string_view file_name,
+                                   std::string_view content) {
+  const std::string name = export_file_name(file_name);
+  if (!documents) return core::fail(documents.error());
+  const fs::path folder = *documents / kExportFolder;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return core::fail(core::os_error_text(error.value()));
+  // An empty name or one of dots alone names a folder, never a file: the
+  // exports folder itself or the one above it.
+  if (std::all_of(name.begin(), name.end(), [](char c) { return c == '.'; })) {
+    return core::fail(core::os_error_text(EISDIR));
+  }
+  const fs::path path = folder / name;
+  TRY(write_replacing(folder, path, content));
+  return path;
+}
+
+}  // namespace backoffice

@@ -1,0 +1,39 @@
+#include "backoffice/report_commands.h"
+
+#include <string>
+
+#include "backoffice/accounts_export.h"
+#include "backoffice/exports.h"
+#include "backoffice/sales_report.h"
+#include "base/text.h"
+#include "core/dispatcher.h"
+#include "shell/app.h"
+
+namespace backoffice {
+
+using core::Call;
+using core::command;
+using core::RawJson;
+using core::Result;
+using nlohmann::json;
+
+void register_report_and_export_commands(core::Dispatcher& d) {
+  d.add("sales_report", command<std::string, std::string>(
+                            {"from", "to"}, [](Call& c, std::string from, std::string to) -> Result<RawJson> {
+                              auto db = c.state->lock();
+                              return sales_report(*db, from, to);
+                            }));
+  d.add("accounts_export", command<std::string, std::string>(
+                               {"from", "to"}, [](Call& c, std::string from, std::string to) -> Result<json> {
+                                 auto db = c.state->lock();
+                                 return accounts_export(*db, from, to);
+                               }));
+  // Touches no database: it runs without the lock.
+  d.add("save_export", command<std::string, std::string>(
+                           {"fileName", "content"}, [](Call&, std::string file_name, std::string content) -> Result<json> {
+                             const auto path = TRY(save_export(shell::documents_dir(), file_name, content));
+                             return core::utf8_lossy(path.native());
+                           }));
+}
+
+}  // namespace backoffice
