@@ -342,6 +342,10 @@ CREATE INDEX IF NOT EXISTS idx_payments_order ON payments(order_id);
 const std::string_view kFigureIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS idx_orders_settled_day ON orders(date(settled_at));
 CREATE INDEX IF NOT EXISTS idx_orders_created_day ON orders(date(created_at));
+-- The reports and exports pick paid or cancelled orders of a range of days:
+-- led by the status, the search stays inside the range instead of reading
+-- every paid bill ever taken.
+CREATE INDEX IF NOT EXISTS idx_orders_status_day ON orders(status, date(created_at));
 )sql";
 
 const std::string_view kBillNoUniqueIndex =
