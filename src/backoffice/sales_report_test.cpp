@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "backoffice/commands.h"
-#include "backoffice/sales_fixture_test_db.h"
+#include "backoffice/report_fixture.h"
 #include "command_db.h"
 
 namespace backoffice {
@@ -17,45 +17,69 @@ class SalesReportTest : public testing_support::CommandDb {
   }
 };
 
-// Every figure of the fixture's three days, checked by hand against the
-// fixture's comments: the free bill only in its own figures, the lines and
-// the per-person lists; the cancelled and running orders nowhere but
-// cancelled; the bill begun before midnight on 2 March; the due received on
-// 3 March; the February credit bill only in what is still owed.
+// Every figure of the shared three days, checked by hand against the
+// fixture's notes: the free bill only in its own figures, the lines and the
+// per-person lists; the cancelled, running and printed orders nowhere but
+// cancelled; the bill begun at 23:50 on 2 March; the due received on 3 March.
 TEST_F(SalesReportTest, ThreeDaysInOneAnswer) {
-  exec(test::kSalesFixtureSql);
-  EXPECT_EQ(report(test::kFixtureFirstDay, test::kFixtureLastDay),
-      R"j({"orders":9,"subtotal":220000,"discount":3700,"serviceCharge":0,"tax":12115,"charges":5000,"roundOff":85,"total":233500,"tips":2000,"cancelledOrders":1,"cancelledAmount":27300,"ncOrders":1,"ncAmount":26000,"creditGiven":30300,"creditReceived":10000,"creditOutstanding":25300,"expenses":70000,"purchases":75000)j"
-      R"j(,"byPayment":[{"name":"cash","count":5,"amount":157600},{"name":"upi","count":2,"amount":31800},{"name":"card","count":1,"amount":13800}])j"
-      R"j(,"byType":[{"name":"dine_in","count":5,"amount":172600},{"name":"takeaway","count":3,"amount":30600},{"name":"delivery","count":1,"amount":30300}])j"
-      R"j(,"byCategory":[{"name":"Starters","count":6,"amount":156000},{"name":"Main Course","count":2,"amount":55000},{"name":"Rice & Biryani","count":2,"amount":25000},{"name":"Others","count":3,"amount":10000}])j"
-      R"j(,"byItem":[{"name":"Paneer Tikka","count":6,"amount":156000},{"name":"Butter Chicken","count":1,"amount":37000},{"name":"Dal Tadka","count":1,"amount":18000},{"name":"Jeera Rice","count":1,"amount":16000},{"name":"Soft Drink","count":2,"amount":10000},{"name":"Jeera Rice (Half)","count":1,"amount":9000},{"name":"Water","count":1,"amount":0}])j"
-      R"j(,"byDay":[{"name":"2026-03-01","count":3,"amount":112900},{"name":"2026-03-02","count":6,"amount":93300},{"name":"2026-03-03","count":1,"amount":27300}])j"
-      R"j(,"byHour":[{"name":"09","count":1,"amount":16800},{"name":"12","count":2,"amount":30300},{"name":"13","count":2,"amount":77900},{"name":"14","count":1,"amount":0},{"name":"19","count":1,"amount":27300},{"name":"20","count":1,"amount":18900},{"name":"21","count":1,"amount":35000},{"name":"23","count":1,"amount":27300}])j"
-      R"j(,"byWaiter":[{"name":"Not assigned","count":7,"amount":142100},{"name":"Ravi","count":3,"amount":91400}])j"
-      R"j(,"byCashier":[{"name":"Asha","count":8,"amount":189400},{"name":"—","count":1,"amount":30300},{"name":"Owner","count":1,"amount":13800}])j"
-      R"j(,"byTable":[{"name":"AC Hall · T1","count":2,"amount":91400},{"name":"Garden · G1","count":2,"amount":62300}])j"
-      R"j(,"byArea":[{"name":"AC Hall","count":2,"amount":91400},{"name":"Garden","count":2,"amount":62300},{"name":"Pick Up","count":3,"amount":30600},{"name":"Delivery","count":1,"amount":30300},{"name":"Other","count":1,"amount":18900}])j"
-      R"j(,"byExpense":[{"name":"Gas","count":2,"amount":58000},{"name":"Groceries","count":1,"amount":12000}])j"
-      R"j(,"byTax":[{"name":"GST 5.0%","rate":5.0,"taxable":206300,"tax":10315},{"name":"GST 12.5%","rate":12.5,"taxable":0,"tax":0},{"name":"GST 18.0%","rate":18.0,"taxable":10000,"tax":1800}])j"
-      R"(,"byHsn":[{"name":"996331","rate":5.0,"taxable":130000,"tax":6500},{"name":"No HSN","rate":5.0,"taxable":76300,"tax":3815},{"name":"No HSN","rate":12.5,"taxable":0,"tax":0},{"name":"No HSN","rate":18.0,"taxable":10000,"tax":1800}]})");
+  exec(test::kReportFixtureSql);
+  EXPECT_EQ(report("2026-03-01", "2026-03-03"),
+      R"j({"orders":8,"subtotal":272400,"discount":5000,"serviceCharge":0,"tax":14280,"charges":3000,"roundOff":120,"total":284800,"tips":7000,"cancelledOrders":1,"cancelledAmount":18000,"ncOrders":1,"ncAmount":26000,"creditGiven":42000,"creditReceived":20000,"creditOutstanding":22000,"expenses":230000,"purchases":160000)j"
+      R"j(,"byPayment":[{"name":"cash","count":4,"amount":105000},{"name":"card","count":2,"amount":80500},{"name":"upi","count":2,"amount":64300}])j"
+      R"j(,"byType":[{"name":"dine_in","count":5,"amount":197400},{"name":"takeaway","count":2,"amount":52400},{"name":"delivery","count":1,"amount":35000}])j"
+      R"j(,"byCategory":[{"name":"Starters","count":4,"amount":108000},{"name":"Main Course","count":3,"amount":80000},{"name":"Rice & Biryani","count":3,"amount":64000},{"name":"Breads","count":4,"amount":27000},{"name":"Beverages","count":2,"amount":15000},{"name":"Desserts","count":1,"amount":4000},{"name":"Others","count":1,"amount":400}])j"
+      R"j(,"byItem":[{"name":"Paneer Tikka","count":3,"amount":78000},{"name":"Butter Chicken","count":1,"amount":34000},{"name":"Chicken Tikka","count":1,"amount":30000},{"name":"Chicken Biryani","count":1,"amount":30000},{"name":"Paneer Butter Masala","count":1,"amount":28000},{"name":"Veg Biryani","count":1,"amount":24000},{"name":"Dal Tadka","count":1,"amount":18000},{"name":"Butter Naan","count":2,"amount":16000},{"name":"Jeera Rice (Half)","count":1,"amount":10000},{"name":"Sweet Lassi","count":1,"amount":8000},{"name":"Garlic Naan","count":1,"amount":8000},{"name":"Fresh Lime Soda","count":1,"amount":7000},{"name":"Gulab Jamun","count":1,"amount":4000},{"name":"Tandoori Roti","count":1,"amount":3000},{"name":"Packed Chutney","count":1,"amount":400}])j"
+      R"j(,"byDay":[{"name":"2026-03-01","count":3,"amount":145900},{"name":"2026-03-02","count":4,"amount":85400},{"name":"2026-03-03","count":2,"amount":53500}])j"
+      R"j(,"byHour":[{"name":"12","count":2,"amount":89600},{"name":"13","count":2,"amount":66000},{"name":"19","count":1,"amount":42000},{"name":"20","count":2,"amount":78800},{"name":"21","count":1,"amount":0},{"name":"23","count":1,"amount":8400}])j"
+      R"j(,"byWaiter":[{"name":"Ravi","count":4,"amount":165900},{"name":"Not assigned","count":5,"amount":118900}])j"
+      R"j(,"byCashier":[{"name":"Asha","count":7,"amount":237500},{"name":"Owner","count":2,"amount":47300}])j"
+      R"j(,"byTable":[{"name":"AC Hall · T1","count":2,"amount":96600},{"name":"Non AC · N1","count":2,"amount":69300},{"name":"AC Hall · T2","count":1,"amount":31500}])j"
+      R"j(,"byArea":[{"name":"AC Hall","count":3,"amount":128100},{"name":"Non AC","count":2,"amount":69300},{"name":"Pick Up","count":2,"amount":52400},{"name":"Delivery","count":1,"amount":35000}])j"
+      R"j(,"byExpense":[{"name":"Gas","count":1,"amount":150000},{"name":"Groceries","count":1,"amount":80000}])j"
+      R"j(,"byTax":[{"name":"GST 5.0%","rate":5.0,"taxable":260400,"tax":13020},{"name":"GST 18.0%","rate":18.0,"taxable":7000,"tax":1260}])j"
+      R"j(,"byHsn":[{"name":"996331","rate":5.0,"taxable":52000,"tax":2600},{"name":"No HSN","rate":5.0,"taxable":208400,"tax":10420},{"name":"No HSN","rate":18.0,"taxable":7000,"tax":1260}]})j");
+}
+
+// Bills the shared days do not have, on a fourth day: a till user since
+// removed, a dine-in bill whose table was removed, and a bill of nothing (a
+// glass of water at 0, GST 12.5%) whose subtotal of 0 adds nothing taxable.
+TEST_F(SalesReportTest, BillsAtTheEdges) {
+  exec(test::kReportFixtureSql);
+  exec(R"sql(
+    INSERT INTO orders (id, order_type, table_id, status, subtotal, tax_amount, total, user_id, created_at)
+    VALUES (20, 'dine_in', NULL, 'paid', 18000, 900, 18900, 99, '2026-03-04 09:05:00'),
+           (21, 'takeaway', NULL, 'paid', 0, 0, 0, 3, '2026-03-04 09:10:00');
+    INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty)
+    VALUES (20, NULL, 'Dal Tadka', 18000, 5, 1), (21, NULL, 'Water', 0, 12.5, 1);
+  )sql");
+  const auto answer = nlohmann::ordered_json::parse(report("2026-03-04", "2026-03-04"));
+  EXPECT_EQ(answer["byCashier"].dump(),
+            R"([{"name":"—","count":1,"amount":18900},{"name":"Asha","count":1,"amount":0}])");
+  EXPECT_EQ(answer["byArea"].dump(),
+            R"([{"name":"Other","count":1,"amount":18900},{"name":"Pick Up","count":1,"amount":0}])");
+  EXPECT_EQ(answer["byTable"].dump(), "[]");
+  EXPECT_EQ(answer["byHour"].dump(), R"([{"name":"09","count":2,"amount":18900}])");
+  EXPECT_EQ(answer["byTax"].dump(),
+            R"([{"name":"GST 5.0%","rate":5.0,"taxable":18000,"tax":900},)"
+            R"({"name":"GST 12.5%","rate":12.5,"taxable":0,"tax":0}])");
 }
 
 // No bills: zeros and empty lists, but the day's expense and what customers
 // still owe of all time are there; a range given backwards finds nothing.
 TEST_F(SalesReportTest, DaysWithoutBills) {
-  exec(test::kSalesFixtureSql);
+  exec(test::kReportFixtureSql);
+  exec("INSERT INTO expenses (date, category, amount) VALUES ('2026-02-28', 'Gas', 1000)");
   const std::string empty_lists =
       R"j("byPayment":[],"byType":[],"byCategory":[],"byItem":[],"byDay":[],"byHour":[],"byWaiter":[],)j"
       R"("byCashier":[],"byTable":[],"byArea":[],)";
   const std::string zeros =
       R"({"orders":0,"subtotal":0,"discount":0,"serviceCharge":0,"tax":0,"charges":0,"roundOff":0,"total":0,)"
       R"("tips":0,"cancelledOrders":0,"cancelledAmount":0,"ncOrders":0,"ncAmount":0,"creditGiven":0,)"
-      R"("creditReceived":0,"creditOutstanding":25300,)";
+      R"("creditReceived":0,"creditOutstanding":22000,)";
   EXPECT_EQ(report("2026-02-28", "2026-02-28"),
             zeros + R"("expenses":1000,"purchases":0,)" + empty_lists +
                 R"("byExpense":[{"name":"Gas","count":1,"amount":1000}],"byTax":[],"byHsn":[]})");
-  EXPECT_EQ(report(test::kFixtureLastDay, test::kFixtureFirstDay),
+  EXPECT_EQ(report("2026-03-03", "2026-03-01"),
             zeros + R"("expenses":0,"purchases":0,)" + empty_lists + R"("byExpense":[],"byTax":[],"byHsn":[]})");
 }
 
@@ -81,11 +105,11 @@ TEST_F(SalesReportTest, TaxOfEachGroupRoundsHalvesUp) {
 // A stored amount that is not whole paise ends the report with the
 // database's sentence; no part of it is answered.
 TEST_F(SalesReportTest, AnUnexpectedValueFailsTheWholeReport) {
-  exec(test::kSalesFixtureSql);
-  exec("UPDATE payments SET amount = 100.5 WHERE id = 1");
-  const std::string answer = report(test::kFixtureFirstDay, test::kFixtureLastDay);
+  exec(test::kReportFixtureSql);
+  exec("UPDATE payments SET amount = 100.5 WHERE order_id = 1");
+  const std::string answer = report("2026-03-01", "2026-03-03");
   EXPECT_TRUE(answer.starts_with("error: ")) << answer;
-  EXPECT_EQ(report("2026-03-02", "2026-03-02").substr(0, 12), R"({"orders":5,)");
+  EXPECT_EQ(report("2026-03-02", "2026-03-02").substr(0, 12), R"({"orders":3,)");
 }
 
 TEST_F(SalesReportTest, BothDatesAreRequiredTexts) {
