@@ -13,6 +13,7 @@
 
 #include "backoffice/accounts_export.h"
 #include "backoffice/sales_report.h"
+#include "base/json_write.h"
 #include "base/result.h"
 #include "bench_support.h"
 #include "core/app_state.h"
@@ -72,7 +73,7 @@ core::Status run(int runs) {
       report_bytes = answer.text.size();
       start = Clock::now();
       const auto listed = TRY(backoffice::accounts_export(locked.db(), range.from, range.to));
-      const std::string text = listed.dump();  // the answer as it travels to the page
+      const std::string text = core::write_json(listed);  // the answer as it travels to the page
       accounts.samples.push_back(ms_since(start));
       account_rows = listed.size();
     }
