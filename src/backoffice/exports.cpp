@@ -23,11 +23,15 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // power cut; the next export of any name does not reuse it.
 constexpr std::string_view kTempPattern = ".lumvaro-export-XXXXXX";
 
+// Combining marks stay with the letters they sit on: the Devanagari virama is
+// not "alphabetic" to Unicode, yet without it "विक्री" would be saved as
+// "विक_री", and a decomposed "é" would lose its accent.
 bool keeps(UChar32 c) {
   if (c == ' ' || c == '-' || c == '_' || c == '.') return true;
   if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
   const auto type = u_charType(c);
-  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER ||
+         type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK;
 }
 
 core::Status write_all(int fd, std::string_view bytes) {

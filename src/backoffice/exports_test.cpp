@@ -44,6 +44,8 @@ TEST(ExportFileName, EveryCharacterThatIsNotALetterDigitBlankDashUnderscoreOrDot
       {"C:\\menu*?.csv", "C__menu__.csv"},
       {"Sales report March.csv", "Sales report March.csv"},
       {"मराठी अहवाल २०२६.csv", "मराठी अहवाल २०२६.csv"},
+      {"विक्री नोंदवही.csv", "विक्री नोंदवही.csv"},
+      {"Cafe\u0301 menu.csv", "Cafe\u0301 menu.csv"},
       {"Café 😀\t\n.csv", "Café ___.csv"},
       {"", ""},
       {"..", ".."},
