@@ -2,8 +2,9 @@
 // through the real command table on a database opened as the till opens it
 // (WAL, synchronous = FULL). A KOT of a 12-line order is compared in the same
 // run with a bare SQLite transaction that writes the same rows, on an empty
-// database and on one holding a long history; the floor lists are timed with
-// 60 open tables, with and without that history.
+// database, on one holding a long history and on one where today's rush has
+// already sent 22,000 KOTs; the floor lists are timed with 60 open tables,
+// with and without that history.
 //
 // Usage: build/lumvaro_kot_bench
 
@@ -48,6 +49,7 @@ constexpr int kWarmUp = 10;
 constexpr int kLinesPerOrder = 12;
 constexpr int kOpenTables = 60;
 constexpr int kPastOrders = 50'000;
+constexpr int kTodaysKots = 22'000;
 
 constexpr const char* kPragmas =
     "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;";
@@ -222,6 +224,16 @@ core::Status run_bench() {
     const auto history = fmt::format("{} past orders", kPastOrders);
     TRY(time_lists(*till, history, rows));
     TRY(time_kots(*till, history, rows));
+  }
+  {
+    TempDir scratch;
+    auto till = TRY(Till::open(scratch / "lumvaro.db"));
+    {
+      auto locked = till->state().lock();
+      // All sent this second: the whole rush falls on today.
+      TRY(bench::seed_history(locked.db(), {kTodaysKots, std::chrono::minutes(0), std::time(nullptr)}));
+    }
+    TRY(time_kots(*till, fmt::format("{} KOTs today", kTodaysKots), rows));
   }
   print_table(rows);
   return {};
