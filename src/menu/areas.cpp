@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/number.h"
+#include "core/open_order.h"
+#include "core/sql_text.h"
 
 namespace menu {
 
@@ -13,9 +15,10 @@ constexpr const char* kUpdateAreaSql =
     "UPDATE areas SET name = ?1, sort = ?2, markup_type = ?3, markup_value = ?4 WHERE id = ?5";
 constexpr const char* kInsertAreaSql =
     "INSERT INTO areas (name, sort, markup_type, markup_value) VALUES (?1, ?2, ?3, ?4)";
-constexpr const char* kCountOpenOrdersInAreaSql =
+constexpr auto kCountOpenOrdersInAreaSql = core::sql_join(
     "SELECT COUNT(*) FROM orders o JOIN dining_tables t ON t.id = o.table_id "
-    "WHERE t.area_id = ?1 AND o.status IN ('running', 'printed')";
+    "WHERE t.area_id = ?1 AND o.status IN ",
+    core::kOpenOrderStatuses);
 constexpr const char* kDeleteAreaSql = "DELETE FROM areas WHERE id = ?1";
 
 core::Result<Area> read_area(const db::Statement& row) {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "base/text.h"
+#include "core/open_order.h"
+#include "core/sql_text.h"
 
 namespace menu {
 
@@ -11,7 +13,8 @@ namespace {
 
 constexpr std::int64_t kMaxTablesPerArea = 200;
 
-constexpr const char* kCountOpenOrdersSql = "SELECT COUNT(*) FROM orders WHERE status IN ('running', 'printed')";
+constexpr auto kCountOpenOrdersSql =
+    core::sql_join("SELECT COUNT(*) FROM orders WHERE status IN ", core::kOpenOrderStatuses);
 constexpr const char* kDeleteAllTablesSql = "DELETE FROM dining_tables";
 constexpr const char* kDeleteAllAreasSql = "DELETE FROM areas";
 constexpr const char* kInsertAreaSql = "INSERT INTO areas (name, sort) VALUES (?1, ?2)";

@@ -1,5 +1,8 @@
 #include "menu/tables.h"
 
+#include "core/open_order.h"
+#include "core/sql_text.h"
+
 namespace menu {
 
 namespace {
@@ -10,8 +13,8 @@ constexpr const char* kUpdateTableSql =
     "UPDATE dining_tables SET area_id = ?1, name = ?2, seats = ?3, sort = ?4 WHERE id = ?5";
 constexpr const char* kInsertTableSql =
     "INSERT INTO dining_tables (area_id, name, seats, sort) VALUES (?1, ?2, ?3, ?4)";
-constexpr const char* kCountOpenOrdersOnTableSql =
-    "SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ('running', 'printed')";
+constexpr auto kCountOpenOrdersOnTableSql =
+    core::sql_join("SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ", core::kOpenOrderStatuses);
 constexpr const char* kDeleteTableSql = "DELETE FROM dining_tables WHERE id = ?1";
 
 core::Result<DiningTable> read_table(const db::Statement& row) {

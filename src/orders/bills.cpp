@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "core/open_order.h"
+#include "core/sql_text.h"
+
 #include "orders/bill_no.h"
 #include "orders/load.h"
 
@@ -10,13 +13,14 @@ namespace orders {
 namespace {
 
 constexpr const char* kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
-constexpr const char* kMarkPrintedSql =
+constexpr auto kMarkPrintedSql = core::sql_join(
     "UPDATE orders SET status='printed', print_count = print_count + 1, revision = revision + 1 "
-    "WHERE id=?1 AND status IN ('running','printed')";
+    "WHERE id=?1 AND status IN ", core::kOpenOrderStatuses);
 // A reprint only counts the copies: it changes nothing any device holds.
 constexpr const char* kCountReprintSql = "UPDATE orders SET print_count = print_count + 1 WHERE id=?1";
-constexpr const char* kCancelSql =
-    "UPDATE orders SET status='cancelled', cancel_reason=?1, revision = revision + 1 WHERE id=?2 AND status IN ('running','printed')";
+constexpr auto kCancelSql = core::sql_join(
+    "UPDATE orders SET status='cancelled', cancel_reason=?1, revision = revision + 1 WHERE id=?2 AND status IN ",
+    core::kOpenOrderStatuses);
 
 }  // namespace
 

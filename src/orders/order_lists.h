@@ -1,7 +1,7 @@
 #pragma once
 // The short order lists of the floor, takeaway and history screens: one
 // summary select over `orders`, completed by each list with its own condition
-// and order. "Open" means running or printed (printed but not yet settled).
+// and order. The open lists hold the orders that are still open.
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +12,9 @@
 #include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/open_order.h"
 #include "core/raw_json.h"
+#include "core/sql_text.h"
 
 namespace orders {
 
@@ -46,14 +48,14 @@ inline constexpr std::string_view kOrderSummarySelectSql =
     "LEFT JOIN dining_tables t ON t.id = o.table_id "
     "LEFT JOIN users w ON w.id = o.waiter_id";
 
-inline constexpr std::string_view kOpenOrdersSuffixSql =
-    " WHERE o.status IN ('running','printed') AND o.order_type <> 'dine_in' ORDER BY o.id";
-inline constexpr std::string_view kTableOrdersSuffixSql =
-    " WHERE o.status IN ('running','printed') AND o.table_id = ?1 ORDER BY o.id";
+inline constexpr auto kOpenOrdersSuffixSql =
+    core::sql_join(" WHERE o.status IN ", core::kOpenOrderStatuses, " AND o.order_type <> 'dine_in' ORDER BY o.id");
+inline constexpr auto kTableOrdersSuffixSql =
+    core::sql_join(" WHERE o.status IN ", core::kOpenOrderStatuses, " AND o.table_id = ?1 ORDER BY o.id");
 // Orders without a table have a NULL name and come first; names compare byte
 // by byte, so "T10" sorts before "T2".
-inline constexpr std::string_view kRunningOrdersSuffixSql =
-    " WHERE o.status IN ('running','printed') ORDER BY t.name, o.id";
+inline constexpr auto kRunningOrdersSuffixSql =
+    core::sql_join(" WHERE o.status IN ", core::kOpenOrderStatuses, " ORDER BY t.name, o.id");
 // Both business dates are included; ?3 NULL lists every status.
 inline constexpr std::string_view kListOrdersSuffixSql =
     " WHERE date(o.created_at) BETWEEN ?1 AND ?2 AND (?3 IS NULL OR o.status = ?3) ORDER BY o.id DESC";

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/open_order.h"
 #include "orders/order_reader.h"
 
 namespace orders {
@@ -136,10 +137,8 @@ core::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t s
   return {};
 }
 
-bool is_open_status(std::string_view status) { return status == "running" || status == "printed"; }
-
 core::Status require_open(std::string_view status) {
-  if (!is_open_status(status)) return core::fail(fmt::format("Order is already {}.", status));
+  if (!core::is_open_order_status(status)) return core::fail(fmt::format("Order is already {}.", status));
   return {};
 }
 

@@ -161,9 +161,8 @@ inline constexpr std::string_view kStaleOrderText =
 // stored one; a save that names none is not checked.
 core::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t stored);
 
-// The open set of orders is running or printed: only those take changes.
-bool is_open_status(std::string_view status);
-// "Order is already {status}." for an order that is no longer open.
+// "Order is already {status}." for an order that is no longer open: only an
+// open order takes changes.
 core::Status require_open(std::string_view status);
 
 }  // namespace orders

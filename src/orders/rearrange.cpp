@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <string>
 
+#include "core/open_order.h"
+#include "core/sql_text.h"
+
 #include "orders/calc.h"
 #include "orders/load.h"
 
@@ -12,12 +15,12 @@ namespace orders {
 
 namespace {
 
-constexpr const char* kOpenOrdersOnTableSql =
-    "SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ('running','printed')";
+constexpr auto kOpenOrdersOnTableSql =
+    core::sql_join("SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ", core::kOpenOrderStatuses);
 constexpr const char* kOrderTableSql = "SELECT table_id, status FROM orders WHERE id = ?1";
-constexpr const char* kMoveTableSql =
+constexpr auto kMoveTableSql = core::sql_join(
     "UPDATE orders SET table_id = ?1, order_type = 'dine_in', revision = revision + 1 "
-    "WHERE table_id = ?2 AND status IN ('running','printed')";
+    "WHERE table_id = ?2 AND status IN ", core::kOpenOrderStatuses);
 constexpr const char* kMoveOneSql =
     "UPDATE orders SET table_id = ?1, order_type = 'dine_in', revision = revision + 1 WHERE id = ?2";
 
@@ -62,7 +65,9 @@ core::Result<StatusAndPax> merge_side(db::Connection& conn, std::int64_t order_i
         return StatusAndPax{TRY(s.get_text(0)), TRY(s.get_int64(1))};
       },
       order_id));
-  if (!is_open_status(side.status)) return core::fail(fmt::format("Order #{} is already {}.", order_id, side.status));
+  if (!core::is_open_order_status(side.status)) {
+    return core::fail(fmt::format("Order #{} is already {}.", order_id, side.status));
+  }
   return side;
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/text.h"
+#include "core/open_order.h"
+#include "core/sql_text.h"
 #include "orders/calc.h"
 #include "orders/load.h"
 
@@ -22,8 +24,8 @@ constexpr const char* kUpsertCustomerSql =
     "address = CASE WHEN excluded.address <> '' THEN excluded.address ELSE customers.address END";
 constexpr const char* kCustomerIdSql = "SELECT id FROM customers WHERE phone = ?1";
 constexpr const char* kOrderStatusSql = "SELECT status, revision FROM orders WHERE id = ?1";
-constexpr const char* kOpenOrdersOnTableSql =
-    "SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ('running','printed')";
+constexpr auto kOpenOrdersOnTableSql =
+    core::sql_join("SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ", core::kOpenOrderStatuses);
 // The waiter changes only when one is named; the order's creator never does.
 constexpr const char* kUpdateOrderSql =
     "UPDATE orders SET order_type = ?1, table_id = ?2, customer_name = ?3, customer_phone = ?4, "
