@@ -157,9 +157,9 @@ vendors: id,name,phone,gstin,address)";
   EXPECT_EQ(tables, 33);
   EXPECT_EQ(got, want);
   EXPECT_EQ(index_names(conn_),
-            "idx_item_variants_item\nidx_kot_items_kot\nidx_kots_created\nidx_kots_order\nidx_loyalty_customer\n"
-            "idx_order_items_order\nidx_orders_bill_no\nidx_orders_created\nidx_orders_created_day\n"
-            "idx_orders_settled_day\nidx_orders_status\nidx_orders_status_day\nidx_payments_order");
+            "idx_item_variants_item\nidx_kot_items_kot\nidx_kots_created\nidx_kots_day_no\nidx_kots_order\n"
+            "idx_loyalty_customer\nidx_order_items_order\nidx_orders_bill_no\nidx_orders_created\n"
+            "idx_orders_created_day\nidx_orders_settled_day\nidx_orders_status\nidx_orders_status_day\nidx_payments_order");
 }
 
 TEST_F(SchemaTest, TimestampsAndDatesDefaultToLocalTime) {

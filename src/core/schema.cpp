@@ -332,6 +332,9 @@ CREATE TABLE IF NOT EXISTS telemetry_queue (
 const std::string_view kLookupIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS idx_kots_order ON kots(order_id);
 CREATE INDEX IF NOT EXISTS idx_kots_created ON kots(created_at);
+-- The day's next KOT number is read from the end of that day's entries
+-- rather than by looking at every KOT sent since the morning.
+CREATE INDEX IF NOT EXISTS idx_kots_day_no ON kots(date(created_at), kot_no);
 CREATE INDEX IF NOT EXISTS idx_kot_items_kot ON kot_items(kot_id);
 CREATE INDEX IF NOT EXISTS idx_payments_order ON payments(order_id);
 )sql";

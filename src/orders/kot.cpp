@@ -126,13 +126,6 @@ constexpr std::string_view kPendingLinesSql =
     "WHERE oi.order_id = ?1 AND oi.qty <> oi.kot_qty "
     "ORDER BY oi.id";
 
-// Numbers restart every local day; the transaction and the caller's lock keep
-// two KOTs from taking the same number. "Made today" is asked as a range of
-// the stored local-time text rather than as date(created_at), so the test
-// needs no date parsing per stored KOT and an index on created_at can serve it.
-constexpr std::string_view kNextKotNoSql =
-    "SELECT COALESCE(MAX(kot_no), 0) + 1 FROM kots "
-    "WHERE created_at >= date('now','localtime') AND created_at < date('now','localtime','+1 day')";
 constexpr std::string_view kInsertKotSql = "INSERT INTO kots (order_id, kot_no) VALUES (?1, ?2)";
 constexpr std::string_view kInsertKotItemSql =
     "INSERT INTO kot_items (kot_id, name, qty, note, printer_id) VALUES (?1, ?2, ?3, ?4, ?5)";

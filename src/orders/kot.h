@@ -45,6 +45,14 @@ inline constexpr std::string_view kKotSelectSql =
     "LEFT JOIN dining_tables t ON t.id = o.table_id "
     "LEFT JOIN users w ON w.id = o.waiter_id";
 
+// The number of the next KOT. Numbers restart every local day; the
+// transaction and the caller's lock keep two KOTs from taking the same one.
+// The condition is written exactly as the index on (date(created_at), kot_no)
+// is, so the day's highest number is one step into that index however many
+// KOTs the day already has.
+inline constexpr std::string_view kNextKotNoSql =
+    "SELECT COALESCE(MAX(kot_no), 0) + 1 FROM kots WHERE date(created_at) = date('now','localtime')";
+
 // One row of kKotSelectSql, with no items yet.
 core::Result<Kot> map_kot_row(const db::Statement& row);
 // The lines of one KOT in the order they were written.

@@ -159,6 +159,13 @@ TEST_F(CreateKot, TheDayRunsFromMidnightToMidnight) {
   EXPECT_EQ((*kot)->kot_no, 6);
 }
 
+// A long rush must not slow every KOT down: the day's highest number comes
+// from the index on the day and number, not from visiting the day's KOTs.
+TEST_F(CreateKot, TheNextNumberIsReadFromTheDaysIndex) {
+  const std::string plan = rows(fmt::format("EXPLAIN QUERY PLAN {}", kNextKotNoSql));
+  EXPECT_NE(plan.find("USING INDEX idx_kots_day_no (<expr>=?)"), std::string::npos) << plan;
+}
+
 TEST_F(CreateKot, OrderKotNosCompareAsNumbers) {
   const auto order = add_order();
   add_kot(order, 41, "-1 day");
