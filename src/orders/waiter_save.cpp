@@ -1,0 +1,86 @@
+#include "orders/waiter_save.h"
+
+#include "orders/menu_prices.h"
+#include "orders/save.h"
+
+namespace orders {
+
+namespace {
+
+constexpr std::string_view kStoredOrderSql =
+    "SELECT status, discount_type, discount_value, coupon_code, packing_charge, delivery_charge, tip, waiter_id, "
+    "revision FROM orders WHERE id = ?1";
+
+// The fields of a stored order that a waiter's save keeps or checks.
+struct StoredOrder {
+  std::string status;
+  std::string discount_type;
+  double discount_value = 0;
+  std::string coupon_code;
+  std::int64_t packing_charge = 0;
+  std::int64_t delivery_charge = 0;
+  std::int64_t tip = 0;
+  std::optional<std::int64_t> waiter_id;
+  std::int64_t revision = 0;
+};
+
+core::Result<StoredOrder> load_stored_order(db::Connection& conn, std::int64_t id) {
+  return db::query_row(
+      conn, kStoredOrderSql,
+      [](db::Statement& row) -> core::Result<StoredOrder> {
+        StoredOrder stored;
+        stored.status = TRY(row.get_text(0));
+        stored.discount_type = TRY(row.get_text(1));
+        stored.discount_value = TRY(row.get_double(2));
+        stored.coupon_code = TRY(row.get_text(3));
+        stored.packing_charge = TRY(row.get_int64(4));
+        stored.delivery_charge = TRY(row.get_int64(5));
+        stored.tip = TRY(row.get_int64(6));
+        stored.waiter_id = TRY(row.get_opt_int64(7));
+        stored.revision = TRY(row.get_int64(8));
+        return stored;
+      },
+      id);
+}
+
+std::unexpected<WaiterRefusal> refuse(WaiterRefusalKind kind, std::string_view text) {
+  return std::unexpected(WaiterRefusal{kind, std::string(text)});
+}
+
+}  // namespace
+
+std::expected<Order, WaiterRefusal> save_waiter_order(db::Connection& conn, OrderInput input,
+                                                      std::optional<std::int64_t> staff_id) {
+  if (input.id) {
+    auto stored = load_stored_order(conn, *input.id);
+    if (!stored) return refuse(WaiterRefusalKind::NoSuchOrder, kOrderNotFoundText);
+    // A printed bill is the counter's to change, even though it is still open.
+    if (stored->status != "running") return refuse(WaiterRefusalKind::TakenOver, kOrderPrintedText);
+    if (auto fresh = require_revision(input.revision, stored->revision); !fresh) {
+      return refuse(WaiterRefusalKind::TakenOver, fresh.error());
+    }
+    input.discount_type = stored->discount_type;
+    input.discount_value = stored->discount_value;
+    input.coupon_code = stored->coupon_code;
+    input.packing_charge = stored->packing_charge;
+    input.delivery_charge = stored->delivery_charge;
+    input.tip = stored->tip;
+    input.waiter_id = stored->waiter_id ? stored->waiter_id : staff_id;
+  } else {
+    // A negative charge would take money off the bill.
+    if (input.packing_charge < 0 || input.delivery_charge < 0) {
+      return refuse(WaiterRefusalKind::Unfit, kNegativeChargeText);
+    }
+    input.discount_value = 0;
+    input.coupon_code.clear();
+    input.tip = 0;
+    input.waiter_id = staff_id;
+  }
+  input.user_id = staff_id;
+  if (auto priced = price_from_menu(conn, input); !priced) return refuse(WaiterRefusalKind::Unfit, priced.error());
+  auto saved = upsert_order(conn, input);
+  if (!saved) return refuse(WaiterRefusalKind::Unfit, saved.error());
+  return std::move(*saved);
+}
+
+}  // namespace orders

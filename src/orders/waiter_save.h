@@ -1,0 +1,45 @@
+#pragma once
+// What a waiter may change on an order. A waiter may take orders but not
+// change money matters: new lines cost what the menu says, lines already on
+// the order keep their stored prices, discounts, coupon, charges and tip of
+// an existing order stay as the counter set them, a new order's charges are
+// never negative, and the waiter and user of an order are the signed-in staff
+// member, whatever the phone sent. Once the bill is printed the order is the
+// counter's, and a copy someone else has changed since it was loaded is
+// refused so that the phone reloads.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/db.h"
+#include "orders/order_records.h"
+
+namespace orders {
+
+inline constexpr std::string_view kOrderNotFoundText = "Order not found.";
+inline constexpr std::string_view kOrderPrintedText = "This bill is already printed. Ask the cashier to change it.";
+inline constexpr std::string_view kNegativeChargeText = "Packing and delivery charges cannot be negative.";
+
+// Why a waiter's save was refused, beside the sentence the phone shows.
+enum class WaiterRefusalKind {
+  NoSuchOrder,  // the order named does not exist
+  TakenOver,  // its bill is printed, or another device changed it since the phone loaded it
+  Unfit,  // the order cannot be saved as sent
+};
+
+struct WaiterRefusal {
+  WaiterRefusalKind kind;
+  std::string text;
+};
+
+// Saves the order a waiter's phone sent, signed in as `staff_id`, after
+// putting back every field a waiter may not change. The caller holds the
+// database lock from before this call, so nothing comes between the checks
+// and the save.
+std::expected<Order, WaiterRefusal> save_waiter_order(db::Connection& conn, OrderInput input,
+                                                      std::optional<std::int64_t> staff_id);
+
+}  // namespace orders
