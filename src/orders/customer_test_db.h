@@ -13,21 +13,9 @@
 
 #include "command_db.h"
 #include "orders/customer_commands.h"
+#include "orders/order_row_test_support.h"
 
 namespace orders::testing {
-
-// The columns of an order that customers, dues and loyalty look at.
-struct OrderRow {
-  std::optional<std::int64_t> customer_id = std::nullopt;
-  std::string status = "paid";
-  std::int64_t total = 0;
-  std::int64_t tip = 0;
-  bool is_credit = false;
-  std::int64_t credit_paid = 0;
-  std::string created_at = "2024-05-01 12:00:00";
-  std::optional<std::string> settled_at = std::nullopt;
-  std::optional<std::string> bill_no = std::nullopt;
-};
 
 class CustomerDb : public ::testing_support::CommandDb {
  protected:
@@ -53,15 +41,10 @@ class CustomerDb : public ::testing_support::CommandDb {
       return c.last_insert_rowid();
     });
   }
+  // A settled takeaway bill of 1 May 2024 unless the row says otherwise.
   std::int64_t add_order(const OrderRow& o) {
     return with_db([&](db::Connection& c) {
-      auto status = db::execute(
-          c,
-          "INSERT INTO orders (order_type, customer_id, status, total, tip, is_credit, credit_paid, created_at, "
-          "settled_at, bill_no) VALUES ('takeaway', ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-          o.customer_id, o.status, o.total, o.tip, o.is_credit, o.credit_paid, o.created_at, o.settled_at, o.bill_no);
-      EXPECT_TRUE(status) << status.error();
-      return c.last_insert_rowid();
+      return insert_order_row(c, o, {.order_type = "takeaway", .status = "paid", .created_at = "2024-05-01 12:00:00"});
     });
   }
   void add_payment(std::int64_t order_id, std::string_view mode, std::int64_t amount) {

@@ -12,16 +12,9 @@
 
 #include "command_db.h"
 #include "orders/kot_commands.h"
+#include "orders/order_row_test_support.h"
 
 namespace orders::testing {
-
-struct OrderRow {
-  std::string_view order_type = "dine_in";
-  std::optional<std::int64_t> table_id = std::nullopt;
-  std::string_view status = "running";
-  std::optional<std::int64_t> waiter_id = std::nullopt;
-  std::optional<std::string> created_at = std::nullopt;  // NULL keeps the column's default, now
-};
 
 struct LineRow {
   std::string_view name = "Paneer Tikka";
@@ -56,11 +49,10 @@ class KotDb : public ::testing_support::CommandDb {
                   name);
   }
 
+  // A running dine-in order made now unless the row says otherwise.
   std::int64_t add_order(const OrderRow& o = {}) {
-    return insert(
-        "INSERT INTO orders (order_type, table_id, status, waiter_id, created_at) "
-        "VALUES (?1, ?2, ?3, ?4, COALESCE(?5, datetime('now','localtime')))",
-        o.order_type, o.table_id, o.status, o.waiter_id, o.created_at);
+    auto locked = state_->lock();
+    return insert_order_row(locked.db(), o, {.order_type = "dine_in", .status = "running"});
   }
   std::int64_t add_line(std::int64_t order_id, const LineRow& l = {}) {
     return insert(

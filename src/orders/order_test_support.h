@@ -13,6 +13,7 @@
 
 #include "command_db.h"
 #include "orders/commands.h"
+#include "orders/order_row_test_support.h"
 
 namespace orders::order_testing {
 
@@ -41,8 +42,9 @@ class OrderDb : public ::testing_support::CommandDb {
   // An order row as stored data, with the status the test needs.
   std::int64_t add_order(std::string_view status, std::optional<std::int64_t> table_id,
                          std::string_view order_type = "dine_in") {
-    return insert("INSERT INTO orders (order_type, table_id, status) VALUES (?1, ?2, ?3)", order_type, table_id,
-                  status);
+    auto locked = state_->lock();
+    return testing::insert_order_row(locked.db(), {.table_id = table_id},
+                                     {.order_type = order_type, .status = status});
   }
   std::int64_t add_line(std::int64_t order_id, std::string_view name, std::int64_t price, std::int64_t qty,
                         std::int64_t kot_qty = 0, double tax_rate = 5) {
