@@ -1,6 +1,7 @@
 #include "menu/areas.h"
 
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "menu/menu_test_support.h"
@@ -10,36 +11,47 @@ namespace {
 
 using Areas = testing::MenuDb;
 
-TEST_F(Areas, OpenOrderBlocksDeleteAndClosedOrdersLoseTheirTable) {
+// A table, or an area with all its tables, goes only once no order on it is
+// open; closed orders and bookings keep their rows and lose the table.
+TEST_F(Areas, AnOpenOrderBlocksDeletingItsTableOrAreaAndClosedOrdersLoseTheirTable) {
+  struct Place {
+    const char* command;
+    const char* refusal;
+  } places[] = {
+      {"delete_area", "error: This area has running tables. Settle them first."},
+      {"delete_table", "error: This table has a running order. Settle it first."},
+  };
   struct Case {
     const char* status;
     bool blocks;
   } cases[] = {
       {"running", true}, {"printed", true}, {"paid", false}, {"cancelled", false}, {"merged", false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
-    const auto area = add_area("Terrace");
-    const auto table = add_table(area, "R1");
-    add_table(area, "R2");
-    const auto order = add_order(c.status, table, 50000);
-    const auto booking = insert(
-        "INSERT INTO reservations (customer_name, table_id, reserved_for) VALUES ('Mehta', ?1, '2030-01-01 20:00')",
-        table);
-    const std::string where = fmt::format("WHERE area_id = {}", area);
-    if (c.blocks) {
-      EXPECT_EQ(call("delete_area", fmt::format(R"({{"id":{}}})", area)),
-                "error: This area has running tables. Settle them first.");
-      EXPECT_EQ(rows(fmt::format("SELECT COUNT(*) FROM dining_tables {}", where)), "2");
-      EXPECT_EQ(rows(fmt::format("SELECT table_id FROM orders WHERE id = {}", order)), std::to_string(table));
-      exec(fmt::format("UPDATE orders SET status = 'paid' WHERE id = {}", order));  // frees the next case
-    } else {
-      EXPECT_EQ(call("delete_area", fmt::format(R"({{"id":{}}})", area)), "null");
-      EXPECT_EQ(rows(fmt::format("SELECT COUNT(*) FROM areas WHERE id = {}", area)), "0");
-      EXPECT_EQ(rows(fmt::format("SELECT COUNT(*) FROM dining_tables {}", where)), "0");
-      EXPECT_EQ(rows(fmt::format("SELECT status, table_id FROM orders WHERE id = {}", order)),
-                std::string(c.status) + "|NULL");
-      EXPECT_EQ(rows(fmt::format("SELECT table_id FROM reservations WHERE id = {}", booking)), "NULL");
+  for (const auto& place : places) {
+    const bool whole_area = std::string_view(place.command) == "delete_area";
+    for (const auto& c : cases) {
+      SCOPED_TRACE(fmt::format("{} with a {} order", place.command, c.status));
+      const auto area = add_area("Terrace");
+      const auto table = add_table(area, "R1");
+      add_table(area, "R2");
+      const auto order = add_order(c.status, table, 50000);
+      const auto booking = insert(
+          "INSERT INTO reservations (customer_name, table_id, reserved_for) VALUES ('Mehta', ?1, '2030-01-01 20:00')",
+          table);
+      const auto tables_in_area = fmt::format("SELECT COUNT(*) FROM dining_tables WHERE area_id = {}", area);
+      const auto args = fmt::format(R"({{"id":{}}})", whole_area ? area : table);
+      if (c.blocks) {
+        EXPECT_EQ(call(place.command, args), place.refusal);
+        EXPECT_EQ(rows(tables_in_area), "2");
+        EXPECT_EQ(rows(fmt::format("SELECT table_id FROM orders WHERE id = {}", order)), std::to_string(table));
+      } else {
+        EXPECT_EQ(call(place.command, args), "null");
+        EXPECT_EQ(rows(fmt::format("SELECT COUNT(*) FROM areas WHERE id = {}", area)), whole_area ? "0" : "1");
+        EXPECT_EQ(rows(tables_in_area), whole_area ? "0" : "1");
+        EXPECT_EQ(rows(fmt::format("SELECT status, table_id FROM orders WHERE id = {}", order)),
+                  std::string(c.status) + "|NULL");
+        EXPECT_EQ(rows(fmt::format("SELECT table_id FROM reservations WHERE id = {}", booking)), "NULL");
+      }
     }
   }
   EXPECT_EQ(call("delete_area", R"({"id":999})"), "null");

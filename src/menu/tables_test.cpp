@@ -7,32 +7,6 @@ namespace {
 
 using Tables = testing::MenuDb;
 
-TEST_F(Tables, OpenOrderBlocksDeleteAndClosedOrdersLoseTheirTable) {
-  struct Case {
-    const char* status;
-    bool blocks;
-  } cases[] = {
-      {"running", true}, {"printed", true}, {"paid", false}, {"cancelled", false}, {"merged", false},
-  };
-  const auto area = add_area("Terrace");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
-    const auto table = add_table(area, "R1");
-    const auto order = add_order(c.status, table, 50000);
-    const std::string args = fmt::format(R"({{"id":{}}})", table);
-    if (c.blocks) {
-      EXPECT_EQ(call("delete_table", args), "error: This table has a running order. Settle it first.");
-      EXPECT_EQ(rows(fmt::format("SELECT COUNT(*) FROM dining_tables WHERE id = {}", table)), "1");
-      exec(fmt::format("UPDATE orders SET status = 'paid' WHERE id = {}", order));
-    } else {
-      EXPECT_EQ(call("delete_table", args), "null");
-      EXPECT_EQ(rows(fmt::format("SELECT COUNT(*) FROM dining_tables WHERE id = {}", table)), "0");
-      EXPECT_EQ(rows(fmt::format("SELECT status, table_id FROM orders WHERE id = {}", order)),
-                std::string(c.status) + "|NULL");
-    }
-  }
-}
-
 TEST_F(Tables, ListedByAreaIdThenSortThenIdNotByTheAreasSort) {
   empty_floor();
   const auto first = add_area("First", 9);
