@@ -7,7 +7,9 @@
 
 #include "base/text.h"
 #include "core/json_write.h"
+#include "core/open_order.h"
 #include "core/settings.h"
+#include "core/sql_text.h"
 
 namespace backoffice {
 
@@ -24,15 +26,17 @@ constexpr const char* kKotCountSql =
     "SELECT COUNT(*) FROM kots k JOIN orders o ON o.id = k.order_id\n"
     "             WHERE k.status = ?1 AND o.status NOT IN ('cancelled','merged')\n"
     "               AND k.created_at >= datetime('now','localtime','-12 hours')";
-constexpr const char* kRunningOrdersSql = "SELECT COUNT(*) FROM orders WHERE status IN ('running','printed')";
+constexpr auto kRunningOrdersSql =
+    core::sql_join("SELECT COUNT(*) FROM orders WHERE status IN ", core::kOpenOrderStatuses);
 
 // ?1 is the typed text inside "%...%" (a typed % or _ keeps its LIKE
 // meaning: this is a search box, and every value is bound), ?2 the text
 // itself for exact matches.
-constexpr const char* kTableHitsSql =
+constexpr auto kTableHitsSql = core::sql_join(
     "SELECT o.id, 'Table ' || t.name, 'Running · ₹' || printf('%.2f', o.total / 100.0)\n"
     "         FROM orders o JOIN dining_tables t ON t.id = o.table_id\n"
-    "         WHERE o.status IN ('running','printed') AND (t.name LIKE ?1 OR t.name = ?2) LIMIT 5";
+    "         WHERE o.status IN ",
+    core::kOpenOrderStatuses, " AND (t.name LIKE ?1 OR t.name = ?2) LIMIT 5");
 constexpr const char* kBillHitsSql =
     "SELECT o.id, 'Bill #' || o.bill_no,\n"
     "                o.status || ' · ₹' || printf('%.2f', o.total / 100.0) || ' · ' || substr(o.created_at, 1, 16)\n"
@@ -51,7 +55,7 @@ constexpr const char* kItemHitsSql =
 
 struct Search {
   const char* kind;
-  const char* sql;
+  std::string_view sql;
 };
 
 constexpr std::array<Search, 4> kSearches = {{
@@ -62,7 +66,7 @@ constexpr std::array<Search, 4> kSearches = {{
 }};
 
 core::Status search_rows(db::Connection& conn, const std::string& pattern, std::string_view text,
-                         std::vector<SearchHit>& hits, const char* kind, const char* sql) {
+                         std::vector<SearchHit>& hits, const char* kind, std::string_view sql) {
   auto stmt = TRY(conn.prepare(sql));
   TRY(stmt.bind_all(pattern, text));
   while (TRY(stmt.step())) {
