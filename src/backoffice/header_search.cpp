@@ -32,11 +32,13 @@ constexpr auto kRunningOrdersSql =
 // ?1 is the typed text inside "%...%" (a typed % or _ keeps its LIKE
 // meaning: this is a search box, and every value is bound), ?2 the text
 // itself for exact matches.
+// Ordered, so the five tables shown do not change from one keystroke to the
+// next while the floor stays the same.
 constexpr auto kTableHitsSql = core::sql_join(
     "SELECT o.id, 'Table ' || t.name, 'Running · ₹' || printf('%.2f', o.total / 100.0)\n"
     "         FROM orders o JOIN dining_tables t ON t.id = o.table_id\n"
     "         WHERE o.status IN ",
-    core::kOpenOrderStatuses, " AND (t.name LIKE ?1 OR t.name = ?2) LIMIT 5");
+    core::kOpenOrderStatuses, " AND (t.name LIKE ?1 OR t.name = ?2) ORDER BY t.name, o.id LIMIT 5");
 constexpr const char* kBillHitsSql =
     "SELECT o.id, 'Bill #' || o.bill_no,\n"
     "                o.status || ' · ₹' || printf('%.2f', o.total / 100.0) || ' · ' || substr(o.created_at, 1, 16)\n"
