@@ -20,6 +20,9 @@ describe('texts the page uses', () => {
     const { pages } = await import('./shell/pages');
     const { shortcutGroups } = await import('./shell/shortcuts');
     const perms = await import('../shared/permissions');
+    const schema = await import('../features/settings/schema');
+    const general = await import('../features/settings/general');
+    const network = await import('../features/settings/network');
     const labels = [
       ...pages.map((p) => p.label),
       ...shortcutGroups.flatMap((g) => [g.title, ...g.rows.map(([, d]) => d)]),
@@ -28,6 +31,10 @@ describe('texts the page uses', () => {
       ...Object.values(perms.roleLabels),
       ...Object.values(perms.approvalLabels),
       ...perms.settingsPresets.flatMap((p) => [p.label, p.hint]),
+      ...schema.settingsSchema.flatMap((s) => [s.label, ...Object.values(s.values ?? {})]),
+      ...general.featureSwitches.flatMap((f) => [f.title, f.on, f.off, f.turnedOn, f.turnedOff]),
+      ...[[true, true], [true, false], [false, true]].flatMap(([c, k]) => Object.values(network.devicesLabel(c, k))),
+      ...[null, { running: true }, { error: 'x' }].map((info) => network.offNote(info).text),
     ];
     expect(labels.filter((label) => !marathi[label])).toEqual([]);
   }, 30_000);

@@ -18,6 +18,7 @@ import type { ComponentType } from 'react';
 import type { PageId } from '../../shared/navigation';
 import { FloorScreen } from '../../features/floor/FloorScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
+import { SettingsScreen } from '../../features/settings/SettingsScreen';
 
 export interface Page {
   id: PageId;
@@ -42,7 +43,7 @@ export const pages: readonly Page[] = [
   { id: 'inventory', label: 'Inventory', icon: Package, place: 'more' },
   { id: 'tables', label: 'Table Setup', icon: SquareStack, place: 'more' },
   { id: 'staff', label: 'Staff', icon: UserCog, place: 'more' },
-  { id: 'settings', label: 'Settings', icon: Settings, place: 'more' },
+  { id: 'settings', label: 'Settings', icon: Settings, place: 'more', screen: SettingsScreen },
 ];
 
 /** Ctrl+1 … Ctrl+9. */

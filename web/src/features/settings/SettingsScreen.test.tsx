@@ -1,0 +1,104 @@
+// @vitest-environment jsdom
+import { act } from 'react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { EventHubProvider } from '../../shared/eventHub';
+import { GuardContext, guardHolder, mayLeave, type GuardHolder } from '../../shared/navigation';
+import { SessionContext } from '../../shared/session';
+import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
+import { SettingsScreen } from './SettingsScreen';
+
+const owner = { id: 1, name: 'Asha', role: 'owner' as const, active: 1, permissions: '' };
+let stored: Record<string, string>;
+let saves: CommandArgs[];
+let guards: GuardHolder;
+const dom = domRoot();
+
+beforeEach(() => {
+  // `last_backup` is the program's own: the screen must never write it back.
+  stored = { restaurant_name: 'Sai', paper_width: '48', printer_type: 'lan', printer_host: '10.0.0.5', last_backup: '2026-01-01 09:00' };
+  saves = [];
+  guards = guardHolder();
+  stubCommands((command, args) => {
+    if (command === 'get_settings') return { ...stored };
+    if (command === 'save_settings') {
+      saves.push(args.settings as CommandArgs);
+      Object.assign(stored, args.settings);
+      return null;
+    }
+    if (command === 'lan_info') return { running: false, ip: null, port: null, error: null, firewall: null };
+    return [];
+  });
+});
+
+async function mount() {
+  await dom.render(
+    <GuardContext.Provider value={guards}>
+      <SessionContext.Provider value={testSession(owner)}>
+        <EventHubProvider>
+          <SettingsScreen />
+        </EventHubProvider>
+      </SessionContext.Provider>
+    </GuardContext.Provider>,
+  );
+  await settle();
+}
+
+const buttons = (text: string) => [...dom.container.ownerDocument.querySelectorAll('button')].filter((b) => b.textContent?.trim() === text);
+const click = (element: Element) => act(async () => (element as HTMLElement).click());
+const field = (label: string) =>
+  [...dom.container.querySelectorAll('label.field')].find((l) => l.querySelector('.field-label')?.textContent === label)!
+    .querySelector('input, select') as HTMLInputElement & HTMLSelectElement;
+async function choose(select: HTMLSelectElement, value: string) {
+  await act(async () => {
+    select.value = value;
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+}
+
+describe('the settings screen', () => {
+  it("a card's Save sends only its own changed keys; the rest stay pending and the leave guard lists them", async () => {
+    await mount();
+    await typeInto(field('Restaurant name'), 'Sai Dhaba');
+    await click(buttons('Printers')[0]);
+    await choose(field('Paper width'), '32');
+    await click(buttons('Restaurant')[0]);
+    expect(dom.container.querySelector('.settings-badge')?.textContent).toBe('2');
+
+    const restaurantSave = field('Restaurant name').closest('.settings-card')!.querySelector('.settings-savebar button')!;
+    await click(restaurantSave);
+    await settle();
+    expect(saves).toEqual([{ restaurant_name: 'Sai Dhaba' }]);
+    expect(field('Restaurant name').value).toBe('Sai Dhaba');
+
+    let left: boolean | undefined;
+    await act(async () => {
+      void mayLeave(guards).then((answer) => (left = answer));
+    });
+    const rows = [...document.querySelectorAll('.settings-changes li')].map((li) => li.textContent);
+    expect(rows).toEqual(['Paper width80 mm (48 chars) → 58 mm (32 chars)']);
+
+    await click(buttons('Save').find((b) => b.closest('[data-modal]'))!);
+    await settle();
+    expect(left).toBe(true);
+    expect(saves[1]).toEqual({ paper_width: '32' });
+    expect(saves.some((sent) => 'last_backup' in sent)).toBe(false);
+  });
+
+  it('a feature switch saves at once and keeps the pending edits', async () => {
+    await mount();
+    await typeInto(field('Restaurant name'), 'Sai Dhaba');
+    await click(dom.container.querySelector('[role="switch"][aria-label="KOT system (kitchen tickets)"]')!);
+    await settle();
+    expect(saves).toEqual([{ kot_enabled: '0' }]);
+    expect(field('Restaurant name').value).toBe('Sai Dhaba');
+    expect(await mayLeave(guards, 'lock')).toBe(true);
+  });
+
+  it('a setting shown at its default is no change, and leaving then needs no question', async () => {
+    await mount();
+    await click(buttons('Billing & offers')[0]);
+    await choose(field('Print UPI QR on'), '1');
+    expect(dom.container.querySelector('.settings-badge')).toBeNull();
+    expect(await mayLeave(guards)).toBe(true);
+  });
+});

@@ -1,0 +1,27 @@
+import { describe, expect, it } from 'vitest';
+import type { LanInfo } from '../../shared/records';
+import { deviceAddresses, firewallBlocks, offNote } from './network';
+
+describe('what the waiter-app tab shows for each answer of the network service', () => {
+  const cases: Array<{ name: string; info: LanInfo | null; addresses: boolean; note: string; firewall: boolean }> = [
+    { name: 'serving', info: { running: true, ip: '192.168.1.7', port: 8787, firewall: true }, addresses: true, note: '', firewall: false },
+    { name: 'no LAN address', info: { running: true, ip: null, port: 8787 }, addresses: false, note: 'This PC is not connected to a Wi-Fi / LAN network.', firewall: false },
+    { name: 'port busy', info: { running: false, ip: '192.168.1.7', port: null, error: 'port 8787: address in use' }, addresses: false, note: 'Not running: {error} Turn it on below, save and restart Lumvaro.', firewall: false },
+    { name: 'switched off', info: { running: false, ip: '192.168.1.7', port: 8787 }, addresses: false, note: 'The local server is off. Turn it on below, save and restart Lumvaro.', firewall: false },
+    { name: 'no answer', info: null, addresses: false, note: 'The local server is off. Turn it on below, save and restart Lumvaro.', firewall: false },
+    { name: 'firewall blocks', info: { running: true, ip: '10.0.0.2', port: 9000, firewall: false }, addresses: true, note: '', firewall: true },
+    { name: 'firewall unknown', info: { running: true, ip: '10.0.0.2', port: 9000, firewall: null }, addresses: true, note: '', firewall: false },
+  ];
+  it.each(cases)('$name', ({ info, addresses, note, firewall }) => {
+    expect(deviceAddresses(info) !== null).toBe(addresses);
+    if (!addresses) expect(offNote(info).text).toBe(note);
+    expect(firewallBlocks(info)).toBe(firewall);
+  });
+
+  it('builds both addresses from the served address', () => {
+    expect(deviceAddresses({ running: true, ip: '10.0.0.2', port: 9000 })).toEqual({
+      waiter: 'http://10.0.0.2:9000/',
+      kitchen: 'http://10.0.0.2:9000/kds',
+    });
+  });
+});

@@ -1,0 +1,56 @@
+// The Printers tab's rules: which connection the card shows, the test page,
+// and what a kitchen station dialog stores.
+import { printLine, type PrintLine } from '../../shared/print/layouts';
+import type { PrinterMode } from '../../shared/printing';
+import type { Printer } from '../../shared/records';
+import type { Settings } from '../../shared/settings';
+
+/** The stored connection, or the one a blank choice falls back on: the network when a host is set. */
+export function shownConnection(form: Settings): PrinterMode {
+  const type = form.printer_type ?? '';
+  if (type === 'usb' || type === 'lan' || type === 'dialog') return type;
+  return (form.printer_host ?? '').trim() ? 'lan' : 'dialog';
+}
+
+export function testPage(name: string, paperWidth: string | number | undefined): PrintLine[] {
+  const width = Number(paperWidth) === 32 ? 32 : 48;
+  return [
+    printLine(name.trim() || 'Lumvaro', { center: true, bold: true, large: true }),
+    printLine('Printer test OK', { center: true }),
+    printLine('-'.repeat(width)),
+  ];
+}
+
+export interface StationDraft {
+  id?: number;
+  name: string;
+  host: string;
+  port: string;
+  paperWidth: string;
+}
+
+export function stationDraft(station?: Printer): StationDraft {
+  if (!station) return { name: '', host: '', port: '9100', paperWidth: '48' };
+  return {
+    id: station.id,
+    name: station.name,
+    host: station.host,
+    port: String(station.port),
+    paperWidth: String(station.paperWidth),
+  };
+}
+
+const positive = (text: string, fallback: number) => {
+  const n = Number(text);
+  return Number.isFinite(n) && n !== 0 ? n : fallback;
+};
+
+export function stationRow(draft: StationDraft): Partial<Printer> {
+  return {
+    ...(draft.id !== undefined ? { id: draft.id } : {}),
+    name: draft.name.trim(),
+    host: draft.host.trim(),
+    port: positive(draft.port, 9100),
+    paperWidth: positive(draft.paperWidth, 48),
+  };
+}
