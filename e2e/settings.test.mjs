@@ -1,0 +1,165 @@
+// The settings screen in Debian's Chromium against the real program: a network
+// bill printer and a kitchen station pointed at loopback printers that keep
+// what they are sent, the leave question, and the waiter app's port, which the
+// network service reads only at start.
+import { join } from 'node:path';
+import { accessibilityProblems } from './accessibility.mjs';
+import { assert, counterPage, fakePrinter, freePort, launchBrowser, ownerPin, pageAddress, shots, startProgram, stepRunner } from './harness.mjs';
+
+const billPrinter = await fakePrinter();
+const barPrinter = await fakePrinter();
+const lanPort = await freePort();
+
+let program = await startProgram();
+// Not the shared default port: other runs may hold it.
+await program.call('save_settings', { settings: { lan_port: String(await freePort()) } });
+program = await program.restart();
+let { url, server } = await pageAddress(program.port, program.token);
+const browser = await launchBrowser();
+const { step, setPage, finish } = stepRunner('settings');
+let page;
+
+try {
+  const opened = await counterPage(browser);
+  ({ page } = opened);
+  const { pageErrors, typePin } = opened;
+  setPage(page);
+  const header = page.getByRole('banner');
+  const tab = (name) => page.getByRole('tab', { name, exact: true });
+  const card = (title) => page.locator('.settings-card').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
+  const logIn = async () => {
+    await page.goto(url);
+    await page.getByText('enter your PIN').waitFor();
+    await typePin(ownerPin);
+    await header.waitFor();
+  };
+  const openSettings = async (more = 'More', settings = 'Settings') => {
+    await header.getByRole('button', { name: more }).click();
+    await page.getByRole('menuitem', { name: settings }).click();
+    await tab(settings === 'Settings' ? 'Restaurant' : 'रेस्टॉरंट').waitFor();
+  };
+
+  await step('the settings open on the Restaurant tab', async () => {
+    await logIn();
+    await openSettings();
+    await page.getByRole('heading', { name: 'Features' }).waitFor();
+    await page.getByRole('switch', { name: 'KOT system (kitchen tickets)' }).waitFor();
+    await page.screenshot({ path: join(shots, 'settings-restaurant-en.png'), fullPage: true });
+  });
+
+  await step('the settings screen has no serious accessibility problem', async () => {
+    const problems = await accessibilityProblems(page);
+    assert(problems === '', problems);
+  });
+
+  await step('a network bill printer at the loopback printer prints the test page, and its card saves only its keys', async () => {
+    const before = await program.call('get_settings');
+    await tab('Printers').click();
+    const printer = card('Main printer (bills)');
+    await printer.getByRole('combobox', { name: 'Connected by' }).selectOption('lan');
+    await printer.getByRole('textbox', { name: 'LAN printer IP' }).fill('127.0.0.1');
+    await printer.getByRole('spinbutton', { name: 'Port' }).fill(String(billPrinter.port));
+    await printer.getByRole('button', { name: 'Test print' }).click();
+    const [job] = await billPrinter.waitForJobs(1);
+    assert(job.includes('Printer test OK'), 'the test page reached the printer');
+    await printer.getByText('3 unsaved changes').waitFor();
+    await printer.getByRole('button', { name: 'Save', exact: true }).click();
+    await printer.getByRole('button', { name: 'Saved', exact: true }).waitFor();
+    const after = await program.call('get_settings');
+    assert(after.printer_type === 'lan' && after.printer_host === '127.0.0.1' && after.printer_port === String(billPrinter.port), 'printer saved');
+    for (const key of Object.keys(before)) {
+      if (!key.startsWith('printer_')) assert(after[key] === before[key], `${key} left alone`);
+    }
+  });
+
+  await step('a kitchen station added in its dialog prints its own test page', async () => {
+    const stations = card('Kitchen stations (KOT routing)');
+    await stations.getByRole('button', { name: 'Add' }).click();
+    const dialog = page.getByRole('dialog', { name: 'New kitchen station' });
+    await dialog.getByRole('textbox', { name: 'Station name' }).fill('Bar');
+    await dialog.getByRole('textbox', { name: 'Printer IP' }).fill('127.0.0.1');
+    await dialog.getByRole('spinbutton', { name: 'Port' }).fill(String(barPrinter.port));
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await stations.getByRole('button', { name: 'Bar', exact: true }).waitFor();
+    await page.screenshot({ path: join(shots, 'settings-printers-en.png'), fullPage: true });
+    await stations.getByRole('button', { name: 'Test print Bar' }).click();
+    const [job] = await barPrinter.waitForJobs(1);
+    assert(job.includes('Bar') && job.includes('Printer test OK'), 'the station test page names the station');
+  });
+
+  await step('leaving with an unsaved change lists it and asks first', async () => {
+    await card('Main printer (bills)').getByRole('combobox', { name: 'Paper width' }).selectOption('32');
+    await header.getByRole('button', { name: 'Tables' }).click();
+    const question = page.getByRole('dialog', { name: 'Save changes?' });
+    await question.getByText('80 mm (48 chars)').waitFor();
+    await page.screenshot({ path: join(shots, 'settings-leave-en.png') });
+    await question.getByRole('button', { name: 'Cancel' }).click();
+    await tab('Printers').waitFor();
+    await header.getByRole('button', { name: 'Tables' }).click();
+    await question.getByRole('button', { name: "Don't save" }).click();
+    await page.getByRole('tab', { name: 'Printers' }).waitFor({ state: 'detached' });
+    assert((await program.call('get_settings')).paper_width !== '32', 'the dropped change was not saved');
+  });
+
+  await step('a new waiter-app port, once the program started again, shows its address and QR code', async () => {
+    await openSettings();
+    await tab('Waiter app & KDS').click();
+    const local = card('Local server');
+    await local.getByRole('spinbutton', { name: 'Port' }).fill(String(lanPort));
+    await local.getByRole('button', { name: 'Save', exact: true }).click();
+    await local.getByRole('button', { name: 'Saved', exact: true }).waitFor();
+    program = await program.restart();
+    server?.close();
+    ({ url, server } = await pageAddress(program.port, program.token));
+    await logIn();
+    await openSettings();
+    await tab('Waiter app & KDS').click();
+    const info = await program.call('lan_info');
+    assert(info.running && info.port === lanPort, `the service serves on the new port: ${JSON.stringify(info)}`);
+    if (info.ip) {
+      await page.getByText(`http://${info.ip}:${lanPort}/`, { exact: true }).waitFor();
+      await page.getByText(`http://${info.ip}:${lanPort}/kds`, { exact: true }).waitFor();
+      await page.getByRole('img', { name: 'Waiter app QR code' }).waitFor();
+      await page.getByRole('img', { name: 'Kitchen screen QR code' }).waitFor();
+    } else {
+      await page.getByText('This PC is not connected to a Wi-Fi / LAN network.').waitFor();
+    }
+    await page.screenshot({ path: join(shots, 'settings-devices-en.png'), fullPage: true });
+  });
+
+  await step('in Marathi, each tab reads in Marathi', async () => {
+    await tab('Restaurant').click();
+    await page.getByRole('button', { name: 'मराठी' }).click();
+    await header.getByRole('button', { name: 'अधिक' }).waitFor();
+    await openSettings('अधिक', 'सेटिंग्ज');
+    await page.getByRole('heading', { name: 'सुविधा' }).waitFor();
+    await page.screenshot({ path: join(shots, 'settings-restaurant-mr.png'), fullPage: true });
+    for (const [name, file] of [
+      ['बिलिंग आणि ऑफर्स', 'billing'],
+      ['प्रिंटर', 'printers'],
+      ['वेटर ॲप आणि KDS', 'devices'],
+    ]) {
+      await tab(name).click();
+      await page.waitForTimeout(150);
+      await page.screenshot({ path: join(shots, `settings-${file}-mr.png`), fullPage: true });
+    }
+    await page.setViewportSize({ width: 360, height: 740 });
+    await tab('प्रिंटर').click();
+    await page.screenshot({ path: join(shots, 'settings-printers-phone-mr.png'), fullPage: true });
+    await page.setViewportSize({ width: 1366, height: 820 });
+    await page.getByRole('button', { name: 'English' }).first().click().catch(() => {});
+  });
+
+  await step('no script errors', async () => {
+    assert(pageErrors.length === 0, pageErrors.join('\n'));
+  });
+} finally {
+  await browser.close();
+  server?.close();
+  await program.stop();
+  await billPrinter.close();
+  await barPrinter.close();
+}
+
+process.exit(finish('settings'));
