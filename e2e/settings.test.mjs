@@ -128,6 +128,24 @@ try {
     await page.screenshot({ path: join(shots, 'settings-devices-en.png'), fullPage: true });
   });
 
+  await step("the header's waiter-app button shows the code to scan and the address", async () => {
+    await header.getByRole('button', { name: 'Waiter app' }).click();
+    const dialog = page.getByRole('dialog', { name: "Connect a waiter's phone" });
+    const info = await program.call('lan_info');
+    if (info.ip) {
+      await dialog.getByRole('img', { name: 'Waiter app QR code' }).waitFor();
+      await dialog.getByRole('button', { name: `http://${info.ip}:${lanPort}/`, exact: true }).waitFor();
+      await dialog.getByRole('img', { name: 'Kitchen screen QR code' }).waitFor();
+    } else {
+      await dialog.getByText('This PC is not connected to a Wi-Fi / LAN network.').waitFor();
+    }
+    await page.screenshot({ path: join(shots, 'connect-en.png') });
+    const problems = await accessibilityProblems(page);
+    assert(problems === '', problems);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+  });
+
   await step('in Marathi, each tab reads in Marathi', async () => {
     await tab('Restaurant').click();
     await page.getByRole('button', { name: 'मराठी' }).click();
@@ -147,8 +165,12 @@ try {
     await page.setViewportSize({ width: 360, height: 740 });
     await tab('प्रिंटर').click();
     await page.screenshot({ path: join(shots, 'settings-printers-phone-mr.png'), fullPage: true });
+    await header.getByRole('button', { name: 'वेटर ॲप' }).click();
+    await page.getByRole('dialog', { name: 'वेटरचा फोन जोडा' }).waitFor();
+    await page.waitForTimeout(150);
+    await page.screenshot({ path: join(shots, 'connect-phone-mr.png') });
+    await page.keyboard.press('Escape');
     await page.setViewportSize({ width: 1366, height: 820 });
-    await page.getByRole('button', { name: 'English' }).first().click().catch(() => {});
   });
 
   await step('no script errors', async () => {

@@ -34,7 +34,7 @@ describe('texts the page uses', () => {
       ...schema.settingsSchema.flatMap((s) => [s.label, ...Object.values(s.values ?? {})]),
       ...general.featureSwitches.flatMap((f) => [f.title, f.on, f.off, f.turnedOn, f.turnedOff]),
       ...[[true, true], [true, false], [false, true]].flatMap(([c, k]) => Object.values(network.devicesLabel(c, k))),
-      ...[null, { running: true }, { error: 'x' }].map((info) => network.offNote(info).text),
+      ...[null, { running: true }, { error: 'x' }].flatMap((info) => [network.offNote(info).text, network.unavailableReason(info, null).text]),
     ];
     expect(labels.filter((label) => !marathi[label])).toEqual([]);
   }, 30_000);

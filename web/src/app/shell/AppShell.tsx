@@ -1,5 +1,8 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
+import { Smartphone } from 'lucide-react';
 import { BillingScreen } from '../../features/billing/BillingScreen';
+import { ConnectDialog } from '../../features/settings/ConnectDialog';
+import { useT } from '../../shared/i18n/language';
 import { KeymapContext, keymapHolder } from '../../shared/keymap';
 import { GuardContext, NavigationContext, mayLeave, type PageId, type View } from '../../shared/navigation';
 import { setCurrentScreen } from '../../shared/reporting';
@@ -23,6 +26,8 @@ export function AppShell() {
   const guards = useContext(GuardContext);
   const [view, setView] = useState<View>({ page: 'floor' });
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
+  const [connectOpen, setConnectOpen] = useState(false);
+  const t = useT();
   const screenRef = useRef<HTMLElement>(null);
 
   const offered = useMemo(() => offeredPages(canSee, kot), [canSee, kot]);
@@ -71,6 +76,16 @@ export function AppShell() {
             </button>
             <NavBar offered={offered} active={page} onChoose={(id) => navigate({ page: id })} />
             <div className="header-tools">
+              <button
+                type="button"
+                className="header-chip"
+                title={t("Connect a waiter's phone")}
+                aria-label={t('Waiter app')}
+                onClick={() => setConnectOpen(true)}
+              >
+                <Smartphone size={17} aria-hidden />
+                <span className="widest-only">{t('Waiter app')}</span>
+              </button>
               <Clock />
               <div className="header-divider" />
               <UserMenu onLock={lockScreen} onShortcuts={() => setShortcutsOpen(true)} />
@@ -84,6 +99,7 @@ export function AppShell() {
             ) : null}
           </main>
           {shortcutsOpen ? <ShortcutList onClose={() => setShortcutsOpen(false)} /> : null}
+          {connectOpen ? <ConnectDialog onClose={() => setConnectOpen(false)} /> : null}
         </div>
       </KeymapContext.Provider>
     </NavigationContext.Provider>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { LanInfo } from '../../shared/records';
-import { deviceAddresses, firewallBlocks, offNote } from './network';
+import { deviceAddresses, firewallBlocks, offNote, unavailableReason } from './network';
 
 describe('what the waiter-app tab shows for each answer of the network service', () => {
   const cases: Array<{ name: string; info: LanInfo | null; addresses: boolean; note: string; firewall: boolean }> = [
@@ -23,5 +23,16 @@ describe('what the waiter-app tab shows for each answer of the network service',
       waiter: 'http://10.0.0.2:9000/',
       kitchen: 'http://10.0.0.2:9000/kds',
     });
+  });
+});
+
+describe("why the connect dialog has no code to show", () => {
+  it.each([
+    { info: null, failure: 'Command lan_info failed', want: 'Command lan_info failed' },
+    { info: { running: true, ip: null, port: 8787, error: 'ignored' }, failure: null, want: 'This PC is not connected to a Wi-Fi / LAN network.' },
+    { info: { running: false, ip: null, port: null, error: 'port 8787 busy' }, failure: null, want: 'Local server error: {error}' },
+    { info: { running: false, ip: null, port: null }, failure: null, want: 'The local server is off. Turn it on in Settings → Devices and restart Lumvaro.' },
+  ])('$want', ({ info, failure, want }) => {
+    expect(unavailableReason(info, failure).text).toBe(want);
   });
 });

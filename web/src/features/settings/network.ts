@@ -33,3 +33,11 @@ export function devicesLabel(captain: boolean, kot: boolean): { tab: string; wha
   if (captain) return { tab: 'Waiter app', what: 'Waiter phones' };
   return { tab: 'Kitchen display', what: 'Kitchen screen' };
 }
+
+/** Why the connect dialog has no code to show: the first reason that applies. */
+export function unavailableReason(info: LanInfo | null, failure: string | null): { text: string; values?: { error: string } } {
+  if (failure !== null) return { text: failure };
+  if (info?.running && !info.ip) return { text: 'This PC is not connected to a Wi-Fi / LAN network.' };
+  if (info?.error) return { text: 'Local server error: {error}', values: { error: info.error } };
+  return { text: 'The local server is off. Turn it on in Settings → Devices and restart Lumvaro.' };
+}

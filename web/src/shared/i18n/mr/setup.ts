@@ -246,4 +246,29 @@ export const setup: Dictionary = {
   'Opening hours': 'उघडण्याच्या वेळा',
   'Google Maps link': 'Google Maps लिंक',
   Instagram: 'Instagram',
+
+  // Connecting a waiter's phone
+  "Connect a waiter's phone": 'वेटरचा फोन जोडा',
+  'Waiter app is turned off': 'वेटर ॲप बंद आहे',
+  'Waiters take orders on their phone over the restaurant Wi-Fi, and they show up here instantly.':
+    'वेटर रेस्टॉरंटच्या Wi-Fi वरून फोनवर ऑर्डर घेतात, आणि त्या लगेच इथे दिसतात.',
+  'Turn on waiter app': 'वेटर ॲप चालू करा',
+  'Waiter app turned on': 'वेटर ॲप चालू केले',
+  'Ask the owner or manager to turn it on in Settings → Features.': 'सेटिंग्ज → सुविधा मध्ये ते चालू करायला मालक किंवा मॅनेजरला सांगा.',
+  'Link copied': 'लिंक कॉपी झाली',
+  'Copy link': 'लिंक कॉपी करा',
+  'Connect the phone to the {wifi}.': 'फोन {wifi} ला जोडा.',
+  'restaurant Wi-Fi': 'रेस्टॉरंटच्या Wi-Fi',
+  'Open the camera and {scan}.': 'कॅमेरा उघडा आणि {scan}.',
+  'scan this code': 'हा कोड स्कॅन करा',
+  "Log in with the waiter's {pin} (Staff page).": 'वेटरच्या {pin} ने लॉग इन करा (स्टाफ पान).',
+  'Tap {add} to keep it like an app.': 'ॲपसारखे ठेवण्यासाठी {add} वर टॅप करा.',
+  'Add to Home Screen': 'Add to Home Screen (होम स्क्रीनवर जोडा)',
+  'Kitchen screen (KDS)': 'किचन स्क्रीन (KDS)',
+  'Scan on the kitchen tablet / TV.': 'किचनमधील टॅबलेट / TV वर स्कॅन करा.',
+  'Waiter app is not available': 'वेटर ॲप उपलब्ध नाही',
+  'Local server error: {error}': 'लोकल सर्व्हरमध्ये त्रुटी: {error}',
+  'The local server is off. Turn it on in Settings → Devices and restart Lumvaro.':
+    'लोकल सर्व्हर बंद आहे. सेटिंग्ज → डिव्हाइसेस मध्ये तो चालू करा आणि Lumvaro पुन्हा सुरू करा.',
+  'Try again': 'पुन्हा प्रयत्न करा',
 };

@@ -1,0 +1,150 @@
+import { AlertTriangle, Copy, RefreshCw } from 'lucide-react';
+import QRCode from 'qrcode';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { api } from '../../shared/api';
+import { errorText } from '../../shared/errors';
+import { useLanguage } from '../../shared/i18n/language';
+import { LoadSequence } from '../../shared/newest';
+import type { LanInfo } from '../../shared/records';
+import { useSession } from '../../shared/session';
+import { useFeatures, useSettings } from '../../shared/settings';
+import { useAction } from '../../shared/ui/action';
+import { Button } from '../../shared/ui/controls';
+import { Dialog } from '../../shared/ui/Dialog';
+import { useToast } from '../../shared/ui/toast';
+import { deviceAddresses, unavailableReason } from './network';
+import './settings.css';
+
+interface Answer {
+  info: LanInfo | null;
+  failure: string | null;
+  qr: { waiter: string; kitchen: string } | null;
+}
+
+function CopyAddress({ address }: { address: string }) {
+  const { t } = useLanguage();
+  const toast = useToast();
+  const copy = () =>
+    navigator.clipboard?.writeText(address).then(
+      () => toast(t('Link copied')),
+      () => {},
+    );
+  return (
+    <button type="button" className="connect-address" title={t('Copy link')} onClick={copy}>
+      {address} <Copy size={14} aria-hidden />
+    </button>
+  );
+}
+
+function ConnectContent() {
+  const { t, tr } = useLanguage();
+  const { kot } = useFeatures();
+  const [answer, setAnswer] = useState<Answer | null>(null);
+  const loads = useRef(new LoadSequence());
+
+  const ask = useCallback(async () => {
+    const ticket = loads.current.begin();
+    let next: Answer;
+    try {
+      const info = await api.lanInfo();
+      const addresses = deviceAddresses(info);
+      const qr = addresses
+        ? {
+            waiter: await QRCode.toDataURL(addresses.waiter, { margin: 1, width: 440 }),
+            kitchen: await QRCode.toDataURL(addresses.kitchen, { margin: 1, width: 200 }),
+          }
+        : null;
+      next = { info, failure: null, qr };
+    } catch (error) {
+      next = { info: null, failure: errorText(error), qr: null };
+    }
+    if (loads.current.isNewest(ticket)) setAnswer(next);
+  }, []);
+
+  useEffect(() => {
+    void ask();
+  }, [ask]);
+
+  if (!answer) return <p className="connect-loading">{t('Loading…')}</p>;
+  const addresses = deviceAddresses(answer.info);
+  if (!addresses || !answer.qr) {
+    const reason = unavailableReason(answer.info, answer.failure);
+    return (
+      <div className="connect-off">
+        <AlertTriangle size={36} aria-hidden />
+        <h3>{t('Waiter app is not available')}</h3>
+        <p role="alert">{answer.failure !== null ? reason.text : t(reason.text, reason.values)}</p>
+        <Button
+          onClick={() => {
+            setAnswer(null);
+            void ask();
+          }}
+        >
+          <RefreshCw size={16} aria-hidden /> {t('Try again')}
+        </Button>
+      </div>
+    );
+  }
+  return (
+    <div className="connect">
+      <img className="connect-qr" src={answer.qr.waiter} width={440} height={440} alt={t('Waiter app QR code')} />
+      <CopyAddress address={addresses.waiter} />
+      <ol className="connect-steps">
+        <li>{tr('Connect the phone to the {wifi}.', { wifi: <strong>{t('restaurant Wi-Fi')}</strong> })}</li>
+        <li>{tr('Open the camera and {scan}.', { scan: <strong>{t('scan this code')}</strong> })}</li>
+        <li>{tr("Log in with the waiter's {pin} (Staff page).", { pin: <strong>{t('PIN')}</strong> })}</li>
+        <li>{tr('Tap {add} to keep it like an app.', { add: <strong>{t('Add to Home Screen')}</strong> })}</li>
+      </ol>
+      {kot ? (
+        <div className="connect-kds">
+          <img src={answer.qr.kitchen} width={200} height={200} alt={t('Kitchen screen QR code')} />
+          <div>
+            <div className="settings-device-title">{t('Kitchen screen (KDS)')}</div>
+            <CopyAddress address={addresses.kitchen} />
+            <p className="settings-note">{t('Scan on the kitchen tablet / TV.')}</p>
+          </div>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+function TurnedOff() {
+  const { t } = useLanguage();
+  const run = useAction();
+  const { reload } = useSettings();
+  const { user } = useSession();
+  const mayTurnOn = user?.role === 'owner' || user?.role === 'manager';
+  return (
+    <div className="connect-off">
+      <h3>{t('Waiter app is turned off')}</h3>
+      <p>{t('Waiters take orders on their phone over the restaurant Wi-Fi, and they show up here instantly.')}</p>
+      {mayTurnOn ? (
+        <Button
+          variant="primary"
+          onClick={() =>
+            run(async () => {
+              await api.saveSettings({ captain_enabled: '1' });
+              await reload();
+            }, t('Waiter app turned on'))
+          }
+        >
+          {t('Turn on waiter app')}
+        </Button>
+      ) : (
+        <p>{t('Ask the owner or manager to turn it on in Settings → Features.')}</p>
+      )}
+    </div>
+  );
+}
+
+/** How a waiter's phone and the kitchen screen find this PC: codes to scan and addresses to type. */
+export function ConnectDialog({ onClose }: { onClose: () => void }) {
+  const { t } = useLanguage();
+  const { captain } = useFeatures();
+  return (
+    <Dialog title={t("Connect a waiter's phone")} width="medium" onClose={onClose}>
+      {captain ? <ConnectContent /> : <TurnedOff />}
+    </Dialog>
+  );
+}
