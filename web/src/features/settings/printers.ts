@@ -1,7 +1,7 @@
 // The Printers tab's rules: which connection the card shows, the test page,
 // and what a kitchen station dialog stores.
 import { printLine, type PrintLine } from '../../shared/print/layouts';
-import type { PrinterMode } from '../../shared/printing';
+import { printerPort, type PrinterMode } from '../../shared/printing';
 import type { Printer } from '../../shared/records';
 import type { Settings } from '../../shared/settings';
 
@@ -40,9 +40,9 @@ export function stationDraft(station?: Printer): StationDraft {
   };
 }
 
-const positive = (text: string, fallback: number) => {
+const paperOf = (text: string) => {
   const n = Number(text);
-  return Number.isFinite(n) && n !== 0 ? n : fallback;
+  return Number.isFinite(n) && n !== 0 ? n : 48;
 };
 
 export function stationRow(draft: StationDraft): Partial<Printer> {
@@ -50,7 +50,7 @@ export function stationRow(draft: StationDraft): Partial<Printer> {
     ...(draft.id !== undefined ? { id: draft.id } : {}),
     name: draft.name.trim(),
     host: draft.host.trim(),
-    port: positive(draft.port, 9100),
-    paperWidth: positive(draft.paperWidth, 48),
+    port: printerPort(draft.port),
+    paperWidth: paperOf(draft.paperWidth),
   };
 }
