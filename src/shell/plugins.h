@@ -8,6 +8,7 @@
 
 #include "shell/app.h"
 #include "shell/permissions.h"
+#include "shell/updater.h"
 
 namespace shell {
 
@@ -26,8 +27,6 @@ class ShellHost {
   virtual void restart(Reply reply) = 0;
 };
 
-// The answer of the updater's operations: this build has no update endpoint.
-inline constexpr std::string_view kNoUpdates = "Updates are not available in this build: it has no update endpoint.";
 
 // Runs one operation named "plugin:…" for `caller`. A refused call, or one
 // with unreadable arguments, is answered with its sentence and never reaches

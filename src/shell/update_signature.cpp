@@ -1,0 +1,142 @@
+#include "shell/update_signature.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+
+// Strict Base64 (with padding): nullopt on any character outside the alphabet.
+std::optional<std::string> base64_decode(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+  if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+  std::string out(text.size() / 4 * 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return std::nullopt;
+  // EVP_DecodeBlock keeps the zero bytes that stand for padding.
+  std::size_t pad = 0;
+  if (text.ends_with("==")) pad = 2;
+  else if (text.ends_with('=')) pad = 1;
+  out.resize(static_cast<std::size_t>(n) - pad);
+  return out;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const auto at = text.find('\n');
+    auto line = text.substr(0, at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (at == std::string_view::npos) break;
+    text.remove_prefix(at + 1);
+  }
+  return lines;
+}
+
+// The text of a minisign file, whether given as it is or Base64-encoded.
+std::optional<std::string> file_text(std::string_view text) {
+  if (text.starts_with("untrusted comment:")) return std::string(text);
+  auto decoded = base64_decode(text);
+  if (!decoded || !decoded->starts_with("untrusted comment:")) return std::nullopt;
+  return decoded;
+}
+
+bool ed25519_verify(const std::string& public_key, std::string_view message, std::string_view signature) {
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(public_key.data()),
+                                  public_key.size()),
+      EVP_PKEY_free);
+  if (!pkey) return false;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+  return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                          reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+}
+
+core::Result<std::string> read_whole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return core::fail("The downloaded update could not be read.");
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return core::fail("The downloaded update could not be read.");
+  return bytes;
+}
+
+core::Result<std::string> blake2b512_of(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return core::fail("The downloaded update could not be read.");
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1) {
+    return core::fail("The update's signature could not be checked.");
+  }
+  std::array<char, 1 << 16> buffer;
+  while (in) {
+    in.read(buffer.data(), buffer.size());
+    if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return core::fail("The downloaded update could not be read.");
+  std::string digest(64, '\0');
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(digest.data()), &size) != 1 || size != 64) {
+    return core::fail("The update's signature could not be checked.");
+  }
+  return digest;
+}
+
+}  // namespace
+
+core::Result<MinisignKey> parse_minisign_key(std::string_view text) {
+  const std::string bad = "This build's update key is not a minisign public key.";
+  const auto whole = file_text(text);
+  if (!whole) return core::fail(bad);
+  const auto lines = lines_of(*whole);
+  if (lines.size() < 2) return core::fail(bad);
+  const auto raw = base64_decode(lines[1]);
+  if (!raw || raw->size() != 42 || !raw->starts_with("Ed")) return core::fail(bad);
+  return MinisignKey{raw->substr(2, 8), raw->substr(10, 32)};
+}
+
+core::Status verify_minisign(const std::filesystem::path& file, std::string_view signature, const MinisignKey& key) {
+  const auto whole = file_text(signature);
+  if (!whole) return core::fail(std::string(kBadSignature));
+  const auto lines = lines_of(*whole);
+  if (lines.size() < 4 || !lines[2].starts_with(kTrustedPrefix)) return core::fail(std::string(kBadSignature));
+  const auto sig = base64_decode(lines[1]);
+  const auto global = base64_decode(lines[3]);
+  if (!sig || sig->size() != 74 || !global || global->size() != 64) return core::fail(std::string(kBadSignature));
+  const std::string algorithm = sig->substr(0, 2);
+  const std::string key_id = sig->substr(2, 8);
+  const std::string file_signature = sig->substr(10, 64);
+  if (key_id != key.key_id) return core::fail(std::string(kBadSignature));
+
+  std::string message;
+  if (algorithm == "ED") {
+    message = TRY(blake2b512_of(file));
+  } else if (algorithm == "Ed") {
+    message = TRY(read_whole(file));
+  } else {
+    return core::fail(std::string(kBadSignature));
+  }
+  if (!ed25519_verify(key.public_key, message, file_signature)) return core::fail(std::string(kBadSignature));
+
+  // The trusted comment (which names the file and its time) is bound to the
+  // file's signature by a second signature over both.
+  const std::string_view trusted = lines[2].substr(kTrustedPrefix.size());
+  if (!ed25519_verify(key.public_key, file_signature + std::string(trusted), *global)) {
+    return core::fail(std::string(kBadSignature));
+  }
+  return {};
+}
+
+}  // namespace shell
