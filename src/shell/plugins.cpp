@@ -59,8 +59,9 @@ void run_shell_command(ShellHost& host, const Caller& caller, const Invocation& 
     host.reveal(std::move(list), reply);
   } else if (command == op::kRestart) {
     host.restart(reply);
+  } else if (command.starts_with("plugin:updater|")) {
+    host.update(invocation);
   } else {
-    // The updater's operations: granted, but there is nowhere to update from.
     reply.send(Answer::error(std::string(kNoUpdates)));
   }
 }

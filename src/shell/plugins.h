@@ -25,6 +25,9 @@ class ShellHost {
   virtual void reveal(std::vector<std::string> paths, Reply reply) = 0;
   // Runs the exit handler and starts the program again.
   virtual void restart(Reply reply) = 0;
+  // The updater's operations, already allowed. A build without an update
+  // endpoint and key has none.
+  virtual void update(const Invocation& invocation) { invocation.reply.send(Answer::error(std::string(kNoUpdates))); }
 };
 
 

@@ -14,6 +14,7 @@
 
 #include "minisign_tool.h"
 #include "shell/update_signature.h"
+#include "shell/updater_plugin.h"
 #include "temp_dir.h"
 
 namespace shell {
@@ -362,6 +363,59 @@ TEST(UpdateAnswer, RefusesAnswersThatAreNotADescription) {
   auto elsewhere = read_update_answer(R"({"version":"1.4.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})", c);
   ASSERT_TRUE(elsewhere);
   EXPECT_FALSE(elsewhere->has_value());
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+struct Answered {
+  Answer answer;
+  Invocation call(std::string command, nlohmann::json args) {
+    return Invocation{std::move(command), std::move(args), {}, Reply([this](Answer a) { answer = std::move(a); })};
+  }
+};
+
+// The page's road through the operations: a check gives a number for the
+// offer, the download a number for the file, the install takes both.
+TEST_F(UpdaterFlow, ThePagesOperationsReferToOffersAndDownloadsByNumber) {
+  UpdaterPlugin plugin(config());
+  std::vector<nlohmann::json> events;
+  const auto emit = [&](std::string_view name, const nlohmann::json& payload) {
+    EXPECT_EQ(name, kDownloadEvent);
+    events.push_back(payload);
+  };
+  Answered out;
+  plugin.run(out.call("plugin:updater|check", {{"headers", nlohmann::json::array({nlohmann::json::array({"x-lumvaro-key", "k"})})}, {"timeout", 20000}}), emit);
+  ASSERT_EQ(out.answer.kind, Answer::Kind::Json) << out.answer.text;
+  const auto offer = nlohmann::json::parse(out.answer.text);
+  EXPECT_EQ(offer.at("version"), "1.3.7");
+  EXPECT_EQ(offer.at("rawJson").at("rule"), "required");
+
+  plugin.run(out.call("plugin:updater|install", {{"rid", offer.at("rid")}, {"bytesRid", 999}}), emit);
+  EXPECT_EQ(out.answer.kind, Answer::Kind::Error);
+
+  plugin.run(out.call("plugin:updater|download", {{"rid", offer.at("rid")}, {"onEvent", 7}}), emit);
+  ASSERT_EQ(out.answer.kind, Answer::Kind::Json) << out.answer.text;
+  const auto bytes = nlohmann::json::parse(out.answer.text);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front(), nlohmann::json::parse(R"({"id":7,"event":"Started","data":{"contentLength":29}})"));
+  EXPECT_EQ(events.back().at("event"), "Progress");
+
+  plugin.run(out.call("plugin:updater|install", {{"rid", offer.at("rid")}, {"bytesRid", bytes}}), emit);
+  ASSERT_EQ(out.answer.kind, Answer::Kind::Json) << out.answer.text;
+  EXPECT_EQ(run(program), "lumvaro 1.3.7\n");
+}
+
+TEST_F(UpdaterFlow, AnUnknownOfferIsRefused) {
+  UpdaterPlugin plugin(config());
+  Answered out;
+  for (const auto* command : {"plugin:updater|download", "plugin:updater|download_and_install"}) {
+    plugin.run(out.call(command, {{"rid", 12}}), {});
+    EXPECT_EQ(out.answer.kind, Answer::Kind::Error) << command;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "shell/command_protocol.h"
 #include "shell/page_files.h"
 #include "shell/plugins.h"
+#include "shell/updater_plugin.h"
 
 namespace shell {
 
@@ -201,7 +202,13 @@ class WindowShell final : public ShellHost {
         invoke_(std::move(invoke)),
         setup_(std::move(setup)),
         on_event_(std::move(on_event)),
-        gate_(std::move(gate)) {}
+        gate_(std::move(gate)) {
+    // Read once now, while it still names this program's file.
+    auto config = build_updater_config();
+    if (!config.endpoint.empty() && !config.public_key.empty()) {
+      updater_ = std::make_shared<UpdaterPlugin>(std::move(config));
+    }
+  }
 
   void build();
   void start();
@@ -218,6 +225,7 @@ class WindowShell final : public ShellHost {
   void open_url(std::string address, Reply reply) override;
   void reveal(std::vector<std::string> paths, Reply reply) override;
   void restart(Reply reply) override;
+  void update(const Invocation& invocation) override;
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -247,6 +255,7 @@ class WindowShell final : public ShellHost {
   void show_start_failure(const std::string& sentence);
 
   AppHandle app_;
+  std::shared_ptr<UpdaterPlugin> updater_;
   const WindowOptions& options_;
   InvokeHandler invoke_;
   SetupHook setup_;
@@ -780,8 +789,19 @@ void WindowShell::open_folder_of(const std::string& path, const Reply& reply) {
   reply.send(Answer::null());
 }
 
+void WindowShell::update(const Invocation& invocation) {
+  if (!updater_) return ShellHost::update(invocation);
+  // Network and disk work: never on the window's thread.
+  app_.runtime().spawn_blocking([updater = updater_, app = app_, invocation] {
+    updater->run(invocation, [&app](std::string_view event, const nlohmann::json& payload) { app.emit(event, payload); });
+  });
+}
+
 void WindowShell::restart(Reply reply) {
-  constexpr const char* kSelf = "/proc/self/exe";
+  // The program's file as it was at start: after an update has put a new
+  // file in its place, the kernel's own link still names the old one.
+  const std::string self = program_file().empty() ? std::string("/proc/self/exe") : program_file().string();
+  const char* kSelf = self.c_str();
   if (access(kSelf, X_OK) != 0) {
     return reply.send(Answer::error(fmt::format("Lumvaro cannot start again: {}", std::strerror(errno))));
   }
