@@ -8,11 +8,14 @@ namespace backoffice {
 namespace {
 
 constexpr const char* kListStockSql =
-    "SELECT *, qty <= min_qty AS low FROM stock_items ORDER BY qty <= min_qty DESC, name";
+    "SELECT id, name, unit, qty, min_qty, cost, qty <= min_qty AS low FROM stock_items "
+    "ORDER BY qty <= min_qty DESC, name";
 constexpr const char* kInsertMoveSql =
     "INSERT INTO stock_moves (stock_item_id, qty, reason, ref_id, note) VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr const char* kChangeQtySql = "UPDATE stock_items SET qty = qty + ?1 WHERE id=?2";
-constexpr const char* kStockMovesSql = "SELECT * FROM stock_moves WHERE stock_item_id = ?1 ORDER BY id DESC LIMIT 300";
+constexpr const char* kStockMovesSql =
+    "SELECT id, stock_item_id, qty, reason, ref_id, note, created_at FROM stock_moves WHERE stock_item_id = ?1 "
+    "ORDER BY id DESC LIMIT 300";
 constexpr const char* kRecipeSql = "SELECT variant_id, stock_item_id, qty FROM recipes WHERE item_id=?1 ORDER BY id";
 constexpr const char* kDeleteRecipeSql = "DELETE FROM recipes WHERE item_id=?1";
 constexpr const char* kInsertRecipeLineSql =

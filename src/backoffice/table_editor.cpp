@@ -31,21 +31,23 @@ constexpr std::array kPrinterColumns = {"name"sv, "host"sv, "port"sv, "paper_wid
 constexpr std::array kCustomerColumns = {"phone"sv, "name"sv, "address"sv, "notes"sv};
 
 const std::array<CrudTable, 10> kCrudTables = {{
-    {"addon_groups", kAddonGroupColumns, std::nullopt, "name"},
-    {"addons", kAddonColumns, std::nullopt, "group_id, sort, id"},
-    {"coupons", kCouponColumns, std::nullopt, "id DESC"},
-    {"expenses", kExpenseColumns, "date", "date DESC, id DESC"},
-    {"cash_moves", kCashMoveColumns, "date", "id DESC"},
-    {"reservations", kReservationColumns, "date(reserved_for)", "reserved_for"},
-    {"stock_items", kStockItemColumns, std::nullopt, "name"},
-    {"vendors", kVendorColumns, std::nullopt, "name"},
-    {"printers", kPrinterColumns, std::nullopt, "name"},
-    {"customers", kCustomerColumns, std::nullopt, "name"},
+    {"addon_groups", kAddonGroupColumns, std::nullopt, "name", "id, name, min_select, max_select"},
+    {"addons", kAddonColumns, std::nullopt, "group_id, sort, id", "id, group_id, name, price, available, sort"},
+    {"coupons", kCouponColumns, std::nullopt, "id DESC",
+     "id, code, kind, value, min_bill, auto_apply, start_time, end_time, days, valid_from, valid_to, active"},
+    {"expenses", kExpenseColumns, "date", "date DESC, id DESC", "id, date, category, amount, mode, note, user_id"},
+    {"cash_moves", kCashMoveColumns, "date", "id DESC", "id, date, kind, amount, reason, note, user_id, created_at"},
+    {"reservations", kReservationColumns, "date(reserved_for)", "reserved_for",
+     "id, customer_name, phone, pax, table_id, reserved_for, note, status"},
+    {"stock_items", kStockItemColumns, std::nullopt, "name", "id, name, unit, qty, min_qty, cost"},
+    {"vendors", kVendorColumns, std::nullopt, "name", "id, name, phone, gstin, address"},
+    {"printers", kPrinterColumns, std::nullopt, "name", "id, name, host, port, paper_width"},
+    {"customers", kCustomerColumns, std::nullopt, "name", "id, phone, name, address, notes, created_at"},
 }};
 
 // Templates filled only with whitelist names and parameter numbers.
-constexpr const char* kListFilteredSql = "SELECT * FROM {} WHERE {} BETWEEN ?1 AND ?2 ORDER BY {}";
-constexpr const char* kListWholeSql = "SELECT * FROM {} ORDER BY {}";
+constexpr const char* kListFilteredSql = "SELECT {} FROM {} WHERE {} BETWEEN ?1 AND ?2 ORDER BY {}";
+constexpr const char* kListWholeSql = "SELECT {} FROM {} ORDER BY {}";
 constexpr const char* kAssignmentSql = "{} = ?{}";
 constexpr const char* kUpdateSql = "UPDATE {} SET {} WHERE id = ?{}";
 constexpr const char* kPlaceholderSql = "?{}";
@@ -96,11 +98,12 @@ db::Value crud_value(const nlohmann::json& value) {
 core::Result<nlohmann::json> crud_list(db::Connection& conn, const CrudTable& table,
                                        const std::optional<std::string>& from, const std::optional<std::string>& to) {
   if (from && to && table.date_column) {
-    const std::string sql = fmt::format(fmt::runtime(kListFilteredSql), table.name, *table.date_column, table.order);
+    const std::string sql =
+        fmt::format(fmt::runtime(kListFilteredSql), table.listed, table.name, *table.date_column, table.order);
     const db::Value params[] = {*from, *to};
     return nlohmann::json(TRY(core::query_json(conn, sql, params)));
   }
-  const std::string sql = fmt::format(fmt::runtime(kListWholeSql), table.name, table.order);
+  const std::string sql = fmt::format(fmt::runtime(kListWholeSql), table.listed, table.name, table.order);
   return nlohmann::json(TRY(core::query_json(conn, sql)));
 }
 

@@ -23,6 +23,7 @@ struct CrudTable {
   std::span<const std::string_view> columns;  // written by crud_save, in this order
   std::optional<std::string_view> date_column;  // an SQL expression crud_list filters on
   std::string_view order;  // the ORDER BY of crud_list
+  std::string_view listed;  // the columns crud_list answers, by name
 };
 
 // The row argument of crud_save: any JSON object.

@@ -62,6 +62,19 @@ class TableEditorTest : public test::EditorStockDb {
   }
 };
 
+// A list answers every column of its table, as stored.
+TEST_F(TableEditorTest, ListsNameEveryColumnOfTheirTable) {
+  for (const char* name : {"addon_groups", "addons", "coupons", "expenses", "cash_moves", "reservations",
+                           "stock_items", "vendors", "printers", "customers"}) {
+    const auto table = crud_table_description(name);
+    ASSERT_TRUE(table) << name;
+    const std::string stored =
+        rows(fmt::format("SELECT group_concat(name, ', ') FROM (SELECT name FROM pragma_table_info('{}') ORDER BY cid)",
+                         name));
+    EXPECT_EQ((*table)->listed, stored) << name;
+  }
+}
+
 TEST_F(TableEditorTest, AnIntegerIdUpdatesAnythingElseInserts) {
   exec("INSERT INTO vendors (id, name) VALUES (5, 'Five')");
   const std::string big = "9223372036854775808";
