@@ -55,6 +55,8 @@ std::optional<AppContext> generate_context_on_big_stack() {
         try {
           j->context = generate_context();
         } catch (...) {
+          // An exception must not cross the thread's C entry; the failure is
+          // told on standard error once the thread is joined.
           j->failed = true;
         }
         return nullptr;

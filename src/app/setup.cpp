@@ -88,7 +88,11 @@ void import_crash_reports(db::Connection& conn, const fs::path& dir) {
     if (ec) break;
     const fs::path entry = it->path();
     if (auto text = read_utf8(entry); text && core::json_read::parse_json(*text)) {
-      (void)db::execute(conn, kQueueCrashReportSql, *text);
+      // The file goes either way, so a report that cannot be queued is told
+      // on standard error rather than lost without a word.
+      if (auto queued = db::execute(conn, kQueueCrashReportSql, *text); !queued) {
+        fmt::print(stderr, "The crash report {} could not be queued: {}\n", entry.string(), queued.error());
+      }
     }
     // unlink, not remove: a folder in there stays.
     (void)::unlink(entry.c_str());

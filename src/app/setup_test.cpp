@@ -112,6 +112,21 @@ TEST(CrashImport, QueuesEveryJsonFileUnchangedAndDeletesEveryFile) {
   EXPECT_TRUE(fs::is_directory(reports / "sub"));  // folders stay
 }
 
+TEST(CrashImport, AReportThatCannotBeQueuedIsToldOnStandardError) {
+  TempDir dir;
+  const fs::path reports = dir / "crash-reports";
+  fs::create_directories(reports);
+  write_file(reports / "crash-1.json", R"({"kind":"crash"})");
+  auto conn = settings_db();
+  ASSERT_TRUE(conn.exec("CREATE TRIGGER refuse BEFORE INSERT ON telemetry_queue "
+                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  ::testing::internal::CaptureStderr();
+  import_crash_reports(conn, reports);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            fmt::format("The crash report {} could not be queued: disk full\n", (reports / "crash-1.json").string()));
+  EXPECT_FALSE(fs::exists(reports / "crash-1.json"));
+}
+
 TEST(CrashImport, MissingFolderIsNoError) {
   TempDir dir;
   auto conn = settings_db();

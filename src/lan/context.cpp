@@ -1,8 +1,28 @@
 #include "lan/context.h"
 
+#include <fmt/format.h>
+
+#include <exception>
 #include <stdexcept>
 
+#include "core/dispatcher.h"
+
 namespace lan {
+
+namespace {
+
+template <class F>
+void send_recorded(std::string_view event, F send) {
+  try {
+    send();
+  } catch (const std::exception& e) {
+    core::report_fatal(e.what(), fmt::format("event {}", event));
+  } catch (...) {
+    core::report_fatal("unknown", fmt::format("event {}", event));
+  }
+}
+
+}  // namespace
 
 core::AppState& LanContext::state() const {
   auto state = app.state<core::AppState>();
@@ -11,18 +31,18 @@ core::AppState& LanContext::state() const {
   return *state;
 }
 
-void emit_data_changed(const shell::AppHandle& app) {
-  try {
-    app.emit("data-changed", nullptr);
-  } catch (...) {
-  }
+void emit_event(const shell::AppHandle& app, std::string_view event, const nlohmann::json& payload) {
+  send_recorded(event, [&] {
+    if (app) app.emit(event, payload);
+  });
 }
 
+void emit_data_changed(const shell::AppHandle& app) { emit_event(app, "data-changed", nullptr); }
+
 void emit_json_text(const shell::AppHandle& app, std::string_view event, const std::string& json_text) {
-  try {
+  send_recorded(event, [&] {
     if (app) app.emit_json_text(event, json_text);
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace lan

@@ -24,8 +24,13 @@ struct LanContext {
   core::AppState& state() const;
 };
 
-// Tells every window of the page that data changed (payload null). A failure
-// to send is ignored: the change itself is already committed.
+// The events of the page's windows go out after the change is committed, so a
+// failure to send one must not turn the phone's answer into a failure: it is
+// recorded as a crash report and the route answers as usual.
+
+// Sends an event with a JSON payload.
+void emit_event(const shell::AppHandle& app, std::string_view event, const nlohmann::json& payload);
+// Tells every window of the page that data changed (payload null).
 void emit_data_changed(const shell::AppHandle& app);
 // Sends an event whose payload is a JSON text written by a record writer, so
 // the page receives exactly those bytes, key order included.

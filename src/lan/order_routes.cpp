@@ -57,10 +57,7 @@ Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
   if (!saved) return text_response(refusal_status(saved.error().kind), saved.error().text);
 
   // The events go out with the lock released and before the reply.
-  try {
-    ctx.app.emit("lan-order", lan_order_event(*saved, *user));
-  } catch (...) {
-  }
+  emit_event(ctx.app, "lan-order", lan_order_event(*saved, *user));
   emit_data_changed(ctx.app);
   return json_response(orders::serialize_order(*saved));
 }

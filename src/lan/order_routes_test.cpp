@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
+#include "core/dispatcher.h"
 #include "lan/lan_test_support.h"
 #include "orders/commands.h"
 
@@ -128,6 +131,25 @@ TEST_F(OrderRoutes, SendsTheOrderEventThenDataChangedWithTheExactPayload) {
   save(kOwnerPin, takeaway);
   ASSERT_EQ(events().size(), 2u);
   EXPECT_EQ(json::parse(events()[0].payload)["tableName"], nullptr);
+}
+
+// The order is saved before the windows are told: a failure to tell them is
+// recorded, and the phone still gets its order.
+TEST_F(OrderRoutes, AnEventThatCannotBeSentIsRecordedAndTheSaveStillAnswers) {
+  static std::mutex reported_mutex;
+  static std::vector<std::string> reported;
+  reported.clear();
+  core::set_fatal_reporter([](std::string_view message, std::string_view location) {
+    std::lock_guard lock(reported_mutex);
+    reported.push_back(fmt::format("{} @ {}", message, location));
+  });
+  app_.core().event_sink = [](std::string_view, const std::string&) { throw std::runtime_error("window gone"); };
+
+  auto order = save(kCaptainPin, order_body(std::nullopt));
+  core::set_fatal_reporter(nullptr);
+  EXPECT_EQ(order["status"], "running");
+  std::lock_guard lock(reported_mutex);
+  EXPECT_EQ(reported, (std::vector<std::string>{"window gone @ event lan-order", "window gone @ event data-changed"}));
 }
 
 TEST_F(OrderRoutes, RefusesWhatAWaiterMayNotChange) {

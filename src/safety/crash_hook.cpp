@@ -361,6 +361,7 @@ std::string current_exception_message() {
   } catch (const char* text) {
     return text ? text : kNoMessage;
   } catch (...) {
+    // Something thrown that is not a text of any kind: the report says so.
   }
   return kNoMessage;
 }
@@ -370,6 +371,8 @@ std::string current_exception_message() {
   try {
     write_report(current_exception_message(), kTerminateLocation);
   } catch (...) {
+    // The report could not be written and there is nowhere left to record
+    // that: the process is ending either way.
   }
   if (g_previous_terminate) g_previous_terminate();
   std::abort();

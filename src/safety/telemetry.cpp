@@ -1,5 +1,7 @@
 #include "safety/telemetry.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "base/text.h"
@@ -50,10 +52,15 @@ void record_telemetry(db::Connection& conn, std::string_view kind, std::string_v
                       std::string_view stack, const nlohmann::json& context) {
   const std::string text = payload_text(kind, cut_text(message, kMessageMaxChars), cut_text(stack, kStackMaxChars),
                                         context, unix_now_string());
-  (void)db::execute(conn, kInsertReportSql, text);
+  // No caller waits on a report, but a lost one is told on standard error.
+  if (auto queued = db::execute(conn, kInsertReportSql, text); !queued) {
+    fmt::print(stderr, "A {} report could not be queued: {}\n", kind, queued.error());
+  }
   // Trim even when the insert failed: the queue must not grow without bound
   // while the page is offline for weeks.
-  (void)db::execute(conn, kTrimQueueSql, kQueueMaxRows);
+  if (auto trimmed = db::execute(conn, kTrimQueueSql, kQueueMaxRows); !trimmed) {
+    fmt::print(stderr, "The report queue could not be trimmed: {}\n", trimmed.error());
+  }
 }
 
 std::string normalize_kind(std::string_view kind) {

@@ -91,6 +91,15 @@ TEST_F(TelemetryTest, RecordStoresThePayloadWithTheCurrentTime) {
             payload_text("unclean_exit", "Lumvaro did not close normally last time", "", context, occurred_at));
 }
 
+TEST_F(TelemetryTest, AReportThatCannotBeQueuedIsToldOnStandardError) {
+  ASSERT_TRUE(conn_.exec("CREATE TRIGGER refuse BEFORE INSERT ON telemetry_queue "
+                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  ::testing::internal::CaptureStderr();
+  record_telemetry(conn_, "unclean_exit", "Lumvaro did not close normally last time", "", json::object());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "A unclean_exit report could not be queued: disk full\n");
+  EXPECT_TRUE(rows().empty());
+}
+
 TEST_F(TelemetryTest, RecordCutsMessageAndStackByCharacters) {
   struct Case {
     std::string label;
