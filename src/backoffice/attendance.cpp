@@ -37,4 +37,15 @@ core::Result<nlohmann::json> list_attendance(db::Connection& conn, const std::st
   return nlohmann::json(TRY(core::query_json(conn, kListAttendanceSql, params)));
 }
 
+
+core::Result<std::string> check_in_out(core::AppState& state, std::int64_t user_id) {
+  auto locked = state.lock();
+  return check_in_out(locked.db(), user_id);
+}
+
+core::Result<nlohmann::json> list_attendance(core::AppState& state, const std::string& from, const std::string& to) {
+  auto locked = state.lock();
+  return list_attendance(locked.db(), from, to);
+}
+
 }  // namespace backoffice

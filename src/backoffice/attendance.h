@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 
 namespace backoffice {
@@ -16,5 +17,9 @@ core::Result<std::string> check_in_out(db::Connection& conn, std::int64_t user_i
 // Shifts that began on the days `from` to `to`, latest start first, with the
 // minutes worked (an open shift counts up to now).
 core::Result<nlohmann::json> list_attendance(db::Connection& conn, const std::string& from, const std::string& to);
+
+// The commands: each holds the database lock for the whole of its work.
+core::Result<std::string> check_in_out(core::AppState& state, std::int64_t user_id);
+core::Result<nlohmann::json> list_attendance(core::AppState& state, const std::string& from, const std::string& to);
 
 }  // namespace backoffice

@@ -34,4 +34,15 @@ core::Result<nlohmann::json> list_audit(db::Connection& conn, const std::string&
   return nlohmann::json(TRY(core::query_json(conn, kListAuditSql, params)));
 }
 
+
+core::Status insert_audit_entry(core::AppState& state, const AuditInput& entry) {
+  auto locked = state.lock();
+  return insert_audit_entry(locked.db(), entry);
+}
+
+core::Result<nlohmann::json> list_audit(core::AppState& state, const std::string& from, const std::string& to) {
+  auto locked = state.lock();
+  return list_audit(locked.db(), from, to);
+}
+
 }  // namespace backoffice

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 
 namespace backoffice {
@@ -25,5 +26,9 @@ struct AuditInput {
 core::Status insert_audit_entry(db::Connection& conn, const AuditInput& entry);
 // Entries recorded on the days `from` to `to` (year-month-day), newest first.
 core::Result<nlohmann::json> list_audit(db::Connection& conn, const std::string& from, const std::string& to);
+
+// The commands: each holds the database lock for the whole of its work.
+core::Status insert_audit_entry(core::AppState& state, const AuditInput& entry);
+core::Result<nlohmann::json> list_audit(core::AppState& state, const std::string& from, const std::string& to);
 
 }  // namespace backoffice

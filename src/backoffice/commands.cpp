@@ -32,16 +32,13 @@ void register_commands(core::Dispatcher& d) {
   auto signed_in = std::make_shared<SignedIn>();
 
   d.add("login", command<std::string>({"pin"}, [signed_in](Call& c, std::string pin) -> Result<RawJson> {
-          auto db = c.state->lock();
-          return user_answer(TRY(login(*db, *signed_in, pin)));
+          return user_answer(TRY(login(*c.state, *signed_in, pin)));
         }));
   d.add("verify_approver", command<std::string>({"pin"}, [](Call& c, std::string pin) -> Result<RawJson> {
-          auto db = c.state->lock();
-          return user_answer(TRY(verify_approver(*db, pin)));
+          return user_answer(TRY(verify_approver(*c.state, pin)));
         }));
   d.add("list_users", command<>({}, [](Call& c) -> Result<RawJson> {
-          auto db = c.state->lock();
-          const auto users = TRY(list_users(*db));
+          const auto users = TRY(list_users(*c.state));
           std::string text = "[";
           for (const auto& user : users) {
             if (text.size() > 1) text += ',';
@@ -53,30 +50,25 @@ void register_commands(core::Dispatcher& d) {
   d.add("save_user", command<core::User, OptText, OptInt>(
                          {"user", "pin", "editorId"},
                          [signed_in](Call& c, core::User user, OptText pin, OptInt editor_id) -> core::Status {
-                           auto db = c.state->lock();
-                           return upsert_user(*db, *signed_in, user, pin, editor_id);
+                           return upsert_user(*c.state, *signed_in, user, pin, editor_id);
                          }));
   d.add("log_audit", command<std::string, OptInt, OptInt, OptText, OptInt, OptInt>(
                          {"action", "orderId", "amount", "detail", "userId", "approvedBy"},
                          [](Call& c, std::string action, OptInt order_id, OptInt amount, OptText detail,
                             OptInt user_id, OptInt approved_by) -> core::Status {
-                           auto db = c.state->lock();
-                           return insert_audit_entry(*db, AuditInput{std::move(action), order_id, amount,
+                           return insert_audit_entry(*c.state, AuditInput{std::move(action), order_id, amount,
                                                                      std::move(detail), user_id, approved_by});
                          }));
   d.add("list_audit", command<std::string, std::string>(
                           {"from", "to"}, [](Call& c, std::string from, std::string to) -> Result<json> {
-                            auto db = c.state->lock();
-                            return list_audit(*db, from, to);
+                            return list_audit(*c.state, from, to);
                           }));
   d.add("check_in_out", command<std::int64_t>({"userId"}, [](Call& c, std::int64_t user_id) -> Result<json> {
-          auto db = c.state->lock();
-          return json(TRY(check_in_out(*db, user_id)));
+          return json(TRY(check_in_out(*c.state, user_id)));
         }));
   d.add("list_attendance", command<std::string, std::string>(
                                {"from", "to"}, [](Call& c, std::string from, std::string to) -> Result<json> {
-                                 auto db = c.state->lock();
-                                 return list_attendance(*db, from, to);
+                                 return list_attendance(*c.state, from, to);
                                }));
   register_table_editor_stock_and_recipe_commands(d);
   register_day_purchase_and_search_commands(d);

@@ -20,52 +20,44 @@ using OptText = std::optional<std::string>;
 
 void register_table_editor_stock_and_recipe_commands(core::Dispatcher& d) {
   // The table is looked up before the database lock is taken.
-  d.add("crud_list", command<std::string, OptText, OptText>(
-                         {"table", "from", "to"}, [](Call& c, std::string table, OptText from, OptText to) -> Result<json> {
-                           const CrudTable* description = TRY(crud_table_description(table));
-                           auto db = c.state->lock();
-                           return crud_list(*db, *description, from, to);
-                         }));
+  d.add("crud_list",
+        command<std::string, OptText, OptText>(
+            {"table", "from", "to"}, [](Call& c, std::string table, OptText from, OptText to) -> Result<json> {
+              const CrudTable* description = TRY(crud_table_description(table));
+              return crud_list(*c.state, *description, from, to);
+            }));
   d.add("crud_save", command<std::string, CrudRow>({"table", "row"}, [](Call& c, std::string table, CrudRow row) -> Result<json> {
           const CrudTable* description = TRY(crud_table_description(table));
-          auto db = c.state->lock();
-          return json(TRY(crud_save(*db, *description, row.value)));
+          return json(TRY(crud_save(*c.state, *description, row.value)));
         }));
   d.add("crud_delete", command<std::string, std::int64_t>(
                            {"table", "id"}, [](Call& c, std::string table, std::int64_t id) -> core::Status {
                              const CrudTable* description = TRY(crud_table_description(table));
-                             auto db = c.state->lock();
-                             return crud_delete(*db, *description, id);
+                             return crud_delete(*c.state, *description, id);
                            }));
 
   d.add("list_stock", command<>({}, [](Call& c) -> Result<json> {
-          auto db = c.state->lock();
-          return list_stock(*db);
+          return list_stock(*c.state);
         }));
   d.add("adjust_stock", command<std::int64_t, double, std::string, std::string>(
                             {"stockItemId", "qty", "reason", "note"},
                             [](Call& c, std::int64_t stock_item_id, double qty, std::string reason,
                                std::string note) -> core::Status {
-                              auto db = c.state->lock();
-                              return apply_stock_adjustment(*db, stock_item_id, qty, reason, note);
+                              return apply_stock_adjustment(*c.state, stock_item_id, qty, reason, note);
                             }));
   d.add("stock_moves", command<std::int64_t>({"stockItemId"}, [](Call& c, std::int64_t stock_item_id) -> Result<json> {
-          auto db = c.state->lock();
-          return stock_moves(*db, stock_item_id);
+          return stock_moves(*c.state, stock_item_id);
         }));
   d.add("get_recipe", command<std::int64_t>({"itemId"}, [](Call& c, std::int64_t item_id) -> Result<RawJson> {
-          auto db = c.state->lock();
-          return RawJson{recipe_json(TRY(get_recipe(*db, item_id)))};
+          return RawJson{recipe_json(TRY(get_recipe(*c.state, item_id)))};
         }));
   d.add("save_recipe", command<std::int64_t, std::vector<RecipeLine>>(
                            {"itemId", "lines"},
                            [](Call& c, std::int64_t item_id, std::vector<RecipeLine> lines) -> core::Status {
-                             auto db = c.state->lock();
-                             return save_recipe(*db, item_id, lines);
+                             return save_recipe(*c.state, item_id, lines);
                            }));
   d.add("recipe_item_ids", command<>({}, [](Call& c) -> Result<json> {
-          auto db = c.state->lock();
-          return json(TRY(recipe_item_ids(*db)));
+          return json(TRY(recipe_item_ids(*c.state)));
         }));
 }
 

@@ -123,4 +123,16 @@ core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const 
   return {};
 }
 
+
+core::Result<std::vector<core::User>> list_users(core::AppState& state) {
+  auto locked = state.lock();
+  return list_users(locked.db());
+}
+
+core::Status upsert_user(core::AppState& state, const SignedIn& signed_in, const core::User& user,
+                         const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id) {
+  auto locked = state.lock();
+  return upsert_user(locked.db(), signed_in, user, pin, editor_id);
+}
+
 }  // namespace backoffice

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 #include "core/pin.h"
 
@@ -39,6 +40,11 @@ core::Result<std::vector<core::User>> list_users(db::Connection& conn);
 // Adds (no id) or changes a staff member. `pin` none or blank keeps the
 // stored PIN; `editor_id` is the staff member the page says makes the change.
 core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
+                         const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id);
+
+// The commands: each holds the database lock for the whole of its work.
+core::Result<std::vector<core::User>> list_users(core::AppState& state);
+core::Status upsert_user(core::AppState& state, const SignedIn& signed_in, const core::User& user,
                          const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id);
 
 }  // namespace backoffice

@@ -91,6 +91,38 @@ std::string recipe_json(const std::vector<RecipeLine>& lines) {
   return core::write_json(out);
 }
 
+
+core::Result<nlohmann::json> list_stock(core::AppState& state) {
+  auto locked = state.lock();
+  return list_stock(locked.db());
+}
+
+core::Status apply_stock_adjustment(core::AppState& state, std::int64_t stock_item_id, double qty,
+                                    const std::string& reason, const std::string& note) {
+  auto locked = state.lock();
+  return apply_stock_adjustment(locked.db(), stock_item_id, qty, reason, note);
+}
+
+core::Result<nlohmann::json> stock_moves(core::AppState& state, std::int64_t stock_item_id) {
+  auto locked = state.lock();
+  return stock_moves(locked.db(), stock_item_id);
+}
+
+core::Result<std::vector<RecipeLine>> get_recipe(core::AppState& state, std::int64_t item_id) {
+  auto locked = state.lock();
+  return get_recipe(locked.db(), item_id);
+}
+
+core::Status save_recipe(core::AppState& state, std::int64_t item_id, const std::vector<RecipeLine>& lines) {
+  auto locked = state.lock();
+  return save_recipe(locked.db(), item_id, lines);
+}
+
+core::Result<std::vector<std::int64_t>> recipe_item_ids(core::AppState& state) {
+  auto locked = state.lock();
+  return recipe_item_ids(locked.db());
+}
+
 }  // namespace backoffice
 
 namespace core::json_read {

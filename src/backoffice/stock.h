@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 #include "core/json_read.h"
 
@@ -51,6 +52,15 @@ core::Result<std::vector<std::int64_t>> recipe_item_ids(db::Connection& conn);
 core::Result<RecipeLine> map_recipe_rows(const db::Statement& row);
 // Compact JSON with the keys variantId, stockItemId, qty in this order.
 std::string recipe_json(const std::vector<RecipeLine>& lines);
+
+// The commands: each holds the database lock for the whole of its work.
+core::Result<nlohmann::json> list_stock(core::AppState& state);
+core::Status apply_stock_adjustment(core::AppState& state, std::int64_t stock_item_id, double qty,
+                                    const std::string& reason, const std::string& note);
+core::Result<nlohmann::json> stock_moves(core::AppState& state, std::int64_t stock_item_id);
+core::Result<std::vector<RecipeLine>> get_recipe(core::AppState& state, std::int64_t item_id);
+core::Status save_recipe(core::AppState& state, std::int64_t item_id, const std::vector<RecipeLine>& lines);
+core::Result<std::vector<std::int64_t>> recipe_item_ids(core::AppState& state);
 
 }  // namespace backoffice
 

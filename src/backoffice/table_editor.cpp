@@ -159,6 +159,22 @@ core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int6
   return {};
 }
 
+core::Result<nlohmann::json> crud_list(core::AppState& state, const CrudTable& table,
+                                       const std::optional<std::string>& from, const std::optional<std::string>& to) {
+  auto locked = state.lock();
+  return crud_list(locked.db(), table, from, to);
+}
+
+core::Result<std::int64_t> crud_save(core::AppState& state, const CrudTable& table, const nlohmann::json& row) {
+  auto locked = state.lock();
+  return crud_save(locked.db(), table, row);
+}
+
+core::Status crud_delete(core::AppState& state, const CrudTable& table, std::int64_t id) {
+  auto locked = state.lock();
+  return crud_delete(locked.db(), table, id);
+}
+
 }  // namespace backoffice
 
 namespace core::json_read {

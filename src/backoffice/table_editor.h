@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 #include "core/json_read.h"
 
@@ -47,6 +48,12 @@ core::Result<nlohmann::json> crud_list(db::Connection& conn, const CrudTable& ta
 // one; answers the row's id.
 core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row);
 core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id);
+
+// The commands: each holds the database lock for the whole of its work.
+core::Result<nlohmann::json> crud_list(core::AppState& state, const CrudTable& table,
+                                       const std::optional<std::string>& from, const std::optional<std::string>& to);
+core::Result<std::int64_t> crud_save(core::AppState& state, const CrudTable& table, const nlohmann::json& row);
+core::Status crud_delete(core::AppState& state, const CrudTable& table, std::int64_t id);
 
 }  // namespace backoffice
 

@@ -16,38 +16,32 @@ using nlohmann::json;
 
 void register_customer_commands(core::Dispatcher& d) {
   d.add("find_customer", command<std::string>({"phone"}, [](Call& c, std::string phone) -> Result<json> {
-          auto db = c.state->lock();
-          return find_customer(*db, phone);
+          return find_customer(*c.state, phone);
         }));
   d.add("list_customers", command<std::string>({"query"}, [](Call& c, std::string query) -> Result<json> {
-          auto db = c.state->lock();
-          return list_customers(*db, query);
+          return list_customers(*c.state, query);
         }));
   d.add("customer_orders",
         command<std::int64_t>({"customerId"}, [](Call& c, std::int64_t customer_id) -> Result<json> {
-          auto db = c.state->lock();
-          return customer_orders(*db, customer_id);
+          return customer_orders(*c.state, customer_id);
         }));
   d.add("list_dues", command<>({}, [](Call& c) -> Result<json> {
-          auto db = c.state->lock();
-          return list_dues(*db);
+          return list_dues(*c.state);
         }));
   d.add("receive_due", command<std::int64_t, std::string, std::int64_t>(
                            {"orderId", "mode", "amount"},
                            [](Call& c, std::int64_t order_id, std::string mode, std::int64_t amount) -> core::Status {
-                             auto db = c.state->lock();
-                             return receive_due(*db, order_id, mode, amount);
+                             return receive_due(*c.state, order_id, mode, amount);
                            }));
-  d.add("adjust_points", command<std::int64_t, std::int64_t, std::string>(
-                             {"customerId", "points", "note"},
-                             [](Call& c, std::int64_t customer_id, std::int64_t points, std::string note) -> Result<json> {
-                               auto db = c.state->lock();
-                               return json(TRY(adjust_points(*db, customer_id, points, note)));
-                             }));
+  d.add("adjust_points",
+        command<std::int64_t, std::int64_t, std::string>(
+            {"customerId", "points", "note"},
+            [](Call& c, std::int64_t customer_id, std::int64_t points, std::string note) -> Result<json> {
+              return json(TRY(adjust_points(*c.state, customer_id, points, note)));
+            }));
   d.add("loyalty_history",
         command<std::int64_t>({"customerId"}, [](Call& c, std::int64_t customer_id) -> Result<json> {
-          auto db = c.state->lock();
-          return loyalty_history(*db, customer_id);
+          return loyalty_history(*c.state, customer_id);
         }));
 }
 

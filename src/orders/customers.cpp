@@ -37,7 +37,8 @@ constexpr const char* kDuesSql =
 constexpr const char* kCreditBillSql = "SELECT total, credit_paid FROM orders WHERE id=?1 AND is_credit=1";
 constexpr const char* kInsertCreditPaymentSql =
     "INSERT INTO credit_payments (order_id, mode, amount) VALUES (?1, ?2, ?3)";
-constexpr const char* kRaiseCreditPaidSql = "UPDATE orders SET credit_paid = credit_paid + ?1, revision = revision + 1 WHERE id=?2";
+constexpr const char* kRaiseCreditPaidSql =
+    "UPDATE orders SET credit_paid = credit_paid + ?1, revision = revision + 1 WHERE id=?2";
 
 core::Result<nlohmann::json> rows(db::Connection& conn, std::string_view sql, std::span<const db::Value> params) {
   return nlohmann::json(TRY(core::query_json(conn, sql, params)));
@@ -82,6 +83,32 @@ core::Status receive_due(db::Connection& conn, std::int64_t order_id, const std:
   TRY(db::execute(conn, kInsertCreditPaymentSql, order_id, mode, amount));
   TRY(db::execute(conn, kRaiseCreditPaidSql, amount, order_id));
   return tx.commit();
+}
+
+
+core::Result<nlohmann::json> find_customer(core::AppState& state, std::string_view phone) {
+  auto locked = state.lock();
+  return find_customer(locked.db(), phone);
+}
+
+core::Result<nlohmann::json> list_customers(core::AppState& state, std::string_view query) {
+  auto locked = state.lock();
+  return list_customers(locked.db(), query);
+}
+
+core::Result<nlohmann::json> customer_orders(core::AppState& state, std::int64_t customer_id) {
+  auto locked = state.lock();
+  return customer_orders(locked.db(), customer_id);
+}
+
+core::Result<nlohmann::json> list_dues(core::AppState& state) {
+  auto locked = state.lock();
+  return list_dues(locked.db());
+}
+
+core::Status receive_due(core::AppState& state, std::int64_t order_id, const std::string& mode, std::int64_t amount) {
+  auto locked = state.lock();
+  return receive_due(locked.db(), order_id, mode, amount);
 }
 
 }  // namespace orders

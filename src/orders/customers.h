@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 
 namespace orders {
@@ -28,5 +29,12 @@ core::Result<nlohmann::json> list_dues(db::Connection& conn);
 // Records `amount` paise received against a credit bill: the payment row and
 // the raised `credit_paid` are written together or not at all.
 core::Status receive_due(db::Connection& conn, std::int64_t order_id, const std::string& mode, std::int64_t amount);
+
+// The commands: each holds the database lock for the whole of its work.
+core::Result<nlohmann::json> find_customer(core::AppState& state, std::string_view phone);
+core::Result<nlohmann::json> list_customers(core::AppState& state, std::string_view query);
+core::Result<nlohmann::json> customer_orders(core::AppState& state, std::int64_t customer_id);
+core::Result<nlohmann::json> list_dues(core::AppState& state);
+core::Status receive_due(core::AppState& state, std::int64_t order_id, const std::string& mode, std::int64_t amount);
 
 }  // namespace orders

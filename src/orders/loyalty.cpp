@@ -141,4 +141,15 @@ core::Result<nlohmann::json> loyalty_history(db::Connection& conn, std::int64_t 
   return nlohmann::json(TRY(core::query_json(conn, kHistorySql, params)));
 }
 
+core::Result<std::int64_t> adjust_points(core::AppState& state, std::int64_t customer_id, std::int64_t points,
+                                         const std::string& note) {
+  auto locked = state.lock();
+  return adjust_points(locked.db(), customer_id, points, note);
+}
+
+core::Result<nlohmann::json> loyalty_history(core::AppState& state, std::int64_t customer_id) {
+  auto locked = state.lock();
+  return loyalty_history(locked.db(), customer_id);
+}
+
 }  // namespace orders

@@ -254,4 +254,10 @@ void start_backup_thread(shell::AppHandle app) {
   }
 }
 
+
+core::Result<std::string> backup_now(core::AppState& state) {
+  auto locked = state.lock();
+  return backup_now(locked.db());
+}
+
 }  // namespace safety

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 #include "shell/app.h"
 
@@ -59,5 +60,8 @@ core::Result<std::string> backup_with_stamp(db::Connection& conn, const std::fil
 // this program names backups take part. Errors are ignored.
 void prune_backups(const std::filesystem::path& folder, std::uint64_t keep,
                    const std::filesystem::path& just_written);
+
+// The commands: each holds the database lock for the whole of its work.
+core::Result<std::string> backup_now(core::AppState& state);
 
 }  // namespace safety

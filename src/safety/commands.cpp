@@ -12,26 +12,22 @@ namespace safety {
 
 void register_commands(core::Dispatcher& d) {
   d.add("backup_database", core::command<>({}, [](core::Call& call) -> core::Result<nlohmann::json> {
-          auto locked = call.state->lock();
-          return TRY(backup_now(locked.db()));
+          return TRY(backup_now(*call.state));
         }));
   d.add("telemetry_record",
         core::command<std::string, std::string, std::string, core::json_read::AnyJson>(
             {"kind", "message", "stack", "context"},
             [](core::Call& call, std::string kind, std::string message, std::string stack,
                core::json_read::AnyJson context) -> core::Status {
-              auto locked = call.state->lock();
-              telemetry_record(locked.db(), kind, message, stack, context.value);
+              telemetry_record(*call.state, kind, message, stack, context.value);
               return {};
             }));
   d.add("telemetry_take", core::command<std::int64_t>({"limit"}, [](core::Call& call, std::int64_t limit) {
-          auto locked = call.state->lock();
-          return telemetry_take(locked.db(), limit);
+          return telemetry_take(*call.state, limit);
         }));
   d.add("telemetry_ack",
         core::command<std::vector<std::int64_t>>({"ids"}, [](core::Call& call, std::vector<std::int64_t> ids) {
-          auto locked = call.state->lock();
-          return telemetry_ack(locked.db(), ids);
+          return telemetry_ack(*call.state, ids);
         }));
 }
 

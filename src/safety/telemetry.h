@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 
 namespace safety {
@@ -43,7 +44,7 @@ void record_telemetry(db::Connection& conn, std::string_view kind, std::string_v
 // The kinds the page may queue; anything else is filed as "error".
 std::string normalize_kind(std::string_view kind);
 
-// Bodies of the page's commands; the caller holds the database lock.
+// The work of the page's commands; the caller holds the database lock.
 void telemetry_record(db::Connection& conn, std::string_view kind, std::string_view message,
                       std::string_view stack, const nlohmann::json& context);
 // Up to `limit` (clamped to 1..100) queued reports, oldest first, as
@@ -51,5 +52,11 @@ void telemetry_record(db::Connection& conn, std::string_view kind, std::string_v
 core::Result<nlohmann::json> telemetry_take(db::Connection& conn, std::int64_t limit);
 // Deletes the given rows one by one; stops at the first failure.
 core::Status telemetry_ack(db::Connection& conn, const std::vector<std::int64_t>& ids);
+
+// The commands: each holds the database lock for the whole of its work.
+void telemetry_record(core::AppState& state, std::string_view kind, std::string_view message, std::string_view stack,
+                      const nlohmann::json& context);
+core::Result<nlohmann::json> telemetry_take(core::AppState& state, std::int64_t limit);
+core::Status telemetry_ack(core::AppState& state, const std::vector<std::int64_t>& ids);
 
 }  // namespace safety
