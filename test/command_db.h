@@ -17,8 +17,8 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dispatcher.h"
-#include "core/migrate.h"
 #include "shell/app.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 
 namespace testing_support {
@@ -29,13 +29,7 @@ class CommandDb : public ::testing::Test {
   explicit CommandDb(std::initializer_list<Registration> registrations = {}) : registrations_(registrations) {}
 
   void SetUp() override {
-    auto conn = db::Connection::open(dir_ / "lumvaro.db");
-    ASSERT_TRUE(conn) << conn.error();
-    // Durability is not under test here; without fsync each test runs in milliseconds.
-    ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF;"));
-    auto migrated = core::migrate_db(*conn);
-    ASSERT_TRUE(migrated) << migrated.error();
-    state_ = std::make_shared<core::AppState>(std::move(*conn));
+    state_ = std::make_shared<core::AppState>(open_migrated_db(dir_ / "lumvaro.db"));
     app_ = shell::make_app("com.lumvaro.test");
     ASSERT_TRUE(app_.manage(state_));
     for (auto registration : registrations_) registration(dispatcher_);

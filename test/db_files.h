@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/db.h"
-#include "core/migrate.h"
 #include "core/settings.h"
+#include "migrated_db.h"
 
 namespace testing_support {
 
@@ -39,12 +39,8 @@ inline void garble_pages(const std::filesystem::path& file, std::size_t first_pa
 // The program's schema in WAL mode, opened, written and closed as the program
 // does: every change is in the file, the journal is empty.
 inline void make_lumvaro_db(const std::filesystem::path& file) {
-  auto conn = db::Connection::open(file);
-  ASSERT_TRUE(conn) << conn.error();
-  ASSERT_TRUE(conn->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;"));
-  auto migrated = core::migrate_db(*conn);
-  ASSERT_TRUE(migrated) << migrated.error();
-  ASSERT_TRUE(conn->checkpoint_and_close());
+  auto conn = open_migrated_db(file, Journal::Wal);
+  ASSERT_TRUE(conn.checkpoint_and_close());
 }
 
 // A database whose last saves are still in its WAL journal, as a run that

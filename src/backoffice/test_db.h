@@ -10,8 +10,8 @@
 
 #include "build_config.h"
 #include "core/db.h"
-#include "core/migrate.h"
 #include "core/pin.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 
 namespace backoffice::test {
@@ -21,13 +21,7 @@ inline const std::string kOwnerPin = build_config::kDefaultOwnerPin;
 
 class TestDb {
  public:
-  TestDb() {
-    auto opened = db::Connection::open(dir_ / "lumvaro.db");
-    if (!opened) throw std::runtime_error(opened.error());
-    conn_ = std::move(*opened);
-    check(conn_.exec("PRAGMA foreign_keys = ON"));
-    check(core::migrate_db(conn_));
-  }
+  TestDb() : conn_(testing_support::open_migrated_db(dir_ / "lumvaro.db")) {}
   db::Connection& conn() { return conn_; }
   // Moves the connection out, for an AppState.
   db::Connection take() { return std::move(conn_); }

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/migrate.h"
 #include "core/settings.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 
 namespace lan {
@@ -23,15 +23,12 @@ using namespace std::chrono_literals;
 class PinAuth : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto conn = db::Connection::open(dir_ / "lumvaro.db");
-    ASSERT_TRUE(conn) << conn.error();
-    ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF;"));
-    ASSERT_TRUE(core::migrate_db(*conn));
+    auto conn = testing_support::open_migrated_db(dir_ / "lumvaro.db");
     for (auto [name, role, pin] : {std::tuple{"Asha", "owner", "5511"}, std::tuple{"Ravi", "captain", "4242"}}) {
-      ASSERT_TRUE(db::execute(*conn, "INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, ?3)", name,
+      ASSERT_TRUE(db::execute(conn, "INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, ?3)", name,
                               core::hash_pin(pin), role));
     }
-    state_ = std::make_unique<core::AppState>(std::move(*conn));
+    state_ = std::make_unique<core::AppState>(std::move(conn));
   }
 
   // One request from `client` carrying `pin` (nullptr: no x-pin header).

@@ -322,11 +322,8 @@ TEST_F(SlowClients, AnIdleKeptAliveConnectionIsClosedToo) {
 // is process-wide, so one test owns it.
 TEST(ServiceTask, ReportsThroughItsStatusText) {
   testing_support::TempDir dir;
-  auto conn = db::Connection::open(dir / "lumvaro.db");
-  ASSERT_TRUE(conn);
-  ASSERT_TRUE(core::migrate_db(*conn));
   auto app = shell::make_app("com.lumvaro.lan-task-test");
-  app.manage(std::make_shared<core::AppState>(std::move(*conn)));
+  app.manage(std::make_shared<core::AppState>(testing_support::open_migrated_db(dir / "lumvaro.db")));
 
   auto wait_for_status = [](std::string_view previous) {
     for (int i = 0; i < 500; ++i) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/migrate.h"
 #include "core/settings.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 
 namespace safety {
@@ -40,13 +40,8 @@ unsigned mode_of(const fs::path& path) {
 class BackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = db::Connection::open(dir_ / "lumvaro.db");
-    ASSERT_TRUE(opened) << opened.error();
-    conn_ = std::move(*opened);
-    // WAL like the program's own connection; no flushes, for speed.
-    ASSERT_TRUE(conn_.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON;"));
-    auto migrated = core::migrate_db(conn_);
-    ASSERT_TRUE(migrated) << migrated.error();
+    // WAL like the program's own connection.
+    conn_ = testing_support::open_migrated_db(dir_ / "lumvaro.db", testing_support::Journal::Wal);
     set("backup_dir", folder_.string());
     fs::create_directories(folder_);
   }

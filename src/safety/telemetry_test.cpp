@@ -7,10 +7,10 @@
 
 #include "core/app_state.h"
 #include "core/dispatcher.h"
-#include "core/migrate.h"
 #include "core/settings.h"
 #include "safety/commands.h"
 #include "shell/app.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 
 namespace safety {
@@ -26,15 +26,6 @@ std::string repeat(std::string_view unit, std::size_t times) {
   return out;
 }
 
-db::Connection open_queue_db(const fs::path& file) {
-  auto conn = db::Connection::open(file);
-  EXPECT_TRUE(conn) << conn.error();
-  // The 501-report test would otherwise wait on a thousand disk flushes.
-  EXPECT_TRUE(conn->exec("PRAGMA synchronous = OFF;"));
-  auto migrated = core::migrate_db(*conn);
-  EXPECT_TRUE(migrated) << migrated.error();
-  return std::move(*conn);
-}
 
 class TelemetryTest : public ::testing::Test {
  protected:
@@ -54,7 +45,7 @@ class TelemetryTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  db::Connection conn_ = open_queue_db(dir_ / "lumvaro.db");
+  db::Connection conn_ = testing_support::open_migrated_db(dir_ / "lumvaro.db");
 };
 
 TEST(PayloadText, CompactSortedAndUtf8AsIs) {
@@ -250,7 +241,7 @@ class SafetyCommandsTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::shared_ptr<core::AppState> state_ = std::make_shared<core::AppState>(open_queue_db(dir_ / "lumvaro.db"));
+  std::shared_ptr<core::AppState> state_ = std::make_shared<core::AppState>(testing_support::open_migrated_db(dir_ / "lumvaro.db"));
   shell::AppHandle app_ = shell::make_app("com.lumvaro.test");
   core::Dispatcher dispatcher_;
 };

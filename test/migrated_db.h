@@ -1,0 +1,35 @@
+#pragma once
+// The one way tests get a database like the program's: a file in a test's
+// folder with the program's schema and first-run data. Foreign keys are on,
+// as the program has them; flushes to disk are off, since durability is not
+// under test and without them each test runs in milliseconds. Header-only,
+// for tests that link the core.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "core/db.h"
+#include "core/migrate.h"
+
+namespace testing_support {
+
+// Rollback: SQLite's own default. Wal: the journal mode the program runs in,
+// for tests of backups and of files the disk may leave behind.
+enum class Journal { Rollback, Wal };
+
+// Throws on failure, which fails the test that asked.
+inline db::Connection open_migrated_db(const std::filesystem::path& file, Journal journal = Journal::Rollback) {
+  auto conn = db::Connection::open(file);
+  if (!conn) throw std::runtime_error("opening " + file.string() + ": " + conn.error());
+  const char* pragmas = journal == Journal::Wal
+                            ? "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON;"
+                            : "PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON;";
+  if (auto tuned = conn->exec(pragmas); !tuned) throw std::runtime_error("tuning the database: " + tuned.error());
+  if (auto migrated = core::migrate_db(*conn); !migrated) {
+    throw std::runtime_error("migrating the database: " + migrated.error());
+  }
+  return std::move(*conn);
+}
+
+}  // namespace testing_support
