@@ -16,9 +16,8 @@ const std::set<std::string_view> kNotYetBuilt = {
     // Backups, restores and diagnostics
     "list_backups", "restore_backup", "cloud_backup_file", "cloud_backup_done", "cloud_restore", "support_details",
     "usage_report",
-    // Day close, purchases and reports
-    "day_summary", "close_day", "list_day_closes", "save_purchase", "list_purchases", "pay_purchase", "vendor_dues",
-    "sales_report", "accounts_export", "save_export", "header_status", "quick_search",
+    // Reports and exports
+    "sales_report", "accounts_export", "save_export",
 };
 
 TEST(CommandTable, EveryRowHasABodyExceptTheOnesNotYetBuilt) {

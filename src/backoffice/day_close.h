@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -39,5 +40,10 @@ std::int64_t last_counted_cash(db::Connection& conn, const std::string& date);
 core::Status insert_day_close(db::Connection& conn, const DayCloseInput& close);
 // The 60 newest closes, newest stored first, with the closing member's name.
 core::Result<nlohmann::json> list_day_closes(db::Connection& conn);
+
+// The commands: each holds the database lock for the whole of its work.
+core::Result<core::RawJson> day_summary(core::AppState& state, const std::string& date);
+core::Status insert_day_close(core::AppState& state, const DayCloseInput& close);
+core::Result<nlohmann::json> list_day_closes(core::AppState& state);
 
 }  // namespace backoffice

@@ -80,6 +80,27 @@ core::Result<nlohmann::json> vendor_dues(db::Connection& conn) {
   return nlohmann::json(TRY(core::query_json(conn, kVendorDuesSql)));
 }
 
+
+core::Result<std::int64_t> insert_purchase(core::AppState& state, const PurchaseInput& purchase) {
+  auto locked = state.lock();
+  return insert_purchase(locked.db(), purchase);
+}
+
+core::Result<nlohmann::json> list_purchases(core::AppState& state, const std::string& from, const std::string& to) {
+  auto locked = state.lock();
+  return list_purchases(locked.db(), from, to);
+}
+
+core::Status pay_purchase(core::AppState& state, std::int64_t purchase_id, std::int64_t amount) {
+  auto locked = state.lock();
+  return pay_purchase(locked.db(), purchase_id, amount);
+}
+
+core::Result<nlohmann::json> vendor_dues(core::AppState& state) {
+  auto locked = state.lock();
+  return vendor_dues(locked.db());
+}
+
 }  // namespace backoffice
 
 namespace core::json_read {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 #include "core/json_read.h"
 
@@ -49,6 +50,12 @@ core::Result<nlohmann::json> list_purchases(db::Connection& conn, const std::str
 core::Status pay_purchase(db::Connection& conn, std::int64_t purchase_id, std::int64_t amount);
 // Every vendor with bills, total and due; largest due first, then by name.
 core::Result<nlohmann::json> vendor_dues(db::Connection& conn);
+
+// The commands: each holds the database lock for the whole of its work.
+core::Result<std::int64_t> insert_purchase(core::AppState& state, const PurchaseInput& purchase);
+core::Result<nlohmann::json> list_purchases(core::AppState& state, const std::string& from, const std::string& to);
+core::Status pay_purchase(core::AppState& state, std::int64_t purchase_id, std::int64_t amount);
+core::Result<nlohmann::json> vendor_dues(core::AppState& state);
 
 }  // namespace backoffice
 
