@@ -16,8 +16,6 @@ const std::set<std::string_view> kNotYetBuilt = {
     // Backups, restores and diagnostics
     "list_backups", "restore_backup", "cloud_backup_file", "cloud_backup_done", "cloud_restore", "support_details",
     "usage_report",
-    // Reports and exports
-    "sales_report", "accounts_export", "save_export",
 };
 
 TEST(CommandTable, EveryRowHasABodyExceptTheOnesNotYetBuilt) {

@@ -23,4 +23,10 @@ core::Result<nlohmann::json> accounts_export(db::Connection& conn, const std::st
   return nlohmann::json(TRY(core::query_json(conn, kAccountsExportSql, params)));
 }
 
+
+core::Result<nlohmann::json> accounts_export(core::AppState& state, const std::string& from, const std::string& to) {
+  auto locked = state.lock();
+  return accounts_export(locked.db(), from, to);
+}
+
 }  // namespace backoffice

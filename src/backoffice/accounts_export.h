@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 
 namespace backoffice {
@@ -17,5 +18,8 @@ namespace backoffice {
 // is the text of a JSON object from payment mode to paise; dues received
 // later on a credit bill show only in creditPaid.
 core::Result<nlohmann::json> accounts_export(db::Connection& conn, const std::string& from, const std::string& to);
+
+// The commands: each holds the database lock for the whole of its work.
+core::Result<nlohmann::json> accounts_export(core::AppState& state, const std::string& from, const std::string& to);
 
 }  // namespace backoffice

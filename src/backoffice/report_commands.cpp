@@ -20,13 +20,11 @@ using nlohmann::json;
 void register_report_and_export_commands(core::Dispatcher& d) {
   d.add("sales_report", command<std::string, std::string>(
                             {"from", "to"}, [](Call& c, std::string from, std::string to) -> Result<RawJson> {
-                              auto db = c.state->lock();
-                              return sales_report(*db, from, to);
+                              return sales_report(*c.state, from, to);
                             }));
   d.add("accounts_export", command<std::string, std::string>(
                                {"from", "to"}, [](Call& c, std::string from, std::string to) -> Result<json> {
-                                 auto db = c.state->lock();
-                                 return accounts_export(*db, from, to);
+                                 return accounts_export(*c.state, from, to);
                                }));
   // Touches no database: it runs without the lock.
   d.add("save_export", command<std::string, std::string>(

@@ -211,4 +211,10 @@ core::Result<core::RawJson> sales_report(db::Connection& conn, const std::string
   return core::RawJson{core::write_json(report)};
 }
 
+
+core::Result<core::RawJson> sales_report(core::AppState& state, const std::string& from, const std::string& to) {
+  auto locked = state.lock();
+  return sales_report(locked.db(), from, to);
+}
+
 }  // namespace backoffice

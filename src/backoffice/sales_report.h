@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -19,5 +20,8 @@ namespace backoffice {
 // one compact JSON object; any failing statement or unexpected value fails the
 // whole report, so no half-report ever reaches the owner.
 core::Result<core::RawJson> sales_report(db::Connection& conn, const std::string& from, const std::string& to);
+
+// The commands: each holds the database lock for the whole of its work.
+core::Result<core::RawJson> sales_report(core::AppState& state, const std::string& from, const std::string& to);
 
 }  // namespace backoffice
