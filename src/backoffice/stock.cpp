@@ -1,7 +1,23 @@
 #include "backoffice/stock.h"
 
+#include "core/record.h"
 #include "core/settings.h"
 #include "base/json_write.h"
+
+namespace core::json_read {
+namespace {
+using backoffice::RecipeLine;
+const Record<RecipeLine> kRecipeLine{"RecipeLine",
+                                     {
+                                         optional<&RecipeLine::variant_id>("variantId"),
+                                         required<&RecipeLine::stock_item_id>("stockItemId"),
+                                         required<&RecipeLine::qty>("qty"),
+                                     },
+                                     Positional::Counted};
+}  // namespace
+
+Result<RecipeLine> Reader<RecipeLine>::read_at(const Located& v) { return read_record(kRecipeLine, v); }
+}  // namespace core::json_read
 
 namespace backoffice {
 
@@ -80,15 +96,9 @@ core::Result<std::vector<std::int64_t>> recipe_item_ids(db::Connection& conn) {
 }
 
 std::string recipe_json(const std::vector<RecipeLine>& lines) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const auto& line : lines) {
-    nlohmann::ordered_json object;
-    object["variantId"] = line.variant_id ? nlohmann::ordered_json(*line.variant_id) : nullptr;
-    object["stockItemId"] = line.stock_item_id;
-    object["qty"] = line.qty;
-    out.push_back(std::move(object));
-  }
-  return core::write_json(out);
+  core::OrderedJson list = core::OrderedJson::array();
+  for (const auto& line : lines) list.push_back(core::json_read::write_record(core::json_read::kRecipeLine, line));
+  return core::write_json(list);
 }
 
 
@@ -125,11 +135,3 @@ core::Result<std::vector<std::int64_t>> recipe_item_ids(core::AppState& state) {
 
 }  // namespace backoffice
 
-namespace core::json_read {
-Result<backoffice::RecipeLine> Reader<backoffice::RecipeLine>::read(const json& v) {
-  using backoffice::RecipeLine;
-  return read_record_as<RecipeLine>(Form::ObjectOrPositional, "RecipeLine", v,
-                                    field("variantId", &RecipeLine::variant_id),
-                                    field("stockItemId", &RecipeLine::stock_item_id), field("qty", &RecipeLine::qty));
-}
-}  // namespace core::json_read

@@ -68,7 +68,7 @@ namespace core::json_read {
 // An object keyed variantId, stockItemId, qty, or an array of the three in
 // that order.
 template <>
-struct Reader<backoffice::RecipeLine> {
-  static Result<backoffice::RecipeLine> read(const json& v);
+struct Reader<backoffice::RecipeLine> : RecordReader<backoffice::RecipeLine> {
+  static Result<backoffice::RecipeLine> read_at(const Located& v);
 };
 }  // namespace core::json_read

@@ -4,10 +4,10 @@
 // describes a mismatch the way the page's developers know from serde-style
 // readers: "invalid type: string \"7\", expected i64", "missing field `name`".
 //
-// Records are described once as a list of fields and come as an object (read
-// by key, unknown keys ignored, the last of a repeated key wins once parsed);
-// a record that needs it may also accept the positional form, an array of its
-// fields in order.
+// Records are described once as a table of their keys (core/record.h). The
+// Reader of a record reads a parsed value through read_at, over the
+// positioned tree below, so a request body's text and a parsed value are read
+// by the same rules.
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "base/result.h"
@@ -98,109 +97,12 @@ struct Reader<std::vector<T>> {
   }
 };
 
-// ---- records ----
-
-// A field of record R: its JSON key, the member, and whether it must be given.
-// std::optional members are optional (absent or null = none); a field marked
-// `defaulted` keeps the member's initial value when absent or null; any other
-// field is required.
-template <class R, class M>
-struct Field {
-  std::string_view key;
-  M R::*member;
-  bool defaulted = false;
-};
-
-template <class R, class M>
-constexpr Field<R, M> field(std::string_view key, M R::*member) {
-  return {key, member, false};
-}
-template <class R, class M>
-constexpr Field<R, M> defaulted(std::string_view key, M R::*member) {
-  return {key, member, true};
-}
-
 namespace detail {
 template <class M>
 struct is_optional : std::false_type {};
 template <class M>
 struct is_optional<std::optional<M>> : std::true_type {};
-
-template <class R, class M>
-Status read_field(R& out, const Field<R, M>& f, const json& value) {
-  if (f.defaulted && value.is_null()) return {};
-  out.*(f.member) = TRY(Reader<M>::read(value));
-  return {};
-}
-template <class R, class M>
-constexpr bool required(const Field<R, M>& f) {
-  return !f.defaulted && !is_optional<M>::value;
-}
 }  // namespace detail
-
-enum class Form { Object, ObjectOrPositional };
-
-// Reads record R named `type_name` ("User" -> "struct User" in messages). A
-// record is an object of named fields; only a record that needs it accepts
-// the positional form (an array of its fields in declared order).
-template <class R, class... F>
-Result<R> read_record_as(Form form, std::string_view type_name, const json& v, const F&... fields) {
-  R out{};
-  constexpr std::size_t kCount = sizeof...(F);
-  if (v.is_array() && form == Form::ObjectOrPositional) {
-    // Positional form: the fields in declared order.
-    std::size_t index = 0;
-    std::string error;
-    const bool ok = ([&] {
-      if (index >= v.size()) {
-        if (detail::required(fields)) {
-          error = "invalid length " + std::to_string(v.size()) + ", expected struct " + std::string(type_name) +
-                  " with " + std::to_string(kCount) + " elements";
-          return false;
-        }
-        ++index;
-        return true;
-      }
-      auto status = detail::read_field(out, fields, v[index++]);
-      if (!status) error = status.error();
-      return status.has_value();
-    }() && ...);
-    if (!ok) return fail(error);
-    if (v.size() > kCount) {
-      return fail("invalid length " + std::to_string(v.size()) + ", expected struct " + std::string(type_name) +
-                  " with " + std::to_string(kCount) + " elements");
-    }
-    return out;
-  }
-  if (!v.is_object()) return fail(invalid_type(v, "struct " + std::string(type_name)));
-  // Kinds are checked member by member in the object's key order, then the
-  // missing required fields in declared order.
-  for (const auto& [key, value] : v.items()) {
-    std::string error;
-    const bool ok = ([&] {
-      if (key != fields.key) return true;
-      auto status = detail::read_field(out, fields, value);
-      if (!status) error = status.error();
-      return status.has_value();
-    }() && ...);
-    if (!ok) return fail(error);
-  }
-  std::string missing;
-  (void)([&] {
-    if (detail::required(fields) && !v.contains(fields.key)) {
-      missing = "missing field `" + std::string(fields.key) + "`";
-      return false;
-    }
-    return true;
-  }() && ...);
-  if (!missing.empty()) return fail(missing);
-  return out;
-}
-
-template <class R, class... F>
-Result<R> read_record(std::string_view type_name, const json& v, const F&... fields) {
-  return read_record_as<R>(Form::Object, type_name, v, fields...);
-}
 
 // Parses text as JSON, refusing an object that repeats a key with
 // "duplicate field `{}`" (the form the restaurant network reads) and nesting
@@ -256,5 +158,15 @@ Result<Located> parse_located(std::string_view text);
 // The same tree for a value that is already parsed: members in the value's
 // own order, no positions.
 Located locate(const json& value);
+
+// The Reader of a record described by a table (core/record.h): the record
+// defines read_at beside its table, and a parsed value is read through it.
+//   template <> struct Reader<Area> : RecordReader<Area> {
+//     static Result<Area> read_at(const Located& v);
+//   };
+template <class R>
+struct RecordReader {
+  static Result<R> read(const json& v) { return Reader<R>::read_at(locate(v)); }
+};
 
 }  // namespace core::json_read

@@ -156,5 +156,16 @@ TEST(JsonDepth, OtherFaultsKeepTheirOwnKind) {
   EXPECT_EQ(parse_strict(R"({"a":1,"a":2})").error(), "duplicate field `a`");
 }
 
+TEST(StrictParse, RefusesARepeatedKey) {
+  auto dup = parse_strict(R"({"name":"Tea","items":[{"qty":1,"qty":2}]})");
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error(), "duplicate field `qty`");
+  // The same key in sibling objects is fine.
+  auto ok = parse_strict(R"([{"qty":1},{"qty":2}])");
+  ASSERT_TRUE(ok);
+  // Parsed the ordinary way, the last one wins.
+  EXPECT_EQ(json::parse(R"({"qty":1,"qty":2})")["qty"], 2);
+}
+
 }  // namespace
 }  // namespace core::json_read

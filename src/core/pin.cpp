@@ -4,6 +4,21 @@
 
 #include "base/text.h"
 #include "base/json_write.h"
+#include "core/record.h"
+
+namespace core::json_read {
+namespace {
+// `id` absent or null marks a new staff member; `permissions` may be left out.
+const Record<User> kUser{"User",
+                         {
+                             optional<&User::id>("id"),
+                             required<&User::name>("name"),
+                             required<&User::role>("role"),
+                             required<&User::active>("active"),
+                             defaulted<&User::permissions>("permissions"),
+                         }};
+}  // namespace
+}  // namespace core::json_read
 
 namespace core {
 
@@ -41,24 +56,14 @@ std::optional<User> user_by_pin(db::Connection& conn, std::string_view pin) {
 }
 
 std::string user_json(const User& user) {
-  nlohmann::ordered_json out;
-  out["id"] = user.id ? nlohmann::ordered_json(*user.id) : nlohmann::ordered_json(nullptr);
-  out["name"] = user.name;
-  out["role"] = user.role;
-  out["active"] = user.active;
-  out["permissions"] = user.permissions;
   // Text from the database is shown, never refused: bad bytes become U+FFFD.
-  return write_json(out);
+  return write_json(json_read::write_record(json_read::kUser, user));
 }
 
 }  // namespace core
 
 namespace core::json_read {
 
-Result<User> Reader<User>::read(const json& v) {
-  return read_record<User>("User", v, field("id", &User::id), field("name", &User::name),
-                           field("role", &User::role), field("active", &User::active),
-                           defaulted("permissions", &User::permissions));
-}
+Result<User> Reader<User>::read_at(const Located& v) { return read_record(kUser, v); }
 
 }  // namespace core::json_read

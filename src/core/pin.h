@@ -37,7 +37,7 @@ std::string user_json(const User& user);
 namespace core::json_read {
 // `id` absent or null marks a new staff member; `permissions` may be left out.
 template <>
-struct Reader<User> {
-  static Result<User> read(const json& v);
+struct Reader<User> : RecordReader<User> {
+  static Result<User> read_at(const Located& v);
 };
 }  // namespace core::json_read

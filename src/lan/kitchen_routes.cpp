@@ -1,15 +1,20 @@
 #include "lan/kitchen_routes.h"
 
+#include "core/record.h"
+
 #include "lan/read_routes.h"
 #include "lan/request_read.h"
 #include "orders/kitchen.h"
 #include "orders/kot.h"
 
 namespace core::json_read {
-Result<lan::StatusBody> Reader<lan::StatusBody>::read(const json& v) {
-  return read_record_as<lan::StatusBody>(Form::ObjectOrPositional, "StatusBody", v,
-                                         field("status", &lan::StatusBody::status));
-}
+namespace {
+const Record<lan::StatusBody> kStatusBody{"StatusBody",
+                                          {required<&lan::StatusBody::status>("status")},
+                                          Positional::Counted};
+}  // namespace
+
+Result<lan::StatusBody> Reader<lan::StatusBody>::read_at(const Located& v) { return read_record(kStatusBody, v); }
 }  // namespace core::json_read
 
 namespace lan {

@@ -27,7 +27,7 @@ Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call);
 
 namespace core::json_read {
 template <>
-struct Reader<lan::StatusBody> {
-  static Result<lan::StatusBody> read(const json& v);
+struct Reader<lan::StatusBody> : RecordReader<lan::StatusBody> {
+  static Result<lan::StatusBody> read_at(const Located& v);
 };
 }  // namespace core::json_read

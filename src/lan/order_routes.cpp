@@ -7,7 +7,7 @@
 #include "lan/read_routes.h"
 #include "lan/request_read.h"
 #include "orders/load.h"
-#include "orders/order_reader.h"
+#include "orders/order_records.h"
 #include "orders/waiter_save.h"
 
 namespace lan {

@@ -1,99 +1,156 @@
 #include "menu/records.h"
 
-namespace menu {
+#include "core/record.h"
 
+namespace core::json_read {
 namespace {
 
-using core::or_null;
+using menu::Area;
+using menu::AreaPlan;
+using menu::Category;
+using menu::DiningTable;
+using menu::ImportRow;
+using menu::ImportResult;
+using menu::Item;
+using menu::TableStatus;
+using menu::Variant;
+
+const Record<Area> kArea{"Area",
+                         {
+                             optional<&Area::id>("id"),
+                             required<&Area::name>("name"),
+                             required<&Area::sort>("sort"),
+                             defaulted<&Area::markup_type>("markupType"),
+                             defaulted<&Area::markup_value>("markupValue"),
+                         }};
+
+const Record<DiningTable> kDiningTable{"DiningTable",
+                                       {
+                                           optional<&DiningTable::id>("id"),
+                                           required<&DiningTable::area_id>("areaId"),
+                                           required<&DiningTable::name>("name"),
+                                           required<&DiningTable::seats>("seats"),
+                                           required<&DiningTable::sort>("sort"),
+                                       }};
+
+// Only written: one tile of the floor view.
+const Record<TableStatus> kTableStatus{"TableStatus",
+                                       {
+                                           required<&TableStatus::id>("id"),
+                                           required<&TableStatus::area_id>("areaId"),
+                                           required<&TableStatus::name>("name"),
+                                           required<&TableStatus::seats>("seats"),
+                                           optional<&TableStatus::order_id>("orderId"),
+                                           optional<&TableStatus::status>("status"),
+                                           optional<&TableStatus::total>("total"),
+                                           optional<&TableStatus::started_at>("startedAt"),
+                                           required<&TableStatus::pending_kot>("pendingKot"),
+                                           required<&TableStatus::order_count>("orderCount"),
+                                           optional<&TableStatus::reservation>("reservation"),
+                                           optional<&TableStatus::waiter_name>("waiterName"),
+                                       }};
+
+const Record<Category> kCategory{"Category",
+                                 {
+                                     optional<&Category::id>("id"),
+                                     required<&Category::name>("name"),
+                                     required<&Category::sort>("sort"),
+                                     required<&Category::active>("active"),
+                                     optional<&Category::printer_id>("printerId"),
+                                 }};
+
+const Record<Variant> kVariant{"Variant",
+                               {
+                                   optional<&Variant::id>("id"),
+                                   required<&Variant::name>("name"),
+                                   required<&Variant::price>("price"),
+                                   defaulted<&Variant::sort>("sort"),
+                                   required<&Variant::available>("available"),
+                               }};
+
+// The two lists may be left out, but when given they must be lists: a null
+// in their place is refused rather than read as "none" (see read_at below).
+const Record<Item> kItem{"Item",
+                         {
+                             optional<&Item::id>("id"),
+                             required<&Item::category_id>("categoryId"),
+                             required<&Item::name>("name"),
+                             required<&Item::short_code>("shortCode"),
+                             required<&Item::price>("price"),
+                             required<&Item::tax_rate>("taxRate"),
+                             required<&Item::is_veg>("isVeg"),
+                             required<&Item::available>("available"),
+                             required<&Item::sort>("sort"),
+                             defaulted<&Item::hsn>("hsn"),
+                             optional<&Item::variants>("variants"),
+                             optional<&Item::addon_group_ids>("addonGroupIds"),
+                             defaulted<&Item::is_special>("isSpecial"),
+                         }};
+
+// A spreadsheet row may also come as a plain list of its cells.
+const Record<ImportRow> kImportRow{"ImportRow",
+                                   {
+                                       required<&ImportRow::category>("category"),
+                                       required<&ImportRow::item>("item"),
+                                       defaulted<&ImportRow::size>("size"),
+                                       required<&ImportRow::price>("price"),
+                                       required<&ImportRow::is_veg>("isVeg"),
+                                       required<&ImportRow::tax_rate>("taxRate"),
+                                       defaulted<&ImportRow::short_code>("shortCode"),
+                                       defaulted<&ImportRow::hsn>("hsn"),
+                                   },
+                                   Positional::Counted};
+
+// Only written: what a menu import did.
+const Record<ImportResult> kImportResult{"ImportResult",
+                                         {
+                                             required<&ImportResult::categories_created>("categoriesCreated"),
+                                             required<&ImportResult::items_created>("itemsCreated"),
+                                             required<&ImportResult::items_updated>("itemsUpdated"),
+                                             required<&ImportResult::items_skipped>("itemsSkipped"),
+                                             required<&ImportResult::items_removed>("itemsRemoved"),
+                                         }};
+
+const Record<AreaPlan> kAreaPlan{"AreaPlan",
+                                 {
+                                     required<&AreaPlan::name>("name"),
+                                     required<&AreaPlan::prefix>("prefix"),
+                                     required<&AreaPlan::count>("count"),
+                                     required<&AreaPlan::seats>("seats"),
+                                 },
+                                 Positional::Counted};
 
 }  // namespace
 
-OrderedJson to_json(const Area& area) {
-  OrderedJson out = OrderedJson::object();
-  out["id"] = or_null(area.id);
-  out["name"] = area.name;
-  out["sort"] = area.sort;
-  out["markupType"] = area.markup_type;
-  out["markupValue"] = area.markup_value;
-  return out;
+Result<Area> Reader<Area>::read_at(const Located& v) { return read_record(kArea, v); }
+Result<DiningTable> Reader<DiningTable>::read_at(const Located& v) { return read_record(kDiningTable, v); }
+Result<Category> Reader<Category>::read_at(const Located& v) { return read_record(kCategory, v); }
+Result<Variant> Reader<Variant>::read_at(const Located& v) { return read_record(kVariant, v); }
+Result<ImportRow> Reader<ImportRow>::read_at(const Located& v) { return read_record(kImportRow, v); }
+Result<AreaPlan> Reader<AreaPlan>::read_at(const Located& v) { return read_record(kAreaPlan, v); }
+
+Result<Item> Reader<Item>::read_at(const Located& v) {
+  // A null list is refused before any other key is looked at.
+  for (const auto& member : v.members) {
+    const bool is_list = member.key == "variants" || member.key == "addonGroupIds";
+    if (is_list && member.value().scalar.is_null()) return fail(wrong_kind(member.value(), "a sequence"));
+  }
+  return read_record(kItem, v);
 }
 
-OrderedJson to_json(const DiningTable& table) {
-  OrderedJson out = OrderedJson::object();
-  out["id"] = or_null(table.id);
-  out["areaId"] = table.area_id;
-  out["name"] = table.name;
-  out["seats"] = table.seats;
-  out["sort"] = table.sort;
-  return out;
-}
+}  // namespace core::json_read
 
-OrderedJson to_json(const TableStatus& status) {
-  OrderedJson out = OrderedJson::object();
-  out["id"] = status.id;
-  out["areaId"] = status.area_id;
-  out["name"] = status.name;
-  out["seats"] = status.seats;
-  out["orderId"] = or_null(status.order_id);
-  out["status"] = or_null(status.status);
-  out["total"] = or_null(status.total);
-  out["startedAt"] = or_null(status.started_at);
-  out["pendingKot"] = status.pending_kot;
-  out["orderCount"] = status.order_count;
-  out["reservation"] = or_null(status.reservation);
-  out["waiterName"] = or_null(status.waiter_name);
-  return out;
-}
+namespace menu {
 
-OrderedJson to_json(const Category& category) {
-  OrderedJson out = OrderedJson::object();
-  out["id"] = or_null(category.id);
-  out["name"] = category.name;
-  out["sort"] = category.sort;
-  out["active"] = category.active;
-  out["printerId"] = or_null(category.printer_id);
-  return out;
-}
+using core::json_read::write_record;
 
-OrderedJson to_json(const Variant& variant) {
-  OrderedJson out = OrderedJson::object();
-  out["id"] = or_null(variant.id);
-  out["name"] = variant.name;
-  out["price"] = variant.price;
-  out["sort"] = variant.sort;
-  out["available"] = variant.available;
-  return out;
-}
-
-OrderedJson to_json(const Item& item) {
-  OrderedJson out = OrderedJson::object();
-  out["id"] = or_null(item.id);
-  out["categoryId"] = item.category_id;
-  out["name"] = item.name;
-  out["shortCode"] = item.short_code;
-  out["price"] = item.price;
-  out["taxRate"] = item.tax_rate;
-  out["isVeg"] = item.is_veg;
-  out["available"] = item.available;
-  out["sort"] = item.sort;
-  out["hsn"] = item.hsn;
-  OrderedJson variants = OrderedJson::array();
-  for (const auto& variant : item.variants) variants.push_back(to_json(variant));
-  out["variants"] = std::move(variants);
-  out["addonGroupIds"] = item.addon_group_ids;
-  out["isSpecial"] = item.is_special;
-  return out;
-}
-
-OrderedJson to_json(const ImportResult& result) {
-  OrderedJson out = OrderedJson::object();
-  out["categoriesCreated"] = result.categories_created;
-  out["itemsCreated"] = result.items_created;
-  out["itemsUpdated"] = result.items_updated;
-  out["itemsSkipped"] = result.items_skipped;
-  out["itemsRemoved"] = result.items_removed;
-  return out;
-}
+OrderedJson to_json(const Area& area) { return write_record(core::json_read::kArea, area); }
+OrderedJson to_json(const DiningTable& table) { return write_record(core::json_read::kDiningTable, table); }
+OrderedJson to_json(const TableStatus& status) { return write_record(core::json_read::kTableStatus, status); }
+OrderedJson to_json(const Category& category) { return write_record(core::json_read::kCategory, category); }
+OrderedJson to_json(const Variant& variant) { return write_record(core::json_read::kVariant, variant); }
+OrderedJson to_json(const Item& item) { return write_record(core::json_read::kItem, item); }
+OrderedJson to_json(const ImportResult& result) { return write_record(core::json_read::kImportResult, result); }
 
 std::string dump(const OrderedJson& value) {
   // Reals keep a fraction ("5.0") and non-finite reals are written as null.
@@ -101,69 +158,3 @@ std::string dump(const OrderedJson& value) {
 }
 
 }  // namespace menu
-
-namespace core::json_read {
-
-Result<menu::Area> Reader<menu::Area>::read(const json& v) {
-  using menu::Area;
-  return read_record<Area>("Area", v, field("id", &Area::id), field("name", &Area::name), field("sort", &Area::sort),
-                           defaulted("markupType", &Area::markup_type), defaulted("markupValue", &Area::markup_value));
-}
-
-Result<menu::DiningTable> Reader<menu::DiningTable>::read(const json& v) {
-  using menu::DiningTable;
-  return read_record<DiningTable>("DiningTable", v, field("id", &DiningTable::id),
-                                  field("areaId", &DiningTable::area_id), field("name", &DiningTable::name),
-                                  field("seats", &DiningTable::seats), field("sort", &DiningTable::sort));
-}
-
-Result<menu::Category> Reader<menu::Category>::read(const json& v) {
-  using menu::Category;
-  return read_record<Category>("Category", v, field("id", &Category::id), field("name", &Category::name),
-                               field("sort", &Category::sort), field("active", &Category::active),
-                               field("printerId", &Category::printer_id));
-}
-
-Result<menu::Variant> Reader<menu::Variant>::read(const json& v) {
-  using menu::Variant;
-  return read_record<Variant>("Variant", v, field("id", &Variant::id), field("name", &Variant::name),
-                              field("price", &Variant::price), defaulted("sort", &Variant::sort),
-                              field("available", &Variant::available));
-}
-
-Result<menu::Item> Reader<menu::Item>::read(const json& v) {
-  using menu::Item;
-  // The two lists may be left out, but when present they must be lists: a
-  // null in their place is refused rather than read as "none".
-  if (v.is_object()) {
-    for (const char* key : {"variants", "addonGroupIds"}) {
-      auto it = v.find(key);
-      if (it != v.end() && it->is_null()) return fail(invalid_type(*it, "a sequence"));
-    }
-  }
-  return read_record<Item>(
-      "Item", v, field("id", &Item::id), field("categoryId", &Item::category_id), field("name", &Item::name),
-      field("shortCode", &Item::short_code), field("price", &Item::price), field("taxRate", &Item::tax_rate),
-      field("isVeg", &Item::is_veg), field("available", &Item::available), field("sort", &Item::sort),
-      defaulted("hsn", &Item::hsn), defaulted("variants", &Item::variants),
-      defaulted("addonGroupIds", &Item::addon_group_ids), defaulted("isSpecial", &Item::is_special));
-}
-
-Result<menu::ImportRow> Reader<menu::ImportRow>::read(const json& v) {
-  using menu::ImportRow;
-  // A spreadsheet row may also come as a plain list of its cells.
-  return read_record_as<ImportRow>(Form::ObjectOrPositional, "ImportRow", v, field("category", &ImportRow::category),
-                                   field("item", &ImportRow::item), defaulted("size", &ImportRow::size),
-                                   field("price", &ImportRow::price), field("isVeg", &ImportRow::is_veg),
-                                   field("taxRate", &ImportRow::tax_rate),
-                                   defaulted("shortCode", &ImportRow::short_code), defaulted("hsn", &ImportRow::hsn));
-}
-
-Result<menu::AreaPlan> Reader<menu::AreaPlan>::read(const json& v) {
-  using menu::AreaPlan;
-  return read_record_as<AreaPlan>(Form::ObjectOrPositional, "AreaPlan", v, field("name", &AreaPlan::name),
-                                  field("prefix", &AreaPlan::prefix), field("count", &AreaPlan::count),
-                                  field("seats", &AreaPlan::seats));
-}
-
-}  // namespace core::json_read

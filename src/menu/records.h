@@ -1,8 +1,8 @@
 #pragma once
 // The menu and floor records as the page and the waiter app exchange them. Each
-// record is described once for the shared reader; each is written with its keys
-// in declared order, so a waiter's phone and the cashier's page receive the
-// same bytes.
+// record is described once, as a table of its keys beside its reader
+// (records.cpp), and written with its keys in that order, so a waiter's phone
+// and the cashier's page receive the same bytes.
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -136,32 +136,32 @@ core::RawJson to_raw_json(const std::vector<R>& records) {
 namespace core::json_read {
 
 template <>
-struct Reader<menu::Area> {
-  static Result<menu::Area> read(const json& v);
+struct Reader<menu::Area> : RecordReader<menu::Area> {
+  static Result<menu::Area> read_at(const Located& v);
 };
 template <>
-struct Reader<menu::DiningTable> {
-  static Result<menu::DiningTable> read(const json& v);
+struct Reader<menu::DiningTable> : RecordReader<menu::DiningTable> {
+  static Result<menu::DiningTable> read_at(const Located& v);
 };
 template <>
-struct Reader<menu::Category> {
-  static Result<menu::Category> read(const json& v);
+struct Reader<menu::Category> : RecordReader<menu::Category> {
+  static Result<menu::Category> read_at(const Located& v);
 };
 template <>
-struct Reader<menu::Variant> {
-  static Result<menu::Variant> read(const json& v);
+struct Reader<menu::Variant> : RecordReader<menu::Variant> {
+  static Result<menu::Variant> read_at(const Located& v);
 };
 template <>
-struct Reader<menu::Item> {
-  static Result<menu::Item> read(const json& v);
+struct Reader<menu::Item> : RecordReader<menu::Item> {
+  static Result<menu::Item> read_at(const Located& v);
 };
 template <>
-struct Reader<menu::ImportRow> {
-  static Result<menu::ImportRow> read(const json& v);
+struct Reader<menu::ImportRow> : RecordReader<menu::ImportRow> {
+  static Result<menu::ImportRow> read_at(const Located& v);
 };
 template <>
-struct Reader<menu::AreaPlan> {
-  static Result<menu::AreaPlan> read(const json& v);
+struct Reader<menu::AreaPlan> : RecordReader<menu::AreaPlan> {
+  static Result<menu::AreaPlan> read_at(const Located& v);
 };
 
 }  // namespace core::json_read

@@ -10,7 +10,7 @@
 #include "orders/customer_commands.h"
 #include "orders/kot_commands.h"
 #include "orders/load.h"
-#include "orders/order_reader.h"
+#include "orders/order_records.h"
 #include "orders/rearrange.h"
 #include "orders/save.h"
 #include "orders/settle.h"

@@ -3,129 +3,182 @@
 #include <fmt/format.h>
 
 #include "core/open_order.h"
-#include "orders/order_reader.h"
+#include "core/record.h"
 
-namespace orders {
-
+namespace core::json_read {
 namespace {
 
-using core::or_null;
+using orders::Addon;
+using orders::Order;
+using orders::OrderInput;
+using orders::OrderItem;
+using orders::Payment;
+using orders::SplitLine;
 
-std::string dump(const OrderedJson& value) {
-  // nlohmann writes whole reals as "5.0" and non-finite ones as null.
-  return core::write_json(value);
-}
+const Record<Addon> kAddon{"Addon",
+                           {
+                               required<&Addon::name>("name"),
+                               required<&Addon::price>("price"),
+                           },
+                           Positional::ValueByValue};
+
+// By position, `id` and `itemId` must be given (null is enough) while the
+// later `variantId` may be left out.
+const Record<OrderItem> kOrderItem{"OrderItem",
+                                   {
+                                       placed<&OrderItem::id>("id"),
+                                       placed<&OrderItem::item_id>("itemId"),
+                                       required<&OrderItem::name>("name"),
+                                       optional<&OrderItem::variant_id>("variantId"),
+                                       optional<&OrderItem::variant_name>("variantName"),
+                                       required<&OrderItem::price>("price"),
+                                       optional<&OrderItem::addons>("addons"),
+                                       required<&OrderItem::tax_rate>("taxRate"),
+                                       required<&OrderItem::qty>("qty"),
+                                       optional<&OrderItem::kot_qty>("kotQty"),
+                                       optional<&OrderItem::note>("note"),
+                                   },
+                                   Positional::ValueByValue};
+
+// Only read: the order as the sender wants it after the save.
+const Record<OrderInput> kOrderInput{"OrderInput",
+                                     {
+                                         placed<&OrderInput::id>("id"),
+                                         required<&OrderInput::order_type>("orderType"),
+                                         placed<&OrderInput::table_id>("tableId"),
+                                         optional<&OrderInput::customer_name>("customerName"),
+                                         optional<&OrderInput::customer_phone>("customerPhone"),
+                                         optional<&OrderInput::customer_address>("customerAddress"),
+                                         optional<&OrderInput::pax>("pax"),
+                                         optional<&OrderInput::note>("note"),
+                                         optional<&OrderInput::discount_type>("discountType"),
+                                         optional<&OrderInput::discount_value>("discountValue"),
+                                         optional<&OrderInput::coupon_code>("couponCode"),
+                                         optional<&OrderInput::packing_charge>("packingCharge"),
+                                         optional<&OrderInput::delivery_charge>("deliveryCharge"),
+                                         optional<&OrderInput::tip>("tip"),
+                                         optional<&OrderInput::waiter_id>("waiterId"),
+                                         optional<&OrderInput::user_id>("userId"),
+                                         required<&OrderInput::items>("items"),
+                                         optional<&OrderInput::revision>("revision"),
+                                     },
+                                     Positional::ValueByValue};
+
+const Record<Payment> kPayment{"Payment",
+                               {
+                                   required<&Payment::mode>("mode"),
+                                   required<&Payment::amount>("amount"),
+                               },
+                               Positional::ValueByValue};
+
+// Only read: one element of the `lines` argument of `split_order`.
+const Record<SplitLine> kSplitLine{"SplitLine",
+                                   {
+                                       required<&SplitLine::line_id>("lineId"),
+                                       required<&SplitLine::qty>("qty"),
+                                   },
+                                   Positional::ValueByValue};
+
+// Only written: the full order, as every command about one order answers it.
+const Record<Order> kOrder{"Order",
+                           {
+                               required<&Order::id>("id"),
+                               required<&Order::order_type>("orderType"),
+                               optional<&Order::table_id>("tableId"),
+                               optional<&Order::table_name>("tableName"),
+                               optional<&Order::area_id>("areaId"),
+                               required<&Order::status>("status"),
+                               optional<&Order::customer_id>("customerId"),
+                               required<&Order::customer_name>("customerName"),
+                               required<&Order::customer_phone>("customerPhone"),
+                               required<&Order::customer_address>("customerAddress"),
+                               required<&Order::pax>("pax"),
+                               required<&Order::note>("note"),
+                               required<&Order::discount_type>("discountType"),
+                               required<&Order::discount_value>("discountValue"),
+                               required<&Order::coupon_code>("couponCode"),
+                               required<&Order::subtotal>("subtotal"),
+                               required<&Order::discount_amount>("discountAmount"),
+                               required<&Order::service_charge>("serviceCharge"),
+                               required<&Order::tax_amount>("taxAmount"),
+                               required<&Order::packing_charge>("packingCharge"),
+                               required<&Order::delivery_charge>("deliveryCharge"),
+                               required<&Order::round_off>("roundOff"),
+                               required<&Order::total>("total"),
+                               required<&Order::tip>("tip"),
+                               required<&Order::is_nc>("isNc"),
+                               required<&Order::nc_reason>("ncReason"),
+                               required<&Order::is_credit>("isCredit"),
+                               required<&Order::credit_paid>("creditPaid"),
+                               optional<&Order::waiter_id>("waiterId"),
+                               optional<&Order::waiter_name>("waiterName"),
+                               optional<&Order::user_id>("userId"),
+                               optional<&Order::bill_no>("billNo"),
+                               optional<&Order::payment_mode>("paymentMode"),
+                               required<&Order::print_count>("printCount"),
+                               required<&Order::cancel_reason>("cancelReason"),
+                               optional<&Order::split_from>("splitFrom"),
+                               required<&Order::created_at>("createdAt"),
+                               optional<&Order::billed_at>("billedAt"),
+                               optional<&Order::settled_at>("settledAt"),
+                               optional<&Order::area_name>("areaName"),
+                               required<&Order::kot_nos>("kotNos"),
+                               required<&Order::loyalty_earned>("loyaltyEarned"),
+                               optional<&Order::loyalty_balance>("loyaltyBalance"),
+                               required<&Order::items>("items"),
+                               required<&Order::payments>("payments"),
+                               required<&Order::revision>("revision"),
+                           }};
 
 }  // namespace
 
+Result<OrderInput> Reader<OrderInput>::read_at(const Located& v) { return read_record(kOrderInput, v); }
+Result<OrderItem> Reader<OrderItem>::read_at(const Located& v) { return read_record(kOrderItem, v); }
+Result<Addon> Reader<Addon>::read_at(const Located& v) { return read_record(kAddon, v); }
+Result<Payment> Reader<Payment>::read_at(const Located& v) { return read_record(kPayment, v); }
+Result<SplitLine> Reader<SplitLine>::read_at(const Located& v) { return read_record(kSplitLine, v); }
+
+}  // namespace core::json_read
+
+namespace orders {
+
+namespace jr = core::json_read;
+
+core::Result<OrderInput> read_order_input_text(std::string_view body) {
+  return read_order_input_body(TRY(jr::parse_located(body)));
+}
+
+core::Result<OrderInput> read_order_input_body(const jr::Located& body) {
+  return jr::Reader<OrderInput>::read_at(body);
+}
+
+core::Result<OrderInput> read_order_input(const nlohmann::json& value) { return jr::read<OrderInput>(value); }
+
 std::string addons_to_json(const std::vector<Addon>& addons) {
-  OrderedJson list = OrderedJson::array();
-  for (const auto& addon : addons) list.push_back(addon_to_value(addon));
   try {
-    return list.dump();
+    return jr::write_value(addons).dump();
   } catch (const OrderedJson::exception&) {
     return "[]";
   }
 }
 
 std::vector<Addon> parse_addons(std::string_view text) {
-  auto addons = read_addons_text(text);
+  auto doc = jr::parse_located(text);
+  if (!doc) return {};
+  auto addons = jr::read_value<std::vector<Addon>>(*doc);
   if (!addons) return {};
   return std::move(*addons);
 }
 
-OrderedJson addon_to_value(const Addon& addon) {
-  OrderedJson out = OrderedJson::object();
-  out["name"] = addon.name;
-  out["price"] = addon.price;
-  return out;
-}
+OrderedJson to_json(const Addon& addon) { return jr::write_record(jr::kAddon, addon); }
+OrderedJson to_json(const OrderItem& item) { return jr::write_record(jr::kOrderItem, item); }
+OrderedJson to_json(const Payment& payment) { return jr::write_record(jr::kPayment, payment); }
+OrderedJson order_to_value(const Order& order) { return jr::write_record(jr::kOrder, order); }
 
-OrderedJson order_items_to_value(const std::vector<OrderItem>& items) {
-  OrderedJson list = OrderedJson::array();
-  for (const auto& item : items) {
-    OrderedJson line = OrderedJson::object();
-    line["id"] = or_null(item.id);
-    line["itemId"] = or_null(item.item_id);
-    line["name"] = item.name;
-    line["variantId"] = or_null(item.variant_id);
-    line["variantName"] = item.variant_name;
-    line["price"] = item.price;
-    OrderedJson addons = OrderedJson::array();
-    for (const auto& addon : item.addons) addons.push_back(addon_to_value(addon));
-    line["addons"] = std::move(addons);
-    line["taxRate"] = item.tax_rate;
-    line["qty"] = item.qty;
-    line["kotQty"] = item.kot_qty;
-    line["note"] = item.note;
-    list.push_back(std::move(line));
-  }
-  return list;
+std::string serialize_order(const Order& order) {
+  // nlohmann writes whole reals as "5.0" and non-finite ones as null.
+  return core::write_json(order_to_value(order));
 }
-
-OrderedJson payments_to_value(const std::vector<Payment>& payments) {
-  OrderedJson list = OrderedJson::array();
-  for (const auto& payment : payments) {
-    OrderedJson out = OrderedJson::object();
-    out["mode"] = payment.mode;
-    out["amount"] = payment.amount;
-    list.push_back(std::move(out));
-  }
-  return list;
-}
-
-OrderedJson order_to_value(const Order& o) {
-  OrderedJson out = OrderedJson::object();
-  out["id"] = o.id;
-  out["orderType"] = o.order_type;
-  out["tableId"] = or_null(o.table_id);
-  out["tableName"] = or_null(o.table_name);
-  out["areaId"] = or_null(o.area_id);
-  out["status"] = o.status;
-  out["customerId"] = or_null(o.customer_id);
-  out["customerName"] = o.customer_name;
-  out["customerPhone"] = o.customer_phone;
-  out["customerAddress"] = o.customer_address;
-  out["pax"] = o.pax;
-  out["note"] = o.note;
-  out["discountType"] = o.discount_type;
-  out["discountValue"] = o.discount_value;
-  out["couponCode"] = o.coupon_code;
-  out["subtotal"] = o.subtotal;
-  out["discountAmount"] = o.discount_amount;
-  out["serviceCharge"] = o.service_charge;
-  out["taxAmount"] = o.tax_amount;
-  out["packingCharge"] = o.packing_charge;
-  out["deliveryCharge"] = o.delivery_charge;
-  out["roundOff"] = o.round_off;
-  out["total"] = o.total;
-  out["tip"] = o.tip;
-  out["isNc"] = o.is_nc;
-  out["ncReason"] = o.nc_reason;
-  out["isCredit"] = o.is_credit;
-  out["creditPaid"] = o.credit_paid;
-  out["waiterId"] = or_null(o.waiter_id);
-  out["waiterName"] = or_null(o.waiter_name);
-  out["userId"] = or_null(o.user_id);
-  out["billNo"] = or_null(o.bill_no);
-  out["paymentMode"] = or_null(o.payment_mode);
-  out["printCount"] = o.print_count;
-  out["cancelReason"] = o.cancel_reason;
-  out["splitFrom"] = or_null(o.split_from);
-  out["createdAt"] = o.created_at;
-  out["billedAt"] = or_null(o.billed_at);
-  out["settledAt"] = or_null(o.settled_at);
-  out["areaName"] = or_null(o.area_name);
-  out["kotNos"] = o.kot_nos;
-  out["loyaltyEarned"] = o.loyalty_earned;
-  out["loyaltyBalance"] = or_null(o.loyalty_balance);
-  out["items"] = order_items_to_value(o.items);
-  out["payments"] = payments_to_value(o.payments);
-  out["revision"] = o.revision;
-  return out;
-}
-
-std::string serialize_order(const Order& order) { return dump(order_to_value(order)); }
 
 core::Result<core::RawJson> reply_order(const core::Result<Order>& result) {
   if (!result) return core::fail(result.error());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/json_read.h"
 #include "core/raw_json.h"
 
 namespace orders {
@@ -132,16 +133,36 @@ struct Order {
 // The stored text of a line's add-ons: compact, `name` then `price`, "[]" for
 // none. Should the names not be writable as JSON, the line keeps no add-ons.
 std::string addons_to_json(const std::vector<Addon>& addons);
-// Reads that text back; anything that is not such a list gives no add-ons,
-// so one damaged line never keeps the order from loading.
+// Reads that text back strictly (a repeated `name` or `price` is refused, only
+// white space may follow the list); anything that is not such a list gives no
+// add-ons, so one damaged line never keeps the order from loading.
 std::vector<Addon> parse_addons(std::string_view text);
 
-// The order and its parts as ordered JSON values (keys in declared order,
+// Reading the records that the page and the waiters' phones send. Two forms,
+// one set of rules (keys, kinds, required keys, defaults, message texts):
+// - desktop: the page's argument arrives already parsed, so a key given twice
+//   has kept its last value, and an object's keys are examined in ascending
+//   byte order;
+// - network: the phone's request body is read as text, keys are examined in
+//   the order they are written, a key given twice is refused with "duplicate
+//   field `{}`", and every message ends with where in the body the fault is
+//   (" at line 1 column 42").
+// Records may also come as a positional array of their values in key order.
+// Only presence and JSON kinds are checked; values pass unchanged to saving.
+
+// The network form of an OrderInput: the body of the waiter app's order.
+core::Result<OrderInput> read_order_input_text(std::string_view body);
+// The same for a body the network service has already parsed with positions.
+core::Result<OrderInput> read_order_input_body(const core::json_read::Located& body);
+// The desktop form, for a value that is already parsed.
+core::Result<OrderInput> read_order_input(const nlohmann::json& value);
+
+// The order and its parts as ordered JSON values (keys in table order,
 // absent values as null). The network notice of a saved order starts from
 // order_to_value.
-OrderedJson addon_to_value(const Addon& addon);
-OrderedJson order_items_to_value(const std::vector<OrderItem>& items);
-OrderedJson payments_to_value(const std::vector<Payment>& payments);
+OrderedJson to_json(const Addon& addon);
+OrderedJson to_json(const OrderItem& item);
+OrderedJson to_json(const Payment& payment);
 OrderedJson order_to_value(const Order& order);
 
 // Compact JSON text of an order: reals always with a fraction or exponent
@@ -166,3 +187,29 @@ core::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t s
 core::Status require_open(std::string_view status);
 
 }  // namespace orders
+
+// The dispatcher reads command arguments through these.
+namespace core::json_read {
+
+template <>
+struct Reader<orders::OrderInput> : RecordReader<orders::OrderInput> {
+  static Result<orders::OrderInput> read_at(const Located& v);
+};
+template <>
+struct Reader<orders::OrderItem> : RecordReader<orders::OrderItem> {
+  static Result<orders::OrderItem> read_at(const Located& v);
+};
+template <>
+struct Reader<orders::Addon> : RecordReader<orders::Addon> {
+  static Result<orders::Addon> read_at(const Located& v);
+};
+template <>
+struct Reader<orders::Payment> : RecordReader<orders::Payment> {
+  static Result<orders::Payment> read_at(const Located& v);
+};
+template <>
+struct Reader<orders::SplitLine> : RecordReader<orders::SplitLine> {
+  static Result<orders::SplitLine> read_at(const Located& v);
+};
+
+}  // namespace core::json_read

@@ -1,5 +1,7 @@
 #include "printer/print_line.h"
 
+#include "core/record.h"
+
 namespace printer {
 
 core::Result<std::vector<PrintLine>> read_print_lines(const nlohmann::json& lines) {
@@ -18,22 +20,31 @@ struct RasterImageFields {
   Port height;
   std::string data;
 };
+
+const Record<RasterImageFields> kRasterImage{"RasterImage",
+                                             {
+                                                 required<&RasterImageFields::width_bytes>("width_bytes"),
+                                                 required<&RasterImageFields::height>("height"),
+                                                 required<&RasterImageFields::data>("data"),
+                                             }};
+
+using printer::PrintLine;
+const Record<PrintLine> kPrintLine{"PrintLine",
+                                   {
+                                       required<&PrintLine::text>("text"),
+                                       defaulted<&PrintLine::bold>("bold"),
+                                       defaulted<&PrintLine::center>("center"),
+                                       defaulted<&PrintLine::large>("large"),
+                                       optional<&PrintLine::qr>("qr"),
+                                       optional<&PrintLine::image>("image"),
+                                   }};
 }  // namespace
 
-Result<printer::RasterImage> Reader<printer::RasterImage>::read(const json& v) {
-  auto fields = TRY(read_record<RasterImageFields>("RasterImage", v,
-                                                   field("width_bytes", &RasterImageFields::width_bytes),
-                                                   field("height", &RasterImageFields::height),
-                                                   field("data", &RasterImageFields::data)));
+Result<printer::RasterImage> Reader<printer::RasterImage>::read_at(const Located& v) {
+  auto fields = TRY(read_record(kRasterImage, v));
   return printer::RasterImage{fields.width_bytes.value, fields.height.value, std::move(fields.data)};
 }
 
-Result<printer::PrintLine> Reader<printer::PrintLine>::read(const json& v) {
-  using printer::PrintLine;
-  return read_record<PrintLine>("PrintLine", v, field("text", &PrintLine::text),
-                                defaulted("bold", &PrintLine::bold), defaulted("center", &PrintLine::center),
-                                defaulted("large", &PrintLine::large), field("qr", &PrintLine::qr),
-                                field("image", &PrintLine::image));
-}
+Result<PrintLine> Reader<PrintLine>::read_at(const Located& v) { return read_record(kPrintLine, v); }
 
 }  // namespace core::json_read

@@ -38,12 +38,12 @@ core::Result<std::vector<PrintLine>> read_print_lines(const nlohmann::json& line
 namespace core::json_read {
 
 template <>
-struct Reader<printer::RasterImage> {
-  static Result<printer::RasterImage> read(const json& v);
+struct Reader<printer::RasterImage> : RecordReader<printer::RasterImage> {
+  static Result<printer::RasterImage> read_at(const Located& v);
 };
 template <>
-struct Reader<printer::PrintLine> {
-  static Result<printer::PrintLine> read(const json& v);
+struct Reader<printer::PrintLine> : RecordReader<printer::PrintLine> {
+  static Result<printer::PrintLine> read_at(const Located& v);
 };
 
 }  // namespace core::json_read

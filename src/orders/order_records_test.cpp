@@ -1,4 +1,4 @@
-#include "orders/order_reader.h"
+#include "orders/order_records.h"
 
 #include <fmt/format.h>
 
