@@ -4,6 +4,7 @@
 
 #include "backoffice/stock.h"
 #include "core/number.h"
+#include "core/record.h"
 #include "core/settings.h"
 #include "orders/calc.h"
 
@@ -104,10 +105,16 @@ core::Result<nlohmann::json> vendor_dues(core::AppState& state) {
 }  // namespace backoffice
 
 namespace core::json_read {
-Result<backoffice::PurchaseLine> Reader<backoffice::PurchaseLine>::read(const json& v) {
-  using backoffice::PurchaseLine;
-  return read_record_as<PurchaseLine>(Form::ObjectOrPositional, "PurchaseLine", v,
-                                      field("stockItemId", &PurchaseLine::stock_item_id),
-                                      field("qty", &PurchaseLine::qty), field("rate", &PurchaseLine::rate));
-}
+namespace {
+using backoffice::PurchaseLine;
+const Record<PurchaseLine> kPurchaseLine{"PurchaseLine",
+                                         {
+                                             required<&PurchaseLine::stock_item_id>("stockItemId"),
+                                             required<&PurchaseLine::qty>("qty"),
+                                             required<&PurchaseLine::rate>("rate"),
+                                         },
+                                         Positional::Counted};
+}  // namespace
+
+Result<PurchaseLine> Reader<PurchaseLine>::read_at(const Located& v) { return read_record(kPurchaseLine, v); }
 }  // namespace core::json_read

@@ -63,7 +63,7 @@ namespace core::json_read {
 // An object keyed stockItemId, qty, rate, or an array of the three in that
 // order.
 template <>
-struct Reader<backoffice::PurchaseLine> {
-  static Result<backoffice::PurchaseLine> read(const json& v);
+struct Reader<backoffice::PurchaseLine> : RecordReader<backoffice::PurchaseLine> {
+  static Result<backoffice::PurchaseLine> read_at(const Located& v);
 };
 }  // namespace core::json_read
