@@ -175,16 +175,20 @@ std::uint64_t parse_backup_keep(std::string_view text) {
   return std::max<std::uint64_t>(keep, 1);
 }
 
-void prune_backups(const fs::path& folder, std::uint64_t keep, const fs::path& just_written) {
+void prune_backups(const fs::path& folder, std::uint64_t keep, const fs::path& just_written, const fs::path& spare) {
   auto backups = backups_oldest_first(folder);
   if (!backups) return;
   std::erase_if(*backups, [&](const fs::path& file) { return file.filename() == just_written.filename(); });
   const std::uint64_t keep_others = std::max<std::uint64_t>(keep, 1) - 1;
   if (backups->size() <= keep_others) return;
-  const std::size_t surplus = backups->size() - static_cast<std::size_t>(keep_others);
-  for (std::size_t i = 0; i < surplus; ++i) {
+  std::size_t surplus = backups->size() - static_cast<std::size_t>(keep_others);
+  for (const fs::path& file : *backups) {
+    if (surplus == 0) break;
+    std::error_code same_ec;
+    if (!spare.empty() && fs::equivalent(file, spare, same_ec)) continue;
     std::error_code remove_ec;
-    fs::remove((*backups)[i], remove_ec);
+    fs::remove(file, remove_ec);
+    --surplus;
   }
 }
 
@@ -194,7 +198,8 @@ std::optional<fs::path> newest_backup(const fs::path& folder) {
   return backups->back();
 }
 
-core::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path& folder, std::string_view stamp) {
+core::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path& folder, std::string_view stamp,
+                                            const fs::path& spare) {
   const fs::path file = TRY(reserve_backup_file(folder, stamp));
   // SQLite gets the path's own bytes, so the copy lands in the file reserved
   // above even when the name is not valid UTF-8.
@@ -203,16 +208,16 @@ core::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path
     ::unlink(file.c_str());
     return core::fail(copied.error());
   }
-  prune_backups(folder, parse_backup_keep(core::get_setting(conn, "backup_keep")), file);
+  prune_backups(folder, parse_backup_keep(core::get_setting(conn, "backup_keep")), file, spare);
   const std::string now = TRY(core::now_local(conn));
   TRY(core::put_setting(conn, "last_backup", now));
   return shown(file);
 }
 
-core::Result<std::string> backup_now(db::Connection& conn) {
+core::Result<std::string> backup_now(db::Connection& conn, const fs::path& spare) {
   const fs::path folder = TRY(backup_folder(conn));
   const std::string stamp = TRY(db::query_text(conn, kStampSql));
-  return backup_with_stamp(conn, folder, stamp);
+  return backup_with_stamp(conn, folder, stamp, spare);
 }
 
 void auto_backup_if_due(db::Connection& conn) {

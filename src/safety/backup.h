@@ -32,7 +32,9 @@ std::optional<std::filesystem::path> newest_backup(const std::filesystem::path& 
 // Writes a full copy of the database into a new file of the backup folder,
 // prunes the oldest copies beyond `backup_keep` and stores `last_backup`.
 // Answers the new file's full path. The caller holds the database lock.
-core::Result<std::string> backup_now(db::Connection& conn);
+// `spare`, when given, is never pruned: a restore's safety copy must not
+// delete the very file being restored.
+core::Result<std::string> backup_now(db::Connection& conn, const std::filesystem::path& spare = {});
 
 // Runs backup_now when `auto_backup` is "1" and no backup was taken today;
 // a failure goes to standard error.
@@ -53,13 +55,15 @@ std::uint64_t parse_backup_keep(std::string_view text);
 
 // backup_now with the local time stamp ("YYYYMMDD-HHMMSS") already read.
 core::Result<std::string> backup_with_stamp(db::Connection& conn, const std::filesystem::path& folder,
-                                            std::string_view stamp);
+                                            std::string_view stamp, const std::filesystem::path& spare = {});
 
 // Deletes the oldest backup files of `folder` so that `keep` remain, counting
 // `just_written`, which is never deleted. Only regular files named exactly as
-// this program names backups take part. Errors are ignored.
+// this program names backups take part. `spare` (the same file under any
+// name) is never deleted either: the next oldest goes in its place. Errors
+// are ignored.
 void prune_backups(const std::filesystem::path& folder, std::uint64_t keep,
-                   const std::filesystem::path& just_written);
+                   const std::filesystem::path& just_written, const std::filesystem::path& spare = {});
 
 // The commands: each holds the database lock for the whole of its work.
 core::Result<std::string> backup_now(core::AppState& state);

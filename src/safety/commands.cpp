@@ -5,12 +5,22 @@
 #include <vector>
 
 #include "core/dispatcher.h"
+#include "base/text.h"
 #include "safety/backup.h"
+#include "safety/backup_list.h"
+#include "safety/restore.h"
 #include "safety/telemetry.h"
 
 namespace safety {
 
 void register_commands(core::Dispatcher& d) {
+  d.add("list_backups", core::command<>({}, [](core::Call& call) {
+          auto locked = call.state->lock();
+          return list_backups(locked.db());
+        }));
+  d.add("restore_backup", core::command<std::string>({"path"}, [](core::Call& call, std::string path) -> core::Result<nlohmann::json> {
+          return TRY(restore_from_backup_file(*call.state, std::string(core::trim(path))));
+        }));
   d.add("backup_database", core::command<>({}, [](core::Call& call) -> core::Result<nlohmann::json> {
           return TRY(backup_now(*call.state));
         }));

@@ -1,0 +1,29 @@
+#pragma once
+// Bringing the restaurant back from a backup file: the file is checked and
+// prepared on a copy of its own, and only a copy that passed every check
+// replaces the live data, in one step that either lands whole or not at all.
+
+#include <filesystem>
+#include <string>
+
+#include "base/result.h"
+#include "core/app_state.h"
+
+namespace safety {
+
+// The sentences of a file refused before anything was changed.
+inline constexpr const char* kBackupNotFound = "Backup file not found.";
+inline constexpr const char* kNotABackup = "This is not a Lumvaro backup file.";
+inline constexpr const char* kBackupDamaged = "This backup file is damaged and cannot be restored.";
+inline constexpr const char* kBackupTooNew =
+    "This backup was made by a newer version of Lumvaro. Update Lumvaro, then restore it.";
+
+// Replaces the live data with the content of `file`, after a safety backup
+// of the current data, keeping this PC's own settings (`account_key` when
+// set, `backup_dir`, `backup_keep`) and marking set-up as done. Answers the
+// restaurant name of the restored data ("Lumvaro" when it has none). Takes
+// the database lock itself; `file` is only read. On any failure the live data
+// stays exactly as it was.
+core::Result<std::string> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file);
+
+}  // namespace safety

@@ -1,0 +1,213 @@
+#include "safety/restore.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "command_db.h"
+#include "db_files.h"
+#include "safety/backup.h"
+#include "safety/commands.h"
+
+namespace safety {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class RestoreTest : public testing_support::CommandDb {
+ protected:
+  RestoreTest() : CommandDb({safety::register_commands}) {}
+
+  void SetUp() override {
+    CommandDb::SetUp();
+    fs::create_directories(folder_);
+    set_setting("backup_dir", folder_.string());
+    set_setting("restaurant_name", "Hotel Surya");
+    exec("DELETE FROM items; INSERT INTO items (category_id, name, price) "
+         "VALUES ((SELECT MIN(id) FROM categories), 'Misal Pav', 9000)");
+  }
+
+  // The answer of restore_backup for `path`.
+  std::string restore(const fs::path& path) { return call("restore_backup", nlohmann::json{{"path", path.string()}}); }
+  std::string backup() { return nlohmann::json::parse(call("backup_database")).get<std::string>(); }
+  std::string live_items() { return rows("SELECT name FROM items ORDER BY id"); }
+  std::string setting(std::string_view key) { return rows("SELECT value FROM settings WHERE key = ?1", key); }
+  void expect_sound() { EXPECT_EQ(rows("PRAGMA integrity_check"), "ok"); }
+  // Files the restore left beside the live database.
+  std::vector<std::string> scratch_files() {
+    std::vector<std::string> left;
+    for (const auto& name : names_in(dir_.path())) {
+      if (name.starts_with("restore-")) left.push_back(name);
+    }
+    return left;
+  }
+
+  fs::path folder_ = dir_ / "backups";
+  ScopedEnv no_data_dir_{"LUMVARO_DATA_DIR", nullptr};
+};
+
+TEST_F(RestoreTest, BringsBackTheDataAndKeepsThisPcsSettings) {
+  set_setting("account_key", "key in the backup");
+  set_setting("last_backup", "2026-10-01 09:00:00");
+  const fs::path file = backup();
+
+  set_setting("restaurant_name", "Hotel Changed");
+  exec("UPDATE items SET name = 'Poha'");
+  set_setting("account_key", "this pc's key");
+  set_setting("backup_keep", "7");
+  set_setting("setup_done", "0");
+
+  EXPECT_EQ(restore("  " + file.string() + "\t"), "\"Hotel Surya\"");
+
+  EXPECT_EQ(live_items(), "Misal Pav");
+  EXPECT_EQ(setting("restaurant_name"), "Hotel Surya");
+  EXPECT_EQ(setting("account_key"), "this pc's key");
+  EXPECT_EQ(setting("backup_keep"), "7");
+  EXPECT_EQ(setting("backup_dir"), folder_.string());
+  EXPECT_EQ(setting("setup_done"), "1");
+  // The time stored in the file, not the safety backup's.
+  EXPECT_EQ(setting("last_backup"), "2026-10-01 09:00:00");
+  expect_sound();
+  EXPECT_EQ(names_in(folder_).size(), 2u) << "the backup and the safety copy";
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_TRUE(scratch_files().empty());
+
+  // Without a key of its own, this PC takes the one in the file.
+  set_setting("account_key", "");
+  EXPECT_EQ(restore(file), "\"Hotel Surya\"");
+  EXPECT_EQ(setting("account_key"), "key in the backup");
+}
+
+TEST_F(RestoreTest, FileWithoutRestaurantNameAnswersLumvaro) {
+  set_setting("restaurant_name", "");
+  const fs::path file = backup();
+  EXPECT_EQ(restore(file), "\"Lumvaro\"");
+}
+
+TEST_F(RestoreTest, OldestBackupOfAFullFolderSurvivesTheSafetyBackup) {
+  set_setting("backup_keep", "3");
+  std::vector<std::string> made;
+  for (const char* stamp : {"20200101-080000", "20200102-080000", "20200103-080000"}) {
+    auto locked = state_->lock();
+    auto path = backup_with_stamp(locked.db(), folder_, stamp);
+    ASSERT_TRUE(path) << path.error();
+    made.push_back(*path);
+  }
+  exec("UPDATE items SET name = 'Poha'");
+
+  EXPECT_EQ(restore(made.front()), "\"Hotel Surya\"");
+
+  EXPECT_TRUE(fs::exists(made.front()));
+  EXPECT_FALSE(fs::exists(made[1])) << "the next oldest goes in its place";
+  EXPECT_EQ(names_in(folder_).size(), 3u);
+  EXPECT_EQ(live_items(), "Misal Pav");
+}
+
+// A database file built by `build`, for the table of refused files.
+fs::path make_db(const fs::path& file, std::string_view sql) {
+  auto conn = db::Connection::open(file);
+  EXPECT_TRUE(conn) << conn.error();
+  EXPECT_TRUE(conn->exec(sql)) << sql;
+  return file;
+}
+
+TEST_F(RestoreTest, RefusedFilesLeaveTheLiveDataAsItWas) {
+  const fs::path good = backup();
+  fs::remove(good);
+  const std::int64_t ours = std::stoll(rows("PRAGMA user_version"));
+  const auto lumvaro_copy = [&](const std::string& name, const std::string& sql) {
+    const fs::path file = dir_ / name;
+    testing_support::make_lumvaro_db(file);
+    return make_db(file, sql);
+  };
+  const fs::path truncated = dir_ / "truncated.db";
+  {
+    testing_support::make_lumvaro_db(truncated);
+    auto conn = db::Connection::open(truncated);
+    for (int i = 0; i < 300; ++i) {
+      ASSERT_TRUE(db::execute(*conn, "INSERT INTO telemetry_queue (payload) VALUES (?1)", std::string(300, 'x')));
+    }
+    conn->close();
+    fs::resize_file(truncated, fs::file_size(truncated) / 2);
+  }
+  std::ofstream(dir_ / "empty.db").close();
+  std::ofstream(dir_ / "notes.txt") << "Table 4: two chai, one vada pav\n";
+  fs::create_directories(dir_ / "folder.db");
+
+  struct Case {
+    fs::path file;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {dir_ / "missing.db", kBackupNotFound},
+      {dir_ / "folder.db", kBackupNotFound},
+      {dir_ / "empty.db", kNotABackup},
+      {dir_ / "notes.txt", kNotABackup},
+      {make_db(dir_ / "other.db", "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"), kNotABackup},
+      {lumvaro_copy("newer.db", fmt::format("PRAGMA user_version = {};", ours + 1)), kBackupTooNew},
+      {lumvaro_copy("trigger.db",
+                    "CREATE TRIGGER wipe AFTER INSERT ON settings BEGIN DELETE FROM orders; END;"),
+       kNotABackup},
+      {lumvaro_copy("view.db", "CREATE VIEW owed AS SELECT * FROM orders;"), kNotABackup},
+      {lumvaro_copy("extra.db", "CREATE TABLE extra_notes (x);"), kNotABackup},
+      {truncated, kBackupDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    EXPECT_EQ(restore(c.file), "error: " + c.want);
+    EXPECT_EQ(live_items(), "Misal Pav");
+    EXPECT_EQ(setting("restaurant_name"), "Hotel Surya");
+    expect_sound();
+    EXPECT_TRUE(names_in(folder_).empty()) << "no safety backup for a refused file";
+    EXPECT_TRUE(scratch_files().empty());
+  }
+}
+
+TEST_F(RestoreTest, FailedCopyNamesTheSafetyBackupAndChangesNothing) {
+  for (int i = 0; i < 300; ++i) insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", std::string(300, 'x'));
+  const fs::path file = backup();
+  exec("DELETE FROM telemetry_queue; VACUUM; UPDATE items SET name = 'Poha'");
+  // The disk fills up: the live database cannot grow to the backup's size.
+  exec("PRAGMA max_page_count = " + rows("PRAGMA page_count"));
+
+  const std::string answer = restore(file);
+
+  ASSERT_TRUE(answer.starts_with("error: Restore failed (database or disk is full). Your previous data is saved at "))
+      << answer;
+  const fs::path safety_copy = answer.substr(answer.find(" at ") + 4);
+  EXPECT_TRUE(fs::exists(safety_copy)) << safety_copy;
+  EXPECT_EQ(safety_copy.parent_path(), folder_);
+  EXPECT_EQ(live_items(), "Poha");
+  expect_sound();
+  EXPECT_TRUE(scratch_files().empty());
+}
+
+TEST_F(RestoreTest, OlderBackupIsBroughtUpToDate) {
+  const fs::path file = backup();
+  {
+    auto conn = db::Connection::open(file);
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->exec("DROP TABLE telemetry_queue; DELETE FROM settings WHERE key = 'backup_keep';"
+                           "PRAGMA user_version = 3;"));
+  }
+  EXPECT_EQ(restore(file), "\"Hotel Surya\"");
+  EXPECT_EQ(rows("PRAGMA user_version"), rows("SELECT 4"));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM telemetry_queue"), "0");
+  expect_sound();
+}
+
+}  // namespace
+}  // namespace safety

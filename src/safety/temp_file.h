@@ -1,0 +1,47 @@
+#pragma once
+// Scratch files for restores and cloud backups: each with a name of its own,
+// private to the user from its first byte, and gone on every way out, so that
+// two runs never share a file and no copy of the restaurant's data is left
+// lying in the data directory.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "base/result.h"
+#include "core/db.h"
+
+namespace safety {
+
+class TempFile {
+ public:
+  // A new empty file "{stem}-XXXXXX.db" in `dir`, mode 0600; the error is the
+  // operating system's text.
+  static core::Result<TempFile> create(const std::filesystem::path& dir, std::string_view stem);
+
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&&) = delete;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  // Removes the file and any SQLite journal beside it.
+  ~TempFile();
+
+  const std::filesystem::path& path() const { return path_; }
+  // Appends to the file through the descriptor made with it.
+  core::Status write(std::span<const std::uint8_t> bytes);
+  // Appends the whole of `source`, read in pieces.
+  core::Status copy_from(const std::filesystem::path& source);
+  // Flushes what was written to the disk and closes the descriptor.
+  core::Status finish();
+
+ private:
+  TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+// The folder of the live database file: where the program keeps its data.
+core::Result<std::filesystem::path> data_dir_of(db::Connection& conn);
+
+}  // namespace safety
