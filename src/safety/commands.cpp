@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "safety/backup.h"
 #include "safety/backup_list.h"
+#include "safety/cloud_backup.h"
 #include "safety/restore.h"
 #include "safety/telemetry.h"
 
@@ -23,6 +24,21 @@ void register_commands(core::Dispatcher& d) {
         }));
   d.add("backup_database", core::command<>({}, [](core::Call& call) -> core::Result<nlohmann::json> {
           return TRY(backup_now(*call.state));
+        }));
+  d.add("cloud_backup_file", core::command<>({}, [](core::Call& call) -> core::Result<shell::Bytes> {
+          return TRY(cloud_backup_file(*call.state));
+        }));
+  d.add("cloud_restore", [](core::Call& call) -> shell::Answer {
+    // The whole request body is the file; JSON arguments are not a backup.
+    const auto* file = std::get_if<shell::Bytes>(&call.invocation->payload);
+    if (!file) return shell::Answer::error(kNoBackupReceived);
+    auto name = cloud_restore(*call.state, *file);
+    if (!name) return shell::Answer::error(std::move(name).error());
+    return shell::Answer::json(*name);
+  });
+  d.add("cloud_backup_done", core::command<>({}, [](core::Call& call) -> core::Result<nlohmann::json> {
+          auto locked = call.state->lock();
+          return TRY(cloud_backup_done(locked.db()));
         }));
   d.add("telemetry_record",
         core::command<std::string, std::string, std::string, core::json_read::AnyJson>(

@@ -1,0 +1,101 @@
+#include "safety/cloud_backup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <system_error>
+
+#include "core/settings.h"
+#include "safety/restore.h"
+#include "safety/temp_file.h"
+
+namespace safety {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kVacuumIntoSql = "VACUUM INTO ?1";
+constexpr std::size_t kReadChunk = 1 << 20;
+
+// The account key as typed, wiped from memory when it goes.
+struct AccountKey {
+  std::string text;
+  ~AccountKey() { OPENSSL_cleanse(text.data(), text.size()); }
+};
+
+std::string os_error() { return std::error_code(errno, std::generic_category()).message(); }
+
+// Feeds the file to the sealer piece by piece: the database is never in
+// memory whole.
+core::Status seal_file(const fs::path& file, CloudSealer& sealer) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return core::fail(os_error());
+  Bytes buffer(kReadChunk);
+  core::Status status;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      status = core::fail(os_error());
+      break;
+    }
+    if (n == 0) break;
+    status = sealer.add(std::span(buffer.data(), static_cast<std::size_t>(n)));
+    if (!status) break;
+  }
+  ::close(fd);
+  return status;
+}
+
+}  // namespace
+
+core::Result<Bytes> cloud_backup_file(core::AppState& state) {
+  std::optional<TempFile> copy;
+  AccountKey account_key;
+  {
+    auto locked = state.lock();
+    // A name of its own for every run: two backups at once each get a whole file.
+    copy.emplace(TRY(TempFile::create(TRY(data_dir_of(locked.db())), "cloud-backup")));
+    TRY(db::execute(locked.db(), kVacuumIntoSql, copy->path().native()));
+    account_key.text = core::get_setting(locked.db(), "account_key");
+  }
+  const CloudKey key = TRY(backup_cipher(account_key.text));
+  const Nonce nonce = TRY(fresh_nonce());
+  auto sealer = TRY(CloudSealer::start(key, nonce));
+  TRY(seal_file(copy->path(), sealer));
+  return sealer.finish();
+}
+
+core::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file) {
+  AccountKey account_key;
+  fs::path data_dir;
+  {
+    auto locked = state.lock();
+    account_key.text = core::get_setting(locked.db(), "account_key");
+    data_dir = TRY(data_dir_of(locked.db()));
+  }
+  // The checks of the file come first: a file of another kind is named so
+  // before any scratch file is made.
+  if (file.size() < kCloudHeaderSize || !std::equal(kCloudMagic.begin(), kCloudMagic.end(), file.begin())) {
+    return core::fail(kNotCloudBackup);
+  }
+  auto unpacked = TRY(TempFile::create(data_dir, "cloud-restore"));
+  TRY(open_cloud_file(file, account_key.text,
+                      [&](std::span<const std::uint8_t> piece) { return unpacked.write(piece); }));
+  TRY(unpacked.finish());
+  return restore_from_backup_file(state, unpacked.path());
+}
+
+core::Result<std::string> cloud_backup_done(db::Connection& conn) {
+  const std::string now = TRY(core::now_local(conn));
+  TRY(core::put_setting(conn, "cloud_backup_last", now));
+  return now;
+}
+
+}  // namespace safety

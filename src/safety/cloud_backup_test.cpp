@@ -1,0 +1,142 @@
+#include "safety/cloud_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "command_db.h"
+#include "safety/commands.h"
+#include "safety/restore.h"
+
+namespace safety {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
+
+class CloudBackupTest : public testing_support::CommandDb {
+ protected:
+  CloudBackupTest() : CommandDb({safety::register_commands}) {}
+
+  void SetUp() override {
+    CommandDb::SetUp();
+    fs::create_directories(dir_ / "backups");
+    set_setting("backup_dir", (dir_ / "backups").string());
+    set_setting("restaurant_name", "Hotel Surya");
+    set_setting("account_key", "owner secret 42");
+    exec("DELETE FROM items; INSERT INTO items (category_id, name, price) "
+         "VALUES ((SELECT MIN(id) FROM categories), 'Misal Pav', 9000)");
+  }
+
+  // Sends the invocation and waits for its one answer (run-time commands
+  // answer from a worker).
+  std::future<shell::Answer> send(std::string_view name, shell::Payload payload) {
+    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto future = promise->get_future();
+    shell::Invocation invocation{std::string(name), std::move(payload), {},
+                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    EXPECT_TRUE(dispatcher_.invoke(app_, invocation)) << name;
+    return future;
+  }
+  shell::Bytes backup_file() {
+    auto answer = send("cloud_backup_file", nlohmann::json::object()).get();
+    EXPECT_EQ(answer.kind, shell::Answer::Kind::Bytes) << answer.text;
+    return answer.bytes;
+  }
+  std::string restore(shell::Payload payload) {
+    auto answer = send("cloud_restore", std::move(payload)).get();
+    return answer.kind == shell::Answer::Kind::Error ? "error: " + answer.text : answer.text;
+  }
+  std::string setting(std::string_view key) { return rows("SELECT value FROM settings WHERE key = ?1", key); }
+  std::vector<std::string> scratch_files() {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("cloud-") || name.starts_with("restore-")) left.push_back(name);
+    }
+    return left;
+  }
+
+  ScopedEnv no_data_dir_{"LUMVARO_DATA_DIR", nullptr};
+};
+
+TEST_F(CloudBackupTest, RoundTripKeepsThisPcsKeyAndFolder) {
+  const shell::Bytes file = backup_file();
+  ASSERT_GT(file.size(), 33u);
+  EXPECT_TRUE(scratch_files().empty());
+
+  exec("UPDATE items SET name = 'Poha'");
+  set_setting("restaurant_name", "Hotel Changed");
+  set_setting("setup_done", "0");
+  set_setting("backup_dir", (dir_ / "elsewhere").string());
+
+  EXPECT_EQ(restore(file), "\"Hotel Surya\"");
+
+  EXPECT_EQ(rows("SELECT name FROM items ORDER BY id"), "Misal Pav");
+  EXPECT_EQ(setting("setup_done"), "1");
+  EXPECT_EQ(setting("account_key"), "owner secret 42");
+  EXPECT_EQ(setting("backup_dir"), (dir_ / "elsewhere").string());
+  EXPECT_EQ(rows("PRAGMA integrity_check"), "ok");
+  EXPECT_TRUE(scratch_files().empty());
+}
+
+TEST_F(CloudBackupTest, RefusedRestoresChangeNothingAndLeaveNoFile) {
+  const shell::Bytes file = backup_file();
+  exec("UPDATE items SET name = 'Poha'");
+  // A file of the right key whose content is not one of our databases.
+  const std::string text = "Table 4: two chai";
+  const CloudKey key = *backup_cipher("owner secret 42");
+  auto sealer = *CloudSealer::start(key, *fresh_nonce());
+  ASSERT_TRUE(sealer.add(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+  const shell::Bytes not_a_database = *sealer.finish();
+
+  set_setting("account_key", "another restaurant");
+  EXPECT_EQ(restore(file), std::string("error: ") + kWrongAccountKey);
+  EXPECT_EQ(restore(nlohmann::json{{"file", "x"}}), "error: No backup received.");
+  EXPECT_EQ(restore(shell::Bytes{'h', 'e', 'l', 'l', 'o'}), std::string("error: ") + kNotCloudBackup);
+  set_setting("account_key", "owner secret 42");
+  EXPECT_EQ(restore(not_a_database), std::string("error: ") + kNotABackup);
+
+  EXPECT_EQ(rows("SELECT name FROM items ORDER BY id"), "Poha");
+  EXPECT_TRUE(scratch_files().empty());
+  EXPECT_TRUE(fs::is_empty(dir_ / "backups")) << "no safety backup for a refused file";
+}
+
+TEST_F(CloudBackupTest, NoAccountKeyMakesNoFileAndKeepsTheLastUpload) {
+  set_setting("account_key", " \t");
+  set_setting("cloud_backup_last", "2026-10-01 09:00:00");
+  auto answer = send("cloud_backup_file", nlohmann::json::object()).get();
+  EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
+  EXPECT_EQ(answer.text, kNoAccountKey);
+  EXPECT_EQ(setting("cloud_backup_last"), "2026-10-01 09:00:00");
+  EXPECT_TRUE(scratch_files().empty());
+}
+
+TEST_F(CloudBackupTest, TwoBackupsAtOnceAreBothWhole) {
+  for (int i = 0; i < 300; ++i) insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", std::string(300, 'x'));
+  auto first = send("cloud_backup_file", nlohmann::json::object());
+  auto second = send("cloud_backup_file", nlohmann::json::object());
+  for (auto* future : {&first, &second}) {
+    const shell::Answer answer = future->get();
+    ASSERT_EQ(answer.kind, shell::Answer::Kind::Bytes) << answer.text;
+    std::size_t size = 0;
+    ASSERT_TRUE(open_cloud_file(answer.bytes, "owner secret 42", [&](std::span<const std::uint8_t> piece) {
+      size += piece.size();
+      return core::Status();
+    }));
+    EXPECT_GT(size, 300u * 300u);
+  }
+  EXPECT_TRUE(scratch_files().empty());
+}
+
+TEST_F(CloudBackupTest, DoneStoresAndAnswersTheLocalTime) {
+  const std::string answer = call("cloud_backup_done");
+  EXPECT_TRUE(std::regex_match(answer, std::regex(R"("\d{4}-\d\d-\d\d \d\d:\d\d:\d\d")"))) << answer;
+  EXPECT_EQ("\"" + setting("cloud_backup_last") + "\"", answer);
+}
+
+}  // namespace
+}  // namespace safety
