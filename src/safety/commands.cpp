@@ -9,7 +9,12 @@
 #include "safety/backup.h"
 #include "safety/backup_list.h"
 #include "safety/cloud_backup.h"
+#include "lan/firewall.h"
+#include "lan/lan_info.h"
+#include "lan/status.h"
 #include "safety/restore.h"
+#include "safety/support.h"
+#include "safety/usage.h"
 #include "safety/telemetry.h"
 
 namespace safety {
@@ -39,6 +44,18 @@ void register_commands(core::Dispatcher& d) {
   d.add("cloud_backup_done", core::command<>({}, [](core::Call& call) -> core::Result<nlohmann::json> {
           auto locked = call.state->lock();
           return TRY(cloud_backup_done(locked.db()));
+        }));
+  d.add("usage_report", core::command<std::int64_t>({"days"}, [](core::Call& call, std::int64_t days) {
+          auto locked = call.state->lock();
+          return usage_report(locked.db(), days);
+        }));
+  d.add("support_details", core::command<>({}, [](core::Call& call) -> core::Result<nlohmann::json> {
+          // Database first, then the network service's status: the one lock order.
+          auto locked = call.state->lock();
+          lan::UfwFirewall firewall;
+          const NetworkProbe probe{[] { return lan::local_ip(); },
+                                   [&firewall](std::uint16_t port) { return firewall.rule_exists(port); }};
+          return support_summary(locked.db(), network_state_text(lan::lan_status(), probe));
         }));
   d.add("telemetry_record",
         core::command<std::string, std::string, std::string, core::json_read::AnyJson>(
