@@ -1,0 +1,116 @@
+// The restore of a large backup cut off by kill -9 at different moments: the
+// next open finds either the old data or the backup's, each whole, never a
+// mix and never a damaged file.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "core/db.h"
+#include "core/settings.h"
+#include "db_files.h"
+#include "headless_app.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::HeadlessProcess;
+using testing_support::TempDir;
+
+constexpr int kBackupRows = 120000;
+constexpr int kOldRows = 3;
+
+// A database of the program's schema named `name` with `rows` queued
+// reports of 400 bytes each.
+void make_db(const fs::path& file, const std::string& name, int rows) {
+  testing_support::make_lumvaro_db(file);
+  auto conn = db::Connection::open(file);
+  ASSERT_TRUE(conn) << conn.error();
+  ASSERT_TRUE(conn->exec("PRAGMA synchronous = OFF; BEGIN"));
+  ASSERT_TRUE(core::put_setting(*conn, "restaurant_name", name));
+  auto insert = conn->prepare("INSERT INTO telemetry_queue (payload) VALUES (?1)");
+  ASSERT_TRUE(insert);
+  for (int i = 0; i < rows; ++i) {
+    ASSERT_TRUE(insert->bind(1, std::string(400, static_cast<char>('a' + i % 26))));
+    ASSERT_TRUE(insert->run());
+    insert->reset();
+  }
+  ASSERT_TRUE(conn->exec("COMMIT"));
+  ASSERT_TRUE(conn->checkpoint_and_close());
+}
+
+TEST(RestoreKill, KilledRestoreLeavesOldOrNewDataWhole) {
+  TempDir dir;
+  TempDir home;
+  const fs::path pristine = dir / "pristine.db";
+  const fs::path backup = dir / "large-backup.db";
+  make_db(pristine, "Old Data", kOldRows);
+  make_db(backup, "New Data", kBackupRows);
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+
+  int saw_old = 0;
+  int saw_new = 0;
+  double full_ms = 0;
+  // The first run is not cut off: it measures how long a whole restore
+  // takes here, and the kill right after its answer must find the new data.
+  // The later runs are killed at fractions of that time.
+  for (double fraction : {-1.0, 0.02, 0.15, 0.3, 0.45, 0.6, 0.75, 0.9}) {
+    SCOPED_TRACE(fraction);
+    for (const char* tail : {"", "-wal", "-shm"}) fs::remove(data.string() + "/lumvaro.db" + tail);
+    fs::copy_file(pristine, data / "lumvaro.db");
+    {
+      HeadlessProcess program;
+      auto started = program.start(HeadlessProcess::binary_from_env(), data, {{"HOME", home.path().string()}});
+      ASSERT_TRUE(started) << started.error();
+      const auto begun = std::chrono::steady_clock::now();
+      if (fraction < 0) {
+        auto answer = program.call("restore_backup", nlohmann::json{{"path", backup.string()}}.dump());
+        full_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.body, "\"New Data\"");
+        program.kill9();
+      } else {
+        std::thread restore([&] {
+          try {
+            program.call("restore_backup", nlohmann::json{{"path", backup.string()}}.dump());
+          } catch (const std::runtime_error&) {
+            // The program was killed under the request.
+          }
+        });
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(full_ms * fraction));
+        program.kill9();
+        restore.join();
+      }
+    }
+    // Opened as the next start opens it: the journal is rolled back or in.
+    auto conn = db::Connection::open(data / "lumvaro.db");
+    ASSERT_TRUE(conn) << conn.error();
+    EXPECT_EQ(*db::query_text(*conn, "PRAGMA integrity_check"), "ok");
+    const std::string name = core::get_setting(*conn, "restaurant_name");
+    const std::int64_t rows = *db::query_int64(*conn, "SELECT COUNT(*) FROM telemetry_queue");
+    if (name == "Old Data") {
+      ++saw_old;
+      EXPECT_LE(rows, kOldRows + 1);  // the start may queue its unclean-exit notice
+    } else {
+      ++saw_new;
+      EXPECT_EQ(name, "New Data");
+      EXPECT_GE(rows, kBackupRows);
+      EXPECT_EQ(core::get_setting(*conn, "setup_done"), "1");
+    }
+    if (fraction < 0) {
+      EXPECT_EQ(saw_new, 1) << "an answered restore survives kill -9";
+    }
+  }
+  // Cut-offs early and late both happened, or the test says nothing.
+  EXPECT_GT(saw_old, 0);
+  EXPECT_GT(saw_new, 0);
+}
+
+}  // namespace
