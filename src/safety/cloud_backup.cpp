@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "base/os_error.h"
 #include "core/settings.h"
 #include "safety/restore.h"
 #include "safety/temp_file.h"
@@ -29,20 +30,18 @@ struct AccountKey {
   ~AccountKey() { OPENSSL_cleanse(text.data(), text.size()); }
 };
 
-std::string os_error() { return std::error_code(errno, std::generic_category()).message(); }
-
 // Feeds the file to the sealer piece by piece: the database is never in
 // memory whole.
 core::Status seal_file(const fs::path& file, CloudSealer& sealer) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return core::fail(os_error());
+  if (fd < 0) return core::fail(core::os_error_text(errno));
   Bytes buffer(kReadChunk);
   core::Status status;
   for (;;) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      status = core::fail(os_error());
+      status = core::fail(core::os_error_text(errno));
       break;
     }
     if (n == 0) break;

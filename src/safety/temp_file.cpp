@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/os_error.h"
+
 namespace safety {
 
 namespace fs = std::filesystem;
@@ -20,15 +22,13 @@ namespace {
 constexpr std::string_view kSuffix = ".db";
 constexpr std::size_t kCopyChunk = 1 << 20;
 
-std::string os_error() { return std::error_code(errno, std::generic_category()).message(); }
-
 }  // namespace
 
 core::Result<TempFile> TempFile::create(const fs::path& dir, std::string_view stem) {
   std::string pattern = (dir / stem).native() + "-XXXXXX" + std::string(kSuffix);
   // mkstemps makes the file with mode 0600 and a name no other run holds.
   const int fd = ::mkstemps(pattern.data(), static_cast<int>(kSuffix.size()));
-  if (fd < 0) return core::fail(os_error());
+  if (fd < 0) return core::fail(core::os_error_text(errno));
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   return TempFile(fs::path(pattern), fd);
 }
@@ -46,7 +46,7 @@ core::Status TempFile::write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return core::fail(os_error());
+    if (n < 0) return core::fail(core::os_error_text(errno));
     bytes = bytes.subspan(static_cast<std::size_t>(n));
   }
   return {};
@@ -54,14 +54,14 @@ core::Status TempFile::write(std::span<const std::uint8_t> bytes) {
 
 core::Status TempFile::copy_from(const fs::path& source) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return core::fail(os_error());
+  if (in < 0) return core::fail(core::os_error_text(errno));
   std::vector<std::uint8_t> buffer(kCopyChunk);
   core::Status status;
   for (;;) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      status = core::fail(os_error());
+      status = core::fail(core::os_error_text(errno));
       break;
     }
     if (n == 0) break;
@@ -76,8 +76,8 @@ core::Status TempFile::finish() {
   if (fd_ < 0) return {};
   const int fd = std::exchange(fd_, -1);
   const bool synced = ::fsync(fd) == 0;
-  const std::string sync_error = synced ? std::string() : os_error();
-  if (::close(fd) != 0) return core::fail(os_error());
+  const std::string sync_error = synced ? std::string() : core::os_error_text(errno);
+  if (::close(fd) != 0) return core::fail(core::os_error_text(errno));
   if (!synced) return core::fail(sync_error);
   return {};
 }
