@@ -69,4 +69,9 @@ core::Result<core::RawJson> list_backups(db::Connection& conn) {
   return core::RawJson{backup_entries_json(backup_entries(folders))};
 }
 
+core::Result<core::RawJson> list_backups(core::AppState& state) {
+  auto locked = state.lock();
+  return list_backups(locked.db());
+}
+
 }  // namespace safety

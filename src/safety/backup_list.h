@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -31,5 +32,6 @@ std::string backup_entries_json(const std::vector<BackupEntry>& entries);
 // The command's body: the backup folder (created when missing) and, when it
 // is another folder, "Lumvaro Backups" in Documents. The caller holds the lock.
 core::Result<core::RawJson> list_backups(db::Connection& conn);
+core::Result<core::RawJson> list_backups(core::AppState& state);
 
 }  // namespace safety

@@ -97,4 +97,9 @@ core::Result<std::string> cloud_backup_done(db::Connection& conn) {
   return now;
 }
 
+core::Result<std::string> cloud_backup_done(core::AppState& state) {
+  auto locked = state.lock();
+  return cloud_backup_done(locked.db());
+}
+
 }  // namespace safety

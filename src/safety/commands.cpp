@@ -11,7 +11,6 @@
 #include "safety/cloud_backup.h"
 #include "lan/firewall.h"
 #include "lan/lan_info.h"
-#include "lan/status.h"
 #include "safety/restore.h"
 #include "safety/support.h"
 #include "safety/usage.h"
@@ -21,8 +20,7 @@ namespace safety {
 
 void register_commands(core::Dispatcher& d) {
   d.add("list_backups", core::command<>({}, [](core::Call& call) {
-          auto locked = call.state->lock();
-          return list_backups(locked.db());
+          return list_backups(*call.state);
         }));
   d.add("restore_backup", core::command<std::string>({"path"}, [](core::Call& call, std::string path) -> core::Result<nlohmann::json> {
           return TRY(restore_from_backup_file(*call.state, std::string(core::trim(path))));
@@ -42,20 +40,16 @@ void register_commands(core::Dispatcher& d) {
     return shell::Answer::json(*name);
   });
   d.add("cloud_backup_done", core::command<>({}, [](core::Call& call) -> core::Result<nlohmann::json> {
-          auto locked = call.state->lock();
-          return TRY(cloud_backup_done(locked.db()));
+          return TRY(cloud_backup_done(*call.state));
         }));
   d.add("usage_report", core::command<std::int64_t>({"days"}, [](core::Call& call, std::int64_t days) {
-          auto locked = call.state->lock();
-          return usage_report(locked.db(), days);
+          return usage_report(*call.state, days);
         }));
   d.add("support_details", core::command<>({}, [](core::Call& call) -> core::Result<nlohmann::json> {
-          // Database first, then the network service's status: the one lock order.
-          auto locked = call.state->lock();
           lan::UfwFirewall firewall;
           const NetworkProbe probe{[] { return lan::local_ip(); },
                                    [&firewall](std::uint16_t port) { return firewall.rule_exists(port); }};
-          return support_summary(locked.db(), network_state_text(lan::lan_status(), probe));
+          return support_summary(*call.state, probe);
         }));
   d.add("telemetry_record",
         core::command<std::string, std::string, std::string, core::json_read::AnyJson>(

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/app_state.h"
 #include "core/db.h"
 
 namespace safety {
@@ -28,5 +29,7 @@ std::string platform_text();
 
 // The nine lines. The caller holds the database lock.
 std::string support_summary(db::Connection& conn, const std::string& network_state);
+// Takes the database lock, then asks the network service: the one lock order.
+std::string support_summary(core::AppState& state, const NetworkProbe& probe);
 
 }  // namespace safety

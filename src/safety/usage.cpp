@@ -118,4 +118,9 @@ core::Result<core::RawJson> usage_report(db::Connection& conn, std::int64_t days
   return core::RawJson{report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
+core::Result<core::RawJson> usage_report(core::AppState& state, std::int64_t days) {
+  auto locked = state.lock();
+  return usage_report(locked.db(), days);
+}
+
 }  // namespace safety
