@@ -17,6 +17,7 @@
 #include "backoffice/day_purchase_search_commands.h"
 #include "base/result.h"
 #include "bench_support.h"
+#include "till.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dispatcher.h"
@@ -29,46 +30,11 @@ namespace {
 
 using bench::Clock;
 using bench::Row;
+using bench::Till;
 using bench::ms_since;
 using testing_support::TempDir;
 
 constexpr int kWarmUp = 3;
-
-constexpr const char* kPragmas = "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;";
-
-class Till {
- public:
-  static core::Result<std::unique_ptr<Till>> open(const std::filesystem::path& file) {
-    auto conn = TRY(db::Connection::open(file));
-    TRY(conn.exec(kPragmas));
-    TRY(core::migrate_db(conn));
-    auto till = std::unique_ptr<Till>(new Till());
-    till->state_ = std::make_shared<core::AppState>(std::move(conn));
-    till->app_ = shell::make_app("com.lumvaro.day-search-bench");
-    till->app_.manage(till->state_);
-    backoffice::register_day_purchase_and_search_commands(till->dispatcher_);
-    return till;
-  }
-
-  core::Result<std::string> call(std::string_view name, const nlohmann::json& args) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
-    auto future = promise->get_future();
-    shell::Invocation invocation{std::string(name), args, {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
-    if (!dispatcher_.invoke(app_, invocation)) return core::fail(fmt::format("{} is not registered", name));
-    auto answer = future.get();
-    if (answer.kind == shell::Answer::Kind::Error) return core::fail(fmt::format("{}: {}", name, answer.text));
-    return answer.text;
-  }
-
-  core::AppState& state() { return *state_; }
-
- private:
-  Till() = default;
-  std::shared_ptr<core::AppState> state_;
-  shell::AppHandle app_;
-  core::Dispatcher dispatcher_;
-};
 
 struct Case {
   std::string name;
@@ -78,7 +44,7 @@ struct Case {
 
 core::Status run(int runs) {
   TempDir dir;
-  auto till = TRY(Till::open(dir / "lumvaro.db"));
+  auto till = TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.day-search-bench", {backoffice::register_day_purchase_and_search_commands}));
   {
     const auto start = Clock::now();
     auto locked = till->state().lock();

@@ -23,6 +23,7 @@
 
 #include "base/result.h"
 #include "bench_support.h"
+#include "till.h"
 #include "history.h"
 #include "core/app_state.h"
 #include "core/db.h"
@@ -42,6 +43,7 @@ using bench::median;
 using bench::ms_since;
 using bench::percentile;
 using bench::print_table;
+using bench::Till;
 
 constexpr int kKotRuns = 200;
 constexpr int kListRuns = 300;
@@ -51,44 +53,10 @@ constexpr int kOpenTables = 60;
 constexpr int kPastOrders = 50'000;
 constexpr int kTodaysKots = 22'000;
 
-constexpr const char* kPragmas =
-    "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;";
-
-// A till's database with the commands that the bench calls.
-class Till {
- public:
-  static core::Result<std::unique_ptr<Till>> open(const std::filesystem::path& file) {
-    auto conn = TRY(db::Connection::open(file));
-    TRY(conn.exec(kPragmas));
-    TRY(core::migrate_db(conn));
-    auto till = std::unique_ptr<Till>(new Till());
-    till->state_ = std::make_shared<core::AppState>(std::move(conn));
-    till->app_ = shell::make_app("com.lumvaro.kot-bench");
-    till->app_.manage(till->state_);
-    orders::register_kot_and_list_commands(till->dispatcher_);
-    menu::register_commands(till->dispatcher_);
-    return till;
-  }
-
-  core::Result<std::string> call(std::string_view name, std::string args = "{}") {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
-    auto future = promise->get_future();
-    shell::Invocation invocation{std::string(name), nlohmann::json::parse(args), {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
-    if (!dispatcher_.invoke(app_, invocation)) return core::fail(fmt::format("{} is not registered", name));
-    auto answer = future.get();
-    if (answer.kind == shell::Answer::Kind::Error) return core::fail(fmt::format("{}: {}", name, answer.text));
-    return answer.text;
-  }
-
-  core::AppState& state() { return *state_; }
-
- private:
-  Till() = default;
-  std::shared_ptr<core::AppState> state_;
-  shell::AppHandle app_;
-  core::Dispatcher dispatcher_;
-};
+// A till with the commands this bench calls.
+core::Result<std::unique_ptr<Till>> open_till(const std::filesystem::path& file) {
+  return Till::open(file, "com.lumvaro.kot-bench", {orders::register_kot_and_list_commands, menu::register_commands});
+}
 
 constexpr const char* kInsertOpenOrderSql = "INSERT INTO orders (order_type, table_id) VALUES ('dine_in', ?1)";
 constexpr const char* kInsertLineSql =
@@ -165,7 +133,7 @@ core::Status time_kots(Till& till, std::string_view label, std::vector<Row>& row
       for_bare = TRY(add_unsent_order(locked.db(), kLinesPerOrder));
     }
     auto start = Clock::now();
-    const auto answer = TRY(till.call("send_kot", fmt::format(R"({{"orderId":{}}})", for_kot)));
+    const auto answer = TRY(till.call("send_kot", {{"orderId", for_kot}}));
     const double kot_ms = ms_since(start);
     if (answer == "null") return core::fail("send_kot found nothing to send");
 
@@ -205,12 +173,12 @@ core::Status run_bench() {
   std::vector<Row> rows;
   {
     TempDir scratch;
-    auto till = TRY(Till::open(scratch / "lumvaro.db"));
+    auto till = TRY(open_till(scratch / "lumvaro.db"));
     TRY(time_kots(*till, "empty database", rows));
   }
   {
     TempDir scratch;
-    auto till = TRY(Till::open(scratch / "lumvaro.db"));
+    auto till = TRY(open_till(scratch / "lumvaro.db"));
     {
       auto locked = till->state().lock();
       TRY(open_tables(locked.db(), kOpenTables));
@@ -227,7 +195,7 @@ core::Status run_bench() {
   }
   {
     TempDir scratch;
-    auto till = TRY(Till::open(scratch / "lumvaro.db"));
+    auto till = TRY(open_till(scratch / "lumvaro.db"));
     {
       auto locked = till->state().lock();
       // All sent this second: the whole rush falls on today.

@@ -3,24 +3,14 @@
 #include <fmt/format.h>
 
 #include "shell/permissions.h"
+#include "shell/plugin_args.h"
 
 namespace shell {
 
 namespace {
 
-const nlohmann::json* argument(const Invocation& invocation, std::string_view key) {
-  const auto* args = std::get_if<nlohmann::json>(&invocation.payload);
-  if (!args || !args->is_object()) return nullptr;
-  const auto it = args->find(key);
-  return it == args->end() ? nullptr : &*it;
-}
-
-std::string bad_argument(const Invocation& invocation, std::string_view key, std::string_view wanted) {
-  return fmt::format("invalid args `{}` for command `{}`: expected {}", key, invocation.command, wanted);
-}
-
 std::optional<int> id_argument(const Invocation& invocation, std::string_view key) {
-  const auto* value = argument(invocation, key);
+  const auto* value = plugin_argument(invocation, key);
   if (!value || !value->is_number_integer()) return std::nullopt;
   return value->get<int>();
 }
@@ -38,17 +28,17 @@ void UpdaterPlugin::run(const Invocation& invocation, const Emit& emit) {
 
   if (command == op::kUpdaterCheck) {
     std::vector<std::pair<std::string, std::string>> headers;
-    if (const auto* list = argument(invocation, "headers"); list && !list->is_null()) {
-      if (!list->is_array()) return reply.send(Answer::error(bad_argument(invocation, "headers", "a list")));
+    if (const auto* list = plugin_argument(invocation, "headers"); list && !list->is_null()) {
+      if (!list->is_array()) return reply.send(Answer::error(bad_plugin_argument(invocation, "headers", "a list")));
       for (const auto& pair : *list) {
         if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-          return reply.send(Answer::error(bad_argument(invocation, "headers", "a list of name and value pairs")));
+          return reply.send(Answer::error(bad_plugin_argument(invocation, "headers", "a list of name and value pairs")));
         }
         headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
       }
     }
     auto timeout = std::chrono::milliseconds(30000);
-    if (const auto* t = argument(invocation, "timeout"); t && t->is_number_unsigned()) {
+    if (const auto* t = plugin_argument(invocation, "timeout"); t && t->is_number_unsigned()) {
       timeout = std::chrono::milliseconds(std::clamp<std::uint64_t>(t->get<std::uint64_t>(), 1000, 120000));
     }
     auto offer = updater_.check(headers, timeout);
@@ -69,7 +59,7 @@ void UpdaterPlugin::run(const Invocation& invocation, const Emit& emit) {
       if (auto it = offers_.find(*rid); it != offers_.end()) offer = it->second;
     }
   }
-  if (!offer) return reply.send(Answer::error(bad_argument(invocation, "rid", "an update from a check")));
+  if (!offer) return reply.send(Answer::error(bad_plugin_argument(invocation, "rid", "an update from a check")));
 
   const auto fetch = [&]() -> core::Result<std::filesystem::path> {
     const auto channel = id_argument(invocation, "onEvent").value_or(0);
@@ -99,7 +89,7 @@ void UpdaterPlugin::run(const Invocation& invocation, const Emit& emit) {
     const auto bytes = id_argument(invocation, "bytesRid");
     std::lock_guard lock(mutex_);
     const auto it = bytes ? files_.find(*bytes) : files_.end();
-    if (it == files_.end()) return reply.send(Answer::error(bad_argument(invocation, "bytesRid", "a download")));
+    if (it == files_.end()) return reply.send(Answer::error(bad_plugin_argument(invocation, "bytesRid", "a download")));
     file = it->second;
   } else {
     auto fetched = fetch();

@@ -1,0 +1,64 @@
+#pragma once
+// A till's database opened as the program opens it (WAL, synchronous = FULL),
+// with the commands a benchmark calls through the real command table, so the
+// times include what a cashier's call pays for: argument reading, the lock
+// and the answer's text.
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <future>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+#include "core/migrate.h"
+#include "shell/app.h"
+
+namespace bench {
+
+class Till {
+ public:
+  using Registration = void (*)(core::Dispatcher&);
+
+  static core::Result<std::unique_ptr<Till>> open(const std::filesystem::path& file, std::string_view app_id,
+                                                  std::initializer_list<Registration> registrations) {
+    auto conn = TRY(db::Connection::open(file));
+    TRY(conn.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"));
+    TRY(core::migrate_db(conn));
+    auto till = std::unique_ptr<Till>(new Till());
+    till->state_ = std::make_shared<core::AppState>(std::move(conn));
+    till->app_ = shell::make_app(std::string(app_id));
+    till->app_.manage(till->state_);
+    for (const auto registration : registrations) registration(till->dispatcher_);
+    return till;
+  }
+
+  // The command's answer text, or its refusal named by the command.
+  core::Result<std::string> call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
+    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto future = promise->get_future();
+    shell::Invocation invocation{std::string(name), args, {},
+                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    if (!dispatcher_.invoke(app_, invocation)) return core::fail(fmt::format("{} is not registered", name));
+    auto answer = future.get();
+    if (answer.kind == shell::Answer::Kind::Error) return core::fail(fmt::format("{}: {}", name, answer.text));
+    return answer.text;
+  }
+
+  core::AppState& state() { return *state_; }
+
+ private:
+  Till() = default;
+  std::shared_ptr<core::AppState> state_;
+  shell::AppHandle app_;
+  core::Dispatcher dispatcher_;
+};
+
+}  // namespace bench
