@@ -19,6 +19,7 @@ import type { PageId } from '../../shared/navigation';
 import { FloorScreen } from '../../features/floor/FloorScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
 import { SettingsScreen } from '../../features/settings/SettingsScreen';
+import { TableSetupScreen } from '../../features/tables/TableSetupScreen';
 
 export interface Page {
   id: PageId;
@@ -41,7 +42,7 @@ export const pages: readonly Page[] = [
   { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more' },
   { id: 'menu', label: 'Menu', icon: BookOpen, place: 'more' },
   { id: 'inventory', label: 'Inventory', icon: Package, place: 'more' },
-  { id: 'tables', label: 'Table Setup', icon: SquareStack, place: 'more' },
+  { id: 'tables', label: 'Table Setup', icon: SquareStack, place: 'more', screen: TableSetupScreen },
   { id: 'staff', label: 'Staff', icon: UserCog, place: 'more' },
   { id: 'settings', label: 'Settings', icon: Settings, place: 'more', screen: SettingsScreen },
 ];

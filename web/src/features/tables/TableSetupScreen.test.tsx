@@ -1,0 +1,105 @@
+// @vitest-environment jsdom
+import { act } from 'react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { Area, DiningTable } from '../../shared/orders';
+import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
+import { TableSetupScreen } from './TableSetupScreen';
+
+let areas: Area[];
+let tables: DiningTable[];
+let calls: Array<[string, CommandArgs]>;
+const dom = domRoot();
+
+beforeEach(() => {
+  areas = [
+    { id: 1, name: 'AC Hall', sort: 0, markupType: 'flat', markupValue: 10 },
+    { id: 2, name: 'Garden', sort: 1, markupType: 'percent', markupValue: 0 },
+  ];
+  tables = [
+    { id: 11, areaId: 1, name: 'T1', seats: 4, sort: 0 },
+    { id: 12, areaId: 1, name: 'T2', seats: 2, sort: 1 },
+    { id: 13, areaId: 1, name: 'T3', seats: 6, sort: 2 },
+  ];
+  calls = [];
+  stubCommands((command, args) => {
+    calls.push([command, args]);
+    if (command === 'list_areas') return areas;
+    if (command === 'list_tables') return tables;
+    if (command === 'save_table') {
+      const saved = args.table as DiningTable;
+      tables = tables.map((t) => (t.id === saved.id ? saved : t));
+      return null;
+    }
+    if (command === 'delete_area') throw new Error('This area has running tables. Settle them first.');
+    return null;
+  });
+});
+
+const doc = () => dom.container.ownerDocument;
+const button = (name: string, within: ParentNode = doc()) =>
+  [...within.querySelectorAll<HTMLElement>('button, [role="button"]')].find(
+    (b) => (b.getAttribute('aria-label') ?? b.textContent?.trim()) === name,
+  )!;
+const region = (name: string) => doc().querySelector<HTMLElement>(`[role="region"][aria-labelledby="${[...doc().querySelectorAll('h2')].find((h) => h.textContent === name)?.id}"]`)!;
+const dialog = () => doc().querySelector<HTMLElement>('[role="dialog"]');
+const field = (label: string) =>
+  [...dialog()!.querySelectorAll('label.field')].find((l) => l.querySelector('.field-label')?.textContent === label)!
+    .querySelector('input, select') as HTMLInputElement & HTMLSelectElement;
+const click = async (element: HTMLElement) => {
+  await act(async () => element.click());
+  await settle();
+};
+
+async function mount() {
+  await dom.render(<TableSetupScreen />);
+  await settle();
+}
+
+describe('the table setup screen', () => {
+  it('shows each area with its table count and markup badge, and no badge at menu price', async () => {
+    await mount();
+    expect(region('AC Hall').textContent).toContain('3 tables');
+    expect(region('AC Hall').textContent).toContain('prices +₹10');
+    expect(region('Garden').textContent).toContain('0 tables');
+    expect(region('Garden').textContent).not.toContain('prices');
+    expect(region('AC Hall').querySelectorAll('[role="button"]').length).toBe(3);
+  });
+
+  it('a new table in an area of three starts at display order 3 with 4 seats, and saves only with a name', async () => {
+    await mount();
+    await click(button('Add table', region('AC Hall')));
+    expect(field('Display order').value).toBe('3');
+    expect(field('Seats').value).toBe('4');
+    expect(field('Area').value).toBe('1');
+    const save = button('Save', dialog()!);
+    expect(save.matches(':disabled')).toBe(true);
+    await typeInto(field('Table name'), '   ');
+    expect(save.matches(':disabled')).toBe(true);
+  });
+
+  it("changing a table's area moves its tile to the other card once saved", async () => {
+    await mount();
+    const tile = [...region('AC Hall').querySelectorAll<HTMLElement>('[role="button"]')].find((el) => el.textContent?.startsWith('T2'))!;
+    await click(tile);
+    expect(dialog()!.textContent).toContain('Edit table');
+    await act(async () => {
+      field('Area').value = '2';
+      field('Area').dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    await click(button('Save', dialog()!));
+    expect(calls.find(([c]) => c === 'save_table')?.[1]).toEqual({ table: { id: 12, areaId: 2, name: 'T2', seats: 2, sort: 1 } });
+    expect(dialog()).toBeNull();
+    expect(region('Garden').textContent).toContain('T2');
+    expect(region('AC Hall').textContent).not.toContain('T2');
+    expect(region('Garden').textContent).toContain('1 tables');
+  });
+
+  it('a refused area delete shows the sentence and keeps the dialog open', async () => {
+    await mount();
+    await click(button('Edit AC Hall'));
+    await click(button('Delete', dialog()!));
+    expect(doc().body.textContent).toContain('This area has running tables. Settle them first.');
+    expect(dialog()).not.toBeNull();
+    expect(region('AC Hall')).toBeTruthy();
+  });
+});

@@ -1,0 +1,106 @@
+import { Pencil, Plus } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { api } from '../../shared/api';
+import { useLanguage } from '../../shared/i18n/language';
+import { LoadSequence, listOf } from '../../shared/newest';
+import type { Area, DiningTable } from '../../shared/orders';
+import { useAction } from '../../shared/ui/action';
+import { Button, Card, Empty, PageTitle, Tile } from '../../shared/ui/controls';
+import { AreaDialog } from './AreaDialog';
+import { TableDialog } from './TableDialog';
+import { markupText, tablesOf } from './tableSetup';
+import './tables.css';
+
+interface Floor {
+  areas: Area[];
+  tables: DiningTable[];
+}
+
+type Editing =
+  | { kind: 'area'; area?: Area }
+  | { kind: 'table'; areaId: number; table?: DiningTable };
+
+/** The dining areas and their tables, edited one at a time. */
+export function TableSetupScreen() {
+  const { t } = useLanguage();
+  const run = useAction();
+  const [floor, setFloor] = useState<Floor | null>(null);
+  const [editing, setEditing] = useState<Editing | null>(null);
+  const loads = useRef(new LoadSequence());
+
+  const load = useCallback(async () => {
+    const ticket = loads.current.begin();
+    const answer = await run(() => Promise.all([api.listAreas(), api.listTables()]));
+    if (!answer || !loads.current.isNewest(ticket)) return;
+    setFloor({ areas: listOf(answer[0]), tables: listOf(answer[1]) });
+  }, [run]);
+
+  useEffect(() => {
+    load();
+  }, [load]);
+
+  const areas = floor?.areas ?? [];
+  const tables = floor?.tables ?? [];
+  const close = () => setEditing(null);
+
+  return (
+    <div className="tables">
+      <PageTitle title={t('Areas & Tables')}>
+        <Button variant="primary" data-new="" title="Alt+N" aria-keyshortcuts="Alt+N" onClick={() => setEditing({ kind: 'area' })}>
+          <Plus size={16} aria-hidden />
+          {t('Add area')}
+        </Button>
+      </PageTitle>
+      {floor && areas.length === 0 ? <Empty text={t('No areas yet')} /> : null}
+      <div className="tables-areas">
+        {areas.map((area) => {
+          const own = tablesOf(area.id, tables);
+          const markup = markupText(area);
+          const headingId = `tables-area-${area.id}`;
+          return (
+            <Card key={area.id} className="tables-area" role="region" aria-labelledby={headingId}>
+              <div className="tables-area-head">
+                <div className="tables-area-title">
+                  <h2 id={headingId}>{area.name}</h2>
+                  <span className="tables-count">{t('{n} tables', { n: own.length })}</span>
+                  {markup ? <span className="tables-badge">{t('prices {markup}', { markup })}</span> : null}
+                </div>
+                <div className="tables-area-tools">
+                  <Button
+                    variant="ghost"
+                    className="tables-icon"
+                    aria-label={t('Edit {name}', { name: area.name })}
+                    title={t('Edit area')}
+                    onClick={() => setEditing({ kind: 'area', area })}
+                  >
+                    <Pencil size={16} aria-hidden />
+                  </Button>
+                  <Button onClick={() => setEditing({ kind: 'table', areaId: area.id })}>
+                    <Plus size={16} aria-hidden />
+                    {t('Add table')}
+                  </Button>
+                </div>
+              </div>
+              {own.length > 0 ? (
+                <div className="tables-grid">
+                  {own.map((table) => (
+                    <Tile key={table.id} className="tables-tile" onActivate={() => setEditing({ kind: 'table', areaId: area.id, table })}>
+                      <span className="tables-tile-name">{table.name}</span>
+                      <span className="tables-tile-seats">{t('{n} seats', { n: table.seats })}</span>
+                    </Tile>
+                  ))}
+                </div>
+              ) : null}
+            </Card>
+          );
+        })}
+      </div>
+      {editing?.kind === 'area' ? (
+        <AreaDialog area={editing.area} areaCount={areas.length} onDone={load} onClose={close} />
+      ) : null}
+      {editing?.kind === 'table' ? (
+        <TableDialog table={editing.table} areaId={editing.areaId} areas={areas} tables={tables} onDone={load} onClose={close} />
+      ) : null}
+    </div>
+  );
+}
