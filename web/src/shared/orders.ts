@@ -160,6 +160,9 @@ export interface Area {
   markupValue: number;
 }
 
+/** A stored record, or a new one without its id (the program treats any id, even 0, as a row to update). */
+export type NewOr<T extends { id: number }> = Omit<T, 'id'> & { id?: number };
+
 export interface DiningTable {
   id: number;
   areaId: number;

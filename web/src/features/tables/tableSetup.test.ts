@@ -25,6 +25,7 @@ describe('table setup rules', () => {
   it('an area saves trimmed, and not while blank or below the menu price', () => {
     const draft = { id: 3, name: '  Garden ', sort: '1', markupType: 'percent' as const, markupValue: '5' };
     expect(areaToSave(draft)).toEqual({ id: 3, name: 'Garden', sort: 1, markupType: 'percent', markupValue: 5 });
+    expect(areaToSave({ ...draft, id: 0 })).not.toHaveProperty('id');
     for (const change of [{ name: '   ' }, { markupValue: '-1' }, { markupValue: '' }, { sort: '1.5' }, { sort: 'x' }]) {
       expect(areaToSave({ ...draft, ...change }), JSON.stringify(change)).toBeNull();
     }
@@ -32,7 +33,9 @@ describe('table setup rules', () => {
 
   it('a table saves trimmed, and not while blank or without a seat', () => {
     const draft = { id: 0, areaId: 2, name: ' T9 ', seats: '6', sort: '0' };
-    expect(tableToSave(draft)).toEqual({ id: 0, areaId: 2, name: 'T9', seats: 6, sort: 0 });
+    // A new table goes without an id: the program would update a row 0 and store nothing.
+    expect(tableToSave(draft)).toStrictEqual({ areaId: 2, name: 'T9', seats: 6, sort: 0 });
+    expect(tableToSave({ ...draft, id: 5 })?.id).toBe(5);
     for (const change of [{ name: '' }, { seats: '0' }, { seats: '' }, { seats: '2.5' }, { sort: '' }]) {
       expect(tableToSave({ ...draft, ...change }), JSON.stringify(change)).toBeNull();
     }

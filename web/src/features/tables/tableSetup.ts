@@ -1,4 +1,4 @@
-import type { Area, DiningTable } from '../../shared/orders';
+import type { Area, DiningTable, NewOr } from '../../shared/orders';
 
 /** The badge of an area whose prices are raised: "+₹10" or "+5%"; none at menu price. */
 export function markupText(area: Pick<Area, 'markupType' | 'markupValue'>): string | null {
@@ -13,6 +13,7 @@ export function tablesOf(areaId: number, tables: readonly DiningTable[]): Dining
 
 /** What a dialog edits: numbers stay as typed until Save reads them. */
 export interface AreaDraft {
+  /** 0 for a new area: it is stored without an id. */
   id: number;
   name: string;
   sort: string;
@@ -21,6 +22,7 @@ export interface AreaDraft {
 }
 
 export interface TableDraft {
+  /** 0 for a new table: it is stored without an id. */
   id: number;
   areaId: number;
   name: string;
@@ -50,6 +52,8 @@ export function tableDraft(table: DiningTable | undefined, areaId: number, table
   };
 }
 
+const idOf = (draft: { id: number }) => (draft.id ? { id: draft.id } : {});
+
 function wholeNumber(text: string): number | null {
   const value = Number(text);
   return text.trim() !== '' && Number.isInteger(value) ? value : null;
@@ -64,19 +68,19 @@ function amount(text: string): number | null {
  * The area to store, or null while it can't be saved: a blank name, or a
  * markup below zero, which would sell below the menu price.
  */
-export function areaToSave(draft: AreaDraft): Area | null {
+export function areaToSave(draft: AreaDraft): NewOr<Area> | null {
   const name = draft.name.trim();
   const sort = wholeNumber(draft.sort);
   const markupValue = amount(draft.markupValue);
   if (!name || sort === null || markupValue === null) return null;
-  return { id: draft.id, name, sort, markupType: draft.markupType, markupValue };
+  return { ...idOf(draft), name, sort, markupType: draft.markupType, markupValue };
 }
 
 /** The table to store, or null while it can't be saved: a blank name, or fewer than one seat. */
-export function tableToSave(draft: TableDraft): DiningTable | null {
+export function tableToSave(draft: TableDraft): NewOr<DiningTable> | null {
   const name = draft.name.trim();
   const seats = wholeNumber(draft.seats);
   const sort = wholeNumber(draft.sort);
   if (!name || seats === null || seats < 1 || sort === null) return null;
-  return { id: draft.id, areaId: draft.areaId, name, seats, sort };
+  return { ...idOf(draft), areaId: draft.areaId, name, seats, sort };
 }
