@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { UpdateProvider } from '../features/update/UpdateProvider';
 import { EventHubProvider } from '../shared/eventHub';
 import { LanguageProvider, useLanguage } from '../shared/i18n/language';
 import { GuardContext, guardHolder } from '../shared/navigation';
@@ -12,7 +13,7 @@ import { AppShell } from './shell/AppShell';
 
 /**
  * Blank until the settings are in; then the PIN screen until someone logs in,
- * then the event hub and the shell. The first-run wizard is not part of the
+ * then the event hub, the update flow and the shell. The first-run wizard is not part of the
  * page yet, so the PIN screen comes whatever `setup_done` says.
  */
 function PageContent() {
@@ -22,8 +23,10 @@ function PageContent() {
   return (
     <SessionProvider>
       <EventHubProvider>
-        {/* A new language rebuilds the shell: it starts again on its first screen. */}
-        <AppShell key={lang} />
+        <UpdateProvider>
+          {/* A new language rebuilds the shell: it starts again on its first screen. */}
+          <AppShell key={lang} />
+        </UpdateProvider>
       </EventHubProvider>
     </SessionProvider>
   );

@@ -22,6 +22,8 @@ export interface ProgramEvents {
   'lan-kot': Kot;
   /** The window's close button was pressed. */
   'close-requested': null;
+  /** A step of an update's download, on the channel the download was given. */
+  'updater://download': UpdaterDownloadEvent;
 }
 export type EventName = keyof ProgramEvents;
 
@@ -169,6 +171,41 @@ export function listenerCount(name: EventName): number {
 export const shellWindow = {
   maximize: () => invoke<null>('plugin:window|maximize'),
   destroy: () => invoke<null>('plugin:window|destroy'),
+};
+
+/** What the updater's check offers: `rid` is its handle for download and install. */
+export interface UpdateOffer {
+  rid: number;
+  version: string;
+  body?: string;
+  rawJson?: Record<string, unknown> | null;
+}
+
+export type UpdaterDownloadEvent =
+  | { id: number; event: 'Started'; data: { contentLength?: number | null } }
+  | { id: number; event: 'Progress'; data: { chunkLength: number } };
+
+// Download channels: each download gets its own number, so one download's steps never feed another's bar.
+let nextChannel = 1;
+
+// The updater and the process operations of the window (not routed in headless mode).
+export const shellUpdater = {
+  check: (headers: Array<[string, string]>, timeout: number) =>
+    invoke<UpdateOffer | null>('plugin:updater|check', { headers, timeout }),
+  /** Answers the handle of the downloaded bytes; `onEvent` sees this download's steps only. */
+  download: async (rid: number, onEvent: (event: UpdaterDownloadEvent) => void) => {
+    const channel = nextChannel++;
+    const stop = listen('updater://download', (event) => {
+      if (event && event.id === channel) onEvent(event);
+    });
+    try {
+      return await invoke<number>('plugin:updater|download', { rid, onEvent: channel });
+    } finally {
+      stop();
+    }
+  },
+  install: (rid: number, bytesRid: number) => invoke<null>('plugin:updater|install', { rid, bytesRid }),
+  restart: () => invoke<null>('plugin:process|restart'),
 };
 
 /** The window's close button: the window holds the close back and tells the page. */

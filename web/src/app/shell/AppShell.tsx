@@ -2,6 +2,7 @@ import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'r
 import { Smartphone } from 'lucide-react';
 import { BillingScreen } from '../../features/billing/BillingScreen';
 import { ConnectDialog } from '../../features/settings/ConnectDialog';
+import { UpdateIndicator } from '../../features/update/UpdateIndicator';
 import { useT } from '../../shared/i18n/language';
 import { KeymapContext, keymapHolder } from '../../shared/keymap';
 import { GuardContext, NavigationContext, mayLeave, type PageId, type View } from '../../shared/navigation';
@@ -41,6 +42,12 @@ export function AppShell() {
     [guards],
   );
 
+  const leaveForUpdate = useCallback(async () => {
+    if (!(await mayLeave(guards))) return false;
+    setView({ page: 'floor' });
+    return true;
+  }, [guards]);
+
   const lockScreen = useCallback(async () => {
     if (!(await mayLeave(guards, 'lock'))) return;
     setView({ page: 'floor' });
@@ -76,6 +83,10 @@ export function AppShell() {
             </button>
             <NavBar offered={offered} active={page} onChoose={(id) => navigate({ page: id })} />
             <div className="header-tools">
+              {session.user?.role === 'owner' || session.user?.role === 'manager' ? (
+                // Installing starts from the Tables screen; a bill the cashier will not leave keeps the update waiting.
+                <UpdateIndicator beforeInstall={leaveForUpdate} />
+              ) : null}
               <button
                 type="button"
                 className="header-chip"

@@ -3,9 +3,11 @@ import { useT } from '../../shared/i18n/language';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { Switch } from '../../shared/ui/controls';
+import { useUpdate } from '../../shared/update';
 import { ChoiceSetting, SaveBar, SettingsCard, TextSetting, type SettingsForm } from './parts';
 import { billNumberExample, featureSwitches } from './general';
 import { sections, valueOf } from './schema';
+import { UpdateCard } from './UpdateCard';
 
 /** Switches save at once: they change what every screen offers, so they are not part of the form. */
 function FeaturesCard({ onSwitch }: { onSwitch: (key: string, on: boolean) => void }) {
@@ -99,6 +101,7 @@ function SecurityCard({ settings }: { settings: SettingsForm }) {
 export function GeneralTab({ settings, onSwitch }: { settings: SettingsForm; onSwitch: (key: string, on: boolean) => void }) {
   const t = useT();
   const { user, canDo } = useSession();
+  const update = useUpdate();
   return (
     <div className="settings-cards">
       {user?.role !== 'owner' ? (
@@ -107,6 +110,7 @@ export function GeneralTab({ settings, onSwitch }: { settings: SettingsForm; onS
       {canDo('settings.features') ? <FeaturesCard onSwitch={onSwitch} /> : null}
       {canDo('settings.restaurant') ? <RestaurantCard settings={settings} /> : null}
       {canDo('settings.security') ? <SecurityCard settings={settings} /> : null}
+      {update && canDo('settings.features') ? <UpdateCard state={update} /> : null}
       <SettingsCard title={t('Language')}>
         <LanguageSwitch full />
         <p className="settings-note">{t("Bills and KOTs always print in English (thermal printers can't print Marathi).")}</p>
