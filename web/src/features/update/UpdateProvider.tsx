@@ -188,13 +188,14 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
     };
   }, [phase, countdown, mustScreen, live]);
 
+  const counting = countdown !== null;
   useEffect(() => {
-    if (countdown === null) return;
-    if (countdown > 0) {
-      const tick = setTimeout(() => setCountdown(countdown - 1), 1000);
-      return () => clearTimeout(tick);
-    }
-    void install();
+    if (!counting) return;
+    const tick = setInterval(() => setCountdown((left) => (left === null || left <= 0 ? left : left - 1)), 1000);
+    return () => clearInterval(tick);
+  }, [counting]);
+  useEffect(() => {
+    if (countdown === 0) void install();
   }, [countdown, install]);
 
   const openDialog = useCallback((beforeInstall?: BeforeInstall) => setDialog({ beforeInstall }), []);
