@@ -71,13 +71,13 @@ async function advance(ms: number, step = 1000) {
   for (let left = ms; left > 0; left -= step) await act(async () => void (await vi.advanceTimersByTimeAsync(Math.min(step, left))));
 }
 
-async function start(settings: Record<string, string> = {}, found: UpdateOffer | null = null) {
+async function start(settings: Record<string, string> = {}, found: UpdateOffer | null = null, beforeInstall?: () => boolean) {
   program.settings = settings;
   program.offer = found;
   await dom.render(
     <UpdateProvider>
       <probe.Probe />
-      <UpdateIndicator />
+      <UpdateIndicator beforeInstall={beforeInstall} />
     </UpdateProvider>,
   );
 }
@@ -254,6 +254,17 @@ describe('the pill and the dialog', () => {
     expect(dialog.querySelector('.update-notes')!.textContent).toBe('Faster bills\nFixes');
     await press(later);
     expect(document.body.querySelector('[role="dialog"]')).toBeNull();
+  });
+
+  it('installs nothing when the step before it refuses (a bill that must not be left)', async () => {
+    const stay = vi.fn(() => false);
+    await start({ auto_update: '0' }, offer('1.4.0'), stay);
+    await advance(5000);
+    await press('Lumvaro 1.4.0 is ready to install');
+    await press('Update now');
+    expect(stay).toHaveBeenCalledOnce();
+    expect(named('plugin:updater|download')).toHaveLength(0);
+    expect(named('plugin:updater|install')).toHaveLength(0);
   });
 
   it('cannot be closed while the update downloads', async () => {
