@@ -168,33 +168,43 @@ constexpr bool is_writable() {
   }
 }
 
+}  // namespace detail
+
 // A record that is only read may hold members that are never written (a
-// print line's image): their rows have no writer.
-template <auto Member>
+// print line's image): their rows say so with Written::No and have no writer.
+// Every other row must be writable, so a member whose record's to_json is
+// declared after the table is a compile error, not a key silently missing
+// from what the program writes.
+enum class Written { Yes, No };
+
+namespace detail {
+template <auto Member, Written W>
 Field<record_of<Member>> row(std::string_view key, Need need) {
-  if constexpr (is_writable<member_of<Member>>()) {
-    return {key, need, &read_member<Member>, &write_member<Member>};
-  } else {
+  if constexpr (W == Written::No) {
     return {key, need, &read_member<Member>, nullptr};
+  } else {
+    static_assert(is_writable<member_of<Member>>(),
+                  "this member cannot be written: declare its to_json before the table, or mark the row Written::No");
+    return {key, need, &read_member<Member>, &write_member<Member>};
   }
 }
 }  // namespace detail
 
-template <auto Member>
+template <auto Member, Written W = Written::Yes>
 Field<detail::record_of<Member>> required(std::string_view key) {
-  return detail::row<Member>(key, Need::Required);
+  return detail::row<Member, W>(key, Need::Required);
 }
-template <auto Member>
+template <auto Member, Written W = Written::Yes>
 Field<detail::record_of<Member>> optional(std::string_view key) {
-  return detail::row<Member>(key, Need::Optional);
+  return detail::row<Member, W>(key, Need::Optional);
 }
-template <auto Member>
+template <auto Member, Written W = Written::Yes>
 Field<detail::record_of<Member>> defaulted(std::string_view key) {
-  return detail::row<Member>(key, Need::Defaulted);
+  return detail::row<Member, W>(key, Need::Defaulted);
 }
-template <auto Member>
+template <auto Member, Written W = Written::Yes>
 Field<detail::record_of<Member>> placed(std::string_view key) {
-  return detail::row<Member>(key, Need::Placed);
+  return detail::row<Member, W>(key, Need::Placed);
 }
 
 // ---- reading and writing a whole record ----

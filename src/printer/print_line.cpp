@@ -36,7 +36,7 @@ const Record<PrintLine> kPrintLine{"PrintLine",
                                        defaulted<&PrintLine::center>("center"),
                                        defaulted<&PrintLine::large>("large"),
                                        optional<&PrintLine::qr>("qr"),
-                                       optional<&PrintLine::image>("image"),
+                                       optional<&PrintLine::image, Written::No>("image"),
                                    }};
 }  // namespace
 
