@@ -34,18 +34,6 @@ bool keeps(UChar32 c) {
          type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK;
 }
 
-core::Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return core::fail(core::os_error_text(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 // Writes a complete temporary file, flushes it to the disk and renames it over
 // `target`; on any failure the temporary file is removed and `target` is left
 // as it was.
@@ -56,8 +44,8 @@ core::Status write_replacing(const fs::path& folder, const fs::path& target, std
   auto written = [&]() -> core::Status {
     // mkostemp makes the file private; an export is for the user to open and share.
     if (::fchmod(fd, 0644) != 0) return core::fail(core::os_error_text(errno));
-    TRY(write_all(fd, kUtf8Mark));
-    TRY(write_all(fd, content));
+    TRY(core::write_all(fd, kUtf8Mark));
+    TRY(core::write_all(fd, content));
     if (::fsync(fd) != 0) return core::fail(core::os_error_text(errno));
     return {};
   }();

@@ -22,16 +22,10 @@ bool is_name_char(char c) {
 core::Status write_file(const std::filesystem::path& path, const shell::Bytes& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return core::fail(core::os_error_text(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return core::fail(core::os_error_text(code));
-    }
-    done += static_cast<std::size_t>(n);
+  if (auto written = core::write_all(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      !written) {
+    ::close(fd);
+    return written;
   }
   if (::close(fd) != 0) return core::fail(core::os_error_text(errno));
   return {};

@@ -33,23 +33,7 @@ struct AccountKey {
 // Feeds the file to the sealer piece by piece: the database is never in
 // memory whole.
 core::Status seal_file(const fs::path& file, CloudSealer& sealer) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return core::fail(core::os_error_text(errno));
-  Bytes buffer(kReadChunk);
-  core::Status status;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      status = core::fail(core::os_error_text(errno));
-      break;
-    }
-    if (n == 0) break;
-    status = sealer.add(std::span(buffer.data(), static_cast<std::size_t>(n)));
-    if (!status) break;
-  }
-  ::close(fd);
-  return status;
+  return core::read_in_pieces(file, kReadChunk, [&sealer](std::span<const std::uint8_t> piece) { return sealer.add(piece); });
 }
 
 }  // namespace

@@ -33,11 +33,6 @@ constexpr const char* kQuickCheckSql = "PRAGMA quick_check(1)";
 constexpr const char* kUserVersionSql = "PRAGMA user_version";
 constexpr const char* kPageSizeSql = "PRAGMA page_size";
 constexpr const char* kSchemaObjectsSql = "SELECT type, name FROM sqlite_master ORDER BY type, name";
-constexpr const char* kRestaurantNameSql = "SELECT value FROM settings WHERE key = 'restaurant_name'";
-constexpr const char* kPutSettingSql =
-    "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-constexpr const char* kSetupDoneSql =
-    "INSERT INTO settings (key, value) VALUES ('setup_done', '1') ON CONFLICT(key) DO UPDATE SET value = '1'";
 constexpr const char* kPrepareCopySql = "PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON;";
 
 constexpr int kPagesPerStep = 100;
@@ -113,7 +108,7 @@ core::Result<std::string> check_copy(const fs::path& copy) {
   for (const SchemaObject& object : *objects) {
     if (!ours.objects.contains(object)) return core::fail(kNotABackup);
   }
-  return db::query_text(*conn, kRestaurantNameSql).value_or(std::string());
+  return core::get_setting(*conn, "restaurant_name");
 }
 
 // Brings the copy to our schema and to the live database's page size (the
@@ -148,8 +143,8 @@ CarriedSettings read_carried(db::Connection& live) {
 core::Status write_carried(const fs::path& copy, const CarriedSettings& carried) {
   auto conn = TRY(db::Connection::open(copy));
   auto transaction = TRY(db::Transaction::begin(conn));
-  for (const auto& [key, value] : carried.values) TRY(db::execute(conn, kPutSettingSql, key, value));
-  TRY(conn.exec(kSetupDoneSql));
+  for (const auto& [key, value] : carried.values) TRY(core::put_setting(conn, key, value));
+  TRY(core::put_setting(conn, "setup_done", "1"));
   TRY(transaction.commit());
   conn.close();
   return {};

@@ -43,33 +43,11 @@ TempFile::~TempFile() {
 }
 
 core::Status TempFile::write(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return core::fail(core::os_error_text(errno));
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return {};
+  return core::write_all(fd_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 core::Status TempFile::copy_from(const fs::path& source) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return core::fail(core::os_error_text(errno));
-  std::vector<std::uint8_t> buffer(kCopyChunk);
-  core::Status status;
-  for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      status = core::fail(core::os_error_text(errno));
-      break;
-    }
-    if (n == 0) break;
-    status = write(std::span(buffer.data(), static_cast<std::size_t>(n)));
-    if (!status) break;
-  }
-  ::close(in);
-  return status;
+  return core::read_in_pieces(source, kCopyChunk, [this](std::span<const std::uint8_t> piece) { return write(piece); });
 }
 
 core::Status TempFile::finish() {
