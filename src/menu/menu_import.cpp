@@ -159,7 +159,7 @@ core::Result<core::RawJson> import_menu(core::AppState& state, const std::vector
     }
     TRY(tx.commit());
   }
-  return core::RawJson{dump(to_json(result))};
+  return core::RawJson{core::write_json(to_json(result))};
 }
 
 }  // namespace menu

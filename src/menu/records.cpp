@@ -152,9 +152,4 @@ OrderedJson to_json(const Variant& variant) { return write_record(core::json_rea
 OrderedJson to_json(const Item& item) { return write_record(core::json_read::kItem, item); }
 OrderedJson to_json(const ImportResult& result) { return write_record(core::json_read::kImportResult, result); }
 
-std::string dump(const OrderedJson& value) {
-  // Reals keep a fraction ("5.0") and non-finite reals are written as null.
-  return core::write_json(value);
-}
-
 }  // namespace menu

@@ -120,15 +120,12 @@ OrderedJson to_json(const Variant& variant);
 OrderedJson to_json(const Item& item);
 OrderedJson to_json(const ImportResult& result);
 
-// Compact JSON text; text that is not UTF-8 is written with U+FFFD in place.
-std::string dump(const OrderedJson& value);
-
 // A list of records as the answer of a command.
 template <class R>
 core::RawJson to_raw_json(const std::vector<R>& records) {
   OrderedJson list = OrderedJson::array();
   for (const auto& record : records) list.push_back(to_json(record));
-  return core::RawJson{dump(list)};
+  return core::RawJson{core::write_json(list)};
 }
 
 }  // namespace menu

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "base/json_write.h"
 #include "core/settings.h"
 
 namespace safety {
@@ -115,7 +116,7 @@ core::Result<core::RawJson> usage_report(db::Connection& conn, std::int64_t days
   nlohmann::json report;
   report["days"] = usage_day_rows(TRY(usage_days(conn, modifier)));
   report["snapshot"] = usage_snapshot(conn);
-  return core::RawJson{report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  return core::RawJson{core::write_json(report)};
 }
 
 core::Result<core::RawJson> usage_report(core::AppState& state, std::int64_t days) {
