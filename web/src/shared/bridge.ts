@@ -215,4 +215,6 @@ export const kCloseRequested = 'close-requested' satisfies EventName;
 // held by the window to its address scope.
 export const shellOpener = {
   openUrl: (url: string) => invoke<null>('plugin:opener|open_url', { url }),
+  /** Shows a saved file in the file manager. */
+  reveal: (path: string) => invoke<null>('plugin:opener|reveal_item_in_dir', { paths: [path] }),
 };
