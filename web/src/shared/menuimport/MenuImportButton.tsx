@@ -1,13 +1,20 @@
 import { Upload } from 'lucide-react';
 import { useRef, useState } from 'react';
+import { errorText } from '../errors';
 import { useT } from '../i18n/language';
+import { useToast } from '../ui/toast';
 import { Button } from '../ui/controls';
 import { decodeMenuFile, type Decoded } from './menuCsv';
 import { MenuImportDialog } from './MenuImportDialog';
 
 /** A chosen file's bytes as text, or the sentence that refuses it. */
-export async function readMenuFile(file: Blob): Promise<Decoded> {
-  return decodeMenuFile(new Uint8Array(await file.arrayBuffer()));
+export function readMenuFile(file: Blob): Promise<Decoded> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(decodeMenuFile(new Uint8Array(reader.result as ArrayBuffer)));
+    reader.onerror = () => reject(reader.error ?? new Error('The file could not be read.'));
+    reader.readAsArrayBuffer(file);
+  });
 }
 
 /**
@@ -17,6 +24,7 @@ export async function readMenuFile(file: Blob): Promise<Decoded> {
  */
 export function MenuImportButton({ existing, onImported }: { existing: ReadonlyArray<{ name: string }>; onImported: () => void }) {
   const t = useT();
+  const toast = useToast();
   const chooser = useRef<HTMLInputElement>(null);
   const [opened, setOpened] = useState<{ fileName: string; content: Decoded } | null>(null);
 
@@ -24,7 +32,12 @@ export function MenuImportButton({ existing, onImported }: { existing: ReadonlyA
     const file = input.files?.[0];
     // Cleared at once, so that the same file can be chosen again after a fix.
     input.value = '';
-    if (file) setOpened({ fileName: file.name, content: await readMenuFile(file) });
+    if (!file) return;
+    try {
+      setOpened({ fileName: file.name, content: await readMenuFile(file) });
+    } catch (error) {
+      toast(errorText(error), 'error');
+    }
   };
 
   return (
