@@ -18,6 +18,7 @@ import type { ComponentType } from 'react';
 import type { PageId } from '../../shared/navigation';
 import { FloorScreen } from '../../features/floor/FloorScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
+import { MenuImportScreen } from '../../features/menuimport/MenuImportScreen';
 import { SettingsScreen } from '../../features/settings/SettingsScreen';
 import { TableSetupScreen } from '../../features/tables/TableSetupScreen';
 
@@ -40,7 +41,7 @@ export const pages: readonly Page[] = [
   { id: 'dayclose', label: 'Day Close', icon: Wallet, place: 'more' },
   { id: 'expenses', label: 'Expenses', icon: ClipboardList, place: 'more' },
   { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more' },
-  { id: 'menu', label: 'Menu', icon: BookOpen, place: 'more' },
+  { id: 'menu', label: 'Menu', icon: BookOpen, place: 'more', screen: MenuImportScreen },
   { id: 'inventory', label: 'Inventory', icon: Package, place: 'more' },
   { id: 'tables', label: 'Table Setup', icon: SquareStack, place: 'more', screen: TableSetupScreen },
   { id: 'staff', label: 'Staff', icon: UserCog, place: 'more' },

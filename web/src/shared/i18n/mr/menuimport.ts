@@ -3,6 +3,8 @@ import type { Dictionary } from '../translate';
 /** The menu file import: reading the file, its preview and the import. */
 export const menuimport: Dictionary = {
   'Import CSV': 'CSV आयात करा',
+  'No items yet': 'अजून एकही पदार्थ नाही',
+  Categories: 'श्रेणी',
   'Menu CSV file': 'मेनूची CSV फाइल',
   'Import menu · {file}': 'मेनू आयात · {file}',
   'This file is not a text file in UTF-8 or UTF-16. In the spreadsheet choose "Save as" → "CSV UTF-8" and pick the new file.':
