@@ -115,7 +115,9 @@ export function MenuImportDialog({
     >
       <div className="menuimport">
         <div className="menuimport-chips">
-          <span className="menuimport-chip">{t('{n} categories', { n: preview.categories.length })}</span>
+          <span className="menuimport-chip">
+            {preview.categories.length === 1 ? t('{n} category', { n: 1 }) : t('{n} categories', { n: preview.categories.length })}
+          </span>
           <span className="menuimport-chip">
             {t('{n} items ({new} new, {old} already in menu)', { n: preview.itemCount, new: preview.newCount, old: preview.inMenuCount })}
           </span>
