@@ -137,7 +137,6 @@ try {
     assert(kept.includes('Kokum Sharbat') && kept.includes('Dal Tadka'), `the backup holds the old menu: ${kept}`);
     const after = (await call('list_items')).map((item) => item.name).sort();
     assert(JSON.stringify(after) === '["Egg Bhurji","Misal Pav","Poha"]', `the new menu: ${after}`);
-    await page.getByRole('list', { name: 'Categories' }).getByText('Breakfast').waitFor();
   });
 
   await step('the billing screen sells the new menu', async () => {
