@@ -3,6 +3,7 @@ import { billing } from './mr/billing';
 import { common } from './mr/common';
 import { keyboard } from './mr/keyboard';
 import { manage } from './mr/manage';
+import { menuimport } from './mr/menuimport';
 import { operations } from './mr/operations';
 import { setup } from './mr/setup';
 import { shell } from './mr/shell';
@@ -15,6 +16,7 @@ export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/common', common],
   ['mr/keyboard', keyboard],
   ['mr/manage', manage],
+  ['mr/menuimport', menuimport],
   ['mr/operations', operations],
   ['mr/setup', setup],
   ['mr/shell', shell],
