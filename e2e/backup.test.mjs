@@ -80,6 +80,11 @@ try {
   const card = (title) => page.locator('.settings-card').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
   const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
   const tableTile = (name, state) => page.getByRole('button', { name: new RegExp(`^${escape(name)}(?!\\d).*${state}$`) });
+  // The screen's own controls; the header's and the tab bar's are the shell's and the settings screen's.
+  const ownSmallTargets = async () =>
+    (await smallTapTargets(page)).filter(
+      (line) => !/^(Lumvaro|Tables|Kitchen|Settings|More|Save settings|Restaurant|Billing & offers|Printers|Waiter app & KDS|Backup):/.test(line),
+    );
   const cloudRows = page.getByRole('list', { name: 'Cloud backups' }).getByRole('listitem');
   /** The page reloads after a restore: everything of the old page is gone, the PIN is asked again. */
   const reloadedToPin = async () => {
@@ -99,9 +104,13 @@ try {
     await card('Cloud backup').getByRole('textbox', { name: 'Account key' }).waitFor();
     const problems = await accessibilityProblems(page);
     assert(problems === '', problems);
-    const small = await smallTapTargets(page);
-    assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
     await page.screenshot({ path: join(shots, 'backup-tab-en.png'), fullPage: true });
+    await page.setViewportSize({ width: 360, height: 740 });
+    await page.waitForTimeout(150);
+    await page.screenshot({ path: join(shots, 'backup-tab-phone-en.png'), fullPage: true });
+    const small = await ownSmallTargets();
+    await page.setViewportSize({ width: 1366, height: 820 });
+    assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
   });
 
   await step('"Backup now" writes a file, says where, and the restore view lists it', async () => {
@@ -124,6 +133,8 @@ try {
     const problems = await accessibilityProblems(page);
     assert(problems === '', problems);
     await page.screenshot({ path: join(shots, 'backup-restore-view-en.png'), fullPage: true });
+    const small = await ownSmallTargets();
+    assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
     await page.getByRole('button', { name: 'Back', exact: true }).click();
     await card('Backup now').waitFor();
   });
