@@ -233,6 +233,84 @@ try {
     await shoot('dayclose-closed-en.png', { fullPage: true });
   });
 
+  const search = () => page.getByRole('dialog', { name: /^(Search|शोधा)$/ });
+  const searchFor = async (text) => {
+    await search().getByRole('combobox').fill(text);
+  };
+
+  await step('the header search finds a running table, a bill, a customer and a dish', async () => {
+    await page.keyboard.press('Control+KeyK');
+    await search().waitFor();
+    const field = search().getByRole('combobox', { name: 'Search' });
+    assert(await field.evaluate((el) => el === document.activeElement), 'the search field has the focus');
+    await search().getByText(/^Try a bill number like T-0042, a table like 5/).waitFor();
+    const cases = [
+      ['T3', 'Running tables', 'Table T3'],
+      [cashBill.billNo, 'Bills', `Bill #${cashBill.billNo}`],
+      ['Ravi', 'Customers', 'Ravi Kulkarni'],
+      ['Paneer', 'Menu items', 'Paneer Tikka'],
+    ];
+    for (const [typed, heading, title] of cases) {
+      await searchFor(typed);
+      await search().getByRole('group', { name: heading }).getByRole('option', { name: new RegExp(`^${title}`) }).first().waitFor();
+    }
+    await searchFor('zzzz');
+    await search().getByText('Nothing found for “zzzz”.').waitFor();
+    await searchFor('Paneer');
+    await search().getByRole('option', { name: /^Paneer Tikka/ }).waitFor();
+    await shoot('header-search-en.png');
+    await noAccessibilityProblems('search');
+    await page.keyboard.press('Escape');
+    await search().waitFor({ state: 'detached' });
+    // Enter opens the first hit: the running table's order on the billing screen.
+    await page.keyboard.press('Control+KeyK');
+    await searchFor('T3');
+    await search().getByRole('option', { name: /^Table T3/ }).waitFor();
+    await page.keyboard.press('Enter');
+    await search().waitFor({ state: 'detached' });
+    await page.getByText('Dal Tadka').first().waitFor();
+  });
+
+  await step("the header shows today's sales, the kitchen count, the inbox and the backup alert", async () => {
+    const status = await call('header_status');
+    const sales = header.getByRole('button', { name: /^Today's sales:/ });
+    await sales.click();
+    const panel = page.getByRole('dialog', { name: 'Today so far' });
+    await panel.getByText(`₹${rupees(status.todaySales)}`).waitFor();
+    await panel.getByText(`₹${rupees(Math.round(status.todaySales / status.todayBills)).replace(/\.00$/, '')}`).waitFor();
+    await shoot('header-sales-en.png');
+    await page.keyboard.press('Escape');
+    await panel.waitFor({ state: 'detached' });
+    await header.getByRole('button', { name: 'Kitchen: 0 KOTs (0 new · 0 preparing · 0 ready to serve)' }).waitFor();
+    await header.getByRole('button', { name: 'Orders from waiter phones' }).click();
+    await page.getByText('No orders from waiter phones yet.').waitFor();
+    await page.mouse.click(600, 500);
+    await page.getByText('No orders from waiter phones yet.').waitFor({ state: 'detached' });
+    // A last backup long past: an owner is told.
+    await call('save_settings', { settings: { last_backup: '2026-01-01 10:00:00' } });
+    const alerts = header.getByRole('button', { name: /^Alerts: 1 No backup in the last day/ });
+    await alerts.click();
+    const box = page.getByRole('dialog', { name: 'Alerts' });
+    await box.getByText('Last backup: 2026-01-01 10:00').waitFor();
+    await shoot('header-alerts-en.png');
+    await box.getByRole('button', { name: 'Back up now' }).click();
+    await toast('Backup saved');
+    await alerts.waitFor({ state: 'detached', timeout: 15000 });
+  });
+
+  await step("the user menu opens today's bills and copies the support details", async () => {
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(url).origin });
+    await header.getByRole('button', { name: /Owner/ }).click();
+    const menu = page.getByRole('menu');
+    await menu.getByRole('button', { name: "Today's bills" }).waitFor();
+    await menu.getByRole('button', { name: 'Staff attendance' }).waitFor();
+    await shoot('header-user-menu-en.png');
+    await menu.getByRole('button', { name: 'Copy details for support' }).click();
+    await toast('Support details copied — paste them on WhatsApp');
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert(copied.includes('Lumvaro'), `the summary is on the clipboard: ${copied.slice(0, 80)}`);
+  });
+
   await step('the screens in Marathi, and their controls large enough to tap', async () => {
     await header.getByRole('button', { name: /Owner/ }).click();
     await page.getByRole('menu').getByRole('button', { name: 'मराठी' }).click();
@@ -254,6 +332,15 @@ try {
     await shoot('expenses-new-mr.png');
     await page.keyboard.press('Escape');
     await noAccessibilityProblems('expenses in Marathi');
+    await page.keyboard.press('Control+KeyK');
+    await searchFor('T3');
+    await search().getByRole('group', { name: 'चालू टेबल्स' }).waitFor();
+    await shoot('header-search-mr.png');
+    await page.keyboard.press('Escape');
+    await header.getByRole('button', { name: /^आजची विक्री:/ }).click();
+    await page.getByRole('dialog', { name: 'आज आतापर्यंत' }).waitFor();
+    await shoot('header-sales-mr.png');
+    await page.keyboard.press('Escape');
     await header.getByRole('button', { name: /मालक|Owner/ }).click();
     await page.getByRole('menu').getByRole('button', { name: 'English' }).click();
     await header.getByRole('button', { name: 'Tables' }).waitFor();

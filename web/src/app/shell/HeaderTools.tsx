@@ -70,13 +70,13 @@ export function SalesChip({ status, navigate }: { status: HeaderStatus; navigate
         type="button"
         className="header-chip"
         aria-expanded={open}
-        aria-label={t("Today's sales")}
         title={t("Today's sales")}
         onClick={() => setOpen(!open)}
       >
         <TrendingUp size={17} aria-hidden />
+        <span className="ht-hidden">{t("Today's sales")}: </span>
         <span>{chipRupees(status.todaySales)}</span>
-        <span className="wide-only ht-muted">· {t('{n} bills', { n: status.todayBills })}</span>
+        <span className="wide-only ht-muted"> · {t('{n} bills', { n: status.todayBills })}</span>
       </button>
       {open ? (
         <div className="panel ht-panel" role="dialog" aria-label={t('Today so far')}>
@@ -126,12 +126,13 @@ export function KitchenChip({ status, navigate }: { status: HeaderStatus; naviga
       type="button"
       className={busy > 0 ? 'header-chip ht-amber' : 'header-chip'}
       title={title}
-      aria-label={`${t('Kitchen')}: ${title}`}
       onClick={() => navigate({ page: 'kitchen' })}
     >
       {status.kotsNew > 0 ? <span className="ht-dot" aria-hidden /> : null}
       <ChefHat size={17} aria-hidden />
+      <span className="ht-hidden">{t('Kitchen')}: </span>
       <span>{busy === 1 ? t('{n} KOT', { n: busy }) : t('{n} KOTs', { n: busy })}</span>
+      <span className="ht-hidden"> ({title})</span>
       {status.kotsReady > 0 ? (
         <span className="ht-ready">
           {status.kotsReady}
@@ -171,10 +172,10 @@ export function InboxButton({ navigate }: { navigate: (view: View) => void }) {
         className="header-chip ht-round"
         aria-expanded={open}
         title={t('Orders from waiter phones')}
-        aria-label={unread > 0 ? `${t('Orders from waiter phones')} (${unread})` : t('Orders from waiter phones')}
         onClick={toggle}
       >
         <Bell size={18} aria-hidden className={unread > 0 ? 'ht-swing' : undefined} />
+        <span className="ht-hidden">{t('Orders from waiter phones')}</span>
         {unread > 0 ? <span className="ht-badge">{unread}</span> : null}
       </button>
       {open ? (
@@ -298,10 +299,12 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
   const names = alerts.map((alert) => alert.title).join(' · ');
   return (
     <div className="ht" ref={root}>
-      <button type="button" className="header-chip ht-amber" aria-expanded={open} title={names} aria-label={`${t('Alerts')}: ${names}`} onClick={() => setOpen(!open)}>
+      <button type="button" className="header-chip ht-amber" aria-expanded={open} title={names} onClick={() => setOpen(!open)}>
         <AlertTriangle size={17} aria-hidden />
+        <span className="ht-hidden">{t('Alerts')}: </span>
         <span>{alerts.length}</span>
-        <span className="wide-only">{alerts.length === 1 ? alerts[0].title : t('alerts')}</span>
+        <span className="wide-only"> {alerts.length === 1 ? alerts[0].title : t('alerts')}</span>
+        <span className="ht-hidden"> ({names})</span>
       </button>
       {open ? (
         <div className="panel ht-panel ht-alerts" role="dialog" aria-label={t('Alerts')}>
@@ -330,8 +333,7 @@ export function SearchChip({ onOpen }: { onOpen: () => void }) {
   return (
     <button type="button" className="header-chip" title={`${t('Search')} (Ctrl K)`} aria-label={t('Search')} aria-keyshortcuts="Control+K" onClick={onOpen}>
       <Search size={17} aria-hidden />
-      <span className="widest-only ht-muted">{t('Search')}</span>
-      <kbd className="widest-only ht-kbd">Ctrl K</kbd>
+      <span className="widest-only">{t('Search')}</span>
     </button>
   );
 }
