@@ -281,7 +281,7 @@ try {
     await shoot('header-sales-en.png');
     await page.keyboard.press('Escape');
     await panel.waitFor({ state: 'detached' });
-    await header.getByRole('button', { name: 'Kitchen: 0 KOTs (0 new · 0 preparing · 0 ready to serve)' }).waitFor();
+    await header.getByRole('button', { name: '0 KOTs (0 new · 0 preparing · 0 ready to serve)' }).waitFor();
     await header.getByRole('button', { name: 'Orders from waiter phones' }).click();
     await page.getByText('No orders from waiter phones yet.').waitFor();
     await page.mouse.click(600, 500);

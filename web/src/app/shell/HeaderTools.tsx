@@ -130,7 +130,6 @@ export function KitchenChip({ status, navigate }: { status: HeaderStatus; naviga
     >
       {status.kotsNew > 0 ? <span className="ht-dot" aria-hidden /> : null}
       <ChefHat size={17} aria-hidden />
-      <span className="ht-hidden">{t('Kitchen')}: </span>
       <span>{busy === 1 ? t('{n} KOT', { n: busy }) : t('{n} KOTs', { n: busy })}</span>
       <span className="ht-hidden"> ({title})</span>
       {status.kotsReady > 0 ? (

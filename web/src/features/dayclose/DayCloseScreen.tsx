@@ -91,8 +91,6 @@ export function DayCloseScreen() {
       } catch (error) {
         toast(errorText(error), 'error');
       }
-      dispatch({ kind: 'reset' });
-      setNote('');
       await load();
     } finally {
       setBusy(false);

@@ -25,8 +25,7 @@ export interface Count {
 
 export type CountAction =
   | { kind: 'note'; note: number; value: string }
-  | { kind: 'typed'; value: string }
-  | { kind: 'reset' };
+  | { kind: 'typed'; value: string };
 
 /** Typing a note count drops a typed total; typing a total overrides the notes. */
 export function countReducer(count: Count, action: CountAction): Count {
@@ -35,8 +34,6 @@ export function countReducer(count: Count, action: CountAction): Count {
       return { notes: { ...count.notes, [action.note]: action.value }, typed: '' };
     case 'typed':
       return { ...count, typed: action.value };
-    case 'reset':
-      return { notes: {}, typed: '' };
   }
 }
 
