@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { couponValid } from '../billing/offers';
+import { couponValid } from '../../shared/offers';
 import {
   checkOffer,
   dayNumbers,
