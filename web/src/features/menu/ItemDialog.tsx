@@ -172,8 +172,10 @@ export function ItemDialog({
       </section>
 
       <section className="menu-section" aria-label={t('Add-ons')}>
-        <h3>{t('Add-ons')}</h3>
-        <p className="menu-hint">{t('Extra Cheese, Extra Butter… Create groups in Settings → Add-ons.')}</p>
+        <div>
+          <h3>{t('Add-ons')}</h3>
+          <p className="menu-hint">{t('Extra Cheese, Extra Butter… Create groups in Settings → Add-ons.')}</p>
+        </div>
         {addonGroups.length === 0 ? (
           <p className="menu-hint">{t('No add-on groups yet.')}</p>
         ) : (
