@@ -218,6 +218,9 @@ export interface Item {
   isSpecial: boolean;
 }
 
+/** An item as saved: new sizes go without an id, since the program updates any size named by one. */
+export type NewItem = NewOr<Omit<Item, 'variants'>> & { variants: NewOr<Variant>[] };
+
 /** A row of `crud_list("addons")`. */
 export interface AddonChoice {
   id: number;

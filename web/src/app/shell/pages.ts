@@ -21,7 +21,7 @@ import { ExpensesScreen } from '../../features/expenses/ExpensesScreen';
 import { FloorScreen } from '../../features/floor/FloorScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
 import { OrdersScreen } from '../../features/orders/OrdersScreen';
-import { MenuImportScreen } from '../../features/menuimport/MenuImportScreen';
+import { MenuScreen } from '../../features/menu/MenuScreen';
 import { SettingsScreen } from '../../features/settings/SettingsScreen';
 import { TableSetupScreen } from '../../features/tables/TableSetupScreen';
 
@@ -44,7 +44,7 @@ export const pages: readonly Page[] = [
   { id: 'dayclose', label: 'Day Close', icon: Wallet, place: 'more', screen: DayCloseScreen },
   { id: 'expenses', label: 'Expenses', icon: ClipboardList, place: 'more', screen: ExpensesScreen },
   { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more' },
-  { id: 'menu', label: 'Menu', icon: BookOpen, place: 'more', screen: MenuImportScreen },
+  { id: 'menu', label: 'Menu', icon: BookOpen, place: 'more', screen: MenuScreen },
   { id: 'inventory', label: 'Inventory', icon: Package, place: 'more' },
   { id: 'tables', label: 'Table Setup', icon: SquareStack, place: 'more', screen: TableSetupScreen },
   { id: 'staff', label: 'Staff', icon: UserCog, place: 'more' },

@@ -4,7 +4,8 @@ import { formatMoney, toPaise } from '../../shared/money';
 import { useSession } from '../../shared/session';
 import { Button, Field, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
-import { applyCode, couponKind, couponValid, couponValue, discountAmount, isAutoOffer } from './offers';
+import { couponValid } from '../../shared/offers';
+import { applyCode, couponKind, couponValue, discountAmount, isAutoOffer } from './offers';
 import type { Coupon, Discount } from './types';
 import './dialogs.css';
 

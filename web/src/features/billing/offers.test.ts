@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { makeCoupon } from './fixtures';
-import { applyCode, autoDiscount, couponValid, currentOffer, discountAmount } from './offers';
+import { couponValid } from '../../shared/offers';
+import { applyCode, autoDiscount, currentOffer, discountAmount } from './offers';
 import type { Coupon, Discount } from './types';
 
 // 15 June 2024 is a Saturday.

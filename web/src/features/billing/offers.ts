@@ -1,24 +1,14 @@
 // Coupons and happy-hour offers: which are valid at a given moment, and the
 // discount they give. All checks use the counter PC's local date and time.
-import { localDate } from '../../shared/dates';
 import { roundHalfAway, toPaise } from '../../shared/money';
 import { isOn } from '../../shared/orders';
+import { couponValid } from '../../shared/offers';
 import type { Coupon, Discount } from './types';
-
-const pad = (n: number) => String(n).padStart(2, '0');
-
-/** Monday 1 … Sunday 7. */
-function weekday(now: Date): number {
-  return ((now.getDay() + 6) % 7) + 1;
-}
-
 
 /** A happy-hour offer applies itself; the others are typed or picked by the cashier. */
 export function isAutoOffer(coupon: Coupon): boolean {
   return isOn(coupon.autoApply);
 }
-
-const text = (value: string | null | undefined) => (value ?? '').trim();
 
 /** The coupon's value as a number; an unreadable value gives nothing. */
 export function couponValue(coupon: Coupon): number {
@@ -28,29 +18,6 @@ export function couponValue(coupon: Coupon): number {
 
 export function couponKind(coupon: Coupon): Discount['type'] {
   return coupon.kind === 'percent' ? 'percent' : 'flat';
-}
-
-export function couponValid(coupon: Coupon, subtotal: number, now: Date): boolean {
-  if (!isOn(coupon.active)) return false;
-  if (subtotal < (Number(coupon.minBill) || 0)) return false;
-
-  const today = localDate(now);
-  const from = text(coupon.validFrom);
-  const to = text(coupon.validTo);
-  if (from && today < from) return false;
-  if (to && today > to) return false;
-
-  const start = text(coupon.startTime);
-  const end = text(coupon.endTime);
-  if (start && end) {
-    // Both ends count; a window that would pass midnight matches nothing.
-    const time = `${pad(now.getHours())}:${pad(now.getMinutes())}`;
-    if (time < start || time > end) return false;
-  }
-
-  const days = text(coupon.days);
-  if (days && !days.split(',').some((day) => day.trim() === String(weekday(now)))) return false;
-  return true;
 }
 
 /** The first automatic offer valid now, in the list's order (newest first). */

@@ -1,16 +1,17 @@
-import { Tag } from 'lucide-react';
+import { Plus, Tag } from 'lucide-react';
 import QRCode from 'qrcode';
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import { listOf } from '../../shared/newest';
+import { LoadSequence, listOf } from '../../shared/newest';
 import type { Coupon } from '../../shared/orders';
 import { upiPayLink } from '../../shared/print/layouts';
 import { useSession } from '../../shared/session';
 import { useAction } from '../../shared/ui/action';
-import { ListTable } from '../../shared/ui/controls';
+import { Button, ListTable } from '../../shared/ui/controls';
 import { loyaltyExample, offerRow } from './billing';
+import { OfferDialog } from './OfferDialog';
 import { ChoiceSetting, SaveBar, SettingsCard, TextSetting, type SettingsForm } from './parts';
 import { sections, valueOf } from './schema';
 
@@ -107,14 +108,31 @@ function CouponsCard() {
   const t = useT();
   const run = useAction();
   const [coupons, setCoupons] = useState<Coupon[]>([]);
-  useEffect(() => {
-    run(() => api.crudList('coupons')).then((rows) => rows && setCoupons(listOf(rows)));
+  // A row to edit, or true for a new offer.
+  const [editing, setEditing] = useState<Coupon | true | null>(null);
+  const loads = useRef(new LoadSequence());
+  const load = useCallback(async () => {
+    const ticket = loads.current.begin();
+    const rows = await run(() => api.crudList('coupons'));
+    if (rows && loads.current.isNewest(ticket)) setCoupons(listOf(rows));
   }, [run]);
+  useEffect(() => {
+    load();
+  }, [load]);
   return (
-    <SettingsCard title={t('Coupons & happy hours')}>
+    <SettingsCard
+      title={t('Coupons & happy hours')}
+      tools={
+        <Button onClick={() => setEditing(true)}>
+          <Plus size={16} aria-hidden />
+          {t('Add offer')}
+        </Button>
+      }
+    >
       <ListTable
         head={[t('Code / name'), t('Type'), t('Discount'), t('Min bill'), t('When'), t('Status')]}
         empty={t('No offers yet. Happy hours apply automatically during their time window.')}
+        onRow={(row) => setEditing(coupons.find((coupon) => coupon.id === row.key) ?? null)}
         rows={coupons.map((coupon) => {
           const row = offerRow(coupon);
           return {
@@ -134,6 +152,7 @@ function CouponsCard() {
           };
         })}
       />
+      {editing ? <OfferDialog coupon={editing === true ? undefined : editing} onDone={load} onClose={() => setEditing(null)} /> : null}
     </SettingsCard>
   );
 }

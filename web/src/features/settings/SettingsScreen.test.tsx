@@ -30,10 +30,10 @@ beforeEach(() => {
   });
 });
 
-async function mount() {
+async function mount(canDo: (key: string) => boolean = () => true) {
   await dom.render(
     <GuardContext.Provider value={guards}>
-      <SessionContext.Provider value={testSession(owner)}>
+      <SessionContext.Provider value={testSession(owner, { canDo })}>
         <EventHubProvider>
           <SettingsScreen />
         </EventHubProvider>
@@ -100,5 +100,16 @@ describe('the settings screen', () => {
     await choose(field('Print UPI QR on'), '1');
     expect(dom.container.querySelector('.settings-badge')).toBeNull();
     expect(await mayLeave(guards)).toBe(true);
+  });
+
+  it('a manager kept for day-to-day running reaches the offers and the add-ons, not the charges', async () => {
+    const allowed = new Set(['settings.offers', 'settings.addons']);
+    await mount((key) => allowed.has(key));
+    expect(dom.container.querySelectorAll('[role="tab"]').length).toBe(3);
+    await click(buttons('Billing & offers')[0]);
+    const titles = [...dom.container.querySelectorAll('.settings-card-head h2')].map((h) => h.textContent);
+    expect(titles).toEqual(['Coupons & happy hours']);
+    await click(buttons('Add-ons')[0]);
+    expect(buttons('Add group')).toHaveLength(1);
   });
 });

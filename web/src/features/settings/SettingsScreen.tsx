@@ -6,6 +6,7 @@ import { useSession } from '../../shared/session';
 import { useFeatures, useSettings, type Settings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { Button, PageTitle, TabBar, type Tab } from '../../shared/ui/controls';
+import { AddonsTab } from './AddonsTab';
 import { BackupTab } from './BackupTab';
 import { BillingTab } from './BillingTab';
 import { DevicesTab } from './DevicesTab';
@@ -18,7 +19,7 @@ import { PrintersTab } from './PrintersTab';
 import { changedValues, changeList, rebaseForm } from './schema';
 import './settings.css';
 
-type TabId = 'general' | 'billing' | 'printers' | 'devices' | 'backup';
+type TabId = 'general' | 'billing' | 'addons' | 'printers' | 'devices' | 'backup';
 
 /** The owner's configuration: each card saves its own changes; leaving asks about the rest. */
 export function SettingsScreen() {
@@ -76,7 +77,8 @@ export function SettingsScreen() {
 
   const cards: SettingsForm = { form, changes, set, save };
   const tabs: Tab<TabId>[] = [{ id: 'general', label: t('Restaurant') }];
-  if (canDo('settings.billing')) tabs.push({ id: 'billing', label: t('Billing & offers') });
+  if (canDo('settings.billing') || canDo('settings.offers')) tabs.push({ id: 'billing', label: t('Billing & offers') });
+  if (canDo('settings.addons')) tabs.push({ id: 'addons', label: t('Add-ons') });
   if (canDo('settings.printers')) tabs.push({ id: 'printers', label: t('Printers') });
   if ((captain || kot) && canDo('settings.devices')) tabs.push({ id: 'devices', label: t(devicesLabel(captain, kot).tab) });
   if (canDo('settings.backup')) tabs.push({ id: 'backup', label: t('Backup') });
@@ -99,6 +101,7 @@ export function SettingsScreen() {
       <div className="settings-body">
         {current === 'general' ? <GeneralTab settings={cards} onSwitch={switchFeature} /> : null}
         {current === 'billing' ? <BillingTab settings={cards} /> : null}
+        {current === 'addons' ? <AddonsTab /> : null}
         {current === 'printers' ? <PrintersTab settings={cards} /> : null}
         {current === 'devices' ? <DevicesTab settings={cards} /> : null}
         {current === 'backup' ? <BackupTab settings={cards} /> : null}

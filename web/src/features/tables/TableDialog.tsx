@@ -3,7 +3,7 @@ import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import type { Area, DiningTable } from '../../shared/orders';
 import { Field, Select, TextInput } from '../../shared/ui/controls';
-import { RecordDialog } from './RecordDialog';
+import { RecordDialog } from '../../shared/ui/RecordDialog';
 import { tableDraft, tableToSave } from './tableSetup';
 
 /** One dining table; choosing another area moves it there. It closes only once the program stored the change. */

@@ -1,8 +1,8 @@
 import type { ReactNode } from 'react';
-import { useT } from '../../shared/i18n/language';
-import { useAction } from '../../shared/ui/action';
-import { Button, DialogButtons } from '../../shared/ui/controls';
-import { Dialog } from '../../shared/ui/Dialog';
+import { useT } from '../i18n/language';
+import { useAction } from './action';
+import { Button, DialogButtons } from './controls';
+import { Dialog, type DialogWidth } from './Dialog';
 
 /** What a button asks of the program, and the toast once it is done. */
 export interface RecordAction {
@@ -11,12 +11,13 @@ export interface RecordAction {
 }
 
 /**
- * The dialog of one area or table: Delete for a stored record, Cancel and
+ * The dialog of one stored record: Delete for a stored record, Cancel and
  * Save. It closes only once the program stored the change and the screen has
- * read the floor again, so a refusal leaves the typed values in place.
+ * read its lists again, so a refusal leaves the typed values in place.
  */
 export function RecordDialog({
   title,
+  width = 'small',
   remove,
   save,
   onDone,
@@ -24,6 +25,7 @@ export function RecordDialog({
   children,
 }: {
   title: string;
+  width?: DialogWidth;
   remove?: RecordAction;
   /** Absent while the typed values cannot be saved. */
   save?: RecordAction;
@@ -46,12 +48,12 @@ export function RecordDialog({
   return (
     <Dialog
       title={title}
-      width="small"
+      width={width}
       onClose={onClose}
       footer={
         <>
           {remove ? (
-            <Button variant="ghost" className="tables-delete" onClick={() => finish(remove)}>
+            <Button variant="ghost" className="record-delete" onClick={() => finish(remove)}>
               {t('Delete')}
             </Button>
           ) : null}
@@ -61,7 +63,7 @@ export function RecordDialog({
         </>
       }
     >
-      <div className="tables-dialog-fields">{children}</div>
+      <div className="record-fields">{children}</div>
     </Dialog>
   );
 }

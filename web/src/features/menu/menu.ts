@@ -1,0 +1,230 @@
+// The rules of the Menu screen: which items a filter lists, how a price reads,
+// and what the category and item dialogs may store.
+import { formatMoney, toPaise } from '../../shared/money';
+import type { Category, Item, NewItem, NewOr, Variant } from '../../shared/orders';
+import { isOn } from '../../shared/orders';
+
+/** "all", or the id of the category shown. */
+export type CategoryFilter = 'all' | number;
+
+
+
+/** Items of the filter whose name or short code holds the typed text, in the program's order. */
+export function listedItems(items: readonly Item[], filter: CategoryFilter, search: string): Item[] {
+  const needle = search.trim().toLowerCase();
+  return items.filter(
+    (item) =>
+      (filter === 'all' || item.categoryId === filter) &&
+      (!needle || item.name.toLowerCase().includes(needle) || item.shortCode.toLowerCase().includes(needle)),
+  );
+}
+
+export function itemCount(items: readonly Item[], categoryId: number): number {
+  return items.filter((item) => item.categoryId === categoryId).length;
+}
+
+export interface PriceCell {
+  /** "260.00 / 140.00", or "₹260.00" without sizes. */
+  price: string;
+  /** "Full / Half"; absent without sizes. */
+  names?: string;
+  /** "Full ₹260.00, Half ₹140.00"; absent without sizes. */
+  tooltip?: string;
+}
+
+export function priceCell(item: Pick<Item, 'price' | 'variants'>): PriceCell {
+  if (item.variants.length === 0) return { price: formatMoney(item.price) };
+  return {
+    price: item.variants.map((v) => formatMoney(v.price, false)).join(' / '),
+    names: item.variants.map((v) => v.name).join(' / '),
+    tooltip: item.variants.map((v) => `${v.name} ${formatMoney(v.price)}`).join(', '),
+  };
+}
+
+/** A typed rupee amount as the field shows it: empty for nothing. */
+export function rupeesText(paise: number): string {
+  return paise ? String(paise / 100) : '';
+}
+
+// ----- categories
+
+export interface CategoryDraft {
+  /** 0 for a new category: it is stored without an id. */
+  id: number;
+  name: string;
+  sort: string;
+  active: boolean;
+  printerId: number | null;
+}
+
+/** A new category goes after the others, shown in billing, printed on the main printer. */
+export function categoryDraft(category: Category | undefined, categoryCount: number): CategoryDraft {
+  return {
+    id: category?.id ?? 0,
+    name: category?.name ?? '',
+    sort: String(category?.sort ?? categoryCount),
+    active: category ? isOn(category.active) : true,
+    printerId: category?.printerId ?? null,
+  };
+}
+
+const idOf = (draft: { id: number }) => (draft.id ? { id: draft.id } : {});
+
+function wholeNumber(text: string): number | null {
+  const value = Number(text);
+  return text.trim() !== '' && Number.isInteger(value) ? value : null;
+}
+
+/** The category to store, or null while it can't be saved: a blank name or an order that is no whole number. */
+export function categoryToSave(draft: CategoryDraft): NewOr<Category> | null {
+  const name = draft.name.trim();
+  const sort = wholeNumber(draft.sort);
+  if (!name || sort === null) return null;
+  return { ...idOf(draft), name, sort, active: draft.active, printerId: draft.printerId };
+}
+
+// ----- items
+
+export interface VariantDraft {
+  /** Names the row on the screen only. */
+  key: number;
+  /** The stored variant's id; absent for a new row. */
+  id?: number;
+  name: string;
+  price: string;
+  available: boolean;
+}
+
+export interface ItemDraft {
+  id: number;
+  categoryId: number | null;
+  name: string;
+  shortCode: string;
+  price: string;
+  taxRate: number;
+  isVeg: boolean;
+  available: boolean;
+  sort: string;
+  hsn: string;
+  sized: boolean;
+  variants: VariantDraft[];
+  addonGroupIds: number[];
+  isSpecial: boolean;
+}
+
+let nextKey = 1;
+const rowKey = () => nextKey++;
+
+function variantDraft(variant: Partial<Variant> & { name: string }): VariantDraft {
+  return {
+    key: rowKey(),
+    ...(variant.id ? { id: variant.id } : {}),
+    name: variant.name,
+    price: rupeesText(variant.price ?? 0),
+    available: variant.available === undefined ? true : isOn(variant.available),
+  };
+}
+
+/** A new item goes into the category shown, or the first one while all are shown. */
+export function itemDraft(item: Item | undefined, filter: CategoryFilter, categories: readonly Category[]): ItemDraft {
+  return {
+    id: item?.id ?? 0,
+    categoryId: item ? item.categoryId : filter === 'all' ? (categories[0]?.id ?? null) : filter,
+    name: item?.name ?? '',
+    shortCode: item?.shortCode ?? '',
+    price: rupeesText(item?.price ?? 0),
+    taxRate: item?.taxRate ?? 5,
+    isVeg: item ? isOn(item.isVeg) : true,
+    available: item ? isOn(item.available) : true,
+    sort: String(item?.sort ?? 0),
+    hsn: item?.hsn ?? '',
+    sized: (item?.variants.length ?? 0) > 0,
+    variants: (item?.variants ?? []).map(variantDraft),
+    addonGroupIds: [...(item?.addonGroupIds ?? [])],
+    isSpecial: item?.isSpecial ?? false,
+  };
+}
+
+export function newVariant(name = ''): VariantDraft {
+  return variantDraft({ name });
+}
+
+/** Sizes switched on: an empty list starts as Half (to be priced) and Full at the single price. */
+export function switchSizes(draft: ItemDraft, on: boolean): ItemDraft {
+  if (!on || draft.variants.length > 0) return { ...draft, sized: on };
+  const full = { ...newVariant('Full'), price: draft.price };
+  return { ...draft, sized: true, variants: [newVariant('Half'), full] };
+}
+
+export const quickVariantNames = ['Half', 'Full', 'Small', 'Medium', 'Large', '500 ml', '1 Ltr', '2 Ltr'] as const;
+
+const sameName = (name: string) => name.trim().toLowerCase();
+
+/** The quick names not yet used by a row. */
+export function quickChips(rows: readonly VariantDraft[]): string[] {
+  const used = new Set(rows.map((row) => sameName(row.name)));
+  return quickVariantNames.filter((name) => !used.has(sameName(name)));
+}
+
+function priceAboveZero(text: string): boolean {
+  const value = Number(text);
+  return text.trim() !== '' && Number.isFinite(value) && toPaise(value) > 0;
+}
+
+/** At least one row, each named and priced above 0, no two names alike in letter case or blanks. */
+export function variantsValid(rows: readonly VariantDraft[]): boolean {
+  if (rows.length === 0) return false;
+  const names = rows.map((row) => sameName(row.name));
+  return (
+    rows.every((row) => row.name.trim() !== '' && priceAboveZero(row.price)) && new Set(names).size === names.length
+  );
+}
+
+export function toggleId(ids: readonly number[], id: number): number[] {
+  return ids.includes(id) ? ids.filter((x) => x !== id) : [...ids, id];
+}
+
+/**
+ * The item to store, or null while it can't be saved: no name, no category,
+ * sizes that are not valid, or (without sizes) no price above 0. An item with
+ * sizes costs its smallest size; without sizes its stored sizes are removed.
+ */
+export function itemToSave(draft: ItemDraft): NewItem | null {
+  const name = draft.name.trim();
+  const sort = wholeNumber(draft.sort);
+  if (!name || draft.categoryId === null || sort === null) return null;
+  let variants: NewOr<Variant>[] = [];
+  let price: number;
+  if (draft.sized) {
+    if (!variantsValid(draft.variants)) return null;
+    // A new size goes without an id: the program updates any size named by one.
+    variants = draft.variants.map((row, position) => ({
+      ...(row.id ? { id: row.id } : {}),
+      name: row.name.trim(),
+      price: toPaise(row.price),
+      sort: position,
+      available: row.available,
+    }));
+    price = Math.min(...variants.map((v) => v.price));
+  } else {
+    if (!priceAboveZero(draft.price)) return null;
+    price = toPaise(draft.price);
+  }
+  return {
+    ...idOf(draft),
+    categoryId: draft.categoryId,
+    name,
+    shortCode: draft.shortCode.trim().toUpperCase(),
+    price,
+    taxRate: draft.taxRate,
+    isVeg: draft.isVeg,
+    available: draft.available,
+    sort,
+    hsn: draft.hsn,
+    variants,
+    addonGroupIds: draft.addonGroupIds,
+    isSpecial: draft.isSpecial,
+  };
+}
+
+export const gstRates = [0, 5, 12, 18, 28] as const;

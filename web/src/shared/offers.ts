@@ -1,0 +1,38 @@
+// When an offer applies: the one reading of an offer's conditions, used by the
+// counter that applies it and by the dialog that refuses an offer that never could.
+// All checks use the counter PC's local date and time.
+import { localDate } from './dates';
+import { isOn, type Coupon } from './orders';
+
+const pad = (n: number) => String(n).padStart(2, '0');
+
+/** Monday 1 … Sunday 7. */
+function weekday(now: Date): number {
+  return ((now.getDay() + 6) % 7) + 1;
+}
+
+const text = (value: string | null | undefined) => (value ?? '').trim();
+
+export function couponValid(coupon: Coupon, subtotal: number, now: Date): boolean {
+  if (!isOn(coupon.active)) return false;
+  if (subtotal < (Number(coupon.minBill) || 0)) return false;
+
+  const today = localDate(now);
+  const from = text(coupon.validFrom);
+  const to = text(coupon.validTo);
+  if (from && today < from) return false;
+  if (to && today > to) return false;
+
+  const start = text(coupon.startTime);
+  const end = text(coupon.endTime);
+  if (start && end) {
+    // Both ends count. A window lies within one day: the offer dialog stores
+    // hours past midnight as two offers.
+    const time = `${pad(now.getHours())}:${pad(now.getMinutes())}`;
+    if (time < start || time > end) return false;
+  }
+
+  const days = text(coupon.days);
+  if (days && !days.split(',').some((day) => day.trim() === String(weekday(now)))) return false;
+  return true;
+}
