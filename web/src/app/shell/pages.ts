@@ -18,6 +18,7 @@ import type { ComponentType } from 'react';
 import type { PageId } from '../../shared/navigation';
 import { FloorScreen } from '../../features/floor/FloorScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
+import { ReportsScreen } from '../../features/reports/ReportsScreen';
 import { SettingsScreen } from '../../features/settings/SettingsScreen';
 import { TableSetupScreen } from '../../features/tables/TableSetupScreen';
 
@@ -36,7 +37,7 @@ export const pages: readonly Page[] = [
   { id: 'orders', label: 'Orders', icon: Receipt, place: 'main' },
   { id: 'kitchen', label: 'Kitchen', icon: ChefHat, place: 'main', screen: KitchenScreen },
   { id: 'customers', label: 'Customers', icon: Users, place: 'main' },
-  { id: 'reports', label: 'Reports', icon: BarChart3, place: 'main' },
+  { id: 'reports', label: 'Reports', icon: BarChart3, place: 'main', screen: ReportsScreen },
   { id: 'dayclose', label: 'Day Close', icon: Wallet, place: 'more' },
   { id: 'expenses', label: 'Expenses', icon: ClipboardList, place: 'more' },
   { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more' },

@@ -4,6 +4,7 @@ import { common } from './mr/common';
 import { keyboard } from './mr/keyboard';
 import { manage } from './mr/manage';
 import { operations } from './mr/operations';
+import { reports } from './mr/reports';
 import { setup } from './mr/setup';
 import { shell } from './mr/shell';
 import { updates } from './mr/updates';
@@ -16,6 +17,7 @@ export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/keyboard', keyboard],
   ['mr/manage', manage],
   ['mr/operations', operations],
+  ['mr/reports', reports],
   ['mr/setup', setup],
   ['mr/shell', shell],
   ['mr/updates', updates],
