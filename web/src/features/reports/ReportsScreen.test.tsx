@@ -37,7 +37,6 @@ const click = async (element: HTMLElement) => {
   await act(async () => element.click());
   await settle();
 };
-const dateInput = (name: string) => doc().querySelector<HTMLInputElement>(`input[aria-label="${name}"]`)!;
 
 async function mount() {
   await dom.render(<ReportsScreen />);
@@ -70,13 +69,12 @@ describe('the reports screen', () => {
     const held: Array<() => void> = [];
     answer = (command, args) => {
       if (command !== 'sales_report') return [];
-      const report: SalesReport = { ...salesReport, orders: args.from === '2026-02-01' ? 11 : 22, total: 0 };
+      const report: SalesReport = { ...salesReport, orders: args.from === localDate() ? 22 : 11, total: 0 };
       // The first request (today) answers only when released, after the second.
       return args.from === localDate() ? new Promise((done) => held.push(() => done(report))) : report;
     };
     await dom.render(<ReportsScreen />);
-    await typeInto(dateInput('From'), '2026-02-01');
-    await settle();
+    await click(button('Yesterday'));
     expect(panel().textContent).toContain('Bills11');
     await act(async () => held.forEach((release) => release()));
     await settle();

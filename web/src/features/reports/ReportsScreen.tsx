@@ -9,10 +9,10 @@ import { salesReportLines, type SalesReport } from '../../shared/print/layouts';
 import { printLines } from '../../shared/printing';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
+import { DateRangePicker } from '../../shared/ui/DateRangePicker';
 import { Button, PageTitle, TabBar, type Tab } from '../../shared/ui/controls';
 import { AccountantExport } from './AccountantExport';
 import { presetOf, presetRange, reportPresets, type Period } from './period';
-import { PeriodInputs } from './PeriodInputs';
 import { auditEntry, csvName, filterAudit, showsGst, tabCsv, type AuditEntry, type AuditFilterId, type TabId } from './report';
 import { AuditTab, GstTab, ItemsTab, ProfitTab, SalesTab, StaffTab, TablesTab } from './tabs';
 import './reports.css';
@@ -114,7 +114,7 @@ export function ReportsScreen() {
             {t(label)}
           </button>
         ))}
-        <PeriodInputs period={period} onChange={setPeriod} />
+        <DateRangePicker from={period.from} to={period.to} onChange={(from, to) => setPeriod({ from, to })} />
       </div>
       <TabBar tabs={tabs} active={shownTab} onChange={setTab} />
       <div className="reports-body" role="tabpanel" aria-label={tabs.find((x) => x.id === shownTab)?.label}>

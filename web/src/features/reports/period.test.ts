@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { localDate } from '../../shared/dates';
-import { addDays, periodName, presetOf, presetRange, type PresetId } from './period';
+import { periodName, presetOf, presetRange } from './period';
 
 // The restaurant's clock: India, 5 h 30 min ahead of UTC, where a UTC date is
 // still yesterday's until 05:30 in the morning.
@@ -28,22 +28,13 @@ describe('local dates in India', () => {
     expect(localDate()).toBe(today);
     expect(presetRange('today')).toEqual({ from: today, to: today });
   });
-
-  it.each([
-    ['2026-03-01', -1, '2026-02-28'],
-    ['2024-02-28', 1, '2024-02-29'],
-    ['2025-12-31', 1, '2026-01-01'],
-    ['2026-01-05', -7, '2025-12-29'],
-  ])('%s moved by %i days is %s', (day, days, moved) => {
-    expect(addDays(day, days)).toBe(moved);
-  });
 });
 
 describe('the quick periods', () => {
   // 00:20 on Monday 2 March 2026 in India is still Sunday 1 March in UTC.
   const monday = new Date('2026-03-01T18:50:00Z');
 
-  it.each<[PresetId, string, string]>([
+  it.each<[string, string, string]>([
     ['today', '2026-03-02', '2026-03-02'],
     ['yesterday', '2026-03-01', '2026-03-01'],
     ['this_week', '2026-03-02', '2026-03-02'],

@@ -2,25 +2,13 @@ import type { Dictionary } from '../translate';
 
 /** Reports and the accountant's export. */
 export const reports: Dictionary = {
-  // Periods
-  Period: 'कालावधी',
-  Today: 'आज',
-  Yesterday: 'काल',
-  'This week': 'हा आठवडा',
-  'Last week': 'मागील आठवडा',
-  'This month': 'हा महिना',
-  'Last month': 'मागील महिना',
-  From: 'पासून',
-  To: 'पर्यंत',
   // Tools and tabs
   'Export CSV': 'CSV जतन करा',
   'For accountant': 'अकाउंटंटसाठी',
   Print: 'छापा',
-  'Sent to printer': 'प्रिंटरकडे पाठवले',
   'Saved to Documents/Lumvaro Exports': 'Documents/Lumvaro Exports मध्ये जतन केले',
   Sales: 'विक्री',
   Items: 'पदार्थ',
-  GST: 'GST',
   Profit: 'नफा',
   Audit: 'तपासणी नोंद',
   // Sales
@@ -31,8 +19,6 @@ export const reports: Dictionary = {
   Tips: 'टिप',
   'Packing / delivery': 'पॅकिंग / डिलिव्हरी',
   'Complimentary (NC)': 'मोफत (NC)',
-  Cancelled: 'रद्द',
-  '{n} orders': '{n} ऑर्डर',
   'Credit given': 'दिलेली उधारी',
   'Credit received': 'वसूल झालेली उधारी',
   'Credit outstanding': 'बाकी उधारी',
@@ -46,7 +32,6 @@ export const reports: Dictionary = {
   bills: 'बिले',
   qty: 'नग',
   entries: 'नोंदी',
-  Points: 'पॉइंट्स',
   // Items and tables
   'Item-wise sales': 'पदार्थानुसार विक्री',
   Categories: 'श्रेण्या',
