@@ -24,6 +24,7 @@ import type {
 } from './orders';
 import type { DayClose, DaySummary, PrintLine, SalesReport } from './print/layouts';
 import type { LanInfo, Printer, Row } from './records';
+import type { ImportMode, ImportResult, ImportRow } from './menuimport/menuCsv';
 export type Role = 'owner' | 'manager' | 'cashier' | 'captain';
 
 export interface User {
@@ -92,7 +93,7 @@ export const api = {
   saveItem: (item: Item) => call<null>('save_item', { item }),
   deleteItem: (id: number) => call<null>('delete_item', { id }),
   setSpecial: (itemId: number, on: boolean) => call<null>('set_special', { itemId, on }),
-  importMenu: (rows: Row[], mode: string) => call<Row>('import_menu', { rows, mode }),
+  importMenu: (rows: ImportRow[], mode: ImportMode) => call<ImportResult>('import_menu', { rows, mode }),
   /** Answers how many dining tables it made. */
   setupTables: (areas: Row[]) => call<number>('setup_tables', { areas }),
   clearMenu: () => call<null>('clear_menu'),

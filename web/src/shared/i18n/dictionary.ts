@@ -3,6 +3,7 @@ import { billing } from './mr/billing';
 import { common } from './mr/common';
 import { keyboard } from './mr/keyboard';
 import { manage } from './mr/manage';
+import { menuimport } from './mr/menuimport';
 import { operations } from './mr/operations';
 import { reports } from './mr/reports';
 import { setup } from './mr/setup';
@@ -16,6 +17,7 @@ export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/common', common],
   ['mr/keyboard', keyboard],
   ['mr/manage', manage],
+  ['mr/menuimport', menuimport],
   ['mr/operations', operations],
   ['mr/reports', reports],
   ['mr/setup', setup],
