@@ -4,7 +4,7 @@ import { formatDateTime } from '../../shared/dates';
 import { formatMoney } from '../../shared/money';
 import { orderTypeLabel, payModeLabel } from '../../shared/orders';
 import type { SalesReport, TaxRow } from '../../shared/print/layouts';
-import { Card, ListTable, StatCard } from '../../shared/ui/controls';
+import { Card, ListTable, StatCard, type Row } from '../../shared/ui/controls';
 import { BarList, HourChart } from './charts';
 import {
   auditBill,
@@ -82,7 +82,7 @@ function GstTable({ title, rows }: { title: string; rows: readonly TaxRow[] }) {
   const { t } = useLanguage();
   const { lines, total } = gstTable(rows);
   const m = formatMoney;
-  const body = lines.map((line, i) => ({
+  const body: Row[] = lines.map((line, i) => ({
     key: `${line.name}-${line.rate}-${i}`,
     cells: [line.name, `${line.rate}%`, m(line.taxable), m(line.cgst), m(line.sgst)],
   }));
@@ -90,7 +90,7 @@ function GstTable({ title, rows }: { title: string; rows: readonly TaxRow[] }) {
     body.push({
       key: 'total',
       cells: [<b key="n">{t('Total')}</b>, '', <b key="t">{m(total.taxable)}</b>, <b key="c">{m(total.cgst)}</b>, <b key="s">{m(total.sgst)}</b>],
-    } as (typeof body)[number]);
+    });
   }
   return (
     <Card className="reports-bars" role="region" aria-label={title}>
