@@ -93,7 +93,8 @@ describe('calendar', () => {
 
   it('heads its columns with two letters of the weekday, Monday first', () => {
     expect(weekdayHeads('en')).toEqual(['Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa', 'Su']);
-    expect(weekdayHeads('mr')[0]).toBe('सो');
+    // Whole Devanagari letters: a vowel sign is never cut from its consonant.
+    expect(weekdayHeads('mr')).toEqual(['सोम', 'मंग', 'बुध', 'गुरु', 'शुक्र', 'शनि', 'रवि']);
   });
 
   it('two clicks make a range with the earlier day first', () => {

@@ -134,10 +134,16 @@ export function monthGrid(text: string): string[] {
   return Array.from({ length: 42 }, (_, i) => addDays(start, i));
 }
 
+/** The first two letters of a name; a Devanagari letter keeps its vowel sign and joined consonants. */
+function firstTwoLetters(name: string): string {
+  const letters = [...new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(name)].map((part) => part.segment);
+  return letters.slice(0, 2).join('');
+}
+
 /** The first two letters of each short weekday name, Monday first. */
 export function weekdayHeads(lang: Lang): string[] {
   // 2024-01-01 was a Monday.
-  return Array.from({ length: 7 }, (_, i) => format(addDays('2024-01-01', i), lang, { weekday: 'short' }).slice(0, 2));
+  return Array.from({ length: 7 }, (_, i) => firstTwoLetters(format(addDays('2024-01-01', i), lang, { weekday: 'short' })));
 }
 
 export function monthTitle(text: string, lang: Lang): string {

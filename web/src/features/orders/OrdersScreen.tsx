@@ -47,7 +47,7 @@ export function OrdersScreen({ onOpen }: { onOpen?: (view: View) => void }) {
     <div className="orders">
       <PageTitle title={t('Orders')}>
         <DateRangePicker from={range.from} to={range.to} onChange={(from, to) => setRange({ from, to })} />
-        <Select aria-label={t('Order status')} value={status} onChange={(event) => setStatus(event.target.value as OrderStatus | '')}>
+        <Select width={170} aria-label={t('Order status')} value={status} onChange={(event) => setStatus(event.target.value as OrderStatus | '')}>
           {statusChoices.map(([value, label]) => (
             <option key={value} value={value}>
               {t(label)}
