@@ -34,7 +34,6 @@ export const reports: Dictionary = {
   entries: 'नोंदी',
   // Items and tables
   'Item-wise sales': 'पदार्थानुसार विक्री',
-  Categories: 'श्रेण्या',
   'Slowest sellers': 'सर्वात कमी खपणारे',
   'Table-wise sales': 'टेबलनुसार विक्री',
   'Area-wise sales': 'विभागानुसार विक्री',
