@@ -17,6 +17,10 @@ constexpr const char* kListAttendanceSql =
     "* 24 * 60) AS INTEGER) AS minutes "
     "FROM attendance a JOIN users u ON u.id = a.user_id "
     "WHERE date(a.check_in) BETWEEN ?1 AND ?2 "
+    // A shift begun before midnight and not yet ended is still worked today:
+    // without it a cashier on a night shift reads as "not clocked in", and
+    // his "Start my shift" would end the shift instead.
+    "OR (a.check_out IS NULL AND date(a.check_in) < ?1) "
     "ORDER BY a.check_in DESC, a.id DESC";
 
 }  // namespace

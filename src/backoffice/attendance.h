@@ -14,8 +14,9 @@ namespace backoffice {
 
 // Closes the staff member's newest open shift ("out") or opens one ("in").
 core::Result<std::string> check_in_out(db::Connection& conn, std::int64_t user_id);
-// Shifts that began on the days `from` to `to`, latest start first, with the
-// minutes worked (an open shift counts up to now).
+// Shifts that began on the days `from` to `to`, and shifts begun earlier that
+// are still open, latest start first, with the minutes worked (an open shift
+// counts up to now).
 core::Result<nlohmann::json> list_attendance(db::Connection& conn, const std::string& from, const std::string& to);
 
 // The commands: each holds the database lock for the whole of its work.

@@ -88,6 +88,29 @@ TEST_F(AttendanceTest, MinutesWorked) {
             R"("name":"Asha","role":"cashier","userId":2})");
 }
 
+TEST_F(AttendanceTest, AShiftStillOpenShowsOnTheDaysAfterItBegan) {
+  add_shift("2026-03-01 08:00:00", "2026-03-01 16:00:00");
+  add_shift("2026-03-01 22:00:00", std::nullopt);
+  add_shift("2026-03-03 09:00:00", std::nullopt);
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* want;  // check-in times, latest start first
+  } cases[] = {
+      // Begun before midnight and not ended: the night shift is still being worked.
+      {"2026-03-02", "2026-03-02", "2026-03-01 22:00:00 "},
+      {"2026-03-03", "2026-03-03", "2026-03-03 09:00:00 2026-03-01 22:00:00 "},
+      // An ended shift stays on the day it began, and no shift shows before it began.
+      {"2026-03-01", "2026-03-01", "2026-03-01 22:00:00 2026-03-01 08:00:00 "},
+      {"2026-02-28", "2026-02-28", ""},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    for (const auto& row : list(c.from, c.to)) got += row["checkIn"].get<std::string>() + " ";
+    EXPECT_EQ(got, c.want) << c.from << ".." << c.to;
+  }
+}
+
 TEST_F(AttendanceTest, OpenShiftCountsUpToNow) {
   ASSERT_TRUE(db::execute(db.conn(),
                           "INSERT INTO attendance (user_id, check_in) VALUES (?1, datetime('now','localtime','-10 minutes'))",

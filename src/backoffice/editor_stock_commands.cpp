@@ -30,10 +30,13 @@ void register_table_editor_stock_and_recipe_commands(core::Dispatcher& d) {
           const CrudTable* description = TRY(crud_table_description(table));
           return json(TRY(crud_save(*c.state, *description, row.value)));
         }));
-  d.add("crud_delete", command<std::string, std::int64_t>(
-                           {"table", "id"}, [](Call& c, std::string table, std::int64_t id) -> core::Status {
+  // `userId` (optional) names who deleted a money row in the audit log.
+  d.add("crud_delete", command<std::string, std::int64_t, std::optional<std::int64_t>>(
+                           {"table", "id", "userId"},
+                           [](Call& c, std::string table, std::int64_t id, std::optional<std::int64_t> user_id)
+                               -> core::Status {
                              const CrudTable* description = TRY(crud_table_description(table));
-                             return crud_delete(*c.state, *description, id);
+                             return crud_delete(*c.state, *description, id, user_id);
                            }));
 
   d.add("list_stock", command<>({}, [](Call& c) -> Result<json> {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "backoffice/audit.h"
 #include "core/settings.h"
 #include "base/json_write.h"
 
@@ -53,6 +54,60 @@ constexpr const char* kUpdateSql = "UPDATE {} SET {} WHERE id = ?{}";
 constexpr const char* kPlaceholderSql = "?{}";
 constexpr const char* kInsertSql = "INSERT INTO {} ({}) VALUES ({})";
 constexpr const char* kDeleteSql = "DELETE FROM {} WHERE id = ?1";
+
+// Money rows: changing or removing one after the fact is recorded in the
+// audit log, in the same transaction, with the row as it was. Each query
+// answers the stored amount and a one-line description of the row.
+constexpr const char* kExpenseBeforeSql =
+    "SELECT CAST(amount AS INTEGER), date || ' · ' || category || ' · ' || mode || "
+    "IIF(note <> '', ' · ' || note, '') || ' · ' || printf('%.2f', amount / 100.0) FROM expenses WHERE id = ?1";
+constexpr const char* kCashMoveBeforeSql =
+    "SELECT CAST(amount AS INTEGER), date || ' · ' || IIF(kind = 'in', 'pay in', 'pay out') || "
+    "IIF(reason <> '', ' · ' || reason, '') || IIF(note <> '', ' · ' || note, '') || ' · ' || "
+    "printf('%.2f', amount / 100.0) FROM cash_moves WHERE id = ?1";
+
+struct AuditedTable {
+  std::string_view table;
+  std::string_view action;  // "{action}_edit", "{action}_delete"
+  const char* before_sql;
+};
+
+constexpr std::array<AuditedTable, 2> kAuditedTables = {{
+    {"expenses", "expense", kExpenseBeforeSql},
+    {"cash_moves", "cash_move", kCashMoveBeforeSql},
+}};
+
+const AuditedTable* audited(const CrudTable& table) {
+  for (const auto& entry : kAuditedTables) {
+    if (entry.table == table.name) return &entry;
+  }
+  return nullptr;
+}
+
+struct RowBefore {
+  std::int64_t amount = 0;
+  std::string text;
+};
+
+// The stored row, or nothing when the id names none (then nothing changes
+// and nothing is recorded).
+core::Result<std::optional<RowBefore>> row_before(db::Connection& conn, const AuditedTable& audit, std::int64_t id) {
+  return db::if_found(db::query_row(
+      conn, audit.before_sql,
+      [](db::Statement& row) -> core::Result<RowBefore> {
+        return RowBefore{TRY(row.get_int64(0)), TRY(row.get_text(1))};
+      },
+      id));
+}
+
+core::Status record_change(db::Connection& conn, const AuditedTable& audit, std::string_view change,
+                           const RowBefore& before, std::string detail, std::optional<std::int64_t> user_id) {
+  return insert_audit_entry(conn, AuditInput{.action = fmt::format("{}_{}", audit.action, change),
+                                             .amount = before.amount,
+                                             .detail = std::move(detail),
+                                             .user_id = user_id,
+                                             .approved_by = user_id});
+}
 
 constexpr const char* kAlreadyExists = "This already exists.";
 constexpr const char* kStillInUse = "It is still in use.";
@@ -132,7 +187,23 @@ core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
     values.emplace_back(row_id);
     const std::string sql = fmt::format(fmt::runtime(kUpdateSql), table.name, fmt::join(assignments, ", "),
                                         values.size());
+    const AuditedTable* audit = audited(table);
+    if (!audit) {
+      TRY(crud_query(conn, sql, values));
+      return row_id;
+    }
+    auto tx = TRY(db::Transaction::begin(conn));
+    const auto before = TRY(row_before(conn, *audit, row_id));
     TRY(crud_query(conn, sql, values));
+    if (before) {
+      const auto after = TRY(row_before(conn, *audit, row_id));
+      const auto user = row.find("userId");
+      const std::optional<std::int64_t> user_id =
+          user != row.end() && user->is_number_integer() ? std::optional(user->get<std::int64_t>()) : std::nullopt;
+      TRY(record_change(conn, *audit, "edit", *before,
+                        fmt::format("{} → {}", before->text, after ? after->text : std::string()), user_id));
+    }
+    TRY(tx.commit());
     return row_id;
   }
 
@@ -149,14 +220,19 @@ core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
   return conn.last_insert_rowid();
 }
 
-core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id) {
+core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id,
+                         std::optional<std::int64_t> user_id) {
   const std::string sql = fmt::format(fmt::runtime(kDeleteSql), table.name);
   const db::Value params[] = {id};
+  const AuditedTable* audit = audited(table);
+  auto tx = TRY(db::Transaction::begin(conn));
+  const auto before = audit ? TRY(row_before(conn, *audit, id)) : std::nullopt;
   if (auto deleted = crud_query(conn, sql, params); !deleted) {
     if (contains(deleted.error(), "FOREIGN KEY")) return core::fail(kStillInUse);
     return deleted;
   }
-  return {};
+  if (before) TRY(record_change(conn, *audit, "delete", *before, before->text, user_id));
+  return tx.commit();
 }
 
 core::Result<nlohmann::json> crud_list(core::AppState& state, const CrudTable& table,
@@ -170,9 +246,10 @@ core::Result<std::int64_t> crud_save(core::AppState& state, const CrudTable& tab
   return crud_save(locked.db(), table, row);
 }
 
-core::Status crud_delete(core::AppState& state, const CrudTable& table, std::int64_t id) {
+core::Status crud_delete(core::AppState& state, const CrudTable& table, std::int64_t id,
+                         std::optional<std::int64_t> user_id) {
   auto locked = state.lock();
-  return crud_delete(locked.db(), table, id);
+  return crud_delete(locked.db(), table, id, user_id);
 }
 
 }  // namespace backoffice

@@ -45,15 +45,19 @@ db::Value crud_value(const nlohmann::json& value);
 core::Result<nlohmann::json> crud_list(db::Connection& conn, const CrudTable& table,
                                        const std::optional<std::string>& from, const std::optional<std::string>& to);
 // Updates the row whose `id` the row names as an integer, otherwise inserts
-// one; answers the row's id.
+// one; answers the row's id. Changing a stored expense or cash move writes an
+// audit entry with the row as it was, by the row's `userId`.
 core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row);
-core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id);
+// Deleting an expense or a cash move writes an audit entry by `user_id`.
+core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id,
+                         std::optional<std::int64_t> user_id = std::nullopt);
 
 // The commands: each holds the database lock for the whole of its work.
 core::Result<nlohmann::json> crud_list(core::AppState& state, const CrudTable& table,
                                        const std::optional<std::string>& from, const std::optional<std::string>& to);
 core::Result<std::int64_t> crud_save(core::AppState& state, const CrudTable& table, const nlohmann::json& row);
-core::Status crud_delete(core::AppState& state, const CrudTable& table, std::int64_t id);
+core::Status crud_delete(core::AppState& state, const CrudTable& table, std::int64_t id,
+                         std::optional<std::int64_t> user_id);
 
 }  // namespace backoffice
 

@@ -104,6 +104,40 @@ TEST_F(TableEditorTest, AnIntegerIdUpdatesAnythingElseInserts) {
   EXPECT_EQ(save("addon_groups", {{"min_select", 1}, {"name_", "x"}}), "error: Nothing to save.");
 }
 
+// Money already counted in a day's drawer may not change without a trace.
+TEST_F(TableEditorTest, ChangingOrDeletingAnExpenseOrCashMoveIsAudited) {
+  exec("INSERT INTO expenses (id, date, category, amount, mode, note) VALUES (7, '2026-03-02', 'Gas', 120050, 'cash', '2 cylinders')");
+  exec("INSERT INTO cash_moves (id, date, kind, amount, reason, note) VALUES (4, '2026-03-02', 'out', 5000, 'Milk', '')");
+  exec("INSERT INTO vendors (id, name) VALUES (3, 'Dairy')");
+  const auto audit = [&] {
+    return rows("SELECT action, amount, detail, IFNULL(user_id, '-'), IFNULL(approved_by, '-') FROM audit_log ORDER BY id");
+  };
+  // Adding a row, or changing a table that holds no money, leaves no entry.
+  EXPECT_EQ(save("expenses", {{"date", "2026-03-02"}, {"category", "Rent"}, {"amount", 100}, {"userId", 1}}), "8");
+  EXPECT_EQ(save("vendors", {{"id", 3}, {"name", "Dairy Co"}}), "3");
+  EXPECT_EQ(remove("vendors", 3), "null");
+  EXPECT_EQ(audit(), "");
+
+  EXPECT_EQ(save("expenses", {{"id", 7}, {"amount", 90000}, {"userId", 1}}), "7");
+  EXPECT_EQ(save("cash_moves", {{"id", 4}, {"note", "morning"}, {"userId", 1}}), "4");
+  EXPECT_EQ(call("crud_delete", {{"table", "expenses"}, {"id", 7}, {"userId", 1}}), "null");
+  EXPECT_EQ(remove("cash_moves", 4), "null");
+  // An id that names no row changes nothing and records nothing.
+  EXPECT_EQ(remove("cash_moves", 99), "null");
+  EXPECT_EQ(save("expenses", {{"id", 98}, {"amount", 1}}), "98");
+  EXPECT_EQ(audit(),
+            "expense_edit|120050|2026-03-02 · Gas · cash · 2 cylinders · 1200.50 → "
+            "2026-03-02 · Gas · cash · 2 cylinders · 900.00|1|1\n"
+            "cash_move_edit|5000|2026-03-02 · pay out · Milk · 50.00 → 2026-03-02 · pay out · Milk · morning · 50.00|1|1\n"
+            "expense_delete|90000|2026-03-02 · Gas · cash · 2 cylinders · 900.00|1|1\n"
+            "cash_move_delete|5000|2026-03-02 · pay out · Milk · morning · 50.00|-|-");
+
+  // A change the database refuses is rolled back with its entry.
+  EXPECT_EQ(save("expenses", {{"id", 8}, {"amount", nullptr}}), "error: NOT NULL constraint failed: expenses.amount");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM audit_log"), 4);
+  EXPECT_EQ(number("SELECT amount FROM expenses WHERE id = 8"), 100);
+}
+
 TEST_F(TableEditorTest, ValuesAreStoredThroughTheConversion) {
   const auto group = number("SELECT id FROM addon_groups WHERE name = 'Extras'");
   const auto addon = save("addons", {{"groupId", group}, {"name", "Jain"}, {"available", true}, {"price", 0}});

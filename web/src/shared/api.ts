@@ -179,7 +179,9 @@ export const api = {
   /** Answers the row's id. */
   crudSave: <Table extends CrudTable>(table: Table, row: Partial<CrudRows[Table]>) =>
     call<number>('crud_save', { table, row }),
-  crudDelete: (table: CrudTable, id: number) => call<null>('crud_delete', { table, id }),
+  /** `userId` names who deleted an expense or a cash move in the audit log. */
+  crudDelete: (table: CrudTable, id: number, userId: number | null = null) =>
+    call<null>('crud_delete', { table, id, userId }),
   daySummary: (date: string) => call<DaySummary>('day_summary', { date }),
   closeDay: (
     date: string,

@@ -12,8 +12,10 @@ import { useFeatures, useSettings } from '../../shared/settings';
 import { Logo } from '../../shared/ui/Logo';
 import { useLatest } from '../../shared/useLatest';
 import { Clock } from './Clock';
+import { AlertsChip, InboxButton, KitchenChip, SalesChip, SearchChip, useHeaderStatus, useKitchenShown } from './HeaderTools';
 import { NavBar } from './NavBar';
 import { offeredPages, pageShown, pages } from './pages';
+import { SearchDialog } from './SearchDialog';
 import { ShortcutList } from './ShortcutList';
 import { useShellKeys } from './useShellKeys';
 import { UserMenu } from './UserMenu';
@@ -28,6 +30,9 @@ export function AppShell() {
   const [view, setView] = useState<View>({ page: 'floor' });
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const [connectOpen, setConnectOpen] = useState(false);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const status = useHeaderStatus();
+  const kitchenShown = useKitchenShown();
   const t = useT();
   const screenRef = useRef<HTMLElement>(null);
 
@@ -66,6 +71,7 @@ export function AppShell() {
     navigate,
     lockScreen,
     openShortcuts: () => setShortcutsOpen(true),
+    openSearch: () => setSearchOpen(true),
   });
   useAutoLock(settings.auto_lock_minutes, lockScreen);
 
@@ -83,6 +89,11 @@ export function AppShell() {
             </button>
             <NavBar offered={offered} active={page} onChoose={(id) => navigate({ page: id })} />
             <div className="header-tools">
+              <SearchChip onOpen={() => setSearchOpen(true)} />
+              {status && session.canDo('view_sales') ? <SalesChip status={status} navigate={navigate} /> : null}
+              {status && kitchenShown ? <KitchenChip status={status} navigate={navigate} /> : null}
+              <InboxButton navigate={navigate} />
+              <AlertsChip status={status} />
               {session.user?.role === 'owner' || session.user?.role === 'manager' ? (
                 // Installing starts from the Tables screen; a bill the cashier will not leave keeps the update waiting.
                 <UpdateIndicator beforeInstall={leaveForUpdate} />
@@ -99,7 +110,7 @@ export function AppShell() {
               </button>
               <Clock />
               <div className="header-divider" />
-              <UserMenu onLock={lockScreen} onShortcuts={() => setShortcutsOpen(true)} />
+              <UserMenu onLock={lockScreen} onShortcuts={() => setShortcutsOpen(true)} navigate={navigate} />
             </div>
           </header>
           <main className="screen" ref={screenRef}>
@@ -111,6 +122,7 @@ export function AppShell() {
           </main>
           {shortcutsOpen ? <ShortcutList onClose={() => setShortcutsOpen(false)} /> : null}
           {connectOpen ? <ConnectDialog onClose={() => setConnectOpen(false)} /> : null}
+          {searchOpen ? <SearchDialog onClose={() => setSearchOpen(false)} navigate={navigate} /> : null}
         </div>
       </KeymapContext.Provider>
     </NavigationContext.Provider>

@@ -1,4 +1,4 @@
-import { Banknote, Keyboard, Lock, LogIn, LogOut, Users } from 'lucide-react';
+import { Banknote, ClipboardCopy, Keyboard, Lock, LogIn, LogOut, Receipt, UserCog, Users } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
@@ -7,7 +7,9 @@ import { LanguageSwitch } from '../../shared/i18n/LanguageSwitch';
 import { roleLabels } from '../../shared/permissions';
 import { openCashDrawer, printerMode } from '../../shared/printing';
 import { useSession } from '../../shared/session';
+import type { View } from '../../shared/navigation';
 import { useSettings } from '../../shared/settings';
+import { copySupportDetails } from '../../shared/support';
 import { useToast } from '../../shared/ui/toast';
 
 /** Local "YYYY-MM-DD", as the program stores dates. */
@@ -28,10 +30,18 @@ function timeOf(stamp: string): string {
 
 type Shift = { known: false } | { known: true; since: string | null };
 
-export function UserMenu({ onLock, onShortcuts }: { onLock: () => void; onShortcuts: () => void }) {
+export function UserMenu({
+  onLock,
+  onShortcuts,
+  navigate,
+}: {
+  onLock: () => void;
+  onShortcuts: () => void;
+  navigate: (view: View) => void;
+}) {
   const t = useT();
   const toast = useToast();
-  const { user, canDo, approve } = useSession();
+  const { user, canDo, canSee, approve } = useSession();
   const { settings } = useSettings();
   const [open, setOpen] = useState(false);
   const [shift, setShift] = useState<Shift>({ known: false });
@@ -89,6 +99,11 @@ export function UserMenu({ onLock, onShortcuts }: { onLock: () => void; onShortc
     toast(t('Cash drawer opened'));
   });
 
+  const copySupport = entry(async () => {
+    await copySupportDetails();
+    toast(t('Support details copied — paste them on WhatsApp'));
+  });
+
   return (
     <div className="user-menu" ref={root}>
       <button
@@ -138,6 +153,18 @@ export function UserMenu({ onLock, onShortcuts }: { onLock: () => void; onShortc
               {t('Open cash drawer')}
             </button>
           ) : null}
+          {canSee('orders') ? (
+            <button type="button" className="menu-item" onClick={entry(() => navigate({ page: 'orders' }))}>
+              <Receipt size={16} />
+              {t("Today's bills")}
+            </button>
+          ) : null}
+          {canSee('staff') ? (
+            <button type="button" className="menu-item" onClick={entry(() => navigate({ page: 'staff' }))}>
+              <UserCog size={16} />
+              {t('Staff attendance')}
+            </button>
+          ) : null}
           <div className="menu-sep" />
           <div className="menu-row">
             <span>{t('Language')}</span>
@@ -146,6 +173,10 @@ export function UserMenu({ onLock, onShortcuts }: { onLock: () => void; onShortc
           <button type="button" className="menu-item" onClick={entry(onShortcuts)}>
             <Keyboard size={16} />
             {t('Keyboard shortcuts')}
+          </button>
+          <button type="button" className="menu-item" onClick={copySupport}>
+            <ClipboardCopy size={16} />
+            {t('Copy details for support')}
           </button>
           <div className="menu-sep" />
           <button type="button" className="menu-item" onClick={entry(onLock)}>

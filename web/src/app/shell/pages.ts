@@ -16,6 +16,8 @@ import {
 } from 'lucide-react';
 import type { ComponentType } from 'react';
 import type { PageId } from '../../shared/navigation';
+import { DayCloseScreen } from '../../features/dayclose/DayCloseScreen';
+import { ExpensesScreen } from '../../features/expenses/ExpensesScreen';
 import { FloorScreen } from '../../features/floor/FloorScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
 import { OrdersScreen } from '../../features/orders/OrdersScreen';
@@ -40,8 +42,8 @@ export const pages: readonly Page[] = [
   { id: 'kitchen', label: 'Kitchen', icon: ChefHat, place: 'main', screen: KitchenScreen },
   { id: 'customers', label: 'Customers', icon: Users, place: 'main' },
   { id: 'reports', label: 'Reports', icon: BarChart3, place: 'main', screen: ReportsScreen },
-  { id: 'dayclose', label: 'Day Close', icon: Wallet, place: 'more' },
-  { id: 'expenses', label: 'Expenses', icon: ClipboardList, place: 'more' },
+  { id: 'dayclose', label: 'Day Close', icon: Wallet, place: 'more', screen: DayCloseScreen },
+  { id: 'expenses', label: 'Expenses', icon: ClipboardList, place: 'more', screen: ExpensesScreen },
   { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more' },
   { id: 'menu', label: 'Menu', icon: BookOpen, place: 'more', screen: MenuImportScreen },
   { id: 'inventory', label: 'Inventory', icon: Package, place: 'more' },

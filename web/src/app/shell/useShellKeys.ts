@@ -12,6 +12,7 @@ interface ShellKeys {
   navigate: (view: View) => void;
   lockScreen: () => void;
   openShortcuts: () => void;
+  openSearch: () => void;
 }
 
 /**
@@ -20,7 +21,7 @@ interface ShellKeys {
  * with a Marathi keyboard layout.
  */
 export function useShellKeys(holder: KeymapHolder, options: ShellKeys) {
-  const { offered, screen, navigate, lockScreen, openShortcuts } = options;
+  const { offered, screen, navigate, lockScreen, openShortcuts, openSearch } = options;
   useKeymap(holder, {
     overDialogs: (event) => {
       const ctrl = event.ctrlKey || event.metaKey;
@@ -36,8 +37,8 @@ export function useShellKeys(holder: KeymapHolder, options: ShellKeys) {
         return true;
       }
       if (event.code === 'KeyK') {
-        // The global search is not part of the page yet; the key is kept from the browser.
         event.preventDefault();
+        openSearch();
         return true;
       }
       return false;

@@ -1,0 +1,344 @@
+import { AlertTriangle, ArrowRight, Bell, ChefHat, HardDriveDownload, Printer, Search, TrendingUp, Utensils } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { api } from '../../shared/api';
+import { useEventHub } from '../../shared/eventHub';
+import { useLanguage } from '../../shared/i18n/language';
+import type { InboxEntry } from '../../shared/inbox';
+import { formatMoney } from '../../shared/money';
+import type { View } from '../../shared/navigation';
+import { LoadSequence } from '../../shared/newest';
+import { printerMode, printerPort } from '../../shared/printing';
+import { useSession } from '../../shared/session';
+import { useFeatures, useSettings } from '../../shared/settings';
+import { useAction } from '../../shared/ui/action';
+import { averageBill, backupAlert, chipRupees, inboxAge, type HeaderStatus } from './headerTools';
+import './headerTools.css';
+
+/** A header panel's open state: it closes on Escape and on a mouse press outside it. */
+function usePanel() {
+  const [open, setOpen] = useState(false);
+  const root = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') setOpen(false);
+    };
+    const onPress = (event: MouseEvent) => {
+      if (root.current && event.target instanceof Node && !root.current.contains(event.target)) setOpen(false);
+    };
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('mousedown', onPress);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('mousedown', onPress);
+    };
+  }, [open]);
+  return { open, setOpen, root };
+}
+
+/** The header status: read at start, on every change from the phones or the kitchen, and every 10 s. */
+export function useHeaderStatus(): HeaderStatus | null {
+  const { tick } = useEventHub();
+  const [status, setStatus] = useState<HeaderStatus | null>(null);
+  const loads = useRef(new LoadSequence());
+  const load = useCallback(() => {
+    const ticket = loads.current.begin();
+    api
+      .headerStatus()
+      .then((answer) => {
+        // A failed or stale read keeps the last values.
+        if (loads.current.isNewest(ticket) && answer && typeof answer === 'object') setStatus(answer as unknown as HeaderStatus);
+      })
+      .catch(() => {});
+  }, []);
+  useEffect(() => {
+    load();
+  }, [load, tick]);
+  useEffect(() => {
+    const timer = setInterval(load, 10_000);
+    return () => clearInterval(timer);
+  }, [load]);
+  return status;
+}
+
+export function SalesChip({ status, navigate }: { status: HeaderStatus; navigate: (view: View) => void }) {
+  const { t } = useLanguage();
+  const { open, setOpen, root } = usePanel();
+  return (
+    <div className="ht" ref={root}>
+      <button
+        type="button"
+        className="header-chip"
+        aria-expanded={open}
+        title={t("Today's sales")}
+        onClick={() => setOpen(!open)}
+      >
+        <TrendingUp size={17} aria-hidden />
+        <span className="ht-hidden">{t("Today's sales")}: </span>
+        <span>{chipRupees(status.todaySales)}</span>
+        <span className="wide-only ht-muted"> · {t('{n} bills', { n: status.todayBills })}</span>
+      </button>
+      {open ? (
+        <div className="panel ht-panel" role="dialog" aria-label={t('Today so far')}>
+          <div className="ht-panel-title">{t('Today so far')}</div>
+          <div className="ht-big">{formatMoney(status.todaySales)}</div>
+          <div className="ht-cells">
+            <Cell label={t('Bills')} value={status.todayBills} />
+            <Cell label={t('Avg bill')} value={chipRupees(averageBill(status), true)} />
+            <Cell label={t('Running')} value={status.runningOrders} />
+          </div>
+          <button
+            type="button"
+            className="menu-item ht-link"
+            onClick={() => {
+              setOpen(false);
+              navigate({ page: 'reports' });
+            }}
+          >
+            {t('Open reports')}
+            <ArrowRight size={16} aria-hidden />
+          </button>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+function Cell({ label, value }: { label: string; value: ReactNode }) {
+  return (
+    <div className="ht-cell">
+      <div className="ht-cell-value">{value}</div>
+      <div className="ht-muted">{label}</div>
+    </div>
+  );
+}
+
+export function KitchenChip({ status, navigate }: { status: HeaderStatus; navigate: (view: View) => void }) {
+  const { t } = useLanguage();
+  const busy = status.kotsNew + status.kotsPreparing;
+  const title = t('{new} new · {preparing} preparing · {ready} ready to serve', {
+    new: status.kotsNew,
+    preparing: status.kotsPreparing,
+    ready: status.kotsReady,
+  });
+  return (
+    <button
+      type="button"
+      className={busy > 0 ? 'header-chip ht-amber' : 'header-chip'}
+      title={title}
+      onClick={() => navigate({ page: 'kitchen' })}
+    >
+      {status.kotsNew > 0 ? <span className="ht-dot" aria-hidden /> : null}
+      <ChefHat size={17} aria-hidden />
+      <span>{busy === 1 ? t('{n} KOT', { n: busy }) : t('{n} KOTs', { n: busy })}</span>
+      <span className="ht-hidden"> ({title})</span>
+      {status.kotsReady > 0 ? (
+        <span className="ht-ready">
+          {status.kotsReady}
+          <span className="wide-only"> {t('ready')}</span>
+        </span>
+      ) : null}
+    </button>
+  );
+}
+
+export function InboxButton({ navigate }: { navigate: (view: View) => void }) {
+  const { t } = useLanguage();
+  const { inbox, markInboxRead } = useEventHub();
+  const { open, setOpen, root } = usePanel();
+  const unread = inbox.filter((entry) => !entry.read).length;
+  const [now, setNow] = useState(() => Date.now());
+
+  const toggle = () => {
+    setNow(Date.now());
+    setOpen(!open);
+    markInboxRead();
+  };
+  const openEntry = (entry: InboxEntry) => {
+    setOpen(false);
+    navigate({
+      page: 'billing',
+      orderId: entry.orderId,
+      orderType: entry.orderType as View['orderType'],
+      tableName: entry.tableName ?? undefined,
+    });
+  };
+
+  return (
+    <div className="ht" ref={root}>
+      <button
+        type="button"
+        className="header-chip ht-round"
+        aria-expanded={open}
+        title={t('Orders from waiter phones')}
+        onClick={toggle}
+      >
+        <Bell size={18} aria-hidden className={unread > 0 ? 'ht-swing' : undefined} />
+        <span className="ht-hidden">{t('Orders from waiter phones')}</span>
+        {unread > 0 ? <span className="ht-badge">{unread}</span> : null}
+      </button>
+      {open ? (
+        <div className="panel ht-panel ht-inbox" role="dialog" aria-label={t('From waiter phones')}>
+          <div className="ht-panel-title">{t('From waiter phones')}</div>
+          {inbox.length === 0 ? <p className="ht-muted ht-empty">{t('No orders from waiter phones yet.')}</p> : null}
+          {inbox.map((entry) => {
+            const age = inboxAge(entry.at, now);
+            return (
+              <button key={entry.orderId} type="button" className="menu-item ht-entry" onClick={() => openEntry(entry)}>
+                <span className="ht-square">{entry.tableName ?? <Utensils size={16} aria-hidden />}</span>
+                <span className="ht-entry-words">
+                  <span className="ht-entry-title">
+                    {entry.tableName ? t('Table {name}', { name: entry.tableName }) : t('Takeaway')}
+                    {' · '}
+                    {entry.kotNo !== null ? t('KOT #{n}', { n: entry.kotNo }) : t('order saved')}
+                  </span>
+                  <span className="ht-muted">
+                    {entry.waiterName} · {t(age.text, age.n === undefined ? undefined : { n: age.n })}
+                  </span>
+                </span>
+              </button>
+            );
+          })}
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+interface Alert {
+  key: 'printer' | 'backup';
+  icon: ReactNode;
+  title: string;
+  detail: string;
+  action?: { label: string; busy?: boolean; run: () => void };
+}
+
+/** Whether the bill printer answers: true, false, or null for a print-dialog printer (never an alert). */
+function usePrinterReachable(): boolean | null {
+  const { settings } = useSettings();
+  const mode = printerMode(settings);
+  const host = (settings.printer_host ?? '').trim();
+  const port = printerPort(settings.printer_port);
+  const name = (settings.printer_name ?? '').trim();
+  // The answer names the printer it is about, so a changed setting never shows the old printer's state.
+  const key = `${mode}|${host}|${port}|${name}`;
+  const [answer, setAnswer] = useState<{ key: string; ok: boolean } | null>(null);
+  useEffect(() => {
+    if (mode === 'dialog') return;
+    let live = true;
+    const check = () => {
+      const probe =
+        mode === 'lan'
+          ? api.printerPing(host, port).then((reply) => reply === true)
+          : api.listPrinters().then((names) => Array.isArray(names) && names.includes(name));
+      // A failed check counts as not reachable: it is an alert, never an error.
+      probe.catch(() => false).then((ok) => {
+        if (live) setAnswer({ key, ok });
+      });
+    };
+    check();
+    const timer = setInterval(check, 30_000);
+    return () => {
+      live = false;
+      clearInterval(timer);
+    };
+  }, [mode, host, port, name, key]);
+  if (mode === 'dialog' || answer?.key !== key) return null;
+  return answer.ok;
+}
+
+export function AlertsChip({ status }: { status: HeaderStatus | null }) {
+  const { t } = useLanguage();
+  const run = useAction();
+  const { user } = useSession();
+  const { settings } = useSettings();
+  const { open, setOpen, root } = usePanel();
+  const reachable = usePrinterReachable();
+  const [backingUp, setBackingUp] = useState(false);
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), 60_000);
+    return () => clearInterval(timer);
+  }, []);
+
+  const alerts: Alert[] = [];
+  if (reachable === false) {
+    const usb = printerMode(settings) === 'usb';
+    alerts.push({
+      key: 'printer',
+      icon: <Printer size={18} aria-hidden />,
+      title: t('Printer not responding'),
+      detail: usb
+        ? t('USB printer “{name}” is not installed on this computer. Check the cable, or pick it again in Settings → Printer.', {
+            name: (settings.printer_name ?? '').trim(),
+          })
+        : t('{host} — check it is switched on and the cable / Wi-Fi is connected.', { host: (settings.printer_host ?? '').trim() }),
+    });
+  }
+  const backup = status ? backupAlert(user?.role, status.lastBackup, now) : null;
+  if (backup) {
+    const backUp = async () => {
+      setBackingUp(true);
+      try {
+        await run(() => api.backupDatabase(), t('Backup saved'));
+      } finally {
+        setBackingUp(false);
+      }
+    };
+    alerts.push({
+      key: 'backup',
+      icon: <HardDriveDownload size={18} aria-hidden />,
+      title: backup.kind === 'none' ? t('No backup yet') : t('No backup in the last day'),
+      detail: backup.kind === 'none' ? t('Keep a copy of your bills and menu safe.') : t('Last backup: {time}', { time: backup.time }),
+      action: { label: backingUp ? t('Backing up…') : t('Back up now'), busy: backingUp, run: backUp },
+    });
+  }
+  if (alerts.length === 0) return null;
+
+  const names = alerts.map((alert) => alert.title).join(' · ');
+  return (
+    <div className="ht" ref={root}>
+      <button type="button" className="header-chip ht-amber" aria-expanded={open} title={names} onClick={() => setOpen(!open)}>
+        <AlertTriangle size={17} aria-hidden />
+        <span className="ht-hidden">{t('Alerts')}: </span>
+        <span>{alerts.length}</span>
+        <span className="wide-only"> {alerts.length === 1 ? alerts[0].title : t('alerts')}</span>
+        <span className="ht-hidden"> ({names})</span>
+      </button>
+      {open ? (
+        <div className="panel ht-panel ht-alerts" role="dialog" aria-label={t('Alerts')}>
+          {alerts.map((alert) => (
+            <div key={alert.key} className="ht-alert">
+              <span className="ht-alert-icon">{alert.icon}</span>
+              <div className="ht-alert-words">
+                <div className="ht-entry-title">{alert.title}</div>
+                <div className="ht-muted">{alert.detail}</div>
+                {alert.action ? (
+                  <button type="button" className="btn btn-secondary ht-alert-action" disabled={alert.action.busy} onClick={alert.action.run}>
+                    {alert.action.label}
+                  </button>
+                ) : null}
+              </div>
+            </div>
+          ))}
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+export function SearchChip({ onOpen }: { onOpen: () => void }) {
+  const { t } = useLanguage();
+  return (
+    <button type="button" className="header-chip" title={`${t('Search')} (Ctrl K)`} aria-label={t('Search')} aria-keyshortcuts="Control+K" onClick={onOpen}>
+      <Search size={17} aria-hidden />
+      <span className="widest-only">{t('Search')}</span>
+    </button>
+  );
+}
+
+export function useKitchenShown(): boolean {
+  const { kot } = useFeatures();
+  const { canSee } = useSession();
+  return kot && canSee('kitchen');
+}

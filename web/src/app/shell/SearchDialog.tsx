@@ -1,0 +1,141 @@
+import { Receipt, Search, SquareStack, User, UtensilsCrossed } from 'lucide-react';
+import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
+import { api } from '../../shared/api';
+import { useLanguage } from '../../shared/i18n/language';
+import type { View } from '../../shared/navigation';
+import { LoadSequence, listOf } from '../../shared/newest';
+import { useSession } from '../../shared/session';
+import { groupHits, moveSelection, type SearchHit } from './headerTools';
+
+const kIcons = { table: SquareStack, bill: Receipt, customer: User, item: UtensilsCrossed } as const;
+const kDelayMs = 120;
+
+/**
+ * The global search: tables, bills, customers and dishes from one box. The
+ * answer of the newest text only is shown, so a slow answer for "T" never
+ * replaces the one for "T12".
+ */
+export function SearchDialog({ onClose, navigate }: { onClose: () => void; navigate: (view: View) => void }) {
+  const { t, tr } = useLanguage();
+  const { canSee } = useSession();
+  const [query, setQuery] = useState('');
+  const [answered, setHits] = useState<SearchHit[]>([]);
+  const [selected, setSelected] = useState(0);
+  const box = useRef<HTMLDivElement>(null);
+  const loads = useRef(new LoadSequence());
+  const listId = useId();
+
+  useEffect(() => {
+    const ticket = loads.current.begin();
+    if (query.trim() === '') return;
+    const timer = setTimeout(() => {
+      api
+        .quickSearch(query)
+        .then((answer) => listOf(answer) as unknown as SearchHit[])
+        .catch(() => [] as SearchHit[])
+        .then((found) => {
+          if (!loads.current.isNewest(ticket)) return;
+          setHits(found);
+          setSelected(0);
+        });
+    }, kDelayMs);
+    return () => clearTimeout(timer);
+  }, [query]);
+
+  useEffect(() => {
+    const onPress = (event: MouseEvent) => {
+      if (box.current && event.target instanceof Node && !box.current.contains(event.target)) onClose();
+    };
+    window.addEventListener('mousedown', onPress);
+    return () => window.removeEventListener('mousedown', onPress);
+  }, [onClose]);
+
+  const open = (hit: SearchHit | undefined) => {
+    if (!hit) return;
+    onClose();
+    if (hit.kind === 'table') navigate({ page: 'billing', orderId: hit.id });
+    else if (hit.kind === 'bill') {
+      if (canSee('orders')) navigate({ page: 'orders', orderId: hit.id });
+    } else if (hit.kind === 'customer') {
+      if (canSee('customers')) navigate({ page: 'customers' });
+    } else if (canSee('menu')) navigate({ page: 'menu' });
+  };
+
+  const blank = query.trim() === '';
+  const hits = blank ? [] : answered;
+
+  const onKey = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      setSelected((n) => moveSelection(n, hits.length, event.key as 'ArrowDown' | 'ArrowUp'));
+    } else if (event.key === 'Enter') {
+      event.preventDefault();
+      open(hits[selected]);
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      onClose();
+    }
+  };
+
+  return (
+    <div className="backdrop ht-search-backdrop">
+      <div ref={box} className="dialog ht-search" data-modal="" role="dialog" aria-modal="true" aria-label={t('Search')}>
+        <div className="ht-search-field">
+          <Search size={18} aria-hidden />
+          <input
+            className="ht-search-input"
+            autoFocus
+            role="combobox"
+            aria-expanded={hits.length > 0}
+            aria-controls={listId}
+            aria-activedescendant={hits.length > 0 ? `${listId}-${selected}` : undefined}
+            aria-label={t('Search')}
+            placeholder={t('Bill no., table, customer phone or item…')}
+            value={query}
+            onChange={(e) => setQuery(e.target.value)}
+            onKeyDown={onKey}
+          />
+          <kbd className="ht-kbd">Esc</kbd>
+        </div>
+        <div className="ht-search-results" id={listId} role="listbox" aria-label={t('Search')}>
+          {blank ? (
+            <p className="ht-muted ht-hint">
+              {tr('Try a bill number like {bill}, a table like {table}, a phone number, or an item name.', {
+                bill: <b>T-0042</b>,
+                table: <b>5</b>,
+              })}
+            </p>
+          ) : hits.length === 0 ? (
+            <p className="ht-muted ht-hint">{t('Nothing found for “{q}”.', { q: query.trim() })}</p>
+          ) : (
+            groupHits(hits).map((group) => (
+              <div key={group.kind} role="group" aria-label={t(group.heading)}>
+                <div className="ht-group">{t(group.heading)}</div>
+                {group.hits.map(({ hit, index }) => {
+                  const Icon = kIcons[hit.kind];
+                  return (
+                    <div
+                      key={`${hit.kind}-${hit.id}`}
+                      id={`${listId}-${index}`}
+                      role="option"
+                      aria-selected={index === selected}
+                      className={index === selected ? 'ht-hit ht-hit-on' : 'ht-hit'}
+                      onMouseEnter={() => setSelected(index)}
+                      onClick={() => open(hit)}
+                    >
+                      <Icon size={17} aria-hidden />
+                      <span className="ht-entry-words">
+                        <span className="ht-entry-title">{hit.title}</span>
+                        <span className="ht-muted">{hit.subtitle}</span>
+                      </span>
+                    </div>
+                  );
+                })}
+              </div>
+            ))
+          )}
+        </div>
+      </div>
+    </div>
+  );
+}

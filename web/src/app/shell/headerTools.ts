@@ -1,0 +1,79 @@
+// The rules behind the header's tools: what each chip says and when an alert
+// shows. Plain functions over the program's answers, tested with tables.
+import { parseLocal } from '../../shared/dates';
+import { formatMoney } from '../../shared/money';
+import type { Role } from '../../shared/api';
+
+export interface HeaderStatus {
+  kotsNew: number;
+  kotsPreparing: number;
+  kotsReady: number;
+  todaySales: number;
+  todayBills: number;
+  runningOrders: number;
+  lastBackup: string;
+}
+
+/** Rupees with grouping, no sign and no ".00": "12,345", "99.50". */
+export function chipRupees(paise: number, withSign = false): string {
+  const text = formatMoney(paise, withSign);
+  return text.endsWith('.00') ? text.slice(0, -3) : text;
+}
+
+/** Today's average bill in whole paise; 0 with no bills. */
+export function averageBill(status: Pick<HeaderStatus, 'todaySales' | 'todayBills'>): number {
+  return status.todayBills > 0 ? Math.round(status.todaySales / status.todayBills) : 0;
+}
+
+/** The age of an inbox entry: the text and its number, by whole minutes and hours. */
+export function inboxAge(at: number, now: number): { text: string; n?: number } {
+  const minutes = Math.max(0, Math.floor((now - at) / 60_000));
+  if (minutes < 1) return { text: 'just now' };
+  if (minutes < 60) return { text: '{n} min ago', n: minutes };
+  return { text: '{n} h ago', n: Math.floor(minutes / 60) };
+}
+
+const kBackupAgeMs = 26 * 60 * 60 * 1000;
+
+export type BackupAlert = null | { kind: 'none' } | { kind: 'old'; time: string };
+
+/** Owners and managers are told when there is no backup, or none in the last 26 hours. */
+export function backupAlert(role: Role | undefined, lastBackup: string | null | undefined, now: number): BackupAlert {
+  if (role !== 'owner' && role !== 'manager') return null;
+  if (lastBackup == null) return null;
+  if (lastBackup.trim() === '') return { kind: 'none' };
+  const taken = parseLocal(lastBackup);
+  if (taken && now - taken.getTime() > kBackupAgeMs) return { kind: 'old', time: lastBackup.slice(0, 16) };
+  return null;
+}
+
+export interface SearchHit {
+  kind: 'table' | 'bill' | 'customer' | 'item';
+  id: number;
+  title: string;
+  subtitle: string;
+}
+
+export const kHitKinds: ReadonlyArray<{ kind: SearchHit['kind']; heading: string }> = [
+  { kind: 'table', heading: 'Running tables' },
+  { kind: 'bill', heading: 'Bills' },
+  { kind: 'customer', heading: 'Customers' },
+  { kind: 'item', heading: 'Menu items' },
+];
+
+/** The hits under their headings, in the headings' order; each keeps its place in the answer. */
+export function groupHits(hits: readonly SearchHit[]): Array<{ kind: SearchHit['kind']; heading: string; hits: Array<{ hit: SearchHit; index: number }> }> {
+  return kHitKinds
+    .map(({ kind, heading }) => ({
+      kind,
+      heading,
+      hits: hits.map((hit, index) => ({ hit, index })).filter(({ hit }) => hit.kind === kind),
+    }))
+    .filter((group) => group.hits.length > 0);
+}
+
+/** Arrow Down and Up move through the hits in the answered order and stop at either end. */
+export function moveSelection(selected: number, count: number, key: 'ArrowDown' | 'ArrowUp'): number {
+  if (count === 0) return 0;
+  return key === 'ArrowDown' ? Math.min(count - 1, selected + 1) : Math.max(0, selected - 1);
+}

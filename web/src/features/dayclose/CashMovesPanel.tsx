@@ -1,0 +1,163 @@
+import { Trash2 } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { api } from '../../shared/api';
+import { formatDateTime } from '../../shared/dates';
+import { useLanguage } from '../../shared/i18n/language';
+import { formatMoney, toPaise } from '../../shared/money';
+import { LoadSequence, listOf } from '../../shared/newest';
+import type { Row } from '../../shared/records';
+import { useSession } from '../../shared/session';
+import { useSettings } from '../../shared/settings';
+import { settingList } from '../../shared/settingList';
+import { useAction } from '../../shared/ui/action';
+import { Button, Card, DialogButtons, Field, ListTable, Select, TextInput } from '../../shared/ui/controls';
+import { Dialog } from '../../shared/ui/Dialog';
+import { moveDetail } from './dayClose';
+
+type Kind = 'in' | 'out';
+
+interface CashMove {
+  id: number;
+  kind: Kind;
+  amount: number;
+  reason: string;
+  note: string;
+  createdAt: string;
+}
+
+/** Cash put into or taken out of the drawer on one business date. */
+export function CashMovesPanel({ date, onChange }: { date: string; onChange: () => void }) {
+  const { t, lang } = useLanguage();
+  const run = useAction();
+  const { user, canDo } = useSession();
+  const [moves, setMoves] = useState<CashMove[] | null>(null);
+  const [adding, setAdding] = useState<Kind | null>(null);
+  const loads = useRef(new LoadSequence());
+
+  const load = useCallback(async () => {
+    const ticket = loads.current.begin();
+    const rows = await run(() => api.crudList('cash_moves', date, date));
+    if (rows === undefined || !loads.current.isNewest(ticket)) return;
+    setMoves(listOf(rows as Row[]) as unknown as CashMove[]);
+  }, [run, date]);
+
+  useEffect(() => {
+    load();
+  }, [load]);
+
+  const changed = async () => {
+    await load();
+    onChange();
+  };
+
+  const remove = async (move: CashMove) => {
+    const done = await run(() => api.crudDelete('cash_moves', move.id, user?.id ?? null), t('Deleted'));
+    if (done !== undefined) await changed();
+  };
+  const mayDelete = canDo('delete_entries');
+
+  return (
+    <Card className="dc-section" role="region" aria-labelledby="dc-moves-title">
+      <div className="dc-section-head">
+        <div>
+          <h2 id="dc-moves-title">{t('Pay In / Pay Out')}</h2>
+          <p className="dc-muted">{t('Cash added to or taken from the drawer (not sales or expenses)')}</p>
+        </div>
+        <div className="dc-tools">
+          <Button onClick={() => setAdding('in')}>{t('Pay in')}</Button>
+          <Button onClick={() => setAdding('out')}>{t('Pay out')}</Button>
+        </div>
+      </div>
+      <ListTable
+        head={[
+          t('Time'),
+          t('Type'),
+          t('Reason'),
+          t('Note'),
+          { label: t('Amount'), right: true },
+          ...(mayDelete ? [{ label: t('Delete'), right: true }] : []),
+        ]}
+        empty={moves ? t('No pay in / pay out on this day') : ' '}
+        rows={(moves ?? []).map((move) => ({
+          key: move.id,
+          cells: [
+            formatDateTime(move.createdAt, lang),
+            <span className={move.kind === 'in' ? 'dc-in' : 'dc-out'}>{move.kind === 'in' ? t('Pay in') : t('Pay out')}</span>,
+            move.reason || '—',
+            move.note || '—',
+            <b>{`${move.kind === 'in' ? '+' : '−'}${formatMoney(move.amount)}`}</b>,
+            ...(mayDelete
+              ? [
+                  <Button variant="ghost" className="dc-icon" title={t('Delete')} aria-label={t('Delete')} onClick={() => remove(move)}>
+                    <Trash2 size={16} aria-hidden />
+                  </Button>,
+                ]
+              : []),
+          ],
+        }))}
+      />
+      {adding ? <CashMoveDialog kind={adding} date={date} onSaved={changed} onClose={() => setAdding(null)} /> : null}
+    </Card>
+  );
+}
+
+function CashMoveDialog({ kind, date, onSaved, onClose }: { kind: Kind; date: string; onSaved: () => Promise<void>; onClose: () => void }) {
+  const { t } = useLanguage();
+  const run = useAction();
+  const { user } = useSession();
+  const { settings } = useSettings();
+  const reasons = settingList(settings.cash_move_reasons);
+  const [amount, setAmount] = useState('');
+  const [reason, setReason] = useState(reasons[0]);
+  const [note, setNote] = useState('');
+  const paise = toPaise(amount);
+  const userId = user?.id ?? null;
+
+  const save = async () => {
+    const stored = await run(() => api.crudSave('cash_moves', { date, kind, amount: paise, reason, note, userId }));
+    if (stored === undefined) return;
+    // The money is stored: from here the dialog closes whatever happens, so
+    // that pressing Save again cannot record the same cash twice.
+    onClose();
+    await run(
+      () => api.logAudit(kind === 'in' ? 'pay_in' : 'pay_out', null, paise, moveDetail(reason, note), userId, userId),
+      kind === 'in' ? t('Pay in saved') : t('Pay out saved'),
+    );
+    await onSaved();
+  };
+
+  return (
+    <Dialog
+      title={kind === 'in' ? t('Pay in (cash added to drawer)') : t('Pay out (cash taken from drawer)')}
+      width="small"
+      onClose={onClose}
+      footer={
+        <DialogButtons onCancel={onClose} disabled={paise <= 0} onClick={save}>
+          {t('Save')}
+        </DialogButtons>
+      }
+    >
+      <div className="dc-dialog-fields">
+        <Field label={t('Amount (₹)')}>
+          <TextInput type="number" inputMode="decimal" min={0} step="0.01" value={amount} onChange={(e) => setAmount(e.target.value)} autoFocus />
+        </Field>
+        <Field label={t('Reason')}>
+          <Select value={reason} onChange={(e) => setReason(e.target.value)}>
+            {reasons.map((entry) => (
+              <option key={entry} value={entry}>
+                {entry}
+              </option>
+            ))}
+          </Select>
+        </Field>
+        <Field label={t('Note')}>
+          <TextInput
+            value={note}
+            placeholder={kind === 'in' ? t('e.g. ₹500 change from owner') : t('e.g. paid milk vendor')}
+            onChange={(e) => setNote(e.target.value)}
+          />
+        </Field>
+      </div>
+    </Dialog>
+  );
+}

@@ -1,0 +1,275 @@
+import { AlertTriangle, Printer } from 'lucide-react';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { api } from '../../shared/api';
+import { formatDateTime, localDate } from '../../shared/dates';
+import { errorText } from '../../shared/errors';
+import { useLanguage } from '../../shared/i18n/language';
+import { formatMoney, toPaise } from '../../shared/money';
+import { LoadSequence, listOf } from '../../shared/newest';
+import { payModeLabels } from '../../shared/orders';
+import { dayCloseLines, type DayClose, type DaySummary } from '../../shared/print/layouts';
+import { printLines } from '../../shared/printing';
+import { useSession } from '../../shared/session';
+import { useSettings } from '../../shared/settings';
+import { useAction } from '../../shared/ui/action';
+import { Button, Card, Field, ListTable, PageTitle, StatCard, TextInput } from '../../shared/ui/controls';
+import { useToast } from '../../shared/ui/toast';
+import { CashMovesPanel } from './CashMovesPanel';
+import {
+  balanceOf,
+  closeDetail,
+  countReducer,
+  countedCash,
+  expectedCash,
+  kNotes,
+  modeText,
+  notesTotal,
+} from './dayClose';
+import './dayclose.css';
+
+interface Day {
+  summary: DaySummary;
+  closes: DayClose[];
+}
+
+/** Rupees in a field: paise 123450 → "1234.5". */
+const fieldRupees = (paise: number) => String(paise / 100);
+
+/** The drawer counted against the day's cash, the close stored and printed. */
+export function DayCloseScreen() {
+  const { t, lang } = useLanguage();
+  const run = useAction();
+  const toast = useToast();
+  const { user } = useSession();
+  const { settings } = useSettings();
+  const today = localDate();
+  const [date, setDate] = useState(today);
+  const [day, setDay] = useState<Day | null>(null);
+  const [opening, setOpening] = useState('');
+  const [note, setNote] = useState('');
+  const [count, dispatch] = useReducer(countReducer, { notes: {}, typed: '' });
+  const [busy, setBusy] = useState(false);
+  const loads = useRef(new LoadSequence());
+
+  const load = useCallback(async () => {
+    const ticket = loads.current.begin();
+    const answer = await run(() => Promise.all([api.daySummary(date), api.listDayCloses()]));
+    if (!answer || !loads.current.isNewest(ticket)) return;
+    const [summary, closes] = answer;
+    setDay({ summary, closes: listOf(closes) });
+    setOpening(fieldRupees(summary.closed ? summary.closed.openingCash : summary.lastCounted));
+  }, [run, date]);
+
+  useEffect(() => {
+    load();
+  }, [load]);
+
+  const summary = day?.summary ?? null;
+  const closed = summary?.closed ?? null;
+  const openingPaise = toPaise(opening);
+  const counted = countedCash(count.notes, count.typed);
+  const expected = summary ? expectedCash(openingPaise, summary) : 0;
+  const difference = counted - expected;
+  const balance = balanceOf(difference);
+
+  const closeDay = async () => {
+    if (!summary || busy) return;
+    setBusy(true);
+    try {
+      const userId = user?.id ?? null;
+      const stored = await run(() =>
+        api.closeDay(date, openingPaise, expected, counted, summary.totalSales, note, userId),
+      );
+      if (stored === undefined) return;
+      // The close is stored: whatever fails next, the screen reads the day
+      // again and shows it closed with its reprint, so a failed print is
+      // reprinted, never closed a second time.
+      try {
+        await api.logAudit('day_close', null, difference, closeDetail(date, expected, counted), userId, userId);
+        await printLines(dayCloseLines(summary, openingPaise, expected, counted, user?.name ?? '', settings), settings);
+        toast(t('Day closed'), 'ok');
+      } catch (error) {
+        toast(errorText(error), 'error');
+      }
+      await load();
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const reprint = async () => {
+    if (!summary || !closed) return;
+    await run(() =>
+      printLines(
+        dayCloseLines(summary, closed.openingCash, closed.expectedCash, closed.countedCash, closed.userName ?? '', settings),
+        settings,
+      ),
+    );
+  };
+
+  return (
+    <div className="dc">
+      <PageTitle title={t('Day Close')}>
+        {closed ? (
+          <span className="dc-chip">
+            {t('Closed by {name} at {time}', { name: closed.userName || '—', time: formatDateTime(closed.closedAt, lang) })}
+          </span>
+        ) : null}
+        <TextInput
+          type="date"
+          aria-label={t('Business date')}
+          value={date}
+          max={today}
+          onChange={(e) => {
+            const picked = e.target.value;
+            // Local dates compare as text; a day to come cannot be closed.
+            if (picked) setDate(picked > today ? today : picked);
+          }}
+        />
+      </PageTitle>
+      {summary && date === today && summary.openOrders > 0 ? (
+        <div className="dc-warning" role="status">
+          <AlertTriangle size={18} aria-hidden />
+          {t('{n} order(s) are still open. Settle or cancel them before closing the day.', { n: summary.openOrders })}
+        </div>
+      ) : null}
+      {summary ? (
+        <>
+          <div className="dc-cards">
+            <StatCard
+              highlight
+              label={t('Total sales')}
+              value={formatMoney(summary.totalSales)}
+              sub={t('{n} bills settled', { n: summary.bills })}
+            />
+            <StatCard label={t('Cash sales')} value={formatMoney(summary.cashSales)} />
+            <StatCard label={t('Dues received (cash)')} value={formatMoney(summary.cashDueReceived)} />
+            <StatCard label={t('Cash expenses')} value={formatMoney(summary.cashExpenses)} />
+          </div>
+          <div className="dc-columns">
+            <div className="dc-column">
+              <Card className="dc-section" role="region" aria-labelledby="dc-modes-title">
+                <h2 id="dc-modes-title">{t('Sales by payment mode')}</h2>
+                {summary.byMode.length === 0 ? (
+                  <p className="dc-muted">{t('No settled bills.')}</p>
+                ) : (
+                  <dl className="dc-rows">
+                    {summary.byMode.map((row) => (
+                      <div key={row.mode} className="dc-row">
+                        <dt>
+                          {t(modeText(row.mode, payModeLabels))} ({row.bills})
+                        </dt>
+                        <dd>{formatMoney(row.amount)}</dd>
+                      </div>
+                    ))}
+                  </dl>
+                )}
+              </Card>
+              <Card className="dc-section" role="region" aria-labelledby="dc-count-title">
+                <h2 id="dc-count-title">{t('Count the cash drawer')}</h2>
+                <div className="dc-notes">
+                  {kNotes.map((value) => (
+                    <label key={value} className="dc-note">
+                      <span>₹{value} ×</span>
+                      <TextInput
+                        type="number"
+                        inputMode="numeric"
+                        min={0}
+                        step={1}
+                        aria-label={t('Notes of ₹{value}', { value })}
+                        value={count.notes[value] ?? ''}
+                        onChange={(e) => dispatch({ kind: 'note', note: value, value: e.target.value })}
+                      />
+                    </label>
+                  ))}
+                </div>
+                <Field label={t('Or enter the total counted (₹)')}>
+                  <TextInput
+                    type="number"
+                    inputMode="decimal"
+                    min={0}
+                    step="0.01"
+                    value={count.typed}
+                    placeholder={fieldRupees(notesTotal(count.notes))}
+                    onChange={(e) => dispatch({ kind: 'typed', value: e.target.value })}
+                  />
+                </Field>
+              </Card>
+            </div>
+            <Card className="dc-section dc-column" role="region" aria-labelledby="dc-recon-title">
+              <h2 id="dc-recon-title">{t('Reconciliation')}</h2>
+              <Field label={t('Opening cash (₹)')}>
+                <TextInput type="number" inputMode="decimal" min={0} step="0.01" value={opening} onChange={(e) => setOpening(e.target.value)} />
+              </Field>
+              <dl className="dc-rows">
+                <ReconRow label={t('+ Cash sales')} paise={summary.cashSales} />
+                <ReconRow label={t('+ Dues received in cash')} paise={summary.cashDueReceived} />
+                <ReconRow label={t('+ Pay in')} paise={summary.cashIn} />
+                <ReconRow label={t('− Cash expenses')} paise={summary.cashExpenses} />
+                <ReconRow label={t('− Pay out')} paise={summary.cashOut} />
+                <ReconRow label={t('Expected in drawer')} paise={expected} strong />
+                <ReconRow label={t('Counted')} paise={counted} strong />
+                <div className={`dc-row dc-balance dc-${balance}`}>
+                  <dt>{balance === 'matches' ? t('Matches') : balance === 'excess' ? t('Excess') : t('Short')}</dt>
+                  <dd>{balance === 'matches' ? '' : formatMoney(Math.abs(difference))}</dd>
+                </div>
+              </dl>
+              <Field label={t('Note')}>
+                <TextInput value={note} placeholder={t('Reason for difference, if any')} onChange={(e) => setNote(e.target.value)} />
+              </Field>
+              <div className="dc-actions">
+                <Button variant={closed ? 'secondary' : 'primary'} disabled={busy} onClick={closeDay}>
+                  <Printer size={16} aria-hidden />
+                  {t('Close day & print')}
+                </Button>
+                {closed ? (
+                  <Button variant="primary" onClick={reprint}>
+                    {t('Reprint last close')}
+                  </Button>
+                ) : null}
+              </div>
+            </Card>
+          </div>
+          <CashMovesPanel date={date} onChange={load} />
+          <Card className="dc-section" role="region" aria-labelledby="dc-closes-title">
+            <h2 id="dc-closes-title">{t('Previous closes')}</h2>
+            <ListTable
+              head={[
+                t('Date'),
+                t('Closed by'),
+                t('Closed at'),
+                { label: t('Sales'), right: true },
+                { label: t('Expected'), right: true },
+                { label: t('Counted'), right: true },
+                { label: t('Difference'), right: true },
+                t('Note'),
+              ]}
+              rows={(day?.closes ?? []).map((row) => ({
+                key: row.id,
+                cells: [
+                  row.businessDate,
+                  row.userName || '—',
+                  formatDateTime(row.closedAt, lang),
+                  formatMoney(row.totalSales),
+                  formatMoney(row.expectedCash),
+                  formatMoney(row.countedCash),
+                  <b className={row.difference < 0 ? 'dc-negative' : undefined}>{formatMoney(row.difference)}</b>,
+                  row.note || '—',
+                ],
+              }))}
+            />
+          </Card>
+        </>
+      ) : null}
+    </div>
+  );
+}
+
+function ReconRow({ label, paise, strong }: { label: string; paise: number; strong?: boolean }) {
+  return (
+    <div className={strong ? 'dc-row dc-strong' : 'dc-row'}>
+      <dt>{label}</dt>
+      <dd>{formatMoney(paise)}</dd>
+    </div>
+  );
+}

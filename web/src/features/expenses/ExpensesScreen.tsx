@@ -1,0 +1,208 @@
+import { Download, Plus, Trash2 } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { api } from '../../shared/api';
+import { localDate } from '../../shared/dates';
+import { useLanguage } from '../../shared/i18n/language';
+import { formatMoney, toPaise } from '../../shared/money';
+import { LoadSequence, listOf } from '../../shared/newest';
+import { useSession } from '../../shared/session';
+import { useSettings } from '../../shared/settings';
+import { settingList } from '../../shared/settingList';
+import { useAction } from '../../shared/ui/action';
+import { Button, DialogButtons, Field, ListTable, PageTitle, Select, StatCard, TextInput } from '../../shared/ui/controls';
+import { Dialog } from '../../shared/ui/Dialog';
+import { expenseModeLabels, expensesCsv, expenseTotals, monthStart, type Expense } from './expenses';
+import './expenses.css';
+
+/** The restaurant's spending over a period, by category. */
+export function ExpensesScreen() {
+  const { t } = useLanguage();
+  const run = useAction();
+  const { user, canDo } = useSession();
+  const { settings } = useSettings();
+  const today = localDate();
+  const [from, setFrom] = useState(() => monthStart(today));
+  const [to, setTo] = useState(today);
+  const [rows, setRows] = useState<Expense[] | null>(null);
+  const [editing, setEditing] = useState<Expense | 'new' | null>(null);
+  const loads = useRef(new LoadSequence());
+  const categories = settingList(settings.expense_categories);
+
+  const load = useCallback(async () => {
+    const ticket = loads.current.begin();
+    const answer = await run(() => api.crudList('expenses', from, to));
+    if (answer === undefined || !loads.current.isNewest(ticket)) return;
+    setRows(listOf(answer) as unknown as Expense[]);
+  }, [run, from, to]);
+
+  useEffect(() => {
+    load();
+  }, [load]);
+
+  const listed = rows ?? [];
+  const totals = expenseTotals(listed, categories);
+  const mayDelete = canDo('delete_entries');
+
+  const remove = async (expense: Expense) => {
+    const done = await run(() => api.crudDelete('expenses', expense.id, user?.id ?? null), t('Deleted'));
+    if (done !== undefined) await load();
+  };
+
+  const exportCsv = () =>
+    run(() => api.saveExport(`expenses-${from}-to-${to}.csv`, expensesCsv(listed)), t('Saved to Documents/Lumvaro Exports'));
+
+  return (
+    <div className="ex">
+      <PageTitle title={t('Expenses')}>
+        <TextInput type="date" aria-label={t('From')} value={from} max={to} onChange={(e) => e.target.value && setFrom(e.target.value)} />
+        <TextInput type="date" aria-label={t('To')} value={to} min={from} onChange={(e) => e.target.value && setTo(e.target.value)} />
+        <Button onClick={exportCsv} disabled={!rows}>
+          <Download size={16} aria-hidden />
+          {t('Export')}
+        </Button>
+        <Button variant="primary" data-new="" title="Alt+N" aria-keyshortcuts="Alt+N" onClick={() => setEditing('new')}>
+          <Plus size={16} aria-hidden />
+          {t('Add expense')}
+        </Button>
+      </PageTitle>
+      <div className="ex-cards">
+        <StatCard highlight label={t('Total expenses')} value={formatMoney(totals.total)} />
+        {totals.cards.map((card) => (
+          <StatCard key={card.category} label={card.category} value={formatMoney(card.amount)} />
+        ))}
+      </div>
+      <ListTable
+        head={[
+          t('Date'),
+          t('Category'),
+          t('Note'),
+          t('Mode'),
+          { label: t('Amount'), right: true },
+          ...(mayDelete ? [{ label: t('Delete'), right: true }] : []),
+        ]}
+        empty={rows ? t('No expenses in this period') : ' '}
+        onRow={(row) => {
+          const expense = listed.find((e) => e.id === row.key);
+          if (expense) setEditing(expense);
+        }}
+        rows={listed.map((expense) => ({
+          key: expense.id,
+          cells: [
+            expense.date,
+            <b>{expense.category}</b>,
+            expense.note || '—',
+            expenseModeLabels[expense.mode] ? t(expenseModeLabels[expense.mode]) : expense.mode,
+            <b>{formatMoney(expense.amount)}</b>,
+            ...(mayDelete
+              ? [
+                  <Button
+                    variant="ghost"
+                    className="ex-icon"
+                    title={t('Delete')}
+                    aria-label={t('Delete')}
+                    onClick={(event) => {
+                      // The row opens the expense; the button only deletes it.
+                      event.stopPropagation();
+                      remove(expense);
+                    }}
+                    onKeyDown={(event) => event.stopPropagation()}
+                  >
+                    <Trash2 size={16} aria-hidden />
+                  </Button>,
+                ]
+              : []),
+          ],
+        }))}
+      />
+      {editing ? (
+        <ExpenseDialog
+          expense={editing === 'new' ? null : editing}
+          categories={categories}
+          today={today}
+          userId={user?.id ?? null}
+          onSaved={load}
+          onClose={() => setEditing(null)}
+        />
+      ) : null}
+    </div>
+  );
+}
+
+function ExpenseDialog({
+  expense,
+  categories,
+  today,
+  userId,
+  onSaved,
+  onClose,
+}: {
+  expense: Expense | null;
+  categories: string[];
+  today: string;
+  userId: number | null;
+  onSaved: () => Promise<void>;
+  onClose: () => void;
+}) {
+  const { t } = useLanguage();
+  const run = useAction();
+  const [date, setDate] = useState(expense?.date ?? today);
+  const [category, setCategory] = useState(expense?.category ?? categories[0]);
+  const [amount, setAmount] = useState(expense ? String(expense.amount / 100) : '');
+  const [mode, setMode] = useState(expense?.mode ?? 'cash');
+  const [note, setNote] = useState(expense?.note ?? '');
+  const paise = toPaise(amount);
+  // A stored category since removed from the list stays choosable for its own expense.
+  const choices = categories.includes(category) ? categories : [category, ...categories];
+
+  const save = async () => {
+    const row = { ...(expense ? { id: expense.id } : {}), date, category, amount: paise, mode, note, userId };
+    const done = await run(async () => {
+      await api.crudSave('expenses', row);
+      return true;
+    }, t('Expense saved'));
+    if (!done) return;
+    onClose();
+    await onSaved();
+  };
+
+  return (
+    <Dialog
+      title={expense ? t('Edit expense') : t('New expense')}
+      width="small"
+      onClose={onClose}
+      footer={
+        <DialogButtons onCancel={onClose} disabled={paise <= 0} onClick={save}>
+          {t('Save')}
+        </DialogButtons>
+      }
+    >
+      <div className="ex-dialog-fields">
+        <Field label={t('Date')}>
+          <TextInput type="date" value={date} onChange={(e) => e.target.value && setDate(e.target.value)} />
+        </Field>
+        <Field label={t('Category')}>
+          <Select value={category} onChange={(e) => setCategory(e.target.value)}>
+            {choices.map((entry) => (
+              <option key={entry} value={entry}>
+                {entry}
+              </option>
+            ))}
+          </Select>
+        </Field>
+        <Field label={t('Amount (₹)')}>
+          <TextInput type="number" inputMode="decimal" min={0} step="0.01" value={amount} onChange={(e) => setAmount(e.target.value)} autoFocus />
+        </Field>
+        <Field label={t('Paid by')}>
+          <Select value={mode} onChange={(e) => setMode(e.target.value)}>
+            <option value="cash">{t('Cash (from drawer)')}</option>
+            <option value="upi">{t('UPI')}</option>
+            <option value="bank">{t('Bank')}</option>
+          </Select>
+        </Field>
+        <Field label={t('Note')}>
+          <TextInput value={note} placeholder={t('e.g. 2 gas cylinders')} onChange={(e) => setNote(e.target.value)} />
+        </Field>
+      </div>
+    </Dialog>
+  );
+}
