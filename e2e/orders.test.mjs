@@ -177,7 +177,7 @@ try {
   });
 
   await step('the orders list shows today’s orders and the paid total of what it shows', async () => {
-    await banner.getByRole('button', { name: 'Orders' }).click();
+    await banner.getByRole('button', { name: 'Orders', exact: true }).click();
     await page.getByRole('heading', { name: 'Orders' }).waitFor();
     await row(running.id).waitFor();
     const listed = await call('list_orders', { from: today(), to: today(), status: null });
@@ -280,7 +280,7 @@ try {
   await step('in मराठी the list and the detail read in Marathi', async () => {
     await banner.getByRole('button', { name: /Owner/ }).click();
     await page.getByRole('menu').getByRole('button', { name: 'मराठी' }).click();
-    await banner.getByRole('button', { name: 'ऑर्डर्स' }).click();
+    await banner.getByRole('button', { name: 'ऑर्डर्स', exact: true }).click();
     await page.getByRole('heading', { name: 'ऑर्डर्स' }).waitFor();
     await row(dineIn.id).waitFor();
     await page.getByText(/ऑर्डर्स · भरलेले/).waitFor();
