@@ -22,6 +22,7 @@ import { FloorScreen } from '../../features/floor/FloorScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
 import { OrdersScreen } from '../../features/orders/OrdersScreen';
 import { MenuScreen } from '../../features/menu/MenuScreen';
+import { ReportsScreen } from '../../features/reports/ReportsScreen';
 import { SettingsScreen } from '../../features/settings/SettingsScreen';
 import { TableSetupScreen } from '../../features/tables/TableSetupScreen';
 
@@ -40,7 +41,7 @@ export const pages: readonly Page[] = [
   { id: 'orders', label: 'Orders', icon: Receipt, place: 'main', screen: OrdersScreen },
   { id: 'kitchen', label: 'Kitchen', icon: ChefHat, place: 'main', screen: KitchenScreen },
   { id: 'customers', label: 'Customers', icon: Users, place: 'main' },
-  { id: 'reports', label: 'Reports', icon: BarChart3, place: 'main' },
+  { id: 'reports', label: 'Reports', icon: BarChart3, place: 'main', screen: ReportsScreen },
   { id: 'dayclose', label: 'Day Close', icon: Wallet, place: 'more', screen: DayCloseScreen },
   { id: 'expenses', label: 'Expenses', icon: ClipboardList, place: 'more', screen: ExpensesScreen },
   { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more' },

@@ -6,6 +6,7 @@ import { keyboard } from './mr/keyboard';
 import { manage } from './mr/manage';
 import { menuimport } from './mr/menuimport';
 import { operations } from './mr/operations';
+import { reports } from './mr/reports';
 import { setup } from './mr/setup';
 import { shell } from './mr/shell';
 import { updates } from './mr/updates';
@@ -20,6 +21,7 @@ export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/manage', manage],
   ['mr/menuimport', menuimport],
   ['mr/operations', operations],
+  ['mr/reports', reports],
   ['mr/setup', setup],
   ['mr/shell', shell],
   ['mr/updates', updates],

@@ -1,0 +1,139 @@
+// @vitest-environment jsdom
+import { act } from 'react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { localDate } from '../../shared/dates';
+import type { SalesReport } from '../../shared/print/layouts';
+import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
+import { auditRows, salesReport } from './fixtures';
+import { ReportsScreen } from './ReportsScreen';
+
+const dom = domRoot();
+let calls: Array<[string, CommandArgs]>;
+let settings: Record<string, string>;
+let answer: (command: string, args: CommandArgs) => unknown;
+
+beforeEach(() => {
+  calls = [];
+  settings = { gst_enabled: '1' };
+  answer = (command) => (command === 'sales_report' ? salesReport : command === 'list_audit' ? auditRows : null);
+  stubCommands((command, args) => {
+    calls.push([command, args]);
+    if (command === 'get_settings') return settings;
+    if (command === 'save_settings') {
+      settings = { ...settings, ...(args.settings as Record<string, string>) };
+      return null;
+    }
+    if (command === 'save_export') return `/home/owner/Documents/Lumvaro Exports/${String(args.fileName)}`;
+    return answer(command, args);
+  });
+});
+
+const doc = () => dom.container.ownerDocument;
+const button = (name: string, within: ParentNode = doc()) =>
+  [...within.querySelectorAll<HTMLElement>('button')].find((b) => (b.getAttribute('aria-label') ?? b.textContent?.trim()) === name)!;
+const tab = (name: string) => [...doc().querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent?.startsWith(name))!;
+const panel = () => doc().querySelector<HTMLElement>('[role="tabpanel"]')!;
+const click = async (element: HTMLElement) => {
+  await act(async () => element.click());
+  await settle();
+};
+
+async function mount() {
+  await dom.render(<ReportsScreen />);
+  await settle();
+}
+
+describe('the reports screen', () => {
+  it("loads today's report and audit together and shows the sales cards", async () => {
+    await mount();
+    const today = localDate();
+    expect(calls.filter(([c]) => c === 'sales_report' || c === 'list_audit')).toEqual([
+      ['sales_report', { from: today, to: today }],
+      ['list_audit', { from: today, to: today }],
+    ]);
+    expect(button('Today').getAttribute('aria-pressed')).toBe('true');
+    expect(panel().textContent).toContain('Net Sale₹1,047.00');
+    expect(panel().textContent).toContain('avg ₹349.00');
+    expect(tab('Audit').textContent).toBe('Audit5');
+  });
+
+  it('hides the GST tab and the tax card with GST off and no tax in the period', async () => {
+    settings = { gst_enabled: '0' };
+    answer = (command) => (command === 'sales_report' ? { ...salesReport, tax: 0 } : []);
+    await mount();
+    expect(tab('GST')).toBeUndefined();
+    expect(panel().textContent).not.toContain('Tax collected');
+  });
+
+  it('shows the answer for the newest period even when an older one arrives later', async () => {
+    const held: Array<() => void> = [];
+    answer = (command, args) => {
+      if (command !== 'sales_report') return [];
+      const report: SalesReport = { ...salesReport, orders: args.from === localDate() ? 22 : 11, total: 0 };
+      // The first request (today) answers only when released, after the second.
+      return args.from === localDate() ? new Promise((done) => held.push(() => done(report))) : report;
+    };
+    await dom.render(<ReportsScreen />);
+    await click(button('Yesterday'));
+    expect(panel().textContent).toContain('Bills11');
+    await act(async () => held.forEach((release) => release()));
+    await settle();
+    expect(panel().textContent).toContain('Bills11');
+  });
+
+  it('shows the failure in the screen', async () => {
+    answer = (command) => {
+      if (command === 'sales_report') throw new Error('The database is busy. Try again.');
+      return [];
+    };
+    await mount();
+    expect(doc().querySelector('[role="alert"]')?.textContent).toBe('The database is busy. Try again.');
+  });
+
+  it('saves the shown tab as CSV under its kind and period', async () => {
+    await mount();
+    await click(tab('Staff'));
+    await click(button('Export CSV'));
+    const today = localDate();
+    expect(calls.filter(([c]) => c === 'save_export')).toEqual([
+      [
+        'save_export',
+        {
+          fileName: `staff-sales-${today}-to-${today}.csv`,
+          content: 'Role,Name,Bills,Amount\nCaptain,Ravi,2,800.00\nCashier,Asha,2,600.00\nCashier,Manoj,1,447.00',
+        },
+      ],
+    ]);
+  });
+});
+
+describe('the accountant export', () => {
+  it('saves the ledger names, then the three files in order, and shows the folder', async () => {
+    answer = (command) => {
+      if (command === 'accounts_export')
+        return [{ day: '2026-03-01', billNo: 'LM-1', orderType: 'dine_in', taxAmount: 500, roundOff: 0, total: 10500, tip: 0, isNc: 0, isCredit: 0, pays: '{"cash":10500}' }];
+      return command === 'sales_report' ? salesReport : [];
+    };
+    await mount();
+    await click(button('For accountant'));
+    await click(button('Tally ledger names (ask your accountant)'));
+    const cash = [...doc().querySelectorAll('label.field')].find((l) => l.textContent?.startsWith('Cash ledger'))!.querySelector('input')!;
+    expect(cash.value).toBe('Cash');
+    await typeInto(cash, 'Cash & Bank');
+    calls = [];
+    await click(button('Save the 3 files'));
+    const today = localDate();
+    expect(calls.map(([c, args]) => (c === 'save_export' ? `${c} ${String(args.fileName)}` : c))).toEqual([
+      'save_settings',
+      'get_settings',
+      'accounts_export',
+      `save_export tally-sales-${today}.xml`,
+      `save_export gst-sales-register-${today}.csv`,
+      'sales_report',
+      `save_export gst-rate-summary-${today}.csv`,
+    ]);
+    expect(settings).toMatchObject({ tally_cash: 'Cash & Bank', tally_sales: 'Sales', tally_company: '' });
+    expect(String(calls[3][1].content)).toContain('<LEDGERNAME>Cash &amp; Bank</LEDGERNAME>');
+    expect(doc().querySelector('[role="status"]')?.textContent).toBe('1 bills exported to /home/owner/Documents/Lumvaro Exports');
+  });
+});

@@ -1,0 +1,146 @@
+import { Download, FileSpreadsheet, Printer } from 'lucide-react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { api } from '../../shared/api';
+import { saveCsv } from '../../shared/csv';
+import { errorText } from '../../shared/errors';
+import { useLanguage } from '../../shared/i18n/language';
+import { LoadSequence, listOf } from '../../shared/newest';
+import { salesReportLines, type SalesReport } from '../../shared/print/layouts';
+import { printLines } from '../../shared/printing';
+import { useFeatures, useSettings } from '../../shared/settings';
+import { useAction } from '../../shared/ui/action';
+import { DateRangePicker } from '../../shared/ui/DateRangePicker';
+import { Button, PageTitle, TabBar, type Tab } from '../../shared/ui/controls';
+import { AccountantExport } from './AccountantExport';
+import { presetOf, presetRange, reportPresets, type Period } from './period';
+import { auditEntry, csvName, filterAudit, showsGst, tabCsv, type AuditEntry, type AuditFilterId, type TabId } from './report';
+import { AuditTab, GstTab, ItemsTab, ProfitTab, SalesTab, StaffTab, TablesTab } from './tabs';
+import './reports.css';
+
+interface Loaded {
+  period: Period;
+  report: SalesReport;
+  audit: AuditEntry[];
+}
+
+/** The sales of any period with its breakdowns, printed, saved as CSV or exported for the accountant. */
+export function ReportsScreen() {
+  const { t } = useLanguage();
+  const run = useAction();
+  const { settings } = useSettings();
+  const features = useFeatures();
+  const [period, setPeriod] = useState<Period>(() => presetRange('today'));
+  const [answered, setLoaded] = useState<Loaded | null>(null);
+  const [tab, setTab] = useState<TabId>('sales');
+  const [filter, setFilter] = useState<AuditFilterId>('all');
+  const [exporting, setExporting] = useState(false);
+  const [failed, setFailure] = useState<{ period: Period; text: string } | null>(null);
+  const loads = useRef(new LoadSequence());
+
+  const load = useCallback((wanted: Period) => {
+    const ticket = loads.current.begin();
+    // A slower answer for a period no longer chosen must not replace the newer one.
+    return Promise.all([api.salesReport(wanted.from, wanted.to), api.listAudit(wanted.from, wanted.to)]).then(
+      ([report, audit]) => {
+        if (loads.current.isNewest(ticket)) setLoaded({ period: wanted, report, audit: listOf(audit).map(auditEntry) });
+      },
+      (error: unknown) => {
+        if (loads.current.isNewest(ticket)) setFailure({ period: wanted, text: errorText(error) });
+      },
+    );
+  }, []);
+
+  useEffect(() => {
+    load(period);
+  }, [load, period]);
+
+  // What was answered for an earlier period is never shown under this one's name.
+  const same = (other: Period | undefined) => other?.from === period.from && other?.to === period.to;
+  const loaded = same(answered?.period) ? answered : null;
+  const failure = same(failed?.period) ? failed?.text : '';
+  const report = loaded?.report ?? null;
+  const gst = report ? showsGst(settings, report) : features.gst;
+  const tabs = useMemo(() => {
+    const list: Tab<TabId>[] = [
+      { id: 'sales', label: t('Sales') },
+      { id: 'items', label: t('Items') },
+      { id: 'tables', label: t('Tables') },
+    ];
+    if (gst) list.push({ id: 'gst', label: t('GST') });
+    list.push({ id: 'staff', label: t('Staff') }, { id: 'profit', label: t('Profit') }, { id: 'audit', label: t('Audit'), count: loaded?.audit.length ?? 0 });
+    return list;
+  }, [t, gst, loaded]);
+  const shownTab = tabs.some((x) => x.id === tab) ? tab : 'sales';
+  const preset = presetOf(period);
+
+  const exportCsv = async () => {
+    if (!loaded) return;
+    const { kind, header, rows } = tabCsv(shownTab, loaded.report, filterAudit(loaded.audit, filter));
+    await run(() => saveCsv(csvName(kind, loaded.period), header, rows), t('Saved to Documents/Lumvaro Exports'));
+  };
+  const print = async () => {
+    if (!loaded) return;
+    const { report: printed, period: of } = loaded;
+    await run(() => printLines(salesReportLines(printed, of.from, of.to, settings), settings), t('Sent to printer'));
+  };
+
+  return (
+    <div className="reports">
+      <PageTitle title={t('Reports')}>
+        <Button onClick={exportCsv} disabled={!loaded}>
+          <Download size={16} aria-hidden />
+          {t('Export CSV')}
+        </Button>
+        <Button onClick={() => setExporting(true)}>
+          <FileSpreadsheet size={16} aria-hidden />
+          {t('For accountant')}
+        </Button>
+        {loaded ? (
+          <Button variant="primary" onClick={print}>
+            <Printer size={16} aria-hidden />
+            {t('Print')}
+          </Button>
+        ) : null}
+      </PageTitle>
+      <div className="reports-period" role="group" aria-label={t('Period')}>
+        {reportPresets.map(({ id, label }) => (
+          <button
+            key={id}
+            type="button"
+            className={`reports-filter${preset === id ? ' reports-filter-on' : ''}`}
+            aria-pressed={preset === id}
+            onClick={() => setPeriod(presetRange(id))}
+          >
+            {t(label)}
+          </button>
+        ))}
+        <DateRangePicker from={period.from} to={period.to} onChange={(from, to) => setPeriod({ from, to })} />
+      </div>
+      <TabBar tabs={tabs} active={shownTab} onChange={setTab} />
+      <div className="reports-body" role="tabpanel" aria-label={tabs.find((x) => x.id === shownTab)?.label}>
+        {failure ? (
+          <div className="reports-error" role="alert">
+            {failure}
+          </div>
+        ) : !report ? (
+          <div className="reports-none">{t('Loading…')}</div>
+        ) : shownTab === 'sales' ? (
+          <SalesTab report={report} gst={gst} />
+        ) : shownTab === 'items' ? (
+          <ItemsTab report={report} />
+        ) : shownTab === 'tables' ? (
+          <TablesTab report={report} />
+        ) : shownTab === 'gst' ? (
+          <GstTab report={report} />
+        ) : shownTab === 'staff' ? (
+          <StaffTab report={report} captain={features.captain} />
+        ) : shownTab === 'profit' ? (
+          <ProfitTab report={report} />
+        ) : (
+          <AuditTab rows={loaded?.audit ?? []} filter={filter} onFilter={setFilter} />
+        )}
+      </div>
+      {exporting ? <AccountantExport from={period.from} to={period.to} onClose={() => setExporting(false)} /> : null}
+    </div>
+  );
+}
