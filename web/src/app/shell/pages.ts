@@ -19,7 +19,9 @@ import type { PageId } from '../../shared/navigation';
 import { FloorScreen } from '../../features/floor/FloorScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
 import { MenuImportScreen } from '../../features/menuimport/MenuImportScreen';
+import { ReservationsScreen } from '../../features/reservations/ReservationsScreen';
 import { SettingsScreen } from '../../features/settings/SettingsScreen';
+import { StaffScreen } from '../../features/staff/StaffScreen';
 import { TableSetupScreen } from '../../features/tables/TableSetupScreen';
 
 export interface Page {
@@ -40,11 +42,11 @@ export const pages: readonly Page[] = [
   { id: 'reports', label: 'Reports', icon: BarChart3, place: 'main' },
   { id: 'dayclose', label: 'Day Close', icon: Wallet, place: 'more' },
   { id: 'expenses', label: 'Expenses', icon: ClipboardList, place: 'more' },
-  { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more' },
+  { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more', screen: ReservationsScreen },
   { id: 'menu', label: 'Menu', icon: BookOpen, place: 'more', screen: MenuImportScreen },
   { id: 'inventory', label: 'Inventory', icon: Package, place: 'more' },
   { id: 'tables', label: 'Table Setup', icon: SquareStack, place: 'more', screen: TableSetupScreen },
-  { id: 'staff', label: 'Staff', icon: UserCog, place: 'more' },
+  { id: 'staff', label: 'Staff', icon: UserCog, place: 'more', screen: StaffScreen },
   { id: 'settings', label: 'Settings', icon: Settings, place: 'more', screen: SettingsScreen },
 ];
 

@@ -7,6 +7,7 @@ import { menuimport } from './mr/menuimport';
 import { operations } from './mr/operations';
 import { setup } from './mr/setup';
 import { shell } from './mr/shell';
+import { staff } from './mr/staff';
 import { updates } from './mr/updates';
 import { desktop } from './mr/desktop';
 
@@ -20,6 +21,7 @@ export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/operations', operations],
   ['mr/setup', setup],
   ['mr/shell', shell],
+  ['mr/staff', staff],
   ['mr/updates', updates],
   // Last, so its wording of a key decides.
   ['mr/desktop', desktop],
