@@ -75,6 +75,7 @@ export const PermissionEditor = forwardRef<HTMLElement, { role: Role; levels: Le
                       <label className="staff-perm-choice">
                         <span>{label}</span>
                         <Select
+                          aria-label={label}
                           value={level}
                           width={200}
                           onChange={(e) => onChange({ kind: 'level', key: entry.key, level: e.target.value as Level })}
