@@ -41,7 +41,7 @@ export function StaffDialog({
   const roles = roleOptions(editorIsOwner, draft.storedRole === 'owner', captain, draft.role);
 
   useEffect(() => {
-    if (toPermissions) perms.current?.scrollIntoView({ block: 'start' });
+    if (toPermissions) perms.current?.scrollIntoView?.({ block: 'start' });
   }, [toPermissions]);
 
   const save = async () => {
