@@ -17,6 +17,7 @@ try {
   const header = page.getByRole('banner');
   const dialog = (name) => page.getByRole('dialog', { name });
   const card = (name) => page.getByRole('region', { name, exact: true });
+  const days = page.getByRole('group', { name: /^(Day|दिवस)$/ });
   const toasts = page.getByRole('status').and(page.locator('[aria-live="polite"]'));
   const toast = (words) => toasts.getByText(words).first().waitFor();
   const login = async (pin) => {
@@ -117,7 +118,7 @@ try {
 
   await step('a table is booked for today and seated: billing opens for that table', async () => {
     await open('Reservations', 'Reservations');
-    await page.getByRole('button', { name: 'Today', pressed: true }).waitFor();
+    await days.getByRole('button', { name: 'Today', pressed: true }).waitFor();
     await page.getByText('No reservations for this day').waitFor();
     await page.keyboard.press('Alt+KeyN');
     const box = dialog('New reservation');
@@ -149,7 +150,7 @@ try {
     await page.getByRole('button', { name: 'New reservation' }).click();
     const box = dialog('New reservation');
     await box.getByRole('textbox', { name: 'Guest name' }).fill('Kulkarni');
-    const tomorrow = await page.getByRole('button', { name: 'Tomorrow' }).evaluate(() => {
+    const tomorrow = await page.evaluate(() => {
       const d = new Date();
       d.setDate(d.getDate() + 1);
       return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
@@ -157,7 +158,7 @@ try {
     await box.getByLabel('Date').fill(tomorrow);
     await box.getByRole('button', { name: 'Save' }).click();
     await box.waitFor({ state: 'detached' });
-    await page.getByRole('button', { name: 'Tomorrow', pressed: true }).waitFor();
+    await days.getByRole('button', { name: 'Tomorrow', pressed: true }).waitFor();
     const booking = card('Kulkarni');
     await booking.getByText('No table').waitFor();
     await booking.getByRole('button', { name: 'No-show' }).click();
@@ -194,7 +195,7 @@ try {
     await page.getByRole('tab', { name: 'हजेरी' }).click();
     await page.screenshot({ path: join(shots, 'staff-attendance-mr.png'), fullPage: true });
     await open('आरक्षण', 'आरक्षण', 'mr');
-    await page.getByRole('button', { name: 'उद्या' }).click();
+    await days.getByRole('button', { name: 'उद्या' }).click();
     await card('Kulkarni').getByText('आले नाहीत').waitFor();
     await page.screenshot({ path: join(shots, 'reservations-mr.png'), fullPage: true });
     await page.getByRole('button', { name: 'नवे आरक्षण' }).click();

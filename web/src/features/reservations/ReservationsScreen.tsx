@@ -2,6 +2,7 @@ import { Plus, X } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { localDate } from '../../shared/dates';
+import { DatePicker } from '../../shared/ui/DatePicker';
 import { useLanguage } from '../../shared/i18n/language';
 import { useNavigation } from '../../shared/navigation';
 import { LoadSequence, listOf } from '../../shared/newest';
@@ -9,7 +10,6 @@ import type { DiningTable } from '../../shared/orders';
 import type { Reservation, ReservationStatus } from '../../shared/records';
 import { useAction } from '../../shared/ui/action';
 import { Button, Card, Empty, PageTitle } from '../../shared/ui/controls';
-import { DayField } from './DayField';
 import { ReservationDialog } from './ReservationDialog';
 import { bookingsOn, dayButtons, statusLabels, tableOf, timeOf } from './reservations';
 import './reservations.css';
@@ -80,8 +80,8 @@ export function ReservationsScreen() {
               {button.translated ? button.label : t(button.label)}
             </Button>
           ))}
-          <DayField value={day} onChange={setDay} />
         </div>
+        <DatePicker value={day} onChange={setDay} allowFuture align="right" />
         <Button variant="primary" data-new="" title="Alt+N" aria-keyshortcuts="Alt+N" onClick={() => setEditing({})}>
           <Plus size={16} aria-hidden />
           {t('New reservation')}

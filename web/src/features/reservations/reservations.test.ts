@@ -2,7 +2,6 @@ import { afterAll, describe, expect, it } from 'vitest';
 import type { Reservation } from '../../shared/records';
 import {
   bookingsOn,
-  dayAfter,
   dayButtons,
   newReservation,
   phoneTyped,
@@ -45,7 +44,6 @@ describe('reservation days', () => {
   it('names the third day by its week-day and day of the month', () => {
     const [today, tomorrow, third] = dayButtons(new Date(2026, 11, 13, 9, 0), 'en');
     expect([today.label, tomorrow.label, third.label]).toEqual(['Today', 'Tomorrow', 'Tue 15']);
-    expect(dayAfter(new Date(2026, 1, 28, 0, 5), 1)).toBe('2026-03-01');
   });
 
   it("keeps a day's bookings by time, whatever the order they come in", () => {

@@ -1,15 +1,10 @@
 // The reservations screen's rules: which local day a booking belongs to, the
 // day buttons, a new booking's defaults, and what a card says.
-import type { Lang } from '../../shared/i18n/translate';
-import { localeOf } from '../../shared/i18n/translate';
+import { addDays, dateOf } from '../../shared/dateRange';
 import { localDate } from '../../shared/dates';
+import { localeOf, type Lang } from '../../shared/i18n/translate';
 import type { DiningTable } from '../../shared/orders';
 import type { Reservation, ReservationStatus } from '../../shared/records';
-
-/** The local day `days` after `now`'s, as "YYYY-MM-DD"; calendar days, so a short or long day in between changes nothing. */
-export function dayAfter(now: Date, days: number): string {
-  return localDate(new Date(now.getFullYear(), now.getMonth(), now.getDate() + days));
-}
 
 export interface DayButton {
   date: string;
@@ -20,13 +15,13 @@ export interface DayButton {
 
 /** Today, tomorrow, and the day after named by its short week-day and day of the month. */
 export function dayButtons(now: Date, lang: Lang): DayButton[] {
-  const third = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 2);
-  const locale = localeOf(lang);
-  const weekday = third.toLocaleDateString(locale, { weekday: 'short' });
+  const today = localDate(now);
+  const third = dateOf(addDays(today, 2));
+  const weekday = third.toLocaleDateString(localeOf(lang), { weekday: 'short' });
   return [
-    { date: dayAfter(now, 0), label: 'Today', translated: false },
-    { date: dayAfter(now, 1), label: 'Tomorrow', translated: false },
-    { date: dayAfter(now, 2), label: `${weekday} ${third.getDate()}`, translated: true },
+    { date: today, label: 'Today', translated: false },
+    { date: addDays(today, 1), label: 'Tomorrow', translated: false },
+    { date: addDays(today, 2), label: `${weekday} ${third.getDate()}`, translated: true },
   ];
 }
 

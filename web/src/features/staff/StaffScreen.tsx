@@ -8,9 +8,9 @@ import { roleLabels } from '../../shared/permissions';
 import { useSession } from '../../shared/session';
 import { useFeatures } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
+import { DateRangePicker } from '../../shared/ui/DateRangePicker';
 import { Button, Card, ListTable, PageTitle, TabBar } from '../../shared/ui/controls';
 import { useToast } from '../../shared/ui/toast';
-import { PeriodFields } from './PeriodFields';
 import { StaffDialog } from './StaffDialog';
 import {
   isActive,
@@ -86,7 +86,7 @@ export function StaffScreen() {
             {t('Add staff')}
           </Button>
         ) : (
-          <PeriodFields from={range.from} to={range.to} onChange={(from, to) => setRange({ from, to })} />
+          <DateRangePicker from={range.from} to={range.to} onChange={(from, to) => setRange({ from, to })} align="right" />
         )}
       </PageTitle>
       <TabBar<TabId>

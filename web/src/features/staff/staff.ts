@@ -2,6 +2,7 @@
 // sent, who is on duty and for how long. The permission model itself is the
 // session's; this is its editor.
 import type { AttendanceRow, Role, User } from '../../shared/api';
+import { addDays } from '../../shared/dateRange';
 import { localDate } from '../../shared/dates';
 import {
   applyPreset,
@@ -162,8 +163,8 @@ export function workedParts(minutes: number): { h: number; m: number } | { m: nu
 
 /** The attendance period a screen starts with: the last seven local days. */
 export function startRange(now: Date = new Date()): { from: string; to: string } {
-  const from = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 6);
-  return { from: localDate(from), to: localDate(now) };
+  const today = localDate(now);
+  return { from: addDays(today, -6), to: today };
 }
 
 export const attendanceHeader = ['Name', 'Role', 'Check in', 'Check out', 'Minutes'];

@@ -24,8 +24,6 @@ export const staff: Dictionary = {
   Role: 'भूमिका',
   Hours: 'तास',
   'No attendance in this period': 'या काळात हजेरीची नोंद नाही',
-  From: 'पासून',
-  To: 'पर्यंत',
   'Everything, including settings and staff': 'सर्व काही, सेटिंग्ज आणि कर्मचाऱ्यांसह',
   'Billing, reports, menu, inventory; approves discounts & cancels':
     'बिलिंग, अहवाल, मेनू, साठा; सवलत आणि रद्द करण्याला मंजुरी देतात',
