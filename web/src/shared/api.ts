@@ -27,6 +27,16 @@ import type { LanInfo, Printer, Reservation, Row } from './records';
 import type { ImportMode, ImportResult, ImportRow } from './menuimport/menuCsv';
 export type Role = 'owner' | 'manager' | 'cashier' | 'captain';
 
+/** One backup file, newest first in `list_backups`. */
+export interface BackupEntry {
+  path: string;
+  name: string;
+  /** Bytes. */
+  size: number;
+  /** Unix seconds. */
+  modified: number;
+}
+
 export interface User {
   id: number;
   name: string;
@@ -60,7 +70,7 @@ export const api = {
   // Settings, backups and diagnostics
   getSettings: () => call<Record<string, string>>('get_settings'),
   saveSettings: (settings: Record<string, string>) => call<null>('save_settings', { settings }),
-  listBackups: () => call<Row[]>('list_backups'),
+  listBackups: () => call<BackupEntry[]>('list_backups'),
   /** Answers the restaurant name of the restored data. */
   restoreBackup: (path: string) => call<string>('restore_backup', { path }),
   /** Answers the path of the new backup file. */

@@ -1,4 +1,5 @@
 import type { Dictionary } from './translate';
+import { backup } from './mr/backup';
 import { billing } from './mr/billing';
 import { common } from './mr/common';
 import { keyboard } from './mr/keyboard';
@@ -13,6 +14,7 @@ import { desktop } from './mr/desktop';
 
 /** The module dictionaries in merge order; a later one's entry replaces an earlier one's. */
 export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
+  ['mr/backup', backup],
   ['mr/billing', billing],
   ['mr/common', common],
   ['mr/keyboard', keyboard],

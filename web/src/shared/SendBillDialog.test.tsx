@@ -1,0 +1,86 @@
+// @vitest-environment jsdom
+import { act } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { makeOrder, makeOrderLine } from './fixtures';
+import { SendBillDialog } from './SendBillDialog';
+import { domRoot, jsonResponse, settle, stubCommands, type CommandArgs } from './testing';
+
+// The canvas is the browser's: here the picture is a few fixed bytes.
+vi.mock('./print/raster', () => ({ drawBillImage: async () => new Uint8Array([137, 80, 78, 71]) }));
+
+const dom = domRoot();
+let calls: Array<[string, CommandArgs | string]>;
+let settings: Record<string, string>;
+let saveFails: boolean;
+let done: number;
+
+const order = makeOrder({ id: 7, billNo: 'LM-0007', status: 'paid', customerPhone: '', total: 21000, items: [makeOrderLine({ qty: 2 })] });
+
+beforeEach(() => {
+  calls = [];
+  done = 0;
+  saveFails = false;
+  settings = { restaurant_name: 'Hotel Sai' };
+  stubCommands((command, args) => {
+    calls.push([command, args]);
+    if (command === 'get_settings') return settings;
+    if (command === 'save_bill_image') return saveFails ? jsonResponse('Could not save the bill picture: disk full', 400) : '/home/c/Documents/Lumvaro Bills/Hotel-Sai-Bill-LM-0007.png';
+    return null;
+  });
+});
+
+async function show(phone = '') {
+  await dom.render(<SendBillDialog order={order} phone={phone} onDone={() => done++} />);
+  await settle();
+}
+
+const doc = () => dom.container.ownerDocument;
+const input = () => doc().querySelector<HTMLInputElement>('[role="dialog"] input')!;
+const button = (name: string) => [...doc().querySelectorAll<HTMLButtonElement>('[role="dialog"] button')].find((b) => b.textContent?.trim() === name)!;
+const toasts = () => [...doc().querySelectorAll('.toast')].map((el) => el.textContent);
+const commands = () => calls.map(([c]) => c).filter((c) => c !== 'get_settings');
+
+describe('SendBillDialog', () => {
+  it('sends the bill as text to the number typed', async () => {
+    await show('98765 43210');
+    expect(input().value).toBe('98765 43210');
+    expect(doc().body.textContent).toContain('WhatsApp opens with the bill typed in — press Send there.');
+    await act(async () => button('Send').click());
+    await settle();
+    expect(commands()).toEqual(['plugin:opener|open_url']);
+    expect(done).toBe(1);
+  });
+
+  it('with the picture on, saves it, opens the chat, shows the folder and says how to attach it', async () => {
+    settings = { restaurant_name: 'Hotel Sai', whatsapp_image: '1' };
+    await show('98765 43210');
+    expect(doc().body.textContent).toContain('a picture of the bill copied — press Ctrl+V in the chat');
+    await act(async () => button('Send').click());
+    await settle();
+    expect(commands()).toEqual(['save_bill_image', 'plugin:opener|open_url', 'plugin:opener|reveal_item_in_dir']);
+    expect(calls.find(([c]) => c === 'plugin:opener|reveal_item_in_dir')![1]).toEqual({ paths: ['/home/c/Documents/Lumvaro Bills/Hotel-Sai-Bill-LM-0007.png'] });
+    // No clipboard for pictures here: the cashier drags the saved file.
+    expect(toasts()).toContain('Attach the bill image: drag it from the folder into the WhatsApp chat, then Send');
+    expect(done).toBe(1);
+  });
+
+  it('a picture that cannot be saved stops the sending and keeps the dialog open', async () => {
+    settings = { whatsapp_image: '1' };
+    saveFails = true;
+    await show('98765 43210');
+    await act(async () => button('Send').click());
+    await settle();
+    expect(commands()).toEqual(['save_bill_image']);
+    expect(toasts()).toContain('Could not save the bill picture: disk full');
+    expect(done).toBe(0);
+    expect(button('Send').disabled).toBe(false);
+  });
+
+  it('Skip ends the dialog without opening anything', async () => {
+    await show();
+    expect(button('Send').disabled).toBe(true);
+    await act(async () => button('Skip Esc').click());
+    expect(done).toBe(1);
+    expect(commands()).toEqual([]);
+  });
+});
