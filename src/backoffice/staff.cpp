@@ -14,6 +14,7 @@ constexpr const char* kListUsersSql =
 constexpr const char* kIsActiveOwnerSql = "SELECT role = 'owner' FROM users WHERE id=?1 AND active=1";
 constexpr const char* kPermissionsSql = "SELECT permissions FROM users WHERE id=?1";
 constexpr const char* kIsOwnerSql = "SELECT role = 'owner' FROM users WHERE id=?1";
+constexpr const char* kRoleSql = "SELECT role FROM users WHERE id=?1";
 constexpr const char* kStoredRoleSql = "SELECT role, active FROM users WHERE id=?1";
 constexpr const char* kPinTakenSql = "SELECT COUNT(*) FROM users WHERE pin_hash = ?1 AND id IS NOT ?2";
 constexpr const char* kInsertUserSql =
@@ -77,8 +78,12 @@ core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const 
   const bool editor_is_owner = editor_id && signed_in.user_id() == editor_id &&
                                db::query_bool(conn, kIsActiveOwnerSql, *editor_id).value_or(false);
 
+  // Stored differences belong to the role they were made against: a new role
+  // starts from its own defaults, so a grant never rides along to it.
   std::string current_permissions;
-  if (user.id) current_permissions = db::query_text(conn, kPermissionsSql, *user.id).value_or("");
+  if (user.id && db::query_text(conn, kRoleSql, *user.id).value_or(user.role) == user.role) {
+    current_permissions = db::query_text(conn, kPermissionsSql, *user.id).value_or("");
+  }
 
   // Owners have every right, so their text is never read; anyone but an owner
   // keeps the permissions a staff member already has.

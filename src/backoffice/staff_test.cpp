@@ -156,6 +156,25 @@ TEST_F(StaffTest, OnlyTheSignedInOwnerChangesPermissions) {
     EXPECT_EQ(stored(cashier), "Chetan K|cashier|1|" + c.want_permissions) << c.what;
   }
 
+  // A new role starts from its own defaults: the differences made against the
+  // old role are dropped, whoever saves, unless the signed-in owner sends new ones.
+  struct RoleCase {
+    const char* what;
+    const SignedIn* session;
+    OptInt editor;
+    std::string want_permissions;
+  } role_cases[] = {
+      {"manager", &manager, manager_id, ""},
+      {"no one signed in", &nobody, kOwnerId, ""},
+      {"signed-in owner", &owner, kOwnerId, sent},
+  };
+  for (const auto& c : role_cases) {
+    ASSERT_TRUE(db::execute(db.conn(), "UPDATE users SET role = 'cashier', permissions = ?1 WHERE id = ?2", kept, cashier));
+    EXPECT_EQ(save(*c.session, member(cashier, "Chetan K", "captain", true, sent), std::nullopt, c.editor), "ok")
+        << c.what;
+    EXPECT_EQ(stored(cashier), "Chetan K|captain|1|" + c.want_permissions) << c.what;
+  }
+
   // A member added by anyone but the owner starts from the role's defaults.
   ASSERT_EQ(save(manager, member(std::nullopt, "New", "cashier", true, sent), "6060", manager_id), "ok");
   EXPECT_EQ(stored(db.conn().last_insert_rowid()), "New|cashier|1|");

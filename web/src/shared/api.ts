@@ -24,7 +24,7 @@ import type {
   TableStatus,
 } from './orders';
 import type { DayClose, DaySummary, PrintLine, SalesReport } from './print/layouts';
-import type { LanInfo, Printer, Row } from './records';
+import type { LanInfo, Printer, Reservation, Row } from './records';
 import type { ImportMode, ImportResult, ImportRow } from './menuimport/menuCsv';
 export type Role = 'owner' | 'manager' | 'cashier' | 'captain';
 
@@ -55,7 +55,7 @@ export interface CrudRows {
   customers: Row;
   expenses: Row;
   cash_moves: Row;
-  reservations: Row;
+  reservations: Reservation;
   stock_items: Row;
   vendors: Row;
 }
@@ -218,6 +218,11 @@ export const api = {
 export interface AttendanceRow {
   id: number;
   userId: number;
+  name: string;
+  role: Role;
   checkIn: string;
+  /** Null while on duty. */
   checkOut: string | null;
+  /** Whole minutes to the check-out, or to now while on duty. */
+  minutes: number;
 }

@@ -25,3 +25,20 @@ export interface LanInfo {
   error?: string | null;
   firewall?: boolean | null;
 }
+
+export type ReservationStatus = 'booked' | 'seated' | 'cancelled' | 'no_show';
+
+/** A row of `crud_list("reservations")`: a table booked for guests. */
+export interface Reservation {
+  id: number;
+  customerName: string;
+  /** Digits and "+" only. */
+  phone: string;
+  pax: number;
+  /** Null: a table is given when the guests come. */
+  tableId: number | null;
+  /** Local "YYYY-MM-DD HH:MM". */
+  reservedFor: string;
+  note: string;
+  status: ReservationStatus;
+}

@@ -23,7 +23,9 @@ import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
 import { OrdersScreen } from '../../features/orders/OrdersScreen';
 import { MenuScreen } from '../../features/menu/MenuScreen';
 import { ReportsScreen } from '../../features/reports/ReportsScreen';
+import { ReservationsScreen } from '../../features/reservations/ReservationsScreen';
 import { SettingsScreen } from '../../features/settings/SettingsScreen';
+import { StaffScreen } from '../../features/staff/StaffScreen';
 import { TableSetupScreen } from '../../features/tables/TableSetupScreen';
 
 export interface Page {
@@ -44,11 +46,11 @@ export const pages: readonly Page[] = [
   { id: 'reports', label: 'Reports', icon: BarChart3, place: 'main', screen: ReportsScreen },
   { id: 'dayclose', label: 'Day Close', icon: Wallet, place: 'more', screen: DayCloseScreen },
   { id: 'expenses', label: 'Expenses', icon: ClipboardList, place: 'more', screen: ExpensesScreen },
-  { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more' },
+  { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more', screen: ReservationsScreen },
   { id: 'menu', label: 'Menu', icon: BookOpen, place: 'more', screen: MenuScreen },
   { id: 'inventory', label: 'Inventory', icon: Package, place: 'more' },
   { id: 'tables', label: 'Table Setup', icon: SquareStack, place: 'more', screen: TableSetupScreen },
-  { id: 'staff', label: 'Staff', icon: UserCog, place: 'more' },
+  { id: 'staff', label: 'Staff', icon: UserCog, place: 'more', screen: StaffScreen },
   { id: 'settings', label: 'Settings', icon: Settings, place: 'more', screen: SettingsScreen },
 ];
 

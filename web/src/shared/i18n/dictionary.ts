@@ -9,6 +9,7 @@ import { operations } from './mr/operations';
 import { reports } from './mr/reports';
 import { setup } from './mr/setup';
 import { shell } from './mr/shell';
+import { staff } from './mr/staff';
 import { updates } from './mr/updates';
 import { desktop } from './mr/desktop';
 
@@ -24,6 +25,7 @@ export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/reports', reports],
   ['mr/setup', setup],
   ['mr/shell', shell],
+  ['mr/staff', staff],
   ['mr/updates', updates],
   // Last, so its wording of a key decides.
   ['mr/desktop', desktop],

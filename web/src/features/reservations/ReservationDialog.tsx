@@ -1,0 +1,103 @@
+import { useState } from 'react';
+import { api } from '../../shared/api';
+import { useT } from '../../shared/i18n/language';
+import type { DiningTable } from '../../shared/orders';
+import type { Reservation } from '../../shared/records';
+import { useAction } from '../../shared/ui/action';
+import { Button, DialogButtons, Field, Select, TextInput } from '../../shared/ui/controls';
+import { Dialog } from '../../shared/ui/Dialog';
+import {
+  canSaveReservation,
+  dayOf,
+  newReservation,
+  phoneTyped,
+  reservationToSave,
+  timeOf,
+  withDate,
+  withTime,
+  type ReservationDraft,
+} from './reservations';
+
+/** One booking. It closes only once the program stored the change; a refusal keeps what was typed. */
+export function ReservationDialog({
+  reservation,
+  day,
+  tables,
+  onSaved,
+  onDeleted,
+  onClose,
+}: {
+  reservation?: Reservation;
+  day: string;
+  tables: readonly DiningTable[];
+  /** Called with the saved booking's day. */
+  onSaved: (day: string) => Promise<void>;
+  onDeleted: () => Promise<void>;
+  onClose: () => void;
+}) {
+  const t = useT();
+  const run = useAction();
+  const [draft, setDraft] = useState<ReservationDraft>(() => reservation ?? newReservation(day));
+  const edit = (change: Partial<ReservationDraft>) => setDraft((d) => ({ ...d, ...change }));
+
+  const finish = async (action: () => Promise<unknown>, after: () => Promise<void>, done: string) => {
+    const ok = await run(async () => {
+      await action();
+      await after();
+      return true;
+    }, done);
+    if (ok) onClose();
+  };
+  const save = () => finish(() => api.crudSave('reservations', reservationToSave(draft)), () => onSaved(dayOf(draft.reservedFor)), t('Reservation saved'));
+
+  return (
+    <Dialog
+      title={reservation ? t('Edit reservation') : t('New reservation')}
+      width="small"
+      onClose={onClose}
+      footer={
+        <>
+          {reservation ? (
+            <Button variant="ghost" className="reservations-delete" onClick={() => finish(() => api.crudDelete('reservations', reservation.id), onDeleted, t('Deleted'))}>
+              {t('Delete')}
+            </Button>
+          ) : null}
+          <DialogButtons onCancel={onClose} disabled={!canSaveReservation(draft)} onClick={save}>
+            {t('Save')}
+          </DialogButtons>
+        </>
+      }
+    >
+      <div className="reservations-fields">
+        <Field label={t('Guest name')}>
+          <TextInput value={draft.customerName} onChange={(e) => edit({ customerName: e.target.value })} />
+        </Field>
+        <Field label={t('Mobile')}>
+          <TextInput inputMode="tel" value={draft.phone} onChange={(e) => edit({ phone: phoneTyped(e.target.value) })} />
+        </Field>
+        <Field label={t('Date')}>
+          <TextInput type="date" value={dayOf(draft.reservedFor)} onChange={(e) => edit({ reservedFor: withDate(draft.reservedFor, e.target.value) })} />
+        </Field>
+        <Field label={t('Time')}>
+          <TextInput type="time" value={timeOf(draft.reservedFor)} onChange={(e) => edit({ reservedFor: withTime(draft.reservedFor, e.target.value) })} />
+        </Field>
+        <Field label={t('Guests')}>
+          <TextInput type="number" min={1} step={1} value={Number.isNaN(draft.pax) ? '' : draft.pax} onChange={(e) => edit({ pax: e.target.value === '' ? NaN : Number(e.target.value) })} />
+        </Field>
+        <Field label={t('Table')}>
+          <Select value={draft.tableId === null ? '' : String(draft.tableId)} onChange={(e) => edit({ tableId: e.target.value === '' ? null : Number(e.target.value) })}>
+            <option value="">{t('Assign later')}</option>
+            {tables.map((table) => (
+              <option key={table.id} value={table.id}>
+                {t('{name} ({n} seats)', { name: table.name, n: table.seats })}
+              </option>
+            ))}
+          </Select>
+        </Field>
+        <Field label={t('Note')}>
+          <TextInput placeholder={t('e.g. Birthday, needs high chair')} value={draft.note} onChange={(e) => edit({ note: e.target.value })} />
+        </Field>
+      </div>
+    </Dialog>
+  );
+}

@@ -1,0 +1,111 @@
+// @vitest-environment jsdom
+import { act } from 'react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { User } from '../../shared/api';
+import { SessionContext } from '../../shared/session';
+import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
+import { StaffScreen } from './StaffScreen';
+
+const owner: User = { id: 1, name: 'Owner', role: 'owner', active: 1, permissions: '' };
+const manager: User = { id: 2, name: 'Meera', role: 'manager', active: 1, permissions: '' };
+const cashier: User = { id: 3, name: 'Ravi', role: 'cashier', active: 1, permissions: '{"discount":"allow"}' };
+
+let calls: Array<[string, CommandArgs]>;
+let settings: Record<string, string>;
+const dom = domRoot();
+
+beforeEach(() => {
+  calls = [];
+  settings = { pin_hint: '1' };
+  stubCommands((command, args) => {
+    calls.push([command, args]);
+    if (command === 'list_users') return [owner, manager, cashier];
+    if (command === 'list_attendance') return [];
+    if (command === 'get_settings') return settings;
+    if (command === 'save_settings') Object.assign(settings, args.settings);
+    // A shift opened elsewhere: the program closes it.
+    if (command === 'check_in_out') return 'out';
+    return null;
+  });
+});
+
+async function mount(user: User) {
+  await dom.render(
+    <SessionContext.Provider value={testSession(user)}>
+      <StaffScreen />
+    </SessionContext.Provider>,
+  );
+  await settle();
+}
+
+const doc = () => dom.container.ownerDocument;
+const click = (element: Element) => act(async () => (element as HTMLElement).click());
+const buttonIn = (within: ParentNode, text: string | RegExp) =>
+  [...within.querySelectorAll<HTMLButtonElement>('button')].find((b) =>
+    typeof text === 'string' ? b.textContent?.trim() === text : text.test(b.textContent ?? ''),
+  )!;
+const card = (name: string) => [...doc().querySelectorAll('.staff-card')].find((c) => c.querySelector('h2')?.textContent === name)!;
+const dialog = () => doc().querySelector('[role="dialog"]')!;
+const field = (label: string) =>
+  [...dialog().querySelectorAll('label.field')].find((l) => l.querySelector('.field-label')?.textContent === label)?.querySelector('input, select') as
+    | (HTMLInputElement & HTMLSelectElement)
+    | undefined;
+const sent = (command: string) => calls.filter(([c]) => c === command).map(([, args]) => args);
+
+describe('the staff screen', () => {
+  it("shows an owner's PIN, role and active controls to the owner only", async () => {
+    await mount(manager);
+    await click(buttonIn(card('Owner'), 'Owner'));
+    expect(field('Name')).toBeDefined();
+    expect(field('Role')).toBeUndefined();
+    expect(field('New PIN (leave empty to keep)')).toBeUndefined();
+    expect(dialog().querySelector('input[type="checkbox"]')).toBeNull();
+    expect(dialog().textContent).toContain('The owner always has every permission.');
+    await click(buttonIn(dialog(), 'Save'));
+    await settle();
+    expect(sent('save_user')).toEqual([{ user: { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' }, pin: null, editorId: 2 }]);
+
+    await dom.unmount();
+    await mount(owner);
+    await click(buttonIn(card('Owner'), 'Owner'));
+    expect(field('Role')).toBeDefined();
+    expect(field('New PIN (leave empty to keep)')).toBeDefined();
+    expect(dialog().querySelector('input[type="checkbox"]')).not.toBeNull();
+  });
+
+  it('a manager sees the permissions read-only and no owner role; changing the role sends the new role its defaults', async () => {
+    await mount(manager);
+    await click(buttonIn(card('Ravi'), /^View permissions · 1 changed$/));
+    expect(dialog().textContent).toContain('Only the owner can change permissions.');
+    expect([...dialog().querySelectorAll('fieldset')].every((f) => (f as HTMLFieldSetElement).disabled)).toBe(true);
+    const role = field('Role')!;
+    expect([...role.options].map((o) => o.value)).toEqual(['manager', 'cashier', 'captain']);
+    await act(async () => {
+      role.value = 'captain';
+      role.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    expect(dialog().textContent).toContain('Captain defaults');
+    await click(buttonIn(dialog(), 'Save'));
+    await settle();
+    expect(sent('save_user')[0]).toMatchObject({ user: { id: 3, role: 'captain', permissions: '' }, pin: null, editorId: 2 });
+  });
+
+  it("the owner's own new PIN removes the first-run hint", async () => {
+    await mount(owner);
+    await click(buttonIn(card('Owner'), 'Owner'));
+    await typeInto(field('New PIN (leave empty to keep)')!, '9876');
+    await click(buttonIn(dialog(), 'Save'));
+    await settle();
+    expect(sent('save_user')[0]).toMatchObject({ pin: '9876', editorId: 1 });
+    expect(settings.pin_hint).toBe('0');
+  });
+
+  it('the check-in toast says what the program did, not what the card showed', async () => {
+    await mount(owner);
+    await click(buttonIn(card('Ravi'), 'Check in'));
+    await settle();
+    expect(sent('check_in_out')).toEqual([{ userId: 3 }]);
+    expect(doc().body.textContent).toContain('Ravi checked out');
+    expect(doc().body.textContent).not.toContain('Ravi checked in');
+  });
+});

@@ -1,0 +1,73 @@
+import type { Dictionary } from '../translate';
+
+/** The staff screen with attendance and the permission editor, and reservations. */
+export const staff: Dictionary = {
+  // Staff
+  'Staff & roles': 'कर्मचारी आणि भूमिका',
+  Attendance: 'हजेरी',
+  'Add staff': 'कर्मचारी जोडा',
+  inactive: 'निष्क्रिय',
+  'On duty': 'ड्युटीवर',
+  Edit: 'बदला',
+  'Edit permissions': 'परवानग्या बदला',
+  'View permissions': 'परवानग्या पाहा',
+  '{n} changed': '{n} बदल',
+  "Captain app is off — this person can't sign in. Turn it on in Settings → Restaurant.":
+    'कॅप्टन ॲप बंद आहे — ही व्यक्ती लॉग इन करू शकत नाही. सेटिंग्ज → रेस्टॉरंट मध्ये ते चालू करा.',
+  '{time} this period': 'या काळात {time}',
+  '{h}h {m}m': '{h} तास {m} मि',
+  '{m}m': '{m} मि',
+  'Check in': 'ड्युटी सुरू',
+  'Check out': 'ड्युटी समाप्त',
+  '{name} checked in': '{name} यांची ड्युटी सुरू झाली',
+  '{name} checked out': '{name} यांची ड्युटी संपली',
+  Role: 'भूमिका',
+  Hours: 'तास',
+  'No attendance in this period': 'या काळात हजेरीची नोंद नाही',
+  'Everything, including settings and staff': 'सर्व काही, सेटिंग्ज आणि कर्मचाऱ्यांसह',
+  'Billing, reports, menu, inventory; approves discounts & cancels':
+    'बिलिंग, अहवाल, मेनू, साठा; सवलत आणि रद्द करण्याला मंजुरी देतात',
+  'Billing & settling; needs manager PIN for discount, cancel, NC, reprint':
+    'बिलिंग आणि पेमेंट घेणे; सवलत, रद्द करणे, NC आणि पुन्हा छापण्यासाठी मॅनेजरचा PIN लागतो',
+  'Takes orders and sends KOT (desktop or phone); cannot settle':
+    'ऑर्डर घेतात आणि KOT पाठवतात (कॉम्प्युटर किंवा फोनवरून); पेमेंट घेऊ शकत नाहीत',
+  'New staff member': 'नवा कर्मचारी',
+  'New PIN (leave empty to keep)': 'नवा PIN (जुनाच ठेवायचा असल्यास रिकामे ठेवा)',
+  '4 to 6 digits, unique per person': '4 ते 6 अंक, प्रत्येकाचा वेगळा',
+  'The owner always has every permission.': 'मालकाला नेहमीच सर्व परवानग्या असतात.',
+  'Staff saved': 'कर्मचाऱ्याची माहिती सेव्ह झाली',
+  Permissions: 'परवानग्या',
+  '{n} changed from {role} defaults': '{role} च्या मूळ परवानग्यांपेक्षा {n} बदल',
+  '{role} defaults': '{role} च्या मूळ परवानग्या',
+  'Reset to role defaults': 'भूमिकेच्या मूळ परवानग्या परत आणा',
+  'Only the owner can change permissions.': 'परवानग्या फक्त मालकच बदलू शकतात.',
+  'Quick picks for days when the owner is away. The setup wizard always stays with the owner.':
+    'मालक बाहेर असतील त्या दिवसांसाठी झटपट निवड. सुरुवातीची मांडणी (सेटअप) नेहमी मालकाकडेच राहते.',
+  Custom: 'स्वतःची निवड',
+  'Highlighted = changed from the role\'s defaults. "Needs manager PIN" asks for approval only when approvals are on in Settings.':
+    'ठळक केलेले = भूमिकेच्या मूळ परवानग्यांपेक्षा बदललेले. "मॅनेजरचा PIN लागतो" तेव्हाच मंजुरी मागते जेव्हा सेटिंग्जमध्ये मंजुरी चालू असते.',
+  // Reservations
+  Today: 'आज',
+  Tomorrow: 'उद्या',
+  Day: 'दिवस',
+  'New reservation': 'नवे आरक्षण',
+  'Edit reservation': 'आरक्षण बदला',
+  'No reservations for this day': 'या दिवशी एकही आरक्षण नाही',
+  'Seat now': 'आता बसवा',
+  'No-show': 'आले नाहीत',
+  Booked: 'बुक केले',
+  Seated: 'बसवले',
+  Cancelled: 'रद्द',
+  'Cancel reservation': 'आरक्षण रद्द करा',
+  '{n} guests': '{n} पाहुणे',
+  'No table': 'टेबल नाही',
+  'Guest name': 'पाहुण्यांचे नाव',
+  Date: 'तारीख',
+  Time: 'वेळ',
+  Guests: 'पाहुणे',
+  'Assign later': 'नंतर ठरवू',
+  '{name} ({n} seats)': '{name} ({n} जागा)',
+  Note: 'टीप',
+  'e.g. Birthday, needs high chair': 'उदा. वाढदिवस, लहान मुलासाठी उंच खुर्ची हवी',
+  'Reservation saved': 'आरक्षण सेव्ह झाले',
+};
