@@ -23,7 +23,19 @@ import type {
   TableStatus,
 } from './orders';
 import type { DayClose, DaySummary, PrintLine, SalesReport } from './print/layouts';
-import type { LanInfo, Printer, Row } from './records';
+import type {
+  LanInfo,
+  Printer,
+  Purchase,
+  PurchaseLine,
+  RecipeLine,
+  Row,
+  StockItem,
+  StockMove,
+  StockRecord,
+  Vendor,
+  VendorDue,
+} from './records';
 export type Role = 'owner' | 'manager' | 'cashier' | 'captain';
 
 export interface User {
@@ -44,8 +56,8 @@ export interface CrudRows {
   expenses: Row;
   cash_moves: Row;
   reservations: Row;
-  stock_items: Row;
-  vendors: Row;
+  stock_items: StockRecord;
+  vendors: Vendor;
 }
 export type CrudTable = keyof CrudRows;
 
@@ -180,19 +192,19 @@ export const api = {
     userId: number | null,
   ) => call<null>('close_day', { date, openingCash, expectedCash, countedCash, totalSales, note, userId }),
   listDayCloses: () => call<DayClose[]>('list_day_closes'),
-  listStock: () => call<Row[]>('list_stock'),
+  listStock: () => call<StockItem[]>('list_stock'),
   recipeItemIds: () => call<number[]>('recipe_item_ids'),
-  vendorDues: () => call<Row[]>('vendor_dues'),
+  vendorDues: () => call<VendorDue[]>('vendor_dues'),
   headerStatus: () => call<Row>('header_status'),
   adjustStock: (stockItemId: number, qty: number, reason: string, note: string) =>
     call<null>('adjust_stock', { stockItemId, qty, reason, note }),
-  stockMoves: (stockItemId: number) => call<Row[]>('stock_moves', { stockItemId }),
-  getRecipe: (itemId: number) => call<Row[]>('get_recipe', { itemId }),
-  saveRecipe: (itemId: number, lines: Row[]) => call<null>('save_recipe', { itemId, lines }),
+  stockMoves: (stockItemId: number) => call<StockMove[]>('stock_moves', { stockItemId }),
+  getRecipe: (itemId: number) => call<RecipeLine[]>('get_recipe', { itemId }),
+  saveRecipe: (itemId: number, lines: RecipeLine[]) => call<null>('save_recipe', { itemId, lines }),
   /** Answers the purchase's id. */
-  savePurchase: (vendorId: number | null, billNo: string, date: string, paid: number, note: string, lines: Row[]) =>
+  savePurchase: (vendorId: number | null, billNo: string, date: string, paid: number, note: string, lines: PurchaseLine[]) =>
     call<number>('save_purchase', { vendorId, billNo, date, paid, note, lines }),
-  listPurchases: (from: string, to: string) => call<Row[]>('list_purchases', { from, to }),
+  listPurchases: (from: string, to: string) => call<Purchase[]>('list_purchases', { from, to }),
   payPurchase: (purchaseId: number, amount: number) => call<null>('pay_purchase', { purchaseId, amount }),
   salesReport: (from: string, to: string) => call<SalesReport>('sales_report', { from, to }),
   accountsExport: (from: string, to: string) => call<Row[]>('accounts_export', { from, to }),

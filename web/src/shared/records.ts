@@ -25,3 +25,85 @@ export interface LanInfo {
   error?: string | null;
   firewall?: boolean | null;
 }
+
+/** A raw material, as `list_stock` answers it. */
+export interface StockItem {
+  id: number;
+  name: string;
+  unit: string;
+  /** Can fall below 0 when more was sold than was recorded. */
+  qty: number;
+  minQty: number;
+  /** Paise per unit: the last purchase rate. */
+  cost: number;
+  low: number | boolean;
+}
+
+/** One line of a stock item's journal, newest first. */
+export interface StockMove {
+  id: number;
+  stockItemId: number;
+  /** Positive in, negative out. */
+  qty: number;
+  reason: string;
+  refId: number | null;
+  note: string;
+  createdAt: string;
+}
+
+/** One ingredient of a menu item; a null size means every size. */
+export interface RecipeLine {
+  variantId: number | null;
+  stockItemId: number;
+  qty: number;
+}
+
+/** One line of a purchase as sent: the rate is paise per unit. */
+export interface PurchaseLine {
+  stockItemId: number;
+  qty: number;
+  rate: number;
+}
+
+/** A row of `list_purchases`. */
+export interface Purchase {
+  id: number;
+  vendorId: number | null;
+  billNo: string;
+  date: string;
+  total: number;
+  paid: number;
+  note: string;
+  vendorName: string | null;
+  due: number;
+  items: string | null;
+}
+
+/** A row of `vendor_dues`: what was bought from a vendor and is still owed. */
+export interface VendorDue {
+  id: number;
+  name: string;
+  phone: string;
+  bills: number;
+  total: number;
+  due: number;
+}
+
+/** A row of `crud_list("vendors")`. */
+export interface Vendor {
+  id: number;
+  name: string;
+  phone: string;
+  gstin: string;
+  address: string;
+}
+
+/** A row of `crud_list("stock_items")`. */
+export interface StockRecord {
+  id: number;
+  name: string;
+  unit: string;
+  qty: number;
+  minQty: number;
+  cost: number;
+}

@@ -17,6 +17,7 @@ import {
 import type { ComponentType } from 'react';
 import type { PageId } from '../../shared/navigation';
 import { FloorScreen } from '../../features/floor/FloorScreen';
+import { InventoryScreen } from '../../features/inventory/InventoryScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
 import { SettingsScreen } from '../../features/settings/SettingsScreen';
 import { TableSetupScreen } from '../../features/tables/TableSetupScreen';
@@ -41,7 +42,7 @@ export const pages: readonly Page[] = [
   { id: 'expenses', label: 'Expenses', icon: ClipboardList, place: 'more' },
   { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more' },
   { id: 'menu', label: 'Menu', icon: BookOpen, place: 'more' },
-  { id: 'inventory', label: 'Inventory', icon: Package, place: 'more' },
+  { id: 'inventory', label: 'Inventory', icon: Package, place: 'more', screen: InventoryScreen },
   { id: 'tables', label: 'Table Setup', icon: SquareStack, place: 'more', screen: TableSetupScreen },
   { id: 'staff', label: 'Staff', icon: UserCog, place: 'more' },
   { id: 'settings', label: 'Settings', icon: Settings, place: 'more', screen: SettingsScreen },
