@@ -2,7 +2,7 @@ import type { Dictionary } from '../translate';
 
 /** Inventory: stock, recipes, purchases and vendors. */
 export const inventory: Dictionary = {
-  Stock: 'स्टॉक',
+  Stock: 'शिल्लक माल',
   Recipes: 'रेसिपी',
   Purchases: 'खरेदी',
   Vendors: 'विक्रेते',
@@ -92,7 +92,7 @@ export const inventory: Dictionary = {
   'Search menu items…': 'मेनू पदार्थ शोधा…',
   '{n} of {total} items have a recipe. Stock is deducted automatically when a bill is settled.':
     '{total} पैकी {n} पदार्थांची रेसिपी आहे. बिल सेटल होताच स्टॉक आपोआप कमी होतो.',
-  'Add stock items first (Stock tab), then link them here.': 'आधी स्टॉक वस्तू जोडा (स्टॉक टॅब), मग त्या इथे जोडा.',
+  'Add stock items first (Stock tab), then link them here.': 'आधी स्टॉक वस्तू जोडा (शिल्लक माल टॅब), मग त्या इथे जोडा.',
   'Menu item': 'मेनू पदार्थ',
   Recipe: 'रेसिपी',
   Linked: 'जोडलेली',
