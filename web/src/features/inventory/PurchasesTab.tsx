@@ -61,26 +61,28 @@ export function PurchasesTab({ stock, vendors, onChange }: { stock: StockItem[];
           {t('New purchase')}
         </Button>
       </div>
-      <ListTable
-        head={[t('Date'), t('Vendor'), t('Bill no'), t('Items'), { label: t('Total'), right: true }, { label: t('Due'), right: true }, '']}
-        empty={t('No purchases in this period')}
-        rows={rows.map((row) => ({
-          key: row.id,
-          cells: [
-            row.date,
-            row.vendorName ?? '—',
-            row.billNo || '—',
-            <span className="inventory-muted">{row.items ?? ''}</span>,
-            formatMoney(row.total),
-            row.due > 0 ? <span className="inventory-brand">{formatMoney(row.due)}</span> : t('Paid'),
-            row.due > 0 ? (
-              <Button aria-label={t('Pay {amount}', { amount: formatMoney(row.due) })} onClick={() => setOpen({ kind: 'pay', purchase: row })}>
-                {t('Pay')}
-              </Button>
-            ) : null,
-          ],
-        }))}
-      />
+      <div className="inventory-scroll">
+        <ListTable
+          head={[t('Date'), t('Vendor'), t('Bill no'), t('Items'), { label: t('Total'), right: true }, { label: t('Due'), right: true }, '']}
+          empty={t('No purchases in this period')}
+          rows={rows.map((row) => ({
+            key: row.id,
+            cells: [
+              row.date,
+              row.vendorName ?? '—',
+              row.billNo || '—',
+              <span className="inventory-muted">{row.items ?? ''}</span>,
+              formatMoney(row.total),
+              row.due > 0 ? <span className="inventory-brand">{formatMoney(row.due)}</span> : t('Paid'),
+              row.due > 0 ? (
+                <Button aria-label={t('Pay {amount}', { amount: formatMoney(row.due) })} onClick={() => setOpen({ kind: 'pay', purchase: row })}>
+                  {t('Pay')}
+                </Button>
+              ) : null,
+            ],
+          }))}
+        />
+      </div>
       {open?.kind === 'new' ? <PurchaseDialog stock={stock} vendors={vendors} onDone={changed} onClose={() => setOpen(null)} /> : null}
       {open?.kind === 'pay' ? <PayVendorDialog purchase={open.purchase} onDone={changed} onClose={() => setOpen(null)} /> : null}
     </>

@@ -55,25 +55,27 @@ export function RecipesTab({ stock }: { stock: StockItem[] }) {
         </span>
       </div>
       {stock.length === 0 ? <p className="inventory-notice">{t('Add stock items first (Stock tab), then link them here.')}</p> : null}
-      <ListTable
-        head={[t('Menu item'), t('Recipe'), { label: t('Price'), right: true }]}
-        onRow={(row) => setOpen(shown.find((item) => item.id === row.key) ?? null)}
-        rows={shown.map((item) => ({
-          key: item.id,
-          cells: [
-            <span className="inventory-item">
-              <VegMark veg={Boolean(item.isVeg)} />
-              {item.name}
-            </span>,
-            linked.has(item.id) ? (
-              <span className="inventory-badge inventory-badge-on">{t('Linked')}</span>
-            ) : (
-              <span className="inventory-badge">{t('Not set')}</span>
-            ),
-            formatMoney(fromPrice(item)),
-          ],
-        }))}
-      />
+      <div className="inventory-scroll">
+        <ListTable
+          head={[t('Menu item'), t('Recipe'), { label: t('Price'), right: true }]}
+          onRow={(row) => setOpen(shown.find((item) => item.id === row.key) ?? null)}
+          rows={shown.map((item) => ({
+            key: item.id,
+            cells: [
+              <span className="inventory-item">
+                <VegMark veg={Boolean(item.isVeg)} />
+                {item.name}
+              </span>,
+              linked.has(item.id) ? (
+                <span className="inventory-badge inventory-badge-on">{t('Linked')}</span>
+              ) : (
+                <span className="inventory-badge">{t('Not set')}</span>
+              ),
+              formatMoney(fromPrice(item)),
+            ],
+          }))}
+        />
+      </div>
       {open ? <RecipeDialog item={open} stock={stock} onSaved={load} onClose={() => setOpen(null)} /> : null}
     </>
   );

@@ -41,54 +41,56 @@ export function StockTab({ items, loaded, onChange }: { items: StockItem[]; load
       {loaded && items.length === 0 ? (
         <Empty text={t('Add raw materials (paneer, oil, rice…) to track stock. Link them to menu items in Recipes.')} />
       ) : (
-        <ListTable
-          head={[
-            t('Item'),
-            { label: t('In stock'), right: true },
-            { label: t('Min level'), right: true },
-            { label: t('Cost / unit'), right: true },
-            { label: t('Value'), right: true },
-            '',
-          ]}
-          rows={items.map((item) => {
-            const isItemLow = isLow(item);
-            return {
-              key: item.id,
-              cells: [
-                <button type="button" className="inventory-link" onClick={() => setOpen({ kind: 'edit', item })}>
-                  {isItemLow ? <AlertTriangle size={14} className="inventory-warn" aria-label={t('Low stock')} /> : null}
-                  {item.name}
-                </button>,
-                <span className={isItemLow ? 'inventory-brand' : undefined}>
-                  {formatQty(item.qty)} {item.unit}
-                </span>,
-                `${formatQty(item.minQty)} ${item.unit}`,
-                formatMoney(item.cost),
-                formatMoney(rowValue(item)),
-                <span className="inventory-row-tools">
-                  <Button
-                    variant="ghost"
-                    className="inventory-icon"
-                    title={t('Adjust stock')}
-                    aria-label={t('Adjust stock of {name}', { name: item.name })}
-                    onClick={() => setOpen({ kind: 'adjust', item })}
-                  >
-                    <SlidersHorizontal size={16} aria-hidden />
-                  </Button>
-                  <Button
-                    variant="ghost"
-                    className="inventory-icon"
-                    title={t('History')}
-                    aria-label={t('History of {name}', { name: item.name })}
-                    onClick={() => setOpen({ kind: 'history', item })}
-                  >
-                    <History size={16} aria-hidden />
-                  </Button>
-                </span>,
-              ],
-            };
-          })}
-        />
+        <div className="inventory-scroll">
+          <ListTable
+            head={[
+              t('Item'),
+              { label: t('In stock'), right: true },
+              { label: t('Min level'), right: true },
+              { label: t('Cost / unit'), right: true },
+              { label: t('Value'), right: true },
+              '',
+            ]}
+            rows={items.map((item) => {
+              const isItemLow = isLow(item);
+              return {
+                key: item.id,
+                cells: [
+                  <button type="button" className="inventory-link" onClick={() => setOpen({ kind: 'edit', item })}>
+                    {isItemLow ? <AlertTriangle size={14} className="inventory-warn" aria-label={t('Low stock')} /> : null}
+                    {item.name}
+                  </button>,
+                  <span className={isItemLow ? 'inventory-brand' : undefined}>
+                    {formatQty(item.qty)} {item.unit}
+                  </span>,
+                  `${formatQty(item.minQty)} ${item.unit}`,
+                  formatMoney(item.cost),
+                  formatMoney(rowValue(item)),
+                  <span className="inventory-row-tools">
+                    <Button
+                      variant="ghost"
+                      className="inventory-icon"
+                      title={t('Adjust stock')}
+                      aria-label={t('Adjust stock of {name}', { name: item.name })}
+                      onClick={() => setOpen({ kind: 'adjust', item })}
+                    >
+                      <SlidersHorizontal size={16} aria-hidden />
+                    </Button>
+                    <Button
+                      variant="ghost"
+                      className="inventory-icon"
+                      title={t('History')}
+                      aria-label={t('History of {name}', { name: item.name })}
+                      onClick={() => setOpen({ kind: 'history', item })}
+                    >
+                      <History size={16} aria-hidden />
+                    </Button>
+                  </span>,
+                ],
+              };
+            })}
+          />
+        </div>
       )}
       {open?.kind === 'edit' ? <StockItemDialog item={open.item} onDone={onChange} onClose={close} /> : null}
       {open?.kind === 'adjust' ? <AdjustStockDialog item={open.item} onDone={onChange} onClose={close} /> : null}

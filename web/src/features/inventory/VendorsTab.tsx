@@ -30,24 +30,26 @@ export function VendorsTab({ vendors, onChange }: { vendors: VendorDue[]; onChan
           {t('Add vendor')}
         </Button>
       </div>
-      <ListTable
-        head={[t('Vendor'), t('Mobile'), { label: t('Bills'), right: true }, { label: t('Purchased'), right: true }, { label: t('Due'), right: true }]}
-        empty={t('No vendors yet')}
-        onRow={(row) => {
-          const vendor = vendors.find((v) => v.id === row.key);
-          if (vendor) edit(vendor);
-        }}
-        rows={vendors.map((vendor) => ({
-          key: vendor.id,
-          cells: [
-            <strong>{vendor.name}</strong>,
-            vendor.phone || '—',
-            vendor.bills,
-            formatMoney(vendor.total),
-            vendor.due > 0 ? <span className="inventory-brand">{formatMoney(vendor.due)}</span> : '—',
-          ],
-        }))}
-      />
+      <div className="inventory-scroll">
+        <ListTable
+          head={[t('Vendor'), t('Mobile'), { label: t('Bills'), right: true }, { label: t('Purchased'), right: true }, { label: t('Due'), right: true }]}
+          empty={t('No vendors yet')}
+          onRow={(row) => {
+            const vendor = vendors.find((v) => v.id === row.key);
+            if (vendor) edit(vendor);
+          }}
+          rows={vendors.map((vendor) => ({
+            key: vendor.id,
+            cells: [
+              <strong>{vendor.name}</strong>,
+              vendor.phone || '—',
+              vendor.bills,
+              formatMoney(vendor.total),
+              vendor.due > 0 ? <span className="inventory-brand">{formatMoney(vendor.due)}</span> : '—',
+            ],
+          }))}
+        />
+      </div>
       {open ? <VendorDialog draft={open} onDone={onChange} onClose={() => setOpen(null)} /> : null}
     </>
   );
