@@ -23,6 +23,7 @@ describe('texts the page uses', () => {
     const schema = await import('../features/settings/schema');
     const general = await import('../features/settings/general');
     const network = await import('../features/settings/network');
+    const { DATE_PRESETS } = await import('../shared/dateRange');
     const labels = [
       ...pages.map((p) => p.label),
       ...shortcutGroups.flatMap((g) => [g.title, ...g.rows.map(([, d]) => d)]),
@@ -34,6 +35,7 @@ describe('texts the page uses', () => {
       ...schema.settingsSchema.flatMap((s) => [s.label, ...Object.values(s.values ?? {})]),
       ...general.featureSwitches.flatMap((f) => [f.title, f.on, f.off, f.turnedOn, f.turnedOff]),
       ...[[true, true], [true, false], [false, true]].flatMap(([c, k]) => Object.values(network.devicesLabel(c, k))),
+      ...DATE_PRESETS.map((p) => p.label),
       ...[null, { running: true }, { error: 'x' }].flatMap((info) => [network.offNote(info).text, network.unavailableReason(info, null).text]),
     ];
     expect(labels.filter((label) => !marathi[label])).toEqual([]);

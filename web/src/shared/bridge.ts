@@ -210,3 +210,11 @@ export const shellUpdater = {
 
 /** The window's close button: the window holds the close back and tells the page. */
 export const kCloseRequested = 'close-requested' satisfies EventName;
+
+// The link opener of the window: addresses open in the system's own program,
+// held by the window to its address scope.
+export const shellOpener = {
+  openUrl: (url: string) => invoke<null>('plugin:opener|open_url', { url }),
+  /** Shows a saved file in the file manager. */
+  reveal: (path: string) => invoke<null>('plugin:opener|reveal_item_in_dir', { paths: [path] }),
+};

@@ -1,5 +1,6 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { api } from './api';
+import { chatModeOf, setChatMode } from './whatsapp';
 
 export type Settings = Readonly<Record<string, string>>;
 
@@ -18,6 +19,7 @@ export function SettingsProvider({ children }: { children: ReactNode }) {
   const reload = useCallback(
     () =>
       api.getSettings().then((answer) => {
+        setChatMode(chatModeOf(answer?.whatsapp_open));
         setSettings(answer ?? {});
         setLoaded(true);
       }),

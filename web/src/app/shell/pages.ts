@@ -19,6 +19,7 @@ import type { PageId } from '../../shared/navigation';
 import { FloorScreen } from '../../features/floor/FloorScreen';
 import { InventoryScreen } from '../../features/inventory/InventoryScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
+import { OrdersScreen } from '../../features/orders/OrdersScreen';
 import { SettingsScreen } from '../../features/settings/SettingsScreen';
 import { TableSetupScreen } from '../../features/tables/TableSetupScreen';
 
@@ -34,7 +35,7 @@ export interface Page {
 /** Main bar first, then the "More" menu, each in this order. */
 export const pages: readonly Page[] = [
   { id: 'floor', label: 'Tables', icon: LayoutGrid, place: 'main', screen: FloorScreen },
-  { id: 'orders', label: 'Orders', icon: Receipt, place: 'main' },
+  { id: 'orders', label: 'Orders', icon: Receipt, place: 'main', screen: OrdersScreen },
   { id: 'kitchen', label: 'Kitchen', icon: ChefHat, place: 'main', screen: KitchenScreen },
   { id: 'customers', label: 'Customers', icon: Users, place: 'main' },
   { id: 'reports', label: 'Reports', icon: BarChart3, place: 'main' },

@@ -200,6 +200,47 @@ describe('billing screen', () => {
     expect(document.querySelector('[role="dialog"]')).toBeNull();
   });
 
+  it('asks to send a settled bill on WhatsApp to the phone typed, and returns to the floor when it ends', async () => {
+    settings = { ...counterSettings, whatsapp_bill: 'ask' };
+    stored = order({ customerPhone: '98765 43210' });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await payMode('4');
+    await press('F4');
+    await act(async () => dialogButton('Rest').click());
+    await act(async () => dialogButton('Settle ₹200.00').click());
+    await settle();
+    // The part payment's end does not close the question that took its place.
+    expect(document.querySelector('[role="dialog"] h2')?.textContent).toBe('Send bill B-7 on WhatsApp?');
+    expect(document.querySelector<HTMLInputElement>('[role="dialog"] input')!.value).toBe('98765 43210');
+    expect(navigated).toEqual([]);
+    await act(async () => dialogButton('Send').click());
+    await settle();
+    const link = new URL(sent('plugin:opener|open_url')[0].args.url as string);
+    expect(link.searchParams.get('phone')).toBe('919876543210');
+    expect(link.searchParams.get('text')).toContain('Bill B-7');
+    expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+
+  it.each([
+    ['an NC bill', { whatsapp_bill: 'ask' }, 'nc'],
+    ['with the question switched off', { whatsapp_bill: 'off' }, 'cash'],
+  ])('never asks about WhatsApp for %s', async (_, over, mode) => {
+    settings = { ...counterSettings, ...over };
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    if (mode === 'nc') {
+      await payMode('6');
+      await press('F4');
+      await typeInto(document.querySelector<HTMLInputElement>('[role="dialog"] input')!, 'Owner guest');
+      await act(async () => dialogButton('Save as NC').click());
+      await settle();
+    } else {
+      await press('F4');
+    }
+    expect(sent('settle_order')).toHaveLength(1);
+    expect(document.body.textContent).not.toContain('on WhatsApp?');
+    expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+
   it('keeps an unsaved new line when a waiter changes the order, and names the waiter', async () => {
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
     await addLassi();

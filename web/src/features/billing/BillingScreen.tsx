@@ -22,6 +22,7 @@ import {
   type OrderType,
   type Variant,
 } from '../../shared/orders';
+import { SendBillDialog } from '../../shared/SendBillDialog';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
@@ -688,7 +689,12 @@ export function BillingScreen({ view }: { view: View }) {
         />
       ) : null}
       {dialog?.kind === 'part' ? (
-        <PartPaymentDialog total={redeem.toPay} onSettle={(payments) => actions().settleParts(payments)} onClose={closeDialog} />
+        <PartPaymentDialog
+          total={redeem.toPay}
+          onSettle={(payments) => actions().settleParts(payments)}
+          // A settlement may already have opened the WhatsApp dialog in its place.
+          onClose={() => setDialog((open) => (open?.kind === 'part' ? null : open))}
+        />
       ) : null}
       {dialog?.kind === 'nc' ? (
         <ReasonDialog
@@ -718,6 +724,16 @@ export function BillingScreen({ view }: { view: View }) {
       ) : null}
       {dialog?.kind === 'split' ? (
         <SplitDialog lines={cart} onCreate={(chosen) => void actions().createSplit(chosen)} onClose={closeDialog} />
+      ) : null}
+      {dialog?.kind === 'whatsapp' ? (
+        <SendBillDialog
+          order={dialog.order}
+          phone={dialog.phone}
+          onDone={() => {
+            closeDialog();
+            leaveTo({ page: 'floor' });
+          }}
+        />
       ) : null}
       {dialog?.kind === 'switch' ? (
         <SwitchTableDialog

@@ -39,7 +39,8 @@ export interface Snapshot {
 export type OpenDialog =
   | null
   | { kind: 'customer' | 'discount' | 'charges' | 'part' | 'nc' | 'cancel' | 'move' | 'merge' | 'split' | 'switch' }
-  | { kind: 'note'; key: string };
+  | { kind: 'note'; key: string }
+  | { kind: 'whatsapp'; order: Order; phone: string };
 
 export interface ActionContext {
   /** The screen as it stands now. */
@@ -151,7 +152,12 @@ export function billingActions(ctx: ActionContext) {
             ? t('Bill {no} saved as NC', { no })
             : t('Bill {no} settled', { no }),
       );
-      backToFloor();
+      // The customer may have the bill on WhatsApp first; the dialog's end returns to the floor.
+      if (kind !== 'nc' && now().settings.whatsapp_bill !== 'off') {
+        setDialog({ kind: 'whatsapp', order: settled, phone: before.customer.phone.trim() });
+      } else {
+        backToFloor();
+      }
     });
     return done;
   };

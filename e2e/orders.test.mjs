@@ -1,0 +1,315 @@
+// The orders list and the order detail in Debian's Chromium against the real
+// program: bills settled at the counter and through the bridge, the day's
+// list with its paid total, an order's detail with a duplicate bill and a KOT
+// reprinted on a loopback printer, and the bill sent on WhatsApp, whose chat
+// address is read where the page hands it to the window's link opener.
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { accessibilityProblems } from './accessibility.mjs';
+import {
+  assert,
+  counterPage,
+  fakePrinter,
+  launchBrowser,
+  ownerPin,
+  pageAddress,
+  shots,
+  smallTapTargets,
+  startProgram,
+  stepRunner,
+} from './harness.mjs';
+
+const billPrinter = await fakePrinter();
+const program = await startProgram();
+const { call } = program;
+await call('save_settings', {
+  settings: {
+    printer_type: 'lan',
+    printer_host: '127.0.0.1',
+    printer_port: String(billPrinter.port),
+    print_kot: '1',
+    restaurant_name: 'Hotel Sai & Sons',
+    whatsapp_bill: 'ask',
+  },
+});
+
+const { url, server } = await pageAddress(program.port, program.token);
+const browser = await launchBrowser();
+const { step, setPage, finish } = stepRunner('orders');
+
+const text = (job) => job.toString('latin1');
+const jobsAfter = (since) => billPrinter.jobs.slice(since).filter((job) => job.length > 0);
+async function jobWith(since, words, ms = 8000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const job = jobsAfter(since).find((candidate) => words.every((word) => text(candidate).includes(word)));
+    if (job) return job;
+    if (Date.now() > until) throw new Error(`no print job with ${words.join(', ')}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+const today = () => {
+  const now = new Date();
+  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
+};
+const itemsByName = new Map((await call('list_items')).map((item) => [item.name, item]));
+const tableIds = new Map((await call('table_status')).map((row) => [row.name, row.id]));
+
+function orderInput(lines, more = {}) {
+  return {
+    orderType: 'dine_in',
+    tableId: null,
+    customerName: '',
+    customerPhone: '',
+    customerAddress: '',
+    pax: 0,
+    note: '',
+    discountType: 'percent',
+    discountValue: 0,
+    couponCode: '',
+    packingCharge: 0,
+    deliveryCharge: 0,
+    tip: 0,
+    waiterId: null,
+    userId: null,
+    items: lines.map(([name, qty]) => {
+      const item = itemsByName.get(name);
+      return { itemId: item.id, name, variantId: null, variantName: '', price: item.price, addons: [], taxRate: item.taxRate, qty, kotQty: 0, note: '' };
+    }),
+    ...more,
+  };
+}
+
+// Settled through the bridge: a dine-in bill with a KOT and a customer, a pick-up bill, and a running order.
+const dineIn = await call('save_order', {
+  input: orderInput([['Paneer Tikka', 1], ['Butter Naan', 2]], { tableId: tableIds.get('T2'), customerName: 'Asha <Patil> & Co #1', customerPhone: '98765 43210' }),
+});
+await call('send_kot', { orderId: dineIn.id });
+// The bill the customer holds: a reprint is its duplicate.
+await call('print_bill', { orderId: dineIn.id });
+const dineInPaid = await call('settle_order', { orderId: dineIn.id, payments: [{ mode: 'cash', amount: dineIn.total }], kind: 'paid', ncReason: '' });
+const pickUp = await call('save_order', { input: orderInput([['Veg Crispy', 1]], { orderType: 'takeaway', customerPhone: '91234 56789' }) });
+await call('settle_order', { orderId: pickUp.id, payments: [{ mode: 'upi', amount: pickUp.total }], kind: 'paid', ncReason: '' });
+const running = await call('save_order', { input: orderInput([['Dal Tadka', 1]], { tableId: tableIds.get('T3') }) });
+
+let page;
+try {
+  const opened = await counterPage(browser);
+  ({ page } = opened);
+  const { pageErrors, typePin } = opened;
+  setPage(page);
+
+  // The window's link opener is not there in headless mode: its calls are caught
+  // here, where the page hands them over, and answered as the window would.
+  const openings = [];
+  await page.route(
+    (address) => address.pathname === '/ipc/' + encodeURIComponent('plugin:opener|open_url'),
+    async (route) => {
+      openings.push(JSON.parse(route.request().postData() ?? '{}').url);
+      await route.fulfill({ status: 200, contentType: 'application/json', body: 'null' });
+    },
+  );
+
+  const banner = page.getByRole('banner');
+  const toasts = page.getByRole('status').and(page.locator('[aria-live="polite"]'));
+  const toast = (words) => toasts.getByText(words).first().waitFor();
+  const dialog = (name) => page.getByRole('dialog', { name });
+  const rows = page.locator('.orders-table tbody tr');
+  const row = (id) => rows.filter({ has: page.getByRole('cell', { name: `#${id}`, exact: true }) });
+  const shoot = async (name) => {
+    await toasts.getByText(/./).first().waitFor({ state: 'detached', timeout: 8000 });
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: join(shots, name) });
+  };
+  const noAccessibilityProblems = async (where) => {
+    const problems = await accessibilityProblems(page);
+    assert(problems === '', `${where}:\n${problems}`);
+  };
+  /** The one chat address opened since `since`, as a URL. */
+  const openedChat = async (since) => {
+    const until = Date.now() + 8000;
+    while (openings.length <= since) {
+      if (Date.now() > until) throw new Error('no chat was opened');
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    assert(openings.length === since + 1, `one chat opened, got ${openings.length - since}`);
+    return new URL(openings[since]);
+  };
+  const expectChat = (link, phone, bill) => {
+    assert(link.origin + link.pathname === 'https://web.whatsapp.com/send', `WhatsApp Web's send address, got ${link.href}`);
+    assert(JSON.stringify([...link.searchParams.keys()]) === '["phone","text"]', `only phone and text, got ${[...link.searchParams.keys()]}`);
+    assert(link.searchParams.get('phone') === phone, `phone ${phone}, got ${link.searchParams.get('phone')}`);
+    const message = link.searchParams.get('text');
+    assert(message.startsWith('*Hotel Sai & Sons*\nBill '), `the restaurant's name stays whole: ${message.slice(0, 40)}`);
+    assert(message.includes(`Bill ${bill} · `), `the bill number in the text: ${message}`);
+    return message;
+  };
+
+  await step('the owner logs in', async () => {
+    await page.goto(url);
+    await page.getByText(/enter your PIN/).waitFor();
+    await typePin(ownerPin);
+    await banner.waitFor();
+  });
+
+  await step('a bill settled at the counter asks to go on WhatsApp and opens the customer’s chat', async () => {
+    await page.getByRole('button', { name: /^T1(?!\d)/ }).click();
+    const search = page.getByRole('textbox', { name: /Search the menu/ });
+    await search.fill('Butter Naan');
+    await search.press('Enter');
+    await page.getByRole('textbox', { name: /Quantity of Butter Naan/ }).waitFor();
+    await page.keyboard.press('F4');
+    const ask = dialog(/^Send bill .+ on WhatsApp\?$/);
+    await ask.waitFor();
+    await noAccessibilityProblems('the WhatsApp question');
+    const send = ask.getByRole('button', { name: 'Send' });
+    assert(await send.isDisabled(), 'Send waits for a number');
+    await ask.getByRole('textbox', { name: "Customer's WhatsApp number" }).fill('098765 00011');
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: join(shots, 'orders-send-bill-en.png') });
+    const since = openings.length;
+    await send.click();
+    await page.getByRole('button', { name: /^T1(?!\d)/ }).waitFor();
+    const t1 = (await call('list_orders', { from: today(), to: today(), status: 'paid' })).find((r) => r.tableName === 'T1');
+    const message = expectChat(await openedChat(since), '919876500011', t1.billNo);
+    assert(message.includes('1 x Butter Naan — '), `the line on the message: ${message}`);
+  });
+
+  await step('the orders list shows today’s orders and the paid total of what it shows', async () => {
+    await banner.getByRole('button', { name: 'Orders' }).click();
+    await page.getByRole('heading', { name: 'Orders' }).waitFor();
+    await row(running.id).waitFor();
+    const listed = await call('list_orders', { from: today(), to: today(), status: null });
+    assert((await rows.count()) === listed.length, `${listed.length} rows, got ${await rows.count()}`);
+    const paid = listed.filter((r) => r.status === 'paid').reduce((sum, r) => sum + r.total, 0);
+    const rupees = new Intl.NumberFormat('en-IN', { minimumFractionDigits: 2 }).format(paid / 100);
+    await page.getByText(`${listed.length} orders · Paid ₹${rupees}`).waitFor();
+    await row(running.id).getByText('Running').waitFor();
+    await row(dineIn.id).getByRole('cell', { name: 'T2', exact: true }).waitFor();
+    await row(pickUp.id).getByRole('cell', { name: 'UPI', exact: true }).waitFor();
+    await shoot('orders-list-en.png');
+    await noAccessibilityProblems('the orders list');
+    const small = (await smallTapTargets(page)).filter((line) => !/^(Lumvaro|Tables|Orders|Kitchen|More|Owner)/.test(line));
+    assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
+  });
+
+  await step('"/" finds the search box; a phone number finds its order; a status asks again', async () => {
+    await page.locator('body').click({ position: { x: 5, y: 400 } });
+    await page.keyboard.press('/');
+    await page.keyboard.type('91234');
+    await page.getByText('1 orders · Paid').waitFor();
+    await row(pickUp.id).waitFor();
+    await page.getByRole('searchbox', { name: 'Search orders' }).fill('');
+    await page.getByRole('combobox', { name: 'Order status' }).selectOption('running');
+    await page.getByText('1 orders · Paid ₹0.00').waitFor();
+    await row(running.id).waitFor();
+    await page.getByRole('combobox', { name: 'Order status' }).selectOption('');
+    await row(dineIn.id).waitFor();
+  });
+
+  await step('the period picker: yesterday has no orders, today brings them back', async () => {
+    await page.getByRole('button', { name: 'Period: Today' }).click();
+    const picker = dialog('Choose a period');
+    await picker.waitFor();
+    await noAccessibilityProblems('the period picker');
+    await page.screenshot({ path: join(shots, 'orders-period-en.png') });
+    await picker.getByRole('button', { name: 'Yesterday' }).click();
+    await page.getByText('No orders for this period').waitFor();
+    assert(await page.getByRole('button', { name: 'Next period' }).isEnabled(), 'a step forward to today');
+    await page.getByRole('button', { name: 'Next period' }).click();
+    await row(dineIn.id).waitFor();
+    assert(await page.getByRole('button', { name: 'Next period' }).isDisabled(), 'no step past today');
+  });
+
+  await step('the order detail shows the lines and payments; Reprint bill prints a duplicate', async () => {
+    await row(dineIn.id).click();
+    const detail = dialog(`Order #${dineIn.id} · ${dineInPaid.billNo}`);
+    await detail.waitFor();
+    await detail.getByText('Dine In · Table T2').waitFor();
+    await detail.getByText(`Cash ₹${new Intl.NumberFormat('en-IN', { minimumFractionDigits: 2 }).format(dineIn.total / 100)}`).waitFor();
+    await detail.getByRole('cell', { name: 'Butter Naan' }).waitFor();
+    assert((await detail.getByRole('button', { name: 'Open in billing' }).count()) === 0, 'a paid order does not open in billing');
+    await shoot('orders-detail-en.png');
+    await noAccessibilityProblems('the order detail');
+    const since = billPrinter.jobs.length;
+    await detail.getByRole('button', { name: 'Reprint bill' }).click();
+    await toast('Duplicate bill sent to printer');
+    const job = await jobWith(since, ['** DUPLICATE **', dineInPaid.billNo, 'Paneer Tikka']);
+    writeFileSync(join(shots, 'orders-duplicate-bill.bin'), job);
+    const stored = await call('get_order', { id: dineIn.id });
+    assert(stored.printCount >= 2, `the print count went up, got ${stored.printCount}`);
+  });
+
+  await step('a KOT of the order prints again', async () => {
+    const detail = dialog(new RegExp(`^Order #${dineIn.id}`));
+    const since = billPrinter.jobs.length;
+    await detail.getByRole('button', { name: /^KOT #\d+ · 2 items$/ }).click();
+    await toast('Sent to printer');
+    const job = await jobWith(since, ['KOT #', 'Butter Naan']);
+    writeFileSync(join(shots, 'orders-kot-reprint.bin'), job);
+  });
+
+  await step('WhatsApp bill from the detail opens the chat with the customer’s number; a name with & stays whole', async () => {
+    const detail = dialog(new RegExp(`^Order #${dineIn.id}`));
+    await detail.getByRole('button', { name: 'WhatsApp bill' }).click();
+    const ask = dialog(`Send bill ${dineInPaid.billNo} on WhatsApp?`);
+    const number = ask.getByRole('textbox', { name: "Customer's WhatsApp number" });
+    assert((await number.inputValue()) === '98765 43210', `the customer's phone, got ${await number.inputValue()}`);
+    const since = openings.length;
+    await page.keyboard.press('Enter');
+    await ask.waitFor({ state: 'detached' });
+    expectChat(await openedChat(since), '919876543210', dineInPaid.billNo);
+    await detail.waitFor();
+    await page.keyboard.press('Escape');
+    await detail.waitFor({ state: 'detached' });
+  });
+
+  await step('a running order opens in billing from its detail', async () => {
+    await row(running.id).focus();
+    await page.keyboard.press('Enter');
+    const detail = dialog(`Order #${running.id}`);
+    await detail.waitFor();
+    assert((await detail.getByRole('button', { name: 'Reprint bill' }).count()) === 0, 'an unbilled order has no reprint');
+    assert((await detail.getByRole('button', { name: 'WhatsApp bill' }).count()) === 0, 'an unbilled order has no WhatsApp bill');
+    await detail.getByRole('button', { name: 'Open in billing' }).click();
+    await page.getByRole('textbox', { name: /Quantity of Dal Tadka/ }).waitFor();
+    await page.getByText('Table T3', { exact: true }).waitFor();
+  });
+
+  await step('in मराठी the list and the detail read in Marathi', async () => {
+    await banner.getByRole('button', { name: /Owner/ }).click();
+    await page.getByRole('menu').getByRole('button', { name: 'मराठी' }).click();
+    await banner.getByRole('button', { name: 'ऑर्डर्स' }).click();
+    await page.getByRole('heading', { name: 'ऑर्डर्स' }).waitFor();
+    await row(dineIn.id).waitFor();
+    await page.getByText(/ऑर्डर्स · भरलेले/).waitFor();
+    await shoot('orders-list-mr.png');
+    await noAccessibilityProblems('the orders list in मराठी');
+    await row(dineIn.id).click();
+    const detail = dialog(`ऑर्डर #${dineIn.id} · ${dineInPaid.billNo}`);
+    await detail.getByRole('button', { name: 'बिल पुन्हा छापा' }).waitFor();
+    await shoot('orders-detail-mr.png');
+    await noAccessibilityProblems('the order detail in मराठी');
+    await detail.getByRole('button', { name: 'WhatsApp वर बिल' }).click();
+    await dialog(`बिल ${dineInPaid.billNo} WhatsApp वर पाठवायचे?`).waitFor();
+    await shoot('orders-send-bill-mr.png');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'कालावधी: आज' }).click();
+    await dialog('कालावधी निवडा').waitFor();
+    await page.screenshot({ path: join(shots, 'orders-period-mr.png') });
+    await page.keyboard.press('Escape');
+  });
+
+  await step('no script errors', async () => {
+    assert(pageErrors.length === 0, pageErrors.join('\n'));
+  });
+} finally {
+  await browser.close();
+  server?.close();
+  await program.stop();
+  await billPrinter.close();
+}
+
+process.exit(finish('orders'));

@@ -1,0 +1,176 @@
+// @vitest-environment jsdom
+import { act } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { User } from '../../shared/api';
+import { EventHubProvider } from '../../shared/eventHub';
+import { makeKot, makeOrder, makeOrderLine } from '../../shared/fixtures';
+import type { View } from '../../shared/navigation';
+import type { Order } from '../../shared/orders';
+import { SessionContext, type Session } from '../../shared/session';
+import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
+import { OrderDetailDialog } from './OrderDetailDialog';
+
+const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' };
+const dom = domRoot();
+
+let stored: Order;
+let calls: Array<[string, CommandArgs]>;
+let opened: View[];
+let closed: number;
+
+const paid = makeOrder({
+  id: 42,
+  status: 'paid',
+  billNo: 'LM-0042',
+  customerName: 'Asha',
+  customerPhone: '98765 43210',
+  subtotal: 46000,
+  discountAmount: 4600,
+  taxAmount: 2070,
+  roundOff: 30,
+  total: 43500,
+  printCount: 1,
+  items: [
+    makeOrderLine({ qty: 2, price: 18000, addons: [{ name: 'Cheese', price: 2000 }], note: 'less spicy' }),
+    makeOrderLine({ id: 2, name: 'Soup', qty: 0, price: 9000 }),
+    makeOrderLine({ id: 3, name: 'Naan', qty: 1, price: 6000 }),
+  ],
+  payments: [
+    { mode: 'cash', amount: 40000 },
+    { mode: 'upi', amount: 3500 },
+  ],
+});
+
+beforeEach(() => {
+  stored = paid;
+  calls = [];
+  opened = [];
+  closed = 0;
+  stubCommands((command, args) => {
+    calls.push([command, args]);
+    switch (command) {
+      case 'get_settings':
+        return { printer_type: 'lan', printer_host: '10.0.0.5', restaurant_name: 'Hotel Sai' };
+      case 'get_order':
+        return stored;
+      case 'list_kots':
+        return [makeKot({ id: 5, kotNo: 3, orderId: 42, items: [{ name: 'Naan', qty: 1, note: '', printerId: null }] })];
+      case 'reprint_bill':
+        stored = { ...stored, printCount: stored.printCount + 1 };
+        return stored;
+      case 'crud_list':
+        return [];
+      case 'plugin:opener|open_url':
+      case 'print_escpos':
+        return null;
+      default:
+        return jsonResponse(`Command ${command} not found`, 400);
+    }
+  });
+});
+
+async function show(session: Session = testSession(owner)) {
+  await dom.render(
+    <SessionContext.Provider value={session}>
+      <EventHubProvider>
+        <OrderDetailDialog id={42} onClose={() => closed++} onOpen={(view) => opened.push(view)} />
+      </EventHubProvider>
+    </SessionContext.Provider>,
+  );
+  await settle();
+  await settle();
+}
+
+const doc = () => dom.container.ownerDocument;
+const dialogs = () => [...doc().querySelectorAll<HTMLElement>('[role="dialog"]')];
+const button = (name: string) =>
+  [...doc().querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent?.replace(/\s+/g, ' ').trim() === name);
+const click = async (element: HTMLElement) => {
+  await act(async () => element.click());
+  await settle();
+  await settle();
+};
+const printed = () => calls.filter(([c]) => c === 'print_escpos');
+const printedText = (i: number) => (printed()[i][1].lines as Array<{ text: string }>).map((l) => l.text).join('\n');
+
+describe('the order detail', () => {
+  it('shows the order with its lines, totals, payments and KOTs', async () => {
+    await show();
+    const text = dialogs()[0].textContent ?? '';
+    expect(doc().querySelector('h2')?.textContent).toBe('Order #42 · LM-0042');
+    expect(text).toContain('Dine In · Table 5');
+    expect(text).toContain('Asha · 98765 43210');
+    expect(text).toContain('Cash ₹400.00, UPI ₹35.00');
+    expect([...doc().querySelectorAll('.order-lines tbody tr')].map((tr) => tr.textContent)).toEqual([
+      'Paneer Tikka+Cheeseless spicy2₹200.00₹400.00',
+      'Naan1₹60.00₹60.00',
+    ]);
+    expect([...doc().querySelectorAll('.order-total-row')].map((r) => r.textContent)).toEqual([
+      'Sub Total₹460.00',
+      'Discount-₹46.00',
+      'GST₹20.70',
+      'Round Off₹0.30',
+      'Total₹435.00',
+    ]);
+    expect(button('Open in billing')).toBeUndefined();
+    expect(button('KOT #3 · 1 items')).toBeDefined();
+  });
+
+  it('reprints the bill as a duplicate after the approval, and shows the answered order', async () => {
+    const approve = vi.fn(async () => owner);
+    await show(testSession(owner, { approve }));
+    await click(button('Reprint bill')!);
+    expect(approve).toHaveBeenCalledWith('reprint', { orderId: 42, amount: 43500, detail: 'LM-0042' });
+    expect(calls.map(([c]) => c)).toContain('reprint_bill');
+    expect(printedText(0)).toContain('** DUPLICATE **');
+    expect(doc().body.textContent).toContain('Duplicate bill sent to printer');
+  });
+
+  it('a refused approval reprints nothing; a denied reprint is not offered', async () => {
+    await show(testSession(owner, { approve: async () => null }));
+    await click(button('Reprint bill')!);
+    expect(calls.map(([c]) => c)).not.toContain('reprint_bill');
+    expect(printed()).toHaveLength(0);
+    await dom.unmount();
+    await show(testSession(owner, { level: (key) => (key === 'reprint' ? 'deny' : 'allow') }));
+    expect(button('Reprint bill')).toBeUndefined();
+    expect(button('WhatsApp bill')).toBeDefined();
+  });
+
+  it('reprints a KOT', async () => {
+    await show();
+    await click(button('KOT #3 · 1 items')!);
+    expect(printedText(0)).toContain('Naan');
+    expect(doc().body.textContent).toContain('Sent to printer');
+  });
+
+  it('a running order without a bill opens in billing and offers neither WhatsApp nor a reprint', async () => {
+    stored = makeOrder({ id: 42, status: 'running', tableId: 3, tableName: '5', items: [makeOrderLine()] });
+    await show();
+    expect(button('WhatsApp bill')).toBeUndefined();
+    expect(button('Reprint bill')).toBeUndefined();
+    await click(button('Open in billing')!);
+    expect(opened).toEqual([{ page: 'billing', orderType: 'dine_in', orderId: 42, tableId: 3, tableName: '5' }]);
+  });
+
+  it('sends the bill on WhatsApp to the customer’s number and goes back to the detail', async () => {
+    await show();
+    await click(button('WhatsApp bill')!);
+    const send = dialogs()[1];
+    expect(send.querySelector('h2')?.textContent).toBe('Send bill LM-0042 on WhatsApp?');
+    const input = send.querySelector('input')!;
+    expect(input.value).toBe('98765 43210');
+    await typeInto(input, '123');
+    expect(button('Send')!.disabled).toBe(true);
+    await typeInto(input, '+91 98765-43210x');
+    expect(input.value).toBe('+91 9876543210');
+    await click(button('Send')!);
+    const opening = calls.find(([c]) => c === 'plugin:opener|open_url')!;
+    const link = new URL(opening[1].url as string);
+    expect(link.origin + link.pathname).toBe('https://web.whatsapp.com/send');
+    expect(link.searchParams.get('phone')).toBe('919876543210');
+    expect(link.searchParams.get('text')).toContain('*Total: ₹435.00*');
+    expect(dialogs()).toHaveLength(1);
+    expect(closed).toBe(0);
+  });
+});

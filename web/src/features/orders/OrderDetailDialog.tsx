@@ -1,0 +1,212 @@
+import { MessageCircle, Printer, SquarePen } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { api } from '../../shared/api';
+import { formatDateTime } from '../../shared/dates';
+import { errorText } from '../../shared/errors';
+import { useEventHub } from '../../shared/eventHub';
+import { useLanguage } from '../../shared/i18n/language';
+import { formatMoney } from '../../shared/money';
+import type { View } from '../../shared/navigation';
+import { addonText, lineLabel, orderTypeLabel, payModeLabel, type Kot, type Order } from '../../shared/orders';
+import { billLines } from '../../shared/print/layouts';
+import { printKot, printLines } from '../../shared/printing';
+import { SendBillDialog } from '../../shared/SendBillDialog';
+import { useSession } from '../../shared/session';
+import { useSettings } from '../../shared/settings';
+import { Dialog } from '../../shared/ui/Dialog';
+import { Button } from '../../shared/ui/controls';
+import { useToast } from '../../shared/ui/toast';
+import { billedLines, detailActions, totalRows } from './orderList';
+import './orders.css';
+
+/**
+ * One order with its lines, totals, payments and KOTs, and what can still be
+ * done with it. Opened from the orders list and from anywhere else that names
+ * an order.
+ */
+export function OrderDetailDialog({ id, onClose, onOpen }: { id: number; onClose: () => void; onOpen: (view: View) => void }) {
+  const { t, lang } = useLanguage();
+  const { settings } = useSettings();
+  const { printers } = useEventHub();
+  const session = useSession();
+  const toast = useToast();
+  const [loaded, setLoaded] = useState<{ id: number; order: Order; kots: Kot[] } | null>(null);
+  const [sending, setSending] = useState(false);
+  const [busy, setBusy] = useState(false);
+
+  useEffect(() => {
+    let current = true;
+    // Both answers or nothing: the dialog never shows an order without its KOTs.
+    Promise.all([api.getOrder(id), api.listKots(id)]).then(
+      ([order, kots]) => {
+        if (current) setLoaded({ id, order, kots: Array.isArray(kots) ? kots : [] });
+      },
+      (error: unknown) => {
+        if (current) toast(errorText(error), 'error');
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [id, toast]);
+
+  const shown = loaded?.id === id ? loaded : null;
+  const order = shown?.order ?? null;
+  const title = order?.billNo ? `${t('Order #{id}', { id })} · ${order.billNo}` : t('Order #{id}', { id });
+
+  const run = async (work: () => Promise<void>) => {
+    if (busy) return;
+    setBusy(true);
+    try {
+      await work();
+    } catch (error) {
+      toast(errorText(error), 'error');
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const reprintBill = (o: Order) =>
+    run(async () => {
+      const approver = await session.approve('reprint', { orderId: o.id, amount: o.total, detail: o.billNo ?? '' });
+      if (!approver) return;
+      const again = await api.reprintBill(o.id);
+      setLoaded((was) => (was && was.id === o.id ? { ...was, order: again } : was));
+      await printLines(billLines(again, settings), settings, { openDrawer: false });
+      toast(t('Duplicate bill sent to printer'), 'ok');
+    });
+
+  const reprintKot = (kot: Kot) =>
+    run(async () => {
+      // Stations that fail print their part on the bill printer; the kitchen still gets it.
+      await printKot(kot, settings, printers);
+      toast(t('Sent to printer'), 'ok');
+    });
+
+  const actions = order ? detailActions(order, session.level('reprint') !== 'deny') : null;
+
+  return (
+    <>
+      <Dialog
+        title={title}
+        onClose={onClose}
+        width="medium"
+        footer={
+          order && actions ? (
+            <div className="order-detail-actions">
+              {actions.openInBilling ? (
+                <Button
+                  onClick={() =>
+                    onOpen({
+                      page: 'billing',
+                      orderType: order.orderType,
+                      orderId: order.id,
+                      tableId: order.tableId ?? undefined,
+                      tableName: order.tableName ?? undefined,
+                    })
+                  }
+                >
+                  <SquarePen size={16} /> {t('Open in billing')}
+                </Button>
+              ) : null}
+              {actions.whatsapp ? (
+                <Button title={t('Opens WhatsApp with the bill typed in; press Send there')} onClick={() => setSending(true)}>
+                  <MessageCircle size={16} /> {t('WhatsApp bill')}
+                </Button>
+              ) : null}
+              {actions.reprint ? (
+                <Button variant="primary" disabled={busy} onClick={() => void reprintBill(order)}>
+                  <Printer size={16} /> {t('Reprint bill')}
+                </Button>
+              ) : null}
+            </div>
+          ) : undefined
+        }
+      >
+        {order && shown ? (
+          <div className="order-detail">
+            <dl className="order-facts">
+              <dt>{t('Type')}</dt>
+              <dd>
+                {t(orderTypeLabel(order.orderType))}
+                {order.tableName ? ` · ${t('Table {name}', { name: order.tableName })}` : ''}
+              </dd>
+              <dt>{t('Created')}</dt>
+              <dd>{formatDateTime(order.createdAt, lang)}</dd>
+              {order.customerName || order.customerPhone ? (
+                <>
+                  <dt>{t('Customer')}</dt>
+                  <dd>{[order.customerName, order.customerPhone].filter(Boolean).join(' · ')}</dd>
+                </>
+              ) : null}
+              {order.status === 'cancelled' ? (
+                <>
+                  <dt>{t('Cancel reason')}</dt>
+                  <dd className="order-cancel-reason">{order.cancelReason}</dd>
+                </>
+              ) : null}
+              {order.payments.length > 0 ? (
+                <>
+                  <dt>{t('Paid by')}</dt>
+                  <dd>{order.payments.map((p) => `${t(payModeLabel(p.mode))} ${formatMoney(p.amount)}`).join(', ')}</dd>
+                </>
+              ) : null}
+            </dl>
+
+            <table className="list order-lines">
+              <thead>
+                <tr>
+                  <th>{t('Item')}</th>
+                  <th className="right">{t('Qty')}</th>
+                  <th className="right">{t('Rate')}</th>
+                  <th className="right">{t('Amount')}</th>
+                </tr>
+              </thead>
+              <tbody>
+                {billedLines(order).map(({ line, rate, amount }) => (
+                  <tr key={line.id}>
+                    <td>
+                      {lineLabel(line)}
+                      {line.addons.length > 0 ? <div className="order-line-note">{addonText(line.addons)}</div> : null}
+                      {line.note ? <div className="order-line-note">{line.note}</div> : null}
+                    </td>
+                    <td className="right">{line.qty}</td>
+                    <td className="right">{formatMoney(rate)}</td>
+                    <td className="right">{formatMoney(amount)}</td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+
+            <div className="order-totals">
+              {totalRows(order).map(([label, amount]) => (
+                <div key={label} className="order-total-row">
+                  <span>{t(label)}</span>
+                  <span>{formatMoney(amount)}</span>
+                </div>
+              ))}
+              <div className="order-total-row order-total-grand">
+                <span>{t('Total')}</span>
+                <span>{formatMoney(order.total)}</span>
+              </div>
+            </div>
+
+            {shown.kots.length > 0 ? (
+              <section className="order-kots" aria-labelledby={`kots-${id}`}>
+                <h3 id={`kots-${id}`}>{t('KOTs')}</h3>
+                <div className="order-kot-buttons">
+                  {shown.kots.map((kot) => (
+                    <Button key={kot.id} disabled={busy} onClick={() => void reprintKot(kot)}>
+                      <Printer size={14} /> {t('KOT #{kotNo} · {n} items', { kotNo: kot.kotNo, n: kot.items.length })}
+                    </Button>
+                  ))}
+                </div>
+              </section>
+            ) : null}
+          </div>
+        ) : null}
+      </Dialog>
+      {sending && order ? <SendBillDialog order={order} phone={order.customerPhone} onDone={() => setSending(false)} /> : null}
+    </>
+  );
+}

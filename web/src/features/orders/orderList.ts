@@ -1,0 +1,79 @@
+// The rules of the orders list and the order detail, apart from React.
+import { isOn, payModeLabel, unitPrice, type Order, type OrderLine, type OrderStatus, type OrderSummary } from '../../shared/orders';
+
+/** The status choices of the list; "All" asks the program for every status, merged orders too. */
+export const statusChoices: ReadonlyArray<readonly [OrderStatus | '', string]> = [
+  ['', 'All status'],
+  ['running', 'Running'],
+  ['printed', 'Printed'],
+  ['paid', 'Paid'],
+  ['cancelled', 'Cancelled'],
+];
+
+export const statusLabels: Readonly<Record<OrderStatus, string>> = {
+  running: 'Running',
+  printed: 'Printed',
+  paid: 'Paid',
+  cancelled: 'Cancelled',
+  merged: 'Merged',
+};
+
+/** Rows whose bill number, customer, phone, table or order number hold the query, ignoring case. */
+export function searchOrders(rows: readonly OrderSummary[], query: string): OrderSummary[] {
+  const q = query.trim().toLowerCase();
+  if (!q) return [...rows];
+  return rows.filter((row) =>
+    [row.billNo, row.customerName, row.customerPhone, row.tableName, String(row.id)].some((field) =>
+      (field ?? '').toLowerCase().includes(q),
+    ),
+  );
+}
+
+/** What the shown rows took in: paid bills only. */
+export function paidTotal(rows: readonly OrderSummary[]): number {
+  return rows.reduce((sum, row) => (row.status === 'paid' ? sum + row.total : sum), 0);
+}
+
+/** The payment column, as an English label for the caller to translate; null when there is none. */
+export function paymentLabel(row: Pick<OrderSummary, 'isNc' | 'isCredit' | 'paymentMode'>): string | null {
+  if (isOn(row.isNc)) return 'NC';
+  if (isOn(row.isCredit)) return 'Credit';
+  return row.paymentMode ? payModeLabel(row.paymentMode) : null;
+}
+
+/** Whom a row is for: the table, else the customer's name, else the phone; null when none. */
+export function whoOf(row: Pick<OrderSummary, 'tableName' | 'customerName' | 'customerPhone'>): string | null {
+  return row.tableName || row.customerName || row.customerPhone || null;
+}
+
+/** The lines a bill shows: those still ordered, with the unit price including add-ons. */
+export function billedLines(order: Order): Array<{ line: OrderLine; rate: number; amount: number }> {
+  return order.items
+    .filter((line) => line.qty > 0)
+    .map((line) => ({ line, rate: unitPrice(line), amount: unitPrice(line) * line.qty }));
+}
+
+/** The totals block: each charge only when it is not zero; the discount counts against the bill. */
+export function totalRows(order: Order): Array<[string, number]> {
+  const rows: Array<[string, number]> = [
+    ['Sub Total', order.subtotal],
+    ['Discount', -order.discountAmount],
+    ['Service Charge', order.serviceCharge],
+    ['GST', order.taxAmount],
+    ['Packing', order.packingCharge],
+    ['Delivery', order.deliveryCharge],
+    ['Round Off', order.roundOff],
+    ['Tip', order.tip],
+  ];
+  return rows.filter(([, amount]) => amount !== 0);
+}
+
+/** What the order detail offers for an order. */
+export function detailActions(order: Order, canReprint: boolean) {
+  const billed = !!order.billNo;
+  return {
+    openInBilling: order.status === 'running' || order.status === 'printed',
+    whatsapp: billed,
+    reprint: billed && canReprint,
+  };
+}
