@@ -1,6 +1,7 @@
 import { Plus } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
+import { firstOfMonth } from '../../shared/dateRange';
 import { localDate } from '../../shared/dates';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
@@ -8,19 +9,15 @@ import { LoadSequence, listOf } from '../../shared/newest';
 import type { Purchase, StockItem, VendorDue } from '../../shared/records';
 import { useAction } from '../../shared/ui/action';
 import { Button, ListTable } from '../../shared/ui/controls';
+import { DateRangePicker } from '../../shared/ui/DateRangePicker';
 import { PayVendorDialog } from './PayVendorDialog';
-import { PeriodPicker } from './PeriodPicker';
 import { PurchaseDialog } from './PurchaseDialog';
-
-function monthStart(now: Date = new Date()): string {
-  return `${localDate(now).slice(0, 8)}01`;
-}
 
 /** What was bought in a period, and what is still owed on it. */
 export function PurchasesTab({ stock, vendors, onChange }: { stock: StockItem[]; vendors: VendorDue[]; onChange: () => Promise<void> }) {
   const t = useT();
   const run = useAction();
-  const [period, setPeriod] = useState(() => ({ from: monthStart(), to: localDate() }));
+  const [period, setPeriod] = useState(() => ({ from: firstOfMonth(localDate()), to: localDate() }));
   const [rows, setRows] = useState<Purchase[]>([]);
   const [open, setOpen] = useState<{ kind: 'new' } | { kind: 'pay'; purchase: Purchase } | null>(null);
   const loads = useRef(new LoadSequence());
@@ -45,7 +42,7 @@ export function PurchasesTab({ stock, vendors, onChange }: { stock: StockItem[];
   return (
     <>
       <div className="inventory-tools">
-        <PeriodPicker from={period.from} to={period.to} onChange={(from, to) => setPeriod({ from, to })} />
+        <DateRangePicker from={period.from} to={period.to} onChange={(from, to) => setPeriod({ from, to })} />
         <span className="inventory-sum">
           {t('Total')} <strong>{formatMoney(total)}</strong> · {t('Unpaid')} <strong className="inventory-brand">{formatMoney(unpaid)}</strong>
         </span>

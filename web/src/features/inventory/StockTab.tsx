@@ -1,14 +1,14 @@
 import { AlertTriangle, Download, History, Plus, SlidersHorizontal } from 'lucide-react';
 import { useState } from 'react';
+import { saveCsv } from '../../shared/csv';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import type { StockItem } from '../../shared/records';
 import { useAction } from '../../shared/ui/action';
 import { Button, Empty, ListTable, StatCard } from '../../shared/ui/controls';
 import { AdjustStockDialog } from './AdjustStockDialog';
-import { saveStockCsv } from './exportStock';
 import { HistoryDialog } from './HistoryDialog';
-import { formatQty, isLow, rowValue, stockValue } from './inventory';
+import { formatQty, isLow, rowValue, stockCsvHeader, stockCsvRows, stockValue } from './inventory';
 import { StockItemDialog } from './StockItemDialog';
 
 type Open = { kind: 'edit'; item?: StockItem } | { kind: 'adjust'; item: StockItem } | { kind: 'history'; item: StockItem };
@@ -29,7 +29,7 @@ export function StockTab({ items, loaded, onChange }: { items: StockItem[]; load
         <StatCard label={t('Stock value')} value={formatMoney(stockValue(items))} />
       </div>
       <div className="inventory-tools">
-        <Button onClick={() => run(() => saveStockCsv(items), t('Saved to Documents/Lumvaro Exports'))}>
+        <Button onClick={() => run(() => saveCsv('stock', stockCsvHeader, stockCsvRows(items)), t('Saved to Documents/Lumvaro Exports'))}>
           <Download size={16} aria-hidden />
           {t('Export')}
         </Button>

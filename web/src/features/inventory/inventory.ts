@@ -1,6 +1,7 @@
 // The rules of the inventory screen: stock levels and value, food cost and the
 // drafts its dialogs edit. Quantities are reals; money is whole paise.
 import type { Item } from '../../shared/orders';
+import { csvMoney } from '../../shared/csv';
 import { roundHalfAway, toPaise } from '../../shared/money';
 import type { PurchaseLine, RecipeLine, StockItem, StockRecord, Vendor, VendorDue } from '../../shared/records';
 
@@ -30,11 +31,6 @@ export function formatQty(qty: number): string {
   return String(rounded === 0 ? 0 : rounded);
 }
 
-/** Rupees with two decimals, as files carry money. */
-export function csvRupees(paise: number): string {
-  return (paise / 100).toFixed(2);
-}
-
 export const stockCsvHeader = ['Item', 'Unit', 'Qty', 'Min', 'Cost/unit', 'Value'];
 
 /**
@@ -47,8 +43,8 @@ export function stockCsvRows(items: readonly StockItem[]): string[][] {
     item.unit,
     formatQty(item.qty),
     String(item.minQty),
-    csvRupees(item.cost),
-    csvRupees(roundHalfAway(item.qty * item.cost)),
+    csvMoney(item.cost),
+    csvMoney(roundHalfAway(item.qty * item.cost)),
   ]);
 }
 

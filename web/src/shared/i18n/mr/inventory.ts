@@ -50,8 +50,6 @@ export const inventory: Dictionary = {
   'Pay vendor': 'विक्रेत्याला पैसे द्या',
   'Pay {amount}': '{amount} द्या',
   'Amount (due {amount})': 'रक्कम (बाकी {amount})',
-  From: 'पासून',
-  To: 'पर्यंत',
   'Purchase saved, stock updated': 'खरेदी जतन केली, स्टॉक अद्ययावत केला',
   'New purchase': 'नवी खरेदी',
   'Save purchase': 'खरेदी जतन करा',
