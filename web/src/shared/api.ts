@@ -24,7 +24,10 @@ import type {
 } from './orders';
 import type { DayClose, DaySummary, PrintLine, SalesReport } from './print/layouts';
 import type {
+  CustomerOrder,
+  Due,
   LanInfo,
+  LoyaltyMove,
   Printer,
   Purchase,
   PurchaseLine,
@@ -133,14 +136,14 @@ export const api = {
   /** Answers null for a phone nobody has. */
   findCustomer: (phone: string) => call<Customer | null>('find_customer', { phone }),
   listCustomers: (query: string) => call<Customer[]>('list_customers', { query }),
-  customerOrders: (customerId: number) => call<Row[]>('customer_orders', { customerId }),
-  listDues: () => call<Row[]>('list_dues'),
+  customerOrders: (customerId: number) => call<CustomerOrder[]>('customer_orders', { customerId }),
+  listDues: () => call<Due[]>('list_dues'),
   receiveDue: (orderId: number, mode: string, amount: number) =>
     call<null>('receive_due', { orderId, mode, amount }),
   /** Answers the new balance. */
   adjustPoints: (customerId: number, points: number, note: string) =>
     call<number>('adjust_points', { customerId, points, note }),
-  loyaltyHistory: (customerId: number) => call<Row[]>('loyalty_history', { customerId }),
+  loyaltyHistory: (customerId: number) => call<LoyaltyMove[]>('loyalty_history', { customerId }),
 
   // Printing
   listPrinters: () => call<string[]>('list_printers'),

@@ -107,3 +107,39 @@ export interface StockRecord {
   minQty: number;
   cost: number;
 }
+
+/** A bill given on credit with something still to receive, as `list_dues` answers it. */
+export interface Due {
+  id: number;
+  billNo: string | null;
+  total: number;
+  creditPaid: number;
+  due: number;
+  settledAt: string | null;
+  customerId: number | null;
+  customerName: string | null;
+  customerPhone: string | null;
+}
+
+/** One of the customer's orders, newest first. */
+export interface CustomerOrder {
+  id: number;
+  billNo: string | null;
+  orderType: string;
+  status: string;
+  total: number;
+  paymentMode: string | null;
+  isCredit: number | boolean;
+  creditPaid: number;
+  createdAt: string;
+}
+
+/** One loyalty move: earned or added above 0, redeemed or removed below. */
+export interface LoyaltyMove {
+  id: number;
+  points: number;
+  kind: string;
+  note: string;
+  createdAt: string;
+  billNo: string | null;
+}

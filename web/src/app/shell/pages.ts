@@ -16,6 +16,7 @@ import {
 } from 'lucide-react';
 import type { ComponentType } from 'react';
 import type { PageId } from '../../shared/navigation';
+import { CustomersScreen } from '../../features/customers/CustomersScreen';
 import { FloorScreen } from '../../features/floor/FloorScreen';
 import { InventoryScreen } from '../../features/inventory/InventoryScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
@@ -37,7 +38,7 @@ export const pages: readonly Page[] = [
   { id: 'floor', label: 'Tables', icon: LayoutGrid, place: 'main', screen: FloorScreen },
   { id: 'orders', label: 'Orders', icon: Receipt, place: 'main', screen: OrdersScreen },
   { id: 'kitchen', label: 'Kitchen', icon: ChefHat, place: 'main', screen: KitchenScreen },
-  { id: 'customers', label: 'Customers', icon: Users, place: 'main' },
+  { id: 'customers', label: 'Customers', icon: Users, place: 'main', screen: CustomersScreen },
   { id: 'reports', label: 'Reports', icon: BarChart3, place: 'main' },
   { id: 'dayclose', label: 'Day Close', icon: Wallet, place: 'more' },
   { id: 'expenses', label: 'Expenses', icon: ClipboardList, place: 'more' },

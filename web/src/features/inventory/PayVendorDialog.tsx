@@ -1,12 +1,11 @@
 import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
-import { formatMoney, toPaise } from '../../shared/money';
+import { formatMoney, toPaise, withinDue } from '../../shared/money';
 import type { Purchase } from '../../shared/records';
 import { useAction } from '../../shared/ui/action';
 import { DialogButtons, Field, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
-import { withinDue } from './inventory';
 
 /** A later payment against a purchase bought on credit. */
 export function PayVendorDialog({ purchase, onDone, onClose }: { purchase: Purchase; onDone: () => Promise<void>; onClose: () => void }) {

@@ -150,11 +150,6 @@ export function paidNow(paidText: string, total: number): number {
   return Math.max(0, Math.min(total, toPaise(paidText)));
 }
 
-/** An amount typed against a due: above 0 and not above it. */
-export function withinDue(amount: number, due: number): boolean {
-  return amount > 0 && amount <= due;
-}
-
 /** What the vendor dialog edits; a stored vendor starts with every stored field. */
 export function vendorDraft(row: VendorDue | undefined, stored: readonly Vendor[]): Vendor {
   const full = row ? stored.find((v) => v.id === row.id) : undefined;

@@ -1,6 +1,7 @@
 import type { Dictionary } from './translate';
 import { billing } from './mr/billing';
 import { common } from './mr/common';
+import { customers } from './mr/customers';
 import { inventory } from './mr/inventory';
 import { keyboard } from './mr/keyboard';
 import { manage } from './mr/manage';
@@ -14,6 +15,7 @@ import { desktop } from './mr/desktop';
 export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/billing', billing],
   ['mr/common', common],
+  ['mr/customers', customers],
   ['mr/inventory', inventory],
   ['mr/keyboard', keyboard],
   ['mr/manage', manage],
