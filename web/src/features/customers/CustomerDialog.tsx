@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { formatDateTime } from '../../shared/dates';
 import { useLanguage } from '../../shared/i18n/language';
+import { capitalised } from '../../shared/i18n/translate';
 import { formatMoney } from '../../shared/money';
 import { listOf } from '../../shared/newest';
 import { orderTypeLabel, payModeLabel, type Customer } from '../../shared/orders';
@@ -15,7 +16,7 @@ import { useToast } from '../../shared/ui/toast';
 import { errorText } from '../../shared/errors';
 import { openWhatsApp, whatsappNumber } from '../../shared/whatsapp';
 import { AdjustPointsDialog } from './AdjustPointsDialog';
-import { messageText, moveKinds, phoneTyped, statusWord, templates, type TemplateId } from './customers';
+import { messageText, moveKinds, phoneTyped, templates, type TemplateId } from './customers';
 
 /** One customer: details, what they spent and owe, their points, a WhatsApp note, and their orders. */
 export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Customer; toMessage: boolean; onClose: () => void }) {
@@ -203,7 +204,7 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
                 formatDateTime(order.createdAt, lang),
                 order.status === 'paid'
                   ? t(payModeLabel(order.paymentMode ?? ''))
-                  : t(statusWord(order.status)),
+                  : t(capitalised(order.status)),
                 formatMoney(order.total),
               ],
             }))}

@@ -11,11 +11,6 @@ export function dueTotal(dues: readonly Pick<Due, 'due'>[]): number {
 
 export const moveKinds: Readonly<Record<string, string>> = { earn: 'Earned', redeem: 'Redeemed', adjust: 'Adjusted' };
 
-/** An order's status as a word with a capital initial: "running" reads "Running". */
-export function statusWord(status: string): string {
-  return status ? status[0].toUpperCase() + status.slice(1) : status;
-}
-
 /** The change an adjustment makes: whole points, signed by the choice of add or remove; 0 when empty. */
 export function pointsChange(sign: 1 | -1, typed: string): number {
   const value = Number(typed);

@@ -2,11 +2,12 @@ import { useEffect, useState } from 'react';
 import { api } from '../../shared/api';
 import { formatDateTime } from '../../shared/dates';
 import { useLanguage } from '../../shared/i18n/language';
+import { capitalised } from '../../shared/i18n/translate';
 import { listOf } from '../../shared/newest';
 import type { StockItem, StockMove } from '../../shared/records';
 import { Empty, ListTable } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
-import { formatQty, reasonWord } from './inventory';
+import { formatQty } from './inventory';
 
 /** The journal of one stock item, newest first. A failed load shows an empty journal. */
 export function HistoryDialog({ item, onClose }: { item: StockItem; onClose: () => void }) {
@@ -35,7 +36,7 @@ export function HistoryDialog({ item, onClose }: { item: StockItem; onClose: () 
             key: move.id,
             cells: [
               formatDateTime(move.createdAt, lang),
-              `${t(reasonWord(move.reason))}${move.refId != null ? ` #${move.refId}` : ''}`,
+              `${t(capitalised(move.reason))}${move.refId != null ? ` #${move.refId}` : ''}`,
               <span className={move.qty < 0 ? 'inventory-brand' : 'inventory-veg'}>
                 {move.qty > 0 ? '+' : ''}
                 {formatQty(move.qty)} {item.unit}

@@ -161,8 +161,3 @@ export function vendorDraft(row: VendorDue | undefined, stored: readonly Vendor[
     address: full?.address ?? '',
   };
 }
-
-/** A journal reason as a word with a capital initial: "sale" reads "Sale". */
-export function reasonWord(reason: string): string {
-  return reason ? reason[0].toUpperCase() + reason.slice(1) : reason;
-}
