@@ -6,6 +6,8 @@ import { accessibilityProblems } from './accessibility.mjs';
 import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
 
 const program = await startProgram();
+// The counter goes straight back to the floor after the sale: this run is about the stock, not the bill's message.
+await program.call('save_settings', { settings: { whatsapp_bill: 'off' } });
 const { url, server } = await pageAddress(program.port, program.token);
 const browser = await launchBrowser();
 const { step, setPage, finish } = stepRunner('inventory');
