@@ -105,6 +105,24 @@ try {
     }
   });
 
+  await step("an area's markup reaches the billing screen's prices", async () => {
+    const dal = (await program.call('list_items')).find((item) => item.name === 'Dal Tadka');
+    const priceOn = async (tableName) => {
+      await page.getByRole('button', { name: new RegExp(`^${tableName}(?!\\d)`) }).click();
+      const search = page.getByRole('textbox', { name: 'Search the menu' });
+      await search.fill('Dal Tadka');
+      const price = await page.locator('[data-menu-tile]').filter({ hasText: 'Dal Tadka' }).locator('.menu-tile-price').textContent();
+      await search.fill('');
+      await page.getByRole('button', { name: /Back to tables/ }).click();
+      return price;
+    };
+    const rupees = (paise) => `₹${(paise / 100).toFixed(2)}`;
+    const rooftop = await priceOn('R1');
+    assert(rooftop === rupees(dal.price + 1000), `Rooftop (+₹10) sells Dal Tadka at ${rooftop}, not ${rupees(dal.price + 1000)}`);
+    const patio = await priceOn('P1');
+    assert(patio === rupees(dal.price), `Patio (menu price) sells Dal Tadka at ${patio}`);
+  });
+
   await step('an area whose table holds a printed bill is not deleted', async () => {
     const [tables, items] = await Promise.all([program.call('list_tables'), program.call('list_items')]);
     const table = tables.find((t) => t.name === 'R1');

@@ -5,6 +5,12 @@ import { defineConfig } from 'vitest/config';
 // script and one style sheet, fonts as separate files.
 export default defineConfig({
   base: '/',
+  // The online service's built-in address is a value of the build; a release
+  // build (LUMVARO_RELEASE=1) also refuses a plain-http service on localhost.
+  define: {
+    __LUMVARO_SERVICE_URL__: JSON.stringify(process.env.LUMVARO_SERVICE_URL || 'https://cloud.lumvaro.in'),
+    __LUMVARO_LOCAL_SERVICE__: JSON.stringify(process.env.LUMVARO_RELEASE !== '1'),
+  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -8,11 +8,13 @@ import { ToastProvider } from '../shared/ui/toast';
 import { CloseGuard } from './CloseGuard';
 import { ErrorBoundary } from './ErrorBoundary';
 import { KotPrintListener } from './KotPrintListener';
+import { OnlineServiceProvider } from './OnlineServiceProvider';
 import { SessionProvider } from './SessionProvider';
 import { AppShell } from './shell/AppShell';
 
 /**
- * Blank until the settings are in; then the PIN screen until someone logs in,
+ * Blank until the settings are in; then the online service's cycle starts, and
+ * the PIN screen shows until someone logs in,
  * then the event hub, the update flow and the shell. The first-run wizard is not part of the
  * page yet, so the PIN screen comes whatever `setup_done` says.
  */
@@ -21,14 +23,16 @@ function PageContent() {
   const { lang } = useLanguage();
   if (!loaded) return <div className="blank" />;
   return (
-    <SessionProvider>
-      <EventHubProvider>
-        <UpdateProvider>
-          {/* A new language rebuilds the shell: it starts again on its first screen. */}
-          <AppShell key={lang} />
-        </UpdateProvider>
-      </EventHubProvider>
-    </SessionProvider>
+    <OnlineServiceProvider>
+      <SessionProvider>
+        <EventHubProvider>
+          <UpdateProvider>
+            {/* A new language rebuilds the shell: it starts again on its first screen. */}
+            <AppShell key={lang} />
+          </UpdateProvider>
+        </EventHubProvider>
+      </SessionProvider>
+    </OnlineServiceProvider>
   );
 }
 

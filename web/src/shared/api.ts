@@ -39,7 +39,18 @@ import type {
   Vendor,
   VendorDue,
 } from './records';
+import type { ImportMode, ImportResult, ImportRow } from './menuimport/menuCsv';
 export type Role = 'owner' | 'manager' | 'cashier' | 'captain';
+
+/** One backup file, newest first in `list_backups`. */
+export interface BackupEntry {
+  path: string;
+  name: string;
+  /** Bytes. */
+  size: number;
+  /** Unix seconds. */
+  modified: number;
+}
 
 export interface User {
   id: number;
@@ -74,7 +85,7 @@ export const api = {
   // Settings, backups and diagnostics
   getSettings: () => call<Record<string, string>>('get_settings'),
   saveSettings: (settings: Record<string, string>) => call<null>('save_settings', { settings }),
-  listBackups: () => call<Row[]>('list_backups'),
+  listBackups: () => call<BackupEntry[]>('list_backups'),
   /** Answers the restaurant name of the restored data. */
   restoreBackup: (path: string) => call<string>('restore_backup', { path }),
   /** Answers the path of the new backup file. */
@@ -107,7 +118,7 @@ export const api = {
   saveItem: (item: Item) => call<null>('save_item', { item }),
   deleteItem: (id: number) => call<null>('delete_item', { id }),
   setSpecial: (itemId: number, on: boolean) => call<null>('set_special', { itemId, on }),
-  importMenu: (rows: Row[], mode: string) => call<Row>('import_menu', { rows, mode }),
+  importMenu: (rows: ImportRow[], mode: ImportMode) => call<ImportResult>('import_menu', { rows, mode }),
   /** Answers how many dining tables it made. */
   setupTables: (areas: Row[]) => call<number>('setup_tables', { areas }),
   clearMenu: () => call<null>('clear_menu'),

@@ -21,6 +21,7 @@ import { FloorScreen } from '../../features/floor/FloorScreen';
 import { InventoryScreen } from '../../features/inventory/InventoryScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
 import { OrdersScreen } from '../../features/orders/OrdersScreen';
+import { MenuImportScreen } from '../../features/menuimport/MenuImportScreen';
 import { SettingsScreen } from '../../features/settings/SettingsScreen';
 import { TableSetupScreen } from '../../features/tables/TableSetupScreen';
 
@@ -43,7 +44,7 @@ export const pages: readonly Page[] = [
   { id: 'dayclose', label: 'Day Close', icon: Wallet, place: 'more' },
   { id: 'expenses', label: 'Expenses', icon: ClipboardList, place: 'more' },
   { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more' },
-  { id: 'menu', label: 'Menu', icon: BookOpen, place: 'more' },
+  { id: 'menu', label: 'Menu', icon: BookOpen, place: 'more', screen: MenuImportScreen },
   { id: 'inventory', label: 'Inventory', icon: Package, place: 'more', screen: InventoryScreen },
   { id: 'tables', label: 'Table Setup', icon: SquareStack, place: 'more', screen: TableSetupScreen },
   { id: 'staff', label: 'Staff', icon: UserCog, place: 'more' },

@@ -6,6 +6,7 @@ import { useSession } from '../../shared/session';
 import { useFeatures, useSettings, type Settings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { Button, PageTitle, TabBar, type Tab } from '../../shared/ui/controls';
+import { BackupTab } from './BackupTab';
 import { BillingTab } from './BillingTab';
 import { DevicesTab } from './DevicesTab';
 import { featureSwitches } from './general';
@@ -17,7 +18,7 @@ import { PrintersTab } from './PrintersTab';
 import { changedValues, changeList, rebaseForm } from './schema';
 import './settings.css';
 
-type TabId = 'general' | 'billing' | 'printers' | 'devices';
+type TabId = 'general' | 'billing' | 'printers' | 'devices' | 'backup';
 
 /** The owner's configuration: each card saves its own changes; leaving asks about the rest. */
 export function SettingsScreen() {
@@ -78,6 +79,7 @@ export function SettingsScreen() {
   if (canDo('settings.billing')) tabs.push({ id: 'billing', label: t('Billing & offers') });
   if (canDo('settings.printers')) tabs.push({ id: 'printers', label: t('Printers') });
   if ((captain || kot) && canDo('settings.devices')) tabs.push({ id: 'devices', label: t(devicesLabel(captain, kot).tab) });
+  if (canDo('settings.backup')) tabs.push({ id: 'backup', label: t('Backup') });
   const current = tabs.some((x) => x.id === tab) ? tab : 'general';
 
   return (
@@ -99,6 +101,7 @@ export function SettingsScreen() {
         {current === 'billing' ? <BillingTab settings={cards} /> : null}
         {current === 'printers' ? <PrintersTab settings={cards} /> : null}
         {current === 'devices' ? <DevicesTab settings={cards} /> : null}
+        {current === 'backup' ? <BackupTab settings={cards} /> : null}
       </div>
       {leaving ? (
         <LeaveDialog

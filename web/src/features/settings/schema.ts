@@ -103,6 +103,8 @@ export const sections = {
   whatsapp: ['whatsapp_bill', 'whatsapp_open', 'feedback_enabled', 'whatsapp_link', 'whatsapp_image'],
   printer: ['printer_type', 'printer_name', 'printer_status_check', 'printer_host', 'printer_port', 'paper_width', 'print_kot'],
   server: ['lan_enabled', 'lan_port'],
+  backup: ['auto_backup', 'backup_dir', 'backup_keep'],
+  cloud: ['cloud_backup'],
 } as const satisfies Record<string, readonly string[]>;
 export type SectionId = keyof typeof sections;
 

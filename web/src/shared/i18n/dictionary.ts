@@ -1,10 +1,12 @@
 import type { Dictionary } from './translate';
+import { backup } from './mr/backup';
 import { billing } from './mr/billing';
 import { common } from './mr/common';
 import { customers } from './mr/customers';
 import { inventory } from './mr/inventory';
 import { keyboard } from './mr/keyboard';
 import { manage } from './mr/manage';
+import { menuimport } from './mr/menuimport';
 import { operations } from './mr/operations';
 import { setup } from './mr/setup';
 import { shell } from './mr/shell';
@@ -13,12 +15,14 @@ import { desktop } from './mr/desktop';
 
 /** The module dictionaries in merge order; a later one's entry replaces an earlier one's. */
 export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
+  ['mr/backup', backup],
   ['mr/billing', billing],
   ['mr/common', common],
   ['mr/customers', customers],
   ['mr/inventory', inventory],
   ['mr/keyboard', keyboard],
   ['mr/manage', manage],
+  ['mr/menuimport', menuimport],
   ['mr/operations', operations],
   ['mr/setup', setup],
   ['mr/shell', shell],

@@ -1,0 +1,90 @@
+// @vitest-environment jsdom
+import { act } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { domRoot, jsonResponse, settle, typeInto } from '../testing';
+import { CloudBackupPanel } from './CloudBackupPanel';
+
+const dom = domRoot();
+let settings: Record<string, string>;
+let saved: unknown[];
+let restoredWith: Uint8Array[];
+let listAnswer: () => Response;
+
+const kFile = new Uint8Array([0x4c, 0x56, 1, 2, 3]);
+
+beforeEach(() => {
+  settings = { service_url: 'https://svc.example.in', cloud_backup_last: '2026-12-14 21:00:00' };
+  saved = [];
+  restoredWith = [];
+  listAnswer = () => jsonResponse([{ date: '2026-12-14', uploaded: '2026-12-14T15:30:00Z', size: 204_800, outlet: 'Green Leaf' }]);
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async (url: string, init: RequestInit) => {
+      if (url === '/ipc/get_settings') return jsonResponse(settings);
+      if (url === '/ipc/save_settings') {
+        const { settings: values } = JSON.parse(new TextDecoder().decode(init.body as Uint8Array));
+        saved.push(values);
+        settings = { ...settings, ...values };
+        return jsonResponse(null);
+      }
+      if (url === '/ipc/cloud_restore') {
+        restoredWith.push(new Uint8Array(init.body as Uint8Array));
+        return jsonResponse('Green Leaf');
+      }
+      if (url === 'https://svc.example.in/api/backup/list') return listAnswer();
+      if (url === 'https://svc.example.in/api/backup/download') return new Response(kFile, { status: 200 });
+      return jsonResponse(null);
+    }),
+  );
+});
+
+const text = () => dom.container.textContent ?? '';
+const button = (name: string | RegExp) =>
+  [...dom.container.querySelectorAll('button')].find((b) => {
+    const label = b.getAttribute('aria-label') ?? b.textContent?.trim() ?? '';
+    return typeof name === 'string' ? label === name : name.test(label);
+  });
+const click = async (name: string | RegExp) => {
+  await act(async () => button(name)!.click());
+  await settle();
+};
+
+describe('the cloud backup panel', () => {
+  it('asks for the account key, saves it trimmed, forgets what was typed and lists the backups', async () => {
+    await dom.render(<CloudBackupPanel setup={false} onRestored={() => {}} />);
+    await settle();
+    expect(text()).toContain('Enter the account key first.');
+    const field = dom.container.querySelector<HTMLInputElement>('input[type="password"]')!;
+    await typeInto(field, '  acct-42  ');
+    await click('Save key');
+    expect(saved).toEqual([{ account_key: 'acct-42' }]);
+    expect(dom.container.querySelector('input[type="password"]')).toBeNull();
+    expect(text()).not.toContain('acct-42');
+    expect(text()).toContain('Mon, 14 Dec');
+    expect(text()).toContain('200 KB · Green Leaf');
+    expect(text()).toContain('Last cloud backup: 2026-12-14 21:00:00');
+  });
+
+  it("shows a refused list's own text and no rows", async () => {
+    settings.account_key = 'acct-42';
+    listAnswer = () => jsonResponse({ error: 'This account is paused.' }, 403);
+    await dom.render(<CloudBackupPanel setup={false} onRestored={() => {}} />);
+    await settle();
+    expect(text()).toContain('This account is paused.');
+    expect(button(/^Restore the backup from /)).toBeUndefined();
+  });
+
+  it('in the set-up wizard: no upload, the short question, and the downloaded bytes go to the program unchanged', async () => {
+    settings.account_key = 'acct-42';
+    const onRestored = vi.fn();
+    await dom.render(<CloudBackupPanel setup onRestored={onRestored} />);
+    await settle();
+    expect(button('Back up to cloud now')).toBeUndefined();
+    await click(/^Restore the backup from /);
+    expect(text()).toMatch(/Restore the backup from Mon, 14 Dec,? 2026\?/);
+    expect(text()).not.toContain('Replace ALL data');
+    await click('Yes, restore');
+    expect(restoredWith).toEqual([kFile]);
+    expect(onRestored).toHaveBeenCalledWith('Green Leaf');
+  });
+});

@@ -1,0 +1,142 @@
+// @vitest-environment jsdom
+import { act } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../testing';
+import type { ImportResult } from './menuCsv';
+import { MenuImportButton } from './MenuImportButton';
+import { MenuImportDialog } from './MenuImportDialog';
+
+const kFile = [
+  'category,item,size,price,veg,gst',
+  'Starters,Paneer Tikka,,260,veg,5',
+  'Starters,Chicken Lollipop,,300,nonveg,5',
+  'Starters,Veg Crispy,,ask,veg,5',
+  'Soups,Tomato Soup,,120,veg,5',
+].join('\n');
+
+let calls: Array<[string, CommandArgs]>;
+let answer: ImportResult | Error;
+const dom = domRoot();
+
+beforeEach(() => {
+  calls = [];
+  answer = { categoriesCreated: 1, itemsCreated: 2, itemsUpdated: 1, itemsSkipped: 0, itemsRemoved: 0 };
+  stubCommands((command, args) => {
+    calls.push([command, args]);
+    if (command === 'get_settings') return {};
+    if (command === 'import_menu') {
+      if (answer instanceof Error) throw answer;
+      return answer;
+    }
+    if (command === 'backup_database') return '/backups/lumvaro-1.db';
+    return null;
+  });
+});
+
+const doc = () => dom.container.ownerDocument;
+const dialog = () => doc().querySelector<HTMLElement>('[role="dialog"]');
+const buttonNamed = (pattern: RegExp) =>
+  [...doc().querySelectorAll<HTMLButtonElement>('button')].find((b) => pattern.test(b.getAttribute('aria-label') ?? b.textContent ?? ''));
+const importButton = () => buttonNamed(/^Import \d+ rows?$/)!;
+const radio = (name: string) =>
+  [...doc().querySelectorAll<HTMLLabelElement>('label.menuimport-mode')].find((l) => l.textContent?.includes(name))!.querySelector('input')!;
+const skipBox = () => doc().querySelector<HTMLInputElement>('.menuimport-skip input')!;
+const toasts = () => [...doc().querySelectorAll('.toast')].map((t) => t.textContent);
+const sent = () => calls.filter(([c]) => c !== 'get_settings').map(([c]) => c);
+const click = async (element: HTMLElement) => {
+  await act(async () => element.click());
+  await settle();
+};
+
+async function open(existing: Array<{ name: string }>, text = kFile) {
+  const onDone = vi.fn();
+  const onClose = vi.fn();
+  await dom.render(<MenuImportDialog fileName="menu.csv" content={{ ok: true, text }} existing={existing} onClose={onClose} onDone={onDone} />);
+  await settle();
+  return { onDone, onClose };
+}
+
+describe('the menu import dialog', () => {
+  it('previews the file: counts, what exists, the problem row and each entry status', async () => {
+    await open([{ name: 'paneer tikka' }]);
+    expect(dialog()!.getAttribute('aria-labelledby')).toBeTruthy();
+    const chips = [...doc().querySelectorAll('.menuimport-chip')].map((c) => c.textContent);
+    expect(chips).toEqual(['2 categories', '4 items (3 new, 1 already in menu)', '4 rows', '1 with problems']);
+    expect(radio('Add new + update existing').checked).toBe(true);
+    expect(doc().querySelector('.menuimport-problems')!.textContent).toBe('Line 4 Veg Crispy Price "ask" is not a number');
+    const statuses = () => [...doc().querySelectorAll('.menuimport-entry')].map((e) => `${e.querySelector('.menuimport-name')!.textContent}: ${e.querySelector('.menuimport-status')!.textContent}`);
+    expect(statuses()).toEqual(['Paneer Tikka: update', 'Chicken Lollipop: new', 'Veg Crispy: problem', 'Tomato Soup: new']);
+    await click(radio('Add new items only'));
+    expect(statuses()[0]).toBe('Paneer Tikka: skip (exists)');
+  });
+
+  it('starts in add mode for an empty menu', async () => {
+    await open([]);
+    expect(radio('Add new items only').checked).toBe(true);
+  });
+
+  it('imports only the clean rows, and only while rows with problems are skipped', async () => {
+    const { onDone } = await open([]);
+    expect(importButton().textContent).toBe('Import 3 rows');
+    await click(skipBox());
+    expect(importButton().disabled).toBe(true);
+    await click(skipBox());
+    await click(importButton());
+    const [, args] = calls.find(([c]) => c === 'import_menu')!;
+    expect(args.mode).toBe('add');
+    expect((args.rows as Array<{ item: string }>).map((r) => r.item)).toEqual(['Paneer Tikka', 'Chicken Lollipop', 'Tomato Soup']);
+    expect(sent()).toEqual(['import_menu']);
+    expect(toasts()).toContain('2 added · 1 updated · 1 new categories');
+    expect(onDone).toHaveBeenCalledTimes(1);
+  });
+
+  it('replaces only after the confirmation word, with a backup first and the whole menu in one call', async () => {
+    await open([{ name: 'Old Thali' }, { name: 'Old Lassi' }]);
+    await click(radio('Replace whole menu'));
+    expect(dialog()!.textContent).toContain('This removes all 2 current items, their recipes and add-on links. A backup is taken first.');
+    const word = doc().querySelector<HTMLInputElement>('.menuimport-confirm input')!;
+    await typeInto(word, 'replac');
+    expect(importButton().disabled).toBe(true);
+    await typeInto(word, ' replace ');
+    expect(importButton().disabled).toBe(false);
+    await click(importButton());
+    expect(sent()).toEqual(['backup_database', 'import_menu']);
+  });
+
+  it('keeps the dialog open and the menu as it was when the program refuses', async () => {
+    answer = new Error('The file has no menu rows.');
+    const { onDone } = await open([]);
+    await click(importButton());
+    expect(toasts()).toContain('The file has no menu rows.');
+    expect(onDone).not.toHaveBeenCalled();
+    expect(importButton().disabled).toBe(false);
+  });
+
+  it('says so when nothing changed', async () => {
+    answer = { categoriesCreated: 0, itemsCreated: 0, itemsUpdated: 0, itemsSkipped: 0, itemsRemoved: 0 };
+    await open([], 'category,item,price\nTea,Chai,20\n');
+    await click(importButton());
+    expect(toasts()).toContain('Nothing changed');
+  });
+
+  it('offers only Close for a file it cannot read', async () => {
+    await open([], 'Dish,Cost\nChai,20\n');
+    expect(dialog()!.textContent).toContain('Missing column "category"');
+    expect([...dialog()!.querySelectorAll('button')].map((b) => b.getAttribute('aria-label') ?? b.textContent)).toEqual(['Close', 'Close']);
+  });
+});
+
+describe('the import button', () => {
+  it('refuses a file in an old code page and lets the same file be chosen again', async () => {
+    await dom.render(<MenuImportButton existing={[]} onImported={() => {}} />);
+    const input = doc().querySelector<HTMLInputElement>('input[type="file"]')!;
+    expect(input.accept).toBe('.csv,text/csv,text/plain');
+    const file = new File([new Uint8Array([0x69, 0x74, 0x65, 0x6d, 0x0a, 0x43, 0x72, 0xe8, 0x6d, 0x65])], 'old.csv');
+    Object.defineProperty(input, 'files', { value: [file], configurable: true });
+    await act(async () => input.dispatchEvent(new Event('change', { bubbles: true })));
+    await settle();
+    expect(dialog()!.textContent).toContain('Import menu · old.csv');
+    expect(dialog()!.textContent).toContain('not a text file in UTF-8 or UTF-16');
+    expect(input.value).toBe('');
+  });
+});
