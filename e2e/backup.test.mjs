@@ -83,7 +83,7 @@ try {
   // The screen's own controls; the header's and the tab bar's are the shell's and the settings screen's.
   const ownSmallTargets = async () =>
     (await smallTapTargets(page)).filter(
-      (line) => !/^(Lumvaro|Tables|Orders|Kitchen|Reports|Settings|More|Save settings|Restaurant|Billing & offers|Printers|Waiter app & KDS|Backup):/.test(line),
+      (line) => !/^(Lumvaro|Tables|Orders|Kitchen|Customers|Reports|Settings|More|Save settings|Restaurant|Billing & offers|Printers|Waiter app & KDS|Backup):/.test(line),
     );
   const cloudRows = page.getByRole('list', { name: 'Cloud backups' }).getByRole('listitem');
   /** The page reloads after a restore: everything of the old page is gone, the PIN is asked again. */

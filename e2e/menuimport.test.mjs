@@ -176,7 +176,7 @@ try {
     assert(problems === '', problems);
     // The header's controls are the shell's and the dialog's close button the frame's; a
     // radio or check box is pressed through its whole label, which is checked below.
-    const small = (await smallTapTargets(page)).filter((line) => !/^(Lumvaro|टेबल्स|ऑर्डर्स|किचन|अहवाल|मेनू|अधिक|बंद करा|INPUT):/.test(line));
+    const small = (await smallTapTargets(page)).filter((line) => !/^(Lumvaro|टेबल्स|ऑर्डर्स|किचन|ग्राहक|अहवाल|मेनू|अधिक|बंद करा|INPUT):/.test(line));
     assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
     const smallLabels = await box.evaluate((el) =>
       [...el.querySelectorAll('input[type=radio], input[type=checkbox]')]

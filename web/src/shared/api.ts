@@ -24,7 +24,23 @@ import type {
   TableStatus,
 } from './orders';
 import type { DayClose, DaySummary, PrintLine, SalesReport } from './print/layouts';
-import type { LanInfo, Printer, Reservation, Row } from './records';
+import type {
+  CustomerOrder,
+  Due,
+  LanInfo,
+  LoyaltyMove,
+  Printer,
+  Purchase,
+  PurchaseLine,
+  RecipeLine,
+  Reservation,
+  Row,
+  StockItem,
+  StockMove,
+  StockRecord,
+  Vendor,
+  VendorDue,
+} from './records';
 import type { ImportMode, ImportResult, ImportRow } from './menuimport/menuCsv';
 export type Role = 'owner' | 'manager' | 'cashier' | 'captain';
 
@@ -56,8 +72,8 @@ export interface CrudRows {
   expenses: Row;
   cash_moves: Row;
   reservations: Reservation;
-  stock_items: Row;
-  vendors: Row;
+  stock_items: StockRecord;
+  vendors: Vendor;
 }
 export type CrudTable = keyof CrudRows;
 
@@ -133,14 +149,14 @@ export const api = {
   /** Answers null for a phone nobody has. */
   findCustomer: (phone: string) => call<Customer | null>('find_customer', { phone }),
   listCustomers: (query: string) => call<Customer[]>('list_customers', { query }),
-  customerOrders: (customerId: number) => call<Row[]>('customer_orders', { customerId }),
-  listDues: () => call<Row[]>('list_dues'),
+  customerOrders: (customerId: number) => call<CustomerOrder[]>('customer_orders', { customerId }),
+  listDues: () => call<Due[]>('list_dues'),
   receiveDue: (orderId: number, mode: string, amount: number) =>
     call<null>('receive_due', { orderId, mode, amount }),
   /** Answers the new balance. */
   adjustPoints: (customerId: number, points: number, note: string) =>
     call<number>('adjust_points', { customerId, points, note }),
-  loyaltyHistory: (customerId: number) => call<Row[]>('loyalty_history', { customerId }),
+  loyaltyHistory: (customerId: number) => call<LoyaltyMove[]>('loyalty_history', { customerId }),
 
   // Printing
   listPrinters: () => call<string[]>('list_printers'),
@@ -194,19 +210,19 @@ export const api = {
     userId: number | null,
   ) => call<null>('close_day', { date, openingCash, expectedCash, countedCash, totalSales, note, userId }),
   listDayCloses: () => call<DayClose[]>('list_day_closes'),
-  listStock: () => call<Row[]>('list_stock'),
+  listStock: () => call<StockItem[]>('list_stock'),
   recipeItemIds: () => call<number[]>('recipe_item_ids'),
-  vendorDues: () => call<Row[]>('vendor_dues'),
+  vendorDues: () => call<VendorDue[]>('vendor_dues'),
   headerStatus: () => call<Row>('header_status'),
   adjustStock: (stockItemId: number, qty: number, reason: string, note: string) =>
     call<null>('adjust_stock', { stockItemId, qty, reason, note }),
-  stockMoves: (stockItemId: number) => call<Row[]>('stock_moves', { stockItemId }),
-  getRecipe: (itemId: number) => call<Row[]>('get_recipe', { itemId }),
-  saveRecipe: (itemId: number, lines: Row[]) => call<null>('save_recipe', { itemId, lines }),
+  stockMoves: (stockItemId: number) => call<StockMove[]>('stock_moves', { stockItemId }),
+  getRecipe: (itemId: number) => call<RecipeLine[]>('get_recipe', { itemId }),
+  saveRecipe: (itemId: number, lines: RecipeLine[]) => call<null>('save_recipe', { itemId, lines }),
   /** Answers the purchase's id. */
-  savePurchase: (vendorId: number | null, billNo: string, date: string, paid: number, note: string, lines: Row[]) =>
+  savePurchase: (vendorId: number | null, billNo: string, date: string, paid: number, note: string, lines: PurchaseLine[]) =>
     call<number>('save_purchase', { vendorId, billNo, date, paid, note, lines }),
-  listPurchases: (from: string, to: string) => call<Row[]>('list_purchases', { from, to }),
+  listPurchases: (from: string, to: string) => call<Purchase[]>('list_purchases', { from, to }),
   payPurchase: (purchaseId: number, amount: number) => call<null>('pay_purchase', { purchaseId, amount }),
   salesReport: (from: string, to: string) => call<SalesReport>('sales_report', { from, to }),
   accountsExport: (from: string, to: string) => call<Row[]>('accounts_export', { from, to }),

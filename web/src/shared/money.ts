@@ -29,3 +29,8 @@ export function parseDecimal(text: string | null | undefined): number | null {
   if (text == null || !kDecimal.test(text)) return null;
   return Number(text);
 }
+
+/** An amount received or paid against a due: above 0 and never more than is due. */
+export function withinDue(amount: number, due: number): boolean {
+  return amount > 0 && amount <= due;
+}

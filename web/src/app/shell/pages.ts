@@ -16,9 +16,11 @@ import {
 } from 'lucide-react';
 import type { ComponentType } from 'react';
 import type { PageId } from '../../shared/navigation';
+import { CustomersScreen } from '../../features/customers/CustomersScreen';
 import { DayCloseScreen } from '../../features/dayclose/DayCloseScreen';
 import { ExpensesScreen } from '../../features/expenses/ExpensesScreen';
 import { FloorScreen } from '../../features/floor/FloorScreen';
+import { InventoryScreen } from '../../features/inventory/InventoryScreen';
 import { KitchenScreen } from '../../features/kitchen/KitchenScreen';
 import { OrdersScreen } from '../../features/orders/OrdersScreen';
 import { MenuScreen } from '../../features/menu/MenuScreen';
@@ -42,13 +44,13 @@ export const pages: readonly Page[] = [
   { id: 'floor', label: 'Tables', icon: LayoutGrid, place: 'main', screen: FloorScreen },
   { id: 'orders', label: 'Orders', icon: Receipt, place: 'main', screen: OrdersScreen },
   { id: 'kitchen', label: 'Kitchen', icon: ChefHat, place: 'main', screen: KitchenScreen },
-  { id: 'customers', label: 'Customers', icon: Users, place: 'main' },
+  { id: 'customers', label: 'Customers', icon: Users, place: 'main', screen: CustomersScreen },
   { id: 'reports', label: 'Reports', icon: BarChart3, place: 'main', screen: ReportsScreen },
   { id: 'dayclose', label: 'Day Close', icon: Wallet, place: 'more', screen: DayCloseScreen },
   { id: 'expenses', label: 'Expenses', icon: ClipboardList, place: 'more', screen: ExpensesScreen },
   { id: 'reservations', label: 'Reservations', icon: CalendarClock, place: 'more', screen: ReservationsScreen },
   { id: 'menu', label: 'Menu', icon: BookOpen, place: 'more', screen: MenuScreen },
-  { id: 'inventory', label: 'Inventory', icon: Package, place: 'more' },
+  { id: 'inventory', label: 'Inventory', icon: Package, place: 'more', screen: InventoryScreen },
   { id: 'tables', label: 'Table Setup', icon: SquareStack, place: 'more', screen: TableSetupScreen },
   { id: 'staff', label: 'Staff', icon: UserCog, place: 'more', screen: StaffScreen },
   { id: 'settings', label: 'Settings', icon: Settings, place: 'more', screen: SettingsScreen },

@@ -2,6 +2,8 @@ import type { Dictionary } from './translate';
 import { backup } from './mr/backup';
 import { billing } from './mr/billing';
 import { common } from './mr/common';
+import { customers } from './mr/customers';
+import { inventory } from './mr/inventory';
 import { keyboard } from './mr/keyboard';
 import { manage } from './mr/manage';
 import { menuimport } from './mr/menuimport';
@@ -18,6 +20,8 @@ export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/backup', backup],
   ['mr/billing', billing],
   ['mr/common', common],
+  ['mr/customers', customers],
+  ['mr/inventory', inventory],
   ['mr/keyboard', keyboard],
   ['mr/manage', manage],
   ['mr/menuimport', menuimport],

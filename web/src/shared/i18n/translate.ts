@@ -15,6 +15,11 @@ export function localeOf(lang: Lang): string {
   return lang === 'mr' ? 'mr-IN-u-nu-latn' : 'en-IN';
 }
 
+/** A stored word with a capital initial, the form its English text takes: "sale" reads "Sale". */
+export function capitalised(word: string): string {
+  return word ? word[0].toUpperCase() + word.slice(1) : word;
+}
+
 export function fillPlaceholders(text: string, values?: Values): string {
   if (!values) return text;
   return text.replace(kPlaceholder, (whole, name: string) =>

@@ -1,0 +1,92 @@
+import { useState } from 'react';
+import { api } from '../../shared/api';
+import { useT } from '../../shared/i18n/language';
+import type { Customer } from '../../shared/orders';
+import { useSession } from '../../shared/session';
+import { useAction } from '../../shared/ui/action';
+import { DialogButtons, Field, TextInput } from '../../shared/ui/controls';
+import { Dialog } from '../../shared/ui/Dialog';
+import { canAdjust, pointsChange } from './customers';
+
+/**
+ * A correction of a customer's points. Points are money to the customer, so
+ * the change asks for approval where the user's discount right needs it, and
+ * is written to the audit log like a discount.
+ */
+export function AdjustPointsDialog({
+  customer,
+  balance,
+  onDone,
+  onClose,
+}: {
+  customer: Customer;
+  balance: number;
+  onDone: (balance: number) => Promise<void>;
+  onClose: () => void;
+}) {
+  const t = useT();
+  const run = useAction();
+  const session = useSession();
+  const [sign, setSign] = useState<1 | -1>(1);
+  const [typed, setTyped] = useState('');
+  const [note, setNote] = useState('');
+  const [busy, setBusy] = useState(false);
+  const change = pointsChange(sign, typed);
+
+  const save = async () => {
+    if (busy) return;
+    setBusy(true);
+    try {
+      const who = customer.name || customer.phone;
+      const reason = note.trim();
+      const approver = await session.approve('discount', {
+        detail: `Loyalty points ${change > 0 ? '+' : ''}${change} · ${who}${reason ? ` · ${reason}` : ''}`,
+      });
+      if (!approver) return;
+      const answer = await run(() => api.adjustPoints(customer.id, change, reason), t('Points updated'));
+      if (answer === undefined) return;
+      onClose();
+      await onDone(answer);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Dialog
+      title={t('Adjust points')}
+      width="small"
+      onClose={onClose}
+      footer={
+        <DialogButtons onCancel={onClose} disabled={busy || !canAdjust(balance, change)} onClick={save}>
+          {t('Save')}
+        </DialogButtons>
+      }
+    >
+      <div className="customers-fields">
+        <p className="customers-line">{t('Current balance: {n}', { n: balance })}</p>
+        <div className="customers-ways" role="radiogroup" aria-label={t('Add or remove')}>
+          {([1, -1] as const).map((option) => (
+            <button
+              key={option}
+              type="button"
+              role="radio"
+              aria-checked={sign === option}
+              className={sign === option ? 'customers-way customers-way-on' : 'customers-way'}
+              onClick={() => setSign(option)}
+            >
+              {option === 1 ? t('Add points') : t('Remove points')}
+            </button>
+          ))}
+        </div>
+        <Field label={t('Points')}>
+          <TextInput type="number" min={1} value={typed} onChange={(e) => setTyped(e.target.value)} />
+        </Field>
+        <Field label={t('Reason')}>
+          <TextInput placeholder={t('e.g. welcome bonus')} value={note} onChange={(e) => setNote(e.target.value)} />
+        </Field>
+        <p className="customers-line">{t('New balance: {n}', { n: balance + change })}</p>
+      </div>
+    </Dialog>
+  );
+}

@@ -1,0 +1,125 @@
+// @vitest-environment jsdom
+import { act } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { User } from '../../shared/api';
+import type { Level } from '../../shared/permissions';
+import type { Customer } from '../../shared/orders';
+import type { Due } from '../../shared/records';
+import { SessionContext, type Session } from '../../shared/session';
+import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
+import { CustomersScreen } from './CustomersScreen';
+
+const cashier: User = { id: 4, name: 'Ravi', role: 'cashier', active: 1, permissions: '' };
+let customers: Customer[];
+let dues: Due[];
+let calls: Array<[string, CommandArgs]>;
+let refuseReceive: boolean;
+const dom = domRoot();
+
+beforeEach(() => {
+  customers = [
+    { id: 7, phone: '9876500042', name: '', address: '', notes: '', createdAt: '', visits: 2, spent: 54600, lastVisit: null, due: 54600, points: 50 },
+  ];
+  dues = [
+    { id: 31, billNo: 'LM000001', total: 54600, creditPaid: 0, due: 54600, settledAt: null, customerId: 7, customerName: '', customerPhone: '9876500042' },
+  ];
+  calls = [];
+  refuseReceive = false;
+  stubCommands((command, args) => {
+    calls.push([command, args]);
+    if (command === 'list_customers') return customers;
+    if (command === 'list_dues') return dues;
+    if (command === 'get_settings') return { loyalty_enabled: '1' };
+    if (command === 'receive_due' && refuseReceive) return jsonResponse({ error: 'The database is busy. Try again.' }, 500);
+    if (command === 'adjust_points') return 30;
+    return [];
+  });
+});
+
+const doc = () => dom.container.ownerDocument;
+const byName = (name: string, within: ParentNode = doc()) =>
+  [...within.querySelectorAll<HTMLElement>('button, [role="tab"]')].find(
+    (b) => (b.getAttribute('aria-label') ?? b.textContent?.trim()) === name,
+  );
+const dialogs = () => [...doc().querySelectorAll<HTMLElement>('[role="dialog"]')];
+const field = (box: HTMLElement, label: string) =>
+  [...box.querySelectorAll('label.field')].find((l) => l.querySelector('.field-label')?.textContent === label)!
+    .querySelector('input, select') as HTMLInputElement & HTMLSelectElement;
+const click = async (element: HTMLElement) => {
+  await act(async () => element.click());
+  await settle();
+};
+const sent = (command: string) => calls.filter(([c]) => c === command).map(([, args]) => args);
+const waitForSearch = () => act(async () => new Promise((resolve) => setTimeout(resolve, 250)));
+
+async function mount(session: Session) {
+  await dom.render(
+    <SessionContext.Provider value={session}>
+      <CustomersScreen />
+    </SessionContext.Provider>,
+  );
+  await waitForSearch();
+  await settle();
+}
+
+describe('the customers screen', () => {
+  it('typing a number asks the program once, after the last key', async () => {
+    await mount(testSession(cashier));
+    calls = [];
+    const search = doc().querySelector<HTMLInputElement>('[data-search]')!;
+    for (const text of ['9', '98', '987']) await typeInto(search, text);
+    expect(sent('list_customers')).toEqual([]);
+    await waitForSearch();
+    expect(sent('list_customers')).toEqual([{ query: '987' }]);
+    expect(sent('list_dues')).toHaveLength(1);
+  });
+
+  it('a points correction goes ahead only with an approval, which names the change', async () => {
+    const approve = vi.fn(async () => null as User | null);
+    await mount(testSession(cashier, { approve, level: (): Level => 'approval' }));
+    await click(doc().querySelector<HTMLElement>('tbody tr')!);
+    const card = dialogs()[0];
+    expect(card.querySelector('h2')?.textContent).toBe('9876500042');
+    await click(byName('Adjust', card)!);
+    const box = dialogs()[1];
+    await click(byName('Remove points', box)!);
+    await typeInto(field(box, 'Points'), '20');
+    await typeInto(field(box, 'Reason'), ' Wrong bill ');
+    await click(byName('Save', box)!);
+    expect(approve).toHaveBeenCalledWith('discount', { detail: 'Loyalty points -20 · 9876500042 · Wrong bill' });
+    expect(sent('adjust_points')).toEqual([]);
+    expect(dialogs()).toHaveLength(2);
+
+    approve.mockResolvedValue({ ...cashier, id: 1, name: 'Owner', role: 'owner' });
+    await click(byName('Save', box)!);
+    expect(sent('adjust_points')).toEqual([{ customerId: 7, points: -20, note: 'Wrong bill' }]);
+    expect(dialogs()).toHaveLength(1);
+    expect(dialogs()[0].textContent).toContain('★ 30');
+  });
+
+  it('a user denied discounts sees the points but cannot adjust them', async () => {
+    await mount(testSession(cashier, { level: (key): Level => (key === 'discount' ? 'deny' : 'allow') }));
+    await click(doc().querySelector<HTMLElement>('tbody tr')!);
+    expect(dialogs()[0].textContent).toContain('★ 50');
+    expect(byName('Adjust', dialogs()[0])).toBeUndefined();
+  });
+
+  it('more than is due cannot be received, and a refused receive leaves the due as it was', async () => {
+    await mount(testSession(cashier));
+    await click(byName('Credit dues1')!);
+    await click(byName('Receive LM000001')!);
+    const box = dialogs()[0];
+    const amount = field(box, 'Amount (₹)');
+    expect(amount.value).toBe('546');
+    await typeInto(amount, '546.01');
+    expect(byName('Receive ₹546.01', box)!.matches(':disabled')).toBe(true);
+    await typeInto(amount, '100');
+    refuseReceive = true;
+    calls = [];
+    await click(byName('Receive ₹100.00', box)!);
+    expect(sent('receive_due')).toEqual([{ orderId: 31, mode: 'cash', amount: 10000 }]);
+    expect(dialogs()).toHaveLength(1);
+    expect(sent('list_dues')).toEqual([]);
+    expect(doc().body.textContent).toContain('Total outstanding: ₹546.00');
+  });
+});

@@ -1,0 +1,193 @@
+import { Download, MessageCircle, Plus } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { api } from '../../shared/api';
+import { saveCsv } from '../../shared/csv';
+import { formatDateTime } from '../../shared/dates';
+import { useLanguage } from '../../shared/i18n/language';
+import { formatMoney } from '../../shared/money';
+import { LoadSequence, listOf } from '../../shared/newest';
+import type { Customer } from '../../shared/orders';
+import type { Due } from '../../shared/records';
+import { useSettings } from '../../shared/settings';
+import { useAction } from '../../shared/ui/action';
+import { Button, ListTable, PageTitle, TabBar, TextInput } from '../../shared/ui/controls';
+import { whatsappNumber } from '../../shared/whatsapp';
+import { CustomerDialog } from './CustomerDialog';
+import { customersCsvHeader, customersCsvRows, dueTotal, duesCsvHeader, duesCsvRows } from './customers';
+import { ReceiveDialog } from './ReceiveDialog';
+import './customers.css';
+
+type TabId = 'customers' | 'dues';
+type Open = { kind: 'customer'; customer?: Customer; toMessage?: boolean } | { kind: 'receive'; due: Due };
+
+/** How long the search waits after the last key before it asks the program. */
+const kSearchWait = 200;
+
+/** The restaurant's customer book: who comes, what they spent, what they owe and their points. */
+export function CustomersScreen() {
+  const { t, lang } = useLanguage();
+  const { settings } = useSettings();
+  const run = useAction();
+  const [tab, setTab] = useState<TabId>('customers');
+  const [search, setSearch] = useState('');
+  const [customers, setCustomers] = useState<Customer[] | null>(null);
+  const [dues, setDues] = useState<Due[]>([]);
+  const [open, setOpen] = useState<Open | null>(null);
+  const loads = useRef(new LoadSequence());
+  const loyaltyOn = settings.loyalty_enabled === '1';
+
+  const load = useCallback(
+    async (query: string) => {
+      const ticket = loads.current.begin();
+      const answer = await run(() => Promise.all([api.listCustomers(query), api.listDues()]));
+      if (!answer || !loads.current.isNewest(ticket)) return;
+      setCustomers(listOf(answer[0]));
+      setDues(listOf(answer[1]));
+    },
+    [run],
+  );
+
+  useEffect(() => {
+    const timer = setTimeout(() => void load(search), kSearchWait);
+    return () => clearTimeout(timer);
+  }, [load, search]);
+
+  const reload = () => load(search);
+  const rows = customers ?? [];
+  const exportTab = () =>
+    run(
+      () => (tab === 'customers' ? saveCsv('customers', customersCsvHeader, customersCsvRows(rows)) : saveCsv('credit-dues', duesCsvHeader, duesCsvRows(dues))),
+      t('Saved to Documents/Lumvaro Exports'),
+    );
+
+  return (
+    <div className="customers">
+      <PageTitle title={t('Customers')}>
+        <Button onClick={exportTab}>
+          <Download size={16} aria-hidden />
+          {t('Export')}
+        </Button>
+      </PageTitle>
+      <TabBar<TabId>
+        tabs={[
+          { id: 'customers', label: t('Customers'), count: rows.length },
+          { id: 'dues', label: t('Credit dues'), count: dues.length },
+        ]}
+        active={tab}
+        onChange={setTab}
+      />
+      {tab === 'customers' ? (
+        <div className="customers-body">
+          <div className="customers-tools">
+            <TextInput
+              type="search"
+              data-search=""
+              className="customers-search"
+              placeholder={`${t('Search name or mobile…')}  ( / )`}
+              aria-label={t('Search name or mobile…')}
+              value={search}
+              onChange={(e) => setSearch(e.target.value)}
+            />
+            <Button variant="primary" data-new="" title="Alt+N" aria-keyshortcuts="Alt+N" onClick={() => setOpen({ kind: 'customer' })}>
+              <Plus size={16} aria-hidden />
+              {t('Add customer')}
+            </Button>
+          </div>
+          <div className="customers-scroll">
+            <ListTable
+              head={[
+                t('Name'),
+                t('Mobile'),
+                { label: t('Visits'), right: true },
+                { label: t('Spent'), right: true },
+                ...(loyaltyOn ? [{ label: t('Points'), right: true }] : []),
+                { label: t('Due'), right: true },
+                t('Last visit'),
+                '',
+              ]}
+              empty={t('No customers yet. They are added automatically when you enter a mobile number on a bill.')}
+              onRow={(row) => {
+                const customer = rows.find((c) => c.id === row.key);
+                if (customer) setOpen({ kind: 'customer', customer });
+              }}
+              rows={rows.map((c) => ({
+                key: c.id,
+                cells: [
+                  <strong>{c.name || '—'}</strong>,
+                  c.phone,
+                  c.visits,
+                  formatMoney(c.spent),
+                  ...(loyaltyOn ? [c.points > 0 ? `★ ${c.points}` : '—'] : []),
+                  c.due > 0 ? <span className="customers-brand">{formatMoney(c.due)}</span> : '—',
+                  c.lastVisit ? formatDateTime(c.lastVisit, lang) : '—',
+                  whatsappNumber(c.phone) ? (
+                    <Button
+                      variant="ghost"
+                      className="customers-icon"
+                      title={t('WhatsApp')}
+                      aria-label={t('WhatsApp {name}', { name: c.name || c.phone })}
+                      onClick={(event) => {
+                        event.stopPropagation();
+                        setOpen({ kind: 'customer', customer: c, toMessage: true });
+                      }}
+                    >
+                      <MessageCircle size={16} aria-hidden />
+                    </Button>
+                  ) : null,
+                ],
+              }))}
+            />
+          </div>
+        </div>
+      ) : (
+        <div className="customers-body">
+          <p className="customers-outstanding">
+            {t('Total outstanding:')} <strong className="customers-brand">{formatMoney(dueTotal(dues))}</strong>
+          </p>
+          <div className="customers-scroll">
+            <ListTable
+              head={[
+                t('Bill'),
+                t('Customer'),
+                t('Date'),
+                { label: t('Bill total'), right: true },
+                { label: t('Paid'), right: true },
+                { label: t('Due'), right: true },
+                '',
+              ]}
+              empty={t('No pending credit bills')}
+              rows={dues.map((d) => ({
+                key: d.id,
+                cells: [
+                  d.billNo ?? `#${d.id}`,
+                  <span className="customers-who">
+                    <strong>{d.customerName || '—'}</strong>
+                    <span className="customers-muted">{d.customerPhone ?? ''}</span>
+                  </span>,
+                  d.settledAt ? formatDateTime(d.settledAt, lang) : '—',
+                  formatMoney(d.total),
+                  formatMoney(d.creditPaid),
+                  <span className="customers-brand">{formatMoney(d.due)}</span>,
+                  <Button aria-label={t('Receive {bill}', { bill: d.billNo ?? `#${d.id}` })} onClick={() => setOpen({ kind: 'receive', due: d })}>
+                    {t('Receive')}
+                  </Button>,
+                ],
+              }))}
+            />
+          </div>
+        </div>
+      )}
+      {open?.kind === 'customer' ? (
+        <CustomerDialog
+          customer={open.customer}
+          toMessage={open.toMessage ?? false}
+          onClose={() => {
+            setOpen(null);
+            void reload();
+          }}
+        />
+      ) : null}
+      {open?.kind === 'receive' ? <ReceiveDialog due={open.due} onDone={reload} onClose={() => setOpen(null)} /> : null}
+    </div>
+  );
+}

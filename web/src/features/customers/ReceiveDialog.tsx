@@ -1,0 +1,68 @@
+import { useState } from 'react';
+import { api } from '../../shared/api';
+import { useT } from '../../shared/i18n/language';
+import { formatMoney, toPaise, withinDue } from '../../shared/money';
+import type { Due } from '../../shared/records';
+import { useAction } from '../../shared/ui/action';
+import { DialogButtons, Field, Select, TextInput } from '../../shared/ui/controls';
+import { Dialog } from '../../shared/ui/Dialog';
+
+const modes = [
+  ['cash', 'Cash'],
+  ['upi', 'UPI'],
+  ['card', 'Card'],
+  ['other', 'Other'],
+] as const;
+
+/**
+ * Money received against a bill given on credit: never more than is due. A
+ * refused receive leaves the dialog and the dues as they were.
+ */
+export function ReceiveDialog({ due, onDone, onClose }: { due: Due; onDone: () => Promise<void>; onClose: () => void }) {
+  const t = useT();
+  const run = useAction();
+  const [amount, setAmount] = useState(() => String(due.due / 100));
+  const [mode, setMode] = useState('cash');
+  const paise = toPaise(amount);
+
+  const receive = async () => {
+    const done = await run(async () => {
+      await api.receiveDue(due.id, mode, paise);
+      return true;
+    }, t('Payment received'));
+    if (!done) return;
+    onClose();
+    await onDone();
+  };
+
+  return (
+    <Dialog
+      title={`${t('Receive payment')} · ${due.billNo ?? `#${due.id}`}`}
+      width="small"
+      onClose={onClose}
+      footer={
+        <DialogButtons onCancel={onClose} disabled={!withinDue(paise, due.due)} onClick={receive}>
+          {t('Receive {amount}', { amount: formatMoney(paise) })}
+        </DialogButtons>
+      }
+    >
+      <div className="customers-fields">
+        <p className="customers-line">
+          {due.customerName || due.customerPhone || '—'} · {t('due')} <strong>{formatMoney(due.due)}</strong>
+        </p>
+        <Field label={t('Amount (₹)')}>
+          <TextInput type="number" min={0} value={amount} onChange={(e) => setAmount(e.target.value)} />
+        </Field>
+        <Field label={t('Mode')}>
+          <Select value={mode} onChange={(e) => setMode(e.target.value)}>
+            {modes.map(([value, label]) => (
+              <option key={value} value={value}>
+                {t(label)}
+              </option>
+            ))}
+          </Select>
+        </Field>
+      </div>
+    </Dialog>
+  );
+}

@@ -1,0 +1,62 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { api } from '../../shared/api';
+import { useT } from '../../shared/i18n/language';
+import { LoadSequence, listOf } from '../../shared/newest';
+import type { StockItem, VendorDue } from '../../shared/records';
+import { useAction } from '../../shared/ui/action';
+import { PageTitle, TabBar } from '../../shared/ui/controls';
+import { isLow } from './inventory';
+import { PurchasesTab } from './PurchasesTab';
+import { RecipesTab } from './RecipesTab';
+import { StockTab } from './StockTab';
+import { VendorsTab } from './VendorsTab';
+import './inventory.css';
+
+type TabId = 'stock' | 'recipes' | 'purchases' | 'vendors';
+
+/** What the kitchen keeps: the stock, the recipes that use it, and what is bought and owed for it. */
+export function InventoryScreen() {
+  const t = useT();
+  const run = useAction();
+  const [tab, setTab] = useState<TabId>('stock');
+  const [stock, setStock] = useState<StockItem[] | null>(null);
+  const [vendors, setVendors] = useState<VendorDue[]>([]);
+  const loads = useRef(new LoadSequence());
+
+  const load = useCallback(async () => {
+    const ticket = loads.current.begin();
+    const answer = await run(() => Promise.all([api.listStock(), api.vendorDues()]));
+    if (!answer || !loads.current.isNewest(ticket)) return;
+    setStock(listOf(answer[0]));
+    setVendors(listOf(answer[1]));
+  }, [run]);
+
+  useEffect(() => {
+    load();
+  }, [load]);
+
+  const items = stock ?? [];
+  const low = items.filter(isLow).length;
+
+  return (
+    <div className="inventory">
+      <PageTitle title={t('Inventory')} />
+      <TabBar<TabId>
+        tabs={[
+          { id: 'stock', label: t('Stock'), count: low > 0 ? low : undefined },
+          { id: 'recipes', label: t('Recipes') },
+          { id: 'purchases', label: t('Purchases') },
+          { id: 'vendors', label: t('Vendors') },
+        ]}
+        active={tab}
+        onChange={setTab}
+      />
+      <div className="inventory-body">
+        {tab === 'stock' ? <StockTab items={items} loaded={stock !== null} onChange={load} /> : null}
+        {tab === 'recipes' ? <RecipesTab stock={items} /> : null}
+        {tab === 'purchases' ? <PurchasesTab stock={items} vendors={vendors} onChange={load} /> : null}
+        {tab === 'vendors' ? <VendorsTab vendors={vendors} onChange={load} /> : null}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,82 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { api } from '../../shared/api';
+import { useT } from '../../shared/i18n/language';
+import { formatMoney } from '../../shared/money';
+import { LoadSequence, listOf } from '../../shared/newest';
+import type { Item } from '../../shared/orders';
+import type { StockItem } from '../../shared/records';
+import { useAction } from '../../shared/ui/action';
+import { ListTable, TextInput, VegMark } from '../../shared/ui/controls';
+import { fromPrice } from './inventory';
+import { RecipeDialog } from './RecipeDialog';
+
+/** Which menu items use which stock: the link that lets a settled bill take stock out. */
+export function RecipesTab({ stock }: { stock: StockItem[] }) {
+  const t = useT();
+  const run = useAction();
+  const [items, setItems] = useState<Item[]>([]);
+  const [linked, setLinked] = useState<ReadonlySet<number>>(new Set());
+  const [search, setSearch] = useState('');
+  const [open, setOpen] = useState<Item | null>(null);
+  const loads = useRef(new LoadSequence());
+
+  const load = useCallback(async () => {
+    const ticket = loads.current.begin();
+    const answer = await run(() => Promise.all([api.listItems(), api.recipeItemIds()]));
+    if (!answer || !loads.current.isNewest(ticket)) return;
+    setItems(listOf(answer[0]));
+    setLinked(new Set(listOf(answer[1])));
+  }, [run]);
+
+  useEffect(() => {
+    load();
+  }, [load]);
+
+  const needle = search.trim().toLowerCase();
+  const shown = items.filter((item) => item.name.toLowerCase().includes(needle));
+  const withRecipe = items.filter((item) => linked.has(item.id)).length;
+
+  return (
+    <>
+      <div className="inventory-tools inventory-tools-start">
+        <TextInput
+          type="search"
+          className="inventory-search"
+          placeholder={t('Search menu items…')}
+          aria-label={t('Search menu items…')}
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+        />
+        <span className="inventory-muted">
+          {t('{n} of {total} items have a recipe. Stock is deducted automatically when a bill is settled.', {
+            n: withRecipe,
+            total: items.length,
+          })}
+        </span>
+      </div>
+      {stock.length === 0 ? <p className="inventory-notice">{t('Add stock items first (Stock tab), then link them here.')}</p> : null}
+      <div className="inventory-scroll">
+        <ListTable
+          head={[t('Menu item'), t('Recipe'), { label: t('Price'), right: true }]}
+          onRow={(row) => setOpen(shown.find((item) => item.id === row.key) ?? null)}
+          rows={shown.map((item) => ({
+            key: item.id,
+            cells: [
+              <span className="inventory-item">
+                <VegMark veg={Boolean(item.isVeg)} />
+                {item.name}
+              </span>,
+              linked.has(item.id) ? (
+                <span className="inventory-badge inventory-badge-on">{t('Linked')}</span>
+              ) : (
+                <span className="inventory-badge">{t('Not set')}</span>
+              ),
+              formatMoney(fromPrice(item)),
+            ],
+          }))}
+        />
+      </div>
+      {open ? <RecipeDialog item={open} stock={stock} onSaved={load} onClose={() => setOpen(null)} /> : null}
+    </>
+  );
+}
