@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
 import { startStandIn } from './service/stand-in.mjs';
 
 const kAccountKey = 'green-leaf-7731-secret';
@@ -82,9 +82,7 @@ try {
   const tableTile = (name, state) => page.getByRole('button', { name: new RegExp(`^${escape(name)}(?!\\d).*${state}$`) });
   // The screen's own controls; the header's and the tab bar's are the shell's and the settings screen's.
   const ownSmallTargets = async () =>
-    (await smallTapTargets(page)).filter(
-      (line) => !/^(Lumvaro|Tables|Orders|Kitchen|Customers|Reports|Settings|More|Save settings|Restaurant|Billing & offers|Printers|Waiter app & KDS|Backup):/.test(line),
-    );
+    (await screenSmallTapTargets(page)).filter((line) => !/^(Save settings|Restaurant|Billing & offers|Printers|Waiter app & KDS|Backup):/.test(line));
   const cloudRows = page.getByRole('list', { name: 'Cloud backups' }).getByRole('listitem');
   /** The page reloads after a restore: everything of the old page is gone, the PIN is asked again. */
   const reloadedToPin = async () => {

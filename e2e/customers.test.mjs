@@ -4,7 +4,7 @@
 // owner's PIN and written to the audit log, and a thank-you note on WhatsApp.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
 
 const kPhone = '9876500042';
 const kCashierName = 'Ravi';
@@ -203,7 +203,7 @@ try {
     await page.setViewportSize({ width: 360, height: 740 });
     await page.waitForTimeout(150);
     await shoot('customers-phone-mr.png');
-    const small = (await smallTapTargets(page)).filter((line) => !/^(Lumvaro|टेबल्स|किचन|ग्राहक|अधिक|ऑर्डर्स|अहवाल|स्टॉक):/.test(line));
+    const small = await screenSmallTapTargets(page);
     assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
     await problemsOn('the customers tab in Marathi');
   });

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, fakePrinter, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, fakePrinter, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
 
 const billPrinter = await fakePrinter();
 const program = await startProgram();
@@ -321,7 +321,7 @@ try {
     await dialog('पैसे जमा (गल्ल्यात घातलेली रोकड)').waitFor();
     await shoot('dayclose-payin-mr.png');
     await page.keyboard.press('Escape');
-    const small = (await smallTapTargets(page)).filter((line) => !/^(Lumvaro|टेबल्स|किचन|अधिक|ग्राहक|ऑर्डर्स|रिपोर्ट्स|अहवाल|दिवस बंद):/.test(line) && !line.startsWith('O'));
+    const small = await screenSmallTapTargets(page);
     assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
     await noAccessibilityProblems('day close in Marathi');
     await openPage('खर्च', 'खर्च');

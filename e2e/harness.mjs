@@ -247,20 +247,30 @@ export async function counterPage(browser) {
   return { page, pageErrors, typePin };
 }
 
-/** Visible controls smaller than `min` × `min` CSS pixels, as "name: w × h" lines. */
-export function smallTapTargets(page, min = 44) {
-  return page.evaluate((least) => {
+/**
+ * Visible controls smaller than `min` × `min` CSS pixels, as "name: w × h" lines. `outside`
+ * leaves out the controls within that selector (a screen's run checks its own controls, not
+ * the shell's header, which gains entries as screens are added).
+ */
+export function smallTapTargets(page, min = 44, { outside = null } = {}) {
+  return page.evaluate(([least, skip]) => {
     const controls = document.querySelectorAll('button, a[href], input, textarea, select, [role=button], [tabindex]:not([tabindex="-1"])');
     const small = [];
     for (const node of controls) {
       const box = node.getBoundingClientRect();
       const style = getComputedStyle(node);
       if (!box.width || !box.height || style.visibility === 'hidden' || node.closest('[aria-hidden=true]')) continue;
+      if (skip && node.closest(skip)) continue;
       if (box.width < least - 0.5 || box.height < least - 0.5) {
         const name = node.getAttribute('aria-label') || node.textContent.trim() || node.getAttribute('placeholder') || node.tagName;
         small.push(`${name}: ${Math.round(box.width)} × ${Math.round(box.height)}`);
       }
     }
     return small;
-  }, min);
+  }, [min, outside]);
+}
+
+/** The controls of the screen shown, the shell's header left out. */
+export function screenSmallTapTargets(page, min = 44) {
+  return smallTapTargets(page, min, { outside: 'header.header' });
 }

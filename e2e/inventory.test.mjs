@@ -3,7 +3,7 @@
 // that raises the stock, and a sale at the counter that takes it out again.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
 
 const program = await startProgram();
 // The counter goes straight back to the floor after the sale: this run is about the stock, not the bill's message.
@@ -222,7 +222,7 @@ try {
     await page.waitForTimeout(150);
     await shoot('inventory-phone-mr.png');
     // The screen's own controls; the header's are the shell's.
-    const small = (await smallTapTargets(page)).filter((line) => !/^(Lumvaro|टेबल्स|किचन|स्टॉक|अधिक|ग्राहक|ऑर्डर्स|अहवाल):/.test(line));
+    const small = await screenSmallTapTargets(page);
     assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
   });
 

@@ -4,7 +4,7 @@
 // a coupon made in Settings applied on a bill.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
 
 const program = await startProgram();
 const { call } = program;
@@ -204,7 +204,7 @@ try {
     await page.setViewportSize({ width: 360, height: 740 });
     await page.waitForTimeout(150);
     await shoot('menu-phone-mr.png', true);
-    const small = (await smallTapTargets(page)).filter((line) => !/^(Lumvaro|टेबल्स|किचन|मेनू|अधिक):/.test(line));
+    const small = await screenSmallTapTargets(page);
     assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
   });
 

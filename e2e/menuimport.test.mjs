@@ -8,7 +8,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
 
 const program = await startProgram();
 const { call } = program;
@@ -176,7 +176,7 @@ try {
     assert(problems === '', problems);
     // The header's controls are the shell's and the dialog's close button the frame's; a
     // radio or check box is pressed through its whole label, which is checked below.
-    const small = (await smallTapTargets(page)).filter((line) => !/^(Lumvaro|टेबल्स|ऑर्डर्स|किचन|ग्राहक|अहवाल|मेनू|अधिक|बंद करा|INPUT):/.test(line));
+    const small = (await screenSmallTapTargets(page)).filter((line) => !/^(INPUT):/.test(line));
     assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
     const smallLabels = await box.evaluate((el) =>
       [...el.querySelectorAll('input[type=radio], input[type=checkbox]')]

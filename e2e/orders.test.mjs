@@ -14,7 +14,7 @@ import {
   ownerPin,
   pageAddress,
   shots,
-  smallTapTargets,
+  screenSmallTapTargets,
   startProgram,
   stepRunner,
 } from './harness.mjs';
@@ -190,7 +190,7 @@ try {
     await row(pickUp.id).getByRole('cell', { name: 'UPI', exact: true }).waitFor();
     await shoot('orders-list-en.png');
     await noAccessibilityProblems('the orders list');
-    const small = (await smallTapTargets(page)).filter((line) => !/^(Lumvaro|Tables|Orders|Kitchen|Customers|Reports|More|Owner)/.test(line));
+    const small = await screenSmallTapTargets(page);
     assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
   });
 

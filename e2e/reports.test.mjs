@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'n
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, fakePrinter, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, fakePrinter, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
 
 const home = mkdtempSync(join(tmpdir(), 'lumvaro-reports-home-'));
 const exports = join(home, 'Documents', 'Lumvaro Exports');
@@ -80,7 +80,7 @@ try {
     await page.screenshot({ path: join(shots, 'reports-en.png'), fullPage: true });
     const problems = await accessibilityProblems(page);
     assert(problems === '', problems);
-    const small = (await smallTapTargets(page)).filter((line) => !/^(Lumvaro|Tables|Orders|Kitchen|Customers|Reports|More|Day Close):/.test(line));
+    const small = await screenSmallTapTargets(page);
     assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
   });
 

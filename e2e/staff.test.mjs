@@ -4,7 +4,7 @@
 // for today and seated straight into billing.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
 
 const program = await startProgram();
 const { url, server } = await pageAddress(program.port, program.token);
@@ -206,7 +206,7 @@ try {
     await page.waitForTimeout(150);
     await page.screenshot({ path: join(shots, 'reservations-phone-mr.png'), fullPage: true });
     // The screen's own controls; the header's are the shell's.
-    const small = (await smallTapTargets(page)).filter((line) => !/^(Lumvaro|टेबल्स|किचन|ऑर्डर्स|ग्राहक|अहवाल|अधिक|आरक्षण):/.test(line));
+    const small = await screenSmallTapTargets(page);
     assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
     await noProblems('reservations in Marathi on a phone');
   });

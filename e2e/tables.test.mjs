@@ -3,7 +3,7 @@
 // view showing the result, and an area with a printed bill kept.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
 
 const program = await startProgram();
 const { url, server } = await pageAddress(program.port, program.token);
@@ -163,7 +163,7 @@ try {
     await page.waitForTimeout(150);
     await page.screenshot({ path: join(shots, 'tables-phone-mr.png'), fullPage: true });
     // The screen's own controls; the header's are the shell's.
-    const small = (await smallTapTargets(page)).filter((line) => !/^(Lumvaro|टेबल्स|किचन|टेबलांची मांडणी|अधिक):/.test(line));
+    const small = await screenSmallTapTargets(page);
     assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
     await area('Rooftop').getByRole('button', { name: 'Rooftop बदला' }).click();
     await dialog('विभाग बदला').waitFor();
