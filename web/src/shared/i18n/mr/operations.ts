@@ -188,5 +188,6 @@ export const operations: Dictionary = {
   'New expense': 'नवीन खर्च',
   'Cash (from drawer)': 'रोख (गल्ल्यातून)',
   Bank: 'बँक',
+  'Paid by': 'भरणा पद्धत',
   'e.g. 2 gas cylinders': 'उदा. 2 गॅस सिलिंडर',
 };
