@@ -16,11 +16,13 @@ using nlohmann::json;
 using test::kOwnerPin;
 
 // The commands as the page reaches them: argument keys and types, answers as
-// JSON text.
+// JSON text. The installation is past its first-run set-up unless a test
+// says otherwise.
 class CommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     db.add_user("Asha", "4321", "cashier");
+    if (setup_done_) db.exec("UPDATE settings SET value = '1' WHERE key = 'setup_done'");
     app = shell::make_app("com.lumvaro.test");
     ASSERT_TRUE(app.manage(std::make_shared<core::AppState>(db.take())));
     register_commands(dispatcher);
@@ -39,6 +41,16 @@ class CommandsTest : public ::testing::Test {
   test::TestDb db;
   shell::AppHandle app;
   core::Dispatcher dispatcher;
+  bool setup_done_ = true;
+};
+
+// A new installation, before its set-up has finished.
+class FirstRunCommandsTest : public CommandsTest {
+ protected:
+  void SetUp() override {
+    setup_done_ = false;
+    CommandsTest::SetUp();
+  }
 };
 
 TEST_F(CommandsTest, ArgumentsAndAnswers) {
@@ -99,6 +111,22 @@ TEST_F(CommandsTest, LoginDecidesWhoEditsAsOwner) {
   ASSERT_EQ(run("login", json{{"pin", kOwnerPin}}.dump()).substr(0, 7), R"({"id":1)");
   EXPECT_EQ(run("save_user", new_pin), "null");
   EXPECT_EQ(run("login", R"({"pin":"9911"})").substr(0, 7), R"({"id":1)");
+}
+
+// The set-up names the owner and sets the owner's PIN before anyone can sign
+// in; finishing it closes that door, and only the signed-in owner opens it again.
+TEST_F(FirstRunCommandsTest, SetupSetsTheOwnerUntilItIsDone) {
+  const auto owner_pin = [](const char* pin) {
+    return json{{"user", {{"id", 1}, {"name", "Asha Patil"}, {"role", "owner"}, {"active", true}}}, {"pin", pin}, {"editorId", 1}}
+        .dump();
+  };
+  EXPECT_EQ(run("save_user", owner_pin("5566")), "null");
+  EXPECT_EQ(run("save_settings", R"({"settings":{"setup_done":"1","setup_draft":""}})"), "null");
+  EXPECT_EQ(run("save_user", owner_pin("7788")), "error: Only the owner can change an owner's PIN or role.");
+  EXPECT_EQ(run("save_settings", R"({"settings":{"setup_done":"0"}})"),
+            "error: Only the owner can start the first-run setup again.");
+  ASSERT_EQ(run("login", R"({"pin":"5566"})").substr(0, 7), R"({"id":1)");
+  EXPECT_EQ(run("save_settings", R"({"settings":{"setup_done":"0"}})"), "null");
 }
 
 }  // namespace

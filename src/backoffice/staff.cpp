@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "core/settings.h"
 
 namespace backoffice {
 
@@ -23,6 +24,8 @@ constexpr const char* kOtherActiveOwnersSql =
     "SELECT COUNT(*) FROM users WHERE role='owner' AND active=1 AND id <> ?1";
 constexpr const char* kUpdateUserSql = "UPDATE users SET name=?1, role=?2, active=?3, permissions=?4 WHERE id=?5";
 constexpr const char* kUpdatePinSql = "UPDATE users SET pin_hash=?1 WHERE id=?2";
+
+constexpr const char* kSetupDoneKey = "setup_done";
 
 constexpr std::string_view kRoles[] = {"owner", "manager", "cashier", "captain"};
 
@@ -50,6 +53,15 @@ bool touches_owner_keys(db::Connection& conn, const core::User& user, std::strin
   return user.role != "owner" || user.active != stored->active || !trimmed_pin.empty();
 }
 
+// A new installation is set up before anyone can sign in: its first owner
+// still has the build's default PIN, which the set-up replaces.
+bool setup_pending(db::Connection& conn) { return core::get_setting(conn, kSetupDoneKey) == "0"; }
+
+bool signed_in_as_active_owner(db::Connection& conn, const SignedIn& signed_in) {
+  const auto id = signed_in.user_id();
+  return id && db::query_bool(conn, kIsActiveOwnerSql, *id).value_or(false);
+}
+
 }  // namespace
 
 core::Result<std::vector<core::User>> list_users(db::Connection& conn) {
@@ -74,8 +86,9 @@ core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const 
   }
 
   // The page names the editor; it counts as an owner only when it is the one
-  // who signed in, and is still an active owner.
-  const bool editor_is_owner = editor_id && signed_in.user_id() == editor_id &&
+  // who signed in (or the set-up is still running, before anyone can sign in),
+  // and is still an active owner.
+  const bool editor_is_owner = editor_id && (signed_in.user_id() == editor_id || setup_pending(conn)) &&
                                db::query_bool(conn, kIsActiveOwnerSql, *editor_id).value_or(false);
 
   // Stored differences belong to the role they were made against: a new role
@@ -128,6 +141,16 @@ core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const 
   return {};
 }
 
+core::Status save_settings(db::Connection& conn, const SignedIn& signed_in, const core::json_read::TextMap& settings) {
+  // Set-up mode lets an unsigned counter change the owner's PIN, so only the
+  // owner may send a finished installation back into it.
+  const auto setup_done = settings.find(kSetupDoneKey);
+  if (setup_done != settings.end() && setup_done->second == "0" && !setup_pending(conn) &&
+      !signed_in_as_active_owner(conn, signed_in)) {
+    return core::fail("Only the owner can start the first-run setup again.");
+  }
+  return core::save_settings(conn, settings);
+}
 
 core::Result<std::vector<core::User>> list_users(core::AppState& state) {
   auto locked = state.lock();
@@ -138,6 +161,11 @@ core::Status upsert_user(core::AppState& state, const SignedIn& signed_in, const
                          const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id) {
   auto locked = state.lock();
   return upsert_user(locked.db(), signed_in, user, pin, editor_id);
+}
+
+core::Status save_settings(core::AppState& state, const SignedIn& signed_in, const core::json_read::TextMap& settings) {
+  auto locked = state.lock();
+  return save_settings(locked.db(), signed_in, settings);
 }
 
 }  // namespace backoffice

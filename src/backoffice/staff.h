@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/json_read.h"
 #include "core/pin.h"
 
 namespace backoffice {
@@ -42,9 +43,14 @@ core::Result<std::vector<core::User>> list_users(db::Connection& conn);
 core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
                          const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id);
 
+// Writes the settings; sending `setup_done` back to "0" after the set-up
+// needs the owner who signed in.
+core::Status save_settings(db::Connection& conn, const SignedIn& signed_in, const core::json_read::TextMap& settings);
+
 // The commands: each holds the database lock for the whole of its work.
 core::Result<std::vector<core::User>> list_users(core::AppState& state);
 core::Status upsert_user(core::AppState& state, const SignedIn& signed_in, const core::User& user,
                          const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id);
+core::Status save_settings(core::AppState& state, const SignedIn& signed_in, const core::json_read::TextMap& settings);
 
 }  // namespace backoffice

@@ -20,10 +20,12 @@ core::User member(OptInt id, std::string name, std::string role, bool active = t
 }
 
 // The owner (id 1, signed in as `owner`) and a manager (signed in as
-// `manager`); `nobody` is a counter where no one has signed in.
+// `manager`); `nobody` is a counter where no one has signed in. The
+// installation is past its first-run set-up unless a test says otherwise.
 class StaffTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    db.exec("UPDATE settings SET value = '1' WHERE key = 'setup_done'");
     manager_id = db.add_user("Meera", "2222", "manager");
     ASSERT_TRUE(login(db.conn(), owner, kOwnerPin));
     ASSERT_TRUE(login(db.conn(), manager, "2222"));
@@ -47,6 +49,10 @@ class StaffTest : public ::testing::Test {
   bool has_pin(std::int64_t id, std::string_view pin) {
     return db::query_text(db.conn(), "SELECT pin_hash FROM users WHERE id = ?1", id).value_or("") ==
            core::hash_pin(pin);
+  }
+  std::string save_settings_as(const SignedIn& session, const core::json_read::TextMap& settings) {
+    auto saved = save_settings(db.conn(), session, settings);
+    return saved ? "ok" : saved.error();
   }
   std::int64_t user_count() { return *db::query_int64(db.conn(), "SELECT COUNT(*) FROM users"); }
 
@@ -284,6 +290,68 @@ TEST_F(StaffTest, ListsActiveFirstThenRoleThenName) {
   std::string got;
   for (const auto& u : *users) got += fmt::format("{}:{}:{} ", u.name, u.role, u.active);
   EXPECT_EQ(got, "Zed:captain:true Bob:cashier:true Owner:owner:true Ann:cashier:false ");
+}
+
+}  // namespace
+}  // namespace backoffice
+
+namespace backoffice {
+namespace {
+
+// Before the first sign-in the set-up names the owner and chooses the owner's
+// PIN; the moment it is done, the owner's account is protected again, and no one
+// but the signed-in owner can send the counter back into set-up.
+TEST_F(StaffTest, SetupSetsTheOwnerOnlyWhileItRuns) {
+  struct Case {
+    const char* setup_done;
+    OptInt editor;
+    core::User user;
+    OptText pin;
+    const char* want;
+  } cases[] = {
+      {"0", kOwnerId, member(kOwnerId, "Asha Patil", "owner"), "4321", "ok"},
+      {"0", kOwnerId, member(std::nullopt, "Ravi", "cashier", true, R"({"approve":"deny"})"), "5151", "ok"},
+      {"0", std::nullopt, member(kOwnerId, "Asha Patil", "owner"), "4322", "Only the owner can change an owner's PIN or role."},
+      {"0", manager_id, member(kOwnerId, "Asha Patil", "owner"), "4323", "Only the owner can change an owner's PIN or role."},
+      {"1", kOwnerId, member(kOwnerId, "Asha Patil", "owner"), "4324", "Only the owner can change an owner's PIN or role."},
+      {"", kOwnerId, member(kOwnerId, "Asha Patil", "owner"), "4325", "Only the owner can change an owner's PIN or role."},
+  };
+  for (const auto& c : cases) {
+    db.exec(fmt::format("UPDATE settings SET value = '{}' WHERE key = 'setup_done'", c.setup_done));
+    EXPECT_EQ(save(nobody, c.user, c.pin, c.editor), c.want) << c.setup_done << " " << c.user.name << " " << *c.pin;
+  }
+  EXPECT_TRUE(has_pin(kOwnerId, "4321"));
+  EXPECT_EQ(db.text("SELECT name || '|' || permissions FROM users WHERE name = 'Ravi'"), "Ravi|{\"approve\":\"deny\"}");
+}
+
+TEST_F(StaffTest, OnlyTheSignedInOwnerReopensSetup) {
+  const char* kRefused = "Only the owner can start the first-run setup again.";
+  const auto retired = db.add_user("Old Owner", "8080", "owner", false);
+  SignedIn retired_session;
+  retired_session.remember(retired);
+  struct Case {
+    const char* what;
+    const char* before;
+    const SignedIn* session;
+    core::json_read::TextMap settings;
+    const char* want;
+    const char* after;
+  } cases[] = {
+      {"nobody", "1", &nobody, {{"setup_done", "0"}}, kRefused, "1"},
+      {"manager", "1", &manager, {{"restaurant_name", "Sneaky"}, {"setup_done", "0"}}, kRefused, "1"},
+      {"inactive owner", "1", &retired_session, {{"setup_done", "0"}}, kRefused, "1"},
+      {"finishing", "0", &nobody, {{"setup_done", "1"}, {"setup_draft", ""}}, "ok", "1"},
+      {"other keys", "1", &manager, {{"restaurant_name", "Hotel Surya"}}, "ok", "1"},
+      {"owner", "1", &owner, {{"setup_done", "0"}}, "ok", "0"},
+      {"already in setup", "0", &nobody, {{"setup_done", "0"}}, "ok", "0"},
+  };
+  for (const auto& c : cases) {
+    db.exec(fmt::format("UPDATE settings SET value = '{}' WHERE key = 'setup_done'", c.before));
+    EXPECT_EQ(save_settings_as(*c.session, c.settings), c.want) << c.what;
+    EXPECT_EQ(db.text("SELECT value FROM settings WHERE key = 'setup_done'"), c.after) << c.what;
+    // A refused write changes nothing, also among the other keys it carried.
+    EXPECT_NE(db.text("SELECT value FROM settings WHERE key = 'restaurant_name'"), "Sneaky") << c.what;
+  }
 }
 
 }  // namespace

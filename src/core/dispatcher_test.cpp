@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/commands.h"
+#include "core/settings.h"
 
 namespace core {
 namespace {
@@ -40,6 +41,9 @@ class DispatcherTest : public ::testing::Test {
                              }));
     d.add("printer_ping", command<json_read::Port>({"port"}, [](Call&, json_read::Port p) -> Result<json> {
             return json{{"port", p.value}, {"mainThread", std::this_thread::get_id() == main_thread}};
+          }));
+    d.add("save_settings", command<json_read::TextMap>({"settings"}, [](Call& c, json_read::TextMap settings) {
+            return save_settings(*c.state, settings);
           }));
     d.add("list_areas", command<>({}, [](Call&) -> Result<json> { return json::array(); }));
     d.add("clear_menu", command<>({}, [](Call&) -> Status { throw std::runtime_error("boom"); }));

@@ -95,10 +95,14 @@ Result<nlohmann::json> get_settings(AppState& state) {
   return out;
 }
 
+Status save_settings(db::Connection& conn, const json_read::TextMap& settings) {
+  for (const auto& [key, value] : settings) TRY(put_setting(conn, key, value));
+  return {};
+}
+
 Status save_settings(AppState& state, const json_read::TextMap& settings) {
   auto db = state.lock();
-  for (const auto& [key, value] : settings) TRY(put_setting(*db, key, value));
-  return {};
+  return save_settings(*db, settings);
 }
 
 }  // namespace core

@@ -36,5 +36,6 @@ Result<nlohmann::json> get_settings(AppState& state);
 // Upserts pair by pair with no transaction: the first failure stops, earlier
 // pairs stay written.
 Status save_settings(AppState& state, const json_read::TextMap& settings);
+Status save_settings(db::Connection& conn, const json_read::TextMap& settings);
 
 }  // namespace core
