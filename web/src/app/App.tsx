@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { UpdateProvider } from '../features/update/UpdateProvider';
+import { SetupWizard } from '../features/wizard/SetupWizard';
 import { EventHubProvider } from '../shared/eventHub';
 import { LanguageProvider, useLanguage } from '../shared/i18n/language';
 import { GuardContext, guardHolder } from '../shared/navigation';
@@ -14,14 +15,22 @@ import { AppShell } from './shell/AppShell';
 
 /**
  * Blank until the settings are in; then the online service's cycle starts, and
- * the PIN screen shows until someone logs in,
- * then the event hub, the update flow and the shell. The first-run wizard is not part of the
- * page yet, so the PIN screen comes whatever `setup_done` says.
+ * a new installation shows the set-up wizard and nothing else; otherwise the
+ * PIN screen shows until someone logs in,
+ * then the event hub, the update flow and the shell.
  */
 function PageContent() {
-  const { loaded } = useSettings();
+  const { loaded, settings } = useSettings();
   const { lang } = useLanguage();
   if (!loaded) return <div className="blank" />;
+  if (settings.setup_done === '0') {
+    return (
+      <OnlineServiceProvider>
+        {/* A new language starts the wizard again from the settings and its saved draft. */}
+        <SetupWizard key={lang} firstRun />
+      </OnlineServiceProvider>
+    );
+  }
   return (
     <OnlineServiceProvider>
       <SessionProvider>

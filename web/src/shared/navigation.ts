@@ -32,6 +32,8 @@ export type LeaveGuard = (reason?: 'lock') => Promise<boolean> | boolean;
 export interface Navigation {
   navigate: (view: View) => void;
   lockScreen: () => void;
+  /** Shows the set-up wizard over the shell, in its repeat form. */
+  openSetupWizard?: () => void;
 }
 
 export const NavigationContext = createContext<Navigation | null>(null);

@@ -3,6 +3,7 @@ import { Smartphone } from 'lucide-react';
 import { BillingScreen } from '../../features/billing/BillingScreen';
 import { ConnectDialog } from '../../features/settings/ConnectDialog';
 import { UpdateIndicator } from '../../features/update/UpdateIndicator';
+import { SetupWizard } from '../../features/wizard/SetupWizard';
 import { useT } from '../../shared/i18n/language';
 import { KeymapContext, keymapHolder } from '../../shared/keymap';
 import { GuardContext, NavigationContext, mayLeave, type PageId, type View } from '../../shared/navigation';
@@ -33,6 +34,7 @@ export function AppShell() {
   const [searchOpen, setSearchOpen] = useState(false);
   const status = useHeaderStatus();
   const kitchenShown = useKitchenShown();
+  const [wizardOpen, setWizardOpen] = useState(false);
   const t = useT();
   const screenRef = useRef<HTMLElement>(null);
 
@@ -76,7 +78,8 @@ export function AppShell() {
   useAutoLock(settings.auto_lock_minutes, lockScreen);
 
   const Screen = pages.find((p) => p.id === page)?.screen;
-  const navigation = useMemo(() => ({ navigate, lockScreen }), [navigate, lockScreen]);
+  const openSetupWizard = useCallback(() => setWizardOpen(true), []);
+  const navigation = useMemo(() => ({ navigate, lockScreen, openSetupWizard }), [navigate, lockScreen, openSetupWizard]);
 
   return (
     <NavigationContext.Provider value={navigation}>
@@ -123,6 +126,7 @@ export function AppShell() {
           {shortcutsOpen ? <ShortcutList onClose={() => setShortcutsOpen(false)} /> : null}
           {connectOpen ? <ConnectDialog onClose={() => setConnectOpen(false)} /> : null}
           {searchOpen ? <SearchDialog onClose={() => setSearchOpen(false)} navigate={navigate} /> : null}
+          {wizardOpen ? <SetupWizard firstRun={false} onClose={() => setWizardOpen(false)} /> : null}
         </div>
       </KeymapContext.Provider>
     </NavigationContext.Provider>

@@ -1,7 +1,7 @@
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useContext, useMemo, useState } from 'react';
 import { api } from '../../shared/api';
 import { useLanguage } from '../../shared/i18n/language';
-import { useLeaveGuard } from '../../shared/navigation';
+import { NavigationContext, useLeaveGuard } from '../../shared/navigation';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings, type Settings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
@@ -26,7 +26,8 @@ export function SettingsScreen() {
   const { t } = useLanguage();
   const run = useAction();
   const { settings, reload } = useSettings();
-  const { canDo } = useSession();
+  const { canDo, user } = useSession();
+  const openSetupWizard = useContext(NavigationContext)?.openSetupWizard;
   const { captain, kot } = useFeatures();
   const [tab, setTab] = useState<TabId>('general');
   const [form, setForm] = useState<Settings>(settings);
@@ -87,6 +88,11 @@ export function SettingsScreen() {
   return (
     <div className="settings">
       <PageTitle title={t('Settings')}>
+        {user?.role === 'owner' && openSetupWizard ? (
+          <Button variant="ghost" title={t('Go through the first-time setup again')} onClick={openSetupWizard}>
+            {t('Setup wizard')}
+          </Button>
+        ) : null}
         {changes.length > 0 ? (
           <Button variant="ghost" title={t('Undo all unsaved changes')} onClick={discard}>
             {t('Discard')}

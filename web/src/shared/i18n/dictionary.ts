@@ -13,6 +13,7 @@ import { setup } from './mr/setup';
 import { shell } from './mr/shell';
 import { staff } from './mr/staff';
 import { updates } from './mr/updates';
+import { wizard } from './mr/wizard';
 import { desktop } from './mr/desktop';
 
 /** The module dictionaries in merge order; a later one's entry replaces an earlier one's. */
@@ -31,6 +32,7 @@ export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/shell', shell],
   ['mr/staff', staff],
   ['mr/updates', updates],
+  ['mr/wizard', wizard],
   // Last, so its wording of a key decides.
   ['mr/desktop', desktop],
 ];

@@ -44,6 +44,7 @@ export function MenuImportDialog({
   fileName,
   content,
   existing,
+  mode: startMode,
   onClose,
   onDone,
 }: {
@@ -51,6 +52,8 @@ export function MenuImportDialog({
   content: Decoded;
   /** The menu's items now; empty when there is no menu yet. */
   existing: ReadonlyArray<{ name: string }>;
+  /** The mode chosen at the start; else adding to an empty menu, updating one that has items. */
+  mode?: ImportMode;
   onClose: () => void;
   onDone: () => void;
 }) {
@@ -59,7 +62,7 @@ export function MenuImportDialog({
   const say = (m: Message) => t(m.text, m.values);
   const parsed = useMemo(() => readContent(content), [content]);
   const preview = useMemo(() => previewOf(parsed, existing.map((item) => item.name)), [parsed, existing]);
-  const [mode, setMode] = useState<ImportMode>(() => initialMode(existing.length));
+  const [mode, setMode] = useState<ImportMode>(() => startMode ?? initialMode(existing.length));
   const [skipProblems, setSkipProblems] = useState(true);
   const [confirmation, setConfirmation] = useState('');
   const [busy, setBusy] = useState(false);

@@ -1,0 +1,207 @@
+import { Check } from 'lucide-react';
+import { useEffect, useReducer, useState } from 'react';
+import { api } from '../../shared/api';
+import { errorText } from '../../shared/errors';
+import { RestoreView } from '../../shared/backup/RestoreView';
+import { useLanguage } from '../../shared/i18n/language';
+import { useSettings } from '../../shared/settings';
+import { Button } from '../../shared/ui/controls';
+import { Logo } from '../../shared/ui/Logo';
+import { useToast } from '../../shared/ui/toast';
+import { continueStep, type Message } from './continue';
+import { DetailsStep, DoneStep, MenuStep, OwnerStep, PaymentsStep, PrinterStep, TablesStep, WelcomeStep } from './steps';
+import { currentStep, draftText, initialState, move, opened, pinPasses, stepsOf, stepTitles, type WizardState } from './wizard';
+import './wizard.css';
+
+type Action = { type: 'change'; change: (state: WizardState) => WizardState };
+
+function reducer(state: WizardState, action: Action): WizardState {
+  return action.change(state);
+}
+
+export type Change = (change: (state: WizardState) => WizardState) => void;
+
+const kDraftDelay = 300;
+
+/**
+ * The set-up of a restaurant, step by step, over the whole window. On a new
+ * installation it comes instead of the PIN screen (`firstRun`); the owner
+ * opens it again from Settings, where `onClose` leaves it.
+ */
+export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?: () => void }) {
+  const { t } = useLanguage();
+  const toast = useToast();
+  const { settings, reload } = useSettings();
+  const [state, dispatch] = useReducer(reducer, settings, (s) => initialState(s, firstRun));
+  const change: Change = (fn) => dispatch({ type: 'change', change: fn });
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<Message | null>(null);
+  const [restoring, setRestoring] = useState(false);
+
+  useEffect(() => {
+    let live = true;
+    const users = api.listUsers().catch(() => []);
+    const items = api.listItems().catch(() => []);
+    void Promise.all([users, items]).then(([u, i]) => {
+      // The settings as they were when the wizard opened: the draft is read once.
+      if (live) dispatch({ type: 'change', change: (s) => opened(s, settings, u ?? [], (i ?? []).length) });
+    });
+    return () => {
+      live = false;
+    };
+    // Once, when the wizard is shown.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const draft = firstRun && state.loaded ? draftText(state) : null;
+  useEffect(() => {
+    if (draft === null) return;
+    const timer = window.setTimeout(() => {
+      api.saveSettings({ setup_draft: draft }).catch(() => {});
+    }, kDraftDelay);
+    return () => window.clearTimeout(timer);
+  }, [draft]);
+
+  const steps = stepsOf(state.biz);
+  const step = currentStep(state);
+  const index = steps.indexOf(step);
+
+  const go = (delta: number) => {
+    setError(null);
+    change((s) => move(s, delta));
+  };
+
+  const onContinue = async () => {
+    setBusy(true);
+    setError(null);
+    const outcome = await continueStep(step, state, settings, api);
+    dispatch({ type: 'change', change: () => outcome.state });
+    setError(outcome.error);
+    if (outcome.toast) toast(t(outcome.toast.text, outcome.toast.values), 'ok');
+    // The owner step may have changed the PIN hint, which the next visit reads.
+    if (step === 'owner' && !outcome.error) await reload().catch(() => {});
+    setBusy(false);
+  };
+
+  const onFinish = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      await api.saveSettings({ setup_done: '1', setup_draft: '' });
+      await reload();
+      onClose?.();
+    } catch (failure) {
+      setError({ text: errorText(failure) });
+      setBusy(false);
+    }
+  };
+
+  const onRestored = (name: string) => {
+    toast(t('{name} restored', { name }), 'ok');
+    void reload().catch(() => {});
+    onClose?.();
+  };
+
+  const skip = () => {
+    if (step === 'menu' && firstRun) change((s) => ({ ...s, menuChoice: 'sample' }));
+    go(1);
+  };
+
+  const body = () => {
+    if (restoring) return <RestoreView repeat={!firstRun} onBack={() => setRestoring(false)} onRestored={onRestored} />;
+    switch (step) {
+      case 'welcome':
+        return <WelcomeStep firstRun={firstRun} onStart={() => go(1)} onRestore={() => setRestoring(true)} />;
+      case 'details':
+        return <DetailsStep state={state} change={change} />;
+      case 'owner':
+        return <OwnerStep state={state} change={change} />;
+      case 'menu':
+        return <MenuStep state={state} change={change} onError={setError} />;
+      case 'tables':
+        return <TablesStep state={state} change={change} />;
+      case 'printer':
+        return <PrinterStep state={state} change={change} onError={setError} />;
+      case 'payments':
+        return <PaymentsStep state={state} change={change} />;
+      case 'done':
+        return <DoneStep state={state} />;
+    }
+  };
+
+  const pinBlocked = firstRun && step === 'owner' && !pinPasses(state, settings);
+  const canSkip = step === 'menu' || step === 'tables' || step === 'printer' || step === 'payments';
+
+  return (
+    <div className="wizard">
+      <aside className="wizard-side">
+        <div className="wizard-brand">
+          <Logo size={36} />
+          <span>Lumvaro</span>
+        </div>
+        <ol className="wizard-steps" aria-label={t('Setup steps')}>
+          {steps.map((id, i) => (
+            <li
+              key={id}
+              className={i === index ? 'wizard-step wizard-step-now' : i < index ? 'wizard-step wizard-step-done' : 'wizard-step'}
+              aria-current={i === index ? 'step' : undefined}
+            >
+              <span className="wizard-step-no" aria-hidden>
+                {i < index ? <Check size={14} /> : i + 1}
+              </span>
+              {t(stepTitles[id])}
+            </li>
+          ))}
+        </ol>
+        {onClose ? (
+          <Button variant="ghost" className="wizard-close" onClick={onClose}>
+            {t('Close setup')}
+          </Button>
+        ) : null}
+      </aside>
+      <main className="wizard-main">
+        <div className="wizard-progress">
+          <div
+            className="wizard-bar"
+            role="progressbar"
+            aria-label={t('Setup progress')}
+            aria-valuemin={1}
+            aria-valuemax={steps.length}
+            aria-valuenow={index + 1}
+          >
+            <span style={{ width: `${((index + 1) / steps.length) * 100}%` }} />
+          </div>
+          <span className="wizard-count">{t('Step {n} of {total}', { n: index + 1, total: steps.length })}</span>
+        </div>
+        <div className="wizard-body">
+          {state.loaded ? body() : null}
+          {error ? (
+            <div className="wizard-error" role="alert">
+              {t(error.text, error.values)}
+            </div>
+          ) : null}
+        </div>
+        {step !== 'welcome' && !restoring ? (
+          <footer className="wizard-footer">
+            <Button variant="ghost" disabled={busy} onClick={() => go(-1)}>
+              {t('Back')}
+            </Button>
+            <span className="wizard-gap" />
+            {canSkip ? (
+              <Button variant="ghost" disabled={busy} onClick={skip}>
+                {t('Skip')}
+              </Button>
+            ) : null}
+            <Button
+              variant="primary"
+              disabled={busy || pinBlocked}
+              onClick={() => void (step === 'done' ? onFinish() : onContinue())}
+            >
+              {busy ? t('Saving…') : step === 'done' ? (firstRun ? t('Start using Lumvaro') : t('Finish')) : t('Continue')}
+            </Button>
+          </footer>
+        ) : null}
+      </main>
+    </div>
+  );
+}

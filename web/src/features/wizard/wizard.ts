@@ -1,0 +1,431 @@
+// The set-up wizard's rules: its state, the steps a business has, the draft
+// kept across a restart, and what each step writes to the program. No React here.
+import type { User } from '../../shared/api';
+import type { Settings } from '../../shared/settings';
+
+export type BizId = 'restaurant' | 'cafe' | 'takeaway' | 'cloud' | 'bar';
+export type MenuChoice = 'sample' | 'keep' | 'import' | 'empty';
+export type StepId = 'welcome' | 'details' | 'owner' | 'menu' | 'tables' | 'printer' | 'payments' | 'done';
+export type StaffRole = 'cashier' | 'manager' | 'captain';
+
+export interface AreaRow {
+  name: string;
+  prefix: string;
+  count: string;
+  seats: string;
+}
+
+export interface BizKind {
+  id: BizId;
+  title: string;
+  description: string;
+  kot: boolean;
+  captain: boolean;
+  packing: string;
+  delivery: string;
+  areas: ReadonlyArray<readonly [string, string, number, number]>;
+}
+
+export const bizKinds: readonly BizKind[] = [
+  {
+    id: 'restaurant',
+    title: 'Restaurant',
+    description: 'Dine-in with tables, waiters and a kitchen',
+    kot: true,
+    captain: true,
+    packing: '0',
+    delivery: '0',
+    areas: [
+      ['AC Hall', 'T', 8, 4],
+      ['Non AC', 'N', 6, 4],
+    ],
+  },
+  { id: 'cafe', title: 'Café / QSR', description: 'Counter orders, a few tables', kot: true, captain: false, packing: '0', delivery: '0', areas: [['Main', 'C', 6, 2]] },
+  {
+    id: 'takeaway',
+    title: 'Takeaway / Sweets / Bakery',
+    description: 'Counter billing only, no tables',
+    kot: false,
+    captain: false,
+    packing: '10',
+    delivery: '0',
+    areas: [],
+  },
+  { id: 'cloud', title: 'Cloud kitchen', description: 'Delivery and pick-up orders', kot: true, captain: false, packing: '15', delivery: '30', areas: [] },
+  {
+    id: 'bar',
+    title: 'Bar / Lounge',
+    description: 'Tables, captains, separate bar orders',
+    kot: true,
+    captain: true,
+    packing: '0',
+    delivery: '0',
+    areas: [
+      ['Bar', 'B', 6, 4],
+      ['Lounge', 'L', 4, 4],
+    ],
+  },
+];
+
+export function bizOf(id: string | undefined): BizKind {
+  return bizKinds.find((b) => b.id === id) ?? bizKinds[0];
+}
+
+export function hasTables(id: BizId): boolean {
+  return id === 'restaurant' || id === 'cafe' || id === 'bar';
+}
+
+export function areasOf(id: string | undefined): AreaRow[] {
+  return bizOf(id).areas.map(([name, prefix, count, seats]) => ({ name, prefix, count: String(count), seats: String(seats) }));
+}
+
+export const stepTitles: Record<StepId, string> = {
+  welcome: 'Welcome',
+  details: 'Restaurant',
+  owner: 'Owner & staff',
+  menu: 'Menu',
+  tables: 'Tables',
+  printer: 'Printer',
+  payments: 'Payments',
+  done: 'Done',
+};
+
+export function stepsOf(biz: BizId): StepId[] {
+  return ['welcome', 'details', 'owner', 'menu', ...(hasTables(biz) ? (['tables'] as const) : []), 'printer', 'payments', 'done'];
+}
+
+/** The step at the index, or the last one when the index is beyond the list. */
+export function currentStep(state: Pick<WizardState, 'step' | 'biz'>): StepId {
+  const steps = stepsOf(state.biz);
+  return steps[Math.min(Math.max(state.step, 0), steps.length - 1)];
+}
+
+export interface Details {
+  restaurant_name: string;
+  address: string;
+  phone: string;
+  gstin: string;
+  fssai: string;
+  bill_prefix: string;
+  gst_enabled: string;
+  partner_code: string;
+}
+
+export interface StaffRow {
+  id: number | null;
+  name: string;
+  role: StaffRole;
+  pin: string;
+  saved: boolean;
+}
+
+export interface PrinterForm {
+  type: 'usb' | 'lan' | 'dialog';
+  name: string;
+  host: string;
+  port: string;
+  width: string;
+}
+
+export interface WizardState {
+  firstRun: boolean;
+  step: number;
+  details: Details;
+  biz: BizId;
+  kot: boolean;
+  captain: boolean;
+  packing: string;
+  delivery: string;
+  owner: User | null;
+  ownerName: string;
+  pin: string;
+  pin2: string;
+  staff: StaffRow[];
+  menuChoice: MenuChoice;
+  imported: boolean;
+  itemCount: number;
+  areas: AreaRow[];
+  replaceTables: boolean;
+  printer: PrinterForm;
+  upiId: string;
+  upiName: string;
+  printQr: boolean;
+  pinChosen: boolean;
+  loaded: boolean;
+}
+
+// The values a fresh installation is seeded with, which a first run does not offer as the user's own.
+const kSampleName = 'Lumvaro Restaurant';
+const kSampleAddress = 'Shop 1, Main Road, Pune';
+const kSamplePhone = '9876543210';
+
+function isBizId(id: unknown): id is BizId {
+  return bizKinds.some((b) => b.id === id);
+}
+
+export function initialState(settings: Settings, firstRun: boolean): WizardState {
+  const s = (key: string) => settings[key] ?? '';
+  const blankSample = (key: string, sample: string) => (firstRun && s(key) === sample ? '' : s(key));
+  const biz: BizId = isBizId(settings.business_type) ? settings.business_type : 'restaurant';
+  const printerType = settings.printer_type === 'usb' || settings.printer_type === 'lan' || settings.printer_type === 'dialog'
+    ? settings.printer_type
+    : s('printer_host').trim()
+      ? 'lan'
+      : 'usb';
+  return {
+    firstRun,
+    step: 0,
+    details: {
+      restaurant_name: blankSample('restaurant_name', kSampleName),
+      address: blankSample('address', kSampleAddress),
+      phone: blankSample('phone', kSamplePhone),
+      gstin: s('gstin'),
+      fssai: s('fssai'),
+      bill_prefix: settings.bill_prefix ?? 'LM',
+      gst_enabled: settings.gst_enabled ?? '1',
+      partner_code: s('partner_code'),
+    },
+    biz,
+    kot: settings.kot_enabled !== '0',
+    captain: settings.captain_enabled !== '0',
+    packing: settings.packing_charge || '0',
+    delivery: settings.delivery_charge || '0',
+    owner: null,
+    ownerName: '',
+    pin: '',
+    pin2: '',
+    staff: [],
+    menuChoice: firstRun ? 'sample' : 'keep',
+    imported: false,
+    itemCount: 0,
+    areas: areasOf('restaurant'),
+    replaceTables: firstRun,
+    printer: { type: printerType, name: s('printer_name'), host: s('printer_host'), port: settings.printer_port || '9100', width: settings.paper_width || '48' },
+    upiId: s('upi_id'),
+    upiName: s('upi_name'),
+    printQr: settings.print_upi_qr !== '0',
+    pinChosen: false,
+    loaded: false,
+  };
+}
+
+function isActive(user: User): boolean {
+  return user.active === true || user.active === 1;
+}
+
+export function staffRows(users: readonly User[]): StaffRow[] {
+  return users
+    .filter((u) => isActive(u) && u.role !== 'owner')
+    .map((u) => ({ id: u.id, name: u.name, role: u.role as StaffRole, pin: '', saved: true }));
+}
+
+/** Draft kept across a restart: only the choices that no step has written yet. */
+export function draftText(state: WizardState): string {
+  return JSON.stringify({ step: state.step, biz: state.biz, menuChoice: state.menuChoice, imported: state.imported, areas: state.areas });
+}
+
+function draftAreas(value: unknown): AreaRow[] | null {
+  if (!Array.isArray(value)) return null;
+  return value.map((row: unknown) => {
+    const r = (row && typeof row === 'object' ? row : {}) as Record<string, unknown>;
+    const text = (v: unknown, fallback: string) => (typeof v === 'string' || typeof v === 'number' ? String(v) : fallback);
+    return { name: text(r.name, ''), prefix: text(r.prefix, ''), count: text(r.count, ''), seats: text(r.seats, '') };
+  });
+}
+
+/** What opening the wizard learns: the users, the item count and (first run) the draft. */
+export function opened(state: WizardState, settings: Settings, users: readonly User[], itemCount: number): WizardState {
+  const owner = users.find((u) => u.role === 'owner' && isActive(u)) ?? null;
+  const next: WizardState = {
+    ...state,
+    owner,
+    ownerName: owner && !(state.firstRun && owner.name === 'Owner') ? owner.name : '',
+    staff: staffRows(users),
+    itemCount,
+    loaded: true,
+  };
+  const draft = state.firstRun ? (settings.setup_draft ?? '') : '';
+  if (draft) {
+    let parsed: unknown = null;
+    try {
+      parsed = JSON.parse(draft);
+    } catch {
+      return next;
+    }
+    if (!parsed || typeof parsed !== 'object') return next;
+    const d = parsed as Record<string, unknown>;
+    if (isBizId(d.biz)) next.biz = d.biz;
+    const areas = draftAreas(d.areas);
+    if (areas) next.areas = areas;
+    if (d.menuChoice === 'sample' || d.menuChoice === 'keep' || d.menuChoice === 'import' || d.menuChoice === 'empty') next.menuChoice = d.menuChoice;
+    if (d.imported === true) next.imported = true;
+    if (typeof d.step === 'number' && Number.isFinite(d.step)) next.step = Math.max(0, Math.floor(d.step));
+    return next;
+  }
+  if (settings.business_type) next.areas = areasOf(settings.business_type);
+  return next;
+}
+
+export function chooseBiz(state: WizardState, id: BizId): WizardState {
+  if (id === state.biz) return state;
+  const kind = bizOf(id);
+  return { ...state, biz: id, kot: kind.kot, captain: kind.captain, packing: kind.packing, delivery: kind.delivery, areas: areasOf(id) };
+}
+
+/** Moves by `delta` steps, kept between the first and the last. */
+export function move(state: WizardState, delta: number): WizardState {
+  const last = stepsOf(state.biz).length - 1;
+  return { ...state, step: Math.min(Math.max(Math.min(state.step, last) + delta, 0), last) };
+}
+
+export function ownerHasPin(state: WizardState, settings: Settings): boolean {
+  return !state.firstRun || settings.pin_hint === '0' || state.pinChosen;
+}
+
+export function isPin(text: string): boolean {
+  return /^\d{4,6}$/.test(text);
+}
+
+export function pinPasses(state: WizardState, settings: Settings): boolean {
+  if (state.pin === '' && ownerHasPin(state, settings)) return true;
+  return isPin(state.pin) && state.pin === state.pin2;
+}
+
+/** The message a step's own check refuses with, or null. */
+export function stepProblem(step: StepId, state: WizardState, settings: Settings): string | null {
+  if (step === 'details' && !state.details.restaurant_name.trim()) return 'Enter the restaurant name.';
+  if (step === 'owner') {
+    if (!state.ownerName.trim()) return "Enter the owner's name.";
+    if (!pinPasses(state, settings)) return state.pin === state.pin2 ? 'Choose a 4 to 6 digit PIN.' : "The two PINs don't match.";
+  }
+  if (step === 'menu' && state.menuChoice === 'import' && !state.imported) return 'Choose your CSV file, or pick another option.';
+  return null;
+}
+
+const numberText = (text: string) => {
+  const n = Number(text);
+  return text.trim() !== '' && Number.isFinite(n) ? String(n) : '0';
+};
+
+export interface DetailsWrites {
+  details: Record<string, string>;
+  /** The kind's switches, or null when they are left as stored. */
+  switches: Record<string, string> | null;
+  /** A first run of a kind without tables removes the sample floor. */
+  clearTables: boolean;
+}
+
+export function detailsWrites(state: WizardState, settings: Settings): DetailsWrites {
+  const d = state.details;
+  const changedKind = state.biz !== (settings.business_type ?? '');
+  return {
+    details: {
+      restaurant_name: d.restaurant_name.trim(),
+      address: d.address,
+      phone: d.phone,
+      gstin: d.gstin,
+      fssai: d.fssai,
+      bill_prefix: d.bill_prefix.trim().toUpperCase(),
+      gst_enabled: d.gst_enabled,
+      business_type: state.biz,
+      partner_code: d.partner_code.trim().toUpperCase(),
+    },
+    switches:
+      state.firstRun || changedKind
+        ? {
+            kot_enabled: state.kot ? '1' : '0',
+            captain_enabled: state.captain ? '1' : '0',
+            packing_charge: numberText(state.packing),
+            delivery_charge: numberText(state.delivery),
+          }
+        : null,
+    clearTables: state.firstRun && !hasTables(state.biz),
+  };
+}
+
+export function tablesArgs(areas: readonly AreaRow[]): Array<{ name: string; prefix: string; count: number; seats: number }> {
+  return areas.map((a) => {
+    const count = Number(a.count);
+    const seats = Number(a.seats);
+    return {
+      name: a.name,
+      prefix: a.prefix,
+      count: Number.isFinite(count) && a.count.trim() !== '' ? count : 0,
+      seats: Number.isFinite(seats) && seats !== 0 ? seats : 4,
+    };
+  });
+}
+
+export function printerWrites(p: PrinterForm): Record<string, string> {
+  return { printer_type: p.type, printer_name: p.name, printer_host: p.host.trim(), printer_port: p.port || '9100', paper_width: p.width };
+}
+
+export function paymentsWrites(state: WizardState, settings: Settings): Record<string, string> {
+  return {
+    upi_id: state.upiId.trim(),
+    upi_name: state.upiName.trim(),
+    print_upi_qr: !state.printQr ? '0' : settings.print_upi_qr === 'all' ? 'all' : '1',
+  };
+}
+
+export function addArea(areas: readonly AreaRow[]): AreaRow[] {
+  const prefix = String.fromCharCode('A'.charCodeAt(0) + (areas.length % 26));
+  return [...areas, { name: '', prefix, count: '4', seats: '4' }];
+}
+
+export function tableTotal(areas: readonly AreaRow[]): number {
+  return tablesArgs(areas).reduce((sum, a) => sum + a.count, 0);
+}
+
+const kUpiId = /^[A-Za-z0-9_.-]+@[A-Za-z0-9_.-]+$/;
+
+/** The ₹1 test payment's address, or null while the UPI id does not look right. */
+export function testUpiLink(upiId: string, upiName: string, restaurantName: string): string | null {
+  const id = upiId.trim();
+  if (!kUpiId.test(id)) return null;
+  const params = [
+    ['pa', id],
+    ['pn', upiName.trim() || restaurantName.trim() || 'Restaurant'],
+    ['am', '1.00'],
+    ['cu', 'INR'],
+    ['tn', 'Lumvaro test'],
+  ];
+  return `upi://pay?${params.map(([k, v]) => `${k}=${encodeURIComponent(v)}`).join('&')}`;
+}
+
+const kPaper = 32;
+const centre = (text: string) => {
+  const cut = text.slice(0, kPaper);
+  return ' '.repeat(Math.floor((kPaper - cut.length) / 2)) + cut;
+};
+const spread = (left: string, right: string) => left + ' '.repeat(Math.max(1, kPaper - left.length - right.length)) + right;
+
+export interface PreviewLine {
+  text: string;
+  bold?: boolean;
+}
+
+/** The sample bill beside the details, 32 characters wide. */
+export function billPreview(d: Details): PreviewLine[] {
+  const gst = d.gst_enabled !== '0';
+  const lines: PreviewLine[] = [{ text: centre(d.restaurant_name || 'Your Restaurant'), bold: true }];
+  if (d.address) lines.push({ text: centre(d.address) });
+  if (d.phone) lines.push({ text: centre(`Ph: ${d.phone}`) });
+  if (gst && d.gstin) lines.push({ text: centre(`GSTIN: ${d.gstin}`) });
+  if (d.fssai) lines.push({ text: centre(`FSSAI: ${d.fssai}`) });
+  lines.push(
+    { text: '-'.repeat(kPaper) },
+    { text: spread(`Bill: ${d.bill_prefix.toUpperCase() || 'LM'}000001`, '12:45') },
+    { text: '-'.repeat(kPaper) },
+    { text: spread('Paneer Tikka x1', '260.00') },
+    { text: spread('Butter Naan x2', '120.00') },
+    { text: '='.repeat(kPaper) },
+    { text: spread('GRAND TOTAL', 'Rs 399.00'), bold: true },
+  );
+  return lines;
+}
+
+/** The summary heading's name: the owner name's first word. */
+export function firstWord(name: string): string {
+  return name.trim().split(/\s+/)[0] ?? '';
+}
