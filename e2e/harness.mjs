@@ -40,9 +40,15 @@ export function freePort() {
   });
 }
 
-/** Starts the program in a fresh data directory; `env` adds to the environment. */
-export function startProgram(env = {}) {
-  return launchProgram(mkdtempSync(join(tmpdir(), 'lumvaro-e2e-')), env);
+/**
+ * Starts the program in a fresh data directory; `env` adds to the environment.
+ * The installation counts as set up, so the page opens on the PIN screen,
+ * unless `firstRun` asks for the set-up wizard of a new installation.
+ */
+export async function startProgram(env = {}, { firstRun = false } = {}) {
+  const program = await launchProgram(mkdtempSync(join(tmpdir(), 'lumvaro-e2e-')), env);
+  if (!firstRun) await program.call('save_settings', { settings: { setup_done: '1' } });
+  return program;
 }
 
 function launchProgram(dataDir, env) {
