@@ -3,7 +3,8 @@
 
 Starts a private X server and WebKitWebDriver, lets the driver start the
 program with --automation in a fresh data directory, and checks that the
-window shows the PIN screen, that the default owner PIN logs in, and that
+window shows the set-up wizard of a new installation and, once the set-up
+counts as done, the PIN screen, that the default owner PIN logs in, and that
 closing the driver's window ends the program through its exit handler (the
 start marker goes away). The window's close button is pressed the way a
 window manager does (WM_DELETE_WINDOW): the page asks first, "Keep open"
@@ -323,6 +324,14 @@ def main():
             driver.wait_ready()
             driver.start(os.path.abspath(args.binary))
 
+            wait_for("a new installation opens the set-up wizard", lambda: "Welcome to Lumvaro" in page_text(driver))
+            # The rest starts from an installation that is set up, marked through the window's own bridge.
+            status = driver.script(
+                "return fetch('/ipc/save_settings', {method: 'POST', headers: {'content-type': 'application/json'},"
+                " body: new TextEncoder().encode(JSON.stringify({settings: {setup_done: '1'}}))}).then((r) => r.status);")
+            if status != 200:
+                fail(f"marking the set-up as done answered {status}")
+            driver.script("location.reload(); return null;")
             wait_for("the window shows the PIN screen", lambda: "enter your PIN" in page_text(driver))
             address = driver.script("return location.href;")
             if not address.startswith("lumvaro://localhost/"):
