@@ -5,7 +5,7 @@
 // owner's new PIN and the floor shows both areas. Each step is also shown in
 // Marathi, and the owner opens the wizard again from Settings.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
@@ -211,6 +211,34 @@ try {
     await page.getByRole('tab', { name: 'Restaurant', exact: true }).waitFor();
   });
 
+  await step('restoring a backup from the first step brings the data back and the page starts again at the PIN screen', async () => {
+    // A home of its own: the backup folder lies under it, so only this run's backup is listed.
+    const home = mkdtempSync(join(tmpdir(), 'lumvaro-wizard-home-'));
+    const other = await startProgram({ HOME: home }, { firstRun: true });
+    const address = await pageAddress(other.port, other.token);
+    try {
+      await other.call('save_settings', { settings: { restaurant_name: 'Hotel Surya' } });
+      const backup = await other.call('backup_database');
+      await other.call('save_settings', { settings: { restaurant_name: 'Lumvaro Restaurant' } });
+      await page.goto(address.url);
+      await page.getByRole('button', { name: /Restore from backup/ }).click();
+      await page.getByRole('heading', { name: 'Restore from a backup' }).waitFor();
+      await page.screenshot({ path: join(shots, 'wizard-restore-en.png'), fullPage: true });
+      await page.getByRole('button', { name: 'Back', exact: true }).click();
+      await heading('Welcome to Lumvaro').waitFor();
+      await page.getByRole('button', { name: /Restore from backup/ }).click();
+      await page.getByLabel('Backup file path').fill(backup);
+      await page.getByRole('button', { name: 'Restore this backup' }).click();
+      await page.getByText('enter your PIN').waitFor();
+      const settings = await other.call('get_settings');
+      assert(settings.restaurant_name === 'Hotel Surya' && settings.setup_done === '1', JSON.stringify(settings));
+    } finally {
+      address.server?.close();
+      await other.stop();
+      rmSync(home, { recursive: true, force: true });
+    }
+  });
+
   await step('every step in Marathi', async () => {
     const fresh = await startProgram({}, { firstRun: true });
     const marathi = await pageAddress(fresh.port, fresh.token);
@@ -236,6 +264,7 @@ try {
   server?.close();
   await program.stop();
   await printer.close();
+  rmSync(files, { recursive: true, force: true });
 }
 
 process.exit(finish('wizard'));

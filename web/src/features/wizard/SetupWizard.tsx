@@ -96,10 +96,10 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
     }
   };
 
-  const onRestored = (name: string) => {
-    toast(t('{name} restored', { name }), 'ok');
-    void reload().catch(() => {});
-    onClose?.();
+  // Nothing of the data before the restore may linger (session, screens,
+  // timers): the page starts afresh, and asks for a PIN.
+  const onRestored = () => {
+    window.location.reload();
   };
 
   const skip = () => {

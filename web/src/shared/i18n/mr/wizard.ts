@@ -16,7 +16,6 @@ export const wizard: Dictionary = {
   'Owner & staff': 'मालक आणि कर्मचारी',
   Payments: 'पेमेंट',
   Done: 'झाले',
-  '{name} restored': '{name} परत आणले',
   'Go through the first-time setup again': 'पहिल्या वेळचा सेटअप पुन्हा करा',
 
   // Welcome
