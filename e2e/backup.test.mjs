@@ -82,7 +82,7 @@ try {
   const tableTile = (name, state) => page.getByRole('button', { name: new RegExp(`^${escape(name)}(?!\\d).*${state}$`) });
   // The screen's own controls; the header's and the tab bar's are the shell's and the settings screen's.
   const ownSmallTargets = async () =>
-    (await screenSmallTapTargets(page)).filter((line) => !/^(Save settings|Restaurant|Billing & offers|Printers|Waiter app & KDS|Backup):/.test(line));
+    (await screenSmallTapTargets(page)).filter((line) => !/^(Save settings|Setup wizard|Restaurant|Billing & offers|Printers|Waiter app & KDS|Backup):/.test(line));
   const cloudRows = page.getByRole('list', { name: 'Cloud backups' }).getByRole('listitem');
   /** The page reloads after a restore: everything of the old page is gone, the PIN is asked again. */
   const reloadedToPin = async () => {
