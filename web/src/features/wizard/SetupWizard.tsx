@@ -1,5 +1,5 @@
 import { Check } from 'lucide-react';
-import { useEffect, useReducer, useState } from 'react';
+import { useEffect, useReducer, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import { RestoreView } from '../../shared/backup/RestoreView';
@@ -53,13 +53,20 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
+  // The draft as stored: written again only when it changed. Finishing stops
+  // every later write, so a pending one never brings a cleared draft back.
+  const storedDraft = useRef(settings.setup_draft ?? '');
+  const finished = useRef(false);
+  const pendingDraft = useRef<number | undefined>(undefined);
   const draft = firstRun && state.loaded ? draftText(state) : null;
   useEffect(() => {
-    if (draft === null) return;
-    const timer = window.setTimeout(() => {
+    if (draft === null || draft === storedDraft.current) return;
+    pendingDraft.current = window.setTimeout(() => {
+      if (finished.current) return;
+      storedDraft.current = draft;
       api.saveSettings({ setup_draft: draft }).catch(() => {});
     }, kDraftDelay);
-    return () => window.clearTimeout(timer);
+    return () => window.clearTimeout(pendingDraft.current);
   }, [draft]);
 
   const steps = stepsOf(state.biz);
@@ -86,11 +93,14 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
   const onFinish = async () => {
     setBusy(true);
     setError(null);
+    finished.current = true;
+    window.clearTimeout(pendingDraft.current);
     try {
       await api.saveSettings({ setup_done: '1', setup_draft: '' });
       await reload();
       onClose?.();
     } catch (failure) {
+      finished.current = false;
       setError({ text: errorText(failure) });
       setBusy(false);
     }
