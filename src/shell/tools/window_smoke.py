@@ -83,8 +83,17 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
+# A window listed by XQueryTree may be gone before we ask its name (the web view's helper
+# windows come and go); Xlib's default handler would end this script on that BadWindow.
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_x_errors = _X_ERROR_HANDLER(lambda display, event: 0)
+
+
 def xlib():
     x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+    x.XSetErrorHandler.restype = ctypes.c_void_p
+    x.XSetErrorHandler(_ignore_x_errors)
     x.XOpenDisplay.restype = ctypes.c_void_p
     x.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x.XDefaultRootWindow.restype = ctypes.c_ulong
