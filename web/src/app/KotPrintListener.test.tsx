@@ -55,6 +55,7 @@ describe('KOTs from waiter phones', () => {
   it.each([
     ['automatic KOT printing is off', { ...usb, print_kot: '0' }, [kitchen]],
     ['the print dialog is the bill printer and there are no stations', { printer_type: 'dialog' }, []],
+    ['the first-run set-up is still open', { ...usb, setup_done: '0' }, [kitchen]],
   ])('prints nothing when %s', async (_why, settings, stations) => {
     vi.mocked(api.crudList).mockResolvedValue(stations);
     await mount(settings);

@@ -18,9 +18,9 @@ export function KotPrintListener() {
   const toast = useToast();
   // Each ticket reads the newest settings and wording without re-registering.
   const latest = useLatest({ settings, t, toast });
-  // Starts with the main screens: once the settings are in (the page has no
-  // first-run wizard yet, so it does not wait for the set-up to be done).
-  const active = loaded;
+  // Starts with the main screens: once the settings are in and the first-run
+  // set-up is done (a new installation has no stations or printer to print on yet).
+  const active = loaded && settings.setup_done !== '0';
 
   useEffect(() => {
     if (!active) return;
