@@ -74,6 +74,7 @@ export function AppShell() {
     lockScreen,
     openShortcuts: () => setShortcutsOpen(true),
     openSearch: () => setSearchOpen(true),
+    paused: wizardOpen,
   });
   useAutoLock(settings.auto_lock_minutes, lockScreen);
 

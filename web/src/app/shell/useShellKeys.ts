@@ -13,6 +13,8 @@ interface ShellKeys {
   lockScreen: () => void;
   openShortcuts: () => void;
   openSearch: () => void;
+  /** A full-window overlay (the set-up wizard) owns the keyboard; the screen behind takes none. */
+  paused?: boolean;
 }
 
 /**
@@ -21,9 +23,10 @@ interface ShellKeys {
  * with a Marathi keyboard layout.
  */
 export function useShellKeys(holder: KeymapHolder, options: ShellKeys) {
-  const { offered, screen, navigate, lockScreen, openShortcuts, openSearch } = options;
+  const { offered, screen, navigate, lockScreen, openShortcuts, openSearch, paused = false } = options;
   useKeymap(holder, {
     overDialogs: (event) => {
+      if (paused) return true;
       const ctrl = event.ctrlKey || event.metaKey;
       if (!ctrl || event.altKey) return false;
       if (event.code === 'KeyL') {
