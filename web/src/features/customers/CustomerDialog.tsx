@@ -4,7 +4,9 @@ import { formatDateTime } from '../../shared/dates';
 import { useLanguage } from '../../shared/i18n/language';
 import { capitalised } from '../../shared/i18n/translate';
 import { formatMoney } from '../../shared/money';
+import { useNavigation } from '../../shared/navigation';
 import { listOf } from '../../shared/newest';
+import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
 import { orderTypeLabel, payModeLabel, type Customer } from '../../shared/orders';
 import type { CustomerOrder, LoyaltyMove } from '../../shared/records';
 import { useSession } from '../../shared/session';
@@ -35,6 +37,8 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
   const [orders, setOrders] = useState<CustomerOrder[]>([]);
   const [moves, setMoves] = useState<LoyaltyMove[]>([]);
   const [adjusting, setAdjusting] = useState(false);
+  const [openOrder, setOpenOrder] = useState<number | null>(null);
+  const { navigate } = useNavigation();
   const loyaltyOn = settings.loyalty_enabled === '1';
   const shown = { name: customer?.name ?? '', points };
   const [message, setMessage] = useState(() => messageText('thanks', shown, settings, t));
@@ -208,6 +212,7 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
                 formatMoney(order.total),
               ],
             }))}
+            onRow={(row) => setOpenOrder(Number(row.key))}
           />
         </section>
       ) : null}
@@ -221,6 +226,16 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
           await loadMoves(customer.id);
         }}
         onClose={() => setAdjusting(false)}
+      />
+    ) : null}
+    {openOrder !== null ? (
+      <OrderDetailDialog
+        id={openOrder}
+        onClose={() => setOpenOrder(null)}
+        onOpen={(view) => {
+          setOpenOrder(null);
+          navigate(view);
+        }}
       />
     ) : null}
     </>
