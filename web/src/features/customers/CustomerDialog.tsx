@@ -7,6 +7,7 @@ import { formatMoney } from '../../shared/money';
 import { useNavigation } from '../../shared/navigation';
 import { listOf } from '../../shared/newest';
 import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
+import { phoneTyped } from '../../shared/phone';
 import { orderTypeLabel, payModeLabel, type Customer } from '../../shared/orders';
 import type { CustomerOrder, LoyaltyMove } from '../../shared/records';
 import { useSession } from '../../shared/session';
@@ -18,7 +19,7 @@ import { useToast } from '../../shared/ui/toast';
 import { errorText } from '../../shared/errors';
 import { openWhatsApp, whatsappNumber } from '../../shared/whatsapp';
 import { AdjustPointsDialog } from './AdjustPointsDialog';
-import { messageText, moveKinds, phoneTyped, templates, type TemplateId } from './customers';
+import { messageText, moveKinds, templates, type TemplateId } from './customers';
 
 /** One customer: details, what they spent and owe, their points, a WhatsApp note, and their orders. */
 export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Customer; toMessage: boolean; onClose: () => void }) {

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import type { DiningTable } from '../../shared/orders';
+import { phoneTyped } from '../../shared/phone';
 import type { Reservation } from '../../shared/records';
 import { Field, Select, TextInput } from '../../shared/ui/controls';
 import { RecordDialog } from '../../shared/ui/RecordDialog';
@@ -9,7 +10,6 @@ import {
   canSaveReservation,
   dayOf,
   newReservation,
-  phoneTyped,
   reservationToSave,
   timeOf,
   withDate,
