@@ -13,28 +13,7 @@ import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { averageBill, backupAlert, chipRupees, inboxAge, type HeaderStatus } from './headerTools';
 import './headerTools.css';
-
-/** A header panel's open state: it closes on Escape and on a mouse press outside it. */
-function usePanel() {
-  const [open, setOpen] = useState(false);
-  const root = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setOpen(false);
-    };
-    const onPress = (event: MouseEvent) => {
-      if (root.current && event.target instanceof Node && !root.current.contains(event.target)) setOpen(false);
-    };
-    window.addEventListener('keydown', onKey);
-    window.addEventListener('mousedown', onPress);
-    return () => {
-      window.removeEventListener('keydown', onKey);
-      window.removeEventListener('mousedown', onPress);
-    };
-  }, [open]);
-  return { open, setOpen, root };
-}
+import { usePanel } from './usePanel';
 
 /** The header status: read at start, on every change from the phones or the kitchen, and every 10 s. */
 export function useHeaderStatus(): HeaderStatus | null {
