@@ -118,6 +118,16 @@ try {
     const box = dialog('Asha Patil');
     await box.getByRole('cell', { name: credit.billNo }).waitFor();
     assert((await box.getByRole('textbox', { name: 'Mobile' }).inputValue()) === kPhone, 'the mobile');
+    // The bill in the order history opens its detail from the keyboard; Escape goes back to the card.
+    await box.getByRole('row').filter({ hasText: credit.billNo }).focus();
+    await page.keyboard.press('Enter');
+    const detail = dialog(`Order #${credit.id} · ${credit.billNo}`);
+    await detail.getByRole('cell', { name: 'Paneer Tikka' }).waitFor();
+    await shoot('customers-order-detail-en.png');
+    await problemsOn('the order detail from the customer card');
+    await page.keyboard.press('Escape');
+    await detail.waitFor({ state: 'detached' });
+    await box.getByRole('cell', { name: credit.billNo }).waitFor();
     await page.keyboard.press('Escape');
     await box.waitFor({ state: 'detached' });
   });

@@ -262,12 +262,27 @@ try {
     await noAccessibilityProblems('search');
     await page.keyboard.press('Escape');
     await search().waitFor({ state: 'detached' });
-    // Enter opens the first hit: the running table's order on the billing screen.
+    // A bill opens its order detail in the search's place.
+    await page.keyboard.press('Control+KeyK');
+    await searchFor(cashBill.billNo);
+    await search().getByRole('option', { name: new RegExp(`^Bill #${cashBill.billNo}`) }).click();
+    await search().waitFor({ state: 'detached' });
+    const billDetail = page.getByRole('dialog', { name: `Order #${cashBill.id} · ${cashBill.billNo}` });
+    await billDetail.getByRole('button', { name: 'Reprint bill' }).waitFor();
+    await shoot('header-search-bill-en.png');
+    await noAccessibilityProblems('order detail from the search');
+    await page.keyboard.press('Escape');
+    await billDetail.waitFor({ state: 'detached' });
+    // Enter opens the first hit: the running table's order detail, and from there the billing screen.
     await page.keyboard.press('Control+KeyK');
     await searchFor('T3');
     await search().getByRole('option', { name: /^Table T3/ }).waitFor();
     await page.keyboard.press('Enter');
     await search().waitFor({ state: 'detached' });
+    const tableDetail = page.getByRole('dialog', { name: /^Order #\d+$/ });
+    await tableDetail.getByText('Dal Tadka').waitFor();
+    await tableDetail.getByRole('button', { name: 'Open in billing' }).click();
+    await tableDetail.waitFor({ state: 'detached' });
     await page.getByText('Dal Tadka').first().waitFor();
   });
 

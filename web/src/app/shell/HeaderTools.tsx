@@ -13,28 +13,7 @@ import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { averageBill, backupAlert, chipRupees, inboxAge, type HeaderStatus } from './headerTools';
 import './headerTools.css';
-
-/** A header panel's open state: it closes on Escape and on a mouse press outside it. */
-function usePanel() {
-  const [open, setOpen] = useState(false);
-  const root = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setOpen(false);
-    };
-    const onPress = (event: MouseEvent) => {
-      if (root.current && event.target instanceof Node && !root.current.contains(event.target)) setOpen(false);
-    };
-    window.addEventListener('keydown', onKey);
-    window.addEventListener('mousedown', onPress);
-    return () => {
-      window.removeEventListener('keydown', onKey);
-      window.removeEventListener('mousedown', onPress);
-    };
-  }, [open]);
-  return { open, setOpen, root };
-}
+import { usePanel } from './usePanel';
 
 /** The header status: read at start, on every change from the phones or the kitchen, and every 10 s. */
 export function useHeaderStatus(): HeaderStatus | null {
@@ -74,7 +53,7 @@ export function SalesChip({ status, navigate }: { status: HeaderStatus; navigate
         onClick={() => setOpen(!open)}
       >
         <TrendingUp size={17} aria-hidden />
-        <span className="ht-hidden">{t("Today's sales")}: </span>
+        <span className="hidden-words">{t("Today's sales")}: </span>
         <span>{chipRupees(status.todaySales)}</span>
         <span className="wide-only ht-muted"> · {t('{n} bills', { n: status.todayBills })}</span>
       </button>
@@ -131,7 +110,7 @@ export function KitchenChip({ status, navigate }: { status: HeaderStatus; naviga
       {status.kotsNew > 0 ? <span className="ht-dot" aria-hidden /> : null}
       <ChefHat size={17} aria-hidden />
       <span>{busy === 1 ? t('{n} KOT', { n: busy }) : t('{n} KOTs', { n: busy })}</span>
-      <span className="ht-hidden"> ({title})</span>
+      <span className="hidden-words"> ({title})</span>
       {status.kotsReady > 0 ? (
         <span className="ht-ready">
           {status.kotsReady}
@@ -174,7 +153,7 @@ export function InboxButton({ navigate }: { navigate: (view: View) => void }) {
         onClick={toggle}
       >
         <Bell size={18} aria-hidden className={unread > 0 ? 'ht-swing' : undefined} />
-        <span className="ht-hidden">{t('Orders from waiter phones')}</span>
+        <span className="hidden-words">{t('Orders from waiter phones')}</span>
         {unread > 0 ? <span className="ht-badge">{unread}</span> : null}
       </button>
       {open ? (
@@ -300,10 +279,10 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
     <div className="ht" ref={root}>
       <button type="button" className="header-chip ht-amber" aria-expanded={open} title={names} onClick={() => setOpen(!open)}>
         <AlertTriangle size={17} aria-hidden />
-        <span className="ht-hidden">{t('Alerts')}: </span>
+        <span className="hidden-words">{t('Alerts')}: </span>
         <span>{alerts.length}</span>
         <span className="wide-only"> {alerts.length === 1 ? alerts[0].title : t('alerts')}</span>
-        <span className="ht-hidden"> ({names})</span>
+        <span className="hidden-words"> ({names})</span>
       </button>
       {open ? (
         <div className="panel ht-panel ht-alerts" role="dialog" aria-label={t('Alerts')}>

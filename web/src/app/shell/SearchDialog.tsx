@@ -4,6 +4,7 @@ import { api } from '../../shared/api';
 import { useLanguage } from '../../shared/i18n/language';
 import type { View } from '../../shared/navigation';
 import { LoadSequence, listOf } from '../../shared/newest';
+import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
 import { useSession } from '../../shared/session';
 import { groupHits, moveSelection, type SearchHit } from './headerTools';
 
@@ -13,7 +14,8 @@ const kDelayMs = 120;
 /**
  * The global search: tables, bills, customers and dishes from one box. The
  * answer of the newest text only is shown, so a slow answer for "T" never
- * replaces the one for "T12".
+ * replaces the one for "T12". A table or a bill opens its order detail in the
+ * search's place, so the cashier sees the order before choosing where to go.
  */
 export function SearchDialog({ onClose, navigate }: { onClose: () => void; navigate: (view: View) => void }) {
   const { t, tr } = useLanguage();
@@ -21,6 +23,7 @@ export function SearchDialog({ onClose, navigate }: { onClose: () => void; navig
   const [query, setQuery] = useState('');
   const [answered, setHits] = useState<SearchHit[]>([]);
   const [selected, setSelected] = useState(0);
+  const [detailId, setDetailId] = useState<number | null>(null);
   const box = useRef<HTMLDivElement>(null);
   const loads = useRef(new LoadSequence());
   const listId = useId();
@@ -52,13 +55,14 @@ export function SearchDialog({ onClose, navigate }: { onClose: () => void; navig
 
   const open = (hit: SearchHit | undefined) => {
     if (!hit) return;
+    if (hit.kind === 'table' || (hit.kind === 'bill' && canSee('orders'))) {
+      setDetailId(hit.id);
+      return;
+    }
     onClose();
-    if (hit.kind === 'table') navigate({ page: 'billing', orderId: hit.id });
-    else if (hit.kind === 'bill') {
-      if (canSee('orders')) navigate({ page: 'orders', orderId: hit.id });
-    } else if (hit.kind === 'customer') {
+    if (hit.kind === 'customer') {
       if (canSee('customers')) navigate({ page: 'customers' });
-    } else if (canSee('menu')) navigate({ page: 'menu' });
+    } else if (hit.kind === 'item' && canSee('menu')) navigate({ page: 'menu' });
   };
 
   const blank = query.trim() === '';
@@ -76,6 +80,19 @@ export function SearchDialog({ onClose, navigate }: { onClose: () => void; navig
       onClose();
     }
   };
+
+  if (detailId !== null) {
+    return (
+      <OrderDetailDialog
+        id={detailId}
+        onClose={onClose}
+        onOpen={(view) => {
+          onClose();
+          navigate(view);
+        }}
+      />
+    );
+  }
 
   return (
     <div className="backdrop ht-search-backdrop">

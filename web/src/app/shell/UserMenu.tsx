@@ -1,5 +1,5 @@
 import { Banknote, ClipboardCopy, Keyboard, Lock, LogIn, LogOut, Receipt, UserCog, Users } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import { useT } from '../../shared/i18n/language';
@@ -11,6 +11,7 @@ import type { View } from '../../shared/navigation';
 import { useSettings } from '../../shared/settings';
 import { copySupportDetails } from '../../shared/support';
 import { useToast } from '../../shared/ui/toast';
+import { usePanel } from './usePanel';
 
 /** Local "YYYY-MM-DD", as the program stores dates. */
 export function localDate(now: Date): string {
@@ -43,9 +44,8 @@ export function UserMenu({
   const toast = useToast();
   const { user, canDo, canSee, approve } = useSession();
   const { settings } = useSettings();
-  const [open, setOpen] = useState(false);
+  const { open, setOpen, root } = usePanel();
   const [shift, setShift] = useState<Shift>({ known: false });
-  const root = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     if (!open || !user) return;
@@ -59,18 +59,8 @@ export function UserMenu({
         const mine = (Array.isArray(rows) ? rows : []).find((row) => row.userId === user.id && !row.checkOut);
         setShift({ known: true, since: mine ? mine.checkIn : null });
       });
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setOpen(false);
-    };
-    const onPress = (event: MouseEvent) => {
-      if (root.current && event.target instanceof Node && !root.current.contains(event.target)) setOpen(false);
-    };
-    window.addEventListener('keydown', onKey);
-    window.addEventListener('mousedown', onPress);
     return () => {
       live = false;
-      window.removeEventListener('keydown', onKey);
-      window.removeEventListener('mousedown', onPress);
     };
   }, [open, user]);
 

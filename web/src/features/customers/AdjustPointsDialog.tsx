@@ -4,7 +4,7 @@ import { useT } from '../../shared/i18n/language';
 import type { Customer } from '../../shared/orders';
 import { useSession } from '../../shared/session';
 import { useAction } from '../../shared/ui/action';
-import { DialogButtons, Field, TextInput } from '../../shared/ui/controls';
+import { Choices, DialogButtons, Field, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { canAdjust, pointsChange } from './customers';
 
@@ -65,20 +65,15 @@ export function AdjustPointsDialog({
     >
       <div className="customers-fields">
         <p className="customers-line">{t('Current balance: {n}', { n: balance })}</p>
-        <div className="customers-ways" role="radiogroup" aria-label={t('Add or remove')}>
-          {([1, -1] as const).map((option) => (
-            <button
-              key={option}
-              type="button"
-              role="radio"
-              aria-checked={sign === option}
-              className={sign === option ? 'customers-way customers-way-on' : 'customers-way'}
-              onClick={() => setSign(option)}
-            >
-              {option === 1 ? t('Add points') : t('Remove points')}
-            </button>
-          ))}
-        </div>
+        <Choices
+          label={t('Add or remove')}
+          options={[
+            [1, t('Add points')],
+            [-1, t('Remove points')],
+          ]}
+          value={sign}
+          onChange={setSign}
+        />
         <Field label={t('Points')}>
           <TextInput type="number" min={1} value={typed} onChange={(e) => setTyped(e.target.value)} />
         </Field>

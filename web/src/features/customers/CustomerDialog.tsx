@@ -4,7 +4,10 @@ import { formatDateTime } from '../../shared/dates';
 import { useLanguage } from '../../shared/i18n/language';
 import { capitalised } from '../../shared/i18n/translate';
 import { formatMoney } from '../../shared/money';
+import { useNavigation } from '../../shared/navigation';
 import { listOf } from '../../shared/newest';
+import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
+import { phoneTyped } from '../../shared/phone';
 import { orderTypeLabel, payModeLabel, type Customer } from '../../shared/orders';
 import type { CustomerOrder, LoyaltyMove } from '../../shared/records';
 import { useSession } from '../../shared/session';
@@ -16,7 +19,7 @@ import { useToast } from '../../shared/ui/toast';
 import { errorText } from '../../shared/errors';
 import { openWhatsApp, whatsappNumber } from '../../shared/whatsapp';
 import { AdjustPointsDialog } from './AdjustPointsDialog';
-import { messageText, moveKinds, phoneTyped, templates, type TemplateId } from './customers';
+import { messageText, moveKinds, templates, type TemplateId } from './customers';
 
 /** One customer: details, what they spent and owe, their points, a WhatsApp note, and their orders. */
 export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Customer; toMessage: boolean; onClose: () => void }) {
@@ -35,6 +38,8 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
   const [orders, setOrders] = useState<CustomerOrder[]>([]);
   const [moves, setMoves] = useState<LoyaltyMove[]>([]);
   const [adjusting, setAdjusting] = useState(false);
+  const [openOrder, setOpenOrder] = useState<number | null>(null);
+  const { navigate } = useNavigation();
   const loyaltyOn = settings.loyalty_enabled === '1';
   const shown = { name: customer?.name ?? '', points };
   const [message, setMessage] = useState(() => messageText('thanks', shown, settings, t));
@@ -208,6 +213,7 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
                 formatMoney(order.total),
               ],
             }))}
+            onRow={(row) => setOpenOrder(Number(row.key))}
           />
         </section>
       ) : null}
@@ -221,6 +227,16 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
           await loadMoves(customer.id);
         }}
         onClose={() => setAdjusting(false)}
+      />
+    ) : null}
+    {openOrder !== null ? (
+      <OrderDetailDialog
+        id={openOrder}
+        onClose={() => setOpenOrder(null)}
+        onOpen={(view) => {
+          setOpenOrder(null);
+          navigate(view);
+        }}
       />
     ) : null}
     </>

@@ -2,6 +2,9 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { User } from '../../shared/api';
+import { EventHubProvider } from '../../shared/eventHub';
+import { makeOrder } from '../../shared/fixtures';
+import { NavigationContext, type View } from '../../shared/navigation';
 import type { Level } from '../../shared/permissions';
 import type { Customer } from '../../shared/orders';
 import type { Due } from '../../shared/records';
@@ -14,6 +17,7 @@ let customers: Customer[];
 let dues: Due[];
 let calls: Array<[string, CommandArgs]>;
 let refuseReceive: boolean;
+let navigated: View[];
 const dom = domRoot();
 
 beforeEach(() => {
@@ -25,6 +29,7 @@ beforeEach(() => {
   ];
   calls = [];
   refuseReceive = false;
+  navigated = [];
   stubCommands((command, args) => {
     calls.push([command, args]);
     if (command === 'list_customers') return customers;
@@ -32,6 +37,15 @@ beforeEach(() => {
     if (command === 'get_settings') return { loyalty_enabled: '1' };
     if (command === 'receive_due' && refuseReceive) return jsonResponse({ error: 'The database is busy. Try again.' }, 500);
     if (command === 'adjust_points') return 30;
+    if (command === 'customer_orders')
+      return [
+        { id: 31, billNo: 'LM000001', orderType: 'dine_in', status: 'paid', total: 54600, paymentMode: 'cash', isCredit: 1, creditPaid: 0, createdAt: '2025-01-10 19:00:00' },
+        { id: 35, billNo: null, orderType: 'takeaway', status: 'running', total: 12000, paymentMode: null, isCredit: 0, creditPaid: 0, createdAt: '2025-01-11 13:00:00' },
+      ];
+    if (command === 'get_order')
+      return args.id === 31
+        ? makeOrder({ id: 31, status: 'paid', billNo: 'LM000001', total: 54600 })
+        : makeOrder({ id: 35, status: 'running', orderType: 'takeaway', tableId: null, tableName: null, billNo: null });
     return [];
   });
 });
@@ -55,7 +69,11 @@ const waitForSearch = () => act(async () => new Promise((resolve) => setTimeout(
 async function mount(session: Session) {
   await dom.render(
     <SessionContext.Provider value={session}>
-      <CustomersScreen />
+      <NavigationContext.Provider value={{ navigate: (view) => navigated.push(view), lockScreen: () => {} }}>
+        <EventHubProvider>
+          <CustomersScreen />
+        </EventHubProvider>
+      </NavigationContext.Provider>
     </SessionContext.Provider>,
   );
   await waitForSearch();
@@ -95,6 +113,30 @@ describe('the customers screen', () => {
     expect(sent('adjust_points')).toEqual([{ customerId: 7, points: -20, note: 'Wrong bill' }]);
     expect(dialogs()).toHaveLength(1);
     expect(dialogs()[0].textContent).toContain('★ 30');
+  });
+
+  it('an order of the history opens its detail, by click or by key, and the detail can take it to billing', async () => {
+    await mount(testSession(cashier));
+    await click(doc().querySelector<HTMLElement>('tbody tr')!);
+    const history = () => [...dialogs()[0].querySelectorAll<HTMLElement>('section[aria-labelledby="customers-orders-head"] tbody tr')];
+    expect(history().map((row) => row.tabIndex)).toEqual([0, 0]);
+
+    await click(history()[0]);
+    expect(sent('get_order')).toEqual([{ id: 31 }]);
+    expect(dialogs()[1].querySelector('h2')?.textContent).toBe('Order #31 · LM000001');
+    await click(byName('Close', dialogs()[1])!);
+    expect(dialogs()).toHaveLength(1);
+
+    for (const key of ['Enter', ' ']) {
+      await act(async () => history()[1].dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
+      await settle();
+      expect(dialogs()[1].querySelector('h2')?.textContent).toBe('Order #35');
+      await click(byName('Close', dialogs()[1])!);
+    }
+    await act(async () => history()[1].dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
+    await settle();
+    await click(byName('Open in billing', dialogs()[1])!);
+    expect(navigated).toEqual([{ page: 'billing', orderType: 'takeaway', orderId: 35, tableId: undefined, tableName: undefined }]);
   });
 
   it('a user denied discounts sees the points but cannot adjust them', async () => {

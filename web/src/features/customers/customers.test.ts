@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { canAdjust, customersCsvRows, messageText, phoneTyped, pointsChange, type TemplateId } from './customers';
+import { phoneTyped } from '../../shared/phone';
+import { canAdjust, customersCsvRows, messageText, pointsChange, type TemplateId } from './customers';
 
 const english = (text: string) => text;
 

@@ -23,11 +23,6 @@ export function canAdjust(balance: number, change: number): boolean {
   return change !== 0 && balance + change >= 0;
 }
 
-/** A mobile number as typed: only digits and "+". */
-export function phoneTyped(text: string): string {
-  return text.replace(/[^\d+]/g, '');
-}
-
 export const customersCsvHeader = ['Name', 'Mobile', 'Address', 'Visits', 'Spent', 'Due', 'Last visit'];
 
 export function customersCsvRows(rows: readonly Customer[]): string[][] {

@@ -1,6 +1,7 @@
 import { Download, Plus, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
+import { saveCsv } from '../../shared/csv';
 import { localDate } from '../../shared/dates';
 import { useLanguage } from '../../shared/i18n/language';
 import { formatMoney, toPaise } from '../../shared/money';
@@ -11,7 +12,7 @@ import { settingList } from '../../shared/settingList';
 import { useAction } from '../../shared/ui/action';
 import { Button, DialogButtons, Field, ListTable, PageTitle, Select, StatCard, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
-import { expenseModeLabels, expensesCsv, expenseTotals, monthStart, type Expense } from './expenses';
+import { expenseModeLabels, expensesCsvHeader, expensesCsvRows, expenseTotals, monthStart, type Expense } from './expenses';
 import './expenses.css';
 
 /** The restaurant's spending over a period, by category. */
@@ -49,7 +50,7 @@ export function ExpensesScreen() {
   };
 
   const exportCsv = () =>
-    run(() => api.saveExport(`expenses-${from}-to-${to}.csv`, expensesCsv(listed)), t('Saved to Documents/Lumvaro Exports'));
+    run(() => saveCsv(`expenses-${from}-to-${to}`, expensesCsvHeader, expensesCsvRows(listed)), t('Saved to Documents/Lumvaro Exports'));
 
   return (
     <div className="ex">

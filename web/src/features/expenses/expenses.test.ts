@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { expensesCsv, expenseTotals, fileMoney, monthStart, type Expense } from './expenses';
+import { csvText } from '../../shared/csv';
+import { expensesCsvHeader, expensesCsvRows, expenseTotals, monthStart, type Expense } from './expenses';
 
 function expense(over: Partial<Expense>): Expense {
   return { id: 1, date: '2026-03-02', category: 'Gas', amount: 0, mode: 'cash', note: '', userId: null, ...over };
@@ -26,22 +27,20 @@ describe('expenses', () => {
     expect(expenseTotals([], ['Other'])).toEqual({ total: 0, cards: [] });
   });
 
-  it('writes the CSV with file money, quoting only what needs it', () => {
+  it('exports one row per expense: rupees in the file, the mode as stored, a note that looks like a formula kept as text', () => {
     const rows = [
       expense({ amount: 120050, note: '2 cylinders, "big"' }),
-      expense({ date: '2026-03-03', category: 'दूध', amount: 5, mode: 'bank', note: 'line\nbreak' }),
+      expense({ date: '2026-03-03', category: 'दूध', amount: 5, mode: 'bank', note: '=SUM(A1:A9)' }),
+      expense({ amount: -1005 }),
     ];
-    expect(expensesCsv(rows)).toBe(
-      'Date,Category,Amount,Mode,Note\r\n' +
-        '2026-03-02,Gas,1200.50,cash,"2 cylinders, ""big"""\r\n' +
-        '2026-03-03,दूध,0.05,bank,"line\nbreak"\r\n',
+    expect(csvText(expensesCsvHeader, expensesCsvRows(rows))).toBe(
+      [
+        'Date,Category,Amount,Mode,Note',
+        '2026-03-02,Gas,1200.50,cash,"2 cylinders, ""big"""',
+        "2026-03-03,दूध,0.05,bank,'=SUM(A1:A9)",
+        '2026-03-02,Gas,-10.05,cash,',
+      ].join('\n'),
     );
-    const money: Array<[number, string]> = [
-      [0, '0.00'],
-      [123456789, '1234567.89'],
-      [-1005, '-10.05'],
-    ];
-    for (const [paise, want] of money) expect(fileMoney(paise)).toBe(want);
   });
 
   it('starts the period on the first of the month', () => {

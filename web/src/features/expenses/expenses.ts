@@ -1,4 +1,5 @@
 // The period's spending: totals per category and the accountant's CSV.
+import { csvMoney } from '../../shared/csv';
 
 export interface Expense {
   id: number;
@@ -38,19 +39,9 @@ export function expenseTotals(rows: readonly Expense[], categories: readonly str
 
 export const expenseModeLabels: Readonly<Record<string, string>> = { cash: 'Cash', upi: 'UPI' };
 
-/** Paise in a file: two decimals, a point, no grouping ("-1234.50"). */
-export function fileMoney(paise: number): string {
-  const abs = Math.abs(paise);
-  return `${paise < 0 ? '-' : ''}${Math.floor(abs / 100)}.${String(abs % 100).padStart(2, '0')}`;
-}
+export const expensesCsvHeader = ['Date', 'Category', 'Amount', 'Mode', 'Note'];
 
-function csvField(value: string): string {
-  return /[",\r\n]/.test(value) ? `"${value.replace(/"/g, '""')}"` : value;
-}
-
-/** The listed expenses as CSV, one line each, CRLF endings. */
-export function expensesCsv(rows: readonly Expense[]): string {
-  const lines = [['Date', 'Category', 'Amount', 'Mode', 'Note']];
-  for (const row of rows) lines.push([row.date, row.category, fileMoney(row.amount), row.mode, row.note ?? '']);
-  return lines.map((line) => line.map(csvField).join(',')).join('\r\n') + '\r\n';
+/** One row per listed expense: the mode as stored, the amount in rupees. */
+export function expensesCsvRows(rows: readonly Expense[]): string[][] {
+  return rows.map((row) => [row.date, row.category, csvMoney(row.amount), row.mode, row.note ?? '']);
 }

@@ -3,7 +3,7 @@ import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import type { StockItem } from '../../shared/records';
 import { useAction } from '../../shared/ui/action';
-import { DialogButtons, Field, Select, TextInput } from '../../shared/ui/controls';
+import { Choices, DialogButtons, Field, Select, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { formatQty, numberOf } from './inventory';
 
@@ -48,20 +48,15 @@ export function AdjustStockDialog({ item, onDone, onClose }: { item: StockItem; 
         <p className="inventory-line">
           {t('Current:')} <strong>{formatQty(item.qty)} {item.unit}</strong>
         </p>
-        <div className="inventory-ways" role="radiogroup" aria-label={t('Remove or add')}>
-          {(['remove', 'add'] as const).map((option) => (
-            <button
-              key={option}
-              type="button"
-              role="radio"
-              aria-checked={way === option}
-              className={way === option ? 'inventory-way inventory-way-on' : 'inventory-way'}
-              onClick={() => choose(option)}
-            >
-              {option === 'remove' ? t('Remove stock') : t('Add stock')}
-            </button>
-          ))}
-        </div>
+        <Choices
+          label={t('Remove or add')}
+          options={[
+            ['remove', t('Remove stock')],
+            ['add', t('Add stock')],
+          ]}
+          value={way}
+          onChange={choose}
+        />
         <Field label={t('Quantity ({unit})', { unit: item.unit })}>
           <TextInput type="number" min={0} value={qty} onChange={(e) => setQty(e.target.value)} />
         </Field>

@@ -85,7 +85,7 @@ export function PurchaseDialog({
             <th>{t('Rate (₹/unit)')}</th>
             <th className="right">{t('Amount')}</th>
             <th>
-              <span className="inventory-hidden">{t('Remove')}</span>
+              <span className="hidden-words">{t('Remove')}</span>
             </th>
           </tr>
         </thead>

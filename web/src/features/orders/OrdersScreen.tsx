@@ -11,7 +11,7 @@ import { orderTypeLabel, type OrderStatus, type OrderSummary } from '../../share
 import { useAction } from '../../shared/ui/action';
 import { Button, ListTable, PageTitle, Select, TextInput } from '../../shared/ui/controls';
 import { DateRangePicker } from '../../shared/ui/DateRangePicker';
-import { OrderDetailDialog } from './OrderDetailDialog';
+import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
 import { paidTotal, paymentLabel, searchOrders, statusChoices, statusLabels, whoOf } from './orderList';
 import './orders.css';
 

@@ -1,5 +1,5 @@
-// The rules of the orders list and the order detail, apart from React.
-import { isOn, payModeLabel, unitPrice, type Order, type OrderLine, type OrderStatus, type OrderSummary } from '../../shared/orders';
+// The rules of the orders list, apart from React.
+import { isOn, payModeLabel, type OrderStatus, type OrderSummary } from '../../shared/orders';
 
 /** The status choices of the list; "All" asks the program for every status, merged orders too. */
 export const statusChoices: ReadonlyArray<readonly [OrderStatus | '', string]> = [
@@ -44,36 +44,4 @@ export function paymentLabel(row: Pick<OrderSummary, 'isNc' | 'isCredit' | 'paym
 /** Whom a row is for: the table, else the customer's name, else the phone; null when none. */
 export function whoOf(row: Pick<OrderSummary, 'tableName' | 'customerName' | 'customerPhone'>): string | null {
   return row.tableName || row.customerName || row.customerPhone || null;
-}
-
-/** The lines a bill shows: those still ordered, with the unit price including add-ons. */
-export function billedLines(order: Order): Array<{ line: OrderLine; rate: number; amount: number }> {
-  return order.items
-    .filter((line) => line.qty > 0)
-    .map((line) => ({ line, rate: unitPrice(line), amount: unitPrice(line) * line.qty }));
-}
-
-/** The totals block: each charge only when it is not zero; the discount counts against the bill. */
-export function totalRows(order: Order): Array<[string, number]> {
-  const rows: Array<[string, number]> = [
-    ['Sub Total', order.subtotal],
-    ['Discount', -order.discountAmount],
-    ['Service Charge', order.serviceCharge],
-    ['GST', order.taxAmount],
-    ['Packing', order.packingCharge],
-    ['Delivery', order.deliveryCharge],
-    ['Round Off', order.roundOff],
-    ['Tip', order.tip],
-  ];
-  return rows.filter(([, amount]) => amount !== 0);
-}
-
-/** What the order detail offers for an order. */
-export function detailActions(order: Order, canReprint: boolean) {
-  const billed = !!order.billNo;
-  return {
-    openInBilling: order.status === 'running' || order.status === 'printed',
-    whatsapp: billed,
-    reprint: billed && canReprint,
-  };
 }

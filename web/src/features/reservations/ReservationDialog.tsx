@@ -2,15 +2,14 @@ import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import type { DiningTable } from '../../shared/orders';
+import { phoneTyped } from '../../shared/phone';
 import type { Reservation } from '../../shared/records';
-import { useAction } from '../../shared/ui/action';
-import { Button, DialogButtons, Field, Select, TextInput } from '../../shared/ui/controls';
-import { Dialog } from '../../shared/ui/Dialog';
+import { Field, Select, TextInput } from '../../shared/ui/controls';
+import { RecordDialog } from '../../shared/ui/RecordDialog';
 import {
   canSaveReservation,
   dayOf,
   newReservation,
-  phoneTyped,
   reservationToSave,
   timeOf,
   withDate,
@@ -36,37 +35,25 @@ export function ReservationDialog({
   onClose: () => void;
 }) {
   const t = useT();
-  const run = useAction();
   const [draft, setDraft] = useState<ReservationDraft>(() => reservation ?? newReservation(day));
   const edit = (change: Partial<ReservationDraft>) => setDraft((d) => ({ ...d, ...change }));
-
-  const finish = async (action: () => Promise<unknown>, after: () => Promise<void>, done: string) => {
-    const ok = await run(async () => {
-      await action();
-      await after();
-      return true;
-    }, done);
-    if (ok) onClose();
+  // Each list is read again inside the action: a saved booking brings its own day into view.
+  const save = async () => {
+    await api.crudSave('reservations', reservationToSave(draft));
+    await onSaved(dayOf(draft.reservedFor));
   };
-  const save = () => finish(() => api.crudSave('reservations', reservationToSave(draft)), () => onSaved(dayOf(draft.reservedFor)), t('Reservation saved'));
+  const remove = async (id: number) => {
+    await api.crudDelete('reservations', id);
+    await onDeleted();
+  };
 
   return (
-    <Dialog
+    <RecordDialog
       title={reservation ? t('Edit reservation') : t('New reservation')}
-      width="small"
+      remove={reservation ? { run: () => remove(reservation.id), done: t('Deleted') } : undefined}
+      save={canSaveReservation(draft) ? { run: save, done: t('Reservation saved') } : undefined}
+      onDone={async () => {}}
       onClose={onClose}
-      footer={
-        <>
-          {reservation ? (
-            <Button variant="ghost" className="reservations-delete" onClick={() => finish(() => api.crudDelete('reservations', reservation.id), onDeleted, t('Deleted'))}>
-              {t('Delete')}
-            </Button>
-          ) : null}
-          <DialogButtons onCancel={onClose} disabled={!canSaveReservation(draft)} onClick={save}>
-            {t('Save')}
-          </DialogButtons>
-        </>
-      }
     >
       <div className="reservations-fields">
         <Field label={t('Guest name')}>
@@ -98,6 +85,6 @@ export function ReservationDialog({
           <TextInput placeholder={t('e.g. Birthday, needs high chair')} value={draft.note} onChange={(e) => edit({ note: e.target.value })} />
         </Field>
       </div>
-    </Dialog>
+    </RecordDialog>
   );
 }

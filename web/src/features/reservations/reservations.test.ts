@@ -1,10 +1,10 @@
 import { afterAll, describe, expect, it } from 'vitest';
+import { phoneTyped } from '../../shared/phone';
 import type { Reservation } from '../../shared/records';
 import {
   bookingsOn,
   dayButtons,
   newReservation,
-  phoneTyped,
   reservationToSave,
   tableOf,
   withDate,

@@ -46,11 +46,6 @@ export function newReservation(day: string): ReservationDraft {
   return { id: null, customerName: '', phone: '', pax: 2, tableId: null, reservedFor: `${day} 20:00`, note: '', status: 'booked' };
 }
 
-/** A mobile number keeps digits and "+" only. */
-export function phoneTyped(text: string): string {
-  return text.replace(/[^\d+]/g, '');
-}
-
 export function withDate(reservedFor: string, date: string): string {
   return date ? `${date} ${timeOf(reservedFor) || '20:00'}` : reservedFor;
 }

@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { User } from '../../shared/api';
+import type { AttendanceRow, User } from '../../shared/api';
 import { SessionContext } from '../../shared/session';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
+import { startRange } from './staff';
 import { StaffScreen } from './StaffScreen';
 
 const owner: User = { id: 1, name: 'Owner', role: 'owner', active: 1, permissions: '' };
@@ -12,15 +13,18 @@ const cashier: User = { id: 3, name: 'Ravi', role: 'cashier', active: 1, permiss
 
 let calls: Array<[string, CommandArgs]>;
 let settings: Record<string, string>;
+let attendance: AttendanceRow[];
 const dom = domRoot();
 
 beforeEach(() => {
   calls = [];
   settings = { pin_hint: '1' };
+  attendance = [];
   stubCommands((command, args) => {
     calls.push([command, args]);
     if (command === 'list_users') return [owner, manager, cashier];
-    if (command === 'list_attendance') return [];
+    if (command === 'list_attendance') return attendance;
+    if (command === 'save_export') return `C:/Users/x/Documents/Lumvaro Exports/${String(args.fileName)}`;
     if (command === 'get_settings') return settings;
     if (command === 'save_settings') Object.assign(settings, args.settings);
     // A shift opened elsewhere: the program closes it.
@@ -53,6 +57,29 @@ const field = (label: string) =>
 const sent = (command: string) => calls.filter(([c]) => c === command).map(([, args]) => args);
 
 describe('the staff screen', () => {
+  it('exports the listed attendance of the range as stored, an open shift with an empty check-out', async () => {
+    attendance = [
+      { id: 9, userId: 3, name: 'Ravi, jr', role: 'cashier', checkIn: '2026-12-14 18:00:00', checkOut: null, minutes: 45 },
+      { id: 8, userId: 2, name: 'Meera', role: 'manager', checkIn: '2026-12-14 09:00:00', checkOut: '2026-12-14 17:30:00', minutes: 510 },
+    ];
+    await mount(manager);
+    await click([...doc().querySelectorAll('[role="tab"]')].find((tab) => tab.textContent === 'Attendance')!);
+    calls = [];
+    await click(buttonIn(doc(), 'Export'));
+    await settle();
+    const { from, to } = startRange();
+    const [saved] = sent('save_export');
+    expect(saved.fileName).toBe(`attendance-${from}-to-${to}.csv`);
+    expect(saved.content).toBe(
+      [
+        'Name,Role,Check in,Check out,Minutes',
+        '"Ravi, jr",cashier,2026-12-14 18:00:00,,45',
+        'Meera,manager,2026-12-14 09:00:00,2026-12-14 17:30:00,510',
+      ].join('\n'),
+    );
+    expect(doc().body.textContent).toContain('Saved to Documents/Lumvaro Exports');
+  });
+
   it("shows an owner's PIN, role and active controls to the owner only", async () => {
     await mount(manager);
     await click(buttonIn(card('Owner'), 'Owner'));

@@ -1,6 +1,7 @@
-import { Pencil, Plus } from 'lucide-react';
+import { Download, Pencil, Plus } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { api, type AttendanceRow, type User } from '../../shared/api';
+import { saveCsv } from '../../shared/csv';
 import { formatDateTime } from '../../shared/dates';
 import { useLanguage } from '../../shared/i18n/language';
 import { LoadSequence, listOf } from '../../shared/newest';
@@ -13,6 +14,8 @@ import { Button, Card, ListTable, PageTitle, TabBar } from '../../shared/ui/cont
 import { useToast } from '../../shared/ui/toast';
 import { StaffDialog } from './StaffDialog';
 import {
+  attendanceCells,
+  attendanceHeader,
   isActive,
   onDutyIds,
   roleDescriptions,
@@ -63,6 +66,9 @@ export function StaffScreen() {
     return 'h' in parts ? t('{h}h {m}m', parts) : t('{m}m', parts);
   };
 
+  const exportAttendance = () =>
+    run(() => saveCsv(`attendance-${range.from}-to-${range.to}`, attendanceHeader, attendanceCells(rows)), t('Saved to Documents/Lumvaro Exports'));
+
   // The toast says what the program did, not what the card showed before the click.
   const checkInOut = async (person: User) => {
     const answer = await run(() => api.checkInOut(person.id));
@@ -86,7 +92,13 @@ export function StaffScreen() {
             {t('Add staff')}
           </Button>
         ) : (
-          <DateRangePicker from={range.from} to={range.to} onChange={(from, to) => setRange({ from, to })} align="right" />
+          <>
+            <DateRangePicker from={range.from} to={range.to} onChange={(from, to) => setRange({ from, to })} align="right" />
+            <Button onClick={exportAttendance}>
+              <Download size={16} aria-hidden />
+              {t('Export')}
+            </Button>
+          </>
         )}
       </PageTitle>
       <TabBar<TabId>

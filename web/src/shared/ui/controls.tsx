@@ -154,6 +154,36 @@ export function Switch({ on, onChange, disabled, label }: { on: boolean; onChang
   );
 }
 
+/** One of a few ways, each a button a finger high: a radio group the cashier taps. */
+export function Choices<Value extends string | number>({
+  label,
+  options,
+  value,
+  onChange,
+}: {
+  label: string;
+  options: ReadonlyArray<readonly [Value, string]>;
+  value: Value;
+  onChange: (value: Value) => void;
+}) {
+  return (
+    <div className="choices" role="radiogroup" aria-label={label}>
+      {options.map(([option, text]) => (
+        <button
+          key={option}
+          type="button"
+          role="radio"
+          aria-checked={value === option}
+          className={cx('choice', value === option && 'choice-on')}
+          onClick={() => onChange(option)}
+        >
+          {text}
+        </button>
+      ))}
+    </div>
+  );
+}
+
 export function Empty({ text }: { text: string }) {
   return <div className="empty">{text}</div>;
 }

@@ -1,23 +1,23 @@
 import { MessageCircle, Printer, SquarePen } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { api } from '../../shared/api';
-import { formatDateTime } from '../../shared/dates';
-import { errorText } from '../../shared/errors';
-import { useEventHub } from '../../shared/eventHub';
-import { useLanguage } from '../../shared/i18n/language';
-import { formatMoney } from '../../shared/money';
-import type { View } from '../../shared/navigation';
-import { addonText, lineLabel, orderTypeLabel, payModeLabel, type Kot, type Order } from '../../shared/orders';
-import { billLines } from '../../shared/print/layouts';
-import { printKot, printLines } from '../../shared/printing';
-import { SendBillDialog } from '../../shared/SendBillDialog';
-import { useSession } from '../../shared/session';
-import { useSettings } from '../../shared/settings';
-import { Dialog } from '../../shared/ui/Dialog';
-import { Button } from '../../shared/ui/controls';
-import { useToast } from '../../shared/ui/toast';
-import { billedLines, detailActions, totalRows } from './orderList';
-import './orders.css';
+import { api } from '../api';
+import { formatDateTime } from '../dates';
+import { errorText } from '../errors';
+import { useEventHub } from '../eventHub';
+import { useLanguage } from '../i18n/language';
+import { formatMoney } from '../money';
+import type { View } from '../navigation';
+import { addonText, lineLabel, orderTypeLabel, payModeLabel, type Kot, type Order } from '../orders';
+import { billLines } from '../print/layouts';
+import { printKot, printLines } from '../printing';
+import { SendBillDialog } from '../SendBillDialog';
+import { useSession } from '../session';
+import { useSettings } from '../settings';
+import { Dialog } from '../ui/Dialog';
+import { Button } from '../ui/controls';
+import { useToast } from '../ui/toast';
+import { billedLines, detailActions, totalRows } from './orderDetail';
+import './orderDetail.css';
 
 /**
  * One order with its lines, totals, payments and KOTs, and what can still be
