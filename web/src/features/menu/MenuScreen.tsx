@@ -10,6 +10,7 @@ import { useAction } from '../../shared/ui/action';
 import { Button, Card, PageTitle, Switch, TextInput, VegMark, tileKeys } from '../../shared/ui/controls';
 import { CategoryDialog } from './CategoryDialog';
 import { ItemDialog } from './ItemDialog';
+import { MenuCsvButtons } from './MenuCsvButtons';
 import { itemCount, listedItems, priceCell, type CategoryFilter } from './menu';
 import './menu.css';
 
@@ -94,6 +95,7 @@ export function MenuScreen() {
     <div className="menu">
       <PageTitle title={t('Menu')}>
         <MenuImportButton existing={items} onImported={() => void load()} />
+        <MenuCsvButtons categories={categories} items={items} />
         <Button
           variant="primary"
           data-new=""

@@ -36,7 +36,7 @@ import {
   type StaffRole,
   type WizardState,
 } from './wizard';
-import { kMenuPrompt } from './prompt';
+import { kMenuPrompt } from '../../shared/menuimport/prompt';
 
 const kVendorSite = 'https://lumvaro.in';
 

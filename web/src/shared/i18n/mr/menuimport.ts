@@ -59,4 +59,23 @@ export const menuimport: Dictionary = {
   '{n} skipped': '{n} वगळले',
   '{n} new categories': '{n} नव्या श्रेणी',
   'Nothing changed': 'काहीही बदलले नाही',
+  // The menu written out, the template and the format help.
+  'Menu saved to Documents/Lumvaro Exports/menu.csv': 'मेनू Documents/Lumvaro Exports/menu.csv मध्ये जतन केला',
+  Format: 'फॉरमॅट',
+  'CSV format and AI prompt': 'CSV फॉरमॅट आणि AI प्रॉम्प्ट',
+  'Menu CSV format': 'मेनू CSV फॉरमॅट',
+  'One row per item. For sizes (Half/Full, 500 ml/1 Ltr) add one row per size with the same item name.':
+    'प्रत्येक पदार्थासाठी एक ओळ. साइज असतील (Half/Full, 500 ml/1 Ltr) तर प्रत्येक साइजसाठी त्याच पदार्थाच्या नावाने एक ओळ द्या.',
+  Template: 'नमुना',
+  required: 'आवश्यक',
+  'empty for normal items': 'साध्या पदार्थांसाठी रिकामे ठेवा',
+  'veg / nonveg (guessed from the name if empty)': 'veg / nonveg (रिकामे असल्यास नावावरून ओळखले जाते)',
+  '0, 5, 12, 18 or 28 (default 5)': '0, 5, 12, 18 किंवा 28 (दिले नाही तर 5)',
+  'Price may include ₹ or commas; headers can be in any order.': 'किमतीत ₹ किंवा स्वल्पविराम चालतील; शीर्षकांचे कॉलम कोणत्याही क्रमाने असू शकतात.',
+  'Scan a menu card with AI': 'मेनू कार्ड AI ने स्कॅन करा',
+  'Upload the menu photo/PDF to ChatGPT, Claude or Gemini with this prompt, save the reply as menu.csv, then use Import CSV. Always check the preview — AI can misread prices.':
+    'मेनूचा फोटो/PDF हा प्रॉम्प्ट देऊन ChatGPT, Claude किंवा Gemini वर अपलोड करा, आलेले उत्तर menu.csv म्हणून जतन करा, आणि मग "CSV आयात करा" वापरा. पूर्वावलोकन नेहमी तपासा — AI किंमती चुकीच्या वाचू शकते.',
+  'AI prompt': 'AI प्रॉम्प्ट',
+  'Download template': 'नमुना फाइल डाउनलोड करा',
+  'Template saved to Documents/Lumvaro Exports/menu-template.csv': 'नमुना फाइल Documents/Lumvaro Exports/menu-template.csv मध्ये जतन केली',
 };

@@ -1,9 +1,11 @@
+import { kCanonicalHeader } from './menuCsv';
+
 /** What a restaurant gives an AI service with a photo of its menu card, so that the answer imports as it is. */
 export const kMenuPrompt = [
   'Read this restaurant menu (image or PDF) and convert it to CSV.',
   '',
   'Output ONLY the CSV, no explanation, with exactly this header:',
-  'category,item,size,price,veg,gst,short_code,hsn',
+  kCanonicalHeader,
   '',
   'Rules:',
   '- One row per item. If an item has sizes or portions (Half/Full, Small/Large, 500 ml/1 Ltr, Quarter/Half/Full), write one row per size with the same item name and the size in the "size" column. Otherwise leave "size" empty.',
