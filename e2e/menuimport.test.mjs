@@ -2,15 +2,19 @@
 // spreadsheet saved with semicolons and a byte-order mark merged into the
 // menu, then a UTF-16 file that replaces the whole menu once the word is typed
 // (a backup holding the old menu is written first), each seen on the billing
-// screen; and a file in an old code page refused with a sentence.
+// screen; a file in an old code page refused with a sentence; the menu
+// exported into a Documents folder of the run's own and read back; the format
+// help with its template and AI prompt.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
 import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
 
-const program = await startProgram();
+const home = mkdtempSync(join(tmpdir(), 'lumvaro-menuimport-home-'));
+const exports = join(home, 'Documents', 'Lumvaro Exports');
+const program = await startProgram({ HOME: home, XDG_CONFIG_HOME: join(home, '.config') });
 const { call } = program;
 const { url, server } = await pageAddress(program.port, program.token);
 const browser = await launchBrowser();
@@ -153,6 +157,60 @@ try {
     await backToFloor();
   });
 
+  await step('Export writes menu.csv, which a strict parser reads and the import previews as the same menu', async () => {
+    await toasts.getByText(/./).first().waitFor({ state: 'detached', timeout: 8000 });
+    await openMenu();
+    await page.getByRole('button', { name: 'Export' }).click();
+    await toasts.getByText('Menu saved to Documents/Lumvaro Exports/menu.csv').waitFor();
+    const written = join(exports, 'menu.csv');
+    const rows = JSON.parse(
+      execFileSync('python3', ['-c', 'import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline="", encoding="utf-8-sig"), strict=True))))', written], {
+        encoding: 'utf8',
+      }),
+    );
+    const want = [
+      ['category', 'item', 'size', 'price', 'veg', 'gst', 'short_code', 'hsn'],
+      ['Breakfast', 'Misal Pav', '', '90', 'veg', '5', '', ''],
+      ['Breakfast', 'Poha', 'Half', '30', 'veg', '5', '', ''],
+      ['Breakfast', 'Poha', 'Full', '50', 'veg', '5', '', ''],
+      ['Breakfast', 'Egg Bhurji', '', '110', 'nonveg', '5', '', ''],
+    ];
+    assert(JSON.stringify(rows) === JSON.stringify(want), `menu.csv: ${JSON.stringify(rows)}`);
+    await choose(written);
+    const box = dialog('Import menu · menu.csv');
+    await box.getByText('3 items (0 new, 3 already in menu)').waitFor();
+    await box.getByText('No problems').waitFor();
+    await box.getByRole('button', { name: 'Cancel' }).click();
+    await box.waitFor({ state: 'detached' });
+  });
+
+  await step('the Format dialog shows the template and the AI prompt, saves menu-template.csv and copies the prompt', async () => {
+    await page.getByRole('button', { name: 'Format' }).click();
+    const box = dialog('Menu CSV format');
+    const prompt = box.getByRole('region', { name: 'AI prompt' });
+    await prompt.getByText('Read this restaurant menu (image or PDF) and convert it to CSV.', { exact: false }).waitFor();
+    const problems = await accessibilityProblems(page);
+    assert(problems === '', problems);
+    // The export's toast would cover the dialog's buttons in the picture.
+    await toasts.getByText(/./).first().waitFor({ state: 'detached', timeout: 8000 });
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: join(shots, 'menuimport-format-en.png') });
+    await box.getByRole('button', { name: 'Download template' }).click();
+    await toasts.getByText('Template saved to Documents/Lumvaro Exports/menu-template.csv').waitFor();
+    const template = readFileSync(join(exports, 'menu-template.csv'), 'utf8').replace(/^\uFEFF/, '');
+    const shown = await box.getByRole('region', { name: 'Template' }).textContent();
+    assert(template.replace(/\r\n/g, '\n').trimEnd() === shown, `the saved template is the one shown:\n${template}`);
+    assert(template.split(/\r?\n/).filter(Boolean).length === 8, `the header and seven rows:\n${template}`);
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(url).origin });
+    await box.getByRole('button', { name: 'Copy AI prompt' }).click();
+    await toasts.getByText('AI prompt copied').waitFor();
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert(copied === (await prompt.textContent()), `the copied prompt is the one shown:\n${copied}`);
+    await page.keyboard.press('Escape');
+    await box.waitFor({ state: 'detached' });
+    await header.getByRole('button', { name: 'Tables' }).click();
+  });
+
   await step('in Marathi, a file in an old code page is refused with a sentence, and the preview reads in Marathi', async () => {
     // The English toasts of the steps before would show in the pictures.
     await toasts.getByText(/./).first().waitFor({ state: 'detached', timeout: 8000 });
@@ -187,6 +245,17 @@ try {
     await page.keyboard.press('Escape');
     await box.waitFor({ state: 'detached' });
     assert((await call('list_items')).length === 3, 'closing the preview changed nothing');
+    await page.getByRole('button', { name: 'फॉरमॅट' }).click();
+    const format = dialog('मेनू CSV फॉरमॅट');
+    await format.getByRole('button', { name: 'नमुना फाइल डाउनलोड करा' }).waitFor();
+    const formatProblems = await accessibilityProblems(page);
+    assert(formatProblems === '', formatProblems);
+    const smallInFormat = (await screenSmallTapTargets(page)).filter((line) => !/^(INPUT):/.test(line));
+    assert(smallInFormat.length === 0, `small tap targets in the format dialog: ${smallInFormat.join(', ')}`);
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: join(shots, 'menuimport-format-mr.png') });
+    await page.keyboard.press('Escape');
+    await format.waitFor({ state: 'detached' });
     await page.screenshot({ path: join(shots, 'menuimport-page-mr.png'), fullPage: true });
   });
 
