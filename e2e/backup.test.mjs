@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner } from './harness.mjs';
 import { startStandIn } from './service/stand-in.mjs';
 
 const kAccountKey = 'green-leaf-7731-secret';
@@ -29,27 +29,7 @@ const tableIds = new Map((await call('table_status')).map((row) => [row.name, ro
 const tableRow = async (name) => (await call('table_status')).find((row) => row.name === name);
 /** A running order on a table, made straight through the bridge: the change a restore must undo. */
 function runningOrder(tableName, dish) {
-  const item = itemsByName.get(dish);
-  return call('save_order', {
-    input: {
-      orderType: 'dine_in',
-      tableId: tableIds.get(tableName),
-      customerName: '',
-      customerPhone: '',
-      customerAddress: '',
-      pax: 0,
-      note: '',
-      discountType: 'percent',
-      discountValue: 0,
-      couponCode: '',
-      packingCharge: 0,
-      deliveryCharge: 0,
-      tip: 0,
-      waiterId: null,
-      userId: null,
-      items: [{ itemId: item.id, name: dish, variantId: null, variantName: '', price: item.price, addons: [], taxRate: item.taxRate, qty: 1, kotQty: 0, note: '' }],
-    },
-  });
+  return call('save_order', { input: orderInput({ tableId: tableIds.get(tableName) }, [[itemsByName.get(dish), 1]]) });
 }
 async function until(check, what, ms = 10_000) {
   const end = Date.now() + ms;

@@ -12,6 +12,7 @@ import {
   fakePrinter,
   freePort,
   launchBrowser,
+  orderInput,
   ownerPin,
   pageAddress,
   shots,
@@ -97,28 +98,10 @@ const tableIds = new Map((await call('table_status')).map((row) => [row.name, ro
 
 /** A dine-in order input for a table: `lines` are [item name, quantity, note?]. */
 function dineInInput(tableName, lines, more = {}) {
-  return {
-    orderType: 'dine_in',
-    tableId: tableIds.get(tableName),
-    customerName: '',
-    customerPhone: '',
-    customerAddress: '',
-    pax: 0,
-    note: '',
-    discountType: 'percent',
-    discountValue: 0,
-    couponCode: '',
-    packingCharge: 0,
-    deliveryCharge: 0,
-    tip: 0,
-    waiterId: null,
-    userId: null,
-    items: lines.map(([name, qty, note = '']) => {
-      const item = itemsByName.get(name);
-      return { itemId: item.id, name, variantId: null, variantName: '', price: item.price, addons: [], taxRate: item.taxRate, qty, kotQty: 0, note };
-    }),
-    ...more,
-  };
+  return orderInput(
+    { tableId: tableIds.get(tableName), ...more },
+    lines.map(([name, qty, note]) => [itemsByName.get(name), qty, note]),
+  );
 }
 
 /** A running dine-in order made straight through the bridge, for the steps that start from one. */

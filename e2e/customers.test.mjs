@@ -4,7 +4,7 @@
 // owner's PIN and written to the audit log, and a thank-you note on WhatsApp.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner } from './harness.mjs';
 
 const kPhone = '9876500042';
 const kCashierName = 'Ravi';
@@ -25,11 +25,7 @@ const today = () => {
 // A pick-up bill of two Paneer Tikka given on credit to a mobile number.
 const paneer = (await call('list_items')).find((item) => item.name === 'Paneer Tikka');
 const order = await call('save_order', {
-  input: {
-    orderType: 'takeaway', tableId: null, customerName: 'Asha Patil', customerPhone: kPhone, customerAddress: '', pax: 0, note: '',
-    discountType: 'percent', discountValue: 0, couponCode: '', packingCharge: 0, deliveryCharge: 0, tip: 0, waiterId: null, userId: null,
-    items: [{ itemId: paneer.id, name: paneer.name, variantId: null, variantName: '', price: paneer.price, addons: [], taxRate: paneer.taxRate, qty: 2, kotQty: 0, note: '' }],
-  },
+  input: orderInput({ orderType: 'takeaway', customerName: 'Asha Patil', customerPhone: kPhone }, [[paneer, 2]]),
 });
 const credit = await call('settle_order', { orderId: order.id, payments: [], kind: 'credit', ncReason: '' });
 const money = (paise) => `₹${new Intl.NumberFormat('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(paise / 100)}`;

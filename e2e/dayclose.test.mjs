@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, fakePrinter, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, fakePrinter, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner } from './harness.mjs';
 
 const billPrinter = await fakePrinter();
 const program = await startProgram();
@@ -29,41 +29,20 @@ const localDay = () => {
   return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
 };
 
-function orderInput(tableName, lines, more = {}) {
-  return {
-    orderType: 'dine_in',
-    tableId: tableIds.get(tableName),
-    customerName: '',
-    customerPhone: '',
-    customerAddress: '',
-    pax: 0,
-    note: '',
-    discountType: 'percent',
-    discountValue: 0,
-    couponCode: '',
-    packingCharge: 0,
-    deliveryCharge: 0,
-    tip: 0,
-    waiterId: null,
-    userId: null,
-    items: lines.map(([name, qty]) => {
-      const item = itemsByName.get(name);
-      return { itemId: item.id, name, variantId: null, variantName: '', price: item.price, addons: [], taxRate: item.taxRate, qty, kotQty: 0, note: '' };
-    }),
-    ...more,
-  };
+function tableOrder(tableName, lines, more = {}) {
+  return orderInput({ tableId: tableIds.get(tableName), ...more }, lines.map(([name, qty]) => [itemsByName.get(name), qty]));
 }
 
 /** Saves and settles an order in one mode; answers the settled order. */
 async function settled(tableName, lines, mode, more = {}) {
-  const order = await call('save_order', { input: orderInput(tableName, lines, more) });
+  const order = await call('save_order', { input: tableOrder(tableName, lines, more) });
   return call('settle_order', { orderId: order.id, payments: [{ mode, amount: order.total }], kind: 'paid', ncReason: '' });
 }
 
 const cashBill = await settled('T1', [['Paneer Tikka', 2]], 'cash', { customerName: 'Ravi Kulkarni', customerPhone: '9876501234' });
 await settled('T2', [['Butter Naan', 3]], 'upi');
 // Still running at the close: the warning names it.
-await call('save_order', { input: orderInput('T3', [['Dal Tadka', 1]]) });
+await call('save_order', { input: tableOrder('T3', [['Dal Tadka', 1]]) });
 
 const rupees = (paise) => (paise / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
 const text = (job) => job.toString('latin1');

@@ -254,6 +254,43 @@ export async function counterPage(browser) {
 }
 
 /**
+ * An order as the billing screen saves it: no discount, charges or customer unless `fields`
+ * say so; `lines` are [menu item, quantity, note?].
+ */
+export function orderInput(fields, lines = []) {
+  return {
+    orderType: 'dine_in',
+    tableId: null,
+    customerName: '',
+    customerPhone: '',
+    customerAddress: '',
+    pax: 0,
+    note: '',
+    discountType: 'percent',
+    discountValue: 0,
+    couponCode: '',
+    packingCharge: 0,
+    deliveryCharge: 0,
+    tip: 0,
+    waiterId: null,
+    userId: null,
+    items: lines.map(([item, qty, note = '']) => ({
+      itemId: item.id,
+      name: item.name,
+      variantId: null,
+      variantName: '',
+      price: item.price,
+      addons: [],
+      taxRate: item.taxRate,
+      qty,
+      kotQty: 0,
+      note,
+    })),
+    ...fields,
+  };
+}
+
+/**
  * Visible controls smaller than `min` × `min` CSS pixels, as "name: w × h" lines. `outside`
  * leaves out the controls within that selector (a screen's run checks its own controls, not
  * the shell's header, which gains entries as screens are added).

@@ -11,10 +11,11 @@ import {
   counterPage,
   fakePrinter,
   launchBrowser,
+  orderInput,
   ownerPin,
   pageAddress,
-  shots,
   screenSmallTapTargets,
+  shots,
   startProgram,
   stepRunner,
 } from './harness.mjs';
@@ -56,42 +57,21 @@ const today = () => {
 const itemsByName = new Map((await call('list_items')).map((item) => [item.name, item]));
 const tableIds = new Map((await call('table_status')).map((row) => [row.name, row.id]));
 
-function orderInput(lines, more = {}) {
-  return {
-    orderType: 'dine_in',
-    tableId: null,
-    customerName: '',
-    customerPhone: '',
-    customerAddress: '',
-    pax: 0,
-    note: '',
-    discountType: 'percent',
-    discountValue: 0,
-    couponCode: '',
-    packingCharge: 0,
-    deliveryCharge: 0,
-    tip: 0,
-    waiterId: null,
-    userId: null,
-    items: lines.map(([name, qty]) => {
-      const item = itemsByName.get(name);
-      return { itemId: item.id, name, variantId: null, variantName: '', price: item.price, addons: [], taxRate: item.taxRate, qty, kotQty: 0, note: '' };
-    }),
-    ...more,
-  };
+function menuOrder(lines, more = {}) {
+  return orderInput(more, lines.map(([name, qty]) => [itemsByName.get(name), qty]));
 }
 
 // Settled through the bridge: a dine-in bill with a KOT and a customer, a pick-up bill, and a running order.
 const dineIn = await call('save_order', {
-  input: orderInput([['Paneer Tikka', 1], ['Butter Naan', 2]], { tableId: tableIds.get('T2'), customerName: 'Asha <Patil> & Co #1', customerPhone: '98765 43210' }),
+  input: menuOrder([['Paneer Tikka', 1], ['Butter Naan', 2]], { tableId: tableIds.get('T2'), customerName: 'Asha <Patil> & Co #1', customerPhone: '98765 43210' }),
 });
 await call('send_kot', { orderId: dineIn.id });
 // The bill the customer holds: a reprint is its duplicate.
 await call('print_bill', { orderId: dineIn.id });
 const dineInPaid = await call('settle_order', { orderId: dineIn.id, payments: [{ mode: 'cash', amount: dineIn.total }], kind: 'paid', ncReason: '' });
-const pickUp = await call('save_order', { input: orderInput([['Veg Crispy', 1]], { orderType: 'takeaway', customerPhone: '91234 56789' }) });
+const pickUp = await call('save_order', { input: menuOrder([['Veg Crispy', 1]], { orderType: 'takeaway', customerPhone: '91234 56789' }) });
 await call('settle_order', { orderId: pickUp.id, payments: [{ mode: 'upi', amount: pickUp.total }], kind: 'paid', ncReason: '' });
-const running = await call('save_order', { input: orderInput([['Dal Tadka', 1]], { tableId: tableIds.get('T3') }) });
+const running = await call('save_order', { input: menuOrder([['Dal Tadka', 1]], { tableId: tableIds.get('T3') }) });
 
 let page;
 try {

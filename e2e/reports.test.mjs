@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'n
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, fakePrinter, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, fakePrinter, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner } from './harness.mjs';
 
 const home = mkdtempSync(join(tmpdir(), 'lumvaro-reports-home-'));
 const exports = join(home, 'Documents', 'Lumvaro Exports');
@@ -37,11 +37,7 @@ const python = (script, ...args) => execFileSync('python3', ['-c', script, ...ar
 /** Saves a takeaway order of `qty` of an item and settles it in one mode; answers the settled order. */
 async function sell(item, qty, mode, customerName = '') {
   const order = await call('save_order', {
-    input: {
-      orderType: 'takeaway', tableId: null, customerName, customerPhone: '', customerAddress: '', pax: 0, note: '',
-      discountType: 'percent', discountValue: 0, couponCode: '', packingCharge: 0, deliveryCharge: 0, tip: 0, waiterId: null, userId: null,
-      items: [{ itemId: item.id, name: item.name, variantId: null, variantName: '', price: item.price, addons: [], taxRate: item.taxRate, qty, kotQty: 0, note: '' }],
-    },
+    input: orderInput({ orderType: 'takeaway', customerName }, [[item, qty]]),
   });
   return call('settle_order', { orderId: order.id, payments: [{ mode, amount: order.total }], kind: 'paid', ncReason: '' });
 }

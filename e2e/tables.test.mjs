@@ -3,7 +3,7 @@
 // view showing the result, and an area with a printed bill kept.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner } from './harness.mjs';
 
 const program = await startProgram();
 const { url, server } = await pageAddress(program.port, program.token);
@@ -129,11 +129,7 @@ try {
     const item = items[0];
     assert(item, 'the menu has an item to sell');
     const order = await program.call('save_order', {
-      input: {
-        orderType: 'dine_in', tableId: table.id, customerName: '', customerPhone: '', customerAddress: '', pax: 0, note: '',
-        discountType: 'percent', discountValue: 0, couponCode: '', packingCharge: 0, deliveryCharge: 0, tip: 0, waiterId: null, userId: null,
-        items: [{ itemId: item.id, name: item.name, variantId: null, variantName: '', price: item.price, addons: [], taxRate: item.taxRate, qty: 1, kotQty: 0, note: '' }],
-      },
+      input: orderInput({ tableId: table.id }, [[item, 1]]),
     });
     await program.call('print_bill', { orderId: order.id });
     await openSetup();
