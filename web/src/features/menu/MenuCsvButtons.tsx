@@ -2,7 +2,7 @@ import { Copy, Download, FileSpreadsheet, FileText } from 'lucide-react';
 import { useState } from 'react';
 import { csvText, saveCsv } from '../../shared/csv';
 import { useLanguage } from '../../shared/i18n/language';
-import { kMenuPrompt } from '../../shared/menuimport/prompt';
+import { copyMenuPrompt, kMenuPrompt } from '../../shared/menuimport/prompt';
 import type { Category, Item } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
 import { Button } from '../../shared/ui/controls';
@@ -53,14 +53,7 @@ function MenuFormatDialog({ onClose }: { onClose: () => void }) {
   const toast = useToast();
   const template = csvText(menuCsvHeader, menuTemplateRows);
 
-  const copyPrompt = async () => {
-    try {
-      await navigator.clipboard.writeText(kMenuPrompt);
-      toast(t('AI prompt copied'), 'ok');
-    } catch {
-      toast(t('Select the text and copy it'), 'error');
-    }
-  };
+  const copyPrompt = () => copyMenuPrompt(toast, t);
 
   return (
     <Dialog

@@ -36,7 +36,7 @@ import {
   type StaffRole,
   type WizardState,
 } from './wizard';
-import { kMenuPrompt } from '../../shared/menuimport/prompt';
+import { copyMenuPrompt } from '../../shared/menuimport/prompt';
 
 const kVendorSite = 'https://lumvaro.in';
 
@@ -342,14 +342,7 @@ export function MenuStep({ state, change, onError }: StepProps & { onError: (err
       onError({ text: errorText(error) });
     }
   };
-  const copyPrompt = async () => {
-    try {
-      await navigator.clipboard.writeText(kMenuPrompt);
-      toast(t('AI prompt copied'), 'ok');
-    } catch {
-      toast(t('Select the text and copy it'), 'error');
-    }
-  };
+  const copyPrompt = () => copyMenuPrompt(toast, t);
   const imported = async () => {
     setOpened(null);
     const items = await api.listItems().catch(() => null);

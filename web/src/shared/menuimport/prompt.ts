@@ -1,3 +1,4 @@
+import type { ShowToast } from '../ui/toast';
 import { kCanonicalHeader } from './menuCsv';
 
 /** What a restaurant gives an AI service with a photo of its menu card, so that the answer imports as it is. */
@@ -18,3 +19,13 @@ export const kMenuPrompt = [
   '- Put any value containing a comma in double quotes.',
   '- Do not invent items or prices. If a price is unreadable, leave that row out.',
 ].join('\n');
+
+/** Puts the prompt on the clipboard; where the web view refuses, the user is asked to copy it by hand. */
+export async function copyMenuPrompt(toast: ShowToast, t: (text: string) => string): Promise<void> {
+  try {
+    await navigator.clipboard.writeText(kMenuPrompt);
+    toast(t('AI prompt copied'), 'ok');
+  } catch {
+    toast(t('Select the text and copy it'), 'error');
+  }
+}
