@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
 import { autoCloudBackup } from '../shared/backup/cloud';
+import { reportingCycle } from '../shared/reporting';
 import { handOverSettings } from '../shared/service';
 import { useSettings } from '../shared/settings';
 import { CycleGate, startCycle } from './onlineCycle';
@@ -12,7 +13,7 @@ import { CycleGate, startCycle } from './onlineCycle';
 export function OnlineServiceProvider({ children }: { children: ReactNode }) {
   const { settings } = useSettings();
   // One gate for the page's life, so a restart never runs beside a cycle still going.
-  const [gate] = useState(() => new CycleGate(() => [() => autoCloudBackup()]));
+  const [gate] = useState(() => new CycleGate(() => [() => autoCloudBackup(), reportingCycle]));
   useLayoutEffect(() => handOverSettings(settings), [settings]);
 
   const accountKey = settings.account_key ?? '';

@@ -1,11 +1,20 @@
 // The page records its own failures in the program's report queue, so that
-// support learns about them without the cashier having to describe them.
+// support learns about them without the cashier having to describe them, and
+// sends that queue to the online service when the owner allows it.
 import { api } from './api';
+import type { Row } from './records';
 import { errorText } from './errors';
+import { handedOverSettings, reportRequest, serviceIdentity } from './service';
 
 const kRepeatWindowMs = 60_000;
+export const kFlushDelayMs = 20_000;
+const kTakeLimit = 50;
+const kMaxBatches = 5;
+const kProblemLimit = 600;
 const repeats = new Map<string, number>();
 let currentScreen = '';
+let flushTimer: ReturnType<typeof setTimeout> | null = null;
+let flushRunning = false;
 
 /** The shell tells which screen is shown; every report names it. */
 export function setCurrentScreen(page: string): void {
@@ -27,7 +36,10 @@ export function recordError(value: unknown, extra: Record<string, unknown> = {},
     const last = repeats.get(key);
     if (last !== undefined && last > now - kRepeatWindowMs) return;
     repeats.set(key, now);
-    api.telemetryRecord(kind, error.message, error.stack ?? '', { screen: currentScreen, ...extra }).catch(() => {});
+    api
+      .telemetryRecord(kind, error.message, error.stack ?? '', { screen: currentScreen, ...extra })
+      .then(() => scheduleReportFlush())
+      .catch(() => {});
   } catch {
     // Reporting must never become the failure.
   }
@@ -40,4 +52,91 @@ export function installErrorCapture(): void {
   window.addEventListener('unhandledrejection', (event) => {
     recordError(event.reason, { source: 'promise' });
   });
+}
+
+/** Sending is the owner's choice: only an explicit "0" turns it off. */
+function telemetryOn(): boolean {
+  return handedOverSettings()?.telemetry_enabled !== '0';
+}
+
+/** A burst of errors goes out once, a while after its last report. */
+export function scheduleReportFlush(): void {
+  if (flushTimer !== null) clearTimeout(flushTimer);
+  flushTimer = setTimeout(() => {
+    flushTimer = null;
+    flushReports().catch(() => {});
+  }, kFlushDelayMs);
+}
+
+/**
+ * Sends the queued reports in batches and acknowledges each batch only after
+ * the service took it, so a failure leaves the rest queued for the next try.
+ * A flush asked for while one runs does nothing.
+ */
+export async function flushReports(force = false): Promise<void> {
+  const settings = handedOverSettings();
+  if (!settings || flushRunning || !(force || telemetryOn()) || !navigator.onLine) return;
+  flushRunning = true;
+  try {
+    const identity = serviceIdentity(settings);
+    for (let batch = 0; batch < kMaxBatches; batch++) {
+      const rows = await api.telemetryTake(kTakeLimit);
+      if (rows.length === 0) break;
+      await reportRequest('/api/report', { ...identity, reports: rows.map((row: Row) => row.report) });
+      await api.telemetryAck(rows.map((row: Row) => Number(row.id)));
+    }
+  } finally {
+    flushRunning = false;
+  }
+}
+
+/** The week's usage, only while telemetry is on. */
+export async function sendUsageReport(): Promise<void> {
+  const settings = handedOverSettings();
+  if (!settings || !telemetryOn() || !navigator.onLine) return;
+  const usage = await api.usageReport(7);
+  await reportRequest('/api/usage', { ...serviceIdentity(settings), days: usage.days, snapshot: usage.snapshot });
+}
+
+/** The reporting step of the online cycle: each half may fail alone. */
+export async function reportingCycle(): Promise<void> {
+  await flushReports().catch(() => {});
+  await sendUsageReport().catch(() => {});
+}
+
+export interface SupportSession {
+  kind: string;
+  link?: string;
+  code?: string;
+  note?: string;
+}
+
+export interface SupportAnswer {
+  session?: SupportSession | null;
+  contact?: { whatsapp?: string };
+}
+
+/** Asks the service whether a support session waits for this restaurant. */
+export async function fetchSupport(): Promise<SupportAnswer> {
+  const settings = handedOverSettings();
+  if (!settings) throw new Error('not ready');
+  const answer = await reportRequest('/api/support', { ...serviceIdentity(settings) });
+  return answer && typeof answer === 'object' ? (answer as SupportAnswer) : {};
+}
+
+/**
+ * Queues the problem the user typed with the summary they were shown, then
+ * sends the whole queue at once, even with telemetry off: the user asked for
+ * it. Answers whether the queue was empty afterwards.
+ */
+export async function reportProblem(text: string): Promise<boolean> {
+  const details = await api.supportDetails().catch(() => '');
+  const message = text.trim().slice(0, kProblemLimit) || 'Problem reported';
+  await api.telemetryRecord('problem', message, '', { screen: currentScreen, details });
+  try {
+    await flushReports(true);
+    return (await api.telemetryTake(1)).length === 0;
+  } catch {
+    return false;
+  }
 }

@@ -222,6 +222,11 @@ export function handOverSettings(settings: Settings | null): void {
   reportSettings = settings;
 }
 
+/** The settings last handed over, or null before the provider has rendered. */
+export function handedOverSettings(): Settings | null {
+  return reportSettings;
+}
+
 /** A report (problems, usage, support): JSON in, JSON out, "HTTP {status}" on refusal. */
 export async function reportRequest(path: string, body: Record<string, unknown>): Promise<unknown> {
   const settings = reportSettings;

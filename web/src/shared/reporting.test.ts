@@ -1,0 +1,211 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { api } from './api';
+import { flushReports, kFlushDelayMs, recordError, reportingCycle, reportProblem } from './reporting';
+import { handOverSettings } from './service';
+
+interface Queued {
+  id: number;
+  report: Record<string, unknown>;
+}
+
+/** The program's report queue as the page sees it through the bridge. */
+function fakeQueue(count: number) {
+  const rows: Queued[] = [];
+  let next = 1;
+  const push = (report: Record<string, unknown>) => rows.push({ id: next++, report });
+  for (let i = 0; i < count; i++) push({ kind: 'error', message: `boom ${i}` });
+  vi.spyOn(api, 'telemetryTake').mockImplementation(async (limit) => rows.slice(0, limit));
+  vi.spyOn(api, 'telemetryAck').mockImplementation(async (ids) => {
+    for (const id of ids) rows.splice(rows.findIndex((row) => row.id === id), 1);
+    return null;
+  });
+  vi.spyOn(api, 'telemetryRecord').mockImplementation(async (kind, message, stack, context) => {
+    push({ kind, message, stack, context: context as Record<string, unknown> });
+    return null;
+  });
+  vi.spyOn(api, 'usageReport').mockResolvedValue({ days: 7, snapshot: { bills: 12 } });
+  vi.spyOn(api, 'supportDetails').mockResolvedValue('Restaurant: Green Leaf\nPrinter: network');
+  return rows;
+}
+
+interface Post {
+  path: string;
+  body: Record<string, unknown>;
+}
+
+/** A service that records each post and refuses the posts whose number is in `refuse` (1-based). */
+function fakeService(refuse: number[] = []) {
+  const posts: Post[] = [];
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async (url: string, init: RequestInit) => {
+      posts.push({ path: new URL(url).pathname, body: JSON.parse(String(init.body)) });
+      return refuse.includes(posts.length) ? new Response('{"error":"busy"}', { status: 503 }) : new Response('{}');
+    }),
+  );
+  return posts;
+}
+
+const settings = { account_key: 'k-77', service_url: 'https://svc.example.in', restaurant_name: 'Green Leaf' };
+const online = (value: boolean) => vi.stubGlobal('navigator', { onLine: value, userAgent: 'Chrome on Windows' });
+
+beforeEach(() => online(true));
+afterEach(() => {
+  handOverSettings(null);
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+});
+
+describe('the reporting step of the online cycle', () => {
+  it('sends the queue in batches of 50, at most five, and the week of usage, when telemetry is on', async () => {
+    const queue = fakeQueue(300);
+    const posts = fakeService();
+    handOverSettings(settings);
+    await reportingCycle();
+    const reports = posts.filter((post) => post.path === '/api/report');
+    expect(reports.map((post) => (post.body.reports as unknown[]).length)).toEqual([50, 50, 50, 50, 50]);
+    expect(reports[0].body).toMatchObject({ key: 'k-77', outlet: 'Green Leaf' });
+    expect((reports[0].body.reports as Queued['report'][])[0]).toEqual({ kind: 'error', message: 'boom 0' });
+    expect(queue.map((row) => row.report.message)).toEqual(Array.from({ length: 50 }, (_, i) => `boom ${250 + i}`));
+    expect(posts.filter((post) => post.path === '/api/usage').map((post) => post.body)).toEqual([
+      expect.objectContaining({ key: 'k-77', days: 7, snapshot: { bills: 12 } }),
+    ]);
+  });
+
+  it.each([
+    ['telemetry off', { ...settings, telemetry_enabled: '0' }, true],
+    ['offline', settings, false],
+  ])('%s: nothing is sent and the queue stays whole', async (_, given, isOnline) => {
+    online(isOnline);
+    const queue = fakeQueue(3);
+    const posts = fakeService();
+    handOverSettings(given);
+    await reportingCycle();
+    expect(posts).toEqual([]);
+    expect(queue).toHaveLength(3);
+  });
+
+  it('sends nothing before the settings are handed over', async () => {
+    const queue = fakeQueue(2);
+    const posts = fakeService();
+    await reportingCycle();
+    expect(posts).toEqual([]);
+    expect(queue).toHaveLength(2);
+  });
+
+  it('acknowledges only the batches the service took; a refusal leaves the rest queued', async () => {
+    const queue = fakeQueue(120);
+    const posts = fakeService([2]);
+    handOverSettings(settings);
+    await expect(flushReports()).rejects.toThrow('HTTP 503');
+    expect(posts).toHaveLength(2);
+    expect(queue).toHaveLength(70);
+    expect(queue[0].report.message).toBe('boom 50');
+  });
+
+  it('keeps a batch that was posted but not acknowledged, to send it again', async () => {
+    const queue = fakeQueue(10);
+    fakeService();
+    vi.mocked(api.telemetryAck).mockRejectedValueOnce(new Error('database is locked'));
+    handOverSettings(settings);
+    await expect(flushReports()).rejects.toThrow('database is locked');
+    expect(queue).toHaveLength(10);
+    await flushReports();
+    expect(queue).toHaveLength(0);
+  });
+
+  it('still sends the usage report when the service refuses the queued reports', async () => {
+    fakeQueue(1);
+    const posts = fakeService([1]);
+    handOverSettings(settings);
+    await reportingCycle();
+    expect(posts.map((post) => post.path)).toEqual(['/api/report', '/api/usage']);
+  });
+});
+
+describe('recorded errors', () => {
+  it('go out once, twenty seconds after the last of a burst', async () => {
+    vi.useFakeTimers();
+    const queue = fakeQueue(0);
+    const posts = fakeService();
+    handOverSettings(settings);
+    recordError(new Error('first of a burst'));
+    await vi.advanceTimersByTimeAsync(kFlushDelayMs - 1000);
+    recordError(new Error('second of a burst'));
+    await vi.advanceTimersByTimeAsync(kFlushDelayMs - 1);
+    expect(posts).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(posts).toHaveLength(1);
+    expect((posts[0].body.reports as Queued['report'][]).map((report) => report.message)).toEqual([
+      'first of a burst',
+      'second of a burst',
+    ]);
+    expect(queue).toEqual([]);
+  });
+
+  it('wait in the queue with telemetry off', async () => {
+    vi.useFakeTimers();
+    const queue = fakeQueue(0);
+    const posts = fakeService();
+    handOverSettings({ ...settings, telemetry_enabled: '0' });
+    recordError(new Error('kept at home'));
+    await vi.advanceTimersByTimeAsync(kFlushDelayMs * 2);
+    expect(posts).toEqual([]);
+    expect(queue).toHaveLength(1);
+  });
+});
+
+describe('a problem the user reports', () => {
+  it.each([
+    ['telemetry on', settings],
+    ['telemetry off', { ...settings, telemetry_enabled: '0' }],
+  ])('%s: is sent at once with the summary the user saw, and the whole queue with it', async (_, given) => {
+    const queue = fakeQueue(2);
+    const posts = fakeService();
+    handOverSettings(given);
+    await expect(reportProblem('  The bill does not print  ')).resolves.toBe(true);
+    expect(posts.map((post) => post.path)).toEqual(['/api/report']);
+    const sent = posts[0].body.reports as Queued['report'][];
+    expect(sent.map((report) => report.kind)).toEqual(['error', 'error', 'problem']);
+    expect(sent[2]).toEqual({
+      kind: 'problem',
+      message: 'The bill does not print',
+      stack: '',
+      context: { screen: '', details: 'Restaurant: Green Leaf\nPrinter: network' },
+    });
+    expect(queue).toEqual([]);
+  });
+
+  it.each([
+    ['a long text is cut', 'x'.repeat(700), 'x'.repeat(600)],
+    ['blanks become a plain notice', ' \n\t ', 'Problem reported'],
+  ])('%s', async (_, typed, message) => {
+    const queue = fakeQueue(0);
+    fakeService([1]);
+    handOverSettings(settings);
+    await reportProblem(typed);
+    expect(queue[0].report.message).toBe(message);
+  });
+
+  it('is queued with empty details when the summary cannot be read', async () => {
+    const queue = fakeQueue(0);
+    fakeService([1]);
+    vi.mocked(api.supportDetails).mockRejectedValue(new Error('no printer table'));
+    handOverSettings(settings);
+    await expect(reportProblem('help')).resolves.toBe(false);
+    expect(queue.map((row) => row.report.context)).toEqual([{ screen: '', details: '' }]);
+  });
+
+  it.each([
+    ['offline', false, []],
+    ['the service refuses', true, [1]],
+  ])('%s: stays queued and answers false', async (_, isOnline, refuse) => {
+    online(isOnline);
+    const queue = fakeQueue(0);
+    fakeService(refuse);
+    handOverSettings(settings);
+    await expect(reportProblem('printer down')).resolves.toBe(false);
+    expect(queue).toHaveLength(1);
+  });
+});
