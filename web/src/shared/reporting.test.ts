@@ -3,10 +3,10 @@ import { api } from './api';
 import { flushReports, kFlushDelayMs, recordError, reportingCycle, reportProblem } from './reporting';
 import { handOverSettings } from './service';
 
-interface Queued {
+type Queued = {
   id: number;
   report: Record<string, unknown>;
-}
+};
 
 /** The program's report queue as the page sees it through the bridge. */
 function fakeQueue(count: number) {
@@ -28,10 +28,10 @@ function fakeQueue(count: number) {
   return rows;
 }
 
-interface Post {
+type Post = {
   path: string;
   body: Record<string, unknown>;
-}
+};
 
 /** A service that records each post and refuses the posts whose number is in `refuse` (1-based). */
 function fakeService(refuse: number[] = []) {
