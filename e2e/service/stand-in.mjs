@@ -64,6 +64,9 @@ export async function startStandIn({ port = 8788, host = '127.0.0.1', today = lo
   };
   const refuse = (res, status, error) => send(res, status, { error });
 
+  /** The support session and contact `/api/support` answers; a test sets them. */
+  let support = { session: null, contact: { whatsapp: '' } };
+
   const routes = {
     '/api/backup/upload': (req, res, body, key) => {
       if (req.headers['content-type'] !== 'application/octet-stream') return refuse(res, 415, 'A backup is sent as bytes.');
@@ -86,6 +89,19 @@ export async function startStandIn({ port = 8788, host = '127.0.0.1', today = lo
       res.writeHead(200, { 'content-type': 'application/octet-stream', 'access-control-allow-origin': '*' });
       res.end(stored.bytes);
     },
+  };
+
+  // Reports, usage and support carry the account key inside their JSON body.
+  const bodyRoutes = {
+    '/api/report': (req, res, fields) => {
+      if (!Array.isArray(fields.reports)) return refuse(res, 400, 'reports must be a list.');
+      send(res, 200, { ok: true });
+    },
+    '/api/usage': (req, res, fields) => {
+      if (typeof fields.days !== 'number' || !fields.snapshot) return refuse(res, 400, 'days and snapshot are needed.');
+      send(res, 200, { ok: true });
+    },
+    '/api/support': (req, res) => send(res, 200, support),
   };
 
   function accountOf(key) {
@@ -120,9 +136,16 @@ export async function startStandIn({ port = 8788, host = '127.0.0.1', today = lo
     }
     const fault = faults.get(path);
     if (fault) return refuse(res, fault.status, fault.error);
+    if (req.method !== 'POST') return refuse(res, 405, 'Use POST.');
+    const bodyRoute = bodyRoutes[path];
+    if (bodyRoute) {
+      const fields = parseJson(body);
+      if (!fields || typeof fields !== 'object') return refuse(res, 400, 'A JSON object is expected.');
+      if (typeof fields.key !== 'string' || !fields.key.trim()) return refuse(res, 401, 'Account key missing.');
+      return bodyRoute(req, res, fields);
+    }
     const route = routes[path];
     if (!route) return refuse(res, 404, 'Unknown route.');
-    if (req.method !== 'POST') return refuse(res, 405, 'Use POST.');
     const key = String(req.headers['x-lumvaro-key'] ?? '').trim();
     if (!key) return refuse(res, 401, 'Account key missing.');
     route(req, res, body, key);
@@ -139,6 +162,12 @@ export async function startStandIn({ port = 8788, host = '127.0.0.1', today = lo
     requestsTo: (path) => requests.filter((request) => request.path === path),
     /** The dates stored for an account key, newest first. */
     backupsOf: (key) => [...accountOf(key).keys()].sort().reverse(),
+    /** What `/api/support` answers from now on. */
+    setSupport: (answer) => {
+      support = answer;
+    },
+    /** The JSON bodies posted to one path, in order. */
+    bodiesOf: (path) => requests.filter((request) => request.path === path).map((request) => parseJson(request.body)),
     /** Refuses `path` with `status` and `error` until `heal`. */
     fail: (path, status = 500, error = 'Service unavailable.') => faults.set(path, { status, error }),
     /** Answers nothing on `path` until `heal`. */
