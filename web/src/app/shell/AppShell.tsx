@@ -1,7 +1,8 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
-import { Smartphone } from 'lucide-react';
+import { LifeBuoy, Smartphone } from 'lucide-react';
 import { BillingScreen } from '../../features/billing/BillingScreen';
 import { ConnectDialog } from '../../features/settings/ConnectDialog';
+import { HelpSupportDialog } from '../../features/support/HelpSupportDialog';
 import { UpdateIndicator } from '../../features/update/UpdateIndicator';
 import { SetupWizard } from '../../features/wizard/SetupWizard';
 import { useT } from '../../shared/i18n/language';
@@ -31,6 +32,7 @@ export function AppShell() {
   const [view, setView] = useState<View>({ page: 'floor' });
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const [connectOpen, setConnectOpen] = useState(false);
+  const [helpOpen, setHelpOpen] = useState(false);
   const [searchOpen, setSearchOpen] = useState(false);
   const status = useHeaderStatus();
   const kitchenShown = useKitchenShown();
@@ -112,6 +114,15 @@ export function AppShell() {
                 <Smartphone size={17} aria-hidden />
                 <span className="widest-only">{t('Waiter app')}</span>
               </button>
+              <button
+                type="button"
+                className="header-chip"
+                title={t('Help & support')}
+                aria-label={t('Help & support')}
+                onClick={() => setHelpOpen(true)}
+              >
+                <LifeBuoy size={17} aria-hidden />
+              </button>
               <Clock />
               <div className="header-divider" />
               <UserMenu onLock={lockScreen} onShortcuts={() => setShortcutsOpen(true)} navigate={navigate} />
@@ -127,6 +138,7 @@ export function AppShell() {
           {shortcutsOpen ? <ShortcutList onClose={() => setShortcutsOpen(false)} /> : null}
           {connectOpen ? <ConnectDialog onClose={() => setConnectOpen(false)} /> : null}
           {searchOpen ? <SearchDialog onClose={() => setSearchOpen(false)} navigate={navigate} /> : null}
+          {helpOpen ? <HelpSupportDialog onClose={() => setHelpOpen(false)} /> : null}
           {wizardOpen ? <SetupWizard firstRun={false} onClose={() => setWizardOpen(false)} /> : null}
         </div>
       </KeymapContext.Provider>

@@ -15,6 +15,7 @@ import { staff } from './mr/staff';
 import { updates } from './mr/updates';
 import { wizard } from './mr/wizard';
 import { desktop } from './mr/desktop';
+import { support } from './mr/support';
 
 /** The module dictionaries in merge order; a later one's entry replaces an earlier one's. */
 export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
@@ -33,6 +34,7 @@ export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/staff', staff],
   ['mr/updates', updates],
   ['mr/wizard', wizard],
+  ['mr/support', support],
   // Last, so its wording of a key decides.
   ['mr/desktop', desktop],
 ];
