@@ -157,13 +157,10 @@ describe('recorded errors', () => {
 });
 
 describe('a problem the user reports', () => {
-  it.each([
-    ['telemetry on', settings],
-    ['telemetry off', { ...settings, telemetry_enabled: '0' }],
-  ])('%s: is sent at once with the summary the user saw, and the whole queue with it', async (_, given) => {
+  it('with telemetry on, is sent at once with the summary the user saw, and the whole queue with it', async () => {
     const queue = fakeQueue(2);
     const posts = fakeService();
-    handOverSettings(given);
+    handOverSettings(settings);
     await expect(reportProblem('  The bill does not print  ')).resolves.toBe(true);
     expect(posts.map((post) => post.path)).toEqual(['/api/report']);
     const sent = posts[0].body.reports as Queued['report'][];
@@ -175,6 +172,32 @@ describe('a problem the user reports', () => {
       context: { screen: '', details: 'Restaurant: Green Leaf\nPrinter: network' },
     });
     expect(queue).toEqual([]);
+  });
+
+  it('with telemetry off, sends only the typed text and the summary, and leaves the queue alone', async () => {
+    const queue = fakeQueue(2);
+    const posts = fakeService();
+    handOverSettings({ ...settings, telemetry_enabled: '0' });
+    await expect(reportProblem('  The bill does not print  ')).resolves.toBe(true);
+    expect(posts).toHaveLength(1);
+    expect(posts[0].path).toBe('/api/report');
+    expect(posts[0].body.reports).toEqual([
+      expect.objectContaining({
+        kind: 'problem',
+        message: 'The bill does not print',
+        stack: '',
+        context: { screen: '', details: 'Restaurant: Green Leaf\nPrinter: network' },
+      }),
+    ]);
+    expect(queue.map((row) => row.report.message)).toEqual(['boom 0', 'boom 1']);
+  });
+
+  it('with telemetry off and the service refusing, keeps the problem queued and answers false', async () => {
+    const queue = fakeQueue(1);
+    fakeService([1]);
+    handOverSettings({ ...settings, telemetry_enabled: '0' });
+    await expect(reportProblem('printer down')).resolves.toBe(false);
+    expect(queue.map((row) => row.report.kind)).toEqual(['error', 'problem']);
   });
 
   it.each([

@@ -5,6 +5,7 @@ import { api } from './api';
 import type { Row } from './records';
 import { errorText } from './errors';
 import { handedOverSettings, reportRequest, serviceIdentity } from './service';
+import { APP_VERSION } from './update';
 
 const kRepeatWindowMs = 60_000;
 export const kFlushDelayMs = 20_000;
@@ -125,14 +126,36 @@ export async function fetchSupport(): Promise<SupportAnswer> {
 }
 
 /**
- * Queues the problem the user typed with the summary they were shown, then
- * sends the whole queue at once, even with telemetry off: the user asked for
- * it. Answers whether the queue was empty afterwards.
+ * Sends the problem the user typed with the summary they were shown. With
+ * telemetry on it goes through the queue, which is sent whole at once. With
+ * telemetry off only the problem itself leaves the computer, straight away;
+ * it is queued only when that fails, so it is not lost. Answers whether it
+ * was confirmed as sent.
  */
 export async function reportProblem(text: string): Promise<boolean> {
   const details = await api.supportDetails().catch(() => '');
   const message = text.trim().slice(0, kProblemLimit) || 'Problem reported';
-  await api.telemetryRecord('problem', message, '', { screen: currentScreen, details });
+  const context = { screen: currentScreen, details };
+  const settings = handedOverSettings();
+  if (settings && !telemetryOn()) {
+    const report = {
+      appVersion: APP_VERSION,
+      context,
+      kind: 'problem',
+      message,
+      occurredAt: String(Math.floor(Date.now() / 1000)),
+      stack: '',
+    };
+    try {
+      if (!navigator.onLine) throw new Error('offline');
+      await reportRequest('/api/report', { ...serviceIdentity(settings), reports: [report] });
+      return true;
+    } catch {
+      await api.telemetryRecord('problem', message, '', context);
+      return false;
+    }
+  }
+  await api.telemetryRecord('problem', message, '', context);
   try {
     await flushReports(true);
     return (await api.telemetryTake(1)).length === 0;
