@@ -211,6 +211,15 @@ describe('a problem the user reports', () => {
     expect(queue[0].report.message).toBe(message);
   });
 
+  it('carries the summary the user was shown, not a newer one', async () => {
+    const queue = fakeQueue(0);
+    fakeService([1]);
+    handOverSettings(settings);
+    await reportProblem('help', 'Copied: 10:41');
+    expect(api.supportDetails).not.toHaveBeenCalled();
+    expect(queue[0].report.context).toEqual({ screen: '', details: 'Copied: 10:41' });
+  });
+
   it('is queued with empty details when the summary cannot be read', async () => {
     const queue = fakeQueue(0);
     fakeService([1]);

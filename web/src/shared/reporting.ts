@@ -132,8 +132,9 @@ export async function fetchSupport(): Promise<SupportAnswer> {
  * it is queued only when that fails, so it is not lost. Answers whether it
  * was confirmed as sent.
  */
-export async function reportProblem(text: string): Promise<boolean> {
-  const details = await api.supportDetails().catch(() => '');
+export async function reportProblem(text: string, shownDetails?: string): Promise<boolean> {
+  // The summary goes as the user read it; it names the moment it was made.
+  const details = shownDetails ?? (await api.supportDetails().catch(() => ''));
   const message = text.trim().slice(0, kProblemLimit) || 'Problem reported';
   const context = { screen: currentScreen, details };
   const settings = handedOverSettings();

@@ -83,7 +83,7 @@ export function HelpSupportDialog({ onClose }: { onClose: () => void }) {
 
   const send = async () => {
     setSending(true);
-    const done = await reportProblem(text).catch(() => false);
+    const done = await reportProblem(text, summary || undefined).catch(() => false);
     setSending(false);
     setText('');
     setSent(done ? 'sent' : 'saved');
