@@ -39,10 +39,14 @@ try {
   await typePin(ownerPin);
   await header.waitFor();
   const dialog = page.getByRole('dialog', { name: 'Help & support' });
+  const openHelp = async (name = 'Help & support') => {
+    await header.getByRole('button', { name: /Owner/ }).click();
+    await header.getByRole('button', { name }).click();
+  };
 
   await step('the dialog asks the service for a session and offers WhatsApp when it has none', async () => {
     service.setSupport({ session: null, contact: { whatsapp: '+91 98200 12345' } });
-    await header.getByRole('button', { name: 'Help & support' }).click();
+    await openHelp();
     await dialog.waitFor();
     await dialog.getByRole('button', { name: 'WhatsApp Lumvaro' }).waitFor();
     const asked = service.bodiesOf('/api/support');
@@ -91,7 +95,7 @@ try {
   await step('a waiting meeting is offered to join', async () => {
     service.setSupport({ session: { kind: 'link', link: 'https://meet.example.in/lv-42', note: 'Ask for Ravi.' }, contact: { whatsapp: '' } });
     await dialog.getByRole('button', { name: 'Close' }).click();
-    await header.getByRole('button', { name: 'Help & support' }).click();
+    await openHelp();
     await dialog.getByRole('button', { name: 'Join support meeting' }).waitFor();
     await dialog.getByText(/Ask for Ravi\./).waitFor();
     await page.screenshot({ path: join(shots, 'support-meeting-en.png') });
@@ -105,7 +109,7 @@ try {
     await page.getByText(/PIN/).first().waitFor();
     await typePin(ownerPin);
     await header.waitFor();
-    await header.getByRole('button', { name: 'मदत आणि सपोर्ट' }).click();
+    await openHelp('मदत आणि सपोर्ट');
     const marathi = page.getByRole('dialog', { name: 'मदत आणि सपोर्ट' });
     await marathi.getByRole('button', { name: 'Lumvaro ला पाठवा' }).waitFor();
     await marathi.getByRole('textbox', { name: 'काय बिघडले?' }).fill('प्रिंटर चालत नाही');

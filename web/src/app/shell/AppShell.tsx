@@ -1,5 +1,5 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
-import { LifeBuoy, Smartphone } from 'lucide-react';
+import { Smartphone } from 'lucide-react';
 import { BillingScreen } from '../../features/billing/BillingScreen';
 import { ConnectDialog } from '../../features/settings/ConnectDialog';
 import { HelpSupportDialog } from '../../features/support/HelpSupportDialog';
@@ -114,18 +114,9 @@ export function AppShell() {
                 <Smartphone size={17} aria-hidden />
                 <span className="widest-only">{t('Waiter app')}</span>
               </button>
-              <button
-                type="button"
-                className="header-chip"
-                title={t('Help & support')}
-                aria-label={t('Help & support')}
-                onClick={() => setHelpOpen(true)}
-              >
-                <LifeBuoy size={17} aria-hidden />
-              </button>
               <Clock />
               <div className="header-divider" />
-              <UserMenu onLock={lockScreen} onShortcuts={() => setShortcutsOpen(true)} navigate={navigate} />
+              <UserMenu onLock={lockScreen} onShortcuts={() => setShortcutsOpen(true)} onHelp={() => setHelpOpen(true)} navigate={navigate} />
             </div>
           </header>
           <main className="screen" ref={screenRef}>

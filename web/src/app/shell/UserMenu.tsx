@@ -1,4 +1,4 @@
-import { Banknote, ClipboardCopy, Keyboard, Lock, LogIn, LogOut, Receipt, UserCog, Users } from 'lucide-react';
+import { Banknote, ClipboardCopy, Keyboard, LifeBuoy, Lock, LogIn, LogOut, Receipt, UserCog, Users } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
@@ -34,10 +34,12 @@ type Shift = { known: false } | { known: true; since: string | null };
 export function UserMenu({
   onLock,
   onShortcuts,
+  onHelp,
   navigate,
 }: {
   onLock: () => void;
   onShortcuts: () => void;
+  onHelp: () => void;
   navigate: (view: View) => void;
 }) {
   const t = useT();
@@ -163,6 +165,10 @@ export function UserMenu({
           <button type="button" className="menu-item" onClick={entry(onShortcuts)}>
             <Keyboard size={16} />
             {t('Keyboard shortcuts')}
+          </button>
+          <button type="button" className="menu-item" onClick={entry(onHelp)}>
+            <LifeBuoy size={16} />
+            {t('Help & support')}
           </button>
           <button type="button" className="menu-item" onClick={copySupport}>
             <ClipboardCopy size={16} />
