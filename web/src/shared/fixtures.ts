@@ -1,6 +1,6 @@
 // Plain records for tests: every field filled with a neutral value, so a test
 // states only the fields its case is about.
-import type { Item, Kot, Order, OrderLine, TableStatus } from './orders';
+import type { Item, Kot, Order, OrderLine, OrderSummary, TableStatus } from './orders';
 
 export function makeOrderLine(over: Partial<OrderLine> = {}): OrderLine {
   return {
@@ -115,6 +115,27 @@ export function makeTable(id: number, over: Partial<TableStatus> = {}): TableSta
     orderCount: 0,
     reservation: null,
     waiterName: null,
+    ...over,
+  };
+}
+
+export function makeOrderSummary(over: Partial<OrderSummary> = {}): OrderSummary {
+  return {
+    id: 1,
+    orderType: 'dine_in',
+    tableId: null,
+    tableName: null,
+    status: 'paid',
+    customerName: '',
+    customerPhone: '',
+    total: 0,
+    billNo: null,
+    paymentMode: null,
+    createdAt: '2025-01-10 19:00:00',
+    itemCount: 1,
+    waiterName: null,
+    isNc: 0,
+    isCredit: 0,
     ...over,
   };
 }

@@ -3,7 +3,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { User } from '../../shared/api';
 import { EventHubProvider } from '../../shared/eventHub';
-import { makeOrder } from '../../shared/fixtures';
+import { makeOrder, makeOrderSummary } from '../../shared/fixtures';
 import { NavigationContext, type View } from '../../shared/navigation';
 import type { OrderSummary } from '../../shared/orders';
 import { SessionContext } from '../../shared/session';
@@ -14,24 +14,7 @@ const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permiss
 const dom = domRoot();
 
 function row(over: Partial<OrderSummary>): OrderSummary {
-  return {
-    id: 1,
-    orderType: 'dine_in',
-    tableId: null,
-    tableName: null,
-    status: 'paid',
-    customerName: '',
-    customerPhone: '',
-    total: 0,
-    billNo: null,
-    paymentMode: null,
-    createdAt: '2025-01-31 19:05:00',
-    itemCount: 1,
-    waiterName: null,
-    isNc: 0,
-    isCredit: 0,
-    ...over,
-  };
+  return makeOrderSummary({ createdAt: '2025-01-31 19:05:00', ...over });
 }
 
 const today = [

@@ -1,26 +1,10 @@
 import { describe, expect, it } from 'vitest';
+import { makeOrderSummary } from '../../shared/fixtures';
 import type { OrderSummary } from '../../shared/orders';
 import { paidTotal, paymentLabel, searchOrders, whoOf } from './orderList';
 
 function row(over: Partial<OrderSummary>): OrderSummary {
-  return {
-    id: 1,
-    orderType: 'dine_in',
-    tableId: null,
-    tableName: null,
-    status: 'paid',
-    customerName: '',
-    customerPhone: '',
-    total: 0,
-    billNo: null,
-    paymentMode: null,
-    createdAt: '2025-01-10 19:00:00',
-    itemCount: 1,
-    waiterName: null,
-    isNc: 0,
-    isCredit: 0,
-    ...over,
-  };
+  return makeOrderSummary(over);
 }
 
 const rows = [
