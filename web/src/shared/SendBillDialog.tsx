@@ -1,21 +1,14 @@
 import { useRef, useState } from 'react';
-import { api } from './api';
-import { shellOpener } from './bridge';
 import { errorText } from './errors';
+import { billImageOn, feedbackOn, kOffline, onlineBillOn, sendBillOnWhatsApp } from './feedback';
 import { useLanguage } from './i18n/language';
 import type { Order } from './orders';
-import { billImageName } from './print/layouts';
 import { drawBillImage } from './print/raster';
-import { useSettings, type Settings } from './settings';
+import { useSettings } from './settings';
 import { Dialog } from './ui/Dialog';
 import { Button, Field, TextInput } from './ui/controls';
 import { useToast } from './ui/toast';
-import { billMessage, openWhatsApp, whatsappNumber } from './whatsapp';
-
-/** A picture of the bill goes with the message only when the restaurant chose it. */
-export function billImageOn(settings: Settings): boolean {
-  return settings.whatsapp_image === '1';
-}
+import { whatsappNumber } from './whatsapp';
 
 const pasteKeys = () => (/Mac|iPhone|iPad/.test(navigator.platform || navigator.userAgent) ? '⌘V' : 'Ctrl+V');
 
@@ -29,17 +22,6 @@ async function copyPicture(png: Uint8Array): Promise<boolean> {
   } catch {
     return false;
   }
-}
-
-/**
- * Saves the picture (when there is one), opens the chat with the bill as text,
- * and shows the saved picture in its folder. Answers the picture's path.
- */
-export async function sendBillOnWhatsApp(settings: Settings, order: Order, phone: string, picture: Uint8Array | null): Promise<string | null> {
-  const path = picture ? await api.saveBillImage(picture, billImageName(order, settings)) : null;
-  await openWhatsApp(phone, billMessage(order, settings, '', false));
-  if (path) await shellOpener.reveal(path).catch(() => {});
-  return path;
 }
 
 /** Keeps what a phone number is written with: digits, "+" and blanks. */
@@ -74,7 +56,9 @@ export function SendBillDialog({ order, phone, onDone }: { order: Order; phone: 
         picture = await drawBillImage(order, settings);
         copied = await copyPicture(picture);
       }
-      const path = await sendBillOnWhatsApp(settings, order, number, picture);
+      const { path, linkError } = await sendBillOnWhatsApp(settings, order, number, picture);
+      if (linkError === kOffline) toast(t('No internet: the bill went as text, without the online bill link'), 'error');
+      else if (linkError) toast(t("Couldn't make the online bill link ({error}) — the bill went as text", { error: t(linkError) }), 'error');
       if (path) {
         toast(
           copied
@@ -119,6 +103,8 @@ export function SendBillDialog({ order, phone, onDone }: { order: Order; phone: 
         {imageOn
           ? t('WhatsApp opens with the bill typed in and a picture of the bill copied — press {keys} in the chat to attach it, then Send.', { keys })
           : t('WhatsApp opens with the bill typed in — press Send there.')}
+        {onlineBillOn(settings) ? ` ${t('It has a link to the bill online, as printed.')}` : ''}
+        {feedbackOn(settings) ? ` ${t('The message asks the customer to rate their meal.')}` : ''}
       </p>
     </Dialog>
   );

@@ -196,6 +196,26 @@ export async function serviceRequest(
   fields: Record<string, unknown>,
   timeoutMs: number = kServiceTimeoutMs,
 ): Promise<Record<string, unknown>> {
+  return objectOf(await serviceText(settings, path, fields, timeoutMs));
+}
+
+/** A service request whose answer is a list (the ratings); anything else reads as an empty list. */
+export async function serviceListRequest(
+  settings: Settings,
+  path: string,
+  fields: Record<string, unknown>,
+  timeoutMs: number = kServiceTimeoutMs,
+): Promise<unknown[]> {
+  const text = await serviceText(settings, path, fields, timeoutMs);
+  try {
+    const value = parseJson(text);
+    return Array.isArray(value) ? value : [];
+  } catch {
+    return [];
+  }
+}
+
+async function serviceText(settings: Settings, path: string, fields: Record<string, unknown>, timeoutMs: number): Promise<string> {
   const key = accountKeyOf(settings);
   const base = serviceBase(settings);
   if (!serviceAddressAllowed(base)) throw new ServiceError(kNotHttps);
@@ -211,7 +231,7 @@ export async function serviceRequest(
     throw fail(error instanceof Error ? error.message : String(error), key);
   }
   if (!result.response.ok) throw fail(refusalOf(objectOf(result.refusal)) ?? 'Request failed', key);
-  return objectOf(result.body ?? '');
+  return result.body ?? '';
 }
 
 // What the online-service provider last handed over; reports wait for it.

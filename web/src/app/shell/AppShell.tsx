@@ -2,6 +2,7 @@ import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'r
 import { Smartphone } from 'lucide-react';
 import { BillingScreen } from '../../features/billing/BillingScreen';
 import { ConnectDialog } from '../../features/settings/ConnectDialog';
+import { LowRatingAlert } from '../../features/feedback/LowRatingAlert';
 import { HelpSupportDialog } from '../../features/support/HelpSupportDialog';
 import { UpdateIndicator } from '../../features/update/UpdateIndicator';
 import { SetupWizard } from '../../features/wizard/SetupWizard';
@@ -126,6 +127,7 @@ export function AppShell() {
               <Screen />
             ) : null}
           </main>
+          <LowRatingAlert aside={showsBilling} />
           {shortcutsOpen ? <ShortcutList onClose={() => setShortcutsOpen(false)} /> : null}
           {connectOpen ? <ConnectDialog onClose={() => setConnectOpen(false)} /> : null}
           {searchOpen ? <SearchDialog onClose={() => setSearchOpen(false)} navigate={navigate} /> : null}

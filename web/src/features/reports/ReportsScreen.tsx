@@ -12,10 +12,14 @@ import { useAction } from '../../shared/ui/action';
 import { DateRangePicker } from '../../shared/ui/DateRangePicker';
 import { Button, PageTitle, TabBar, type Tab } from '../../shared/ui/controls';
 import { AccountantExport } from './AccountantExport';
+import { FeedbackReport } from './FeedbackReport';
 import { presetOf, presetRange, reportPresets, type Period } from './period';
 import { auditEntry, csvName, filterAudit, showsGst, tabCsv, type AuditEntry, type AuditFilterId, type TabId } from './report';
 import { AuditTab, GstTab, ItemsTab, ProfitTab, SalesTab, StaffTab, TablesTab } from './tabs';
 import './reports.css';
+
+/** The sales tabs and the customers' ratings, which come from the online service instead. */
+type ScreenTab = TabId | 'feedback';
 
 interface Loaded {
   period: Period;
@@ -31,7 +35,7 @@ export function ReportsScreen() {
   const features = useFeatures();
   const [period, setPeriod] = useState<Period>(() => presetRange('today'));
   const [answered, setLoaded] = useState<Loaded | null>(null);
-  const [tab, setTab] = useState<TabId>('sales');
+  const [tab, setTab] = useState<ScreenTab>('sales');
   const [filter, setFilter] = useState<AuditFilterId>('all');
   const [exporting, setExporting] = useState(false);
   const [failed, setFailure] = useState<{ period: Period; text: string } | null>(null);
@@ -61,20 +65,22 @@ export function ReportsScreen() {
   const report = loaded?.report ?? null;
   const gst = report ? showsGst(settings, report) : features.gst;
   const tabs = useMemo(() => {
-    const list: Tab<TabId>[] = [
+    const list: Tab<ScreenTab>[] = [
       { id: 'sales', label: t('Sales') },
       { id: 'items', label: t('Items') },
       { id: 'tables', label: t('Tables') },
     ];
     if (gst) list.push({ id: 'gst', label: t('GST') });
     list.push({ id: 'staff', label: t('Staff') }, { id: 'profit', label: t('Profit') }, { id: 'audit', label: t('Audit'), count: loaded?.audit.length ?? 0 });
+    list.push({ id: 'feedback', label: t('Feedback') });
     return list;
   }, [t, gst, loaded]);
   const shownTab = tabs.some((x) => x.id === tab) ? tab : 'sales';
   const preset = presetOf(period);
 
   const exportCsv = async () => {
-    if (!loaded) return;
+    // The Feedback tab has an export of its own.
+    if (!loaded || shownTab === 'feedback') return;
     const { kind, header, rows } = tabCsv(shownTab, loaded.report, filterAudit(loaded.audit, filter));
     await run(() => saveCsv(csvName(kind, loaded.period), header, rows), t('Saved to Documents/Lumvaro Exports'));
   };
@@ -87,7 +93,7 @@ export function ReportsScreen() {
   return (
     <div className="reports">
       <PageTitle title={t('Reports')}>
-        <Button onClick={exportCsv} disabled={!loaded}>
+        <Button onClick={exportCsv} disabled={!loaded || shownTab === 'feedback'}>
           <Download size={16} aria-hidden />
           {t('Export CSV')}
         </Button>
@@ -118,7 +124,9 @@ export function ReportsScreen() {
       </div>
       <TabBar tabs={tabs} active={shownTab} onChange={setTab} />
       <div className="reports-body" role="tabpanel" aria-label={tabs.find((x) => x.id === shownTab)?.label}>
-        {failure ? (
+        {shownTab === 'feedback' ? (
+          <FeedbackReport from={period.from} to={period.to} />
+        ) : failure ? (
           <div className="reports-error" role="alert">
             {failure}
           </div>

@@ -102,4 +102,11 @@ export const billing: Dictionary = {
   cancelled: 'रद्द',
   running: 'चालू',
   printed: 'प्रिंट',
+  // The online bill link and the rating request on WhatsApp
+  'It has a link to the bill online, as printed.': 'त्यात छापलेल्या बिलासारख्याच ऑनलाइन बिलाची लिंक असते.',
+  'The message asks the customer to rate their meal.': 'संदेशात ग्राहकाला जेवणाला रेटिंग द्यायला सांगितले जाते.',
+  'No internet: the bill went as text, without the online bill link': 'इंटरनेट नाही: बिल ऑनलाइन लिंकशिवाय मजकूर म्हणून गेले',
+  "Couldn't make the online bill link ({error}) — the bill went as text": 'बिलाची ऑनलाइन लिंक बनवता आली नाही ({error}) — बिल मजकूर म्हणून गेले',
+  'The online service sent a link that is not secure.': 'ऑनलाइन सेवेने सुरक्षित नसलेली लिंक पाठवली.',
+  unknown: 'कारण कळले नाही',
 };

@@ -1,0 +1,138 @@
+import { Download, RefreshCw } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { saveCsv } from '../../shared/csv';
+import { errorText } from '../../shared/errors';
+import {
+  feedbackCsvHeader,
+  feedbackCsvRows,
+  feedbackOn,
+  feedbackSummary,
+  isLowRating,
+  listFeedback,
+  ratingsBetween,
+  ratingTime,
+  replyToFeedback,
+  stars,
+  type FeedbackEntry,
+} from '../../shared/feedback';
+import { useLanguage } from '../../shared/i18n/language';
+import { LoadSequence } from '../../shared/newest';
+import { useSettings, type Settings } from '../../shared/settings';
+import { useAction } from '../../shared/ui/action';
+import { Button, Card, ListTable, StatCard } from '../../shared/ui/controls';
+import { useToast } from '../../shared/ui/toast';
+import { whatsappNumber } from '../../shared/whatsapp';
+
+/** The customers' star ratings of the chosen dates, from the online service. */
+export function FeedbackReport({ from, to }: { from: string; to: string }) {
+  const { t } = useLanguage();
+  const { settings } = useSettings();
+  const run = useAction();
+  const toast = useToast();
+  const on = feedbackOn(settings);
+  // What the service answered, and for which settings: newer settings mean loading again.
+  const [answer, setAnswer] = useState<{ of: Settings; entries: FeedbackEntry[]; failure: string } | null>(null);
+  const [refreshing, setRefreshing] = useState(false);
+  const loads = useRef(new LoadSequence());
+
+  const load = useCallback((of: Settings) => {
+    const ticket = loads.current.begin();
+    return listFeedback(of).then(
+      (entries) => {
+        if (loads.current.isNewest(ticket)) setAnswer({ of, entries, failure: '' });
+      },
+      (error: unknown) => {
+        if (loads.current.isNewest(ticket)) setAnswer({ of, entries: [], failure: errorText(error) });
+      },
+    );
+  }, []);
+
+  useEffect(() => {
+    if (on) void load(settings);
+  }, [on, load, settings]);
+
+  const refresh = () => {
+    setRefreshing(true);
+    void load(settings).finally(() => setRefreshing(false));
+  };
+
+  if (!on) {
+    return (
+      <Card className="reports-bars">
+        <p className="reports-none">
+          {t('Ratings come from the link in WhatsApp bills. Turn on "Ask customers to rate" in the billing settings and enter the account key to see them here.')}
+        </p>
+      </Card>
+    );
+  }
+
+  const loading = refreshing || answer?.of !== settings;
+  const entries = answer?.of === settings ? answer.entries : [];
+  const failure = answer?.of === settings ? answer.failure : '';
+  const shown = ratingsBetween(entries, from, to);
+  const summary = feedbackSummary(shown);
+  const restaurant = settings.restaurant_name ?? '';
+  const exportCsv = async () => {
+    const path = await run(() => saveCsv(`feedback-${from}-to-${to}`, feedbackCsvHeader, feedbackCsvRows(shown)));
+    if (path) toast(t('Saved to {path}', { path }), 'ok');
+  };
+
+  return (
+    <>
+      {failure ? (
+        <div className="reports-error feedback-error" role="alert">
+          {failure}
+        </div>
+      ) : null}
+      <div className="reports-cards">
+        <StatCard label={t('Average rating')} value={summary.average === null ? '—' : `${summary.average} ★`} highlight />
+        <StatCard label={t('Ratings')} value={summary.count} />
+        <StatCard label={t('Happy (4–5 ★)')} value={summary.happy} sub={t('sent on to Google reviews')} />
+        <StatCard label={t('Unhappy (1–3 ★)')} value={summary.unhappy} sub={t('only you see these')} />
+      </div>
+      <div className="feedback-tools">
+        <Button onClick={refresh} disabled={loading}>
+          <RefreshCw size={16} aria-hidden />
+          {t('Refresh')}
+        </Button>
+        {shown.length ? (
+          <Button onClick={() => void exportCsv()}>
+            <Download size={16} aria-hidden />
+            {t('Export CSV')}
+          </Button>
+        ) : null}
+      </div>
+      <Card className="reports-bars">
+        {loading ? (
+          <div className="reports-none">{t('Loading…')}</div>
+        ) : shown.length === 0 ? (
+          <div className="reports-none">{t('No ratings in these dates yet.')}</div>
+        ) : (
+          <ListTable
+            head={[t('When'), t('Bill'), t('Rating'), t('Comment'), { label: '' }]}
+            rows={shown.map((entry, index) => ({
+              key: `${entry.id}-${index}`,
+              cells: [
+                ratingTime(entry),
+                entry.bill_no,
+                <span
+                  key="r"
+                  className={isLowRating(entry) ? 'feedback-stars feedback-stars-low' : 'feedback-stars'}
+                  aria-label={t('{n} of 5 stars', { n: entry.rating })}
+                >
+                  {stars(entry.rating)}
+                </span>,
+                entry.comment ? entry.comment : <span key="c" className="feedback-muted">—</span>,
+                isLowRating(entry) && whatsappNumber(entry.phone) ? (
+                  <Button key="p" onClick={() => void run(() => replyToFeedback(entry, restaurant))}>
+                    {t('Reply')}
+                  </Button>
+                ) : null,
+              ],
+            }))}
+          />
+        )}
+      </Card>
+    </>
+  );
+}
