@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act } from 'react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeOrder, makeOrderLine } from './fixtures';
 import { SendBillDialog } from './SendBillDialog';
 import { domRoot, jsonResponse, settle, stubCommands, type CommandArgs } from './testing';
@@ -15,6 +15,10 @@ let saveFails: boolean;
 let done: number;
 
 const order = makeOrder({ id: 7, billNo: 'LM-0007', status: 'paid', customerPhone: '', total: 21000, items: [makeOrderLine({ qty: 2 })] });
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
 
 beforeEach(() => {
   calls = [];
@@ -74,6 +78,56 @@ describe('SendBillDialog', () => {
     expect(toasts()).toContain('Could not save the bill picture: disk full');
     expect(done).toBe(0);
     expect(button('Send').disabled).toBe(false);
+  });
+
+  describe('with the online bill and ratings', () => {
+    const online = { restaurant_name: 'Hotel Sai', account_key: 'acct-1', service_url: 'https://svc.example.in' };
+    let serviceAnswer: () => Response;
+    let serviceCalls: string[];
+    beforeEach(() => {
+      serviceCalls = [];
+      const program = fetch;
+      vi.stubGlobal(
+        'fetch',
+        vi.fn(async (url: string, init: RequestInit) => {
+          if (url.startsWith('/ipc/')) return program(url, init);
+          serviceCalls.push(url);
+          return serviceAnswer();
+        }),
+      );
+    });
+    const opened = () => new URL(String((calls.find(([c]) => c === 'plugin:opener|open_url')![1] as CommandArgs).url));
+
+    it('says the message holds the online bill and asks for a rating, and sends the link', async () => {
+      settings = online;
+      serviceAnswer = () => jsonResponse({ url: 'https://svc.example.in/b/7' });
+      await show('98765 43210');
+      expect(doc().body.textContent).toContain(
+        'WhatsApp opens with the bill typed in — press Send there. It has a link to the bill online, as printed. The message asks the customer to rate their meal.',
+      );
+      await act(async () => button('Send').click());
+      await settle();
+      expect(serviceCalls).toEqual(['https://svc.example.in/api/feedback/link']);
+      expect(opened().searchParams.get('text')).toContain('https://svc.example.in/b/7');
+      expect(toasts()).toEqual([]);
+      expect(done).toBe(1);
+    });
+
+    it.each([
+      ['offline', null, 'No internet: the bill went as text, without the online bill link'],
+      ['refused', () => jsonResponse({ error: 'Account suspended.' }, 403), "Couldn't make the online bill link (Account suspended.) — the bill went as text"],
+      ['not https', () => jsonResponse({ url: 'http://svc.example.in/b/7' }), "Couldn't make the online bill link (The online service sent a link that is not secure.) — the bill went as text"],
+    ])('%s: the bill goes as text and the toast says why', async (_, answer, toast) => {
+      settings = online;
+      if (answer) serviceAnswer = answer;
+      else vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
+      await show('98765 43210');
+      await act(async () => button('Send').click());
+      await settle();
+      expect(opened().searchParams.get('text')).toContain('*Total: ');
+      expect(toasts()).toEqual([toast]);
+      expect(done).toBe(1);
+    });
   });
 
   it('Skip ends the dialog without opening anything', async () => {
