@@ -104,6 +104,35 @@ export async function startStandIn({ port = 8788, host = '127.0.0.1', today = lo
     '/api/support': (req, res) => send(res, 200, support),
   };
 
+  // Customer feedback: the links put into WhatsApp bills and the ratings customers leave.
+  /** Per account key: { links: [{ id, body }], ratings: [FeedbackEntry] }. */
+  const feedback = new Map();
+  let feedbackIds = 0;
+  const feedbackOf = (key) => {
+    let account = feedback.get(key);
+    if (!account) feedback.set(key, (account = { links: [], ratings: [] }));
+    return account;
+  };
+  const utcStamp = (date = new Date()) => date.toISOString().slice(0, 19).replace('T', ' ');
+  Object.assign(bodyRoutes, {
+    '/api/feedback/link': (req, res, fields) => {
+      if (typeof fields.billNo !== 'string' || !fields.billNo) return refuse(res, 400, 'billNo is needed.');
+      if (!Number.isInteger(fields.amount)) return refuse(res, 400, 'amount must be whole rupees.');
+      if (!Array.isArray(fields.bill) || typeof fields.rate !== 'boolean') return refuse(res, 400, 'bill and rate are needed.');
+      const id = `b${++feedbackIds}`;
+      feedbackOf(fields.key.trim()).links.push({ id, body: fields });
+      // The real service answers https; so does the stand-in, though it listens on plain http itself.
+      send(res, 200, { url: `https://feedback.lumvaro.test/b/${id}` });
+    },
+    '/api/feedback/list': (req, res, fields) => {
+      const since = typeof fields.since === 'string' ? fields.since : '';
+      const ratings = feedbackOf(fields.key.trim())
+        .ratings.filter((rating) => rating.rated_at > since)
+        .sort((a, b) => (a.rated_at < b.rated_at ? 1 : a.rated_at > b.rated_at ? -1 : 0));
+      send(res, 200, ratings);
+    },
+  });
+
   function accountOf(key) {
     let account = accounts.get(key);
     if (!account) accounts.set(key, (account = new Map()));
@@ -175,6 +204,12 @@ export async function startStandIn({ port = 8788, host = '127.0.0.1', today = lo
     heal: (path) => {
       faults.delete(path);
       stalled.delete(path);
+    },
+    /** Files a customer's rating for an account, as the bill page would; `rated_at` defaults to now (UTC). */
+    addRating: (key, { bill_no, rating, comment = '', phone = '', amount = 0, rated_at = utcStamp() }) => {
+      const entry = { id: `r${++feedbackIds}`, rated_at, bill_no, rating, comment, phone, amount };
+      feedbackOf(key).ratings.push(entry);
+      return entry;
     },
     close: () => {
       server.closeAllConnections();
