@@ -5,7 +5,7 @@
 // owner, and the Feedback tab of the reports lists it with its cards.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
 import { startStandIn } from './service/stand-in.mjs';
 
 const kAccountKey = 'green-leaf-7731-secret';
@@ -135,6 +135,8 @@ try {
     assert(newOrder && onFloor && onFloor.y + onFloor.height <= newOrder.y, `the alert ${JSON.stringify(onFloor)} covers New Order ${JSON.stringify(newOrder)}`);
     await shoot('feedback-alert-en.png');
     await noAccessibilityProblems('the low-rating alert');
+    const small = await smallTapTargets(page, 44, { outside: 'header.header, main.screen' });
+    assert(small.length === 0, `small tap targets on the alert: ${small.join(', ')}`);
 
     await page.getByRole('button', { name: /^T2(?!\d)/ }).click();
     const payButtons = page.locator('.cart-panel');
