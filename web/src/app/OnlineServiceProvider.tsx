@@ -13,7 +13,8 @@ import { CycleGate, startCycle } from './onlineCycle';
 export function OnlineServiceProvider({ children }: { children: ReactNode }) {
   const { settings } = useSettings();
   // One gate for the page's life, so a restart never runs beside a cycle still going.
-  const [gate] = useState(() => new CycleGate(() => [() => autoCloudBackup(), reportingCycle]));
+  // Reports go first: a backup that takes long must not hold back what went wrong.
+  const [gate] = useState(() => new CycleGate(() => [reportingCycle, () => autoCloudBackup()]));
   useLayoutEffect(() => handOverSettings(settings), [settings]);
 
   const accountKey = settings.account_key ?? '';
