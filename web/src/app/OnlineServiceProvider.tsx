@@ -1,14 +1,28 @@
-import { useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
+import { HelpSupportDialog } from '../features/support/HelpSupportDialog';
+import { contactOf, joinableSession, storeContact, storedContact, type JoinableSession } from '../features/support/support';
+import { SupportContext, type SupportLink } from '../features/support/SupportContext';
 import { autoCloudBackup } from '../shared/backup/cloud';
-import { reportingCycle } from '../shared/reporting';
+import { LoadSequence } from '../shared/newest';
+import { fetchSupport, reportingCycle } from '../shared/reporting';
 import { handOverSettings } from '../shared/service';
 import { useSettings } from '../shared/settings';
 import { CycleGate, startCycle } from './onlineCycle';
 
+/** How often the page asks whether support waits for this restaurant. */
+export const kSupportRefreshMs = 1_800_000;
+
+interface SupportHeld {
+  session: JoinableSession | null;
+  contact: string;
+}
+
 /**
  * The page's link to the online service: hands the settings to the reporting
  * code and runs the online cycle from the moment the settings are in, before
- * any login, for as long as the page lives.
+ * any login, for as long as the page lives. It also keeps asking whether
+ * support waits in a meeting, so the shell can say so, and holds Help &
+ * support for the screens to open.
  */
 export function OnlineServiceProvider({ children }: { children: ReactNode }) {
   const { settings } = useSettings();
@@ -26,5 +40,35 @@ export function OnlineServiceProvider({ children }: { children: ReactNode }) {
     return startCycle(gate, window);
   }, [gate, accountKey, serviceUrl]);
 
-  return children;
+  const [support, setSupport] = useState<SupportHeld>(() => ({ session: null, contact: storedContact() }));
+  // A slow answer for an old key, or one overtaken by a newer ask, changes nothing.
+  const [answers] = useState(() => new LoadSequence());
+  const refresh = useCallback(async (): Promise<JoinableSession | null> => {
+    const ticket = answers.begin();
+    const answer = await fetchSupport();
+    const next = { session: joinableSession(answer.session), contact: contactOf(answer) };
+    if (answers.isNewest(ticket)) {
+      storeContact(next.contact);
+      setSupport(next);
+    }
+    return next.session;
+  }, [answers]);
+  useEffect(() => {
+    // Each key has its own support: a new one asks again at once.
+    void accountKey;
+    // A failed ask keeps what was known and says nothing; the next one tries again.
+    return startCycle(new CycleGate(() => [refresh]), window, kSupportRefreshMs);
+  }, [refresh, accountKey]);
+
+  const [helpOpen, setHelpOpen] = useState(false);
+  const openHelp = useCallback(() => setHelpOpen(true), []);
+  const closeHelp = useCallback(() => setHelpOpen(false), []);
+  const link = useMemo<SupportLink>(() => ({ session: support.session, openHelp, closeHelp }), [support.session, openHelp, closeHelp]);
+
+  return (
+    <SupportContext.Provider value={link}>
+      {children}
+      {helpOpen ? <HelpSupportDialog session={support.session} contact={support.contact} refresh={refresh} onClose={closeHelp} /> : null}
+    </SupportContext.Provider>
+  );
 }

@@ -3,7 +3,8 @@ import { Smartphone } from 'lucide-react';
 import { BillingScreen } from '../../features/billing/BillingScreen';
 import { ConnectDialog } from '../../features/settings/ConnectDialog';
 import { LowRatingAlert } from '../../features/feedback/LowRatingAlert';
-import { HelpSupportDialog } from '../../features/support/HelpSupportDialog';
+import { SupportBanner } from '../../features/support/SupportBanner';
+import { useSupport } from '../../features/support/SupportContext';
 import { UpdateIndicator } from '../../features/update/UpdateIndicator';
 import { SetupWizard } from '../../features/wizard/SetupWizard';
 import { useT } from '../../shared/i18n/language';
@@ -33,7 +34,6 @@ export function AppShell() {
   const [view, setView] = useState<View>({ page: 'floor' });
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const [connectOpen, setConnectOpen] = useState(false);
-  const [helpOpen, setHelpOpen] = useState(false);
   const [searchOpen, setSearchOpen] = useState(false);
   const status = useHeaderStatus();
   const kitchenShown = useKitchenShown();
@@ -44,6 +44,9 @@ export function AppShell() {
   const offered = useMemo(() => offeredPages(canSee, kot), [canSee, kot]);
 
   useEffect(() => guards.showShell(), [guards]);
+  // Help & support belongs to the shell's user: a lock puts it away with the screens.
+  const { openHelp, closeHelp } = useSupport();
+  useEffect(() => closeHelp, [closeHelp]);
 
   const navigate = useCallback(
     async (next: View) => {
@@ -117,9 +120,10 @@ export function AppShell() {
               </button>
               <Clock />
               <div className="header-divider" />
-              <UserMenu onLock={lockScreen} onShortcuts={() => setShortcutsOpen(true)} onHelp={() => setHelpOpen(true)} navigate={navigate} />
+              <UserMenu onLock={lockScreen} onShortcuts={() => setShortcutsOpen(true)} onHelp={openHelp} navigate={navigate} />
             </div>
           </header>
+          <SupportBanner />
           <main className="screen" ref={screenRef}>
             {showsBilling ? (
               <BillingScreen key={`${view.orderId ?? 'new'}-${view.tableId ?? view.orderType ?? 'dine_in'}`} view={view} />
@@ -131,7 +135,6 @@ export function AppShell() {
           {shortcutsOpen ? <ShortcutList onClose={() => setShortcutsOpen(false)} /> : null}
           {connectOpen ? <ConnectDialog onClose={() => setConnectOpen(false)} /> : null}
           {searchOpen ? <SearchDialog onClose={() => setSearchOpen(false)} navigate={navigate} /> : null}
-          {helpOpen ? <HelpSupportDialog onClose={() => setHelpOpen(false)} /> : null}
           {wizardOpen ? <SetupWizard firstRun={false} onClose={() => setWizardOpen(false)} /> : null}
         </div>
       </KeymapContext.Provider>

@@ -5,13 +5,14 @@ import { shellOpener } from '../../shared/bridge';
 import { errorText } from '../../shared/errors';
 import { APP_VERSION } from '../../shared/update';
 import { useT } from '../../shared/i18n/language';
-import { fetchSupport, reportProblem, type SupportAnswer } from '../../shared/reporting';
+import { reportProblem } from '../../shared/reporting';
 import { useSettings } from '../../shared/settings';
 import { copySupportDetails } from '../../shared/support';
 import { Dialog } from '../../shared/ui/Dialog';
 import { useToast } from '../../shared/ui/toast';
+import { useLatest } from '../../shared/useLatest';
 import { openWhatsApp, whatsappNumber } from '../../shared/whatsapp';
-import { joinableSession, kContactKey, storedContact, type JoinableSession } from './support';
+import type { JoinableSession } from './support';
 import './support.css';
 
 type Sent = 'none' | 'sent' | 'saved';
@@ -40,39 +41,36 @@ export function SupportCopyButton({ className = '' }: { className?: string }) {
 /**
  * Help & support: a meeting with the vendor's staff when they have started
  * one, WhatsApp otherwise, and the problem the user types, sent with the
- * summary they can read here first.
+ * summary they can read here first. The session and the contact are the
+ * online-service provider's; `refresh` asks the service again and answers
+ * the session it found, or none.
  */
-export function HelpSupportDialog({ onClose }: { onClose: () => void }) {
+export function HelpSupportDialog({
+  session,
+  contact,
+  refresh,
+  onClose,
+}: {
+  session: JoinableSession | null;
+  contact: string;
+  refresh: () => Promise<JoinableSession | null>;
+  onClose: () => void;
+}) {
   const t = useT();
   const toast = useToast();
   const { settings } = useSettings();
-  const [session, setSession] = useState<JoinableSession | null>(null);
-  const [contact, setContact] = useState(storedContact);
   const [checking, setChecking] = useState(false);
   const [summary, setSummary] = useState('');
   const [text, setText] = useState('');
   const [sending, setSending] = useState(false);
   const [sent, setSent] = useState<Sent>('none');
-
-  const apply = (answer: SupportAnswer): JoinableSession | null => {
-    const number = typeof answer.contact?.whatsapp === 'string' ? answer.contact.whatsapp : '';
-    setContact(number);
-    try {
-      localStorage.setItem(kContactKey, number);
-    } catch {
-      // The contact is a convenience; without storage it is asked for again.
-    }
-    const next = joinableSession(answer.session);
-    setSession(next);
-    return next;
-  };
-  const refresh = async () => apply(await fetchSupport());
+  const latestRefresh = useLatest(refresh);
 
   useEffect(() => {
-    fetchSupport().then(apply, () => {});
+    latestRefresh.current().catch(() => {});
     // What goes with a report is shown before it is sent.
     api.supportDetails().then(setSummary, () => {});
-  }, []);
+  }, [latestRefresh]);
 
   const check = async () => {
     setChecking(true);

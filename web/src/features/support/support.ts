@@ -1,5 +1,5 @@
 // What the page keeps of the support service's answers.
-import type { SupportSession } from '../../shared/reporting';
+import type { SupportAnswer, SupportSession } from '../../shared/reporting';
 import { httpsAddress } from '../../shared/service';
 
 /** The support WhatsApp number last heard from the service. */
@@ -11,6 +11,21 @@ export function storedContact(): string {
   } catch {
     return '';
   }
+}
+
+/** Keeps the contact for the next start; without storage it is simply asked for again. */
+export function storeContact(number: string): void {
+  try {
+    localStorage.setItem(kContactKey, number);
+  } catch {
+    // The contact is a convenience: the next refresh brings it back.
+  }
+}
+
+/** The support WhatsApp number of an answer, or the empty text. */
+export function contactOf(answer: SupportAnswer): string {
+  const number = answer.contact?.whatsapp;
+  return typeof number === 'string' ? number : '';
 }
 
 /**

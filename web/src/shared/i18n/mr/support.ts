@@ -29,4 +29,6 @@ export const support: Dictionary = {
   'Saved. It will be sent automatically when the internet is back.':
     'सेव्ह केले. इंटरनेट परत आल्यावर ते आपोआप पाठवले जाईल.',
   'Restaurant, app version, printer and last backup': 'रेस्टॉरंट, ॲपची आवृत्ती, प्रिंटर आणि शेवटचा बॅकअप',
+  'Lumvaro support is ready to help you.': 'Lumvaro सपोर्ट तुमच्या मदतीसाठी तयार आहे.',
+  Join: 'सामील व्हा',
 };
