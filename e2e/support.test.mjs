@@ -33,6 +33,16 @@ try {
   ({ page } = opened);
   const { pageErrors, typePin } = opened;
   setPage(page);
+  // The window's link opener is not there in headless mode: its calls are caught
+  // here, where the page hands them over, and answered as the window would.
+  const openings = [];
+  await page.route(
+    (address) => address.pathname === '/ipc/' + encodeURIComponent('plugin:opener|open_url'),
+    async (route) => {
+      openings.push(JSON.parse(route.request().postData() ?? '{}').url);
+      await route.fulfill({ status: 200, contentType: 'application/json', body: 'null' });
+    },
+  );
   await page.goto(url);
   const header = page.getByRole('banner');
   await page.getByText('enter your PIN').waitFor();
@@ -102,6 +112,62 @@ try {
     await dialog.getByRole('button', { name: 'Close' }).click();
   });
 
+  const supportBanner = page.locator('.support-banner');
+  const meetingLink = 'https://meet.example.in/lv-42';
+  /** The billing screen's controls lie whole inside the window, below the banner. */
+  const billingUncovered = async () => {
+    const below = (await supportBanner.boundingBox()).y + (await supportBanner.boundingBox()).height;
+    const height = page.viewportSize().height;
+    for (const control of [page.getByRole('radiogroup', { name: /Payment mode|पेमेंट/ }), page.locator('.cart-actions'), page.locator('.menu-bar')]) {
+      const box = await control.boundingBox();
+      assert(box && box.y >= below - 0.5 && box.y + box.height <= height + 0.5, `covered or cut: ${JSON.stringify(box)} below ${below} in ${height}`);
+    }
+  };
+
+  await step('a session offered by the service shows the banner after a reload; Join goes to the meeting', async () => {
+    service.setSupport({ session: { kind: 'link', link: meetingLink, note: '<b>Ask for Ravi.</b>' }, contact: { whatsapp: '' } });
+    await page.setViewportSize({ width: 1366, height: 768 });
+    await page.reload();
+    await page.getByText('enter your PIN').waitFor();
+    assert((await supportBanner.count()) === 0, 'the banner shows on the PIN screen');
+    await typePin(ownerPin);
+    await header.waitFor();
+    await supportBanner.getByText('Lumvaro support is ready to help you. <b>Ask for Ravi.</b>').waitFor();
+    assert((await supportBanner.locator('b').count()) === 0, 'the note was read as markup');
+    await page.keyboard.press('Alt+KeyP');
+    await page.getByRole('radio', { name: 'Pick Up', checked: true }).waitFor();
+    await billingUncovered();
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: join(shots, 'support-banner-billing-en.png') });
+    const problems = await accessibilityProblems(page);
+    assert(problems === '', problems);
+    const small = await smallTapTargets(page, 44, { outside: 'header.header, main.screen' });
+    assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
+
+    await supportBanner.getByRole('button', { name: 'Join' }).click();
+    await dialog.getByRole('button', { name: 'Join support meeting' }).click();
+    const until = Date.now() + 8000;
+    while (openings.length === 0 && Date.now() < until) await new Promise((done) => setTimeout(done, 50));
+    assert(openings.length === 1 && openings[0] === meetingLink, `opened ${JSON.stringify(openings)}`);
+  });
+
+  await step('a lock puts Help & support away with the screens', async () => {
+    await dialog.waitFor();
+    await page.keyboard.press('Control+KeyL');
+    await page.getByText('enter your PIN').waitFor();
+    assert((await dialog.count()) === 0, 'Help & support stays open over the PIN screen');
+    assert((await supportBanner.count()) === 0, 'the banner shows on the PIN screen');
+    await typePin(ownerPin);
+    await header.waitFor();
+    await supportBanner.waitFor();
+  });
+
+  await step('the banner goes when support ends the session', async () => {
+    service.setSupport({ session: null, contact: { whatsapp: '+91 98200 12345' } });
+    await page.evaluate(() => window.dispatchEvent(new Event('online')));
+    await supportBanner.waitFor({ state: 'detached' });
+  });
+
   await step('in Marathi, the dialog reads in Marathi', async () => {
     service.setSupport({ session: null, contact: { whatsapp: '+91 98200 12345' } });
     await call('save_settings', { settings: { language: 'mr' } });
@@ -116,6 +182,22 @@ try {
     await page.screenshot({ path: join(shots, 'support-dialog-mr.png') });
     const problems = await accessibilityProblems(page);
     assert(problems === '', problems);
+    await marathi.getByRole('button', { name: 'बंद करा' }).click();
+  });
+
+  await step('in Marathi, the banner reads in Marathi and leaves the billing screen whole', async () => {
+    service.setSupport({ session: { kind: 'link', link: meetingLink, note: 'रवी तुमची वाट पाहत आहेत.' }, contact: { whatsapp: '' } });
+    await page.evaluate(() => window.dispatchEvent(new Event('online')));
+    await supportBanner.getByText('Lumvaro सपोर्ट तुमच्या मदतीसाठी तयार आहे. रवी तुमची वाट पाहत आहेत.').waitFor();
+    await page.keyboard.press('Alt+KeyP');
+    await page.getByRole('radio', { checked: true }).first().waitFor();
+    await billingUncovered();
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: join(shots, 'support-banner-billing-mr.png') });
+    const problems = await accessibilityProblems(page);
+    assert(problems === '', problems);
+    await supportBanner.getByRole('button', { name: 'सामील व्हा' }).click();
+    await page.getByRole('dialog', { name: 'मदत आणि सपोर्ट' }).getByRole('button', { name: 'सपोर्ट मीटिंगमध्ये सामील व्हा' }).waitFor();
   });
 
   await step('no script errors', async () => {
