@@ -46,6 +46,17 @@ describe('the automatic cloud backup', () => {
     expect(calls).toEqual(['file', 'upload', 'done']);
   });
 
+  it.each([
+    ['an empty answer', ''],
+    ['a plain-text answer', 'OK'],
+  ])('takes the service at its status: %s after a 2xx is an upload done', async (_, body) => {
+    vi.spyOn(api, 'cloudBackupFile').mockResolvedValue(new Uint8Array([1]).buffer);
+    const done = vi.spyOn(api, 'cloudBackupDone').mockResolvedValue('2026-12-15 14:00:01');
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(body, { status: 200 })));
+    await expect(uploadCloudBackup(ready)).resolves.toBe('2026-12-15 14:00:01');
+    expect(done).toHaveBeenCalledTimes(1);
+  });
+
   it('leaves the last-upload time alone when the service refuses the file', async () => {
     vi.spyOn(api, 'cloudBackupFile').mockResolvedValue(new Uint8Array([1]).buffer);
     const done = vi.spyOn(api, 'cloudBackupDone').mockResolvedValue('x');

@@ -20,7 +20,8 @@ export const kAutoBackupGapMs = 19_800_000;
 /** Seals the data, sends it, and only then records the upload; answers the stored time. */
 export async function uploadCloudBackup(settings: Settings): Promise<string> {
   const file = new Uint8Array(await api.cloudBackupFile());
-  await cloudRequest(settings, '/api/backup/upload', file as Uint8Array<ArrayBuffer>, false, 'json');
+  // Only the status counts: an accepted file with an empty or non-JSON answer is still uploaded.
+  await cloudRequest(settings, '/api/backup/upload', file as Uint8Array<ArrayBuffer>, false, 'bytes');
   return api.cloudBackupDone();
 }
 
