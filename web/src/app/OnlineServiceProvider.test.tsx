@@ -157,6 +157,7 @@ describe('the support refresh', () => {
     ['a refusal', () => jsonResponse({ error: 'down' }, 503)],
     ['no network', () => Promise.reject(new TypeError('Failed to fetch'))],
     ['an unreadable answer', () => new Response('<html>', { status: 200 })],
+    ['an answer that is no object', () => jsonResponse([])],
   ])('keeps the session and the contact after %s', async (_, failure) => {
     supportReply = () => meeting('https://meet.example.in/lv-42');
     await startFaked();

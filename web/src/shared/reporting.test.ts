@@ -115,6 +115,20 @@ describe('the reporting step of the online cycle', () => {
     expect(queue).toHaveLength(0);
   });
 
+  it('acknowledges a batch the service took with an empty answer, so it is not sent again', async () => {
+    const queue = fakeQueue(3);
+    const posts = fakeService();
+    vi.mocked(fetch).mockImplementation(async (url, init) => {
+      posts.push({ path: new URL(String(url)).pathname, body: JSON.parse(String(init?.body)) });
+      return new Response('', { status: 200 });
+    });
+    handOverSettings(settings);
+    await flushReports();
+    expect(queue).toEqual([]);
+    await flushReports();
+    expect(posts).toHaveLength(1);
+  });
+
   it('still sends the usage report when the service refuses the queued reports', async () => {
     fakeQueue(1);
     const posts = fakeService([1]);

@@ -4,7 +4,7 @@
 import { api } from './api';
 import type { Row } from './records';
 import { errorText } from './errors';
-import { handedOverSettings, reportRequest, serviceIdentity } from './service';
+import { handedOverSettings, reportRequest, ServiceError, serviceIdentity } from './service';
 import { APP_VERSION } from './update';
 
 const kRepeatWindowMs = 60_000;
@@ -122,7 +122,9 @@ export async function fetchSupport(): Promise<SupportAnswer> {
   const settings = handedOverSettings();
   if (!settings) throw new Error('not ready');
   const answer = await reportRequest('/api/support', { ...serviceIdentity(settings) });
-  return answer && typeof answer === 'object' ? (answer as SupportAnswer) : {};
+  // Only an answer that says so ends a session the page holds.
+  if (!answer || typeof answer !== 'object' || Array.isArray(answer)) throw new ServiceError('Request failed');
+  return answer as SupportAnswer;
 }
 
 /**

@@ -247,7 +247,7 @@ export function handedOverSettings(): Settings | null {
   return reportSettings;
 }
 
-/** A report (problems, usage, support): JSON in, JSON out, "HTTP {status}" on refusal. */
+/** A report (problems, usage, support): JSON in, JSON out (null when unreadable), "HTTP {status}" on refusal. */
 export async function reportRequest(path: string, body: Record<string, unknown>): Promise<unknown> {
   const settings = reportSettings;
   if (!settings) throw new ServiceError('not ready');
@@ -266,9 +266,11 @@ export async function reportRequest(path: string, body: Record<string, unknown>)
     throw fail(error instanceof Error ? error.message : String(error), key);
   }
   if (!result.response.ok) throw new ServiceError(`HTTP ${result.response.status}`);
+  // The status says the service took the report; an empty or unreadable answer
+  // reads as nothing, or a batch it took would be sent again at every flush.
   try {
     return parseJson(result.body ?? '');
   } catch {
-    throw new ServiceError('Request failed');
+    return null;
   }
 }
