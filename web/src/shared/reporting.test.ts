@@ -158,6 +158,27 @@ describe('recorded errors', () => {
     expect(queue).toEqual([]);
   });
 
+  // Each case has its own words: the repeat memory lives as long as the page.
+  it.each([
+    ['the same error a hundred times within a minute', 1, Array.from({ length: 100 }, (_, i) => [i * 500, 'error', 'R1 boom'] as const)],
+    ['one message as an error and as a crash', 2, [[0, 'error', 'R2 boom'], [0, 'crash', 'R2 boom']] as const],
+    ['two messages alike in their first 200 units', 1, [[0, 'error', 'R3'.padEnd(200, '.') + 'a'], [1, 'error', 'R3'.padEnd(200, '.') + 'b']] as const],
+    ['the same error 59,999 ms later', 1, [[0, 'error', 'R4 boom'], [59_999, 'error', 'R4 boom']] as const],
+    ['the same error exactly a minute later', 2, [[0, 'error', 'R5 boom'], [60_000, 'error', 'R5 boom']] as const],
+  ])('%s: %i report(s) recorded', async (_, recorded, sequence) => {
+    vi.useFakeTimers();
+    const start = Date.now();
+    const queue = fakeQueue(0);
+    fakeService();
+    handOverSettings({ ...settings, telemetry_enabled: '0' });
+    for (const [at, kind, message] of sequence) {
+      vi.setSystemTime(start + at);
+      recordError(new Error(message), {}, kind);
+    }
+    await vi.advanceTimersByTimeAsync(0);
+    expect(queue).toHaveLength(recorded);
+  });
+
   it('wait in the queue with telemetry off', async () => {
     vi.useFakeTimers();
     const queue = fakeQueue(0);
