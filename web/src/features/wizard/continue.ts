@@ -43,7 +43,7 @@ export interface Outcome {
  * The owner, then each new staff row in order. The state answered records
  * what was saved even when a later write fails, so no row is sent twice.
  */
-async function ownerStep(state: WizardState, calls: StepCalls): Promise<Outcome> {
+async function ownerStep(state: WizardState, settings: Settings, calls: StepCalls): Promise<Outcome> {
   let next = state;
   const fail = (text: string, values?: Message['values']): Outcome => ({ state: next, toast: null, error: { text, values } });
   try {
@@ -62,7 +62,10 @@ async function ownerStep(state: WizardState, calls: StepCalls): Promise<Outcome>
     }
     const users = await calls.listUsers();
     next = { ...next, staff: staffRows(users) };
-    if (state.owner && state.pin !== '') await calls.saveSettings({ pin_hint: '0' });
+    // Also on a retry after a staff row stopped the step: the owner's PIN went
+    // in then, its fields are empty now, and the PIN screen must stop hinting
+    // at the default PIN.
+    if (next.pinChosen && (state.pin !== '' || settings.pin_hint !== '0')) await calls.saveSettings({ pin_hint: '0' });
   } catch (error) {
     return fail(errorText(error));
   }
@@ -85,7 +88,7 @@ export async function continueStep(step: StepId, state: WizardState, settings: S
       if (writes.switches) await calls.saveSettings(writes.switches);
       if (writes.clearTables) await calls.setupTables([]);
     } else if (step === 'owner') {
-      const outcome = await ownerStep(state, calls);
+      const outcome = await ownerStep(state, settings, calls);
       if (outcome.error !== null) return outcome;
       next = outcome.state;
     } else if (step === 'menu') {

@@ -234,6 +234,19 @@ describe('what each step writes', () => {
     const fixed = { ...stopped.state, staff: stopped.state.staff.map((r) => (r.name === 'Chetan' ? { ...r, pin: '3333' } : r)) };
     await continueStep('owner', fixed, fresh, calls);
     expect(sent.filter(([name]) => name === 'saveUser').map(([, args]) => (args[0] as User).name)).toEqual(['Asha', 'Chetan']);
+    // The owner's PIN went in on the first try: the retry still clears the PIN screen's default-PIN hint.
+    expect(sent.filter(([name]) => name === 'saveSettings').map(([, args]) => args[0])).toEqual([{ pin_hint: '0' }]);
+  });
+
+  it('the PIN hint is written once the owner has a PIN of their own, and not again once stored', async () => {
+    const chosen = { ...firstRun(), ownerName: 'Asha', pinChosen: true };
+    const again = fakeCalls();
+    await continueStep('owner', chosen, { ...fresh, pin_hint: '0' }, again.calls);
+    expect(again.sent.map(([name]) => name)).toEqual(['saveUser', 'listUsers']);
+    const repeat = opened(initialState({ ...fresh, setup_done: '1' }, false), fresh, [owner], 0);
+    const kept = fakeCalls();
+    await continueStep('owner', { ...repeat, ownerName: 'Owner' }, { ...fresh, setup_done: '1' }, kept.calls);
+    expect(kept.sent.map(([name]) => name)).toEqual(['saveUser', 'listUsers']);
   });
 
   it('a refused command stays on the step with the program’s sentence', async () => {
