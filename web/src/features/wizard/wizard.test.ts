@@ -80,6 +80,16 @@ describe('opening the wizard', () => {
     expect({ step: state.step, biz: state.biz, menuChoice: state.menuChoice, imported: state.imported, areas: state.areas }).toEqual(want);
   });
 
+  it('a kind resumed from the draft brings its own switches until the details step writes them', () => {
+    const picked = firstRun({ ...fresh, setup_draft: '{"step":1,"biz":"takeaway","menuChoice":"sample","imported":false,"areas":[]}' });
+    expect([picked.kot, picked.captain, picked.packing, picked.delivery]).toEqual([false, false, '10', '0']);
+    expect(detailsWrites(picked, fresh).switches).toEqual({ kot_enabled: '0', captain_enabled: '0', packing_charge: '10', delivery_charge: '0' });
+    // Once written, the stored switches are the owner's, whatever the kind's preset says.
+    const written = { ...fresh, business_type: 'takeaway', kot_enabled: '1', packing_charge: '20' };
+    const stored = firstRun({ ...written, setup_draft: '{"step":3,"biz":"takeaway","menuChoice":"sample","imported":false,"areas":[]}' });
+    expect([stored.kot, stored.packing]).toEqual([true, '20']);
+  });
+
   it('writes the draft with its keys in order, and repeat mode reads none', () => {
     const state = chooseBiz(firstRun(), 'bar');
     expect(draftText(move(state, 2))).toBe(

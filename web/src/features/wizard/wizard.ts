@@ -254,7 +254,15 @@ export function opened(state: WizardState, settings: Settings, users: readonly U
     }
     if (!parsed || typeof parsed !== 'object') return next;
     const d = parsed as Record<string, unknown>;
-    if (isBizId(d.biz)) next.biz = d.biz;
+    if (isBizId(d.biz)) {
+      next.biz = d.biz;
+      // A kind picked but not yet written by the details step: its switches
+      // were the kind's own when it was picked, not the stored ones.
+      if (d.biz !== (settings.business_type ?? '')) {
+        const kind = bizOf(d.biz);
+        Object.assign(next, { kot: kind.kot, captain: kind.captain, packing: kind.packing, delivery: kind.delivery });
+      }
+    }
     const areas = draftAreas(d.areas);
     if (areas) next.areas = areas;
     if (d.menuChoice === 'sample' || d.menuChoice === 'keep' || d.menuChoice === 'import' || d.menuChoice === 'empty') next.menuChoice = d.menuChoice;
