@@ -112,6 +112,14 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
     window.location.reload();
   };
 
+  // Whatever the steps wrote stays written, and the page goes on with it: the
+  // kind's switches, the restaurant's name, the printer.
+  const onLeave = async () => {
+    setBusy(true);
+    await reload().catch(() => {});
+    onClose?.();
+  };
+
   const skip = () => {
     if (step === 'menu' && firstRun) change((s) => ({ ...s, menuChoice: 'sample' }));
     go(1);
@@ -164,7 +172,7 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
           ))}
         </ol>
         {onClose ? (
-          <Button variant="ghost" className="wizard-close" onClick={onClose}>
+          <Button variant="ghost" className="wizard-close" disabled={busy} onClick={() => void onLeave()}>
             {t('Close setup')}
           </Button>
         ) : null}
