@@ -24,9 +24,9 @@ import {
   bizOf,
   chooseBiz,
   firstWord,
-  hasTables,
   ownerHasPin,
   printerWrites,
+  summaryTables,
   tableTotal,
   testUpiLink,
   type AreaRow,
@@ -650,7 +650,7 @@ export function PaymentsStep({ state, change }: StepProps) {
 export function DoneStep({ state }: { state: WizardState }) {
   const t = useLanguage().t;
   const name = firstWord(state.ownerName);
-  const tables = tableTotal(state.areas);
+  const tables = summaryTables(state);
   const [waiterLink, setWaiterLink] = useState<string | null>(null);
   const png = useQr(waiterLink, 140);
 
@@ -675,7 +675,7 @@ export function DoneStep({ state }: { state: WizardState }) {
     [t('Kitchen tickets (KOT)'), state.kot ? t('On') : t('Off — simple billing')],
     [t('Captains / waiter app'), state.captain ? t('On') : t('Off')],
     [t('Menu'), t('{n} items', { n: state.itemCount })],
-    ...(hasTables(state.biz) && tables > 0 ? [[t('Tables'), t('{n} tables', { n: tables })] as [string, string]] : []),
+    ...(tables > 0 ? [[t('Tables'), t('{n} tables', { n: tables })] as [string, string]] : []),
     [t('Printer'), host ? t('Network {host}', { host }) : t('Print dialog')],
     [t('UPI QR'), state.upiId.trim() || t('Not set')],
     [t('Daily backup'), t('On (Documents/Lumvaro Backups)')],

@@ -15,6 +15,8 @@ import {
   pinPasses,
   stepProblem,
   stepsOf,
+  summaryTables,
+  tableTotal,
   tablesArgs,
   testUpiLink,
   type WizardState,
@@ -268,6 +270,28 @@ describe('what each step writes', () => {
     const kept = fakeCalls();
     await continueStep('tables', { ...firstRun(), replaceTables: false, step: 4 }, fresh, kept.calls);
     expect(kept.sent).toEqual([]);
+  });
+});
+
+describe('table counts', () => {
+  const areas = [
+    { name: 'Hall', prefix: 'H', count: '10', seats: '4' },
+    { name: ' ', prefix: 'X', count: '5', seats: '4' },
+    { name: 'Roof', prefix: 'R', count: '250', seats: '4' },
+    { name: 'Bar', prefix: 'B', count: '-3', seats: '4' },
+  ];
+
+  it('count only the tables the program makes: named areas, at most 200 each', () => {
+    expect(tableTotal(areas)).toBe(210);
+  });
+
+  it('the summary names tables only when this run lays them out', () => {
+    const first = { ...firstRun(), areas };
+    expect(summaryTables(first)).toBe(210);
+    expect(summaryTables(chooseBiz(first, 'cloud'))).toBe(0);
+    const repeat = opened(initialState({ ...fresh, setup_done: '1' }, false), fresh, [owner], 0);
+    expect(summaryTables(repeat)).toBe(0);
+    expect(summaryTables({ ...repeat, replaceTables: true })).toBe(14);
   });
 });
 

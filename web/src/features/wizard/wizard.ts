@@ -381,8 +381,19 @@ export function addArea(areas: readonly AreaRow[]): AreaRow[] {
   return [...areas, { name: '', prefix, count: '4', seats: '4' }];
 }
 
+// The program's own cap on one area's tables.
+const kMaxTables = 200;
+
+/** The tables `setup_tables` makes of the rows: none for an area without a name, at most 200 in one. */
 export function tableTotal(areas: readonly AreaRow[]): number {
-  return tablesArgs(areas).reduce((sum, a) => sum + a.count, 0);
+  return tablesArgs(areas)
+    .filter((a) => a.name.trim() !== '')
+    .reduce((sum, a) => sum + Math.min(Math.max(a.count, 0), kMaxTables), 0);
+}
+
+/** The summary's tables: only those this run lays out, so a floor left as it was is not miscounted. */
+export function summaryTables(state: Pick<WizardState, 'biz' | 'areas' | 'replaceTables'>): number {
+  return hasTables(state.biz) && state.replaceTables ? tableTotal(state.areas) : 0;
 }
 
 const kUpiId = /^[A-Za-z0-9_.-]+@[A-Za-z0-9_.-]+$/;
