@@ -92,7 +92,11 @@ export async function continueStep(step: StepId, state: WizardState, settings: S
       if (outcome.error !== null) return outcome;
       next = outcome.state;
     } else if (step === 'menu') {
-      if (state.menuChoice === 'empty') await calls.clearMenu();
+      if (state.menuChoice === 'empty') {
+        await calls.clearMenu();
+        // The summary names the menu as it now is.
+        next = { ...next, itemCount: 0 };
+      }
     } else if (step === 'tables') {
       if (state.replaceTables) {
         const made = await calls.setupTables(tablesArgs(state.areas));

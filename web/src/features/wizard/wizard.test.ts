@@ -220,9 +220,11 @@ describe('what each step writes', () => {
     expect([ownerStep.state.pinChosen, ownerStep.state.pin, ownerStep.error]).toEqual([true, '', null]);
 
     sent.length = 0;
-    await continueStep('menu', { ...ready, menuChoice: 'sample' }, fresh, calls);
-    await continueStep('menu', { ...ready, menuChoice: 'empty' }, fresh, calls);
+    const sample = await continueStep('menu', { ...ready, menuChoice: 'sample' }, fresh, calls);
+    const empty = await continueStep('menu', { ...ready, menuChoice: 'empty' }, fresh, calls);
     expect(sent.map(([name]) => name)).toEqual(['clearMenu']);
+    // The summary counts the menu as it is now.
+    expect([sample.state.itemCount, empty.state.itemCount]).toEqual([40, 0]);
   });
 
   it('a staff row with a short PIN stops the owner step after the rows before it were saved, and none is sent twice', async () => {
