@@ -1,11 +1,14 @@
 // @vitest-environment jsdom
 import { act, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { User } from '../../shared/api';
 import { useSettings } from '../../shared/settings';
 import { domRoot, hookProbe, settle, stubCommands, typeInto } from '../../shared/testing';
 import { SetupWizard } from './SetupWizard';
+import { DoneStep } from './steps';
+import { initialState, opened } from './wizard';
 
-const owner = { id: 1, name: 'Asha', role: 'owner', active: 1, permissions: '' };
+const owner: User = { id: 1, name: 'Asha', role: 'owner', active: 1, permissions: '' };
 let stored: Record<string, string>;
 const dom = domRoot();
 const store = hookProbe(useSettings);
@@ -52,5 +55,18 @@ describe('the set-up wizard in repeat mode', () => {
     await settle();
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(store.value()?.settings).toMatchObject({ restaurant_name: 'Sai Dhaba', business_type: 'takeaway', kot_enabled: '0' });
+  });
+});
+
+describe('the summary', () => {
+  it('names the printer bills go to: an address left in the field of a USB printer is not a network printer', async () => {
+    const state = opened(initialState(stored, false), stored, [owner], 12);
+    const summary = async (printer: Partial<typeof state.printer>) => {
+      await dom.render(<DoneStep state={{ ...state, printer: { ...state.printer, ...printer } }} />);
+      const rows = [...document.querySelectorAll('.wizard-summary > div')].map((row) => [row.querySelector('dt')?.textContent, row.querySelector('dd')?.textContent]);
+      return rows.find(([label]) => label === 'Printer')?.[1];
+    };
+    expect(await summary({ type: 'usb', name: 'TVS RP3200', host: '192.168.1.100' })).toBe('Print dialog');
+    expect(await summary({ type: 'lan', host: '192.168.1.100' })).toBe('Network 192.168.1.100');
   });
 });

@@ -24,6 +24,7 @@ import {
   bizOf,
   chooseBiz,
   firstWord,
+  networkPrinter,
   ownerHasPin,
   printerWrites,
   summaryTables,
@@ -668,7 +669,7 @@ export function DoneStep({ state }: { state: WizardState }) {
     };
   }, [state.captain]);
 
-  const host = state.printer.host.trim();
+  const host = networkPrinter(state.printer);
   const rows: Array<[string, string]> = [
     [t('Restaurant'), state.details.restaurant_name],
     [t('Type'), t(bizOf(state.biz).title)],

@@ -10,6 +10,7 @@ import {
   draftText,
   initialState,
   move,
+  networkPrinter,
   opened,
   paymentsWrites,
   pinPasses,
@@ -295,6 +296,15 @@ describe('table counts', () => {
     expect(summaryTables(repeat)).toBe(0);
     expect(summaryTables({ ...repeat, replaceTables: true })).toBe(14);
   });
+});
+
+it.each([
+  ['a network printer', { type: 'lan', host: ' 192.168.1.50 ' }, '192.168.1.50'],
+  ['a network printer without an address', { type: 'lan', host: ' ' }, null],
+  ['a USB printer, an old address still typed', { type: 'usb', host: '192.168.1.100' }, null],
+  ['the print dialog, an old address still typed', { type: 'dialog', host: '192.168.1.100' }, null],
+] as const)('the summary names %s by its address only when bills go there', (_, form, want) => {
+  expect(networkPrinter({ name: '', port: '9100', width: '48', ...form })).toBe(want);
 });
 
 describe('previews', () => {

@@ -1,6 +1,7 @@
 // The set-up wizard's rules: its state, the steps a business has, the draft
 // kept across a restart, and what each step writes to the program. No React here.
 import type { User } from '../../shared/api';
+import { printerMode } from '../../shared/printing';
 import type { Settings } from '../../shared/settings';
 
 export type BizId = 'restaurant' | 'cafe' | 'takeaway' | 'cloud' | 'bar';
@@ -366,6 +367,12 @@ export function tablesArgs(areas: readonly AreaRow[]): Array<{ name: string; pre
 
 export function printerWrites(p: PrinterForm): Record<string, string> {
   return { printer_type: p.type, printer_name: p.name, printer_host: p.host.trim(), printer_port: p.port || '9100', paper_width: p.width };
+}
+
+/** The address of the network printer that bills will go to, or null for any other kind. */
+export function networkPrinter(p: PrinterForm): string | null {
+  const writes = printerWrites(p);
+  return printerMode(writes) === 'lan' ? writes.printer_host : null;
 }
 
 export function paymentsWrites(state: WizardState, settings: Settings): Record<string, string> {
