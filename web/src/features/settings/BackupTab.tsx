@@ -4,6 +4,7 @@ import { CloudBackupPanel } from '../../shared/backup/CloudBackupPanel';
 import { dateTimeLabel } from '../../shared/backup/labels';
 import { RestoreView } from '../../shared/backup/RestoreView';
 import { useT } from '../../shared/i18n/language';
+import { useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { Button } from '../../shared/ui/controls';
 import { ChoiceSetting, SaveBar, SettingsCard, TextSetting, type SettingsForm } from './parts';
@@ -20,6 +21,7 @@ function reloadPage() {
 function BackupNowCard({ lastBackup, onRestore }: { lastBackup: string; onRestore: () => void }) {
   const t = useT();
   const run = useAction();
+  const { reload } = useSettings();
   // The stored time as the tab opened; after "Backup now", this computer's own clock.
   const [shown, setShown] = useState(lastBackup);
   const backUp = async () => {
@@ -27,6 +29,8 @@ function BackupNowCard({ lastBackup, onRestore }: { lastBackup: string; onRestor
     if (path === undefined) return;
     setShown(dateTimeLabel(new Date()));
     window.alert(`${t('Backup saved to:')}\n${path}`);
+    // The program stored the new time: the tab, opened again, shows it.
+    await reload().catch(() => {});
   };
   return (
     <SettingsCard title={t('Backup now')}>

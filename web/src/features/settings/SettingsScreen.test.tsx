@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act } from 'react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { GuardContext, guardHolder, mayLeave, type GuardHolder } from '../../shared/navigation';
 import { SessionContext } from '../../shared/session';
@@ -26,6 +26,10 @@ beforeEach(() => {
       return null;
     }
     if (command === 'lan_info') return { running: false, ip: null, port: null, error: null, firewall: null };
+    if (command === 'backup_database') {
+      stored.last_backup = '2026-12-15 10:00:00';
+      return '/backups/lumvaro-20261215-100000.db';
+    }
     return [];
   });
 });
@@ -100,6 +104,22 @@ describe('the settings screen', () => {
     await choose(field('Print UPI QR on'), '1');
     expect(dom.container.querySelector('.settings-badge')).toBeNull();
     expect(await mayLeave(guards)).toBe(true);
+  });
+
+  it('"Backup now" shows this computer\'s time, and the stored time once the tab is opened again', async () => {
+    const alert = vi.fn();
+    vi.stubGlobal('alert', alert);
+    await mount();
+    await click(buttons('Backup')[0]);
+    const lastBackup = () => [...dom.container.querySelectorAll('p')].find((p) => p.textContent?.startsWith('Last backup:'))?.querySelector('b')?.textContent;
+    expect(lastBackup()).toBe('2026-01-01 09:00');
+    await click(buttons('Backup now')[0]);
+    await settle();
+    expect(alert).toHaveBeenCalledWith('Backup saved to:\n/backups/lumvaro-20261215-100000.db');
+    expect(lastBackup()).not.toBe('2026-01-01 09:00');
+    await click(buttons('Restaurant')[0]);
+    await click(buttons('Backup')[0]);
+    expect(lastBackup()).toBe('2026-12-15 10:00:00');
   });
 
   it('a manager kept for day-to-day running reaches the offers and the add-ons, not the charges', async () => {
