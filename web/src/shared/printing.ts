@@ -38,14 +38,20 @@ export async function openCashDrawer(settings: Settings): Promise<void> {
   if (mode === 'lan') await api.printEscpos((settings.printer_host ?? '').trim(), printerPort(settings.printer_port), [], false, true);
 }
 
-/** Fills the hidden print copy with plain-text blocks and QR pictures and opens the print dialog. */
-async function printThroughDialog(lines: readonly PrintLine[]): Promise<void> {
+/** The hidden container that alone reaches paper when the print dialog prints. */
+export function printRootElement(): HTMLElement {
   let root = document.getElementById('print-root');
   if (!root) {
     root = document.createElement('div');
     root.id = 'print-root';
     document.body.append(root);
   }
+  return root;
+}
+
+/** Fills the hidden print copy with plain-text blocks and QR pictures and opens the print dialog. */
+async function printThroughDialog(lines: readonly PrintLine[]): Promise<void> {
+  const root = printRootElement();
   // Built aside first, so a failing QR leaves nothing half-made behind.
   const blocks: HTMLElement[] = [];
   for (const line of lines) {
