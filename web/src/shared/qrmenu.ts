@@ -104,15 +104,21 @@ export function buildMenuPayload(settings: Settings, categories: readonly Catego
   };
 }
 
-async function currentPayloadText(settings: Settings): Promise<string> {
-  const [categories, items] = await Promise.all([api.listCategories(), api.listItems()]);
+/** The menu as the program lists it, for a screen that holds it already. */
+export interface MenuLists {
+  categories: readonly Category[];
+  items: readonly Item[];
+}
+
+async function currentPayloadText(settings: Settings, lists?: MenuLists): Promise<string> {
+  const [categories, items] = lists ? [lists.categories, lists.items] : await Promise.all([api.listCategories(), api.listItems()]);
   return JSON.stringify(buildMenuPayload(settings, categories ?? [], items ?? []));
 }
 
-/** Whether the published menu has fallen behind the menu as it now stands. */
-export async function menuChanged(settings: Settings): Promise<boolean> {
+/** Whether the published menu has fallen behind the menu as it now stands (`lists`, or read afresh). */
+export async function menuChanged(settings: Settings, lists?: MenuLists): Promise<boolean> {
   if (!qrMenuOn(settings) || !settings.menu_url) return false;
-  return menuHash(await currentPayloadText(settings)) !== (settings.menu_hash ?? '');
+  return menuHash(await currentPayloadText(settings, lists)) !== (settings.menu_hash ?? '');
 }
 
 /**

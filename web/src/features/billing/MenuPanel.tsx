@@ -4,6 +4,7 @@ import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import type { Addon, Category, Item, Variant } from '../../shared/orders';
+import { schedulePublish } from '../../shared/qrmenu';
 import { useSession } from '../../shared/session';
 import { useAction } from '../../shared/ui/action';
 import { useToast } from '../../shared/ui/toast';
@@ -130,6 +131,7 @@ export function MenuPanel(props: MenuPanelProps) {
     });
     marking.current.delete(item.id);
     if (!done) return;
+    schedulePublish();
     props.onSpecialChanged(item.id, on);
     toast(on ? t("{name} is Today's Special", { name: item.name }) : t("{name} removed from Today's Special", { name: item.name }));
   };

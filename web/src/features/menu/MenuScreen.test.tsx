@@ -11,17 +11,20 @@ import { MenuScreen } from './MenuScreen';
 let categories: Category[];
 let items: Item[];
 let calls: Array<[string, CommandArgs]>;
+let settings: Record<string, string>;
 const dom = domRoot();
 
 beforeEach(() => {
   categories = [{ id: 4, name: 'Starters', sort: 0, active: true, printerId: null }];
   items = [makeItem(1, 'Paneer Tikka', 'PT', { categoryId: 4, addonGroupIds: [3] })];
   calls = [];
+  settings = {};
   stubCommands((command, args) => {
     calls.push([command, args]);
     if (command === 'list_categories') return categories;
     if (command === 'list_items') return items;
-    if (command === 'get_settings') return {};
+    if (command === 'get_settings') return settings;
+    if (command === 'save_settings') Object.assign(settings, args.settings);
     return command.startsWith('list') || command === 'crud_list' ? [] : null;
   });
 });
@@ -56,6 +59,66 @@ describe('the menu screen', () => {
     const saved = calls.filter(([command]) => command === 'save_item').map(([, args]) => args.item);
     expect(saved).toEqual([{ ...items[0], available: false }]);
     expect(calls.filter(([command]) => command === 'list_items').length).toBe(2);
+  });
+});
+
+describe('the QR menu notice', () => {
+  const kMenuUrl = 'https://menu.example/m/green-leaf';
+  let publications: number;
+
+  beforeEach(() => {
+    settings = { menu_enabled: '1', account_key: 'key-7731', service_url: 'https://svc.example.in', menu_url: kMenuUrl, menu_hash: 'published-before' };
+    publications = 0;
+    // The online service beside the program's commands.
+    const commands = globalThis.fetch;
+    vi.stubGlobal('fetch', async (url: string, init: RequestInit) => {
+      if (!url.startsWith('https://svc.example.in/')) return commands(url, init);
+      publications++;
+      return new Response(JSON.stringify({ url: kMenuUrl }), { status: 200 });
+    });
+  });
+
+  const body = () => dom.container.ownerDocument.body;
+  const prompt = () => body().querySelector('[role=dialog]');
+  const banner = () => body().querySelector('.menu-qr-banner');
+  const toggleStock = async () => {
+    await act(async () => button('In stock: Paneer Tikka').click());
+    await settle();
+  };
+
+  it('shows only the banner at first, the prompt after a change, and only the banner again after "Later"', async () => {
+    await mount();
+    expect(banner()).not.toBeNull();
+    expect(prompt()).toBeNull();
+    await toggleStock();
+    expect(prompt()?.textContent).toContain('Update the QR menu too?');
+    expect(banner()).toBeNull();
+    await act(async () => button('Later').click());
+    expect(prompt()).toBeNull();
+    await toggleStock();
+    expect(prompt()).toBeNull();
+    expect(banner()).not.toBeNull();
+    expect(publications).toBe(0);
+  });
+
+  it('publishes from the prompt, forced, and then shows neither', async () => {
+    await mount();
+    await toggleStock();
+    await act(async () => button('Update QR menu').click());
+    await settle();
+    expect(publications).toBe(1);
+    expect(prompt()).toBeNull();
+    expect(banner()).toBeNull();
+    expect(settings.menu_hash).not.toBe('published-before');
+    expect(body().textContent).toContain('QR menu updated');
+  });
+
+  it('says nothing while the QR menu is off', async () => {
+    settings.menu_enabled = '0';
+    await mount();
+    await toggleStock();
+    expect(banner()).toBeNull();
+    expect(prompt()).toBeNull();
   });
 });
 

@@ -1,17 +1,19 @@
-import { Pencil, Plus, Star } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { Pencil, Plus, QrCode, Star } from 'lucide-react';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { useLanguage } from '../../shared/i18n/language';
 import { LoadSequence, listOf } from '../../shared/newest';
 import { isOn, type AddonGroupRow, type Category, type Item } from '../../shared/orders';
-import { useFeatures } from '../../shared/settings';
+import { menuChanged, publishMenu } from '../../shared/qrmenu';
+import { useFeatures, useSettings } from '../../shared/settings';
 import { MenuImportButton } from '../../shared/menuimport/MenuImportButton';
 import { useAction } from '../../shared/ui/action';
+import { Dialog } from '../../shared/ui/Dialog';
 import { Button, Card, PageTitle, Switch, TextInput, VegMark, tileKeys } from '../../shared/ui/controls';
 import { CategoryDialog } from './CategoryDialog';
 import { ItemDialog } from './ItemDialog';
 import { MenuCsvButtons } from './MenuCsvButtons';
-import { itemCount, listedItems, priceCell, type CategoryFilter } from './menu';
+import { initialQrNotice, itemCount, listedItems, priceCell, qrNoticeReducer, type CategoryFilter } from './menu';
 import './menu.css';
 
 interface MenuLists {
@@ -31,14 +33,35 @@ export function MenuScreen() {
   const [filter, setFilter] = useState<CategoryFilter>('all');
   const [search, setSearch] = useState('');
   const [editing, setEditing] = useState<Editing | null>(null);
+  const [qr, dispatchQr] = useReducer(qrNoticeReducer, initialQrNotice);
+  const { reload: reloadSettings } = useSettings();
   const loads = useRef(new LoadSequence());
 
   const load = useCallback(async () => {
     const ticket = loads.current.begin();
     const answer = await run(() => Promise.all([api.listCategories(), api.listItems()]));
     if (!answer || !loads.current.isNewest(ticket)) return;
-    setLists({ categories: listOf(answer[0]), items: listOf(answer[1]) });
+    const fresh = { categories: listOf(answer[0]), items: listOf(answer[1]) };
+    setLists(fresh);
+    // The published QR menu is a copy of this menu: a check that fails counts as in step.
+    let stale = false;
+    try {
+      stale = await menuChanged(await api.getSettings(), fresh);
+    } catch {
+      stale = false;
+    }
+    if (loads.current.isNewest(ticket)) dispatchQr({ type: 'loaded', stale });
   }, [run]);
+
+  const updateQrMenu = async () => {
+    dispatchQr({ type: 'publishing' });
+    const done = await run(async () => {
+      await publishMenu(await api.getSettings(), true);
+      await reloadSettings();
+      return true;
+    }, t('QR menu updated'));
+    dispatchQr({ type: done ? 'published' : 'failed' });
+  };
 
   useEffect(() => {
     load();
@@ -108,6 +131,15 @@ export function MenuScreen() {
           {t('Add item')}
         </Button>
       </PageTitle>
+      {qr.stale && !qr.open ? (
+        <div className="menu-qr-banner" role="status">
+          <QrCode size={18} aria-hidden />
+          <span>{t('QR menu has changes not published yet. Customers still see the old menu.')}</span>
+          <Button disabled={qr.busy} onClick={() => void updateQrMenu()}>
+            {qr.busy ? t('Updating…') : t('Update QR menu')}
+          </Button>
+        </div>
+      ) : null}
       <div className="menu-body">
         <Card className="menu-cats" role="navigation" aria-label={t('Categories')}>
           <div className="menu-panel-head">
@@ -225,6 +257,25 @@ export function MenuScreen() {
       ) : null}
       {editing?.kind === 'item' ? (
         <ItemDialog item={editing.item} filter={filter} categories={categories} addonGroups={addonGroups} onDone={load} onClose={close} />
+      ) : null}
+      {qr.open && !editing ? (
+        <Dialog
+          title={t('Update the QR menu too?')}
+          width="small"
+          onClose={() => dispatchQr({ type: 'dismissed' })}
+          footer={
+            <>
+              <Button variant="ghost" disabled={qr.busy} onClick={() => dispatchQr({ type: 'dismissed' })}>
+                {t('Later')}
+              </Button>
+              <Button variant="primary" disabled={qr.busy} onClick={() => void updateQrMenu()}>
+                {qr.busy ? t('Updating…') : t('Update QR menu')}
+              </Button>
+            </>
+          }
+        >
+          <p>{t('You changed the menu. Customers scanning the table QR code still see the old menu until you update it.')}</p>
+        </Dialog>
       ) : null}
     </div>
   );

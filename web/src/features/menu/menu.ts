@@ -228,3 +228,41 @@ export function itemToSave(draft: ItemDraft): NewItem | null {
 }
 
 export const gstRates = [0, 5, 12, 18, 28] as const;
+
+/**
+ * The QR-menu notice: `stale` when the published menu is behind; the prompt
+ * opens after a change made here (never on the first load), and once the user
+ * says "Later" only the banner shows until the screen is left.
+ */
+export interface QrNotice {
+  stale: boolean;
+  open: boolean;
+  dismissed: boolean;
+  firstLoad: boolean;
+  busy: boolean;
+}
+
+export const initialQrNotice: QrNotice = { stale: false, open: false, dismissed: false, firstLoad: true, busy: false };
+
+export type QrNoticeEvent =
+  | { type: 'loaded'; stale: boolean }
+  | { type: 'dismissed' }
+  | { type: 'publishing' }
+  | { type: 'published' }
+  | { type: 'failed' };
+
+export function qrNoticeReducer(state: QrNotice, event: QrNoticeEvent): QrNotice {
+  switch (event.type) {
+    case 'loaded':
+      if (state.firstLoad) return { ...state, stale: event.stale, firstLoad: false };
+      return { ...state, stale: event.stale, open: event.stale && (state.open || !state.dismissed) };
+    case 'dismissed':
+      return { ...state, open: false, dismissed: true };
+    case 'publishing':
+      return { ...state, busy: true };
+    case 'published':
+      return { ...state, busy: false, stale: false, open: false };
+    case 'failed':
+      return { ...state, busy: false };
+  }
+}

@@ -16,10 +16,11 @@ import { LeaveDialog } from './LeaveDialog';
 import { devicesLabel } from './network';
 import type { SettingsForm } from './parts';
 import { PrintersTab } from './PrintersTab';
+import { QrMenuSettings } from './QrMenuTab';
 import { changedValues, changeList, rebaseForm } from './schema';
 import './settings.css';
 
-type TabId = 'general' | 'billing' | 'addons' | 'printers' | 'devices' | 'backup';
+type TabId = 'general' | 'billing' | 'addons' | 'printers' | 'devices' | 'backup' | 'qrmenu';
 
 /** The owner's configuration: each card saves its own changes; leaving asks about the rest. */
 export function SettingsScreen() {
@@ -83,6 +84,7 @@ export function SettingsScreen() {
   if (canDo('settings.printers')) tabs.push({ id: 'printers', label: t('Printers') });
   if ((captain || kot) && canDo('settings.devices')) tabs.push({ id: 'devices', label: t(devicesLabel(captain, kot).tab) });
   if (canDo('settings.backup')) tabs.push({ id: 'backup', label: t('Backup') });
+  if (canDo('settings.restaurant')) tabs.push({ id: 'qrmenu', label: t('QR menu') });
   const current = tabs.some((x) => x.id === tab) ? tab : 'general';
 
   return (
@@ -111,6 +113,7 @@ export function SettingsScreen() {
         {current === 'printers' ? <PrintersTab settings={cards} /> : null}
         {current === 'devices' ? <DevicesTab settings={cards} /> : null}
         {current === 'backup' ? <BackupTab settings={cards} /> : null}
+        {current === 'qrmenu' ? <QrMenuSettings settings={cards} /> : null}
       </div>
       {leaving ? (
         <LeaveDialog

@@ -37,6 +37,7 @@ export function TextSetting({
   min,
   max,
   step,
+  maxLength,
 }: {
   settings: SettingsForm;
   name: string;
@@ -47,6 +48,7 @@ export function TextSetting({
   min?: number;
   max?: number;
   step?: number;
+  maxLength?: number;
 }) {
   return (
     <Field label={label} hint={hint}>
@@ -55,6 +57,7 @@ export function TextSetting({
         min={min}
         max={max}
         step={step}
+        maxLength={maxLength}
         placeholder={placeholder}
         value={valueOf(settings.form, name)}
         onChange={(event) => settings.set(name, event.target.value)}

@@ -105,6 +105,7 @@ export const sections = {
   server: ['lan_enabled', 'lan_port'],
   backup: ['auto_backup', 'backup_dir', 'backup_keep'],
   cloud: ['cloud_backup'],
+  menu: ['menu_about', 'menu_hours', 'menu_map_url', 'menu_instagram'],
 } as const satisfies Record<string, readonly string[]>;
 export type SectionId = keyof typeof sections;
 

@@ -204,4 +204,13 @@ export const manage: Dictionary = {
   'Add stations in Settings → Printers': 'स्टेशन सेटिंग्ज → प्रिंटर मध्ये जोडा',
   'Main printer': 'मुख्य प्रिंटर',
   'Show in billing': 'बिलिंगमध्ये दाखवा',
+
+  // The QR menu notice of the menu screen
+  'QR menu has changes not published yet. Customers still see the old menu.':
+    'QR मेनूमधले बदल अजून प्रकाशित झालेले नाहीत. ग्राहकांना अजून जुनाच मेनू दिसतो.',
+  'Update QR menu': 'QR मेनू अपडेट करा',
+  'Update the QR menu too?': 'QR मेनूही अपडेट करायचा?',
+  'You changed the menu. Customers scanning the table QR code still see the old menu until you update it.':
+    'तुम्ही मेनू बदलला आहे. तुम्ही अपडेट करेपर्यंत टेबलवरचा QR कोड स्कॅन करणाऱ्या ग्राहकांना जुनाच मेनू दिसेल.',
+  'QR menu updated': 'QR मेनू अपडेट झाला',
 };

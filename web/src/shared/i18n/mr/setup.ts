@@ -317,4 +317,29 @@ export const setup: Dictionary = {
   'Add group': 'गट जोडा',
   'Add option': 'पर्याय जोडा',
   'min {n}': 'किमान {n}',
+
+  // The QR menu tab
+  'QR menu': 'QR मेनू',
+  'Customers scan the QR code on the table and see your full menu with prices on their phone — no app, no ordering. It updates by itself when you change the menu.':
+    'ग्राहक टेबलवरचा QR कोड स्कॅन करतात आणि किमतींसह तुमचा पूर्ण मेनू त्यांच्या फोनवर पाहतात — ॲप नाही, ऑर्डरही नाही. तुम्ही मेनू बदलला की तो आपोआप अपडेट होतो.',
+  'The QR menu needs your Lumvaro account key (Settings → Backup) and an internet connection.':
+    'QR मेनूसाठी तुमची Lumvaro अकाउंट की (सेटिंग्ज → बॅकअप) आणि इंटरनेट कनेक्शन लागते.',
+  'QR code of the menu': 'मेनूचा QR कोड',
+  'Updated {time}': '{time} ला अपडेट केला',
+  'Last update failed: {error}': 'मागचे अपडेट झाले नाही: {error}',
+  'Print table card': 'टेबल कार्ड छापा',
+  'Open menu': 'मेनू उघडा',
+  'The link never changes, so printed QR codes keep working. Print the card on A4 / A5 and put it in a table stand.':
+    'लिंक कधीच बदलत नाही, त्यामुळे छापलेले QR कोड चालू राहतात. कार्ड A4 / A5 कागदावर छापा आणि टेबल स्टँडमध्ये ठेवा.',
+  'QR menu is online': 'QR मेनू ऑनलाइन आहे',
+  'QR menu is offline': 'QR मेनू ऑफलाइन केला',
+  'Menu updated online': 'ऑनलाइन मेनू अपडेट झाला',
+  'Shown on the menu': 'मेनूवर दिसणारी माहिती',
+  'Name, address, phone, FSSAI, GSTIN and the Google review link come from Settings → Restaurant and Billing & offers.':
+    'नाव, पत्ता, फोन, FSSAI, GSTIN आणि Google रिव्ह्यूची लिंक सेटिंग्ज → रेस्टॉरंट आणि बिलिंग आणि ऑफर्स मधून घेतली जाते.',
+  'One or two lines, e.g. Authentic Maharashtrian thali since 1998': 'एक-दोन ओळी, उदा. 1998 पासून अस्सल महाराष्ट्रीय थाळी',
+  '11 am – 11 pm, all days': 'सकाळी 11 ते रात्री 11, सर्व दिवस',
+  'Scan to see our menu': 'आमचा मेनू पाहण्यासाठी स्कॅन करा',
+  'Enter your account key in Settings to use the QR menu.': 'QR मेनू वापरण्यासाठी सेटिंग्जमध्ये तुमची अकाउंट की टाका.',
+  'The online service answered a menu address that is not https://.': 'ऑनलाइन सेवेने दिलेला मेनूचा पत्ता https:// ने सुरू होत नाही.',
 };
