@@ -7,6 +7,7 @@
 //   const service = await startStandIn({ port: 8788 });
 //
 // or by hand: node e2e/service/stand-in.mjs [port]
+import { createHash } from 'node:crypto';
 import http from 'node:http';
 import { fileURLToPath } from 'node:url';
 
@@ -133,6 +134,28 @@ export async function startStandIn({ port = 8788, host = '127.0.0.1', today = lo
     },
   });
 
+  // The QR menu: one menu per account, at one fixed address per account, so
+  // printed table cards stay valid across publications.
+  /** Per account key: { menu, online, publications }. */
+  const menus = new Map();
+  const menuAddressOf = (key) => `https://menu.example/m/${createHash('sha256').update(key).digest('hex').slice(0, 12)}`;
+  Object.assign(bodyRoutes, {
+    '/api/menu/publish': (req, res, fields) => {
+      const menu = fields.menu;
+      if (!menu || typeof menu !== 'object' || !menu.info || !Array.isArray(menu.categories)) {
+        return refuse(res, 400, 'menu must hold info and categories.');
+      }
+      const before = menus.get(fields.key);
+      menus.set(fields.key, { menu, online: true, publications: (before?.publications ?? 0) + 1 });
+      send(res, 200, { url: menuAddressOf(fields.key) });
+    },
+    '/api/menu/unpublish': (req, res, fields) => {
+      const stored = menus.get(fields.key);
+      if (stored) stored.online = false;
+      send(res, 200, { ok: true });
+    },
+  });
+
   function accountOf(key) {
     let account = accounts.get(key);
     if (!account) accounts.set(key, (account = new Map()));
@@ -191,6 +214,10 @@ export async function startStandIn({ port = 8788, host = '127.0.0.1', today = lo
     requestsTo: (path) => requests.filter((request) => request.path === path),
     /** The dates stored for an account key, newest first. */
     backupsOf: (key) => [...accountOf(key).keys()].sort().reverse(),
+    /** The account's published menu: { menu, online, publications }, or null before any. */
+    menuOf: (key) => menus.get(key) ?? null,
+    /** The fixed public address of an account's menu. */
+    menuAddressOf,
     /** What `/api/support` answers from now on. */
     setSupport: (answer) => {
       support = answer;

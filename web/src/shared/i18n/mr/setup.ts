@@ -325,7 +325,7 @@ export const setup: Dictionary = {
   'The QR menu needs your Lumvaro account key (Settings → Backup) and an internet connection.':
     'QR मेनूसाठी तुमची Lumvaro अकाउंट की (सेटिंग्ज → बॅकअप) आणि इंटरनेट कनेक्शन लागते.',
   'QR code of the menu': 'मेनूचा QR कोड',
-  'Updated {time}': '{time} ला अपडेट केला',
+  'Updated {time}': 'शेवटचे अपडेट: {time}',
   'Last update failed: {error}': 'मागचे अपडेट झाले नाही: {error}',
   'Print table card': 'टेबल कार्ड छापा',
   'Open menu': 'मेनू उघडा',
