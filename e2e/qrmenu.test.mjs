@@ -124,8 +124,8 @@ try {
     assert(publishedPrice(item.name) === item.price, `published price ${publishedPrice(item.name)}`);
     const stored = await call('get_settings');
     assert(stored.menu_url === menuAddress && stored.menu_hash && stored.menu_published_at && stored.menu_error === '', 'publication stored');
-    await noProblems('the QR menu tab');
     await shoot('qrmenu-tab-en.png', true);
+    await noProblems('the QR menu tab');
   });
 
   await step('the table card is laid out in the print container and the print dialog opens', async () => {
@@ -144,9 +144,10 @@ try {
     await box.waitFor({ state: 'detached' });
     const prompt = page.getByRole('dialog', { name: 'Update the QR menu too?' });
     await prompt.waitFor();
+    // After the shot, which waits for the toasts: a toast fading in fails the contrast check.
+    await shoot('qrmenu-prompt-en.png');
     const problems = await accessibilityProblems(page);
     assert(problems === '', problems);
-    await shoot('qrmenu-prompt-en.png');
     await prompt.getByRole('button', { name: 'Update QR menu' }).click();
     await toast('QR menu updated');
     await prompt.waitFor({ state: 'detached' });
@@ -166,10 +167,14 @@ try {
     assert(stored.menu_enabled === '0' && stored.menu_url === menuAddress, `stored ${stored.menu_enabled} ${stored.menu_url}`);
   });
 
-  await step('the account key never travels outside the menu requests', async () => {
-    for (const request of service.requests) {
-      const text = request.body.toString('utf8');
-      if (!request.path.startsWith('/api/menu/')) assert(!text.includes(kAccountKey), `key sent to ${request.path}`);
+  await step('the account key travels only as the identity of each request, never inside what is sent', async () => {
+    const menuRequests = service.requests.filter((request) => request.path.startsWith('/api/menu/'));
+    assert(menuRequests.length >= 3, `${menuRequests.length} menu requests`);
+    // Cloud backups go as encrypted bytes with the key in a header; the rest are JSON.
+    for (const request of service.requests.filter((r) => r.headers['content-type'] === 'application/json')) {
+      const { key, ...rest } = JSON.parse(request.body.toString('utf8') || '{}');
+      if (request.path.startsWith('/api/menu/')) assert(key === kAccountKey, `${request.path} without the key`);
+      assert(!JSON.stringify(rest).includes(kAccountKey), `key inside the body of ${request.path}`);
     }
     assert(!(await page.locator('body').textContent()).includes(kAccountKey), 'the key is shown');
   });
@@ -183,8 +188,8 @@ try {
     await toast('QR मेनू ऑनलाइन आहे');
     await page.getByText(menuAddress, { exact: true }).waitFor();
     assert(service.menuOf(kAccountKey).online, 'back online');
-    await noProblems('the QR menu tab in Marathi');
     await shoot('qrmenu-tab-mr.png', true);
+    await noProblems('the QR menu tab in Marathi');
     await printCard('टेबल कार्ड छापा', 'qrmenu-card-mr.png');
   });
 
@@ -201,8 +206,8 @@ try {
     await page.waitForTimeout(500);
     assert((await prompt.count()) === 0, 'the prompt came back after "Later"');
     await banner.waitFor();
-    await noProblems('the menu screen with the banner');
     await shoot('qrmenu-banner-mr.png');
+    await noProblems('the menu screen with the banner');
   });
 
   await step('no script errors', async () => {
