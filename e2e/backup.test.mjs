@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner, until } from './harness.mjs';
 import { startStandIn } from './service/stand-in.mjs';
 
 const kAccountKey = 'green-leaf-7731-secret';
@@ -30,13 +30,6 @@ const tableRow = async (name) => (await call('table_status')).find((row) => row.
 /** A running order on a table, made straight through the bridge: the change a restore must undo. */
 function runningOrder(tableName, dish) {
   return call('save_order', { input: orderInput({ tableId: tableIds.get(tableName) }, [[itemsByName.get(dish), 1]]) });
-}
-async function until(check, what, ms = 10_000) {
-  const end = Date.now() + ms;
-  while (!(await check())) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
 }
 
 let page;

@@ -4,7 +4,7 @@
 // owner's PIN and written to the audit log, and a thank-you note on WhatsApp.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner } from './harness.mjs';
+import { assert, catchLinkOpener, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner } from './harness.mjs';
 
 const kPhone = '9876500042';
 const kCashierName = 'Ravi';
@@ -33,15 +33,7 @@ const money = (paise) => `₹${new Intl.NumberFormat('en-IN', { minimumFractionD
 try {
   const { page, pageErrors, typePin } = await counterPage(browser);
   setPage(page);
-  const openings = [];
-  // The window's link opener is not there in headless mode: its calls are caught here.
-  await page.route(
-    (address) => address.pathname === '/ipc/' + encodeURIComponent('plugin:opener|open_url'),
-    async (route) => {
-      openings.push(JSON.parse(route.request().postData() ?? '{}').url);
-      await route.fulfill({ status: 200, contentType: 'application/json', body: 'null' });
-    },
-  );
+  const { openedAfter } = await catchLinkOpener(page);
   const header = page.getByRole('banner');
   const dialog = (name) => page.getByRole('dialog', { name });
   const toasts = page.getByRole('status').and(page.locator('[aria-live="polite"]'));
@@ -177,10 +169,7 @@ try {
     await shoot('customers-card-en.png');
     await problemsOn('the customer card');
     await card.getByRole('button', { name: 'Open WhatsApp' }).click();
-    const until = Date.now() + 8000;
-    while (openings.length === 0 && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
-    assert(openings.length === 1, `one chat opened, got ${openings.length}`);
-    const link = new URL(openings[0]);
+    const link = await openedAfter(0);
     assert(link.searchParams.get('phone') === `91${kPhone}`, `the number: ${link.href}`);
     assert(link.searchParams.get('text').startsWith('Hi Asha Patil, you have 30 loyalty points at Hotel Sai & Sons.'), `the text: ${link.href}`);
     await page.keyboard.press('Escape');

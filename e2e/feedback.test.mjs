@@ -5,7 +5,7 @@
 // owner, and the Feedback tab of the reports lists it with its cards.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, catchLinkOpener, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
 import { startStandIn } from './service/stand-in.mjs';
 
 const kAccountKey = 'green-leaf-7731-secret';
@@ -42,24 +42,7 @@ try {
   setPage(page);
   await page.setViewportSize({ width: 1366, height: 768 });
 
-  // The window's link opener is not there in headless mode: its calls are caught
-  // here, where the page hands them over, and answered as the window would.
-  const openings = [];
-  await page.route(
-    (address) => address.pathname === '/ipc/' + encodeURIComponent('plugin:opener|open_url'),
-    async (route) => {
-      openings.push(new URL(JSON.parse(route.request().postData() ?? '{}').url));
-      await route.fulfill({ status: 200, contentType: 'application/json', body: 'null' });
-    },
-  );
-  const openedSince = async (since) => {
-    const until = Date.now() + 8000;
-    while (openings.length <= since) {
-      if (Date.now() > until) throw new Error('no chat was opened');
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    return openings[since];
-  };
+  const { openings, openedAfter } = await catchLinkOpener(page);
 
   const header = page.getByRole('banner');
   const toasts = page.getByRole('status').and(page.locator('[aria-live="polite"]'));
@@ -95,7 +78,7 @@ try {
     await shoot('feedback-send-bill-en.png');
     const since = openings.length;
     await ask.getByRole('button', { name: 'Send' }).click();
-    const chat = await openedSince(since);
+    const chat = await openedAfter(since);
     await ask.waitFor({ state: 'detached' });
 
     const [sent] = service.bodiesOf('/api/feedback/link');
@@ -149,7 +132,7 @@ try {
 
     const since = openings.length;
     await alert.getByRole('button', { name: 'Reply on WhatsApp' }).click();
-    const chat = await openedSince(since);
+    const chat = await openedAfter(since);
     assert(chat.searchParams.get('phone') === '919876543210', `reply to ${chat.searchParams.get('phone')}`);
     assert(chat.searchParams.get('text').startsWith(`Hi, this is Green Leaf. Thank you for your feedback on bill ${billNo}.`), chat.searchParams.get('text'));
     await alert.getByRole('button', { name: 'Close' }).click();

@@ -29,6 +29,38 @@ export function assert(condition, message) {
   if (!condition) throw new Error(message);
 }
 
+/** Polls `check` until it holds; fails naming `what` once `ms` have passed. */
+export async function until(check, what, ms = 10_000, everyMs = 100) {
+  const end = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((done) => setTimeout(done, everyMs));
+  }
+}
+
+/**
+ * The window's link opener is not there in headless mode: its calls are caught
+ * where the page hands them over and answered as the window would. Answers the
+ * addresses opened so far, in order, and a wait for the one opened after the
+ * first `since` of them, which also checks that no second one went with it.
+ */
+export async function catchLinkOpener(page) {
+  const openings = [];
+  await page.route(
+    (address) => address.pathname === '/ipc/' + encodeURIComponent('plugin:opener|open_url'),
+    async (route) => {
+      openings.push(JSON.parse(route.request().postData() ?? '{}').url);
+      await route.fulfill({ status: 200, contentType: 'application/json', body: 'null' });
+    },
+  );
+  const openedAfter = async (since) => {
+    await until(() => openings.length > since, 'a link opened', 8000, 50);
+    assert(openings.length === since + 1, `one link opened, got ${openings.length - since}`);
+    return new URL(openings[since]);
+  };
+  return { openings, openedAfter };
+}
+
 export function freePort() {
   return new Promise((done, reject) => {
     const server = net.createServer();

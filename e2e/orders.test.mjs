@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
 import {
   assert,
+  catchLinkOpener,
   counterPage,
   fakePrinter,
   launchBrowser,
@@ -80,16 +81,7 @@ try {
   const { pageErrors, typePin } = opened;
   setPage(page);
 
-  // The window's link opener is not there in headless mode: its calls are caught
-  // here, where the page hands them over, and answered as the window would.
-  const openings = [];
-  await page.route(
-    (address) => address.pathname === '/ipc/' + encodeURIComponent('plugin:opener|open_url'),
-    async (route) => {
-      openings.push(JSON.parse(route.request().postData() ?? '{}').url);
-      await route.fulfill({ status: 200, contentType: 'application/json', body: 'null' });
-    },
-  );
+  const { openings, openedAfter } = await catchLinkOpener(page);
 
   const banner = page.getByRole('banner');
   const toasts = page.getByRole('status').and(page.locator('[aria-live="polite"]'));
@@ -105,16 +97,6 @@ try {
   const noAccessibilityProblems = async (where) => {
     const problems = await accessibilityProblems(page);
     assert(problems === '', `${where}:\n${problems}`);
-  };
-  /** The one chat address opened since `since`, as a URL. */
-  const openedChat = async (since) => {
-    const until = Date.now() + 8000;
-    while (openings.length <= since) {
-      if (Date.now() > until) throw new Error('no chat was opened');
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    assert(openings.length === since + 1, `one chat opened, got ${openings.length - since}`);
-    return new URL(openings[since]);
   };
   const expectChat = (link, phone, bill) => {
     assert(link.origin + link.pathname === 'https://web.whatsapp.com/send', `WhatsApp Web's send address, got ${link.href}`);
@@ -152,7 +134,7 @@ try {
     await send.click();
     await page.getByRole('button', { name: /^T1(?!\d)/ }).waitFor();
     const t1 = (await call('list_orders', { from: today(), to: today(), status: 'paid' })).find((r) => r.tableName === 'T1');
-    const message = expectChat(await openedChat(since), '919876500011', t1.billNo);
+    const message = expectChat(await openedAfter(since), '919876500011', t1.billNo);
     assert(message.includes('1 x Butter Naan — '), `the line on the message: ${message}`);
   });
 
@@ -239,7 +221,7 @@ try {
     const since = openings.length;
     await page.keyboard.press('Enter');
     await ask.waitFor({ state: 'detached' });
-    expectChat(await openedChat(since), '919876543210', dineInPaid.billNo);
+    expectChat(await openedAfter(since), '919876543210', dineInPaid.billNo);
     await detail.waitFor();
     await page.keyboard.press('Escape');
     await detail.waitFor({ state: 'detached' });

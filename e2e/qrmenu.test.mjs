@@ -5,7 +5,7 @@
 // switched on again it comes back at the same address.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner, until } from './harness.mjs';
 import { startStandIn } from './service/stand-in.mjs';
 
 const kAccountKey = 'green-leaf-7731-secret';
@@ -35,13 +35,6 @@ function publishedPrice(name) {
   return found?.price;
 }
 
-async function until(condition, what, ms = 10_000) {
-  const end = Date.now() + ms;
-  while (!(await condition())) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 let page;
 try {

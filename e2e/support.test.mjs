@@ -4,7 +4,7 @@
 // else goes with it.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, catchLinkOpener, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner, until } from './harness.mjs';
 import { startStandIn } from './service/stand-in.mjs';
 
 const kAccountKey = 'green-leaf-7731-secret';
@@ -33,16 +33,7 @@ try {
   ({ page } = opened);
   const { pageErrors, typePin } = opened;
   setPage(page);
-  // The window's link opener is not there in headless mode: its calls are caught
-  // here, where the page hands them over, and answered as the window would.
-  const openings = [];
-  await page.route(
-    (address) => address.pathname === '/ipc/' + encodeURIComponent('plugin:opener|open_url'),
-    async (route) => {
-      openings.push(JSON.parse(route.request().postData() ?? '{}').url);
-      await route.fulfill({ status: 200, contentType: 'application/json', body: 'null' });
-    },
-  );
+  const { openings } = await catchLinkOpener(page);
   await page.goto(url);
   const header = page.getByRole('banner');
   await page.getByText('enter your PIN').waitFor();
@@ -146,8 +137,7 @@ try {
 
     await supportBanner.getByRole('button', { name: 'Join' }).click();
     await dialog.getByRole('button', { name: 'Join support meeting' }).click();
-    const until = Date.now() + 8000;
-    while (openings.length === 0 && Date.now() < until) await new Promise((done) => setTimeout(done, 50));
+    await until(() => openings.length > 0, 'the meeting opened', 8000, 50);
     assert(openings.length === 1 && openings[0] === meetingLink, `opened ${JSON.stringify(openings)}`);
   });
 

@@ -6,6 +6,7 @@ import QRCode from 'qrcode';
 import { api } from './api';
 import { errorText } from './errors';
 import { isOn, type Category, type Item } from './orders';
+import { kVendorSite } from './print/layouts';
 import { printRootElement } from './printing';
 import { accountKeyOf, httpsAddress, kLongServiceTimeoutMs, ServiceError, serviceRequest } from './service';
 import type { Settings } from './settings';
@@ -191,7 +192,6 @@ export function cardNameSizePt(name: string): number {
   return 26;
 }
 
-export const kVendorWebsite = 'lumvaro.in';
 const kSvg = 'http://www.w3.org/2000/svg';
 
 function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: string, text?: string): HTMLElementTagNameMap[K] {
@@ -229,7 +229,7 @@ export function tableCard(name: string, url: string, qrSource: string, scanText:
   qr.alt = '';
   qr.src = qrSource;
   const credit = element('div', 'menu-card-credit');
-  credit.append(element('span', '', 'Menu by'), productMark(), element('b', '', 'Lumvaro'), element('span', 'menu-card-site', kVendorWebsite));
+  credit.append(element('span', '', 'Menu by'), productMark(), element('b', '', 'Lumvaro'), element('span', 'menu-card-site', kVendorSite));
   card.append(
     title,
     element('div', 'menu-card-pill', 'DIGITAL MENU'),

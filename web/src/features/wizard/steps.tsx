@@ -9,7 +9,7 @@ import { useLanguage } from '../../shared/i18n/language';
 import { readMenuFile } from '../../shared/menuimport/MenuImportButton';
 import { MenuImportDialog } from '../../shared/menuimport/MenuImportDialog';
 import type { Decoded } from '../../shared/menuimport/menuCsv';
-import { printLine } from '../../shared/print/layouts';
+import { kVendorSite, printLine } from '../../shared/print/layouts';
 import { printLines } from '../../shared/printing';
 import { useSettings } from '../../shared/settings';
 import { Button, Field, Select, Switch, TextInput } from '../../shared/ui/controls';
@@ -38,8 +38,6 @@ import {
   type WizardState,
 } from './wizard';
 import { copyMenuPrompt } from '../../shared/menuimport/prompt';
-
-const kVendorSite = 'https://lumvaro.in';
 
 interface StepProps {
   state: WizardState;
@@ -84,7 +82,7 @@ function ChoiceCard({ on, title, text, onPick, children }: { on: boolean; title:
 
 export function WelcomeStep({ firstRun, onStart, onRestore }: { firstRun: boolean; onStart: () => void; onRestore: () => void }) {
   const { t, tr } = useLanguage();
-  const open = (path: string) => void shellOpener.openUrl(`${kVendorSite}${path}`).catch(() => {});
+  const open = (path: string) => void shellOpener.openUrl(`https://${kVendorSite}${path}`).catch(() => {});
   return (
     <section className="wizard-welcome">
       {firstRun ? (
