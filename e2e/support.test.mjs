@@ -115,8 +115,21 @@ try {
     }
   };
 
-  await step('a session offered by the service shows the banner after a reload; Join goes to the meeting', async () => {
+  await step('with sharing off nothing asks for support on its own', async () => {
     service.setSupport({ session: { kind: 'link', link: meetingLink, note: '<b>Ask for Ravi.</b>' }, contact: { whatsapp: '' } });
+    const asked = service.requestsTo('/api/support').length;
+    await page.reload();
+    await page.getByText('enter your PIN').waitFor();
+    await typePin(ownerPin);
+    await header.waitFor();
+    await page.evaluate(() => window.dispatchEvent(new Event('online')));
+    await page.waitForTimeout(1000);
+    assert(service.requestsTo('/api/support').length === asked, 'the page asked for support in the background');
+    assert((await supportBanner.count()) === 0, 'a banner without asking');
+  });
+
+  await step('a session offered by the service shows the banner after a reload; Join goes to the meeting', async () => {
+    await call('save_settings', { settings: { telemetry_enabled: '1' } });
     await page.setViewportSize({ width: 1366, height: 768 });
     await page.reload();
     await page.getByText('enter your PIN').waitFor();

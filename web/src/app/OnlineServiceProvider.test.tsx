@@ -199,6 +199,34 @@ describe('the support refresh', () => {
     expect(supportAsks()).toBe(3);
   });
 
+  it('asks nothing in the background while reports are switched off; Help & support still asks', async () => {
+    settings.telemetry_enabled = '0';
+    supportReply = () => meeting('https://meet.example.in/lv-42');
+    await startFaked();
+    await pass(kSupportRefreshMs);
+    await act(async () => window.dispatchEvent(new Event('online')));
+    await pass(0);
+    expect(supportAsks()).toBe(0);
+    await act(async () => support.value()!.openHelp());
+    await pass(0);
+    expect(supportAsks()).toBe(1);
+    expect(sessionLink()).toBe('https://meet.example.in/lv-42');
+  });
+
+  it("drops the old key's meeting when the key changes, even when the new key's ask fails", async () => {
+    settings.account_key = 'k-1';
+    supportReply = () => meeting('https://meet.example.in/old');
+    await startFaked();
+    expect(sessionLink()).toBe('https://meet.example.in/old');
+    supportReply = () => jsonResponse({ error: 'down' }, 503);
+    settings = { ...settings, account_key: 'k-2' };
+    await act(async () => store.value()!.reload());
+    await pass(0);
+    expect(supportAsks()).toBe(2);
+    expect(sessionLink()).toBeNull();
+    expect(localStorage.getItem(kContactKey)).toBe('+91 98200 12345');
+  });
+
   it('shows the banner while a meeting waits; its note as text; Join opens Help & support', async () => {
     supportReply = () => meeting('https://meet.example.in/lv-42', '<b>Ask for Ravi</b>');
     await startFaked(<SupportBanner />);

@@ -54,11 +54,22 @@ export function OnlineServiceProvider({ children }: { children: ReactNode }) {
     return next.session;
   }, [answers]);
   useEffect(() => {
-    // Each key has its own support: a new one asks again at once.
+    // Each key has its own support: a meeting offered to the old one is not
+    // this restaurant's, and an answer still on its way for it is dropped.
     void accountKey;
+    answers.begin();
+    setSupport((held) => (held.session ? { ...held, session: null } : held));
+  }, [answers, accountKey]);
+  // With reports switched off nothing goes to the service behind the user's
+  // back; Help & support still asks when it is opened.
+  const backgroundAsks = settings.telemetry_enabled !== '0';
+  useEffect(() => {
+    // A new key asks again at once.
+    void accountKey;
+    if (!backgroundAsks) return;
     // A failed ask keeps what was known and says nothing; the next one tries again.
     return startCycle(new CycleGate(() => [refresh]), window, kSupportRefreshMs);
-  }, [refresh, accountKey]);
+  }, [refresh, accountKey, backgroundAsks]);
 
   const [helpOpen, setHelpOpen] = useState(false);
   const openHelp = useCallback(() => setHelpOpen(true), []);
