@@ -15,6 +15,8 @@ export const kSupportRefreshMs = 1_800_000;
 interface SupportHeld {
   session: JoinableSession | null;
   contact: string;
+  /** The account key the session was offered to. */
+  key: string;
 }
 
 /**
@@ -40,25 +42,20 @@ export function OnlineServiceProvider({ children }: { children: ReactNode }) {
     return startCycle(gate, window);
   }, [gate, accountKey, serviceUrl]);
 
-  const [support, setSupport] = useState<SupportHeld>(() => ({ session: null, contact: storedContact() }));
+  const [support, setSupport] = useState<SupportHeld>(() => ({ session: null, contact: storedContact(), key: accountKey }));
+  // Each key has its own support: a meeting offered to the old one is not this restaurant's.
+  const session = support.key === accountKey ? support.session : null;
   // A slow answer for an old key, or one overtaken by a newer ask, changes nothing.
   const [answers] = useState(() => new LoadSequence());
   const refresh = useCallback(async (): Promise<JoinableSession | null> => {
     const ticket = answers.begin();
     const answer = await fetchSupport();
-    const next = { session: joinableSession(answer.session), contact: contactOf(answer) };
+    const next = { session: joinableSession(answer.session), contact: contactOf(answer), key: accountKey };
     if (answers.isNewest(ticket)) {
       storeContact(next.contact);
       setSupport(next);
     }
     return next.session;
-  }, [answers]);
-  useEffect(() => {
-    // Each key has its own support: a meeting offered to the old one is not
-    // this restaurant's, and an answer still on its way for it is dropped.
-    void accountKey;
-    answers.begin();
-    setSupport((held) => (held.session ? { ...held, session: null } : held));
   }, [answers, accountKey]);
   // With reports switched off nothing goes to the service behind the user's
   // back; Help & support still asks when it is opened.
@@ -74,12 +71,12 @@ export function OnlineServiceProvider({ children }: { children: ReactNode }) {
   const [helpOpen, setHelpOpen] = useState(false);
   const openHelp = useCallback(() => setHelpOpen(true), []);
   const closeHelp = useCallback(() => setHelpOpen(false), []);
-  const link = useMemo<SupportLink>(() => ({ session: support.session, openHelp, closeHelp }), [support.session, openHelp, closeHelp]);
+  const link = useMemo<SupportLink>(() => ({ session, openHelp, closeHelp }), [session, openHelp, closeHelp]);
 
   return (
     <SupportContext.Provider value={link}>
       {children}
-      {helpOpen ? <HelpSupportDialog session={support.session} contact={support.contact} refresh={refresh} onClose={closeHelp} /> : null}
+      {helpOpen ? <HelpSupportDialog session={session} contact={support.contact} refresh={refresh} onClose={closeHelp} /> : null}
     </SupportContext.Provider>
   );
 }
