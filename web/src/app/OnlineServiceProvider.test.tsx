@@ -59,14 +59,18 @@ function WhenLoaded({ children }: { children: ReactNode }) {
   return useSettings().loaded ? <OnlineServiceProvider>{children}</OnlineServiceProvider> : null;
 }
 
-async function start(extra: ReactNode = null) {
-  await dom.render(
+/** The provider with probes of the settings and of what it gives the screens. */
+const renderProvider = (extra: ReactNode) =>
+  dom.render(
     <WhenLoaded>
       <store.Probe />
       <support.Probe />
       {extra}
     </WhenLoaded>,
   );
+
+async function start(extra: ReactNode = null) {
+  await renderProvider(extra);
   await settle();
 }
 
@@ -121,13 +125,7 @@ describe('the support refresh', () => {
   });
 
   async function startFaked(extra: ReactNode = null) {
-    await dom.render(
-      <WhenLoaded>
-        <store.Probe />
-        <support.Probe />
-        {extra}
-      </WhenLoaded>,
-    );
+    await renderProvider(extra);
     await pass(0);
   }
 
