@@ -111,15 +111,17 @@ export interface MenuLists {
   items: readonly Item[];
 }
 
-async function currentPayloadText(settings: Settings, lists?: MenuLists): Promise<string> {
+/** The menu as it now stands, and the JSON text its hash is taken over. */
+async function currentPayload(settings: Settings, lists?: MenuLists): Promise<{ payload: MenuPayload; text: string }> {
   const [categories, items] = lists ? [lists.categories, lists.items] : await Promise.all([api.listCategories(), api.listItems()]);
-  return JSON.stringify(buildMenuPayload(settings, categories ?? [], items ?? []));
+  const payload = buildMenuPayload(settings, categories ?? [], items ?? []);
+  return { payload, text: JSON.stringify(payload) };
 }
 
 /** Whether the published menu has fallen behind the menu as it now stands (`lists`, or read afresh). */
 export async function menuChanged(settings: Settings, lists?: MenuLists): Promise<boolean> {
   if (!qrMenuOn(settings) || !settings.menu_url) return false;
-  return menuHash(await currentPayloadText(settings, lists)) !== (settings.menu_hash ?? '');
+  return menuHash((await currentPayload(settings, lists)).text) !== (settings.menu_hash ?? '');
 }
 
 /**
@@ -130,12 +132,12 @@ export async function menuChanged(settings: Settings, lists?: MenuLists): Promis
  */
 export async function publishMenu(settings: Settings, force = false, now: () => number = Date.now): Promise<string> {
   if (!accountKeyOf(settings)) throw new ServiceError(kMenuNeedsKey);
-  const text = await currentPayloadText(settings);
+  const { payload, text } = await currentPayload(settings);
   const hash = menuHash(text);
   const publishedAt = Date.parse(settings.menu_published_at ?? '');
   const url = settings.menu_url ?? '';
   if (!force && url && hash === settings.menu_hash && now() - publishedAt < kRepublishAfterMs) return url;
-  const answer = await serviceRequest(settings, '/api/menu/publish', { menu: JSON.parse(text) as MenuPayload }, kLongServiceTimeoutMs);
+  const answer = await serviceRequest(settings, '/api/menu/publish', { menu: payload }, kLongServiceTimeoutMs);
   const address = httpsAddress(answer.url);
   if (!address) throw new ServiceError(kMenuAddressRefused);
   await api.saveSettings({

@@ -217,21 +217,28 @@ export async function serviceListRequest(
 
 async function serviceText(settings: Settings, path: string, fields: Record<string, unknown>, timeoutMs: number): Promise<string> {
   const key = accountKeyOf(settings);
+  const result = await postJson(settings, path, { key, ...fields }, timeoutMs);
+  if (!result.response.ok) throw fail(refusalOf(objectOf(result.refusal)) ?? 'Request failed', key);
+  return result.body ?? '';
+}
+
+/**
+ * A JSON body to a route of the service, its answer read as text. A network
+ * failure or the time-out fails with the web view's own text, the key masked.
+ */
+async function postJson(settings: Settings, path: string, body: Record<string, unknown>, timeoutMs: number): Promise<Answer<string>> {
   const base = serviceBase(settings);
   if (!serviceAddressAllowed(base)) throw new ServiceError(kNotHttps);
-  let result: Answer<string>;
   try {
-    result = await post(
+    return await post(
       base + path,
-      { headers: { 'content-type': 'application/json' }, body: JSON.stringify({ key, ...fields }) },
+      { headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) },
       timeoutMs,
       (response) => response.text(),
     );
   } catch (error) {
-    throw fail(error instanceof Error ? error.message : String(error), key);
+    throw fail(error instanceof Error ? error.message : String(error), accountKeyOf(settings));
   }
-  if (!result.response.ok) throw fail(refusalOf(objectOf(result.refusal)) ?? 'Request failed', key);
-  return result.body ?? '';
 }
 
 // What the online-service provider last handed over; reports wait for it.
@@ -251,20 +258,7 @@ export function handedOverSettings(): Settings | null {
 export async function reportRequest(path: string, body: Record<string, unknown>): Promise<unknown> {
   const settings = reportSettings;
   if (!settings) throw new ServiceError('not ready');
-  const key = accountKeyOf(settings);
-  const base = serviceBase(settings);
-  if (!serviceAddressAllowed(base)) throw new ServiceError(kNotHttps);
-  let result: Answer<string>;
-  try {
-    result = await post(
-      base + path,
-      { headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) },
-      kLongServiceTimeoutMs,
-      (response) => response.text(),
-    );
-  } catch (error) {
-    throw fail(error instanceof Error ? error.message : String(error), key);
-  }
+  const result = await postJson(settings, path, body, kLongServiceTimeoutMs);
   if (!result.response.ok) throw new ServiceError(`HTTP ${result.response.status}`);
   // The status says the service took the report; an empty or unreadable answer
   // reads as nothing, or a batch it took would be sent again at every flush.

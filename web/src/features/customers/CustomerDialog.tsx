@@ -131,7 +131,7 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
         <div className="customers-stats">
           <StatCard label={t('Visits')} value={customer.visits} />
           <StatCard label={t('Spent')} value={formatMoney(customer.spent)} />
-          <StatCard label={t('Due')} value={<span className={customer.due > 0 ? 'customers-brand' : undefined}>{formatMoney(customer.due)}</span>} />
+          <StatCard label={t('Due')} value={<span className={customer.due > 0 ? 'amount-owed' : undefined}>{formatMoney(customer.due)}</span>} />
           {loyaltyOn ? (
             <StatCard
               label={t('Points')}
@@ -187,7 +187,7 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
                 moveKinds[move.kind] ? t(moveKinds[move.kind]) : move.kind,
                 move.billNo ?? '—',
                 move.note || '—',
-                <span className={move.points < 0 ? 'customers-brand' : 'customers-veg'}>
+                <span className={move.points < 0 ? 'amount-owed' : 'amount-gained'}>
                   {move.points > 0 ? '+' : ''}
                   {move.points}
                 </span>,

@@ -118,7 +118,7 @@ export function CustomersScreen() {
                   c.visits,
                   formatMoney(c.spent),
                   ...(loyaltyOn ? [c.points > 0 ? `★ ${c.points}` : '—'] : []),
-                  c.due > 0 ? <span className="customers-brand">{formatMoney(c.due)}</span> : '—',
+                  c.due > 0 ? <span className="amount-owed">{formatMoney(c.due)}</span> : '—',
                   c.lastVisit ? formatDateTime(c.lastVisit, lang) : '—',
                   whatsappNumber(c.phone) ? (
                     <Button
@@ -142,7 +142,7 @@ export function CustomersScreen() {
       ) : (
         <div className="customers-body">
           <p className="customers-outstanding">
-            {t('Total outstanding:')} <strong className="customers-brand">{formatMoney(dueTotal(dues))}</strong>
+            {t('Total outstanding:')} <strong className="amount-owed">{formatMoney(dueTotal(dues))}</strong>
           </p>
           <div className="customers-scroll">
             <ListTable
@@ -167,7 +167,7 @@ export function CustomersScreen() {
                   d.settledAt ? formatDateTime(d.settledAt, lang) : '—',
                   formatMoney(d.total),
                   formatMoney(d.creditPaid),
-                  <span className="customers-brand">{formatMoney(d.due)}</span>,
+                  <span className="amount-owed">{formatMoney(d.due)}</span>,
                   <Button aria-label={t('Receive {bill}', { bill: d.billNo ?? `#${d.id}` })} onClick={() => setOpen({ kind: 'receive', due: d })}>
                     {t('Receive')}
                   </Button>,

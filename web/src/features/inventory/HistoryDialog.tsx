@@ -37,7 +37,7 @@ export function HistoryDialog({ item, onClose }: { item: StockItem; onClose: () 
             cells: [
               formatDateTime(move.createdAt, lang),
               `${t(capitalised(move.reason))}${move.refId != null ? ` #${move.refId}` : ''}`,
-              <span className={move.qty < 0 ? 'inventory-brand' : 'inventory-veg'}>
+              <span className={move.qty < 0 ? 'amount-owed' : 'amount-gained'}>
                 {move.qty > 0 ? '+' : ''}
                 {formatQty(move.qty)} {item.unit}
               </span>,

@@ -44,7 +44,7 @@ export function PurchasesTab({ stock, vendors, onChange }: { stock: StockItem[];
       <div className="inventory-tools">
         <DateRangePicker from={period.from} to={period.to} onChange={(from, to) => setPeriod({ from, to })} />
         <span className="inventory-sum">
-          {t('Total')} <strong>{formatMoney(total)}</strong> · {t('Unpaid')} <strong className="inventory-brand">{formatMoney(unpaid)}</strong>
+          {t('Total')} <strong>{formatMoney(total)}</strong> · {t('Unpaid')} <strong className="amount-owed">{formatMoney(unpaid)}</strong>
         </span>
         <Button
           variant="primary"
@@ -70,7 +70,7 @@ export function PurchasesTab({ stock, vendors, onChange }: { stock: StockItem[];
               row.billNo || '—',
               <span className="inventory-muted">{row.items ?? ''}</span>,
               formatMoney(row.total),
-              row.due > 0 ? <span className="inventory-brand">{formatMoney(row.due)}</span> : t('Paid'),
+              row.due > 0 ? <span className="amount-owed">{formatMoney(row.due)}</span> : t('Paid'),
               row.due > 0 ? (
                 <Button aria-label={t('Pay {amount}', { amount: formatMoney(row.due) })} onClick={() => setOpen({ kind: 'pay', purchase: row })}>
                   {t('Pay')}

@@ -138,7 +138,7 @@ export function RecipeDialog({
         {costs.map((row) => (
           <div key={row.variantId ?? 'plate'} className="inventory-cost-row">
             <span>{row.name ?? t('Per plate')}</span>
-            <span className={row.high ? 'inventory-brand' : 'inventory-veg'}>
+            <span className={row.high ? 'amount-owed' : 'amount-gained'}>
               {t('{cost} of {price}', { cost: formatMoney(row.cost), price: formatMoney(row.price) })} · {row.percent}%
             </span>
           </div>

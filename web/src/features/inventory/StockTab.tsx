@@ -60,7 +60,7 @@ export function StockTab({ items, loaded, onChange }: { items: StockItem[]; load
                     {isItemLow ? <AlertTriangle size={14} className="inventory-warn" aria-label={t('Low stock')} /> : null}
                     {item.name}
                   </button>,
-                  <span className={isItemLow ? 'inventory-brand' : undefined}>
+                  <span className={isItemLow ? 'amount-owed' : undefined}>
                     {formatQty(item.qty)} {item.unit}
                   </span>,
                   `${formatQty(item.minQty)} ${item.unit}`,

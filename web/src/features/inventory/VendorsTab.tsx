@@ -45,7 +45,7 @@ export function VendorsTab({ vendors, onChange }: { vendors: VendorDue[]; onChan
               vendor.phone || '—',
               vendor.bills,
               formatMoney(vendor.total),
-              vendor.due > 0 ? <span className="inventory-brand">{formatMoney(vendor.due)}</span> : '—',
+              vendor.due > 0 ? <span className="amount-owed">{formatMoney(vendor.due)}</span> : '—',
             ],
           }))}
         />

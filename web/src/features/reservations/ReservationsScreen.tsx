@@ -98,7 +98,7 @@ export function ReservationsScreen() {
               <div className="reservations-body">
                 <div className="reservations-head">
                   <h2 id={headingId} className="reservations-name">
-                    <button type="button" className="reservations-name-button" onClick={() => setEditing({ reservation: row })}>
+                    <button type="button" className="name-button" onClick={() => setEditing({ reservation: row })}>
                       {row.customerName}
                     </button>
                   </h2>

@@ -1,5 +1,4 @@
 import { Plus, Tag } from 'lucide-react';
-import QRCode from 'qrcode';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
@@ -10,6 +9,7 @@ import { upiPayLink } from '../../shared/print/layouts';
 import { useSession } from '../../shared/session';
 import { useAction } from '../../shared/ui/action';
 import { Button, ListTable } from '../../shared/ui/controls';
+import { useQr } from '../../shared/ui/useQr';
 import { loyaltyExample, offerRow } from './billing';
 import { OfferDialog } from './OfferDialog';
 import { ChoiceSetting, SaveBar, SettingsCard, TextSetting, type SettingsForm } from './parts';
@@ -24,18 +24,7 @@ const yesNo = (t: (text: string) => string) =>
 function UpiCard({ settings }: { settings: SettingsForm }) {
   const t = useT();
   const link = upiPayLink(settings.form, 10000, 'Test');
-  const [qr, setQr] = useState<{ link: string; png: string } | null>(null);
-  useEffect(() => {
-    if (!link) return;
-    let current = true;
-    QRCode.toDataURL(link, { margin: 1, width: 140 }).then(
-      (png) => current && setQr({ link, png }),
-      () => {},
-    );
-    return () => {
-      current = false;
-    };
-  }, [link]);
+  const qr = useQr(link || null, 140);
   return (
     <SettingsCard title={t('UPI QR on bill')}>
       <div className="settings-row settings-row-top">
@@ -53,9 +42,9 @@ function UpiCard({ settings }: { settings: SettingsForm }) {
             ]}
           />
         </div>
-        {link && qr?.link === link ? (
+        {qr ? (
           <figure className="settings-qr">
-            <img src={qr.png} width={140} height={140} alt={t('₹100 test QR')} />
+            <img src={qr} width={140} height={140} alt={t('₹100 test QR')} />
             <figcaption>{t('₹100 test QR')}</figcaption>
           </figure>
         ) : null}

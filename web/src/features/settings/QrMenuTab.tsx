@@ -1,5 +1,4 @@
 import { Copy, ExternalLink, Printer, RefreshCw, WifiOff } from 'lucide-react';
-import QRCode from 'qrcode';
 import { useEffect, useState } from 'react';
 import { api } from '../../shared/api';
 import { shellOpener } from '../../shared/bridge';
@@ -10,6 +9,7 @@ import { accountKeyOf, httpsAddress } from '../../shared/service';
 import { useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { Button, Switch } from '../../shared/ui/controls';
+import { useQr } from '../../shared/ui/useQr';
 import { SaveBar, SettingsCard, TextSetting, type SettingsForm } from './parts';
 import { sections } from './schema';
 
@@ -34,7 +34,6 @@ export function QrMenuSettings({ settings }: { settings: SettingsForm }) {
   const run = useAction();
   const { settings: saved, reload } = useSettings();
   const [working, setWorking] = useState(false);
-  const [preview, setPreview] = useState<{ url: string; src: string } | null>(null);
   const hasKey = accountKeyOf(saved) !== '';
   const online = qrMenuOn(saved);
   // Only an https address is shown, opened or printed, and only ever as text.
@@ -42,17 +41,7 @@ export function QrMenuSettings({ settings }: { settings: SettingsForm }) {
   const publishedAt = Date.parse(saved.menu_published_at ?? '');
   const error = saved.menu_error ?? '';
 
-  useEffect(() => {
-    if (!url) return;
-    let current = true;
-    QRCode.toDataURL(url, { margin: 1, width: 260 }).then(
-      (src) => current && setPreview({ url, src }),
-      () => {},
-    );
-    return () => {
-      current = false;
-    };
-  }, [url]);
+  const preview = useQr(url || null, 260);
 
   // On opening the tab, and whenever a text the menu shows was saved (here or elsewhere).
   const shownOnMenu = kShownOnMenu.map((key) => saved[key] ?? '').join('\u0000');
@@ -109,7 +98,7 @@ export function QrMenuSettings({ settings }: { settings: SettingsForm }) {
         ) : null}
         {online && url ? (
           <div className="settings-qrmenu-live">
-            {preview?.url === url ? <img className="settings-qrmenu-qr" src={preview.src} alt={t('QR code of the menu')} /> : <div className="settings-qrmenu-qr" />}
+            {preview ? <img className="settings-qrmenu-qr" src={preview} alt={t('QR code of the menu')} /> : <div className="settings-qrmenu-qr" />}
             <div className="settings-grow">
               <div className="settings-address">{url}</div>
               {Number.isFinite(publishedAt) ? (

@@ -120,7 +120,7 @@ export function StaffScreen() {
                 <div className="staff-card-head">
                   <div>
                     <h2 id={headingId} className="staff-name">
-                      <button type="button" className="staff-name-button" onClick={() => setEditing({ person, toPermissions: false })}>
+                      <button type="button" className="name-button" onClick={() => setEditing({ person, toPermissions: false })}>
                         {person.name}
                       </button>
                     </h2>

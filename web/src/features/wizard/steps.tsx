@@ -1,18 +1,18 @@
 import { Check, ChefHat, Copy, Download, FileUp, Plus, Sparkles, Trash2, Upload, WifiOff } from 'lucide-react';
-import QRCode from 'qrcode';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { api } from '../../shared/api';
 import { shellOpener } from '../../shared/bridge';
 import { errorText } from '../../shared/errors';
 import { LanguageSwitch } from '../../shared/i18n/LanguageSwitch';
 import { useLanguage } from '../../shared/i18n/language';
-import { readMenuFile } from '../../shared/menuimport/MenuImportButton';
+import { readMenuFile, useMenuFileChooser } from '../../shared/menuimport/MenuImportButton';
 import { MenuImportDialog } from '../../shared/menuimport/MenuImportDialog';
 import type { Decoded } from '../../shared/menuimport/menuCsv';
 import { kVendorSite, printLine } from '../../shared/print/layouts';
 import { printLines } from '../../shared/printing';
 import { useSettings } from '../../shared/settings';
 import { Button, Field, Select, Switch, TextInput } from '../../shared/ui/controls';
+import { useQr } from '../../shared/ui/useQr';
 import { Logo } from '../../shared/ui/Logo';
 import { useToast } from '../../shared/ui/toast';
 import type { Message } from './continue';
@@ -51,23 +51,6 @@ function StepHead({ title, text }: { title: string; text: string }) {
       <p>{text}</p>
     </header>
   );
-}
-
-/** A PNG data address of a QR code, or null until it is drawn (or when there is nothing to draw). */
-function useQr(text: string | null, width: number): string | null {
-  const [drawn, setDrawn] = useState<{ text: string; png: string } | null>(null);
-  useEffect(() => {
-    if (!text) return;
-    let live = true;
-    QRCode.toDataURL(text, { margin: 1, width }).then(
-      (png) => live && setDrawn({ text, png }),
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, [text, width]);
-  return text && drawn?.text === text ? drawn.png : null;
 }
 
 function ChoiceCard({ on, title, text, onPick, children }: { on: boolean; title: string; text: string; onPick: () => void; children?: ReactNode }) {
@@ -324,23 +307,17 @@ export function OwnerStep({ state, change }: StepProps) {
 export function MenuStep({ state, change, onError }: StepProps & { onError: (error: Message | null) => void }) {
   const t = useLanguage().t;
   const toast = useToast();
-  const chooser = useRef<HTMLInputElement>(null);
   const [opened, setOpened] = useState<{ fileName: string; content: Decoded; existing: Array<{ name: string }> } | null>(null);
   const pick = (choice: MenuChoice) => change((s) => ({ ...s, menuChoice: choice }));
 
   // The menu stays as it is until the import itself commits: the import replaces it in one go.
-  const choose = async (input: HTMLInputElement) => {
-    const file = input.files?.[0];
-    input.value = '';
-    if (!file) return;
+  const chooser = useMenuFileChooser((file) => {
     onError(null);
-    try {
-      const [content, items] = await Promise.all([readMenuFile(file), api.listItems()]);
-      setOpened({ fileName: file.name, content, existing: items ?? [] });
-    } catch (error) {
-      onError({ text: errorText(error) });
-    }
-  };
+    Promise.all([readMenuFile(file), api.listItems()]).then(
+      ([content, items]) => setOpened({ fileName: file.name, content, existing: items ?? [] }),
+      (error) => onError({ text: errorText(error) }),
+    );
+  });
   const copyPrompt = () => copyMenuPrompt(toast, t);
   const imported = async () => {
     setOpened(null);
@@ -385,20 +362,13 @@ export function MenuStep({ state, change, onError }: StepProps & { onError: (err
       {state.menuChoice === 'import' ? (
         <div className="wizard-box">
           <div className="wizard-row">
-            <Button variant="primary" onClick={() => chooser.current?.click()}>
+            <Button variant="primary" onClick={chooser.open}>
               <Upload size={16} aria-hidden /> {state.imported ? t('Import another file') : t('Choose CSV file')}
             </Button>
             <Button onClick={() => void copyPrompt()}>
               <Copy size={16} aria-hidden /> {t('Copy AI prompt')}
             </Button>
-            <input
-              ref={chooser}
-              type="file"
-              accept=".csv,text/csv,text/plain"
-              hidden
-              aria-label={t('Menu CSV file')}
-              onChange={(e) => void choose(e.currentTarget)}
-            />
+            {chooser.input}
           </div>
           {state.imported ? <p className="wizard-ok">{t('{n} items imported', { n: state.itemCount })}</p> : null}
           <p className="wizard-muted">{t('Columns: category, item, size, price, veg, gst. Menu → Format shows the full template.')}</p>

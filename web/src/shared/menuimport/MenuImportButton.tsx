@@ -1,5 +1,5 @@
 import { Upload } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { errorText } from '../errors';
 import { useT } from '../i18n/language';
 import { useToast } from '../ui/toast';
@@ -18,6 +18,31 @@ export function readMenuFile(file: Blob): Promise<Decoded> {
 }
 
 /**
+ * The hidden chooser of a menu file: `open` shows the file dialog, `input` is
+ * placed anywhere on the screen. The chooser is cleared at once, so that the
+ * same file can be chosen again after a fix.
+ */
+export function useMenuFileChooser(onFile: (file: File) => void): { open: () => void; input: ReactNode } {
+  const t = useT();
+  const chooser = useRef<HTMLInputElement>(null);
+  const input = (
+    <input
+      ref={chooser}
+      type="file"
+      accept=".csv,text/csv,text/plain"
+      hidden
+      aria-label={t('Menu CSV file')}
+      onChange={(e) => {
+        const file = e.currentTarget.files?.[0];
+        e.currentTarget.value = '';
+        if (file) onFile(file);
+      }}
+    />
+  );
+  return { open: () => chooser.current?.click(), input };
+}
+
+/**
  * "Import CSV": the file chooser and then the preview dialog. The screen
  * gives the menu's items as they are now and reads the menu again once an
  * import is done.
@@ -25,34 +50,20 @@ export function readMenuFile(file: Blob): Promise<Decoded> {
 export function MenuImportButton({ existing, onImported }: { existing: ReadonlyArray<{ name: string }>; onImported: () => void }) {
   const t = useT();
   const toast = useToast();
-  const chooser = useRef<HTMLInputElement>(null);
   const [opened, setOpened] = useState<{ fileName: string; content: Decoded } | null>(null);
-
-  const choose = async (input: HTMLInputElement) => {
-    const file = input.files?.[0];
-    // Cleared at once, so that the same file can be chosen again after a fix.
-    input.value = '';
-    if (!file) return;
-    try {
-      setOpened({ fileName: file.name, content: await readMenuFile(file) });
-    } catch (error) {
-      toast(errorText(error), 'error');
-    }
-  };
+  const chooser = useMenuFileChooser((file) => {
+    readMenuFile(file).then(
+      (content) => setOpened({ fileName: file.name, content }),
+      (error) => toast(errorText(error), 'error'),
+    );
+  });
 
   return (
     <>
-      <Button onClick={() => chooser.current?.click()}>
+      <Button onClick={chooser.open}>
         <Upload size={16} aria-hidden /> {t('Import CSV')}
       </Button>
-      <input
-        ref={chooser}
-        type="file"
-        accept=".csv,text/csv,text/plain"
-        hidden
-        aria-label={t('Menu CSV file')}
-        onChange={(e) => void choose(e.currentTarget)}
-      />
+      {chooser.input}
       {opened ? (
         <MenuImportDialog
           fileName={opened.fileName}
