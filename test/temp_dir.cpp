@@ -38,4 +38,6 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
+std::filesystem::path test_data_dir() { return LUMVARO_TEST_DATA_DIR; }
+
 }  // namespace testing_support

@@ -30,4 +30,7 @@ class ScopedEnv {
   std::string old_;
 };
 
+// The repository's shared test data (test/), where the build found it.
+std::filesystem::path test_data_dir();
+
 }  // namespace testing_support

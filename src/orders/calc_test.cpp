@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orders/order_test_support.h"
+#include "temp_dir.h"
 
 namespace orders {
 namespace {
@@ -15,7 +16,7 @@ using order_testing::OrderDb;
 
 // The same table of bills runs against the page's preview, so the two can never disagree.
 nlohmann::json bill_cases() {
-  std::ifstream in(LUMVARO_TEST_DATA_DIR "/bill_cases.json");
+  std::ifstream in(testing_support::test_data_dir() / "bill_cases.json");
   return nlohmann::json::parse(in);
 }
 
