@@ -45,14 +45,16 @@ inline bool minisign_generate(const std::filesystem::path& dir, const std::strin
   return std::system(command.c_str()) == 0;
 }
 
-// Signs `file` into `file`.minisig; `legacy` asks for the "Ed" form over the
-// whole file instead of the prehashed "ED" form. Answers the signature file's
-// text, or an empty text when the tool fails.
-inline std::string minisign_sign(const MinisignPair& pair, const std::filesystem::path& file, bool legacy = false) {
+// Signs `file` into `file`.minisig with `trusted_comment` (a release names its
+// version: "lumvaro 1.3.7"); `legacy` asks for the "Ed" form over the whole
+// file instead of the prehashed "ED" form. Answers the signature file's text,
+// or an empty text when the tool fails.
+inline std::string minisign_sign(const MinisignPair& pair, const std::filesystem::path& file,
+                                 const std::string& trusted_comment, bool legacy = false) {
   const auto sig = std::filesystem::path(file.string() + ".minisig");
   const std::string command = std::string("minisign -S ") + (legacy ? "-l " : "") + "-s '" +
                               pair.secret_file.string() + "' -m '" + file.string() + "' -x '" + sig.string() +
-                              "' -t 'lumvaro test build' >/dev/null 2>&1";
+                              "' -t '" + trusted_comment + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return {};
   return read_file(sig);
 }

@@ -65,35 +65,6 @@ bool ed25519_verify(const std::string& public_key, std::string_view message, std
                           reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
-core::Result<std::string> read_whole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return core::fail("The downloaded update could not be read.");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return core::fail("The downloaded update could not be read.");
-  return bytes;
-}
-
-core::Result<std::string> blake2b512_of(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return core::fail("The downloaded update could not be read.");
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1) {
-    return core::fail("The update's signature could not be checked.");
-  }
-  std::array<char, 1 << 16> buffer;
-  while (in) {
-    in.read(buffer.data(), buffer.size());
-    if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) return core::fail("The downloaded update could not be read.");
-  std::string digest(64, '\0');
-  unsigned int size = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(digest.data()), &size) != 1 || size != 64) {
-    return core::fail("The update's signature could not be checked.");
-  }
-  return digest;
-}
-
 }  // namespace
 
 core::Result<MinisignKey> parse_minisign_key(std::string_view text) {
@@ -107,7 +78,29 @@ core::Result<MinisignKey> parse_minisign_key(std::string_view text) {
   return MinisignKey{raw->substr(2, 8), raw->substr(10, 32)};
 }
 
-core::Status verify_minisign(const std::filesystem::path& file, std::string_view signature, const MinisignKey& key) {
+std::string release_comment(std::string_view version) { return "lumvaro " + std::string(version); }
+
+UpdateHash::UpdateHash() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+  ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_blake2b512(), nullptr) == 1;
+}
+
+void UpdateHash::add(const char* data, std::size_t size) {
+  if (ok_ && size > 0) ok_ = EVP_DigestUpdate(ctx_.get(), data, size) == 1;
+}
+
+core::Result<std::string> UpdateHash::finish() {
+  std::string digest(64, '\0');
+  unsigned int size = 0;
+  if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), reinterpret_cast<unsigned char*>(digest.data()), &size) != 1 ||
+      size != 64) {
+    return core::fail("The update's signature could not be checked.");
+  }
+  ok_ = false;
+  return digest;
+}
+
+core::Status verify_minisign_digest(std::string_view digest, std::string_view signature, const MinisignKey& key,
+                                    std::string_view trusted_comment) {
   const auto whole = file_text(signature);
   if (!whole) return core::fail(std::string(kBadSignature));
   const auto lines = lines_of(*whole);
@@ -115,28 +108,33 @@ core::Status verify_minisign(const std::filesystem::path& file, std::string_view
   const auto sig = base64_decode(lines[1]);
   const auto global = base64_decode(lines[3]);
   if (!sig || sig->size() != 74 || !global || global->size() != 64) return core::fail(std::string(kBadSignature));
-  const std::string algorithm = sig->substr(0, 2);
-  const std::string key_id = sig->substr(2, 8);
+  // Only the prehashed form: the legacy one would need the whole file in memory.
+  if (sig->substr(0, 2) != "ED" || sig->substr(2, 8) != key.key_id) return core::fail(std::string(kBadSignature));
   const std::string file_signature = sig->substr(10, 64);
-  if (key_id != key.key_id) return core::fail(std::string(kBadSignature));
+  if (!ed25519_verify(key.public_key, digest, file_signature)) return core::fail(std::string(kBadSignature));
 
-  std::string message;
-  if (algorithm == "ED") {
-    message = TRY(blake2b512_of(file));
-  } else if (algorithm == "Ed") {
-    message = TRY(read_whole(file));
-  } else {
-    return core::fail(std::string(kBadSignature));
-  }
-  if (!ed25519_verify(key.public_key, message, file_signature)) return core::fail(std::string(kBadSignature));
-
-  // The trusted comment (which names the file and its time) is bound to the
-  // file's signature by a second signature over both.
+  // The trusted comment is bound to the file's signature by a second
+  // signature over both, and it names the version the file is.
   const std::string_view trusted = lines[2].substr(kTrustedPrefix.size());
   if (!ed25519_verify(key.public_key, file_signature + std::string(trusted), *global)) {
     return core::fail(std::string(kBadSignature));
   }
+  if (trusted != trusted_comment) return core::fail(std::string(kOtherVersion));
   return {};
+}
+
+core::Status verify_minisign(const std::filesystem::path& file, std::string_view signature, const MinisignKey& key,
+                             std::string_view trusted_comment) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return core::fail("The downloaded update could not be read.");
+  UpdateHash hash;
+  std::array<char, 1 << 16> buffer;
+  while (in) {
+    in.read(buffer.data(), buffer.size());
+    hash.add(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return core::fail("The downloaded update could not be read.");
+  return verify_minisign_digest(TRY(hash.finish()), signature, key, trusted_comment);
 }
 
 }  // namespace shell

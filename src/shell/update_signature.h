@@ -7,7 +7,10 @@
 // a whole ".minisig" file. Both forms come from the update endpoint's
 // description and the build's configuration as they are.
 
+#include <openssl/types.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +19,8 @@
 namespace shell {
 
 inline constexpr std::string_view kBadSignature = "The update's signature does not match: it was not installed.";
+inline constexpr std::string_view kOtherVersion =
+    "The update's signature is for another version: it was not installed.";
 
 struct MinisignKey {
   std::string key_id;      // 8 bytes
@@ -25,10 +30,37 @@ struct MinisignKey {
 // Reads a key from the Base64 text of its file, or from the file's text itself.
 core::Result<MinisignKey> parse_minisign_key(std::string_view text);
 
-// Verifies `file` against `signature` (Base64 of a ".minisig" file, or the
-// file's text itself): the key id must be the key's, the signature must hold
-// over the file ("Ed") or over its BLAKE2b-512 hash ("ED"), and the global
-// signature must hold over the trusted comment.
-core::Status verify_minisign(const std::filesystem::path& file, std::string_view signature, const MinisignKey& key);
+// The trusted comment a release is signed with (`minisign -S -t "lumvaro 1.3.7"`).
+// The offered version comes from the unsigned description; only this signed
+// comment ties a file to a version, so an older build that was validly signed
+// cannot be passed off as a newer one.
+std::string release_comment(std::string_view version);
+
+// The BLAKE2b-512 hash of an update, fed piece by piece as it arrives, so that
+// no file is ever held whole in memory.
+class UpdateHash {
+ public:
+  UpdateHash();
+  void add(const char* data, std::size_t size);
+  // The digest; fails when the hash could not be computed.
+  core::Result<std::string> finish();
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx_;
+  bool ok_ = false;
+};
+
+// Verifies the BLAKE2b-512 `digest` of a file against `signature` (Base64 of a
+// ".minisig" file, or the file's text itself): the key id must be the key's,
+// the signature must be the prehashed form ("ED", the form our releases use;
+// the legacy form over the whole file is refused), it must hold over the
+// digest, the global signature must hold over the trusted comment, and the
+// trusted comment must be `trusted_comment` exactly.
+core::Status verify_minisign_digest(std::string_view digest, std::string_view signature, const MinisignKey& key,
+                                    std::string_view trusted_comment);
+
+// The same for a file on disk, read in pieces.
+core::Status verify_minisign(const std::filesystem::path& file, std::string_view signature, const MinisignKey& key,
+                             std::string_view trusted_comment);
 
 }  // namespace shell

@@ -92,12 +92,21 @@ struct AnswerSink {
   }
 };
 
-// Writes a download to its file and tells the page how far it has come.
+std::string too_large(std::uint64_t limit) {
+  return fmt::format("The update is larger than {} MiB: it was not downloaded.", limit >> 20);
+}
+
+// Writes a download to its file, hashes it for its signature on the way, and
+// tells the page how far it has come.
 struct FileSink {
   CURL* curl;
   int fd;
   const std::function<void(const DownloadEvent&)>* on_event;
+  std::uint64_t limit;
+  UpdateHash hash;
+  std::uint64_t received = 0;
   bool started = false;
+  bool too_large = false;
   int write_error = 0;
 
   void start() {
@@ -113,6 +122,12 @@ struct FileSink {
   static size_t write(char* data, size_t, size_t n, void* user) {
     auto* s = static_cast<FileSink*>(user);
     s->start();
+    if (n > s->limit - s->received) {
+      s->too_large = true;
+      return 0;
+    }
+    s->received += n;
+    s->hash.add(data, n);
     for (size_t written = 0; written < n;) {
       const auto w = ::write(s->fd, data + written, n - written);
       if (w < 0) {
@@ -311,19 +326,23 @@ core::Result<std::filesystem::path> Updater::download(const UpdateOffer& offer,
   curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  // A length announced past the limit is refused before the first byte.
+  curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(config_.max_download_bytes));
 
-  FileSink sink{curl.get(), fd, &on_event};
+  FileSink sink{curl.get(), fd, &on_event, config_.max_download_bytes};
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &FileSink::write);
   const CURLcode code = curl_easy_perform(curl.get());
   if (sink.write_error) return core::fail(file_error("saved", sink.write_error));
+  if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) return core::fail(too_large(config_.max_download_bytes));
   if (code != CURLE_OK) return core::fail(network_failure(code));
   sink.start();
   if (::fsync(fd) != 0) return core::fail(file_error("saved", errno));
 
-  // Checked now so that a bad download is thrown away at once, and again
-  // before the install.
-  TRY(verify_minisign(path, offer.signature, key));
+  // Checked now, over the hash taken while it streamed, so that a bad download
+  // is thrown away at once; and again from the file before the install.
+  const auto digest = TRY(sink.hash.finish());
+  TRY(verify_minisign_digest(digest, offer.signature, key, release_comment(offer.version)));
   temp.keep = true;
   std::lock_guard lock(mutex_);
   if (!downloaded_file_.empty() && downloaded_file_ != path) {
@@ -344,7 +363,7 @@ core::Status Updater::install(const UpdateOffer& offer, const std::filesystem::p
       !downloaded.filename().string().starts_with(kTempPrefix)) {
     return core::fail("The update was not downloaded by this program: it was not installed.");
   }
-  TRY(verify_minisign(downloaded, offer.signature, key));
+  TRY(verify_minisign(downloaded, offer.signature, key, release_comment(offer.version)));
 
   struct stat program_stat {};
   if (::stat(config_.program.c_str(), &program_stat) != 0) return core::fail(file_error("installed", errno));

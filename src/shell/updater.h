@@ -30,6 +30,9 @@ inline constexpr std::string_view kNoUpdates = "Updates are not available in thi
 inline constexpr std::string_view kSystemManaged =
     "This copy of Lumvaro was installed by the system: updates come through the system's package manager.";
 inline constexpr std::string_view kAlreadyDownloading = "An update is already downloading.";
+// No release of ours comes near this; anything larger is not one, and a
+// server that sends more is cut off while it streams.
+inline constexpr std::uint64_t kMaxUpdateBytes = std::uint64_t{512} << 20;
 
 struct UpdaterConfig {
   // Address with the placeholders {target}, {arch} and {current_version}.
@@ -43,6 +46,8 @@ struct UpdaterConfig {
   std::filesystem::path program;
   // Plain http:// to the loopback address; only tests set it.
   bool allow_loopback_http = false;
+  // The largest file a download may bring; tests lower it.
+  std::uint64_t max_download_bytes = kMaxUpdateBytes;
 };
 
 // This build's configuration for the running program.
@@ -94,6 +99,10 @@ class Updater {
   // second download; only one download runs at a time.
   core::Result<std::filesystem::path> download(const UpdateOffer& offer,
                                                const std::function<void(const DownloadEvent&)>& on_event);
+
+  // The file's signature is checked while it streams in: it must be our
+  // prehashed form and its signed trusted comment must name the offered
+  // version. A file past `max_download_bytes` is cut off and refused.
 
   // Verifies the downloaded file again and puts it in the program's place.
   // The caller then restarts the program.

@@ -47,9 +47,10 @@ class LoopbackServer {
   }
 
   std::string base() const { return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()); }
-  void answer(const std::string& path, unsigned status, std::string body) {
+  // `chunked` sends the body without announcing its length.
+  void answer(const std::string& path, unsigned status, std::string body, bool chunked = false) {
     std::lock_guard lock(mutex_);
-    routes_[path] = {status, std::move(body)};
+    routes_[path] = {status, std::move(body), chunked};
   }
   // Answers to `path` wait until release().
   void hold(const std::string& path) {
@@ -83,7 +84,7 @@ class LoopbackServer {
       if (ec) continue;
       Seen seen{std::string(request.target()), {}};
       for (const auto& field : request) seen.headers[std::string(field.name_string())] = std::string(field.value());
-      std::pair<unsigned, std::string> route{404, ""};
+      Route route{404, "", false};
       {
         std::unique_lock lock(mutex_);
         seen_.push_back(seen);
@@ -91,9 +92,10 @@ class LoopbackServer {
         changed_.wait(lock, [&] { return held_ != seen.target; });
         if (auto it = routes_.find(seen.target); it != routes_.end()) route = it->second;
       }
-      http::response<http::string_body> response{static_cast<http::status>(route.first), 11};
-      response.body() = route.second;
-      response.prepare_payload();
+      http::response<http::string_body> response{static_cast<http::status>(route.status), 11};
+      response.body() = route.body;
+      if (route.chunked) response.chunked(true);
+      else response.prepare_payload();
       http::write(socket, response, ec);
     }
   }
@@ -104,7 +106,12 @@ class LoopbackServer {
   std::atomic<bool> stopping_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::map<std::string, std::pair<unsigned, std::string>> routes_;
+  struct Route {
+    unsigned status;
+    std::string body;
+    bool chunked;
+  };
+  std::map<std::string, Route> routes_;
   std::string held_;
   std::vector<Seen> seen_;
 };
@@ -144,7 +151,7 @@ class UpdaterFlow : public ::testing::Test {
         << "the minisign tool is missing: run scripts/install-deps";
     const auto release = dir / "vendor" / "lumvaro-1.3.7";
     std::ofstream(release, std::ios::binary) << kNewProgram;
-    signature = testing_support::base64(testing_support::minisign_sign(vendor, release));
+    signature = testing_support::base64(testing_support::minisign_sign(vendor, release, "lumvaro 1.3.7"));
     ASSERT_FALSE(signature.empty());
     server.answer("/files/lumvaro-1.3.7", 200, kNewProgram);
     offer_version("1.3.7", "/files/lumvaro-1.3.7");
@@ -223,6 +230,48 @@ TEST_F(UpdaterFlow, AFileThatDoesNotMatchItsSignatureIsThrownAwayAndNeverInstall
   EXPECT_EQ(file.error(), kBadSignature);
   EXPECT_TRUE(temporary_files(dir / "app").empty());
   EXPECT_EQ(run(program), "lumvaro 1.3.6\n");
+}
+
+// The version comes from the unsigned description: a validly signed older
+// build offered as a newer version is refused by its signed comment.
+TEST_F(UpdaterFlow, AnOlderBuildOfferedAsNewerIsRefused) {
+  const auto old_release = dir / "vendor" / "lumvaro-1.3.5";
+  std::ofstream(old_release, std::ios::binary) << kOldProgram;
+  signature = testing_support::base64(testing_support::minisign_sign(vendor, old_release, "lumvaro 1.3.5"));
+  ASSERT_FALSE(signature.empty());
+  server.answer("/files/lumvaro-1.3.5", 200, kOldProgram);
+  offer_version("1.3.7", "/files/lumvaro-1.3.5");
+  Updater updater(config());
+  auto offer = updater.check({}, std::chrono::milliseconds(5000));
+  ASSERT_TRUE(offer && offer->has_value());
+  auto file = updater.download(**offer, {});
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), kOtherVersion);
+  EXPECT_TRUE(temporary_files(dir / "app").empty());
+}
+
+// Past the limit a download is cut off, whether the server announced its
+// length or streams without one.
+TEST_F(UpdaterFlow, ADownloadPastTheLimitIsCutOff) {
+  for (bool chunked : {false, true}) {
+    server.answer("/files/lumvaro-1.3.7", 200, std::string((1 << 20) + 1, 'x'), chunked);
+    auto c = config();
+    c.max_download_bytes = 1 << 20;
+    Updater updater(c);
+    auto offer = updater.check({}, std::chrono::milliseconds(5000));
+    ASSERT_TRUE(offer && offer->has_value());
+    auto file = updater.download(**offer, {});
+    ASSERT_FALSE(file) << "chunked=" << chunked;
+    EXPECT_EQ(file.error(), "The update is larger than 1 MiB: it was not downloaded.") << "chunked=" << chunked;
+    EXPECT_TRUE(temporary_files(dir / "app").empty());
+  }
+  // Within the limit the same file comes through.
+  server.answer("/files/lumvaro-1.3.7", 200, kNewProgram, true);
+  Updater updater(config());
+  auto offer = updater.check({}, std::chrono::milliseconds(5000));
+  ASSERT_TRUE(offer && offer->has_value());
+  auto file = updater.download(**offer, {});
+  EXPECT_TRUE(file) << file.error();
 }
 
 TEST_F(UpdaterFlow, InstallVerifiesTheFileAgain) {
