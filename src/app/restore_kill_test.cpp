@@ -1,6 +1,6 @@
 // The restore of a large backup cut off by kill -9 at different moments: the
 // next open finds either the old data or the backup's, each whole, never a
-// mix and never a damaged file.
+// mix and never a damaged file; the next start leaves no copy of it behind.
 
 #include <gtest/gtest.h>
 
@@ -111,6 +111,22 @@ TEST(RestoreKill, KilledRestoreLeavesOldOrNewDataWhole) {
   // Cut-offs early and late both happened, or the test says nothing.
   EXPECT_GT(saw_old, 0);
   EXPECT_GT(saw_new, 0);
+
+  // The restores cut off early left their copies of the data; the next start
+  // removes them.
+  const auto scratch_left = [&] {
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator(data)) {
+      if (entry.path().filename().string().starts_with("restore-")) ++left;
+    }
+    return left;
+  };
+  EXPECT_GT(scratch_left(), 0);
+  HeadlessProcess program;
+  auto started = program.start(HeadlessProcess::binary_from_env(), data, {{"HOME", home.path().string()}});
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(scratch_left(), 0);
+  program.terminate();
 }
 
 }  // namespace
