@@ -1,6 +1,6 @@
 // The restore of a large backup cut off by kill -9 at different moments: the
 // next open finds either the old data or the backup's, each whole, never a
-// mix and never a damaged file.
+// mix and never a damaged file; the next start leaves no copy of it behind.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/db.h"
 #include "core/settings.h"
@@ -57,6 +58,16 @@ TEST(RestoreKill, KilledRestoreLeavesOldOrNewDataWhole) {
 
   int saw_old = 0;
   int saw_new = 0;
+  // The copies of the data a cut-off restore left in the data folder.
+  const auto scratch_left = [&] {
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(data)) {
+      if (entry.path().filename().string().starts_with("restore-")) left.push_back(entry.path());
+    }
+    return left;
+  };
+  std::vector<fs::path> left_by_kill;
+  std::size_t scratch_seen = 0;
   double full_ms = 0;
   // The first run is not cut off: it measures how long a whole restore
   // takes here, and the kill right after its answer must find the new data.
@@ -69,6 +80,7 @@ TEST(RestoreKill, KilledRestoreLeavesOldOrNewDataWhole) {
       HeadlessProcess program;
       auto started = program.start(HeadlessProcess::binary_from_env(), data, {{"HOME", home.path().string()}});
       ASSERT_TRUE(started) << started.error();
+      for (const fs::path& file : left_by_kill) EXPECT_FALSE(fs::exists(file)) << "the start removes " << file;
       const auto begun = std::chrono::steady_clock::now();
       if (fraction < 0) {
         auto answer = program.call("restore_backup", nlohmann::json{{"path", backup.string()}}.dump());
@@ -89,6 +101,8 @@ TEST(RestoreKill, KilledRestoreLeavesOldOrNewDataWhole) {
         restore.join();
       }
     }
+    left_by_kill = scratch_left();
+    scratch_seen += left_by_kill.size();
     // Opened as the next start opens it: the journal is rolled back or in.
     auto conn = db::Connection::open(data / "lumvaro.db");
     ASSERT_TRUE(conn) << conn.error();
@@ -111,6 +125,7 @@ TEST(RestoreKill, KilledRestoreLeavesOldOrNewDataWhole) {
   // Cut-offs early and late both happened, or the test says nothing.
   EXPECT_GT(saw_old, 0);
   EXPECT_GT(saw_new, 0);
+  EXPECT_GT(scratch_seen, 0u) << "the cut-off restores left copies for the next start to remove";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "safety/backup.h"
 #include "safety/crash_hook.h"
 #include "safety/telemetry.h"
+#include "safety/temp_file.h"
 
 namespace app {
 
@@ -151,6 +152,8 @@ core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options)
 
   // From here on a fatal error on any thread leaves a report for the next start.
   safety::install_crash_hook(dir / "crash-reports");
+  // A restore or cloud backup killed half-way left its copy of the data here.
+  safety::remove_abandoned_scratch(dir);
 
   auto conn = TRY(open_database(dir / "lumvaro.db"));
 

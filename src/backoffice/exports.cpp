@@ -1,8 +1,5 @@
 #include "backoffice/exports.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -32,35 +29,6 @@ bool keeps(UChar32 c) {
   const auto type = u_charType(c);
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER ||
          type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK;
-}
-
-// Writes a complete temporary file, flushes it to the disk and renames it over
-// `target`; on any failure the temporary file is removed and `target` is left
-// as it was.
-core::Status write_replacing(const fs::path& folder, const fs::path& target, std::string_view content) {
-  std::string temp = (folder / kTempPattern).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return core::fail(core::os_error_text(errno));
-  auto written = [&]() -> core::Status {
-    // mkostemp makes the file private; an export is for the user to open and share.
-    if (::fchmod(fd, 0644) != 0) return core::fail(core::os_error_text(errno));
-    TRY(core::write_all(fd, kUtf8Mark));
-    TRY(core::write_all(fd, content));
-    if (::fsync(fd) != 0) return core::fail(core::os_error_text(errno));
-    return {};
-  }();
-  if (::close(fd) != 0 && written) written = core::fail(core::os_error_text(errno));
-  if (written && ::rename(temp.c_str(), target.c_str()) != 0) written = core::fail(core::os_error_text(errno));
-  if (!written) {
-    ::unlink(temp.c_str());
-    return written;
-  }
-  // The rename itself reaches the disk with the folder's entry.
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
 }
 
 }  // namespace
@@ -98,7 +66,9 @@ core::Result<fs::path> save_export(const core::Result<fs::path>& documents, std:
     return core::fail(core::os_error_text(EISDIR));
   }
   const fs::path path = folder / name;
-  TRY(write_replacing(folder, path, content));
+  // Written whole beside the old file and renamed over it: a full disk or a
+  // killed program never leaves yesterday's export half-written.
+  TRY(core::replace_file(path, kTempPattern, {kUtf8Mark, content}));
   return path;
 }
 

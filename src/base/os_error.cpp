@@ -1,6 +1,7 @@
 #include "base/os_error.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,34 @@ Status read_in_pieces(const std::filesystem::path& path, std::size_t chunk,
   }
   ::close(fd);
   return status;
+}
+
+Status replace_file(const std::filesystem::path& target, std::string_view temp_pattern,
+                    std::initializer_list<std::string_view> parts) {
+  const std::filesystem::path folder = target.parent_path();
+  std::string temp = (folder / temp_pattern).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return fail(os_error_text(errno));
+  auto written = [&]() -> Status {
+    // mkostemp makes the file private; these files are for the user to open and share.
+    if (::fchmod(fd, 0644) != 0) return fail(os_error_text(errno));
+    for (std::string_view part : parts) TRY(write_all(fd, part));
+    if (::fsync(fd) != 0) return fail(os_error_text(errno));
+    return {};
+  }();
+  if (::close(fd) != 0 && written) written = fail(os_error_text(errno));
+  // rename replaces the name itself: a link planted there goes, its target is untouched.
+  if (written && ::rename(temp.c_str(), target.c_str()) != 0) written = fail(os_error_text(errno));
+  if (!written) {
+    ::unlink(temp.c_str());
+    return written;
+  }
+  // The rename itself reaches the disk with the folder's entry.
+  if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
 }
 
 }  // namespace core

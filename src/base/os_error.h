@@ -1,11 +1,12 @@
 #pragma once
 // The operating system's text for an error code, the way the cashier is shown
-// it: "Connection refused (os error 111)".
+// it: "Connection refused (os error 111)", and the file writes that answer it.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,5 +26,14 @@ Status write_all(int fd, std::string_view bytes);
 // the first failure of the read or of `take`.
 Status read_in_pieces(const std::filesystem::path& path, std::size_t chunk,
                       const std::function<Status(std::span<const std::uint8_t>)>& take);
+
+// Writes `parts` one after the other to a new file in the folder of `target`,
+// named by `temp_pattern` (ending in "XXXXXX"), flushes it to the disk and
+// renames it over `target`. Whatever stood at that name, a symbolic link
+// included, is replaced and never written through; on any failure the
+// temporary file is removed and `target` is left as it was. The file is for
+// the user to open and share: readable by everyone.
+Status replace_file(const std::filesystem::path& target, std::string_view temp_pattern,
+                    std::initializer_list<std::string_view> parts);
 
 }  // namespace core

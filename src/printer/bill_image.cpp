@@ -1,10 +1,6 @@
 #include "printer/bill_image.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "base/os_error.h"
 
@@ -13,22 +9,12 @@ namespace printer {
 namespace {
 
 constexpr std::string_view kDefaultName = "Bill.png";
+// Starts with a dot, so a folder listing hides one left by a power cut.
+constexpr std::string_view kTempPattern = ".lumvaro-bill-XXXXXX";
 
 bool is_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
          c == '.';
-}
-
-core::Status write_file(const std::filesystem::path& path, const shell::Bytes& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return core::fail(core::os_error_text(errno));
-  if (auto written = core::write_all(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-      !written) {
-    ::close(fd);
-    return written;
-  }
-  if (::close(fd) != 0) return core::fail(core::os_error_text(errno));
-  return {};
 }
 
 }  // namespace
@@ -56,7 +42,8 @@ core::Result<std::filesystem::path> save_bill_image(const shell::Payload& body, 
   std::filesystem::create_directories(folder, error);
   if (error) return core::fail(core::os_error_text(error.value()));
   const auto path = folder / name;
-  TRY(write_file(path, *bytes));
+  TRY(core::replace_file(path, kTempPattern,
+                         {std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())}));
   return path;
 }
 

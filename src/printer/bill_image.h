@@ -21,6 +21,8 @@ std::string bill_file_name(const std::optional<std::string>& header);
 
 // `save_bill_image`: writes the raw body into the folder under `documents`
 // (an error text when the folder could not be named) and answers the path.
+// The file is written whole beside the name and renamed over it, so whatever
+// stood there, a link included, is replaced and never written through.
 core::Result<std::filesystem::path> save_bill_image(const shell::Payload& body, const shell::Headers& headers,
                                                     const core::Result<std::filesystem::path>& documents);
 

@@ -62,6 +62,23 @@ TEST_F(SaveBillImage, WritesTheBodyAndReplacesAnEarlierFileOfTheSameName) {
   EXPECT_EQ(std::filesystem::file_size(*empty), 0u);
 }
 
+// A link planted at the bill's name is replaced; the file it points to is untouched.
+TEST_F(SaveBillImage, ReplacesALinkAtItsNameInsteadOfWritingThroughIt) {
+  const auto folder = documents / "Lumvaro Bills";
+  std::filesystem::create_directories(folder);
+  std::ofstream(home / "owner-notes.txt") << "kept";
+  std::filesystem::create_symlink(home / "owner-notes.txt", folder / "Bill.png");
+
+  auto saved = save_bill_image(shell::Bytes{'P', 'N', 'G'}, {}, documents);
+
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_FALSE(std::filesystem::is_symlink(*saved));
+  EXPECT_EQ(read_file(*saved), "PNG");
+  EXPECT_EQ(read_file(home / "owner-notes.txt"), "kept");
+  const auto entries = std::distance(std::filesystem::directory_iterator(folder), {});
+  EXPECT_EQ(entries, 1) << "no temporary file is left";
+}
+
 TEST_F(SaveBillImage, Failures) {
   auto json_body = save_bill_image(nlohmann::json::array({1, 2}), {}, documents);
   ASSERT_FALSE(json_body);

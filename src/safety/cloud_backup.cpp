@@ -1,12 +1,14 @@
 #include "safety/cloud_backup.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -44,7 +46,7 @@ core::Result<Bytes> cloud_backup_file(core::AppState& state) {
   {
     auto locked = state.lock();
     // A name of its own for every run: two backups at once each get a whole file.
-    copy.emplace(TRY(TempFile::create(TRY(data_dir_of(locked.db())), "cloud-backup")));
+    copy.emplace(TRY(TempFile::create(TRY(data_dir_of(locked.db())), kCloudBackupScratch)));
     TRY(db::execute(locked.db(), kVacuumIntoSql, copy->path().native()));
     account_key.text = core::get_setting(locked.db(), "account_key");
   }
@@ -55,7 +57,23 @@ core::Result<Bytes> cloud_backup_file(core::AppState& state) {
   return sealer.finish();
 }
 
+std::uint64_t unpack_limit(std::uint64_t file_size) {
+  const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / kUnpackRatio;
+  return std::max(kLeastUnpackLimit, std::min(file_size, most) * kUnpackRatio);
+}
+
+std::optional<std::uint64_t> disk_free_bytes(const fs::path& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) return std::nullopt;
+  return std::uint64_t{disk.f_bavail} * disk.f_frsize;
+}
+
 core::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file) {
+  return cloud_restore(state, file, UnpackRoom{unpack_limit(file.size()), disk_free_bytes});
+}
+
+core::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file,
+                                        const UnpackRoom& room) {
   AccountKey account_key;
   fs::path data_dir;
   {
@@ -68,9 +86,17 @@ core::Result<std::string> cloud_restore(core::AppState& state, std::span<const s
   if (file.size() < kCloudHeaderSize || !std::equal(kCloudMagic.begin(), kCloudMagic.end(), file.begin())) {
     return core::fail(kNotCloudBackup);
   }
-  auto unpacked = TRY(TempFile::create(data_dir, "cloud-restore"));
-  TRY(open_cloud_file(file, account_key.text,
-                      [&](std::span<const std::uint8_t> piece) { return unpacked.write(piece); }));
+  auto unpacked = TRY(TempFile::create(data_dir, kCloudRestoreScratch));
+  std::uint64_t unpacked_size = 0;
+  TRY(open_cloud_file(file, account_key.text, [&](std::span<const std::uint8_t> piece) -> core::Status {
+    unpacked_size += piece.size();
+    if (unpacked_size > room.most_bytes) return core::fail(kCloudTooLarge);
+    if (room.free_bytes) {
+      const auto free = room.free_bytes(data_dir);
+      if (free && (*free < piece.size() || *free - piece.size() < kFreeSpaceKept)) return core::fail(kCloudNoRoom);
+    }
+    return unpacked.write(piece);
+  }));
   TRY(unpacked.finish());
   return restore_from_backup_file(state, unpacked.path());
 }

@@ -3,6 +3,10 @@
 // database for the page to upload, the record of an upload, and the restore
 // of a file the page has downloaded.
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -13,13 +17,43 @@
 namespace safety {
 
 inline constexpr const char* kNoBackupReceived = "No backup received.";
+inline constexpr const char* kCloudTooLarge =
+    "This backup unpacks to far more data than a Lumvaro backup holds, so it was not restored.";
+inline constexpr const char* kCloudNoRoom =
+    "There is not enough free space on this computer's disk to restore this backup. Free some space and try again.";
+
+// How far a downloaded backup may unpack before it is refused. A database
+// compresses a few times over, never a hundredfold: an envelope that keeps
+// unpacking past that is not one of our backups, and it must not fill the
+// disk the live database needs.
+inline constexpr std::uint64_t kUnpackRatio = 100;
+inline constexpr std::uint64_t kLeastUnpackLimit = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kFreeSpaceKept = std::uint64_t{1} << 30;
+
+struct UnpackRoom {
+  std::uint64_t most_bytes = 0;
+  // The bytes free on the disk of a folder; nothing when it cannot be read.
+  std::function<std::optional<std::uint64_t>(const std::filesystem::path& folder)> free_bytes;
+};
+
+// kUnpackRatio times the file's size, at least kLeastUnpackLimit: a real
+// database that compresses well still restores.
+std::uint64_t unpack_limit(std::uint64_t file_size);
+// The disk's free bytes for an ordinary user.
+std::optional<std::uint64_t> disk_free_bytes(const std::filesystem::path& folder);
 
 // A whole-database copy sealed under `account_key`. The lock is held only for
 // the copy and the setting; compression and encryption run without it.
 core::Result<Bytes> cloud_backup_file(core::AppState& state);
 
 // Opens `file` and restores the database in it; answers the restaurant name.
+// Unpacking stops, and the file is refused, once the output passes
+// unpack_limit of the file's size (kCloudTooLarge) or would leave less than
+// kFreeSpaceKept free on the disk of the data folder (kCloudNoRoom).
 core::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file);
+// The same within `room`.
+core::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file,
+                                        const UnpackRoom& room);
 
 // Stores the local time as `cloud_backup_last` and answers it.
 core::Result<std::string> cloud_backup_done(db::Connection& conn);

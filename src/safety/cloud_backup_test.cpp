@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <optional>
 #include <regex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,59 @@ TEST_F(CloudBackupTest, RefusedRestoresChangeNothingAndLeaveNoFile) {
   EXPECT_EQ(rows("SELECT name FROM items ORDER BY id"), "Poha");
   EXPECT_TRUE(scratch_files().empty());
   EXPECT_TRUE(fs::is_empty(dir_ / "backups")) << "no safety backup for a refused file";
+}
+
+TEST(UnpackLimit, AHundredTimesTheFileAndNeverLessThan256MiB) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const std::pair<std::uint64_t, std::uint64_t> cases[] = {
+      {0, 256 * kMiB}, {2 * kMiB, 256 * kMiB}, {10 * kMiB, 1000 * kMiB}, {512 * kMiB, 51200 * kMiB}};
+  for (const auto& [size, want] : cases) EXPECT_EQ(unpack_limit(size), want) << size;
+}
+
+// An envelope sealed with the right key whose content unpacks without end is
+// cut off at the limit, or before the disk's last gigabyte, whichever comes
+// first; the disk here is a reader that counts what was written.
+TEST_F(CloudBackupTest, UnpackingStopsAtItsLimitOrBeforeTheDisksLastGigabyte) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const CloudKey key = *backup_cipher("owner secret 42");
+  auto sealer = *CloudSealer::start(key, *fresh_nonce());
+  const std::vector<std::uint8_t> zeros(kMiB, 0);
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(sealer.add(zeros));
+  const shell::Bytes envelope = *sealer.finish();
+  ASSERT_LT(envelope.size(), 64 * 1024u);
+  exec("UPDATE items SET name = 'Poha'");
+
+  struct Case {
+    const char* name;
+    std::uint64_t most_bytes;
+    std::uint64_t free_at_start;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"past the limit", 2 * kMiB, std::uint64_t{1} << 40, kCloudTooLarge},
+      {"into the disk's last gigabyte", 64 * kMiB, kFreeSpaceKept + 2 * kMiB, kCloudNoRoom},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint64_t largest = 0;
+    const UnpackRoom room{c.most_bytes, [&](const fs::path& folder) -> std::optional<std::uint64_t> {
+                            std::uint64_t written = 0;
+                            for (const auto& entry : fs::directory_iterator(folder)) {
+                              if (entry.path().filename().string().starts_with("cloud-restore-")) {
+                                written += fs::file_size(entry.path());
+                              }
+                            }
+                            largest = std::max(largest, written);
+                            return c.free_at_start - std::min(written, c.free_at_start);
+                          }};
+    const auto restored = cloud_restore(*state_, envelope, room);
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(restored.error(), c.want);
+    EXPECT_LE(largest, 2 * kMiB);
+    EXPECT_EQ(rows("SELECT name FROM items ORDER BY id"), "Poha");
+    EXPECT_TRUE(scratch_files().empty());
+    EXPECT_TRUE(fs::is_empty(dir_ / "backups"));
+  }
 }
 
 TEST_F(CloudBackupTest, NoAccountKeyMakesNoFileAndKeepsTheLastUpload) {

@@ -33,7 +33,31 @@ constexpr const char* kQuickCheckSql = "PRAGMA quick_check(1)";
 constexpr const char* kUserVersionSql = "PRAGMA user_version";
 constexpr const char* kPageSizeSql = "PRAGMA page_size";
 constexpr const char* kSchemaObjectsSql = "SELECT type, name FROM sqlite_master ORDER BY type, name";
-constexpr const char* kPrepareCopySql = "PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON;";
+// The copies are scratch, discarded by a run cut off: written without waiting for the disk.
+constexpr const char* kPrepareCopySql =
+    "PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF;";
+constexpr const char* kVacuumIntoSql = "VACUUM INTO ?1";
+// In the order they were made: what a later statement names exists by then.
+constexpr const char* kOurTablesSql =
+    "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+    "ORDER BY rowid";
+constexpr const char* kOurIndexesSql =
+    "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid";
+constexpr const char* kOurViewsAndTriggersSql =
+    "SELECT name, sql FROM sqlite_master WHERE type IN ('view', 'trigger') ORDER BY rowid";
+constexpr const char* kColumnsSql = "SELECT name FROM pragma_table_info(?1) ORDER BY cid";
+constexpr const char* kBackupHasIndexSql =
+    "SELECT COUNT(*) > 0 FROM backup.sqlite_master WHERE type = 'index' AND name = ?1";
+constexpr const char* kStartRebuildSql =
+    "PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = OFF; PRAGMA synchronous = OFF;";
+constexpr const char* kAttachSql = "ATTACH DATABASE ?1 AS backup";
+constexpr const char* kCopySequenceSql =
+    "DELETE FROM main.sqlite_sequence;"
+    "INSERT INTO main.sqlite_sequence (name, seq) SELECT s.name, s.seq FROM backup.sqlite_sequence AS s "
+    "WHERE s.name IN (SELECT name FROM main.sqlite_master WHERE type = 'table');";
+constexpr const char* kBackupVersionSql = "PRAGMA backup.user_version";
+constexpr std::string_view kDatabaseMagic{"SQLite format 3\0", 16};
+constexpr std::string_view kWalTail = "-wal";
 
 constexpr int kPagesPerStep = 100;
 constexpr int kBusyTries = 3;
@@ -45,8 +69,18 @@ struct SchemaObject {
   auto operator<=>(const SchemaObject&) const = default;
 };
 
+// An object of our own schema as its set-up writes it.
+struct OurObject {
+  std::string name;
+  std::string sql;
+  std::vector<std::string> columns;  // of a table, in their order
+};
+
 struct OurSchema {
   std::set<SchemaObject> objects;
+  std::vector<OurObject> tables;
+  std::vector<OurObject> indexes;
+  std::vector<OurObject> views_and_triggers;
   std::int64_t version = 0;
 };
 
@@ -66,9 +100,66 @@ const core::Result<OurSchema>& our_schema() {
     OurSchema ours;
     ours.objects = TRY(schema_objects(conn));
     ours.version = TRY(db::query_int64(conn, kUserVersionSql));
+    const std::pair<std::vector<OurObject>*, const char*> lists[] = {
+        {&ours.tables, kOurTablesSql}, {&ours.indexes, kOurIndexesSql},
+        {&ours.views_and_triggers, kOurViewsAndTriggersSql}};
+    for (const auto& [list, sql] : lists) {
+      auto stmt = TRY(conn.prepare(sql));
+      while (TRY(stmt.step())) list->push_back({TRY(stmt.get_text(0)), TRY(stmt.get_text(1)), {}});
+    }
+    for (OurObject& table : ours.tables) {
+      auto stmt = TRY(conn.prepare(kColumnsSql));
+      TRY(stmt.bind(1, table.name));
+      while (TRY(stmt.step())) table.columns.push_back(TRY(stmt.get_text(0)));
+    }
     return ours;
   }();
   return schema;
+}
+
+std::string sql_name(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// Only a file that starts as a database is copied at all: anything else is
+// named at once, however large it is.
+core::Status check_header(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::array<char, 16> head{};
+  if (!in.read(head.data(), head.size())) return core::fail(kNotABackup);
+  if (std::string_view(head.data(), head.size()) != kDatabaseMagic) return core::fail(kNotABackup);
+  return {};
+}
+
+// A backup whose last commits are still in its WAL journal (a program that
+// has it open, or that ended without closing it) is read through SQLite,
+// which applies the journal and waits for a writer's commit; one without a
+// journal holds every commit in the file itself, and its bytes are copied
+// as they are, leaving nothing beside it.
+core::Status read_backup(const fs::path& file, TempFile& copy) {
+  std::error_code ec;
+  if (!fs::exists(file.native() + std::string(kWalTail), ec)) {
+    if (auto copied = copy.copy_from(file); !copied) {
+      return core::fail(fmt::format("The backup file could not be read: {}", copied.error()));
+    }
+    return copy.finish();
+  }
+  TRY(copy.finish());
+  auto source = db::Connection::open_read_only(file);
+  if (!source) return core::fail(kBackupInUse);
+  if (db::execute(*source, kVacuumIntoSql, copy.path().native())) return {};
+  switch (source->error_code()) {
+    case SQLITE_NOTADB: return core::fail(kNotABackup);
+    case SQLITE_CORRUPT: return core::fail(kBackupDamaged);
+    // Its journal could not be opened or it stayed locked: the other program still has it.
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY: return core::fail(kBackupInUse);
+    default: return core::fail(fmt::format("The backup file could not be read: {}", source->error_message()));
+  }
 }
 
 // A database file whose header asks for a WAL journal is read through one;
@@ -111,15 +202,65 @@ core::Result<std::string> check_copy(const fs::path& copy) {
   return core::get_setting(*conn, "restaurant_name");
 }
 
-// Brings the copy to our schema and to the live database's page size (the
-// online backup cannot change the page size of a database in WAL mode).
-core::Status prepare_copy(const fs::path& copy, std::int64_t live_page_size) {
+// Brings the copy's rows to our schema through our own upgrade steps, as
+// the program does with any older database it opens.
+core::Status upgrade_copy(const fs::path& copy) {
   auto conn = TRY(db::Connection::open(copy));
   TRY(conn.exec(kPrepareCopySql));
-  if (TRY(db::query_int64(conn, kPageSizeSql)) != live_page_size) {
-    TRY(conn.exec(fmt::format("PRAGMA page_size = {}; VACUUM;", live_page_size)));
-  }
   TRY(core::migrate_db(conn));
+  conn.close();
+  return {};
+}
+
+// Builds the database that is restored: our own tables and indexes, written
+// from our own schema set-up, holding the upgraded copy's rows column by
+// column. Nothing of the copy's own definitions comes along: a reference,
+// cascade, index or default rewritten in the file stays behind, and backups
+// of every earlier version fit, since their rows went through our upgrade
+// steps. An index our set-up leaves out for the data it finds (bill numbers
+// that are not unique) stays out here too, as it is in the upgraded copy.
+// The live database's page size is taken at once: the online backup cannot
+// change the page size of a database in WAL mode.
+core::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t live_page_size) {
+  const OurSchema& ours = TRY(our_schema());
+  auto conn = TRY(db::Connection::open(target));
+  TRY(conn.exec(fmt::format("PRAGMA page_size = {};", live_page_size)));
+  TRY(conn.exec(kStartRebuildSql));
+  TRY(db::execute(conn, kAttachSql, copy.native()));
+  auto transaction = TRY(db::Transaction::begin(conn));
+  const auto filled = [&]() -> core::Status {
+    for (const OurObject& table : ours.tables) {
+      TRY(conn.exec(table.sql));
+      std::string names;
+      std::string values;
+      for (const std::string& column : table.columns) {
+        names += (names.empty() ? "" : ", ") + sql_name(column);
+        // Named through the table: a column the copy lacks is an error, never a string.
+        values += (values.empty() ? "" : ", ") + fmt::format("b.{}", sql_name(column));
+      }
+      TRY(conn.exec(fmt::format("INSERT INTO main.{0} ({1}) SELECT {2} FROM backup.{0} AS b", sql_name(table.name),
+                                names, values)));
+    }
+    TRY(conn.exec(kCopySequenceSql));
+    for (const OurObject& index : ours.indexes) {
+      if (TRY(db::query_bool(conn, kBackupHasIndexSql, index.name))) TRY(conn.exec(index.sql));
+    }
+    // Made once the rows are in, so that none of them runs on the copying.
+    for (const OurObject& object : ours.views_and_triggers) TRY(conn.exec(object.sql));
+    const std::int64_t version = TRY(db::query_int64(conn, kBackupVersionSql));
+    return conn.exec(fmt::format("PRAGMA main.user_version = {};", version));
+  }();
+  if (!filled) {
+    // Rows that do not fit our tables: a column missing, a value our
+    // constraints refuse. Anything else (a full disk) is told as it is.
+    const int code = conn.error_code();
+    if (code == SQLITE_CONSTRAINT || code == SQLITE_ERROR || code == SQLITE_MISMATCH) {
+      return core::fail(kBackupTablesDiffer);
+    }
+    return filled;
+  }
+  TRY(transaction.commit());
+  TRY(conn.exec("DETACH DATABASE backup"));
   conn.close();
   return {};
 }
@@ -175,9 +316,13 @@ core::Status copy_into_live(db::Connection& live, const fs::path& copy) {
 
 }  // namespace
 
-core::Result<std::string> restore_from_backup_file(core::AppState& state, const fs::path& file) {
+core::Result<std::string> restore_from_backup_file(core::AppState& state, const fs::path& chosen) {
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return core::fail(kBackupNotFound);
+  if (!fs::is_regular_file(chosen, ec)) return core::fail(kBackupNotFound);
+  // An absolute path is never mistaken by SQLite for a "file:" URI.
+  fs::path file = fs::absolute(chosen, ec);
+  if (ec) file = chosen;
+  TRY(check_header(file));
 
   fs::path data_dir;
   std::int64_t live_page_size = 0;
@@ -190,23 +335,26 @@ core::Result<std::string> restore_from_backup_file(core::AppState& state, const 
   // Everything is checked and prepared on a copy beside the live database:
   // the chosen file is never written, and nothing live is touched until the
   // copy is ready.
-  auto copy = TRY(TempFile::create(data_dir, "restore"));
-  if (auto copied = copy.copy_from(file); !copied) {
-    return core::fail(fmt::format("The backup file could not be read: {}", copied.error()));
+  std::string name;
+  auto rebuilt = TRY(TempFile::create(data_dir, kRestoreScratch));
+  TRY(rebuilt.finish());
+  {
+    auto copy = TRY(TempFile::create(data_dir, kRestoreScratch));
+    TRY(read_backup(file, copy));
+    TRY(leave_wal_mode(copy.path()));
+    name = TRY(check_copy(copy.path()));
+    TRY(upgrade_copy(copy.path()));
+    TRY(rebuild(copy.path(), rebuilt.path(), live_page_size));
   }
-  TRY(copy.finish());
-  TRY(leave_wal_mode(copy.path()));
-  const std::string name = TRY(check_copy(copy.path()));
-  TRY(prepare_copy(copy.path(), live_page_size));
 
   auto locked = state.lock();
-  const std::string safety_copy = TRY(backup_now(locked.db(), file));
+  const std::string safety_copy = TRY(backup_now(locked.db(), chosen));
   const auto restore_failed = [&](const std::string& error) {
     return core::fail(fmt::format("Restore failed ({}). Your previous data is saved at {}", error, safety_copy));
   };
   const CarriedSettings carried = read_carried(locked.db());
-  if (auto written = write_carried(copy.path(), carried); !written) return restore_failed(written.error());
-  if (auto moved = copy_into_live(locked.db(), copy.path()); !moved) return restore_failed(moved.error());
+  if (auto written = write_carried(rebuilt.path(), carried); !written) return restore_failed(written.error());
+  if (auto moved = copy_into_live(locked.db(), rebuilt.path()); !moved) return restore_failed(moved.error());
   return name.empty() ? std::string("Lumvaro") : name;
 }
 

@@ -17,13 +17,19 @@ inline constexpr const char* kNotABackup = "This is not a Lumvaro backup file.";
 inline constexpr const char* kBackupDamaged = "This backup file is damaged and cannot be restored.";
 inline constexpr const char* kBackupTooNew =
     "This backup was made by a newer version of Lumvaro. Update Lumvaro, then restore it.";
+inline constexpr const char* kBackupTablesDiffer =
+    "This backup's tables differ from Lumvaro's, so it was not restored.";
+inline constexpr const char* kBackupInUse =
+    "This backup file is still open in another program. Close that program first, then restore it.";
 
 // Replaces the live data with the content of `file`, after a safety backup
 // of the current data, keeping this PC's own settings (`account_key` when
 // set, `backup_dir`, `backup_keep`) and marking set-up as done. Answers the
 // restaurant name of the restored data ("Lumvaro" when it has none). Takes
-// the database lock itself; `file` is only read. On any failure the live data
-// stays exactly as it was.
+// the database lock itself. `file` is only read: through SQLite when a WAL
+// journal lies beside it (SQLite may leave its index file there), else byte
+// by byte. What is restored is a database built from our own schema holding
+// the file's rows. On any failure the live data stays exactly as it was.
 core::Result<std::string> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file);
 
 }  // namespace safety

@@ -1,15 +1,21 @@
 #include "safety/restore.h"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "command_db.h"
+#include "core/migrate.h"
+#include "core/schema.h"
+#include "core/settings.h"
 #include "db_files.h"
 #include "safety/backup.h"
 #include "safety/commands.h"
@@ -173,6 +179,161 @@ TEST_F(RestoreTest, RefusedFilesLeaveTheLiveDataAsItWas) {
     expect_sound();
     EXPECT_TRUE(names_in(folder_).empty()) << "no safety backup for a refused file";
     EXPECT_TRUE(scratch_files().empty());
+  }
+}
+
+// A file that does not start as a database is named at once, however large:
+// with files limited to 1 MiB here, copying even part of it would fail.
+TEST_F(RestoreTest, FileThatIsNotADatabaseIsRefusedBeforeAnyCopy) {
+  const fs::path huge = dir_ / "huge.db";
+  std::ofstream(huge) << "Table 4: two chai, one vada pav\n";
+  fs::resize_file(huge, std::uintmax_t{4} << 30);  // sparse: nothing of it is on the disk
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 1 << 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string answer = restore(huge);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(answer, std::string("error: ") + kNotABackup);
+  EXPECT_TRUE(scratch_files().empty());
+  EXPECT_EQ(live_items(), "Misal Pav");
+}
+
+// A copy of a database whose last commits are still in its WAL journal, as a
+// program that has it open (or ended without closing it) leaves it.
+TEST_F(RestoreTest, CommitsStillInTheJournalBesideTheFileAreRestored) {
+  const fs::path file = dir_ / "other-pc" / "lumvaro.db";
+  fs::create_directories(file.parent_path());
+  testing_support::make_lumvaro_db(file);
+  {
+    auto conn = db::Connection::open(file);
+    ASSERT_TRUE(conn) << conn.error();
+    ASSERT_TRUE(core::put_setting(*conn, "restaurant_name", "Hotel Kinara"));
+    ASSERT_TRUE(conn->exec("UPDATE items SET name = 'Thalipeeth'"));
+    conn->close_without_checkpoint();
+  }
+  ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
+  const std::string file_before = testing_support::file_bytes(file);
+
+  EXPECT_EQ(restore(file), "\"Hotel Kinara\"");
+
+  EXPECT_EQ(setting("restaurant_name"), "Hotel Kinara");
+  EXPECT_EQ(rows("SELECT DISTINCT name FROM items"), "Thalipeeth");
+  EXPECT_EQ(testing_support::file_bytes(file), file_before) << "the chosen file is only read";
+  EXPECT_TRUE(scratch_files().empty());
+  expect_sound();
+}
+
+// The whole schema as SQLite keeps it.
+constexpr const char* kSchemaSql = "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name";
+
+// Backups whose definitions were rewritten inside the file: their rows come
+// back in our own tables, and nothing of their definitions comes along.
+TEST_F(RestoreTest, RewrittenDefinitionsInABackupStayBehind) {
+  exec("INSERT INTO customers (phone, name) VALUES ('9822000001', 'Asha');"
+       "INSERT INTO orders (order_type, status, customer_id, bill_no, total) "
+       "  VALUES ('takeaway', 'paid', (SELECT id FROM customers), 'LM1', 26000);"
+       "INSERT INTO payments (order_id, mode, amount) VALUES ((SELECT id FROM orders), 'cash', 26000);");
+  const std::string ours = rows(kSchemaSql);
+
+  struct Case {
+    const char* name;
+    const char* sql;  // run on the backup file
+  };
+  const Case cases[] = {
+      {"deleting a customer cascades to their bills",
+       "PRAGMA writable_schema = ON;"
+       "UPDATE sqlite_master SET sql = replace(sql, 'customer_id INTEGER',"
+       "  'customer_id INTEGER REFERENCES customers(id) ON DELETE CASCADE') WHERE name = 'orders';"
+       "PRAGMA writable_schema = OFF;"},
+      {"a plain index in place of the unique bill-number index",
+       "DROP INDEX idx_orders_bill_no; CREATE INDEX idx_orders_bill_no ON orders(bill_no);"},
+  };
+  std::vector<fs::path> files;
+  for (const Case& c : cases) {
+    files.push_back(backup());
+    auto conn = db::Connection::open(files.back());
+    ASSERT_TRUE(conn) << conn.error();
+    const auto before = db::query_text(*conn, "SELECT group_concat(sql) FROM sqlite_master");
+    ASSERT_TRUE(conn->exec(c.sql)) << c.name;
+    ASSERT_NE(db::query_text(*conn, "SELECT group_concat(sql) FROM sqlite_master"), before) << c.name;
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(restore(files[i]), "\"Hotel Surya\"");
+
+    EXPECT_EQ(rows(kSchemaSql), ours);
+    {
+      auto locked = state_->lock();
+      ASSERT_TRUE(locked->exec("DELETE FROM customers"));
+      EXPECT_FALSE(locked->exec("INSERT INTO orders (order_type, bill_no) VALUES ('takeaway', 'LM1')"));
+    }
+    EXPECT_EQ(rows("SELECT bill_no, total FROM orders"), "LM1|26000");
+    EXPECT_EQ(rows("SELECT mode, amount FROM payments"), "cash|26000");
+    expect_sound();
+  }
+}
+
+// Backups of earlier versions: tables made by older steps and grown by
+// ALTER TABLE come back as the program's own, their rows kept.
+TEST_F(RestoreTest, BackupsOfEarlierVersionsRestore) {
+  const std::string ours = rows(kSchemaSql);
+  const std::string ours_without_bill_index = rows(
+      "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name <> 'idx_orders_bill_no' ORDER BY type, name");
+  struct Case {
+    const char* name;
+    std::function<void(db::Connection&)> make;
+    bool bill_numbers_unique;
+  };
+  const Case cases[] = {
+      {"the first release, two orders sharing a bill number",
+       [](db::Connection& conn) {
+         ASSERT_TRUE(conn.exec(core::kSchemaBase));
+         ASSERT_TRUE(conn.exec(
+             "INSERT INTO settings (key, value) VALUES ('restaurant_name', 'Hotel Surya');"
+             "INSERT INTO categories (name) VALUES ('Snacks');"
+             "INSERT INTO items (category_id, name, price) VALUES (1, 'Misal Pav', 9000);"
+             "INSERT INTO orders (order_type, status, bill_no, total) VALUES ('takeaway', 'paid', 'SD7', 9000),"
+             "  ('takeaway', 'paid', 'SD7', 4500);"
+             "PRAGMA user_version = 1;"));
+       },
+       false},
+      {"the release before order revisions",
+       [](db::Connection& conn) {
+         ASSERT_TRUE(core::migrate_db(conn));
+         ASSERT_TRUE(conn.exec(
+             "UPDATE settings SET value = 'Hotel Surya' WHERE key = 'restaurant_name';"
+             "DELETE FROM items; INSERT INTO items (category_id, name, price) "
+             "  VALUES ((SELECT MIN(id) FROM categories), 'Misal Pav', 9000);"
+             "INSERT INTO orders (order_type, status, bill_no, total) VALUES ('takeaway', 'paid', 'SD7', 9000),"
+             "  ('takeaway', 'paid', 'SD8', 4500);"
+             "ALTER TABLE orders DROP COLUMN revision; PRAGMA user_version = 3;"));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / "old.db";
+    fs::remove(file);
+    {
+      auto conn = db::Connection::open(file);
+      ASSERT_TRUE(conn) << conn.error();
+      ASSERT_TRUE(conn->exec("PRAGMA synchronous = OFF"));
+      c.make(*conn);
+    }
+
+    EXPECT_EQ(restore(file), "\"Hotel Surya\"");
+
+    EXPECT_EQ(rows(kSchemaSql), c.bill_numbers_unique ? ours : ours_without_bill_index);
+    EXPECT_EQ(rows("SELECT bill_no, total, revision FROM orders ORDER BY id"),
+              c.bill_numbers_unique ? "SD7|9000|0\nSD8|4500|0" : "SD7|9000|0\nSD7|4500|0");
+    EXPECT_EQ(rows("SELECT name FROM items WHERE name = 'Misal Pav'"), "Misal Pav");
+    EXPECT_EQ(rows("PRAGMA user_version"), std::to_string(core::kSchemaVersion));
+    expect_sound();
   }
 }
 

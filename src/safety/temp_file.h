@@ -14,6 +14,16 @@
 
 namespace safety {
 
+// The stems of the program's scratch files in the data folder.
+inline constexpr std::string_view kRestoreScratch = "restore";
+inline constexpr std::string_view kCloudRestoreScratch = "cloud-restore";
+inline constexpr std::string_view kCloudBackupScratch = "cloud-backup";
+
+// A scratch file holds a lock for its whole life, which a killed run loses;
+// a file of one of the stems above that no run holds is left over, and is
+// removed here with its journals. Meant for start-up; errors are ignored.
+void remove_abandoned_scratch(const std::filesystem::path& dir);
+
 class TempFile {
  public:
   // A new empty file "{stem}-XXXXXX.db" in `dir`, mode 0600; the error is the
@@ -24,7 +34,7 @@ class TempFile {
   TempFile& operator=(TempFile&&) = delete;
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
-  // Removes the file and any SQLite journal beside it.
+  // Removes the file and any SQLite journal beside it, the file last.
   ~TempFile();
 
   const std::filesystem::path& path() const { return path_; }
@@ -36,9 +46,11 @@ class TempFile {
   core::Status finish();
 
  private:
-  TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  TempFile(std::filesystem::path path, int fd, int lock_fd) : path_(std::move(path)), fd_(fd), lock_fd_(lock_fd) {}
   std::filesystem::path path_;
   int fd_ = -1;
+  // Open until the file is gone: its lock tells a later start the file is in use.
+  int lock_fd_ = -1;
 };
 
 // The folder of the live database file: where the program keeps its data.

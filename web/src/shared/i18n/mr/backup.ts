@@ -56,4 +56,14 @@ export const backup: Dictionary = {
   'This replaces all current data. A safety backup of the current data is taken first.':
     'यामुळे सध्याचा सगळा डेटा बदलला जाईल. आधी सध्याच्या डेटाचा सुरक्षा बॅकअप घेतला जातो.',
   'Restore this backup': 'हा बॅकअप परत आणा',
+
+  // The program's sentences when it refuses a backup
+  "This backup's tables differ from Lumvaro's, so it was not restored.":
+    'या बॅकअपमधील डेटाची रचना Lumvaro पेक्षा वेगळी आहे, म्हणून तो परत आणला नाही.',
+  'This backup file is still open in another program. Close that program first, then restore it.':
+    'ही बॅकअप फाइल अजून दुसऱ्या प्रोग्राममध्ये उघडी आहे. आधी तो प्रोग्राम बंद करा, मग हा बॅकअप परत आणा.',
+  'This backup unpacks to far more data than a Lumvaro backup holds, so it was not restored.':
+    'हा बॅकअप उघडल्यावर Lumvaro बॅकअपमध्ये असतो त्यापेक्षा खूप जास्त डेटा तयार होतो, म्हणून तो परत आणला नाही.',
+  "There is not enough free space on this computer's disk to restore this backup. Free some space and try again.":
+    'हा बॅकअप परत आणण्यासाठी या संगणकाच्या डिस्कवर पुरेशी मोकळी जागा नाही. थोडी जागा मोकळी करा आणि पुन्हा प्रयत्न करा.',
 };
