@@ -1,6 +1,7 @@
 #include "backoffice/header_search.h"
 
 #include <array>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -87,6 +88,27 @@ core::Result<std::int64_t> count_running_orders(db::Connection& conn) {
   return db::query_int64(conn, kRunningOrdersSql);
 }
 
+namespace {
+
+std::mutex pin_guessing_mutex;
+std::function<bool()> pin_guessing_check;
+
+bool pin_guessing_now() {
+  std::function<bool()> check;
+  {
+    std::lock_guard lock(pin_guessing_mutex);
+    check = pin_guessing_check;
+  }
+  return check && check();
+}
+
+}  // namespace
+
+void set_pin_guessing_check(std::function<bool()> check) {
+  std::lock_guard lock(pin_guessing_mutex);
+  pin_guessing_check = std::move(check);
+}
+
 core::Result<HeaderStatus> header_status(db::Connection& conn) {
   HeaderStatus status;
   std::tie(status.today_sales, status.today_bills) = TRY(db::query_row(
@@ -98,6 +120,7 @@ core::Result<HeaderStatus> header_status(db::Connection& conn) {
   status.kots_ready = TRY(count_kots_by_status(conn, "ready"));
   status.running_orders = TRY(count_running_orders(conn));
   status.last_backup = core::get_setting(conn, "last_backup");
+  status.pin_guessing = pin_guessing_now();
   return status;
 }
 
@@ -119,6 +142,7 @@ std::string header_status_json(const HeaderStatus& status) {
   out["todayBills"] = status.today_bills;
   out["runningOrders"] = status.running_orders;
   out["lastBackup"] = status.last_backup;
+  out["pinGuessing"] = status.pin_guessing;
   return core::write_json(out);
 }
 

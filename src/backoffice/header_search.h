@@ -4,6 +4,7 @@
 // the AppState mutex.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@ struct HeaderStatus {
   std::int64_t today_bills = 0;
   std::int64_t running_orders = 0;
   std::string last_backup;  // empty when there has been none
+  bool pin_guessing = false;  // many wrong PINs are coming from the restaurant network now
 };
 
 struct SearchHit {
@@ -36,6 +38,11 @@ struct SearchHit {
 core::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::string_view status);
 // Orders running or printed, of any date.
 core::Result<std::int64_t> count_running_orders(db::Connection& conn);
+
+// How the header learns whether PINs are being guessed on the restaurant
+// network: the network service sets the check once it runs; until then the
+// answer is no. Process-wide.
+void set_pin_guessing_check(std::function<bool()> check);
 
 core::Result<HeaderStatus> header_status(db::Connection& conn);
 // Up to 5 open tables, 6 bills, 5 customers and 6 items matching the trimmed

@@ -49,9 +49,21 @@ TEST_F(HeaderSearchTest, HeaderCounts) {
   add_kot(cancelled, "new", "-0 seconds");
   add_kot(merged, "preparing", "-0 seconds");
   EXPECT_EQ(call("header_status"), R"({"kotsNew":1,"kotsPreparing":1,"kotsReady":1,"todaySales":10000,)"
-                                   R"("todayBills":1,"runningOrders":2,"lastBackup":""})");
+                                   R"("todayBills":1,"runningOrders":2,"lastBackup":"","pinGuessing":false})");
   set_setting("last_backup", "2026-03-03 23:00:01");
   EXPECT_EQ(json::parse(call("header_status"))["lastBackup"], "2026-03-03 23:00:01");
+}
+
+// The network service answers whether PINs are being guessed; asked afresh on
+// every read of the header.
+TEST_F(HeaderSearchTest, ManyWrongPinsShowWhileTheNetworkServiceSaysSo) {
+  bool guessing = true;
+  set_pin_guessing_check([&] { return guessing; });
+  EXPECT_EQ(json::parse(call("header_status"))["pinGuessing"], true);
+  guessing = false;
+  EXPECT_EQ(json::parse(call("header_status"))["pinGuessing"], false);
+  set_pin_guessing_check(nullptr);
+  EXPECT_EQ(json::parse(call("header_status"))["pinGuessing"], false);
 }
 
 TEST_F(HeaderSearchTest, HitsAndTheirTexts) {

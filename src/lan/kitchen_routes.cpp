@@ -1,5 +1,7 @@
 #include "lan/kitchen_routes.h"
 
+#include <fmt/format.h>
+
 #include "core/record.h"
 
 #include "lan/read_routes.h"
@@ -19,6 +21,13 @@ Result<lan::StatusBody> Reader<lan::StatusBody>::read_at(const Located& v) { ret
 
 namespace lan {
 
+namespace {
+
+constexpr std::string_view kOrderExistsSql = "SELECT EXISTS (SELECT 1 FROM orders WHERE id = ?1)";
+constexpr std::string_view kKotExistsSql = "SELECT EXISTS (SELECT 1 FROM kots WHERE id = ?1)";
+
+}  // namespace
+
 Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
   auto order_id = path_id(call);
   if (!order_id) return std::move(order_id).error();
@@ -29,6 +38,10 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
   core::Result<std::optional<orders::Kot>> kot;
   {
     auto db = ctx.state().lock();
+    // A phone is told when the order it names is gone, not that nothing was pending.
+    const auto exists = db::query_bool(*db, kOrderExistsSql, *order_id);
+    if (!exists) return text_response(http::status::bad_request, exists.error());
+    if (!*exists) return text_response(http::status::not_found, fmt::format("Order {} was not found.", *order_id));
     kot = orders::create_kot(*db, *order_id);
   }
   if (!kot) return text_response(http::status::bad_request, kot.error());
@@ -60,6 +73,9 @@ Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call) {
   core::Status changed;
   {
     auto db = ctx.state().lock();
+    const auto exists = db::query_bool(*db, kKotExistsSql, *kot_id);
+    if (!exists) return text_response(http::status::bad_request, exists.error());
+    if (!*exists) return text_response(http::status::not_found, fmt::format("Ticket {} was not found.", *kot_id));
     changed = orders::update_kot_status(*db, *kot_id, body->status);
   }
   if (!changed) return text_response(http::status::bad_request, changed.error());

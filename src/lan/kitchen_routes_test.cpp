@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/dispatcher.h"
 #include "lan/lan_test_support.h"
+#include "orders/commands.h"
 
 namespace lan {
 namespace {
@@ -70,16 +72,25 @@ TEST_F(KitchenRoutes, SendingAKotAnswersItAndTellsThePage) {
   EXPECT_EQ(again.body, "null");
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].name, "data-changed");
-  EXPECT_EQ(send_kot(order + 50).body, "null");  // no such order: nothing pending
+  // No such order: the phone is told so, and nothing is sent.
+  clear_events();
+  auto missing = send_kot(order + 50);
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.body, fmt::format("Order {} was not found.", order + 50));
+  EXPECT_EQ(missing.header("content-type"), "text/plain; charset=utf-8");
+  EXPECT_TRUE(events().empty());
 }
 
+// The counter takes back what the kitchen was sent; the phone's next KOT
+// carries it.
 TEST_F(KitchenRoutes, ATakenBackQuantityTravelsAsANegativeLine) {
+  orders::register_commands(dispatcher_);
   const auto order = new_order(3);
   ASSERT_EQ(send_kot(order).status, 200);
-  auto loaded = json::parse(get(fmt::format("/api/order/{}", order), kCaptainPin).body);
+  auto loaded = json::parse(call("get_order", json{{"id", order}}));
   json body = {{"id", order}, {"orderType", "dine_in"}, {"tableId", t2_}, {"items", loaded["items"]}};
   body["items"][0]["qty"] = 1;
-  ASSERT_EQ(post_json("/api/order", kCaptainPin, body.dump()).status, 200);
+  ASSERT_TRUE(call("save_order", json{{"input", body}}).starts_with("{"));
   auto kot = json::parse(send_kot(order).body);
   ASSERT_EQ(kot["items"].size(), 1u);
   EXPECT_EQ(kot["items"][0]["qty"], -2);
@@ -128,8 +139,10 @@ TEST_F(KitchenRoutes, TheKitchenDisplayListsAndMovesKots) {
   EXPECT_EQ(get("/api/kds", kOwnerPin).body, "[]");
 
   clear_events();
-  EXPECT_EQ(set_status(kot_id + 40, "new").body, "null");  // no such KOT: nothing changes
-  EXPECT_EQ(events().size(), 1u);
+  auto missing = set_status(kot_id + 40, "new");
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.body, fmt::format("Ticket {} was not found.", kot_id + 40));
+  EXPECT_TRUE(events().empty());
 }
 
 TEST_F(KitchenRoutes, WithTheKotSystemOff) {

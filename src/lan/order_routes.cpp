@@ -31,6 +31,7 @@ http::status refusal_status(orders::WaiterRefusalKind kind) {
     case orders::WaiterRefusalKind::NoSuchOrder:
       return http::status::not_found;
     case orders::WaiterRefusalKind::TakenOver:
+    case orders::WaiterRefusalKind::Conflict:
       return http::status::conflict;
     case orders::WaiterRefusalKind::Unfit:
       break;

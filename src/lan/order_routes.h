@@ -3,7 +3,8 @@
 // change is the orders' rule (orders/waiter_save.h); the route signs the
 // waiter in, checks the captain switch, and answers a refusal with 404 for an
 // unknown order, 409 for one the counter has taken over or another device has
-// changed since it was loaded (the phone reloads), and 400 for the rest.
+// changed since it was loaded (the phone reloads) and for a change that is
+// the counter's to make, and 400 for the rest.
 
 #include <string_view>
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -46,6 +47,12 @@ class OrderRoutes : public testing::LanServer {
                 {"items", {{{"itemId", paneer_}, {"name", "Paneer Tikka"}, {"price", 26000}, {"taxRate", 5.0},
                             {"qty", qty}}}}};
   }
+  // The body of a phone saving `order`, an answer of the counter, unchanged.
+  static json copy_of(const json& order) {
+    return json{{"id", order["id"]},           {"orderType", order["orderType"]}, {"tableId", order["tableId"]},
+                {"note", order["note"]},       {"items", order["items"]},         {"revision", order["revision"]}};
+  }
+  json loaded(std::int64_t id) { return json::parse(get(fmt::format("/api/order/{}", id), kCaptainPin).body); }
   json save(std::string_view pin, const json& body, int want_status = 200) {
     auto res = post_json("/api/order", pin, body.dump());
     EXPECT_EQ(res.status, want_status) << res.body;
@@ -361,6 +368,129 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
     EXPECT_EQ(json::parse(res.body)["total"], c.want_total);
     EXPECT_EQ(query_int("SELECT total FROM orders"), c.want_total);
   }
+}
+
+// What the kitchen was sent is the counter's to take back. The order on T4 has
+// Paneer Tikka × 5 of which 3 went to the kitchen, and Dal Tadka × 2 not yet
+// sent; each body is the phone's copy with one change. A refused save writes
+// nothing, tells no window, and no cancellation reaches the kitchen after it.
+TEST_F(OrderRoutes, APhoneCannotTakeBackWhatTheKitchenWasSent) {
+  const auto dal = query_int("SELECT id FROM items WHERE name = 'Dal Tadka'");
+  const auto half = query_int("SELECT v.id FROM item_variants v JOIN items i ON i.id = v.item_id "
+                              "WHERE i.name = 'Jeera Rice' AND v.name = 'Half'");
+  const std::string refused_text = "Paneer Tikka was already sent to the kitchen. Ask the counter to cancel it.";
+  struct Case {
+    const char* what;
+    std::function<void(json& items)> change;  // items[0] is the Paneer Tikka line, items[1] the Dal Tadka line
+    std::string_view pin = kCaptainPin;
+    int want_status = 409;
+    std::string want_lines = {};  // after an accepted save: "name qty/sent", one line each
+  };
+  const Case cases[] = {
+      {"below what was sent", [](json& items) { items[0]["qty"] = 2; }},
+      {"to zero", [](json& items) { items[0]["qty"] = 0; }},
+      {"to zero from the owner's phone", [](json& items) { items[0]["qty"] = 0; }, kOwnerPin},
+      {"the line left out", [](json& items) { items.erase(0); }},
+      {"every line left out", [](json& items) { items = json::array(); }},
+      {"named twice, the second time at zero",
+       [](json& items) {
+         json again = items[0];
+         again["qty"] = 0;
+         items.push_back(again);
+       }},
+      {"at zero with another size and add-ons",
+       [&](json& items) {
+         items[0]["qty"] = 0;
+         items[0]["variantId"] = half;
+         items[0]["addons"] = json::array({{{"name", "Extra Cheese"}, {"price", 3000}}});
+       }},
+      {"only the unsent part taken off", [](json& items) { items[0]["qty"] = 3; }, kCaptainPin, 200,
+       "Paneer Tikka 3/3\nDal Tadka 2/0"},
+      {"more of it", [](json& items) { items[0]["qty"] = 7; }, kCaptainPin, 200,
+       "Paneer Tikka 7/3\nDal Tadka 2/0"},
+      {"an unsent line left out", [](json& items) { items.erase(1); }, kCaptainPin, 200, "Paneer Tikka 5/3"},
+  };
+  const auto line = [](std::int64_t item_id, const char* name, std::int64_t qty) {
+    return json{{"itemId", item_id}, {"name", name}, {"price", 1}, {"taxRate", 5.0}, {"qty", qty}};
+  };
+  const auto everything = [&] {
+    return rows("SELECT * FROM orders") + "\n--\n" + rows("SELECT * FROM order_items ORDER BY id") + "\n--\n" +
+           rows("SELECT * FROM kots") + "\n--\n" + rows("SELECT * FROM kot_items") + "\n--\n" +
+           rows("SELECT * FROM audit_log");
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; DELETE FROM orders");
+    const auto first = save(kCaptainPin, json{{"orderType", "dine_in"},
+                                              {"tableId", t4_},
+                                              {"items", {line(paneer_, "Paneer Tikka", 3)}}});
+    const std::int64_t id = first["id"];
+    ASSERT_EQ(request("POST", fmt::format("/api/order/{}/kot", id), {{"x-pin", std::string(kCaptainPin)}}).status,
+              200);
+    auto more = copy_of(loaded(id));
+    more["items"][0]["qty"] = 5;
+    more["items"].push_back(line(dal, "Dal Tadka", 2));
+    json body = copy_of(save(kCaptainPin, more));
+    ASSERT_EQ(rows("SELECT name || ' ' || qty || '/' || kot_qty FROM order_items ORDER BY id"),
+              "Paneer Tikka 5/3\nDal Tadka 2/0");
+    c.change(body["items"]);
+    const std::string before = everything();
+    clear_events();
+    const auto res = post_json("/api/order", c.pin, body.dump());
+    EXPECT_EQ(res.status, c.want_status) << res.body;
+    if (c.want_status == 200) {
+      EXPECT_EQ(rows("SELECT name || ' ' || qty || '/' || kot_qty FROM order_items ORDER BY id"), c.want_lines);
+      continue;
+    }
+    EXPECT_EQ(res.body, refused_text);
+    EXPECT_EQ(everything(), before);
+    EXPECT_TRUE(events().empty());
+    const auto kot = json::parse(
+        request("POST", fmt::format("/api/order/{}/kot", id), {{"x-pin", std::string(kCaptainPin)}}).body);
+    for (const auto& sent : kot["items"]) EXPECT_GT(sent["qty"].get<int>(), 0) << sent.dump();
+  }
+}
+
+// A quantity the counter has already taken back, and whose cancellation has not
+// reached the kitchen yet, stays where the counter left it when a phone saves.
+TEST_F(OrderRoutes, APhoneKeepsWhatTheCounterTookBack) {
+  const auto order = save(kCaptainPin, order_body(std::nullopt, 3));
+  const std::int64_t id = order["id"];
+  exec(fmt::format("UPDATE order_items SET qty = 1, kot_qty = 3 WHERE order_id = {}", id));
+  auto body = copy_of(loaded(id));
+  body["note"] = "no onion";
+  EXPECT_EQ(save(kCaptainPin, body)["items"][0]["qty"], 1);
+  body = copy_of(loaded(id));
+  body["items"][0]["qty"] = 0;
+  EXPECT_EQ(save(kCaptainPin, body, 409), "Paneer Tikka was already sent to the kitchen. Ask the counter to cancel it.");
+}
+
+// A phone moves its order to another table only as a new order could come to
+// that table.
+TEST_F(OrderRoutes, APhoneCannotMoveAnOrderOntoATakenTable) {
+  const auto t2 = query_int("SELECT id FROM dining_tables WHERE name = 'T2'");
+  const auto t3 = query_int("SELECT id FROM dining_tables WHERE name = 'T3'");
+  const std::int64_t at_t4 = save(kOwnerPin, order_body(std::nullopt))["id"];
+  auto at_t2 = order_body(std::nullopt);
+  at_t2["tableId"] = t2;
+  const auto moving = copy_of(save(kCaptainPin, at_t2));
+  for (const char* status : {"running", "printed"}) {
+    SCOPED_TRACE(status);
+    exec(fmt::format("UPDATE orders SET status = '{}' WHERE id = {}", status, at_t4));
+    json body = moving;
+    body["tableId"] = t4_;
+    const std::string before = rows("SELECT * FROM orders ORDER BY id");
+    clear_events();
+    const auto refused = post_json("/api/order", kCaptainPin, body.dump());
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body, "This table already has a running order.");
+    EXPECT_EQ(rows("SELECT * FROM orders ORDER BY id"), before);
+    EXPECT_TRUE(events().empty());
+  }
+  json body = moving;
+  body["tableId"] = t3;
+  EXPECT_EQ(save(kCaptainPin, body)["tableName"], "T3");
+  EXPECT_EQ(query_int(fmt::format("SELECT COUNT(*) FROM orders WHERE table_id = {}", t4_)), 1);
 }
 
 // Two phones take the same free table at the same moment: their saves run one

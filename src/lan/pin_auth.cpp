@@ -1,9 +1,15 @@
 #include "lan/pin_auth.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <utility>
 
+#include "backoffice/audit.h"
+#include "backoffice/header_search.h"
+#include "core/dispatcher.h"
 #include "core/settings.h"
 
 namespace lan {
@@ -17,12 +23,22 @@ using Duration = std::chrono::steady_clock::duration;
 // at most about twice the entries that still count.
 constexpr std::size_t kMinSweepSize = 64;
 
+// The audit entry of a spell of many wrong PINs; its time is when it began.
+core::Status record_guessing(db::Connection& conn, const GuessingBegan& began) {
+  return backoffice::insert_audit_entry(
+      conn, backoffice::AuditInput{
+                .action = std::string(kGuessingAuditAction),
+                .detail = fmt::format("{} wrong PINs from {} addresses within {} minutes", began.wrong_pins,
+                                      began.addresses,
+                                      std::chrono::duration_cast<std::chrono::minutes>(kLockoutWindow).count()),
+            });
+}
+
 }  // namespace
 
-PinLockout::PinLockout(Clock clock, Sleep sleep)
-    : clock_(std::move(clock)), sleep_(std::move(sleep)), sweep_at_size_(kMinSweepSize) {}
+PinLockout::PinLockout(Clock clock) : clock_(std::move(clock)), sweep_at_size_(kMinSweepSize) {}
 
-Duration PinLockout::since(std::chrono::steady_clock::time_point then) const {
+Duration PinLockout::since(TimePoint then) const {
   // A reading earlier than the stored one counts as no time passed.
   return std::max(clock_() - then, Duration::zero());
 }
@@ -32,28 +48,41 @@ void PinLockout::end_window_if_over(Entry& entry) const {
   if (entry.failures > 0 && since(entry.first_failure) >= kLockoutWindow) entry.failures = 0;
 }
 
-bool PinLockout::slowed() const {
-  return recent_wrong_.size() >= kSlowdownThreshold && since(recent_wrong_.front()) < kLockoutWindow;
+std::size_t PinLockout::recent_wrong_count() const {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      recent_wrong_, [&](const auto& wrong) { return since(wrong.first) < kLockoutWindow; }));
 }
 
-// While checks are slowed, a key's turn comes one gap after its previous one;
-// the answer is how long to wait for it.
-Duration PinLockout::take_turn(Entry& entry) {
-  if (!slowed()) return Duration::zero();
-  const auto now = clock_();
-  const auto turn = std::max(now, entry.next_check);
-  const Duration wait = turn - now;
-  // The wait is spent on one of the few threads that do the network's route
-  // work, and requests never wait longer than one gap, so that waiting can
-  // never take all the threads and the waiters' requests with them. A check
-  // that finds no place to wait (its key already has one waiting, or every
-  // place is taken) goes ahead at once: it still holds one of its key's five
-  // places, so the lock-out stops it all the same.
-  if (wait > kSlowedGap || (wait > Duration::zero() && waiting_slowed_ >= kSlowedWaitingPlaces)) {
-    return Duration::zero();
+bool PinLockout::signed_in_lately(std::string_view key) const {
+  const auto it = signed_in_.find(key);
+  return it != signed_in_.end() && since(it->second) < kSignedInMemory;
+}
+
+PinLockout::Turn PinLockout::take_turn(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  sweep_if_due();
+  if (signed_in_lately(key)) return Turn(nullptr, Duration::zero());
+  if (const auto it = entries_.find(key); it != entries_.end()) {
+    end_window_if_over(it->second);
+    if (it->second.failures >= kLockoutThreshold) return Turn(nullptr, Duration::zero());
   }
-  entry.next_check = turn + kSlowedGap;
-  return wait;
+  const auto now = clock_();
+  // Checks that go ahead together are counted with the wrong PINs, so that a
+  // burst sent all at once is queued as soon as its wrong PINs could reach
+  // the threshold, not only after they have.
+  if (recent_wrong_count() + unqueued_ < kSlowdownThreshold) {
+    ++unqueued_;
+    last_check_ = last_check_ ? std::max(*last_check_, now) : now;
+    return Turn(this, Duration::zero());
+  }
+  const TimePoint turn = last_check_ ? std::max(now, *last_check_ + kQueuedCheckGap) : now;
+  last_check_ = turn;
+  return Turn(nullptr, turn - now);
+}
+
+void PinLockout::give_back_unqueued() {
+  std::lock_guard lock(mutex_);
+  --unqueued_;
 }
 
 std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const std::string& key) {
@@ -64,13 +93,6 @@ std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const std::string& 
   ++entry.waiting;  // keeps the entry while this call waits without the mutex
   end_window_if_over(entry);
   if (entry.failures < kLockoutThreshold) {
-    if (const Duration wait = take_turn(entry); wait > Duration::zero()) {
-      ++waiting_slowed_;
-      lock.unlock();
-      sleep_(wait);
-      lock.lock();
-      --waiting_slowed_;
-    }
     // Checks already under way could still use up the key's places: their
     // outcome decides whether this one may run. Each holds the database for
     // one lookup only, so the wait is short.
@@ -85,18 +107,33 @@ std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const std::string& 
   return Attempt(*this, it);
 }
 
-void PinLockout::finish(Entries::iterator it, bool wrong) {
+bool PinLockout::guessing() {
+  std::lock_guard lock(mutex_);
+  return recent_wrong_count() >= kSlowdownThreshold;
+}
+
+void PinLockout::finish(Entries::iterator it, Outcome outcome, std::optional<GuessingBegan>* began) {
   {
     std::lock_guard lock(mutex_);
     Entry& entry = it->second;
     --entry.in_flight;
-    if (wrong) {
+    if (outcome == Outcome::Wrong) {
       end_window_if_over(entry);
       const auto now = clock_();
       if (entry.failures == 0) entry.first_failure = now;
       ++entry.failures;
-      recent_wrong_.push_back(now);
+      const bool was_guessing = recent_wrong_count() >= kSlowdownThreshold;
+      recent_wrong_.emplace_back(now, it->first);
       if (recent_wrong_.size() > kSlowdownThreshold) recent_wrong_.pop_front();
+      if (!was_guessing && began && recent_wrong_count() >= kSlowdownThreshold) {
+        std::set<std::string_view> addresses;
+        for (const auto& [at, key] : recent_wrong_) {
+          if (since(at) < kLockoutWindow) addresses.insert(key);
+        }
+        *began = GuessingBegan{recent_wrong_count(), addresses.size()};
+      }
+    } else if (outcome == Outcome::Right) {
+      signed_in_.insert_or_assign(it->first, clock_());
     }
     forget_if_idle(it);
   }
@@ -106,9 +143,7 @@ void PinLockout::finish(Entries::iterator it, bool wrong) {
 void PinLockout::forget_if_idle(Entries::iterator it) {
   Entry& entry = it->second;
   end_window_if_over(entry);
-  if (entry.failures == 0 && entry.in_flight == 0 && entry.waiting == 0 && clock_() >= entry.next_check) {
-    entries_.erase(it);
-  }
+  if (entry.failures == 0 && entry.in_flight == 0 && entry.waiting == 0) entries_.erase(it);
 }
 
 void PinLockout::sweep_if_due() {
@@ -119,6 +154,7 @@ void PinLockout::sweep_if_due() {
     forget_if_idle(it);
     it = next;
   }
+  std::erase_if(signed_in_, [&](const auto& signed_in) { return since(signed_in.second) >= kSignedInMemory; });
   last_sweep_ = clock_();
   sweep_at_size_ = std::max(kMinSweepSize, 2 * entries_.size());
 }
@@ -128,19 +164,37 @@ std::size_t PinLockout::tracked_clients() {
   return entries_.size();
 }
 
+PinLockout::Turn::Turn(Turn&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)), wait_(other.wait_) {}
+
+PinLockout::Turn::~Turn() {
+  if (owner_) owner_->give_back_unqueued();
+}
+
 PinLockout::Attempt::Attempt(Attempt&& other) noexcept
     : owner_(std::exchange(other.owner_, nullptr)), entry_(other.entry_) {}
 
 PinLockout::Attempt::~Attempt() {
-  if (owner_) owner_->finish(entry_, false);
+  if (owner_) owner_->finish(entry_, Outcome::Unfinished, nullptr);
 }
 
-void PinLockout::Attempt::wrong() {
-  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, true);
+std::optional<GuessingBegan> PinLockout::Attempt::wrong() {
+  std::optional<GuessingBegan> began;
+  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, Outcome::Wrong, &began);
+  return began;
+}
+
+void PinLockout::Attempt::right() {
+  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, Outcome::Right, nullptr);
 }
 
 PinLockout& process_pin_lockout() {
-  static PinLockout lockout;
+  static PinLockout& lockout = [&]() -> PinLockout& {
+    static PinLockout made;
+    // The counter's header asks the running service whether PINs are being guessed.
+    backoffice::set_pin_guessing_check([] { return made.guessing(); });
+    return made;
+  }();
   return lockout;
 }
 
@@ -171,12 +225,18 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
   auto db = state.lock();
   auto user = core::user_by_pin(*db, pin);
   if (!user) {
-    attempt->wrong();
+    if (const auto began = attempt->wrong()) {
+      // The phone's answer does not wait on the record: a failure is kept as a crash report.
+      if (auto recorded = record_guessing(*db, *began); !recorded) {
+        core::report_fatal(recorded.error(), "audit of many wrong PINs");
+      }
+    }
     return std::unexpected(Refusal{http::status::unauthorized, std::string(kWrongPinText)});
   }
   if (user->role == "captain" && core::get_setting(*db, "captain_enabled") == "0") {
     return std::unexpected(Refusal{http::status::forbidden, std::string(kCaptainOffForRoleText)});
   }
+  attempt->right();
   return std::move(*user);
 }
 

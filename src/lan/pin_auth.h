@@ -5,9 +5,9 @@
 // a right PIN in between does not wipe them. Checking a PIN and counting it are
 // one step, so requests sent all at once get no more than five checks either.
 // A laptop can take many addresses on the network, so once many wrong PINs
-// have come from all addresses together, every check is slowed to one a
-// second per address; it is slowed rather than refused, so the waiters at work
-// keep working while someone guesses.
+// have come from all addresses together, the checks of every address that has
+// not signed in lately wait their turn in one queue, one check a second; the
+// phones of the waiters at work have signed in and are not slowed.
 
 #include <chrono>
 #include <condition_variable>
@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <utility>
 
 #include "core/app_state.h"
 #include "core/pin.h"
@@ -32,37 +32,61 @@ namespace lan {
 inline constexpr std::uint32_t kLockoutThreshold = 5;
 inline constexpr std::chrono::seconds kLockoutWindow{300};
 // Once this many wrong PINs from all addresses together fall within one
-// window, checks from each address are kept at least kSlowedGap apart.
-inline constexpr std::size_t kSlowdownThreshold = 50;
-inline constexpr std::chrono::seconds kSlowedGap{1};
-// How many slowed checks may wait at once. A waiting check holds one of the
-// few threads that do the network's route work, and most of them must stay
-// free for the phones and the kitchen display.
-inline constexpr std::size_t kSlowedWaitingPlaces = 2;
+// window, the checks of addresses that have not signed in lately are queued,
+// kQueuedCheckGap apart.
+inline constexpr std::size_t kSlowdownThreshold = 20;
+inline constexpr std::chrono::seconds kQueuedCheckGap{1};
+// An address that signed in with a right PIN this recently is not queued.
+inline constexpr std::chrono::hours kSignedInMemory{12};
 
 inline constexpr std::string_view kLockedOutText = "Too many wrong PINs. Try again in 5 minutes.";
 inline constexpr std::string_view kWrongPinText = "Wrong PIN";
 inline constexpr std::string_view kCaptainOffForRoleText = "Captain access is turned off on the counter PC.";
 
-// Wrong PINs per client key, in memory only. The clock is monotonic so that a
-// change of the PC's date cannot shorten a lock-out; tests inject their own
-// clock and their own way of waiting.
+// The audit log's action for the start of a spell of many wrong PINs.
+inline constexpr std::string_view kGuessingAuditAction = "pin_guessing";
+
+// The start of a spell of many wrong PINs, as the audit log records it.
+struct GuessingBegan {
+  std::size_t wrong_pins = 0;  // within the window that reached the threshold
+  std::size_t addresses = 0;  // the addresses they came from
+};
+
+// Wrong PINs per client key and the addresses that signed in, in memory only.
+// The clock is monotonic so that a change of the PC's date cannot shorten a
+// lock-out; tests inject their own.
 class PinLockout {
   struct Entry {
     std::uint32_t failures = 0;  // wrong PINs in the window that began at first_failure
     std::chrono::steady_clock::time_point first_failure;
     std::uint32_t in_flight = 0;  // checks begun and not yet finished
     std::uint32_t waiting = 0;    // calls of begin_attempt that wait without the mutex
-    std::chrono::steady_clock::time_point next_check;  // while slowed: the earliest next check
   };
   using Entries = std::map<std::string, Entry, std::less<>>;
 
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  using Sleep = std::function<void(std::chrono::steady_clock::duration)>;
-  explicit PinLockout(
-      Clock clock = [] { return std::chrono::steady_clock::now(); },
-      Sleep sleep = [](std::chrono::steady_clock::duration d) { std::this_thread::sleep_for(d); });
+  explicit PinLockout(Clock clock = [] { return std::chrono::steady_clock::now(); });
+
+  // A request's place before its PIN check. It says how long the request waits
+  // for its turn in the queue; the caller waits that long without holding a
+  // thread of the request pool, and keeps the place until the request has
+  // been answered.
+  class Turn {
+   public:
+    // The turn of a request that checks no PIN: at once, holding no place.
+    static Turn at_once() { return Turn(nullptr, std::chrono::steady_clock::duration::zero()); }
+    Turn(Turn&& other) noexcept;
+    Turn& operator=(Turn&&) = delete;
+    ~Turn();
+    std::chrono::steady_clock::duration wait() const { return wait_; }
+
+   private:
+    friend class PinLockout;
+    Turn(PinLockout* owner, std::chrono::steady_clock::duration wait) : owner_(owner), wait_(wait) {}
+    PinLockout* owner_;  // set while this holds one of the checks that go unqueued
+    std::chrono::steady_clock::duration wait_;
+  };
 
   // One PIN check of a client, holding one of the places its lock-out has
   // left. Left unfinished, it is given back without counting.
@@ -72,8 +96,11 @@ class PinLockout {
     Attempt& operator=(Attempt&&) = delete;
     ~Attempt();
     // The PIN was wrong: it counts towards the client's lock-out and towards
-    // the wrong PINs of all addresses.
-    void wrong();
+    // the wrong PINs of all addresses. Answers the start of a spell of many
+    // wrong PINs when this one began it.
+    std::optional<GuessingBegan> wrong();
+    // The PIN was right: the address is known for kSignedInMemory.
+    void right();
 
    private:
     friend class PinLockout;
@@ -82,37 +109,56 @@ class PinLockout {
     Entries::iterator entry_;
   };
 
+  // The turn of a request from `key` that will check a PIN. It waits nothing
+  // when the address signed in within kSignedInMemory or is locked out (it is
+  // refused at once), nor while the wrong PINs of all addresses and the
+  // unqueued checks under way stay below kSlowdownThreshold. Otherwise its
+  // turn is kQueuedCheckGap after the previous check of an address not signed
+  // in, in the one queue of all such addresses.
+  Turn take_turn(const std::string& key);
+
   // Nothing while the key is locked out: then no PIN may be checked at all.
   // Otherwise the place for one check, taken once the checks already under way
-  // for the key can no longer use up its five, and, while checks are slowed,
-  // once the key's turn has come.
+  // for the key can no longer use up its five.
   std::optional<Attempt> begin_attempt(const std::string& key);
+
+  // Whether kSlowdownThreshold wrong PINs fall within the last window: while
+  // they do, checks are queued and the counter shows an alert.
+  bool guessing();
 
   // How many client keys are remembered; a key goes once its window is over
   // and nothing of it is under way.
   std::size_t tracked_clients();
 
  private:
-  std::chrono::steady_clock::duration since(std::chrono::steady_clock::time_point then) const;
+  using TimePoint = std::chrono::steady_clock::time_point;
+  std::chrono::steady_clock::duration since(TimePoint then) const;
   void end_window_if_over(Entry& entry) const;
-  bool slowed() const;
-  std::chrono::steady_clock::duration take_turn(Entry& entry);
-  void finish(Entries::iterator entry, bool wrong);
+  std::size_t recent_wrong_count() const;
+  bool signed_in_lately(std::string_view key) const;
+  enum class Outcome { Unfinished, Wrong, Right };
+  void finish(Entries::iterator entry, Outcome outcome, std::optional<GuessingBegan>* began);
+  void give_back_unqueued();
   void forget_if_idle(Entries::iterator entry);
   void sweep_if_due();
 
   Clock clock_;
-  Sleep sleep_;
   std::mutex mutex_;
   std::condition_variable finished_;
   Entries entries_;
-  // The times of the newest wrong PINs from all addresses, at most
+  // The newest wrong PINs from all addresses with their keys, at most
   // kSlowdownThreshold of them: enough to tell whether that many fell within
-  // one window.
-  std::deque<std::chrono::steady_clock::time_point> recent_wrong_;
-  std::size_t waiting_slowed_ = 0;
+  // one window, and from how many addresses.
+  std::deque<std::pair<TimePoint, std::string>> recent_wrong_;
+  // The last right PIN of each address, for kSignedInMemory.
+  std::map<std::string, TimePoint, std::less<>> signed_in_;
+  // Checks of addresses not signed in that go ahead without a turn, from
+  // take_turn until their request is answered.
+  std::size_t unqueued_ = 0;
+  // When the latest check of an address not signed in was let run, or will be.
+  std::optional<TimePoint> last_check_;
   std::size_t sweep_at_size_ = 0;
-  std::optional<std::chrono::steady_clock::time_point> last_sweep_;
+  std::optional<TimePoint> last_sweep_;
 };
 
 // The process-wide lock-out of the running service.
@@ -125,7 +171,8 @@ struct Refusal {
 };
 
 // The `User` whose PIN the request carries in `x-pin`, or the refusal. Takes
-// and releases the database lock itself; the caller must not hold it.
+// and releases the database lock itself; the caller must not hold it. The
+// wrong PIN that begins a spell of many is recorded in the audit log.
 std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout,
                                                  const Request& request);
 

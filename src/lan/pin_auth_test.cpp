@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <latch>
 #include <mutex>
@@ -11,7 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+
+#include <poll.h>
+
+#include "backoffice/header_search.h"
 #include "core/settings.h"
+#include "lan/lan_test_support.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
 
@@ -19,6 +29,8 @@ namespace lan {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::kCaptainPin;
+namespace asio = boost::asio;
 
 class PinAuth : public ::testing::Test {
  protected:
@@ -49,14 +61,17 @@ class PinAuth : public ::testing::Test {
 
   testing_support::TempDir dir_;
   std::unique_ptr<core::AppState> state_;
+  std::string audit() {
+    auto db = state_->lock();
+    std::string out;
+    auto stmt = db->prepare("SELECT action || ' ' || detail FROM audit_log ORDER BY id");
+    EXPECT_TRUE(stmt) << stmt.error();
+    while (stmt && stmt->step().value_or(false)) out += stmt->get_text(0).value_or("?") + "\n";
+    return out;
+  }
+
   std::chrono::steady_clock::time_point now_{std::chrono::hours(1000)};
-  // Slowed checks wait on the test's clock, and the waits are recorded.
-  std::vector<std::chrono::steady_clock::duration> waits_;
-  std::function<void(std::chrono::steady_clock::duration)> wait_ = [this](std::chrono::steady_clock::duration d) {
-    waits_.push_back(d);
-    now_ += d;
-  };
-  PinLockout lockout_{[this] { return now_; }, [this](std::chrono::steady_clock::duration d) { wait_(d); }};
+  PinLockout lockout_{[this] { return now_; }};
 };
 
 TEST_F(PinAuth, FindsTheStaffMemberByTrimmedPin) {
@@ -166,75 +181,92 @@ TEST_F(PinAuth, PinsArrivingTogetherAreCheckedNoMoreThanTheLockOutAllows) {
   }
 }
 
-// Wrong PINs from many addresses: each address is locked out on its own, and
-// past the cap on all of them together every check waits for its address's
-// turn, one a second, but a right PIN is never refused for it.
-TEST_F(PinAuth, ManyWrongPinsFromAllAddressesSlowEveryCheckWithoutRefusing) {
-  struct Case {
-    std::size_t wrong_before;
-    std::vector<std::chrono::steady_clock::duration> want_waits;
-  };
-  const Case cases[] = {
-      {kSlowdownThreshold - 1, {}},
-      {kSlowdownThreshold, {1s, 1s}},
-  };
-  for (const Case& c : cases) {
-    now_ += kLockoutWindow;  // the wrong PINs of the case before have expired
-    for (std::size_t i = 0; i < c.wrong_before; ++i) {
-      ASSERT_EQ(status_of("0000", fmt::format("10.0.0.{}", i / 5 + 1)), http::status::unauthorized);
-    }
-    waits_.clear();
-    const auto start = now_;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(status_of("4242", "192.168.1.50"), http::status::ok) << c.wrong_before;
-    EXPECT_EQ(waits_, c.want_waits) << c.wrong_before;
-    EXPECT_EQ(now_ - start, 1s * c.want_waits.size()) << c.wrong_before;
-    // An address that is locked out is answered at once.
-    EXPECT_EQ(status_of("4242", "10.0.0.1"), http::status::too_many_requests);
-    EXPECT_EQ(waits_, c.want_waits) << c.wrong_before;
+// Guessing spread over many addresses, each address trying fewer PINs than
+// its lock-out allows. Fifty requests from fifty fresh addresses arrive
+// together, as in parallel: each takes its turn on arrival, before any PIN is
+// checked, and is checked when its turn has come. Past twenty wrong PINs in
+// the window they are checked one a second, while the waiter's phone that
+// signed in earlier is answered at once.
+TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnOneASecond) {
+  const std::string waiter = "192.168.1.50";
+  ASSERT_EQ(status_of("4242", waiter), http::status::ok);
+  now_ += 1h;
+  const auto start = now_;
+  std::deque<std::pair<std::string, PinLockout::Turn>> requests;
+  for (int i = 0; i < 50; ++i) {
+    std::string client = fmt::format("10.0.{}.{}", i / 100, i % 100 + 1);
+    auto turn = lockout_.take_turn(client);
+    requests.emplace_back(std::move(client), std::move(turn));
   }
-  // Once those wrong PINs are a window old, checks run at once again.
+  std::size_t at_once = 0;
+  auto previous = start;
+  for (auto& [client, turn] : requests) {
+    SCOPED_TRACE(client);
+    const auto due = start + turn.wait();
+    if (turn.wait() == 0s) {
+      ++at_once;
+    } else {
+      EXPECT_GE(due - previous, kQueuedCheckGap);
+      previous = due;
+    }
+    now_ = std::max(now_, due);
+    EXPECT_EQ(status_of("0000", client), http::status::unauthorized);
+    if (at_once == kSlowdownThreshold) {
+      EXPECT_TRUE(lockout_.guessing());
+      EXPECT_EQ(lockout_.take_turn(waiter).wait(), 0s);
+      EXPECT_EQ(status_of("4242", waiter), http::status::ok);
+    }
+  }
+  EXPECT_EQ(at_once, kSlowdownThreshold);
+  EXPECT_GE(now_ - start, 30s);
+
+  // A phone that never signed in waits its turn too; once the wrong PINs are
+  // a window old, nobody waits.
+  EXPECT_GE(lockout_.take_turn("192.168.1.51").wait(), kQueuedCheckGap);
+  requests.clear();
   now_ += kLockoutWindow;
-  waits_.clear();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(status_of("4242", "192.168.1.50"), http::status::ok);
-  EXPECT_TRUE(waits_.empty());
+  EXPECT_FALSE(lockout_.guessing());
+  EXPECT_EQ(lockout_.take_turn("192.168.1.52").wait(), 0s);
 }
 
-// Every slowed check that waits holds a thread of the network service; when
-// all the places to wait are taken, a check goes ahead rather than wait.
-TEST_F(PinAuth, SlowedChecksNeverTakeMoreThanTheirPlacesToWait) {
+// A request that goes ahead unqueued holds its place until it is answered,
+// whatever its PIN; then the place is free again.
+TEST_F(PinAuth, AnsweredRequestsGiveBackTheirPlaces) {
+  std::deque<PinLockout::Turn> under_way;
   for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
-    ASSERT_EQ(status_of("0000", fmt::format("10.0.0.{}", i / 5 + 1)), http::status::unauthorized);
+    under_way.push_back(lockout_.take_turn(fmt::format("10.0.0.{}", i + 1)));
+    ASSERT_EQ(under_way.back().wait(), 0s);
   }
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t waiting = 0;
-  bool release = false;
-  wait_ = [&](std::chrono::steady_clock::duration) {
-    std::unique_lock lock(mutex);
-    ++waiting;
-    changed.notify_all();
-    if (waiting <= kSlowedWaitingPlaces) changed.wait(lock, [&] { return release; });
-  };
-  std::vector<std::thread> held;
-  for (std::size_t i = 0; i <= kSlowedWaitingPlaces; ++i) {
-    const std::string client = fmt::format("192.168.2.{}", i + 1);
-    EXPECT_EQ(status_of("4242", client), http::status::ok);  // its first check runs at once
-    if (i == kSlowedWaitingPlaces) {
-      // Every place is taken: this address's check runs without waiting.
-      EXPECT_EQ(status_of("4242", client), http::status::ok);
-      break;
+  EXPECT_EQ(lockout_.take_turn("10.0.1.1").wait(), kQueuedCheckGap);
+  under_way.clear();
+  now_ += kQueuedCheckGap;
+  EXPECT_EQ(lockout_.take_turn("10.0.1.2").wait(), 0s);
+}
+
+// The counter hears of a spell of many wrong PINs: one audit entry when it
+// begins, and its alert for as long as the spell lasts.
+TEST_F(PinAuth, ASpellOfManyWrongPinsIsAuditedOnceAndLastsItsWindow) {
+  const auto guess = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+      ASSERT_EQ(status_of("0000", fmt::format("10.0.{}.1", i / 4)), http::status::unauthorized);
     }
-    held.emplace_back([this, client] { EXPECT_EQ(status_of("4242", client), http::status::ok); });
-    std::unique_lock lock(mutex);
-    EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return waiting == i + 1; })) << "check " << i << " did not wait";
-  }
-  {
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(waiting, kSlowedWaitingPlaces);
-    release = true;
-  }
-  changed.notify_all();
-  for (auto& thread : held) thread.join();
+  };
+  constexpr int kThreshold = static_cast<int>(kSlowdownThreshold);
+  guess(0, kThreshold - 1);
+  EXPECT_FALSE(lockout_.guessing());
+  EXPECT_EQ(audit(), "");
+  now_ += 10s;
+  guess(kThreshold - 1, 1);
+  EXPECT_TRUE(lockout_.guessing());
+  const std::string first = "pin_guessing 20 wrong PINs from 5 addresses within 5 minutes\n";
+  EXPECT_EQ(audit(), first);
+  guess(100, 30);
+  EXPECT_EQ(audit(), first);
+
+  now_ += kLockoutWindow;
+  EXPECT_FALSE(lockout_.guessing());
+  guess(200, kThreshold);
+  EXPECT_EQ(audit(), first + first);
 }
 
 // Addresses are remembered only while their wrong PINs count, so guessing
@@ -312,6 +344,71 @@ TEST_F(PinAuth, SwitchesAreOnUnlessExactlyZero) {
     EXPECT_EQ(flags.kot_on, c.on) << (c.value ? c.value : "(missing)");
     EXPECT_EQ(flags.captain_on, c.on) << (c.value ? c.value : "(missing)");
   }
+}
+
+// Twenty wrong PINs from other addresses, straight into `lockout`.
+void guess_from_many(core::AppState& state, PinLockout& lockout) {
+  for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
+    Request request{http::verb::get, "/api/me", 11};
+    request.set("x-pin", "0000");
+    request.set("x-client-ip", fmt::format("10.9.{}.1", i / 4));
+    ASSERT_FALSE(authorize_pin(state, lockout, request));
+  }
+}
+
+class QueuedPins : public testing::LanServer {};
+
+// Requests waiting for their turn wait on a timer: more of them than the
+// service has threads for its routes leave the signed-in phone answered at
+// once, and each is answered when its turn comes.
+TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
+  ASSERT_EQ(get("/api/me", kCaptainPin).status, 200);  // this phone, 127.0.0.1, signs in
+  guess_from_many(*state_, lockout_);
+  ASSERT_TRUE(lockout_.guessing());
+
+  asio::io_context io;
+  std::vector<asio::ip::tcp::socket> waiting;
+  for (int i = 0; i < 12; ++i) {
+    asio::ip::tcp::socket socket(io);
+    socket.open(asio::ip::tcp::v4());
+    socket.bind({asio::ip::make_address(fmt::format("127.0.0.{}", i + 2)), 0});
+    socket.connect({asio::ip::make_address("127.0.0.1"), port_});
+    const std::string ask = "GET /api/me HTTP/1.1\r\nHost: lumvaro\r\nx-pin: 0000\r\n\r\n";
+    asio::write(socket, asio::buffer(ask));
+    waiting.push_back(std::move(socket));
+  }
+  // The requests above reach the service before the signed-in phone's.
+  std::this_thread::sleep_for(200ms);
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(get("/api/me", kCaptainPin).status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
+
+  // Whichever request's turn came first is answered.
+  std::vector<pollfd> sockets;
+  for (auto& socket : waiting) sockets.push_back(pollfd{socket.native_handle(), POLLIN, 0});
+  ASSERT_GT(::poll(sockets.data(), sockets.size(), 5000), 0);
+  const auto ready = std::ranges::find_if(sockets, [](const pollfd& p) { return (p.revents & POLLIN) != 0; });
+  Response first;
+  boost::beast::flat_buffer buffer;
+  http::read(waiting[static_cast<std::size_t>(ready - sockets.begin())], buffer, first);
+  EXPECT_EQ(first.result(), http::status::unauthorized);
+  EXPECT_EQ(first.body(), "Wrong PIN");
+}
+
+// The running service tells the counter's header while PINs are being guessed.
+TEST(ProcessPinLockout, TheHeaderShowsTheAlertWhileItLasts) {
+  testing_support::TempDir dir;
+  core::AppState state(testing_support::open_migrated_db(dir / "lumvaro.db"));
+  PinLockout& lockout = process_pin_lockout();
+  const auto header = [&] {
+    auto db = state.lock();
+    auto status = backoffice::header_status(*db);
+    EXPECT_TRUE(status) << status.error();
+    return status && status->pin_guessing;
+  };
+  EXPECT_FALSE(header());
+  guess_from_many(state, lockout);
+  EXPECT_TRUE(header());
 }
 
 }  // namespace

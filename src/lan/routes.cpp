@@ -43,6 +43,12 @@ Router make_router(const LanContext& ctx) {
 
 LanService::LanService(LanContext ctx) : ctx_(std::move(ctx)), router_(make_router(ctx_)) {}
 
+PinLockout::Turn LanService::pin_turn(const boost::asio::ip::address& peer, const Request& request) const {
+  // The guard refuses an address outside the network before any PIN is read.
+  if (!ssv(request.target()).starts_with("/api/") || !is_lan_ip(peer)) return PinLockout::Turn::at_once();
+  return ctx_.lockout->take_turn(client_ip_text(peer));
+}
+
 Response LanService::handle(const boost::asio::ip::address& peer, Request& request, bool body_too_large) const {
   return lan_guard(peer, request, [&](Request& admitted) { return router_.dispatch(admitted, body_too_large); });
 }

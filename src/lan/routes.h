@@ -18,6 +18,10 @@ class LanService {
  public:
   explicit LanService(LanContext ctx);
   Response handle(const boost::asio::ip::address& peer, Request& request, bool body_too_large = false) const;
+  // The request's turn before `handle`, which the caller waits out and keeps
+  // until the request is answered: a request to a route that checks a PIN
+  // may have to wait for it (PinLockout::take_turn); any other goes at once.
+  PinLockout::Turn pin_turn(const boost::asio::ip::address& peer, const Request& request) const;
   const LanContext& context() const { return ctx_; }
 
  private:

@@ -159,7 +159,8 @@ class Session : public std::enable_shared_from_this<Session> {
     // An HTTP/1.0 client keeps the connection only when the answer says so;
     // without the word it would wait for a close that never comes.
     const bool say_keep_alive = keep_alive && request->version() < 11;
-    asio::post(requests_, [self = shared_from_this(), request, too_large, keep_alive, say_keep_alive] {
+    auto turn = std::make_shared<PinLockout::Turn>(service_->pin_turn(peer_, *request));
+    auto work = [self = shared_from_this(), request, too_large, keep_alive, say_keep_alive, turn] {
       shell::set_thread_name("request");
       std::optional<Response> answer;
       try {
@@ -176,6 +177,16 @@ class Session : public std::enable_shared_from_this<Session> {
                    if (say_keep_alive) answer->set(http::field::connection, "keep-alive");
                    self->write(std::move(*answer), too_large);
                  });
+    };
+    if (turn->wait() <= std::chrono::steady_clock::duration::zero()) {
+      asio::post(requests_, std::move(work));
+      return;
+    }
+    // A request waiting for its turn to check a PIN waits on a timer, so that
+    // however many wait, no thread of the request pool is held by them.
+    auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(), turn->wait());
+    timer->async_wait([timer, requests = requests_, work = std::move(work)](const beast::error_code& ec) mutable {
+      if (!ec) asio::post(requests, std::move(work));
     });
   }
 

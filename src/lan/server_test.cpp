@@ -61,7 +61,7 @@ TEST_F(Routes, AnswerEveryPathAndMethodOfTheTable) {
       {"GET", "/api/bootstrap", 200, "application/json"},
       {"GET", "/api/tables", 200, "application/json"},
       {"GET", "/api/order/1", 400, "text/plain; charset=utf-8"},  // no such order
-      {"POST", "/api/order/1/kot", 200, "application/json"},        // nothing pending
+      {"POST", "/api/order/1/kot", 404, "text/plain; charset=utf-8"},  // no such order
       {"GET", "/api/kds", 200, "application/json"},
       {"GET", "/kds/", 404, ""},
       {"GET", "/api/order/5/", 404, ""},
@@ -78,7 +78,7 @@ TEST_F(Routes, AnswerEveryPathAndMethodOfTheTable) {
     EXPECT_EQ(res.status, c.status) << c.method << " " << c.target << ": " << res.body;
     EXPECT_EQ(res.header("content-type"), c.content_type) << c.method << " " << c.target;
     EXPECT_EQ(res.header("allow"), c.allow) << c.method << " " << c.target;
-    if (c.status >= 404) {
+    if (c.status >= 404 && std::string_view(c.content_type).empty()) {
       EXPECT_EQ(res.body, "") << c.method << " " << c.target;
     }
     for (const char* name : kSecurityHeaderNames) EXPECT_NE(res.header(name), "") << c.target << " " << name;
@@ -149,8 +149,8 @@ TEST_F(Routes, FrameworkRefusalsComeBeforeThePinAndCountNoFailure) {
 TEST_F(Routes, AnOversizedBodyOnlyMattersToARouteThatReadsIt) {
   auto res = request("POST", "/api/order/1/kot", {{"x-pin", std::string(kOwnerPin)}, {"content-type", "text/plain"}},
                      std::string(3 * 1024 * 1024, 'x'));
-  EXPECT_EQ(res.status, 200);
-  EXPECT_EQ(res.body, "null");
+  EXPECT_EQ(res.status, 404);
+  EXPECT_EQ(res.body, "Order 1 was not found.");
   EXPECT_EQ(res.header("connection"), "close");
 }
 

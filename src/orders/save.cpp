@@ -73,9 +73,7 @@ core::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInpu
                     in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, *in.id));
     return *in.id;
   }
-  if (in.table_id && TRY(db::query_int64(conn, kOpenOrdersOnTableSql, *in.table_id)) > 0) {
-    return core::fail("This table already has a running order.");
-  }
+  if (in.table_id && TRY(table_is_taken(conn, *in.table_id))) return core::fail(std::string(kTableTakenText));
   TRY(db::execute(conn, kInsertOrderSql, in.order_type, in.table_id, in.customer_name, in.customer_phone,
                   in.customer_address, in.pax, in.note, in.discount_type, in.discount_value, in.coupon_code,
                   in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, in.user_id));
@@ -122,6 +120,10 @@ core::Status write_lines(db::Connection& conn, std::int64_t order_id, const std:
 }
 
 }  // namespace
+
+core::Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id) {
+  return TRY(db::query_int64(conn, kOpenOrdersOnTableSql, table_id)) > 0;
+}
 
 core::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) {
   auto tx = TRY(db::Transaction::begin(conn));

@@ -4,6 +4,9 @@
 // network) sends the whole order as it should be; the save makes the database
 // agree with it in one transaction.
 
+#include <cstdint>
+#include <string_view>
+
 #include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
@@ -12,10 +15,17 @@
 
 namespace orders {
 
+// What a new order on a table that already has an open one is refused with.
+inline constexpr std::string_view kTableTakenText = "This table already has a running order.";
+
+// Whether the table has an open order: then no other order may come to it.
+// The caller holds the database lock.
+core::Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id);
+
 // Links or creates the customer by the trimmed phone, refuses an order that is
 // no longer open ("Order is already {status}."), a save naming a revision the
 // order has moved past (kStaleOrderText) or a new order on a table that has
-// an open one ("This table already has a running order."), writes the
+// an open one (kTableTakenText), writes the
 // order and its lines, zeroes or deletes the stored lines the input no longer
 // has, recalculates the bill, commits and reloads the order. Any failure
 // before the commit leaves nothing behind, not even the customer. The caller

@@ -1,5 +1,10 @@
 #include "orders/waiter_save.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <vector>
+
 #include "orders/menu_prices.h"
 #include "orders/save.h"
 
@@ -9,7 +14,11 @@ namespace {
 
 constexpr std::string_view kStoredOrderSql =
     "SELECT status, discount_type, discount_value, coupon_code, packing_charge, delivery_charge, tip, waiter_id, "
-    "revision FROM orders WHERE id = ?1";
+    "revision, table_id FROM orders WHERE id = ?1";
+// The lines the kitchen has been sent some of, named as the KOT names them.
+constexpr std::string_view kSentLinesSql =
+    "SELECT id, name || CASE WHEN variant_name <> '' THEN ' (' || variant_name || ')' ELSE '' END, qty, kot_qty "
+    "FROM order_items WHERE order_id = ?1 AND kot_qty > 0 ORDER BY id";
 
 // The fields of a stored order that a waiter's save keeps or checks.
 struct StoredOrder {
@@ -22,6 +31,14 @@ struct StoredOrder {
   std::int64_t tip = 0;
   std::optional<std::int64_t> waiter_id;
   std::int64_t revision = 0;
+  std::optional<std::int64_t> table_id;
+};
+
+struct SentLine {
+  std::int64_t id = 0;
+  std::string dish;
+  std::int64_t qty = 0;
+  std::int64_t kot_qty = 0;
 };
 
 core::Result<StoredOrder> load_stored_order(db::Connection& conn, std::int64_t id) {
@@ -38,9 +55,40 @@ core::Result<StoredOrder> load_stored_order(db::Connection& conn, std::int64_t i
         stored.tip = TRY(row.get_int64(6));
         stored.waiter_id = TRY(row.get_opt_int64(7));
         stored.revision = TRY(row.get_int64(8));
+        stored.table_id = TRY(row.get_opt_int64(9));
         return stored;
       },
       id);
+}
+
+core::Result<std::vector<SentLine>> load_sent_lines(db::Connection& conn, std::int64_t order_id) {
+  auto stmt = TRY(conn.prepare(kSentLinesSql));
+  TRY(stmt.bind(1, order_id));
+  std::vector<SentLine> lines;
+  while (TRY(stmt.step())) {
+    lines.push_back(SentLine{TRY(stmt.get_int64(0)), TRY(stmt.get_text(1)), TRY(stmt.get_int64(2)),
+                             TRY(stmt.get_int64(3))});
+  }
+  return lines;
+}
+
+// The first sent line the phone would lower below what the kitchen has, or
+// drop. A line the counter has already lowered below it, and whose taking back
+// has not reached the kitchen yet, may stay where the counter left it. Every
+// mention of a line counts, so naming it twice cannot slip a lower quantity in.
+const SentLine* first_line_taken_back(const std::vector<SentLine>& sent, const std::vector<OrderItem>& items) {
+  for (const auto& line : sent) {
+    const std::int64_t floor = std::min(line.qty, line.kot_qty);
+    if (floor <= 0) continue;
+    bool kept = false;
+    for (const auto& item : items) {
+      if (item.id != line.id) continue;
+      if (item.qty < floor) return &line;
+      kept = true;
+    }
+    if (!kept) return &line;
+  }
+  return nullptr;
 }
 
 std::unexpected<WaiterRefusal> refuse(WaiterRefusalKind kind, std::string_view text) {
@@ -58,6 +106,18 @@ std::expected<Order, WaiterRefusal> save_waiter_order(db::Connection& conn, Orde
     if (stored->status != "running") return refuse(WaiterRefusalKind::TakenOver, kOrderPrintedText);
     if (auto fresh = require_revision(input.revision, stored->revision); !fresh) {
       return refuse(WaiterRefusalKind::TakenOver, fresh.error());
+    }
+    // Moving to another table follows the rule of a new order there.
+    if (input.table_id && input.table_id != stored->table_id) {
+      const auto taken = table_is_taken(conn, *input.table_id);
+      if (!taken) return refuse(WaiterRefusalKind::Unfit, taken.error());
+      if (*taken) return refuse(WaiterRefusalKind::Conflict, kTableTakenText);
+    }
+    const auto sent = load_sent_lines(conn, *input.id);
+    if (!sent) return refuse(WaiterRefusalKind::Unfit, sent.error());
+    if (const SentLine* line = first_line_taken_back(*sent, input.items)) {
+      return refuse(WaiterRefusalKind::Conflict,
+                    fmt::format("{} was already sent to the kitchen. Ask the counter to cancel it.", line->dish));
     }
     input.discount_type = stored->discount_type;
     input.discount_value = stored->discount_value;

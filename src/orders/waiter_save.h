@@ -6,7 +6,10 @@
 // never negative, and the waiter and user of an order are the signed-in staff
 // member, whatever the phone sent. Once the bill is printed the order is the
 // counter's, and a copy someone else has changed since it was loaded is
-// refused so that the phone reloads.
+// refused so that the phone reloads. What the kitchen has been sent is the
+// counter's to take back, with its approval and audit: a phone may not lower
+// a line below it or drop the line. An order moves to another table from a
+// phone only as a new order could come to that table.
 
 #include <cstdint>
 #include <expected>
@@ -27,6 +30,7 @@ inline constexpr std::string_view kNegativeChargeText = "Packing and delivery ch
 enum class WaiterRefusalKind {
   NoSuchOrder,  // the order named does not exist
   TakenOver,  // its bill is printed, or another device changed it since the phone loaded it
+  Conflict,  // it would take back food the kitchen was sent, or move to a table that is taken
   Unfit,  // the order cannot be saved as sent
 };
 

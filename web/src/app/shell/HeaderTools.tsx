@@ -1,4 +1,4 @@
-import { AlertTriangle, ArrowRight, Bell, ChefHat, HardDriveDownload, Printer, Search, TrendingUp, Utensils } from 'lucide-react';
+import { AlertTriangle, ArrowRight, Bell, ChefHat, HardDriveDownload, Printer, Search, ShieldAlert, TrendingUp, Utensils } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { api } from '../../shared/api';
 import { useEventHub } from '../../shared/eventHub';
@@ -185,7 +185,7 @@ export function InboxButton({ navigate }: { navigate: (view: View) => void }) {
 }
 
 interface Alert {
-  key: 'printer' | 'backup';
+  key: 'printer' | 'backup' | 'pins';
   icon: ReactNode;
   title: string;
   detail: string;
@@ -252,6 +252,14 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
             name: (settings.printer_name ?? '').trim(),
           })
         : t('{host} — check it is switched on and the cable / Wi-Fi is connected.', { host: (settings.printer_host ?? '').trim() }),
+    });
+  }
+  if (status?.pinGuessing) {
+    alerts.push({
+      key: 'pins',
+      icon: <ShieldAlert size={18} aria-hidden />,
+      title: t('Many wrong PINs from the restaurant network'),
+      detail: t('Someone may be trying to guess staff PINs. New phones wait their turn to log in; phones already logged in work as usual.'),
     });
   }
   const backup = status ? backupAlert(user?.role, status.lastBackup, now) : null;

@@ -12,6 +12,8 @@ export interface HeaderStatus {
   todayBills: number;
   runningOrders: number;
   lastBackup: string;
+  /** Many wrong PINs are coming from the restaurant network now. */
+  pinGuessing: boolean;
 }
 
 /** Rupees with grouping, no sign and no ".00": "12,345", "99.50". */

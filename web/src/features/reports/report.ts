@@ -51,6 +51,7 @@ export const auditLabels: Readonly<Record<string, string>> = {
   day_close: 'Day close',
   pay_in: 'Pay in',
   pay_out: 'Pay out',
+  pin_guessing: 'Many wrong PINs',
 };
 
 /** The English label of an action; any other action as stored. */

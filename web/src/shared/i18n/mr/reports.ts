@@ -65,6 +65,7 @@ export const reports: Dictionary = {
   'NC bill': 'मोफत (NC) बिल',
   Reprint: 'पुन्हा छपाई',
   'Removed sent item': 'पाठवलेला पदार्थ काढला',
+  'Many wrong PINs': 'बरेच चुकीचे PIN',
   'Credit bill': 'उधारीचे बिल',
   'Day close': 'दिवस बंद',
   Action: 'कृती',

@@ -54,6 +54,9 @@ export const shell: Dictionary = {
     'USB प्रिंटर “{name}” या कॉम्प्युटरवर इन्स्टॉल केलेला नाही. केबल तपासा, किंवा सेटिंग्ज → प्रिंटर मध्ये तो पुन्हा निवडा.',
   '{host} — check it is switched on and the cable / Wi-Fi is connected.':
     '{host} — तो चालू आहे आणि केबल / Wi-Fi जोडलेले आहे हे तपासा.',
+  'Many wrong PINs from the restaurant network': 'रेस्टॉरंटच्या नेटवर्कवरून बरेच चुकीचे PIN',
+  'Someone may be trying to guess staff PINs. New phones wait their turn to log in; phones already logged in work as usual.':
+    'कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. नवीन फोनना लॉग इन करण्यासाठी आपल्या पाळीची वाट पाहावी लागते; आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
   'Backup saved': 'बॅकअप जतन झाला',
   'No backup yet': 'अजून एकही बॅकअप नाही',
   'No backup in the last day': 'गेल्या दिवसभरात बॅकअप नाही',
