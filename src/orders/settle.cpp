@@ -39,10 +39,9 @@ core::Result<std::int64_t> checked_sum(const std::vector<Payment>& payments, boo
   return sum;
 }
 
-// Stores the payments, redeems points and, for a plain paid bill, earns
-// them; answers the payment mode.
+// Stores the payments, redeems and earns points; answers the payment mode.
 core::Result<std::string> settle_payments(db::Connection& conn, std::int64_t order_id,
-                                          const std::vector<Payment>& payments, bool earns_points) {
+                                          const std::vector<Payment>& payments) {
   for (const auto& p : payments) {
     if (p.amount < 0) return core::fail(kNegativePayment);
   }
@@ -69,30 +68,32 @@ core::Result<std::string> settle_payments(db::Connection& conn, std::int64_t ord
   TRY(redeem_loyalty(conn, order_id, TRY(checked_sum(payments, true))));
   // Two payments of one mode are still a part payment.
   std::string mode = non_zero == 1 ? only->mode : "part";
-  if (earns_points) TRY(earn_loyalty(conn, order_id));
+  TRY(earn_loyalty(conn, order_id));
   return mode;
 }
 
 core::Result<Order> settle_locked(db::Connection& conn, std::int64_t order_id, const std::vector<Payment>& payments,
-                                  const std::optional<std::string>& kind_arg,
-                                  const std::optional<std::string>& nc_reason) {
+                                  SettleKind kind, const std::optional<std::string>& nc_reason) {
   {
     auto tx = TRY(db::Transaction::begin(conn));
     const std::string status = TRY(db::query_text(conn, kOrderStatusSql, order_id));
     TRY(require_open(status));
 
-    const std::string kind = kind_arg.value_or("paid");
     std::string payment_mode;
-    if (kind == "credit") {
-      if (!TRY(order_customer_id(conn, order_id))) return core::fail(kCreditNeedsCustomer);
-      TRY(db::execute(conn, kMarkCreditSql, order_id));
-      payment_mode = "credit";
-    } else if (kind == "nc") {
-      TRY(db::execute(conn, kMarkNoChargeSql, nc_reason.value_or(""), order_id));
-      TRY(recalc_order(conn, order_id));
-      payment_mode = "nc";
-    } else {
-      payment_mode = TRY(settle_payments(conn, order_id, payments, kind == "paid"));
+    switch (kind) {
+      case SettleKind::Credit:
+        if (!TRY(order_customer_id(conn, order_id))) return core::fail(kCreditNeedsCustomer);
+        TRY(db::execute(conn, kMarkCreditSql, order_id));
+        payment_mode = "credit";
+        break;
+      case SettleKind::NoCharge:
+        TRY(db::execute(conn, kMarkNoChargeSql, nc_reason.value_or(""), order_id));
+        TRY(recalc_order(conn, order_id));
+        payment_mode = "nc";
+        break;
+      case SettleKind::Paid:
+        payment_mode = TRY(settle_payments(conn, order_id, payments));
+        break;
     }
 
     // An order printed before keeps the number on its printed bill.
@@ -108,8 +109,15 @@ core::Result<Order> settle_locked(db::Connection& conn, std::int64_t order_id, c
 
 }  // namespace
 
+core::Result<SettleKind> settle_kind(const std::optional<std::string>& word) {
+  if (!word || *word == "paid") return SettleKind::Paid;
+  if (*word == "credit") return SettleKind::Credit;
+  if (*word == "nc") return SettleKind::NoCharge;
+  return core::fail(fmt::format("A bill is settled as \"paid\", \"credit\" or \"nc\", not \"{}\".", *word));
+}
+
 core::Result<Order> settle_order(core::AppState& state, std::int64_t order_id, const std::vector<Payment>& payments,
-                                 const std::optional<std::string>& kind, const std::optional<std::string>& nc_reason) {
+                                 SettleKind kind, const std::optional<std::string>& nc_reason) {
   auto locked = state.lock();
   return settle_locked(locked.db(), order_id, payments, kind, nc_reason);
 }
@@ -118,7 +126,7 @@ core::Result<core::RawJson> settle_order_command(core::AppState& state, std::int
                                                  const std::vector<Payment>& payments,
                                                  const std::optional<std::string>& kind,
                                                  const std::optional<std::string>& nc_reason) {
-  return reply_order(settle_order(state, order_id, payments, kind, nc_reason));
+  return reply_order(settle_order(state, order_id, payments, TRY(settle_kind(kind)), nc_reason));
 }
 
 }  // namespace orders

@@ -19,11 +19,19 @@
 
 namespace orders {
 
-// Settles the order under the database lock and answers it reloaded. `kind`
-// is "paid" when absent; "credit" and "nc" ignore `payments`; any other text
-// settles like "paid" but earns no points. `nc_reason` is empty when absent.
+// How a bill is settled: paid (points among the payments earn and redeem),
+// on credit to the order's customer, or written off as no charge.
+enum class SettleKind { Paid, Credit, NoCharge };
+
+// The page's word for a settlement: "paid" (also when absent), "credit" or
+// "nc". Any other word is refused rather than guessed at: a bill settled the
+// wrong way is money in the wrong column.
+core::Result<SettleKind> settle_kind(const std::optional<std::string>& word);
+
+// Settles the order under the database lock and answers it reloaded. Credit
+// and no charge ignore `payments`. `nc_reason` is empty when absent.
 core::Result<Order> settle_order(core::AppState& state, std::int64_t order_id, const std::vector<Payment>& payments,
-                                 const std::optional<std::string>& kind, const std::optional<std::string>& nc_reason);
+                                 SettleKind kind, const std::optional<std::string>& nc_reason);
 
 // Body of the page's `settle_order` command.
 core::Result<core::RawJson> settle_order_command(core::AppState& state, std::int64_t order_id,
