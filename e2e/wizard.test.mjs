@@ -4,7 +4,6 @@
 // and UPI; a restart half-way resumes the draft; the PIN screen then takes the
 // owner's new PIN and the floor shows both areas. Each step is also shown in
 // Marathi, and the owner opens the wizard again from Settings.
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -154,9 +153,8 @@ try {
     await page.getByRole('button', { name: 'Print a test page' }).click();
     await toasts.getByText('Test page sent').waitFor();
     const [job] = await printer.waitForJobs(1);
-    const jobFile = join(shots, 'wizard-test-page.bin');
-    writeFileSync(jobFile, job);
-    execFileSync('python3', ['/work/shared/tools/escpos_render.py', jobFile, join(shots, 'wizard-test-page.png')]);
+    const printed = job.toString('latin1');
+    for (const want of ['Sai Dhaba', 'Printer is working!', '-'.repeat(48)]) assert(printed.includes(want), `the test page shows ${want}`);
     assert((await program.call('get_settings')).printer_host !== '127.0.0.1', 'the test page saved nothing');
     await shot('printer-en');
     await checkScreen('printer');
