@@ -79,7 +79,7 @@ export function BackupTab({ settings }: { settings: SettingsForm }) {
           settings={settings}
           name="backup_keep"
           label={t('Keep last')}
-          options={[7, 15, 30, 60, 90].map((n) => [String(n), t('{n} backups', { n })] as const)}
+          options={[7, 15, 30, 60, 90].map((n) => [String(n), t('{n} {n|backup|backups}', { n })] as const)}
         />
         <SaveBar settings={settings} keys={sections.backup} />
       </SettingsCard>

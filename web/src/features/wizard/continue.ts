@@ -100,7 +100,7 @@ export async function continueStep(step: StepId, state: WizardState, settings: S
     } else if (step === 'tables') {
       if (state.replaceTables) {
         const made = await calls.setupTables(tablesArgs(state.areas));
-        toast = { text: '{n} tables created', values: { n: made } };
+        toast = { text: '{n} {n|table|tables} created', values: { n: made } };
       }
     } else if (step === 'printer') {
       await calls.saveSettings(printerWrites(state.printer));

@@ -341,14 +341,14 @@ export function MenuStep({ state, change, onError }: StepProps & { onError: (err
           <ChoiceCard
             on={state.menuChoice === 'sample'}
             title={t('Start with the sample menu')}
-            text={t('{n} demo items to try Lumvaro. Edit or delete them later.', { n: state.itemCount })}
+            text={t('{n} demo {n|item|items} to try Lumvaro. Edit or delete {n|it|them} later.', { n: state.itemCount })}
             onPick={() => pick('sample')}
           />
         ) : (
           <ChoiceCard
             on={state.menuChoice === 'keep'}
             title={t('Keep current menu')}
-            text={t('{n} items stay as they are.', { n: state.itemCount })}
+            text={t('{n} {n|item stays as it is|items stay as they are}.', { n: state.itemCount })}
             onPick={() => pick('keep')}
           />
         )}
@@ -370,7 +370,7 @@ export function MenuStep({ state, change, onError }: StepProps & { onError: (err
             </Button>
             {chooser.input}
           </div>
-          {state.imported ? <p className="wizard-ok">{t('{n} items imported', { n: state.itemCount })}</p> : null}
+          {state.imported ? <p className="wizard-ok">{t('{n} {n|item|items} imported', { n: state.itemCount })}</p> : null}
           <p className="wizard-muted">{t('Columns: category, item, size, price, veg, gst. Menu → Format shows the full template.')}</p>
         </div>
       ) : null}
@@ -479,7 +479,7 @@ export function TablesStep({ state, change }: StepProps) {
         ))}
       </div>
       <p className="wizard-muted">
-        {t('{tables} tables in {areas} areas. Area-wise pricing (e.g. AC hall +₹10) can be set later in Table Setup.', {
+        {t('{tables} {tables|table|tables} in {areas} {areas|area|areas}. Area-wise pricing (e.g. AC hall +₹10) can be set later in Table Setup.', {
           tables: tableTotal(state.areas),
           areas: named,
         })}
@@ -643,8 +643,8 @@ export function DoneStep({ state }: { state: WizardState }) {
     [t('Type'), t(bizOf(state.biz).title)],
     [t('Kitchen tickets (KOT)'), state.kot ? t('On') : t('Off — simple billing')],
     [t('Captains / waiter app'), state.captain ? t('On') : t('Off')],
-    [t('Menu'), t('{n} items', { n: state.itemCount })],
-    ...(tables > 0 ? [[t('Tables'), t('{n} tables', { n: tables })] as [string, string]] : []),
+    [t('Menu'), t('{n} {n|item|items}', { n: state.itemCount })],
+    ...(tables > 0 ? [[t('Tables'), t('{n} {n|table|tables}', { n: tables })] as [string, string]] : []),
     [t('Printer'), host ? t('Network {host}', { host }) : t('Print dialog')],
     [t('UPI QR'), state.upiId.trim() || t('Not set')],
     [t('Daily backup'), t('On (Documents/Lumvaro Backups)')],

@@ -269,7 +269,7 @@ describe('what each step writes', () => {
     const outcome = await continueStep('tables', { ...firstRun(), step: 4 }, fresh, calls);
     expect([outcome.state.step, outcome.error?.text, outcome.toast]).toEqual([4, 'Settle or cancel the running orders before replacing tables.', null]);
     const done = await continueStep('tables', { ...firstRun(), step: 4 }, fresh, fakeCalls().calls);
-    expect([done.state.step, done.toast]).toEqual([5, { text: '{n} tables created', values: { n: 14 } }]);
+    expect([done.state.step, done.toast]).toEqual([5, { text: '{n} {n|table|tables} created', values: { n: 14 } }]);
     const kept = fakeCalls();
     await continueStep('tables', { ...firstRun(), replaceTables: false, step: 4 }, fresh, kept.calls);
     expect(kept.sent).toEqual([]);

@@ -17,8 +17,7 @@ export const setup: Dictionary = {
   'Settings saved': 'सेटिंग्ज सेव्ह झाल्या',
   Saved: 'सेव्ह झाले',
   Deleted: 'खोडले',
-  '1 unsaved change': '1 बदल सेव्ह करायचा बाकी',
-  '{n} unsaved changes': '{n} बदल सेव्ह करायचे बाकी',
+  '{n} unsaved {n|change|changes}': '{n} {n|बदल सेव्ह करायचा|बदल सेव्ह करायचे} बाकी',
   '(empty)': '(रिकामे)',
   'Save changes?': 'बदल सेव्ह करायचे?',
   "Don't save": 'सेव्ह करू नका',
@@ -28,7 +27,7 @@ export const setup: Dictionary = {
   On: 'चालू',
   Off: 'बंद',
   Never: 'कधीच नाही',
-  '{n} minutes': '{n} मिनिटे',
+  '{n} {n|minute|minutes}': '{n} {n|मिनिट|मिनिटे}',
   'Comma separated': 'स्वल्पविरामाने वेगळे करा',
 
   // Restaurant tab
@@ -109,8 +108,8 @@ export const setup: Dictionary = {
   'Points per ₹100 paid': '₹100 भरल्यावर मिळणारे पॉइंट्स',
   'Value of 1 point (₹)': '1 पॉइंटची किंमत (₹)',
   'Redeem from (points)': 'किमान इतके पॉइंट्स झाल्यावर वापरता येतात',
-  'Customers are identified by mobile number. With these settings a ₹1,000 bill earns {pts} points worth {amount}.':
-    'ग्राहक मोबाइल नंबरवरून ओळखले जातात. या सेटिंग्जनुसार ₹1,000 च्या बिलावर {amount} किमतीचे {pts} पॉइंट्स मिळतात.',
+  'Customers are identified by mobile number. With these settings a ₹1,000 bill earns {pts} {pts|point|points} worth {amount}.':
+    'ग्राहक मोबाइल नंबरवरून ओळखले जातात. या सेटिंग्जनुसार ₹1,000 च्या बिलावर {pts|{amount} किमतीचा {pts} पॉइंट मिळतो|{amount} किमतीचे {pts} पॉइंट्स मिळतात}.',
   'Points are earned on what is paid (not on credit or NC bills) and redeemed at billing with the Redeem button.':
     'पॉइंट्स भरलेल्या रकमेवर मिळतात (उधारी किंवा NC बिलांवर नाहीत) आणि बिलिंग करताना Redeem बटणाने वापरता येतात.',
   'Google reviews': 'Google रिव्ह्यू',
@@ -240,7 +239,7 @@ export const setup: Dictionary = {
   'Daily backup when Lumvaro starts': 'Lumvaro सुरू होताना रोजचा बॅकअप',
   'Backup folder': 'बॅकअप फोल्डर',
   'Keep last': 'शेवटचे इतके ठेवा',
-  '{n} backups': '{n} बॅकअप',
+  '{n} {n|backup|backups}': '{n} बॅकअप',
   'Back up to the Lumvaro cloud': 'Lumvaro क्लाउडवर बॅकअप',
   'About the restaurant': 'रेस्टॉरंटविषयी',
   'Opening hours': 'उघडण्याच्या वेळा',

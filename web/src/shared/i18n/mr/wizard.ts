@@ -102,9 +102,10 @@ export const wizard: Dictionary = {
   'Upload the menu photo to ChatGPT, Claude or Gemini with our prompt, then import the CSV.':
     'आमच्या प्रॉम्प्टसह मेनूचा फोटो ChatGPT, Claude किंवा Gemini वर अपलोड करा, मग CSV आयात करा.',
   'Start with the sample menu': 'नमुना मेनूने सुरुवात करा',
-  '{n} demo items to try Lumvaro. Edit or delete them later.': 'Lumvaro वापरून पाहण्यासाठी {n} नमुना पदार्थ. नंतर बदला किंवा खोडा.',
+  '{n} demo {n|item|items} to try Lumvaro. Edit or delete {n|it|them} later.':
+    'Lumvaro वापरून पाहण्यासाठी {n} नमुना पदार्थ. नंतर बदला किंवा खोडा.',
   'Keep current menu': 'आताचा मेनू ठेवा',
-  '{n} items stay as they are.': '{n} पदार्थ जसे आहेत तसेच राहतील.',
+  '{n} {n|item stays as it is|items stay as they are}.': '{n} {n|पदार्थ जसा आहे तसाच राहील|पदार्थ जसे आहेत तसेच राहतील}.',
   'Start empty, add items later': 'रिकाम्या मेनूने सुरुवात करा, पदार्थ नंतर जोडा',
   'Removes the demo items. Add your own in Menu.': 'नमुना पदार्थ काढले जातील. तुमचे पदार्थ मेनू विभागात जोडा.',
   'Removes all current items and categories.': 'आताचे सर्व पदार्थ आणि विभाग काढले जातील.',
@@ -113,7 +114,7 @@ export const wizard: Dictionary = {
   'Copy AI prompt': 'AI प्रॉम्प्ट कॉपी करा',
   'AI prompt copied': 'AI प्रॉम्प्ट कॉपी झाला',
   'Select the text and copy it': 'मजकूर निवडून कॉपी करा',
-  '{n} items imported': '{n} पदार्थ आयात झाले',
+  '{n} {n|item|items} imported': '{n} पदार्थ आयात {n|झाला|झाले}',
   'Columns: category, item, size, price, veg, gst. Menu → Format shows the full template.':
     'कॉलम: category, item, size, price, veg, gst. मेनू → फॉरमॅट मध्ये पूर्ण नमुना दिसतो.',
   'Choose your CSV file, or pick another option.': 'तुमची CSV फाइल निवडा, किंवा दुसरा पर्याय निवडा.',
@@ -129,9 +130,9 @@ export const wizard: Dictionary = {
   'Tables in area {n}': 'विभाग {n} मधील टेबले',
   'Seats in area {n}': 'विभाग {n} मधील आसने',
   'Remove area {n}': 'विभाग {n} काढा',
-  '{tables} tables in {areas} areas. Area-wise pricing (e.g. AC hall +₹10) can be set later in Table Setup.':
-    '{areas} विभागांत {tables} टेबले. विभागानुसार दर (उदा. AC हॉल +₹10) नंतर टेबल सेटअपमध्ये ठरवता येतील.',
-  '{n} tables created': '{n} टेबले तयार झाली',
+  '{tables} {tables|table|tables} in {areas} {areas|area|areas}. Area-wise pricing (e.g. AC hall +₹10) can be set later in Table Setup.':
+    '{areas} {areas|विभागात|विभागांत} {tables} {tables|टेबल|टेबले}. विभागानुसार दर (उदा. AC हॉल +₹10) नंतर टेबल सेटअपमध्ये ठरवता येतील.',
+  '{n} {n|table|tables} created': '{n} {n|टेबल तयार झाले|टेबले तयार झाली}',
 
   // Printer
   'Connect your bill printer': 'तुमचा बिल प्रिंटर जोडा',
