@@ -60,6 +60,15 @@ describe('texts the page uses', () => {
     expect(bare).toEqual([]);
   }, 30_000);
 
+  // The program runs on Linux: no text tells the owner to use another system's drivers, folders or tools.
+  it('no text on screen speaks of another operating system', async () => {
+    const files = import.meta.glob(['/src/**/*.ts', '/src/**/*.tsx', '!/src/**/*.test.*'], { query: '?raw', import: 'default' });
+    const shown = new Set(Object.entries(marathi).flat());
+    for (const load of Object.values(files)) for (const key of literalCalls((await load()) as string)) shown.add(key);
+    const otherSystem = /\bWindows\b|\b[A-Z]:\\|\/Volumes\/|Generic \/ Text Only|Quick Assist|\.exe\b|macOS/;
+    expect([...shown].filter((text) => otherSystem.test(text))).toEqual([]);
+  }, 30_000);
+
   it('finds calls the way the page writes them', () => {
     const sample = readFileSync(new URL('../features/login/PinScreen.tsx', import.meta.url), 'utf8');
     expect(literalCalls(sample)).toContain('enter your PIN');

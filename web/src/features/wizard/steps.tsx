@@ -543,7 +543,7 @@ export function PrinterStep({ state, change, onError }: StepProps & { onError: (
       <div className="wizard-fields wizard-narrow">
         {p.type === 'usb' ? (
           <div className="wizard-row wizard-row-end">
-            <Field label={t('USB printer')} hint={t('Install the printer\'s Windows driver (or "Generic / Text Only") first, then pick it here.')}>
+            <Field label={t('USB printer')} hint={t('Add the printer in the system\'s printer settings (CUPS) first — if it asks for a driver, choose "Raw" — then pick it here.')}>
               <Select value={p.name} onChange={(e) => set({ name: e.target.value })}>
                 <option value="">{printers === null ? t('Loading…') : printers.length === 0 ? t('No printers installed') : t('Choose a printer')}</option>
                 {(printers ?? []).map((name) => (

@@ -157,8 +157,8 @@ export const setup: Dictionary = {
   'Normal print dialog (any printer)': 'नेहमीची प्रिंट विंडो (कोणताही प्रिंटर)',
   'USB printer': 'USB प्रिंटर',
   'This printer is not installed on this computer any more.': 'हा प्रिंटर आता या कॉम्प्युटरवर इन्स्टॉल केलेला नाही.',
-  "Install the printer's Windows driver (or the Generic / Text Only driver) first, then pick it here.":
-    'आधी प्रिंटरचा Windows ड्रायव्हर (किंवा Generic / Text Only ड्रायव्हर) इन्स्टॉल करा, मग इथे तो निवडा.',
+  'Add the printer in the system\'s printer settings (CUPS) first — if it asks for a driver, choose "Raw" — then pick it here.':
+    'आधी सिस्टमच्या प्रिंटर सेटिंग्जमध्ये (CUPS) प्रिंटर जोडा — ड्रायव्हर विचारल्यास "Raw" निवडा — मग इथे तो निवडा.',
   'Loading…': 'लोड होत आहे…',
   'No printers installed': 'एकही प्रिंटर इन्स्टॉल केलेला नाही',
   'Choose a printer': 'प्रिंटर निवडा',
@@ -214,17 +214,17 @@ export const setup: Dictionary = {
     'चालू नाही: {error} खाली तो चालू करा, सेव्ह करा आणि Lumvaro पुन्हा सुरू करा.',
   'The local server is off. Turn it on below, save and restart Lumvaro.':
     'लोकल सर्व्हर बंद आहे. खाली तो चालू करा, सेव्ह करा आणि Lumvaro पुन्हा सुरू करा.',
-  'Windows Firewall is blocking phones.': 'Windows Firewall फोनना अडवत आहे.',
-  "The QR code won't open until Lumvaro is allowed. Click Allow and choose Yes on the Windows prompt.":
-    'Lumvaro ला परवानगी मिळेपर्यंत QR कोड उघडणार नाही. परवानगी द्या बटण दाबा आणि Windows च्या प्रश्नावर Yes निवडा.',
+  'The firewall is blocking phones.': 'फायरवॉल फोनना अडवत आहे.',
+  "The QR code won't open until Lumvaro is allowed. Click Allow and enter the administrator password when the system asks.":
+    'Lumvaro ला परवानगी मिळेपर्यंत QR कोड उघडणार नाही. परवानगी द्या बटण दाबा आणि सिस्टम विचारेल तेव्हा ॲडमिनिस्ट्रेटरचा पासवर्ड टाका.',
   'Allow on Wi-Fi': 'Wi-Fi वर परवानगी द्या',
-  'Waiting for Windows…': 'Windows ची वाट पाहत आहे…',
+  'Waiting for the administrator password…': 'ॲडमिनिस्ट्रेटरच्या पासवर्डची वाट पाहत आहे…',
   'Phones can now reach Lumvaro': 'आता फोन Lumvaro पर्यंत पोहोचू शकतात',
   "Phone can't open the link?": 'फोनवर लिंक उघडत नाही?',
   "The phone and this PC must be on the same Wi-Fi — not a guest network, and the phone's mobile data alone won't work.":
     'फोन आणि हा PC एकाच Wi-Fi वर हवेत — गेस्ट नेटवर्क चालणार नाही, आणि फक्त फोनच्या मोबाइल डेटावरही चालणार नाही.',
-  "Windows: Lumvaro must be allowed through Windows Firewall (the button above appears when it isn't).":
-    'Windows: Windows Firewall मध्ये Lumvaro ला परवानगी हवी (परवानगी नसेल तेव्हा वरचे बटण दिसते).',
+  'If this PC runs a firewall (ufw), it must allow the port in the address above (TCP).':
+    'या PC वर फायरवॉल (ufw) चालू असेल, तर वरच्या पत्त्यातील पोर्टला (TCP) त्यात परवानगी हवी.',
   'Some routers stop devices on the Wi-Fi from talking to each other. If the router has "AP isolation" or "client isolation", turn it off in the router\'s settings.':
     'काही राउटर Wi-Fi वरच्या उपकरणांना एकमेकांशी बोलू देत नाहीत. राउटरमध्ये "AP isolation" किंवा "client isolation" असेल तर राउटरच्या सेटिंग्जमध्ये ते बंद करा.',
   'If this PC has a VPN on, turn it off, then reopen this tab — the address in the QR code may change.':

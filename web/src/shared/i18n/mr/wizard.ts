@@ -144,8 +144,6 @@ export const wizard: Dictionary = {
   'Connected to the router (LAN).': 'राउटरला जोडलेला (LAN).',
   'Print dialog': 'प्रिंट डायलॉग',
   'Any other printer.': 'इतर कोणताही प्रिंटर.',
-  'Install the printer\'s Windows driver (or "Generic / Text Only") first, then pick it here.':
-    'आधी प्रिंटरचा Windows ड्रायव्हर (किंवा "Generic / Text Only") बसवा, मग इथे निवडा.',
   'Printer IP address': 'प्रिंटरचा IP पत्ता',
   '80 mm (most common)': '80 mm (सर्वसाधारण)',
   '58 mm (small)': '58 mm (लहान)',
