@@ -115,8 +115,19 @@ try {
     await page.getByText('3 items imported').waitFor();
     const names = (await program.call('list_items')).map((item) => item.name).sort();
     assert(JSON.stringify(names) === '["Butter Naan","Chicken Curry","Paneer Tikka"]', JSON.stringify(names));
+    await page.getByRole('button', { name: /Keep current menu.*3 items stay as they are/ }).waitFor();
     await shot('menu-en');
     await checkScreen('menu');
+    // Starting empty now would remove the imported dishes: it asks first, naming them.
+    await page.getByRole('button', { name: /Start empty.*Removes all 3 current items/ }).click();
+    await main.click();
+    const ask = page.getByRole('dialog', { name: 'Remove all 3 items from the menu?' });
+    await ask.waitFor();
+    await checkScreen('menu question');
+    await ask.getByRole('button', { name: 'Keep the menu' }).click();
+    await ask.waitFor({ state: 'detached' });
+    assert((await program.call('list_items')).length === 3, 'keeping the menu removed nothing');
+    await page.getByRole('button', { name: /Keep current menu/ }).click();
     await main.click();
     await heading('Set up your tables').waitFor();
   });
@@ -177,7 +188,11 @@ try {
 
   await step('the summary lists what was set up, and finishing opens the PIN screen', async () => {
     const summary = page.locator('.wizard-summary');
-    for (const text of ['Sai Dhaba', '3 items', '5 tables', 'Network 127.0.0.1', 'saidhaba@okaxis']) await summary.getByText(text, { exact: true }).waitFor();
+    const backups = await program.call('backup_folder');
+    assert(backups.endsWith('/data/backups'), `backups go to the data folder: ${backups}`);
+    for (const text of ['Sai Dhaba', '3 items', '5 tables', 'Network 127.0.0.1', 'saidhaba@okaxis', `On (${backups})`]) {
+      await summary.getByText(text, { exact: true }).waitFor();
+    }
     await shot('done-en');
     await checkScreen('summary');
     await page.getByRole('button', { name: 'Start using Lumvaro' }).click();

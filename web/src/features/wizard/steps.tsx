@@ -319,6 +319,8 @@ export function MenuStep({ state, change, onError }: StepProps & { onError: (err
     );
   });
   const copyPrompt = () => copyMenuPrompt(toast, t);
+  // The sample menu is what a first run holds until an import replaces it; after that the menu is the owner's.
+  const sampleMenu = state.firstRun && !state.imported;
   const imported = async () => {
     setOpened(null);
     const items = await api.listItems().catch(() => null);
@@ -337,7 +339,7 @@ export function MenuStep({ state, change, onError }: StepProps & { onError: (err
         >
           <FileUp size={20} aria-hidden />
         </ChoiceCard>
-        {state.firstRun ? (
+        {sampleMenu ? (
           <ChoiceCard
             on={state.menuChoice === 'sample'}
             title={t('Start with the sample menu')}
@@ -355,7 +357,13 @@ export function MenuStep({ state, change, onError }: StepProps & { onError: (err
         <ChoiceCard
           on={state.menuChoice === 'empty'}
           title={t('Start empty, add items later')}
-          text={state.firstRun ? t('Removes the demo items. Add your own in Menu.') : t('Removes all current items and categories.')}
+          text={
+            state.itemCount === 0
+              ? t('The menu has no items now.')
+              : sampleMenu
+                ? t('Removes the {n} demo {n|item|items}. Add your own in Menu.', { n: state.itemCount })
+                : t('Removes all {n} current {n|item|items} and categories.', { n: state.itemCount })
+          }
           onPick={() => pick('empty')}
         />
       </div>
@@ -622,6 +630,22 @@ export function DoneStep({ state }: { state: WizardState }) {
   const tables = summaryTables(state);
   const [waiterLink, setWaiterLink] = useState<string | null>(null);
   const png = useQr(waiterLink, 140);
+  const { settings } = useSettings();
+  const backupsOn = settings.auto_backup !== '0';
+  // The folder the program itself will write to, asked of it rather than guessed here.
+  const [backupFolder, setBackupFolder] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (!backupsOn) return;
+    let live = true;
+    api.backupFolder().then(
+      (folder) => live && setBackupFolder(folder),
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, [backupsOn]);
 
   useEffect(() => {
     if (!state.captain) return;
@@ -647,7 +671,7 @@ export function DoneStep({ state }: { state: WizardState }) {
     ...(tables > 0 ? [[t('Tables'), t('{n} {n|table|tables}', { n: tables })] as [string, string]] : []),
     [t('Printer'), host ? t('Network {host}', { host }) : t('Print dialog')],
     [t('UPI QR'), state.upiId.trim() || t('Not set')],
-    [t('Daily backup'), t('On (Documents/Lumvaro Backups)')],
+    [t('Daily backup'), !backupsOn ? t('Off') : backupFolder ? t('On ({folder})', { folder: backupFolder }) : t('On')],
   ];
   return (
     <section>

@@ -107,8 +107,16 @@ export const wizard: Dictionary = {
   'Keep current menu': 'आताचा मेनू ठेवा',
   '{n} {n|item stays as it is|items stay as they are}.': '{n} {n|पदार्थ जसा आहे तसाच राहील|पदार्थ जसे आहेत तसेच राहतील}.',
   'Start empty, add items later': 'रिकाम्या मेनूने सुरुवात करा, पदार्थ नंतर जोडा',
-  'Removes the demo items. Add your own in Menu.': 'नमुना पदार्थ काढले जातील. तुमचे पदार्थ मेनू विभागात जोडा.',
-  'Removes all current items and categories.': 'आताचे सर्व पदार्थ आणि विभाग काढले जातील.',
+  'The menu has no items now.': 'मेनूमध्ये आत्ता एकही पदार्थ नाही.',
+  'Removes the {n} demo {n|item|items}. Add your own in Menu.':
+    '{n} नमुना {n|पदार्थ काढला जाईल|पदार्थ काढले जातील}. तुमचे पदार्थ मेनू विभागात जोडा.',
+  'Removes all {n} current {n|item|items} and categories.': '{n|आताचा {n} पदार्थ|आताचे सर्व {n} पदार्थ} आणि श्रेणी काढल्या जातील.',
+  '{n|Remove the {n} item from the menu?|Remove all {n} items from the menu?}':
+    '{n|मेनूमधील {n} पदार्थ काढायचा का?|मेनूमधील सर्व {n} पदार्थ काढायचे का?}',
+  'Categories, sizes, recipes and add-on links go with {n|it|them}. Old bills are not affected.':
+    'श्रेणी, आकार, पाककृती आणि ॲड-ऑन जोडण्याही {n|त्याच्यासोबत|त्यांच्यासोबत} काढल्या जातात. जुन्या बिलांवर परिणाम होत नाही.',
+  'Keep the menu': 'मेनू ठेवा',
+  'Remove {n} {n|item|items}': '{n} पदार्थ काढा',
   'Choose CSV file': 'CSV फाइल निवडा',
   'Import another file': 'दुसरी फाइल आयात करा',
   'Copy AI prompt': 'AI प्रॉम्प्ट कॉपी करा',
@@ -170,7 +178,7 @@ export const wizard: Dictionary = {
   'UPI QR': 'UPI QR',
   'Not set': 'ठरवलेले नाही',
   'Daily backup': 'रोजचा बॅकअप',
-  'On (Documents/Lumvaro Backups)': 'चालू (Documents/Lumvaro Backups)',
+  'On ({folder})': 'चालू ({folder})',
   'Waiters scan this on the restaurant Wi-Fi.': 'वेटर रेस्टॉरंटच्या Wi-Fi वर हा स्कॅन करतात.',
   'You can change everything later in Settings, or run this setup again from Settings → Restaurant.':
     'हे सगळे नंतर सेटिंग्जमध्ये बदलता येईल, किंवा हा सेटअप सेटिंग्ज → रेस्टॉरंट मधून पुन्हा करता येईल.',
