@@ -122,7 +122,7 @@ try {
 
   await step('Day Close shows the day: two bills, their modes, and the still-open order', async () => {
     await openPage('Day Close', 'Day Close');
-    await page.getByText('1 order(s) are still open. Settle or cancel them before closing the day.').waitFor();
+    await page.getByText('1 order is still open. Settle or cancel it before closing the day.').waitFor();
     await page.getByText('2 bills settled').waitFor();
     const modes = region('Sales by payment mode');
     await modes.getByText(`Cash (1)`).waitFor();
