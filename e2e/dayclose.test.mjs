@@ -2,8 +2,6 @@
 // settled, an expense and a pay-out recorded, the drawer counted short, the
 // close stored even though the printer failed, the page reloaded to show the
 // stored close with its reprint, and the reprint on the recording printer.
-import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
 import { assert, counterPage, fakePrinter, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner } from './harness.mjs';
@@ -124,7 +122,7 @@ try {
 
   await step('Day Close shows the day: two bills, their modes, and the still-open order', async () => {
     await openPage('Day Close', 'Day Close');
-    await page.getByText('1 order(s) are still open. Settle or cancel them before closing the day.').waitFor();
+    await page.getByText('1 order is still open. Settle or cancel it before closing the day.').waitFor();
     await page.getByText('2 bills settled').waitFor();
     const modes = region('Sales by payment mode');
     await modes.getByText(`Cash (1)`).waitFor();
@@ -206,8 +204,6 @@ try {
     for (const want of ['Bills settled', 'Opening cash', '- Pay out', 'Expected in drawer', 'Short', '50.00', rupees(expected)]) {
       assert(printed.includes(want), `the slip shows ${want}`);
     }
-    writeFileSync(join(shots, 'dayclose-job.bin'), job);
-    execFileSync('python3', ['/work/shared/tools/escpos_render.py', join(shots, 'dayclose-job.bin'), join(shots, 'dayclose-job.png')]);
     assert((await call('list_day_closes')).length === 1, 'still one close');
     await shoot('dayclose-closed-en.png', { fullPage: true });
   });

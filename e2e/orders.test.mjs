@@ -160,11 +160,11 @@ try {
     await page.locator('body').click({ position: { x: 5, y: 400 } });
     await page.keyboard.press('/');
     await page.keyboard.type('91234');
-    await page.getByText('1 orders · Paid').waitFor();
+    await page.getByText('1 order · Paid').waitFor();
     await row(pickUp.id).waitFor();
     await page.getByRole('searchbox', { name: 'Search orders' }).fill('');
     await page.getByRole('combobox', { name: 'Order status' }).selectOption('running');
-    await page.getByText('1 orders · Paid ₹0.00').waitFor();
+    await page.getByText('1 order · Paid ₹0.00').waitFor();
     await row(running.id).waitFor();
     await page.getByRole('combobox', { name: 'Order status' }).selectOption('');
     await row(dineIn.id).waitFor();

@@ -4,7 +4,6 @@
 // and UPI; a restart half-way resumes the draft; the PIN screen then takes the
 // owner's new PIN and the floor shows both areas. Each step is also shown in
 // Marathi, and the owner opens the wizard again from Settings.
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -116,8 +115,19 @@ try {
     await page.getByText('3 items imported').waitFor();
     const names = (await program.call('list_items')).map((item) => item.name).sort();
     assert(JSON.stringify(names) === '["Butter Naan","Chicken Curry","Paneer Tikka"]', JSON.stringify(names));
+    await page.getByRole('button', { name: /Keep current menu.*3 items stay as they are/ }).waitFor();
     await shot('menu-en');
     await checkScreen('menu');
+    // Starting empty now would remove the imported dishes: it asks first, naming them.
+    await page.getByRole('button', { name: /Start empty.*Removes all 3 current items/ }).click();
+    await main.click();
+    const ask = page.getByRole('dialog', { name: 'Remove all 3 items from the menu?' });
+    await ask.waitFor();
+    await checkScreen('menu question');
+    await ask.getByRole('button', { name: 'Keep the menu' }).click();
+    await ask.waitFor({ state: 'detached' });
+    assert((await program.call('list_items')).length === 3, 'keeping the menu removed nothing');
+    await page.getByRole('button', { name: /Keep current menu/ }).click();
     await main.click();
     await heading('Set up your tables').waitFor();
   });
@@ -154,9 +164,8 @@ try {
     await page.getByRole('button', { name: 'Print a test page' }).click();
     await toasts.getByText('Test page sent').waitFor();
     const [job] = await printer.waitForJobs(1);
-    const jobFile = join(shots, 'wizard-test-page.bin');
-    writeFileSync(jobFile, job);
-    execFileSync('python3', ['/work/shared/tools/escpos_render.py', jobFile, join(shots, 'wizard-test-page.png')]);
+    const printed = job.toString('latin1');
+    for (const want of ['Sai Dhaba', 'Printer is working!', '-'.repeat(48)]) assert(printed.includes(want), `the test page shows ${want}`);
     assert((await program.call('get_settings')).printer_host !== '127.0.0.1', 'the test page saved nothing');
     await shot('printer-en');
     await checkScreen('printer');
@@ -179,7 +188,11 @@ try {
 
   await step('the summary lists what was set up, and finishing opens the PIN screen', async () => {
     const summary = page.locator('.wizard-summary');
-    for (const text of ['Sai Dhaba', '3 items', '5 tables', 'Network 127.0.0.1', 'saidhaba@okaxis']) await summary.getByText(text, { exact: true }).waitFor();
+    const backups = await program.call('backup_folder');
+    assert(backups.endsWith('/data/backups'), `backups go to the data folder: ${backups}`);
+    for (const text of ['Sai Dhaba', '3 items', '5 tables', 'Network 127.0.0.1', 'saidhaba@okaxis', `On (${backups})`]) {
+      await summary.getByText(text, { exact: true }).waitFor();
+    }
     await shot('done-en');
     await checkScreen('summary');
     await page.getByRole('button', { name: 'Start using Lumvaro' }).click();

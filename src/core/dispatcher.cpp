@@ -18,6 +18,7 @@ const std::vector<CommandRow> kCommandRows = {
     {"list_backups", Runs::Main, true},
     {"restore_backup", Runs::Main, true},
     {"backup_database", Runs::Main, true},
+    {"backup_folder", Runs::Main, true},
     {"cloud_backup_file", Runs::Runtime, true},
     {"cloud_backup_done", Runs::Main, true},
     {"cloud_restore", Runs::Runtime, true},

@@ -7,7 +7,8 @@
 namespace lan::embedded {
 
 // The bytes of one built-in file by its name ("captain.html", "kitchen.html",
-// "400.woff2", ..., "icon-180.png", "icon-512.png"); empty for an unknown name.
+// "400.woff2", ..., "devanagari-700.woff2", "icon-180.png", "icon-512.png");
+// empty for an unknown name.
 std::string_view file(std::string_view name);
 
 }  // namespace lan::embedded

@@ -9,6 +9,8 @@ set(lan_embedded
   600.woff2=${lan_dir}/fonts/600.woff2
   700.woff2=${lan_dir}/fonts/700.woff2
   800.woff2=${lan_dir}/fonts/800.woff2
+  devanagari-400.woff2=${lan_dir}/fonts/devanagari-400.woff2
+  devanagari-700.woff2=${lan_dir}/fonts/devanagari-700.woff2
   icon-180.png=${lan_dir}/icons/icon-180.png
   icon-512.png=${lan_dir}/icons/icon-512.png)
 set(lan_embedded_inputs)

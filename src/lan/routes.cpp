@@ -30,6 +30,9 @@ Router make_router(const LanContext& ctx) {
   file("/fonts/600.woff2", "600.woff2", "font/woff2");
   file("/fonts/700.woff2", "700.woff2", "font/woff2");
   file("/fonts/800.woff2", "800.woff2", "font/woff2");
+  // Marathi on phones and kitchen screens that have no Devanagari face of their own.
+  file("/fonts/devanagari-400.woff2", "devanagari-400.woff2", "font/woff2");
+  file("/fonts/devanagari-700.woff2", "devanagari-700.woff2", "font/woff2");
   route(verb::get, "/api/me", lan_get_me);
   route(verb::get, "/api/bootstrap", lan_get_bootstrap);
   route(verb::get, "/api/tables", lan_get_tables);

@@ -57,6 +57,8 @@ TEST_F(Routes, AnswerEveryPathAndMethodOfTheTable) {
       {"GET", "/fonts/600.woff2", 200, "font/woff2"},
       {"GET", "/fonts/700.woff2", 200, "font/woff2"},
       {"GET", "/fonts/800.woff2", 200, "font/woff2"},
+      {"GET", "/fonts/devanagari-400.woff2", 200, "font/woff2"},
+      {"GET", "/fonts/devanagari-700.woff2", 200, "font/woff2"},
       {"GET", "/api/me", 200, "application/json"},
       {"GET", "/api/bootstrap", 200, "application/json"},
       {"GET", "/api/tables", 200, "application/json"},
@@ -99,6 +101,30 @@ TEST_F(Routes, ServeBuiltInFilesWithAWeeksCachingAndAnswerHead) {
   EXPECT_EQ(head.header("content-length"), "12244");
   EXPECT_EQ(head.body, "");
   EXPECT_EQ(head.header("cache-control"), "public, max-age=604800");
+}
+
+// Marathi on a phone or kitchen screen without a Devanagari font of its own:
+// both pages bring the program's face, ahead of the device's fonts, and the
+// face comes as the other built-in files do.
+TEST_F(Routes, ThePhonePagesBringTheirOwnDevanagariFace) {
+  for (const std::string page : {"/", "/kds"}) {
+    const std::string html = request("GET", page).body;
+    const auto body = html.find("body{font-family:");
+    ASSERT_NE(body, std::string::npos) << page;
+    const std::string family = html.substr(body, html.find(';', body) - body);
+    EXPECT_NE(family.find(R"("Noto Sans Devanagari",-apple-system)"), std::string::npos) << page << ": " << family;
+    for (const std::string weight : {"400", "700"}) {
+      const std::string file = "/fonts/devanagari-" + weight + ".woff2";
+      EXPECT_NE(html.find(R"(@font-face{font-family:"Noto Sans Devanagari";src:url()" + file + R"() format("woff2"))"),
+                std::string::npos)
+          << page << " " << file;
+      auto font = request("GET", file);
+      EXPECT_EQ(font.status, 200) << file;
+      EXPECT_EQ(font.header("content-type"), "font/woff2") << file;
+      EXPECT_EQ(font.body.substr(0, 4), "wOF2") << file;
+      EXPECT_EQ(font.header("cache-control"), "public, max-age=604800") << file;
+    }
+  }
 }
 
 // Refusals of the path or the body come before the PIN check: six of them

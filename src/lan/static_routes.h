@@ -1,7 +1,8 @@
 #pragma once
 // Everything the two phone pages need besides the JSON API: the pages (or the
 // short switched-off page while the counter has them off), the manifest that
-// lets waiters install the captain app, its icons and the interface font.
+// lets waiters install the captain app, its icons and the interface fonts
+// (Latin and Devanagari).
 
 #include <string>
 #include <string_view>

@@ -265,4 +265,15 @@ core::Result<std::string> backup_now(core::AppState& state) {
   return backup_now(locked.db());
 }
 
+core::Result<std::string> backup_folder_path(core::AppState& state, const std::optional<std::string>& dir) {
+  std::string configured;
+  if (dir) {
+    configured = *dir;
+  } else {
+    auto locked = state.lock();
+    configured = core::get_setting(locked.db(), "backup_dir");
+  }
+  return TRY(backup_folder_for(configured)).string();
+}
+
 }  // namespace safety

@@ -67,5 +67,9 @@ void prune_backups(const std::filesystem::path& folder, std::uint64_t keep,
 
 // The commands: each holds the database lock for the whole of its work.
 core::Result<std::string> backup_now(core::AppState& state);
+// `backup_folder`: the full path of the folder backups go to with a
+// `backup_dir` of `dir`, or of the stored setting when `dir` is not given.
+// Nothing is created: the screens name the folder before any backup exists.
+core::Result<std::string> backup_folder_path(core::AppState& state, const std::optional<std::string>& dir);
 
 }  // namespace safety

@@ -3,14 +3,17 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "command_db.h"
 #include "core/settings.h"
 #include "migrated_db.h"
+#include "safety/commands.h"
 #include "temp_dir.h"
 
 namespace safety {
@@ -264,6 +267,46 @@ TEST_F(BackupTest, FolderFollowsSettingThenDataDirThenDocuments) {
       EXPECT_EQ(folder.error(), want) << c.label;
     }
   }
+}
+
+// The screens name the folder the backups really go to: the program's own
+// choice, asked of it, and nothing is made by asking.
+class BackupFolderCommand : public testing_support::CommandDb {
+ protected:
+  BackupFolderCommand() : CommandDb({safety::register_commands}) {}
+};
+
+TEST_F(BackupFolderCommand, NamesTheFolderTheBackupsGoTo) {
+  const fs::path data = dir_ / "data";
+  ScopedEnv data_env("LUMVARO_DATA_DIR", data.c_str());
+  struct Case {
+    const char* label;
+    std::string setting;  // empty: none stored
+    nlohmann::json args;
+    fs::path want;
+  };
+  const Case cases[] = {
+      {"no setting: the data folder's backups", "", nlohmann::json::object(), data / "backups"},
+      {"the stored setting", (dir_ / "usb").string(), nlohmann::json::object(), dir_ / "usb"},
+      {"another folder asked for", (dir_ / "usb").string(), {{"dir", (dir_ / "other").string()}}, dir_ / "other"},
+      {"an empty folder asked for: where an empty setting sends them", (dir_ / "usb").string(), {{"dir", ""}},
+       data / "backups"},
+  };
+  for (const auto& c : cases) {
+    if (c.setting.empty()) {
+      exec("DELETE FROM settings WHERE key = 'backup_dir'");
+    } else {
+      set_setting("backup_dir", c.setting);
+    }
+    const std::string answer = call("backup_folder", c.args);
+    ASSERT_FALSE(answer.starts_with("error") || answer == "not registered") << c.label << ": " << answer;
+    EXPECT_EQ(nlohmann::json::parse(answer).get<std::string>(), c.want.string()) << c.label;
+    EXPECT_FALSE(fs::exists(c.want)) << c.label;
+  }
+
+  set_setting("backup_dir", (dir_ / "usb").string());
+  const std::string copy = nlohmann::json::parse(call("backup_database")).get<std::string>();
+  EXPECT_EQ(fs::path(copy).parent_path().string(), nlohmann::json::parse(call("backup_folder")).get<std::string>());
 }
 
 TEST_F(BackupTest, UnusableFolderNamesItself) {

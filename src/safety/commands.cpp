@@ -28,6 +28,10 @@ void register_commands(core::Dispatcher& d) {
   d.add("backup_database", core::command<>({}, [](core::Call& call) -> core::Result<nlohmann::json> {
           return TRY(backup_now(*call.state));
         }));
+  d.add("backup_folder", core::command<std::optional<std::string>>(
+                             {"dir"}, [](core::Call& call, std::optional<std::string> dir) -> core::Result<nlohmann::json> {
+                               return TRY(backup_folder_path(*call.state, dir));
+                             }));
   d.add("cloud_backup_file", core::command<>({}, [](core::Call& call) -> core::Result<shell::Bytes> {
           return TRY(cloud_backup_file(*call.state));
         }));

@@ -1,6 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { marathi } from '../shared/i18n/dictionary';
+import { pluralNamesOf } from '../shared/i18n/translate';
 
 // Every English text the page shows must have its Marathi wording.
 describe('texts the page uses', () => {
@@ -39,6 +40,33 @@ describe('texts the page uses', () => {
       ...[null, { running: true }, { error: 'x' }].flatMap((info) => [network.offNote(info).text, network.unavailableReason(info, null).text]),
     ];
     expect(labels.filter((label) => !marathi[label])).toEqual([]);
+  }, 30_000);
+
+  // "1 bills" is wrong in both languages: a count's noun goes through the plural choice.
+  it('every text that counts something chooses its words by the count', async () => {
+    const sources = import.meta.glob(['/src/**/*.ts', '/src/**/*.tsx', '!/src/**/*.test.*', '!/src/shared/i18n/mr/**'], {
+      query: '?raw',
+      import: 'default',
+    });
+    const counted =
+      /\{(\w+)\} (?:[a-z-]+ )?(?:bills|items|tables|seats|orders|rows|sizes|KOTs|guests|visits|points|pts|minutes|seconds|backups|categories|changes|areas|dishes)\b/g;
+    const bare: string[] = [];
+    for (const load of Object.values(sources)) {
+      const source = (await load()) as string;
+      for (const [, , text] of source.matchAll(/(['"])((?:\\.|(?!\1).)*)\1/g)) {
+        for (const [, count] of text.matchAll(counted)) if (!pluralNamesOf(text).includes(count)) bare.push(text);
+      }
+    }
+    expect(bare).toEqual([]);
+  }, 30_000);
+
+  // The program runs on Linux: no text tells the owner to use another system's drivers, folders or tools.
+  it('no text on screen speaks of another operating system', async () => {
+    const files = import.meta.glob(['/src/**/*.ts', '/src/**/*.tsx', '!/src/**/*.test.*'], { query: '?raw', import: 'default' });
+    const shown = new Set(Object.entries(marathi).flat());
+    for (const load of Object.values(files)) for (const key of literalCalls((await load()) as string)) shown.add(key);
+    const otherSystem = /\bWindows\b|\b[A-Z]:\\|\/Volumes\/|Generic \/ Text Only|Quick Assist|\.exe\b|macOS/;
+    expect([...shown].filter((text) => otherSystem.test(text))).toEqual([]);
   }, 30_000);
 
   it('finds calls the way the page writes them', () => {

@@ -92,6 +92,8 @@ export const api = {
   restoreBackup: (path: string) => call<string>('restore_backup', { path }),
   /** Answers the path of the new backup file. */
   backupDatabase: () => call<string>('backup_database'),
+  /** The full path of the folder backups go to: with the stored folder setting, or with `dir` when given. */
+  backupFolder: (dir?: string) => call<string>('backup_folder', dir === undefined ? {} : { dir }),
   /** Answers the sealed backup's bytes. */
   cloudBackupFile: () => invoke<ArrayBuffer>('cloud_backup_file'),
   /** Answers the time it stored. */

@@ -1,5 +1,5 @@
 // How every printed document reaches paper: the counter's bill printer over USB
-// (the Windows spooler), over the network, or through the web view's print
+// (the system spooler, CUPS), over the network, or through the web view's print
 // dialog; and kitchen tickets split by kitchen station.
 import QRCode from 'qrcode';
 import { api } from './api';

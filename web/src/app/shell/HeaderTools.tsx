@@ -55,7 +55,7 @@ export function SalesChip({ status, navigate }: { status: HeaderStatus; navigate
         <TrendingUp size={17} aria-hidden />
         <span className="hidden-words">{t("Today's sales")}: </span>
         <span>{chipRupees(status.todaySales)}</span>
-        <span className="wide-only ht-muted"> · {t('{n} bills', { n: status.todayBills })}</span>
+        <span className="wide-only ht-muted"> · {t('{n} {n|bill|bills}', { n: status.todayBills })}</span>
       </button>
       {open ? (
         <div className="panel ht-panel" role="dialog" aria-label={t('Today so far')}>
@@ -109,7 +109,7 @@ export function KitchenChip({ status, navigate }: { status: HeaderStatus; naviga
     >
       {status.kotsNew > 0 ? <span className="ht-dot" aria-hidden /> : null}
       <ChefHat size={17} aria-hidden />
-      <span>{busy === 1 ? t('{n} KOT', { n: busy }) : t('{n} KOTs', { n: busy })}</span>
+      <span>{t('{n} {n|KOT|KOTs}', { n: busy })}</span>
       <span className="hidden-words"> ({title})</span>
       {status.kotsReady > 0 ? (
         <span className="ht-ready">

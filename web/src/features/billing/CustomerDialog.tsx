@@ -104,7 +104,7 @@ export function CustomerDialog({
         </Field>
         {found ? (
           <div className="bd-card bd-wide" data-testid="customer-card">
-            <span>{t('{n} visits', { n: found.visits })}</span>
+            <span>{t('{n} {n|visit|visits}', { n: found.visits })}</span>
             <span>{t('Spent {amount}', { amount: formatMoney(found.spent) })}</span>
             {found.lastVisit ? <span>{t('Last {date}', { date: found.lastVisit.slice(0, 10) })}</span> : null}
             {found.due > 0 ? <span className="bd-accent">{t('Due {amount}', { amount: formatMoney(found.due) })}</span> : null}

@@ -28,12 +28,12 @@ export function CustomerStrip({
     <div className="bd-strip">
       <span className="bd-strip-name">{record.name || phone}</span>
       <span className="bd-strip-muted">
-        {t('{n} visits', { n: record.visits })} · {formatMoney(record.spent)}
+        {t('{n} {n|visit|visits}', { n: record.visits })} · {formatMoney(record.spent)}
       </span>
       {loyaltyOn ? (
         <span className="bd-strip-points">
           <Star size={13} aria-hidden />
-          {t('{n} pts', { n: record.points })}
+          {t('{n} {n|pt|pts}', { n: record.points })}
         </span>
       ) : null}
       {record.due > 0 ? <span className="bd-accent">{t('Due {amount}', { amount: formatMoney(record.due) })}</span> : null}

@@ -145,7 +145,7 @@ export function ItemPicker({ item, groups, variant: preset, initialQty, inCart, 
     mode === 'plain'
       ? t('Type a number or use + / − · Enter to confirm · Esc to close')
       : mode === 'variant'
-        ? t('Press 1–{n} to pick quickly · Esc to close', { n: Math.min(item.variants.length, 9) })
+        ? t('{n|Press 1|Press 1–{n}} to pick quickly · Esc to close', { n: Math.min(item.variants.length, 9) })
         : t('Press 1–9 to tick add-ons · Enter to add');
 
   return (

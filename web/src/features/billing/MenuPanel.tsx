@@ -344,7 +344,7 @@ function MenuTile({
     const note = !available
       ? t('Out of stock')
       : item.variants.length > 0
-        ? t('{n} sizes', { n: item.variants.length })
+        ? t('{n} {n|size|sizes}', { n: item.variants.length })
         : item.addonGroupIds.length > 0
           ? t('+ add-ons')
           : item.shortCode;

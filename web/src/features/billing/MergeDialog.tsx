@@ -47,7 +47,7 @@ export function MergeDialog({
               <button key={order.id} type="button" className="bd-list-row" onClick={() => onMerge(order)}>
                 <span className="bd-list-main">{label(order)}</span>
                 <span className="bd-list-sub">
-                  {t('{n} items', { n: order.itemCount })} · {formatMoney(order.total)}
+                  {t('{n} {n|item|items}', { n: order.itemCount })} · {formatMoney(order.total)}
                 </span>
               </button>
             ))}

@@ -86,7 +86,7 @@ export function SwitchTableDialog({
                       ? t('current')
                       : table.orderId != null
                         ? formatMoney(table.total)
-                        : t('{n} seats', { n: table.seats });
+                        : t('{n} {n|seat|seats}', { n: table.seats });
                   const content = (
                     <>
                       <span className="bd-table-name">{table.name}</span>

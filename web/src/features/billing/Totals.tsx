@@ -30,7 +30,7 @@ export function Totals({ preview, discount, charges, orderType, gstOn, redemptio
   );
   return (
     <div className="totals">
-      {row(t('Sub Total ({n} items)', { n: preview.itemCount }), formatMoney(preview.subtotal))}
+      {row(t('Sub Total ({n} {n|item|items})', { n: preview.itemCount }), formatMoney(preview.subtotal))}
       {row(
         <button type="button" className="totals-link" disabled={!canDiscount} onClick={onDiscount}>
           {discount.code ? t('Offer {code}', { code: discount.code }) : t('Discount')}
@@ -63,7 +63,7 @@ export function Totals({ preview, discount, charges, orderType, gstOn, redemptio
           {row(
             <>
               <Star size={14} className="totals-star" aria-hidden />
-              {t('Paid with {n} points', { n: redemption.points })}
+              {t('Paid with {n} {n|point|points}', { n: redemption.points })}
             </>,
             `-${formatMoney(redemption.amount)}`,
             'totals-row totals-points',

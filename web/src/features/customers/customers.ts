@@ -62,7 +62,7 @@ export const templates: ReadonlyArray<{ id: TemplateId; label: string; text: str
     label: 'We miss you',
     text: "Hi {name}, it's been a while! We miss you at {restaurant}. Come back this week for something special. 😊",
   },
-  { id: 'points', label: 'Points reminder', text: 'Hi {name}, you have {points} loyalty points at {restaurant}. Use them on your next visit!' },
+  { id: 'points', label: 'Points reminder', text: 'Hi {name}, you have {points} loyalty {points|point|points} at {restaurant}. Use {points|it|them} on your next visit!' },
   { id: 'offer', label: 'Offer', text: 'Hi {name}, this weekend at {restaurant}: ' },
 ];
 

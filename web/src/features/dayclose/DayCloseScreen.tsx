@@ -130,7 +130,7 @@ export function DayCloseScreen() {
       {summary && date === today && summary.openOrders > 0 ? (
         <div className="dc-warning" role="status">
           <AlertTriangle size={18} aria-hidden />
-          {t('{n} order(s) are still open. Settle or cancel them before closing the day.', { n: summary.openOrders })}
+          {t('{n} {n|order is|orders are} still open. Settle or cancel {n|it|them} before closing the day.', { n: summary.openOrders })}
         </div>
       ) : null}
       {summary ? (
@@ -140,7 +140,7 @@ export function DayCloseScreen() {
               highlight
               label={t('Total sales')}
               value={formatMoney(summary.totalSales)}
-              sub={t('{n} bills settled', { n: summary.bills })}
+              sub={t('{n} {n|bill|bills} settled', { n: summary.bills })}
             />
             <StatCard label={t('Cash sales')} value={formatMoney(summary.cashSales)} />
             <StatCard label={t('Dues received (cash)')} value={formatMoney(summary.cashDueReceived)} />

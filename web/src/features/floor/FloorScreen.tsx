@@ -123,7 +123,7 @@ export function FloorScreen() {
         </div>
 
         <div className="floor-occupancy">
-          {tr('{n} of {total} tables occupied', { n: <b>{occupied}</b>, total: String(tables.length) })}
+          {tr('{n} of {total} {total|table|tables} occupied', { n: <b>{occupied}</b>, total: String(tables.length) })}
           <span className="wide-only">
             {' · '}
             {t('Type a table number and press Enter to open it')} <kbd>?</kbd>
@@ -180,7 +180,7 @@ export function FloorScreen() {
                   {captainOn && order.waiterName ? ` · ${order.waiterName}` : ''}
                 </span>
                 <span className="side-order-meta">
-                  {t('{n} items', { n: order.itemCount })} · {t('{n}m', { n: minutesSince(order.createdAt, now) })}
+                  {t('{n} {n|item|items}', { n: order.itemCount })} · {t('{n}m', { n: minutesSince(order.createdAt, now) })}
                 </span>
               </button>
             ))
@@ -218,14 +218,14 @@ function TableTile({
   return (
     <Tile className={`table-tile table-state-${facts.state}`} title={`${row.name} · ${label}`} onActivate={() => onOpen(row)}>
       <div className="table-tile-name">{row.name}</div>
-      {facts.bills ? <div className="table-tile-bills">{t('{n} bills', { n: facts.bills })}</div> : null}
+      {facts.bills ? <div className="table-tile-bills">{t('{n} {n|bill|bills}', { n: facts.bills })}</div> : null}
       {facts.minutes != null ? (
         <div className="table-tile-line" title={t('Time since the order started')}>
           <Clock size={13} />
           {elapsedText(facts.minutes, t)}
         </div>
       ) : (
-        <div className="table-tile-line">{t('{n} seats', { n: row.seats })}</div>
+        <div className="table-tile-line">{t('{n} {n|seat|seats}', { n: row.seats })}</div>
       )}
       {facts.total != null ? <div className="table-tile-total">{formatMoney(facts.total)}</div> : null}
       {facts.reservation ? (

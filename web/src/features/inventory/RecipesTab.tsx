@@ -48,7 +48,7 @@ export function RecipesTab({ stock }: { stock: StockItem[] }) {
           onChange={(e) => setSearch(e.target.value)}
         />
         <span className="inventory-muted">
-          {t('{n} of {total} items have a recipe. Stock is deducted automatically when a bill is settled.', {
+          {t('{n} of {total} {total|item|items} {n|has|have} a recipe. Stock is deducted automatically when a bill is settled.', {
             n: withRecipe,
             total: items.length,
           })}

@@ -82,7 +82,7 @@ describe('the orders screen', () => {
     await show();
     await typeInto(doc().querySelector<HTMLInputElement>('input[data-search]')!, '  55 ');
     expect(cells().map((c) => c[0])).toEqual(['#14']);
-    expect(summary()).toBe('1 orders · Paid ₹0.00');
+    expect(summary()).toBe('1 order · Paid ₹0.00');
     await typeInto(doc().querySelector<HTMLInputElement>('input[data-search]')!, 'zz');
     expect(cells()).toEqual([['No orders for this period']]);
   });

@@ -69,7 +69,7 @@ export function OrdersScreen({ onOpen }: { onOpen?: (view: View) => void }) {
           <RefreshCw size={16} aria-hidden />
         </Button>
         <span className="orders-summary" aria-live="polite">
-          {t('{n} orders', { n: shown.length })}
+          {t('{n} {n|order|orders}', { n: shown.length })}
           {' · '}
           {t('Paid')} <strong>{formatMoney(paidTotal(shown))}</strong>
         </span>

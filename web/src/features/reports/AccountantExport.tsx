@@ -35,7 +35,7 @@ export function AccountantExport({ from, to, onClose }: { from: string; to: stri
       await api.saveExport(`gst-sales-register-${name}.csv`, gstRegisterCsv(bills));
       const report = await api.salesReport(from, to);
       await api.saveExport(`gst-rate-summary-${name}.csv`, gstRateSummaryCsv(report));
-      setDone(t('{n} bills exported to {folder}', { n: bills.length, folder: folderOf(xmlPath) }));
+      setDone(t('{n} {n|bill|bills} exported to {folder}', { n: bills.length, folder: folderOf(xmlPath) }));
     } catch (error) {
       setFailure(errorText(error));
     } finally {

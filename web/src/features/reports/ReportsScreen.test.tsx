@@ -134,6 +134,6 @@ describe('the accountant export', () => {
     ]);
     expect(settings).toMatchObject({ tally_cash: 'Cash & Bank', tally_sales: 'Sales', tally_company: '' });
     expect(String(calls[3][1].content)).toContain('<LEDGERNAME>Cash &amp; Bank</LEDGERNAME>');
-    expect(doc().querySelector('[role="status"]')?.textContent).toBe('1 bills exported to /home/owner/Documents/Lumvaro Exports');
+    expect(doc().querySelector('[role="status"]')?.textContent).toBe('1 bill exported to /home/owner/Documents/Lumvaro Exports');
   });
 });

@@ -31,8 +31,8 @@ export function SalesTab({ report, gst }: { report: SalesReport; gst: boolean })
         {gst ? <StatCard label={t('Tax collected')} value={m(report.tax)} /> : null}
         <StatCard label={t('Tips')} value={m(report.tips)} />
         <StatCard label={t('Packing / delivery')} value={m(report.charges)} />
-        <StatCard label={t('Complimentary (NC)')} value={m(report.ncAmount)} sub={t('{n} bills', { n: report.ncOrders })} />
-        <StatCard label={t('Cancelled')} value={m(report.cancelledAmount)} sub={t('{n} orders', { n: report.cancelledOrders })} />
+        <StatCard label={t('Complimentary (NC)')} value={m(report.ncAmount)} sub={t('{n} {n|bill|bills}', { n: report.ncOrders })} />
+        <StatCard label={t('Cancelled')} value={m(report.cancelledAmount)} sub={t('{n} {n|order|orders}', { n: report.cancelledOrders })} />
         <StatCard label={t('Credit given')} value={m(report.creditGiven)} />
         <StatCard label={t('Credit received')} value={m(report.creditReceived)} />
         <StatCard label={t('Credit outstanding')} value={m(report.creditOutstanding)} sub={t('all time')} />

@@ -76,7 +76,7 @@ export function ReservationDialog({
             <option value="">{t('Assign later')}</option>
             {tables.map((table) => (
               <option key={table.id} value={table.id}>
-                {t('{name} ({n} seats)', { name: table.name, n: table.seats })}
+                {t('{name} ({n} {n|seat|seats})', { name: table.name, n: table.seats })}
               </option>
             ))}
           </Select>

@@ -105,7 +105,7 @@ export function ReservationsScreen() {
                   <span className={`reservations-badge reservations-badge-${row.status}`}>{t(statusLabels[row.status] ?? row.status)}</span>
                 </div>
                 <div className="reservations-facts">
-                  <span>{t('{n} guests', { n: row.pax })}</span>
+                  <span>{t('{n} {n|guest|guests}', { n: row.pax })}</span>
                   {row.phone ? <span>{row.phone}</span> : null}
                   <span>{table ? table.name : t('No table')}</span>
                 </div>

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { api } from '../../shared/api';
 import { CloudBackupPanel } from '../../shared/backup/CloudBackupPanel';
 import { dateTimeLabel } from '../../shared/backup/labels';
@@ -55,6 +55,18 @@ export function BackupTab({ settings }: { settings: SettingsForm }) {
   const t = useT();
   const [lastBackup] = useState(() => settings.form.last_backup ?? '');
   const [restoring, setRestoring] = useState(false);
+  // Where backups go while the folder setting is empty, as the program itself decides it.
+  const [standardFolder, setStandardFolder] = useState<string | null>(null);
+  useEffect(() => {
+    let live = true;
+    api.backupFolder('').then(
+      (folder) => live && typeof folder === 'string' && setStandardFolder(folder),
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
   if (restoring) return <RestoreView repeat onBack={() => setRestoring(false)} onRestored={reloadPage} />;
   return (
     <div className="settings-cards settings-backup">
@@ -72,14 +84,20 @@ export function BackupTab({ settings }: { settings: SettingsForm }) {
           settings={settings}
           name="backup_dir"
           label={t('Backup folder')}
-          placeholder={t('Documents/Lumvaro Backups')}
-          hint={t('Empty = Documents/Lumvaro Backups. Use a USB drive or a synced folder for safety, e.g. E:\\Lumvaro or /Volumes/USB/Lumvaro')}
+          placeholder={standardFolder ?? ''}
+          hint={
+            standardFolder
+              ? t('Empty = {folder}. Use a USB drive or a synced folder for safety, e.g. a folder on the USB drive under /media.', {
+                  folder: standardFolder,
+                })
+              : t('Use a USB drive or a synced folder for safety, e.g. a folder on the USB drive under /media.')
+          }
         />
         <ChoiceSetting
           settings={settings}
           name="backup_keep"
           label={t('Keep last')}
-          options={[7, 15, 30, 60, 90].map((n) => [String(n), t('{n} backups', { n })] as const)}
+          options={[7, 15, 30, 60, 90].map((n) => [String(n), t('{n} {n|backup|backups}', { n })] as const)}
         />
         <SaveBar settings={settings} keys={sections.backup} />
       </SettingsCard>

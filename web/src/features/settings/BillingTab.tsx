@@ -82,7 +82,7 @@ function LoyaltyCard({ settings }: { settings: SettingsForm }) {
         <TextSetting settings={settings} name="loyalty_min_redeem" label={t('Redeem from (points)')} type="number" min={0} />
       </div>
       <p className="settings-note">
-        {t('Customers are identified by mobile number. With these settings a ₹1,000 bill earns {pts} points worth {amount}.', {
+        {t('Customers are identified by mobile number. With these settings a ₹1,000 bill earns {pts} {pts|point|points} worth {amount}.', {
           pts: example.points,
           amount: formatMoney(example.worth),
         })}{' '}

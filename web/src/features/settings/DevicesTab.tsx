@@ -108,11 +108,11 @@ export function DevicesTab({ settings }: { settings: SettingsForm }) {
           <div className="settings-danger" role="alert">
             <ShieldAlert size={18} aria-hidden />
             <div>
-              <strong>{t('Windows Firewall is blocking phones.')}</strong>{' '}
-              {t("The QR code won't open until Lumvaro is allowed. Click Allow and choose Yes on the Windows prompt.")}
+              <strong>{t('The firewall is blocking phones.')}</strong>{' '}
+              {t("The QR code won't open until Lumvaro is allowed. Click Allow and enter the administrator password when the system asks.")}
             </div>
             <Button variant="primary" disabled={fixing} onClick={allow}>
-              {fixing ? t('Waiting for Windows…') : t('Allow on Wi-Fi')}
+              {fixing ? t('Waiting for the administrator password…') : t('Allow on Wi-Fi')}
             </Button>
           </div>
         ) : null}
@@ -120,7 +120,7 @@ export function DevicesTab({ settings }: { settings: SettingsForm }) {
           <summary>{t("Phone can't open the link?")}</summary>
           <ul>
             <li>{t("The phone and this PC must be on the same Wi-Fi — not a guest network, and the phone's mobile data alone won't work.")}</li>
-            <li>{t("Windows: Lumvaro must be allowed through Windows Firewall (the button above appears when it isn't).")}</li>
+            <li>{t('If this PC runs a firewall (ufw), it must allow the port in the address above (TCP).')}</li>
             <li>
               {t(
                 "Some routers stop devices on the Wi-Fi from talking to each other. If the router has \"AP isolation\" or \"client isolation\", turn it off in the router's settings.",

@@ -88,7 +88,7 @@ function SecurityCard({ settings }: { settings: SettingsForm }) {
           settings={settings}
           name="auto_lock_minutes"
           label={t('Auto-lock after inactivity')}
-          options={[['0', t('Never')], ...[2, 5, 10, 15, 30].map((n) => [String(n), t('{n} minutes', { n })] as const)]}
+          options={[['0', t('Never')], ...[2, 5, 10, 15, 30].map((n) => [String(n), t('{n} {n|minute|minutes}', { n })] as const)]}
         />
         <TextSetting settings={settings} name="expense_categories" label={t('Expense categories')} hint={t('Comma separated')} />
         <TextSetting settings={settings} name="cash_move_reasons" label={t('Pay in / pay out reasons')} hint={t('Comma separated')} />

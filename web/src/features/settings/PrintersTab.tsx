@@ -13,7 +13,7 @@ import { shownConnection, testPage } from './printers';
 import { sections, valueOf } from './schema';
 import { StationDialog } from './StationDialog';
 
-/** The printers Windows has installed; a failed list counts as none. */
+/** The printers the system (CUPS) has; a failed list counts as none. */
 function askInstalled(done: (list: string[]) => void) {
   api.listPrinters().then(
     (list) => done(Array.isArray(list) ? list : []),
@@ -60,7 +60,7 @@ function MainPrinterCard({ settings }: { settings: SettingsForm }) {
               hint={
                 gone
                   ? t('This printer is not installed on this computer any more.')
-                  : t("Install the printer's Windows driver (or the Generic / Text Only driver) first, then pick it here.")
+                  : t('Add the printer in the system\'s printer settings (CUPS) first — if it asks for a driver, choose "Raw" — then pick it here.')
               }
             >
               <Select value={name} onChange={(event) => settings.set('printer_name', event.target.value)}>

@@ -101,7 +101,7 @@ export function SaveBar({ settings, keys }: { settings: SettingsForm; keys: read
   const n = settings.changes.filter((change) => keys.includes(change.key)).length;
   return (
     <div className="settings-savebar">
-      <span className="settings-unsaved">{n === 0 ? '' : n === 1 ? t('1 unsaved change') : t('{n} unsaved changes', { n })}</span>
+      <span className="settings-unsaved">{n === 0 ? '' : t('{n} unsaved {n|change|changes}', { n })}</span>
       <Button variant={n > 0 ? 'primary' : 'secondary'} disabled={n === 0} onClick={() => settings.save(keys)}>
         {n > 0 ? t('Save') : t('Saved')}
       </Button>

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import { fillPlaceholders } from '../../shared/i18n/translate';
 import { changedValues, changeList, rebaseForm, sections } from './schema';
 
-const t = (text: string, values?: Readonly<Record<string, string | number>>) =>
-  text.replace(/\{(\w+)\}/g, (_, name: string) => String(values?.[name] ?? `{${name}}`));
+// The page's English.
+const t = (text: string, values?: Readonly<Record<string, string | number>>) => fillPlaceholders(text, values);
 
 describe('the settings change list', () => {
   it('compares a missing setting with its default', () => {

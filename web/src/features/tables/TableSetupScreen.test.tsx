@@ -91,7 +91,7 @@ describe('the table setup screen', () => {
     expect(dialog()).toBeNull();
     expect(region('Garden').textContent).toContain('T2');
     expect(region('AC Hall').textContent).not.toContain('T2');
-    expect(region('Garden').textContent).toContain('1 tables');
+    expect(region('Garden').textContent).toContain('1 table');
   });
 
   it('a refused area delete shows the sentence and keeps the dialog open', async () => {

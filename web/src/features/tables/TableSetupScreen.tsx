@@ -62,7 +62,7 @@ export function TableSetupScreen() {
               <div className="tables-area-head">
                 <div className="tables-area-title">
                   <h2 id={headingId}>{area.name}</h2>
-                  <span className="tables-count">{t('{n} tables', { n: own.length })}</span>
+                  <span className="tables-count">{t('{n} {n|table|tables}', { n: own.length })}</span>
                   {markup ? <span className="tables-badge">{t('prices {markup}', { markup })}</span> : null}
                 </div>
                 <div className="tables-area-tools">
@@ -86,7 +86,7 @@ export function TableSetupScreen() {
                   {own.map((table) => (
                     <Tile key={table.id} className="tables-tile" onActivate={() => setEditing({ kind: 'table', areaId: area.id, table })}>
                       <span className="tables-tile-name">{table.name}</span>
-                      <span className="tables-tile-seats">{t('{n} seats', { n: table.seats })}</span>
+                      <span className="tables-tile-seats">{t('{n} {n|seat|seats}', { n: table.seats })}</span>
                     </Tile>
                   ))}
                 </div>

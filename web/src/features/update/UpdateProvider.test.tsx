@@ -146,7 +146,7 @@ describe('installing at a quiet moment', () => {
     expect(text()).toContain('Updating Lumvaro to 1.4.0');
     expect(text()).toContain('Lumvaro restarts in 60 seconds.');
     await advance(59_000);
-    expect(text()).toContain('Lumvaro restarts in 1 seconds.');
+    expect(text()).toContain('Lumvaro restarts in 1 second.');
     expect(named('plugin:updater|install')).toHaveLength(0);
     await advance(1000);
     expect(commands().slice(-4)).toEqual(['plugin:updater|download', 'backup_database', 'plugin:updater|install', 'plugin:process|restart']);

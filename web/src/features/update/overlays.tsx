@@ -41,7 +41,7 @@ export function CountdownOverlay({
       <div className="dialog dialog-small update-countdown" data-modal="" role="alertdialog" aria-modal="true" aria-label={heading}>
         <Download size={32} className="update-icon" aria-hidden />
         <h2>{heading}</h2>
-        <p>{t('Lumvaro restarts in {n} seconds. Bills, menu and settings stay as they are.', { n: seconds })}</p>
+        <p>{t('Lumvaro restarts in {n} {n|second|seconds}. Bills, menu and settings stay as they are.', { n: seconds })}</p>
         <div className="update-buttons">
           <Button variant="ghost" onClick={onSnooze}>
             {t('Not now (1 hour)')}

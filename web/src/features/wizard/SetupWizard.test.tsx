@@ -10,18 +10,29 @@ import { initialState, opened } from './wizard';
 
 const owner: User = { id: 1, name: 'Asha', role: 'owner', active: 1, permissions: '' };
 let stored: Record<string, string>;
+let items: Array<{ id: number; name: string }>;
+let sent: string[];
 const dom = domRoot();
 const store = hookProbe(useSettings);
 
 beforeEach(() => {
   stored = { setup_done: '1', restaurant_name: 'Sai', business_type: 'restaurant', kot_enabled: '1', pin_hint: '0' };
+  items = [];
+  sent = [];
   stubCommands((command, args) => {
+    sent.push(command);
     if (command === 'get_settings') return { ...stored };
     if (command === 'save_settings') {
       Object.assign(stored, args.settings);
       return null;
     }
     if (command === 'list_users') return [owner];
+    if (command === 'list_items') return items;
+    if (command === 'clear_menu') {
+      items = [];
+      return null;
+    }
+    if (command === 'backup_folder') return '/srv/lumvaro/data/backups';
     return [];
   });
 });
@@ -68,5 +79,72 @@ describe('the summary', () => {
     };
     expect(await summary({ type: 'usb', name: 'TVS RP3200', host: '192.168.1.100' })).toBe('Print dialog');
     expect(await summary({ type: 'lan', host: '192.168.1.100' })).toBe('Network 192.168.1.100');
+  });
+});
+
+describe('the menu step after an import', () => {
+  const dishes = (n: number) => Array.from({ length: n }, (_, id) => ({ id, name: `Dish ${id}` }));
+  const cards = () => [...document.querySelectorAll('.wizard-choices button')].map((card) => card.textContent);
+  const dialog = () => document.querySelector('[role="dialog"]');
+
+  async function openMenuStep() {
+    stored = { ...stored, setup_done: '0', pin_hint: '0', setup_draft: JSON.stringify({ step: 3, biz: 'restaurant', menuChoice: 'import', imported: true }) };
+    await dom.render(
+      <Loaded>
+        <SetupWizard firstRun />
+      </Loaded>,
+    );
+    await settle();
+  }
+
+  it('shows the dishes the menu holds, not demo items, and asks before removing them, naming how many', async () => {
+    items = dishes(20);
+    await openMenuStep();
+    expect(cards()).toEqual([
+      expect.stringContaining('Import from CSV'),
+      'Keep current menu20 items stay as they are.',
+      'Start empty, add items laterRemoves all 20 current items and categories.',
+    ]);
+    await click('Start empty');
+    await click('Continue');
+    await settle();
+    expect(dialog()?.querySelector('h2')?.textContent).toBe('Remove all 20 items from the menu?');
+    expect(sent).not.toContain('clear_menu');
+    await act(async () => [...dialog()!.querySelectorAll('button')].find((b) => b.textContent === 'Keep the menu')!.click());
+    expect([dialog(), items.length, sent.includes('clear_menu')]).toEqual([null, 20, false]);
+
+    await click('Continue');
+    await settle();
+    await act(async () => [...dialog()!.querySelectorAll('button')].find((b) => b.textContent === 'Remove 20 items')!.click());
+    await settle();
+    expect([dialog(), items.length]).toEqual([null, 0]);
+  });
+
+  it('one dish is named in the singular', async () => {
+    items = dishes(1);
+    await openMenuStep();
+    await click('Start empty');
+    await click('Continue');
+    await settle();
+    expect(cards()[1]).toBe('Keep current menu1 item stays as it is.');
+    expect(dialog()?.querySelector('h2')?.textContent).toBe('Remove the 1 item from the menu?');
+  });
+});
+
+describe('the summary names the backup folder the program uses', () => {
+  it.each([
+    ['backups on', '1', 'On (/srv/lumvaro/data/backups)'],
+    ['backups off', '0', 'Off'],
+  ])('%s', async (_, autoBackup, shown) => {
+    stored = { ...stored, auto_backup: autoBackup };
+    const state = opened(initialState(stored, false), stored, [owner], 12);
+    await dom.render(
+      <Loaded>
+        <DoneStep state={state} />
+      </Loaded>,
+    );
+    await settle();
+    const rows = [...document.querySelectorAll('.wizard-summary > div')].map((row) => [row.querySelector('dt')?.textContent, row.querySelector('dd')?.textContent]);
+    expect(rows.find(([label]) => label === 'Daily backup')?.[1]).toBe(shown);
   });
 });

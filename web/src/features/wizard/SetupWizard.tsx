@@ -5,7 +5,8 @@ import { errorText } from '../../shared/errors';
 import { RestoreView } from '../../shared/backup/RestoreView';
 import { useLanguage } from '../../shared/i18n/language';
 import { useSettings } from '../../shared/settings';
-import { Button } from '../../shared/ui/controls';
+import { Button, DialogButtons } from '../../shared/ui/controls';
+import { Dialog } from '../../shared/ui/Dialog';
 import { Logo } from '../../shared/ui/Logo';
 import { useToast } from '../../shared/ui/toast';
 import { continueStep, type Message } from './continue';
@@ -37,6 +38,8 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<Message | null>(null);
   const [restoring, setRestoring] = useState(false);
+  // The number of dishes Continue would remove, while the owner is asked.
+  const [asking, setAsking] = useState<number | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -78,12 +81,14 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
     change((s) => move(s, delta));
   };
 
-  const onContinue = async () => {
+  const onContinue = async (agreedRemoval: number | null = null) => {
     setBusy(true);
     setError(null);
-    const outcome = await continueStep(step, state, settings, api);
+    setAsking(null);
+    const outcome = await continueStep(step, state, settings, api, agreedRemoval);
     dispatch({ type: 'change', change: () => outcome.state });
     setError(outcome.error);
+    setAsking(outcome.ask?.removes ?? null);
     if (outcome.toast) toast(t(outcome.toast.text, outcome.toast.values), 'ok');
     // The owner step may have changed the PIN hint, which the next visit reads.
     if (step === 'owner' && !outcome.error) await reload().catch(() => {});
@@ -218,6 +223,22 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
               {busy ? t('Saving…') : step === 'done' ? (firstRun ? t('Start using Lumvaro') : t('Finish')) : t('Continue')}
             </Button>
           </footer>
+        ) : null}
+        {asking !== null ? (
+          <Dialog
+            title={t('{n|Remove the {n} item from the menu?|Remove all {n} items from the menu?}', { n: asking })}
+            width="medium"
+            onClose={() => setAsking(null)}
+            footer={
+              <DialogButtons onCancel={() => setAsking(null)} cancelText={t('Keep the menu')} onClick={() => void onContinue(asking)}>
+                {t('Remove {n} {n|item|items}', { n: asking })}
+              </DialogButtons>
+            }
+          >
+            <p className="dialog-text">
+              {t('Categories, sizes, recipes and add-on links go with {n|it|them}. Old bills are not affected.', { n: asking })}
+            </p>
+          </Dialog>
         ) : null}
       </main>
     </div>

@@ -22,6 +22,7 @@ export interface StepCalls {
   saveSettings: (settings: Record<string, string>) => Promise<unknown>;
   saveUser: (user: Partial<User>, pin: string | null, editorId: number | null) => Promise<unknown>;
   listUsers: () => Promise<User[]>;
+  listItems: () => Promise<readonly unknown[]>;
   clearMenu: () => Promise<unknown>;
   setupTables: (areas: Row[]) => Promise<number>;
 }
@@ -37,6 +38,8 @@ export interface Outcome {
   toast: Message | null;
   /** What stopped the step (an English text, or a command's own sentence), or null. */
   error: Message | null;
+  /** Set when the step would remove dishes: how many, to be agreed to before it does. */
+  ask?: { removes: number };
 }
 
 /**
@@ -74,9 +77,17 @@ async function ownerStep(state: WizardState, settings: Settings, calls: StepCall
 
 /**
  * Runs the step's writes and answers the state to show next: one step on
- * when all went well, else the same step with the error.
+ * when all went well, else the same step with the error. Dishes are removed
+ * only when `agreedRemoval` is the number the menu holds at that moment;
+ * otherwise the step stays and asks, naming that number.
  */
-export async function continueStep(step: StepId, state: WizardState, settings: Settings, calls: StepCalls): Promise<Outcome> {
+export async function continueStep(
+  step: StepId,
+  state: WizardState,
+  settings: Settings,
+  calls: StepCalls,
+  agreedRemoval: number | null = null,
+): Promise<Outcome> {
   const problem = stepProblem(step, state, settings);
   if (problem) return { state, toast: null, error: { text: problem } };
   let next = state;
@@ -93,6 +104,10 @@ export async function continueStep(step: StepId, state: WizardState, settings: S
       next = outcome.state;
     } else if (step === 'menu') {
       if (state.menuChoice === 'empty') {
+        // Counted now, not when the step opened: the question names what would go.
+        const removes = (await calls.listItems()).length;
+        next = { ...next, itemCount: removes };
+        if (removes > 0 && agreedRemoval !== removes) return { state: next, toast: null, error: null, ask: { removes } };
         await calls.clearMenu();
         // The summary names the menu as it now is.
         next = { ...next, itemCount: 0 };
@@ -100,7 +115,7 @@ export async function continueStep(step: StepId, state: WizardState, settings: S
     } else if (step === 'tables') {
       if (state.replaceTables) {
         const made = await calls.setupTables(tablesArgs(state.areas));
-        toast = { text: '{n} tables created', values: { n: made } };
+        toast = { text: '{n} {n|table|tables} created', values: { n: made } };
       }
     } else if (step === 'printer') {
       await calls.saveSettings(printerWrites(state.printer));

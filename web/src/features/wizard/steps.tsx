@@ -319,6 +319,8 @@ export function MenuStep({ state, change, onError }: StepProps & { onError: (err
     );
   });
   const copyPrompt = () => copyMenuPrompt(toast, t);
+  // The sample menu is what a first run holds until an import replaces it; after that the menu is the owner's.
+  const sampleMenu = state.firstRun && !state.imported;
   const imported = async () => {
     setOpened(null);
     const items = await api.listItems().catch(() => null);
@@ -337,25 +339,31 @@ export function MenuStep({ state, change, onError }: StepProps & { onError: (err
         >
           <FileUp size={20} aria-hidden />
         </ChoiceCard>
-        {state.firstRun ? (
+        {sampleMenu ? (
           <ChoiceCard
             on={state.menuChoice === 'sample'}
             title={t('Start with the sample menu')}
-            text={t('{n} demo items to try Lumvaro. Edit or delete them later.', { n: state.itemCount })}
+            text={t('{n} demo {n|item|items} to try Lumvaro. Edit or delete {n|it|them} later.', { n: state.itemCount })}
             onPick={() => pick('sample')}
           />
         ) : (
           <ChoiceCard
             on={state.menuChoice === 'keep'}
             title={t('Keep current menu')}
-            text={t('{n} items stay as they are.', { n: state.itemCount })}
+            text={t('{n} {n|item stays as it is|items stay as they are}.', { n: state.itemCount })}
             onPick={() => pick('keep')}
           />
         )}
         <ChoiceCard
           on={state.menuChoice === 'empty'}
           title={t('Start empty, add items later')}
-          text={state.firstRun ? t('Removes the demo items. Add your own in Menu.') : t('Removes all current items and categories.')}
+          text={
+            state.itemCount === 0
+              ? t('The menu has no items now.')
+              : sampleMenu
+                ? t('Removes the {n} demo {n|item|items}. Add your own in Menu.', { n: state.itemCount })
+                : t('Removes all {n} current {n|item|items} and categories.', { n: state.itemCount })
+          }
           onPick={() => pick('empty')}
         />
       </div>
@@ -370,7 +378,7 @@ export function MenuStep({ state, change, onError }: StepProps & { onError: (err
             </Button>
             {chooser.input}
           </div>
-          {state.imported ? <p className="wizard-ok">{t('{n} items imported', { n: state.itemCount })}</p> : null}
+          {state.imported ? <p className="wizard-ok">{t('{n} {n|item|items} imported', { n: state.itemCount })}</p> : null}
           <p className="wizard-muted">{t('Columns: category, item, size, price, veg, gst. Menu → Format shows the full template.')}</p>
         </div>
       ) : null}
@@ -479,7 +487,7 @@ export function TablesStep({ state, change }: StepProps) {
         ))}
       </div>
       <p className="wizard-muted">
-        {t('{tables} tables in {areas} areas. Area-wise pricing (e.g. AC hall +₹10) can be set later in Table Setup.', {
+        {t('{tables} {tables|table|tables} in {areas} {areas|area|areas}. Area-wise pricing (e.g. AC hall +₹10) can be set later in Table Setup.', {
           tables: tableTotal(state.areas),
           areas: named,
         })}
@@ -543,7 +551,7 @@ export function PrinterStep({ state, change, onError }: StepProps & { onError: (
       <div className="wizard-fields wizard-narrow">
         {p.type === 'usb' ? (
           <div className="wizard-row wizard-row-end">
-            <Field label={t('USB printer')} hint={t('Install the printer\'s Windows driver (or "Generic / Text Only") first, then pick it here.')}>
+            <Field label={t('USB printer')} hint={t('Add the printer in the system\'s printer settings (CUPS) first — if it asks for a driver, choose "Raw" — then pick it here.')}>
               <Select value={p.name} onChange={(e) => set({ name: e.target.value })}>
                 <option value="">{printers === null ? t('Loading…') : printers.length === 0 ? t('No printers installed') : t('Choose a printer')}</option>
                 {(printers ?? []).map((name) => (
@@ -622,6 +630,22 @@ export function DoneStep({ state }: { state: WizardState }) {
   const tables = summaryTables(state);
   const [waiterLink, setWaiterLink] = useState<string | null>(null);
   const png = useQr(waiterLink, 140);
+  const { settings } = useSettings();
+  const backupsOn = settings.auto_backup !== '0';
+  // The folder the program itself will write to, asked of it rather than guessed here.
+  const [backupFolder, setBackupFolder] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (!backupsOn) return;
+    let live = true;
+    api.backupFolder().then(
+      (folder) => live && setBackupFolder(folder),
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, [backupsOn]);
 
   useEffect(() => {
     if (!state.captain) return;
@@ -643,11 +667,11 @@ export function DoneStep({ state }: { state: WizardState }) {
     [t('Type'), t(bizOf(state.biz).title)],
     [t('Kitchen tickets (KOT)'), state.kot ? t('On') : t('Off — simple billing')],
     [t('Captains / waiter app'), state.captain ? t('On') : t('Off')],
-    [t('Menu'), t('{n} items', { n: state.itemCount })],
-    ...(tables > 0 ? [[t('Tables'), t('{n} tables', { n: tables })] as [string, string]] : []),
+    [t('Menu'), t('{n} {n|item|items}', { n: state.itemCount })],
+    ...(tables > 0 ? [[t('Tables'), t('{n} {n|table|tables}', { n: tables })] as [string, string]] : []),
     [t('Printer'), host ? t('Network {host}', { host }) : t('Print dialog')],
     [t('UPI QR'), state.upiId.trim() || t('Not set')],
-    [t('Daily backup'), t('On (Documents/Lumvaro Backups)')],
+    [t('Daily backup'), !backupsOn ? t('Off') : backupFolder ? t('On ({folder})', { folder: backupFolder }) : t('On')],
   ];
   return (
     <section>

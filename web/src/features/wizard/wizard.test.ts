@@ -39,7 +39,7 @@ function firstRun(settings: Record<string, string> = fresh, users: User[] = [own
 }
 
 /** Records every call; `fail` names a call (and its count) that answers with an error. */
-function fakeCalls(fail: { call: string; at?: number; text: string } | null = null, users: User[] = [owner]) {
+function fakeCalls(fail: { call: string; at?: number; text: string } | null = null, users: User[] = [owner], items = 40) {
   const sent: Array<[string, unknown[]]> = [];
   const counts = new Map<string, number>();
   const record = (name: string, answer: unknown) =>
@@ -54,6 +54,7 @@ function fakeCalls(fail: { call: string; at?: number; text: string } | null = nu
     saveSettings: record('saveSettings', null),
     saveUser: record('saveUser', null),
     listUsers: record('listUsers', users) as StepCalls['listUsers'],
+    listItems: record('listItems', Array.from({ length: items }, (_, id) => ({ id }))) as StepCalls['listItems'],
     clearMenu: record('clearMenu', null),
     setupTables: record('setupTables', 14) as StepCalls['setupTables'],
   };
@@ -222,10 +223,22 @@ describe('what each step writes', () => {
 
     sent.length = 0;
     const sample = await continueStep('menu', { ...ready, menuChoice: 'sample' }, fresh, calls);
-    const empty = await continueStep('menu', { ...ready, menuChoice: 'empty' }, fresh, calls);
-    expect(sent.map(([name]) => name)).toEqual(['clearMenu']);
+    const empty = await continueStep('menu', { ...ready, menuChoice: 'empty' }, fresh, calls, 40);
+    expect(sent.map(([name]) => name)).toEqual(['listItems', 'clearMenu']);
     // The summary counts the menu as it is now.
     expect([sample.state.itemCount, empty.state.itemCount]).toEqual([40, 0]);
+  });
+
+  it.each([
+    ['nothing agreed: the step asks, naming the dishes, and removes none', 20, null, { removes: 20 }, ['listItems'], 3, 20],
+    ['agreed to another count: asked again with the count now', 20, 3, { removes: 20 }, ['listItems'], 3, 20],
+    ['agreed to the count now: the menu is cleared', 20, 20, undefined, ['listItems', 'clearMenu'], 4, 0],
+    ['an empty menu is cleared without a question', 0, null, undefined, ['listItems', 'clearMenu'], 4, 0],
+  ] as const)('"Start empty" after an import of dishes: %s', async (_, items, agreed, ask, sentNames, step, itemCount) => {
+    const imported = { ...firstRun(), step: 3, menuChoice: 'empty' as const, imported: true, itemCount: 20 };
+    const { calls, sent } = fakeCalls(null, [owner], items);
+    const outcome = await continueStep('menu', imported, fresh, calls, agreed);
+    expect([outcome.ask, sent.map(([name]) => name), outcome.state.step, outcome.state.itemCount, outcome.error]).toEqual([ask, sentNames, step, itemCount, null]);
   });
 
   it('a staff row with a short PIN stops the owner step after the rows before it were saved, and none is sent twice', async () => {
@@ -269,7 +282,7 @@ describe('what each step writes', () => {
     const outcome = await continueStep('tables', { ...firstRun(), step: 4 }, fresh, calls);
     expect([outcome.state.step, outcome.error?.text, outcome.toast]).toEqual([4, 'Settle or cancel the running orders before replacing tables.', null]);
     const done = await continueStep('tables', { ...firstRun(), step: 4 }, fresh, fakeCalls().calls);
-    expect([done.state.step, done.toast]).toEqual([5, { text: '{n} tables created', values: { n: 14 } }]);
+    expect([done.state.step, done.toast]).toEqual([5, { text: '{n} {n|table|tables} created', values: { n: 14 } }]);
     const kept = fakeCalls();
     await continueStep('tables', { ...firstRun(), replaceTables: false, step: 4 }, fresh, kept.calls);
     expect(kept.sent).toEqual([]);

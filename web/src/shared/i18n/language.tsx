@@ -1,6 +1,6 @@
 import { Fragment, createContext, useCallback, useContext, useEffect, useMemo, type ReactNode } from 'react';
 import { marathi } from './dictionary';
-import { languageOf, localeOf, splitRich, translateWith, type Lang, type Values } from './translate';
+import { choosePlurals, languageOf, localeOf, splitRich, translateWith, type Lang, type Values } from './translate';
 import { useSettings } from '../settings';
 
 export interface Language {
@@ -21,8 +21,11 @@ export function LanguageProvider({ children }: { children: ReactNode }) {
   }, [lang]);
   const t = useCallback((text: string, values?: Values) => translateWith(marathi, lang, text, values), [lang]);
   const tr = useCallback(
-    (text: string, elements: Record<string, ReactNode>) =>
-      splitRich(translateWith(marathi, lang, text), elements).map((part, i) => <Fragment key={i}>{part}</Fragment>),
+    (text: string, elements: Record<string, ReactNode>) => {
+      // A count given as a number or text also chooses the words around it.
+      const chosen = choosePlurals(lang, translateWith(marathi, lang, text), elements);
+      return splitRich(chosen, elements).map((part, i) => <Fragment key={i}>{part}</Fragment>);
+    },
     [lang],
   );
   const value = useMemo(() => ({ lang, locale: localeOf(lang), t, tr }), [lang, t, tr]);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { marathi, marathiModules } from './dictionary';
-import { languageOf, localeOf, placeholdersOf, splitRich, translateWith } from './translate';
+import { languageOf, localeOf, placeholdersOf, pluralNamesOf, splitRich, translateWith } from './translate';
 
 describe('translate', () => {
   const dict = { 'Table {name}': 'टेबल {name}', Empty: '', 'KOT #{n} from {waiter}': '{waiter} कडून KOT #{n}' };
@@ -38,6 +38,47 @@ describe('translate', () => {
   });
 });
 
+describe('counts', () => {
+  const dict = {
+    '{n} {n|bill|bills}': '{n} {n|बिल|बिले}',
+    '{n|Press 1|Press 1–{n}} to pick': '{n|1|1–{n}} दाबा',
+    '{tables} {tables|table|tables} in {areas} {areas|area|areas}': '{areas} {areas|विभागात|विभागांत} {tables} {tables|टेबल|टेबले}',
+  };
+
+  it.each([
+    ['one is singular', 'en', '{n} {n|bill|bills}', { n: 1 }, '1 bill'],
+    ['two is plural', 'en', '{n} {n|bill|bills}', { n: 2 }, '2 bills'],
+    ['none is plural', 'en', '{n} {n|bill|bills}', { n: 0 }, '0 bills'],
+    ['a fraction is plural', 'en', '{n} {n|bill|bills}', { n: 1.5 }, '1.5 bills'],
+    ['a count given as text', 'en', '{n} {n|bill|bills}', { n: '1' }, '1 bill'],
+    ['Marathi one', 'mr', '{n} {n|bill|bills}', { n: 1 }, '1 बिल'],
+    ['Marathi many', 'mr', '{n} {n|bill|bills}', { n: 12 }, '12 बिले'],
+    ['a form holds a placeholder', 'en', '{n|Press 1|Press 1–{n}} to pick', { n: 1 }, 'Press 1 to pick'],
+    ['the other form holds it too', 'en', '{n|Press 1|Press 1–{n}} to pick', { n: 4 }, 'Press 1–4 to pick'],
+    ['Marathi words its own forms', 'mr', '{n|Press 1|Press 1–{n}} to pick', { n: 4 }, '1–4 दाबा'],
+    ['two counts, each its own form', 'en', '{tables} {tables|table|tables} in {areas} {areas|area|areas}', { tables: 1, areas: 1 }, '1 table in 1 area'],
+    ['two counts in Marathi', 'mr', '{tables} {tables|table|tables} in {areas} {areas|area|areas}', { tables: 5, areas: 1 }, '1 विभागात 5 टेबले'],
+    ['a count not given keeps the choice', 'en', '{n} {n|bill|bills}', { m: 1 }, '{n} {n|bill|bills}'],
+  ] as const)('%s', (_, lang, text, values, want) => {
+    expect(translateWith(dict, lang, text, values)).toBe(want);
+  });
+
+  // The page's own texts, through the page's dictionary.
+  it.each([
+    ['en', '{n} {n|bill|bills}', { n: 1 }, '1 bill'],
+    ['en', '{n} {n|size|sizes}', { n: 1 }, '1 size'],
+    ['en', '{n|Press 1|Press 1–{n}} to pick quickly · Esc to close', { n: 1 }, 'Press 1 to pick quickly · Esc to close'],
+    ['en', '{n} {n|order is|orders are} still open. Settle or cancel {n|it|them} before closing the day.', { n: 1 }, '1 order is still open. Settle or cancel it before closing the day.'],
+    ['mr', '{n} {n|bill|bills}', { n: 1 }, '1 बिल'],
+    ['mr', '{n} {n|bill|bills}', { n: 3 }, '3 बिले'],
+    ['mr', '{n} {n|minute|minutes}', { n: 1 }, '1 मिनिट'],
+    ['mr', '{n|Press 1|Press 1–{n}} to pick quickly · Esc to close', { n: 1 }, 'पटकन निवडण्यासाठी 1 दाबा · बंद करण्यासाठी Esc'],
+    ['mr', '{n} {n|order is|orders are} still open. Settle or cancel {n|it|them} before closing the day.', { n: 1 }, '1 ऑर्डर अजून चालू आहे. दिवस बंद करण्याआधी तिचे पैसे घ्या किंवा ती रद्द करा.'],
+  ] as const)('%s: "%s" with %o', (lang, text, values, want) => {
+    expect(translateWith(marathi, lang, text, values)).toBe(want);
+  });
+});
+
 describe('Marathi dictionaries', () => {
   it('every entry keeps exactly its key placeholders and none is empty', () => {
     const problems: string[] = [];
@@ -46,6 +87,11 @@ describe('Marathi dictionaries', () => {
         if (!value.trim()) problems.push(`${name}: "${key}" is empty`);
         if (placeholdersOf(key).join() !== placeholdersOf(value).join()) {
           problems.push(`${name}: "${key}" → "${value}" changes the placeholders`);
+        }
+        // Marathi may choose its words by a count the English does not inflect for, never by a value it lacks.
+        const names = new Set([...placeholdersOf(key), ...pluralNamesOf(key)]);
+        for (const count of pluralNamesOf(value)) {
+          if (!names.has(count)) problems.push(`${name}: "${key}" → "${value}" chooses by {${count}}, which the text has not`);
         }
       }
     }

@@ -20,21 +20,52 @@ export function capitalised(word: string): string {
   return word ? word[0].toUpperCase() + word.slice(1) : word;
 }
 
-export function fillPlaceholders(text: string, values?: Values): string {
+// A count's words: "{n|table|tables}" reads "table" for one of anything and
+// "tables" for any other count of the value `n`. Each form may hold
+// placeholders ("{n|Press 1|Press 1–{n}}"); a language words its own forms.
+const kPluralChoice = /\{(\w+)\|((?:[^{}|]|\{\w+\})*)\|((?:[^{}|]|\{\w+\})*)\}/g;
+
+const pluralRules: Record<Lang, Intl.PluralRules> = {
+  en: new Intl.PluralRules(localeOf('en')),
+  mr: new Intl.PluralRules(localeOf('mr')),
+};
+
+/** The one plural rule of the page: the singular form for one of anything in the language, else the plural. */
+export function pluralForm(lang: Lang, count: number, one: string, other: string): string {
+  return Number.isFinite(count) && pluralRules[lang].select(count) === 'one' ? one : other;
+}
+
+/** Resolves every count choice whose value is given; a choice without its value stays as it is. */
+export function choosePlurals(lang: Lang, text: string, values?: Readonly<Record<string, unknown>>): string {
   if (!values) return text;
-  return text.replace(kPlaceholder, (whole, name: string) =>
+  return text.replace(kPluralChoice, (whole, name: string, one: string, other: string) => {
+    if (!Object.prototype.hasOwnProperty.call(values, name)) return whole;
+    const value = values[name];
+    if (typeof value !== 'number' && typeof value !== 'string') return whole;
+    return pluralForm(lang, typeof value === 'number' ? value : Number(value), one, other);
+  });
+}
+
+export function fillPlaceholders(text: string, values?: Values, lang: Lang = 'en'): string {
+  if (!values) return text;
+  return choosePlurals(lang, text, values).replace(kPlaceholder, (whole, name: string) =>
     Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole,
   );
 }
 
 export function translateWith(dictionary: Dictionary, lang: Lang, text: string, values?: Values): string {
   const entry = lang === 'en' ? undefined : dictionary[text];
-  return fillPlaceholders(entry ? entry : text, values);
+  return fillPlaceholders(entry ? entry : text, values, lang);
 }
 
 /** The placeholder names of a text, sorted, each once. */
 export function placeholdersOf(text: string): string[] {
   return [...new Set([...text.matchAll(kPlaceholder)].map((m) => m[1]))].sort();
+}
+
+/** The names of the counts a text chooses its words by, sorted, each once. */
+export function pluralNamesOf(text: string): string[] {
+  return [...new Set([...text.matchAll(kPluralChoice)].map((m) => m[1]))].sort();
 }
 
 /**

@@ -86,7 +86,7 @@ describe('the menu import dialog', () => {
     expect(args.mode).toBe('add');
     expect((args.rows as Array<{ item: string }>).map((r) => r.item)).toEqual(['Paneer Tikka', 'Chicken Lollipop', 'Tomato Soup']);
     expect(sent()).toEqual(['import_menu']);
-    expect(toasts()).toContain('2 added · 1 updated · 1 new categories');
+    expect(toasts()).toContain('2 added · 1 updated · 1 new category');
     expect(onDone).toHaveBeenCalledTimes(1);
   });
 

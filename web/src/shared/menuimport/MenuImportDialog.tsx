@@ -107,11 +107,11 @@ export function MenuImportDialog({
           {problems > 0 ? (
             <label className="menuimport-skip">
               <input type="checkbox" checked={skipProblems} onChange={(e) => setSkipProblems(e.target.checked)} />
-              {problems === 1 ? t('Skip {n} row with problems', { n: problems }) : t('Skip {n} rows with problems', { n: problems })}
+              {t('Skip {n} {n|row|rows} with problems', { n: problems })}
             </label>
           ) : null}
           <DialogButtons onCancel={onClose} disabled={!enabled} onClick={() => void start()}>
-            {preview.cleanCount === 1 ? t('Import {n} row', { n: 1 }) : t('Import {n} rows', { n: preview.cleanCount })}
+            {t('Import {n} {n|row|rows}', { n: preview.cleanCount })}
           </DialogButtons>
         </>
       }
@@ -119,12 +119,12 @@ export function MenuImportDialog({
       <div className="menuimport">
         <div className="menuimport-chips">
           <span className="menuimport-chip">
-            {preview.categories.length === 1 ? t('{n} category', { n: 1 }) : t('{n} categories', { n: preview.categories.length })}
+            {t('{n} {n|category|categories}', { n: preview.categories.length })}
           </span>
           <span className="menuimport-chip">
-            {t('{n} items ({new} new, {old} already in menu)', { n: preview.itemCount, new: preview.newCount, old: preview.inMenuCount })}
+            {t('{n} {n|item|items} ({new} new, {old} already in menu)', { n: preview.itemCount, new: preview.newCount, old: preview.inMenuCount })}
           </span>
-          <span className="menuimport-chip">{t('{n} rows', { n: parsed.rows.length })}</span>
+          <span className="menuimport-chip">{t('{n} {n|row|rows}', { n: parsed.rows.length })}</span>
           {problems > 0 ? (
             <span className="menuimport-chip menuimport-chip-warn">{t('{n} with problems', { n: problems })}</span>
           ) : (
@@ -149,9 +149,9 @@ export function MenuImportDialog({
         {mode === 'replace' ? (
           <div className="menuimport-replace">
             <p>
-              {t('This removes all {n} current items', { n: existing.length })}
+              {t('{n|This removes the {n} current item|This removes all {n} current items}', { n: existing.length })}
               {', '}
-              {t('their recipes and add-on links. A backup is taken first.')}
+              {t('{n|its recipe|their recipes} and add-on links. A backup is taken first.', { n: existing.length })}
             </p>
             <label className="menuimport-confirm">
               <span>{t('Type REPLACE to confirm:')}</span>

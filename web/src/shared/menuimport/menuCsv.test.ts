@@ -219,7 +219,7 @@ describe('sending an import', () => {
   });
 
   it.each([
-    [result, '2 added · 1 new categories'],
+    [result, '2 added · 1 new category'],
     [{ ...result, categoriesCreated: 0, itemsCreated: 0, itemsUpdated: 3, itemsSkipped: 1 }, '3 updated · 1 skipped'],
     [{ categoriesCreated: 0, itemsCreated: 0, itemsUpdated: 0, itemsSkipped: 0, itemsRemoved: 9 }, 'Nothing changed'],
   ])('tells the result %j as %j', (answer, text) => {

@@ -350,7 +350,7 @@ export function resultMessages(result: ImportResult): Message[] {
     result.itemsCreated ? tt('{n} added', { n: result.itemsCreated }) : null,
     result.itemsUpdated ? tt('{n} updated', { n: result.itemsUpdated }) : null,
     result.itemsSkipped ? tt('{n} skipped', { n: result.itemsSkipped }) : null,
-    result.categoriesCreated ? tt('{n} new categories', { n: result.categoriesCreated }) : null,
+    result.categoriesCreated ? tt('{n} new {n|category|categories}', { n: result.categoriesCreated }) : null,
   ].filter((part): part is Message => part !== null);
   return parts.length ? parts : [tt('Nothing changed')];
 }

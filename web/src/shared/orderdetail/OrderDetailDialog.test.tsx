@@ -113,7 +113,7 @@ describe('the order detail', () => {
       'Total₹435.00',
     ]);
     expect(button('Open in billing')).toBeUndefined();
-    expect(button('KOT #3 · 1 items')).toBeDefined();
+    expect(button('KOT #3 · 1 item')).toBeDefined();
   });
 
   it('reprints the bill as a duplicate after the approval, and shows the answered order', async () => {
@@ -139,7 +139,7 @@ describe('the order detail', () => {
 
   it('reprints a KOT', async () => {
     await show();
-    await click(button('KOT #3 · 1 items')!);
+    await click(button('KOT #3 · 1 item')!);
     expect(printedText(0)).toContain('Naan');
     expect(doc().body.textContent).toContain('Sent to printer');
   });

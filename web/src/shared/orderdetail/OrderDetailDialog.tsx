@@ -197,7 +197,7 @@ export function OrderDetailDialog({ id, onClose, onOpen }: { id: number; onClose
                 <div className="order-kot-buttons">
                   {shown.kots.map((kot) => (
                     <Button key={kot.id} disabled={busy} onClick={() => void reprintKot(kot)}>
-                      <Printer size={14} /> {t('KOT #{kotNo} · {n} items', { kotNo: kot.kotNo, n: kot.items.length })}
+                      <Printer size={14} /> {t('KOT #{kotNo} · {n} {n|item|items}', { kotNo: kot.kotNo, n: kot.items.length })}
                     </Button>
                   ))}
                 </div>

@@ -5,9 +5,10 @@ export const backup: Dictionary = {
   // Backup tab
   'Automatic backup': 'आपोआप बॅकअप',
   'On (recommended)': 'चालू (शिफारस केलेले)',
-  'Documents/Lumvaro Backups': 'Documents/Lumvaro Backups',
-  'Empty = Documents/Lumvaro Backups. Use a USB drive or a synced folder for safety, e.g. E:\\Lumvaro or /Volumes/USB/Lumvaro':
-    'रिकामे ठेवल्यास Documents/Lumvaro Backups. सुरक्षेसाठी USB ड्राइव्ह किंवा सिंक होणारा फोल्डर वापरा, उदा. E:\\Lumvaro किंवा /Volumes/USB/Lumvaro',
+  'Empty = {folder}. Use a USB drive or a synced folder for safety, e.g. a folder on the USB drive under /media.':
+    'रिकामे ठेवल्यास {folder}. सुरक्षेसाठी USB ड्राइव्ह किंवा सिंक होणारा फोल्डर वापरा, उदा. /media खालील USB ड्राइव्हवरचा फोल्डर.',
+  'Use a USB drive or a synced folder for safety, e.g. a folder on the USB drive under /media.':
+    'सुरक्षेसाठी USB ड्राइव्ह किंवा सिंक होणारा फोल्डर वापरा, उदा. /media खालील USB ड्राइव्हवरचा फोल्डर.',
   'Backup now': 'आत्ता बॅकअप घ्या',
   'Last backup:': 'शेवटचा बॅकअप:',
   never: 'कधीच नाही',

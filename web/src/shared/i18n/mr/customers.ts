@@ -56,8 +56,8 @@ export const customers: Dictionary = {
     'वाढदिवसाच्या हार्दिक शुभेच्छा {name}! 🎂 {restaurant} मध्ये आमच्यासोबत साजरा करा — या आठवड्यात तुमच्यासाठी खास मेजवानी वाट पाहत आहे.',
   "Hi {name}, it's been a while! We miss you at {restaurant}. Come back this week for something special. 😊":
     'नमस्कार {name}, बरेच दिवस झाले! {restaurant} मध्ये तुमची आठवण येते. या आठवड्यात नक्की या, काहीतरी खास तुमची वाट पाहत आहे. 😊',
-  'Hi {name}, you have {points} loyalty points at {restaurant}. Use them on your next visit!':
-    'नमस्कार {name}, {restaurant} मध्ये तुमचे {points} लॉयल्टी पॉइंट्स जमा आहेत. पुढच्या भेटीत ते नक्की वापरा!',
+  'Hi {name}, you have {points} loyalty {points|point|points} at {restaurant}. Use {points|it|them} on your next visit!':
+    'नमस्कार {name}, {restaurant} मध्ये तुमचे {points} लॉयल्टी {points|पॉइंट जमा आहे|पॉइंट्स जमा आहेत}. पुढच्या भेटीत {points|तो|ते} नक्की वापरा!',
   'Hi {name}, this weekend at {restaurant}: ': 'नमस्कार {name}, या शनिवार-रविवारी {restaurant} मध्ये: ',
   there: 'मित्रा',
   'our restaurant': 'आमच्या रेस्टॉरंट',

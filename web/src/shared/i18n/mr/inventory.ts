@@ -88,8 +88,8 @@ export const inventory: Dictionary = {
   'Per plate': 'प्रति प्लेट',
   '{cost} of {price}': '{price} पैकी {cost}',
   'Search menu items…': 'मेनू पदार्थ शोधा…',
-  '{n} of {total} items have a recipe. Stock is deducted automatically when a bill is settled.':
-    '{total} पैकी {n} पदार्थांची रेसिपी आहे. बिल सेटल होताच स्टॉक आपोआप कमी होतो.',
+  '{n} of {total} {total|item|items} {n|has|have} a recipe. Stock is deducted automatically when a bill is settled.':
+    '{total} पैकी {n} {n|पदार्थाची|पदार्थांची} रेसिपी आहे. बिल सेटल होताच स्टॉक आपोआप कमी होतो.',
   'Add stock items first (Stock tab), then link them here.': 'आधी स्टॉक वस्तू जोडा (शिल्लक माल टॅब), मग त्या इथे जोडा.',
   'Menu item': 'मेनू पदार्थ',
   Recipe: 'रेसिपी',

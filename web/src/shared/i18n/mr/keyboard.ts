@@ -59,7 +59,7 @@ export const keyboard: Dictionary = {
   'from {price}': '{price} पासून',
   'Remove from cart': 'कार्टमधून काढा',
   'Remove one': 'एक नग कमी करा',
-  '{n} sizes': '{n} आकार',
+  '{n} {n|size|sizes}': '{n} आकार',
   '+ add-ons': '+ ॲड-ऑन',
   'Out of stock': 'संपले आहे',
   "Right-click to mark as Today's Special": 'आजचा स्पेशल ठरवण्यासाठी राइट-क्लिक करा',
@@ -73,7 +73,7 @@ export const keyboard: Dictionary = {
   'Add {n} · {amount}': '{n} जोडा · {amount}',
   'Type a number or use + / − · Enter to confirm · Esc to close':
     'आकडा टाइप करा किंवा + / − वापरा · पक्के करण्यासाठी Enter · बंद करण्यासाठी Esc',
-  'Press 1–{n} to pick quickly · Esc to close': 'पटकन निवडण्यासाठी 1–{n} दाबा · बंद करण्यासाठी Esc',
+  '{n|Press 1|Press 1–{n}} to pick quickly · Esc to close': 'पटकन निवडण्यासाठी {n|1|1–{n}} दाबा · बंद करण्यासाठी Esc',
   'pick at least {n}': 'किमान {n} निवडा',
   optional: 'ऐच्छिक',
   'max {n}': 'जास्तीत जास्त {n}',

@@ -102,7 +102,7 @@ export const reports: Dictionary = {
   'Round off ledger': 'राउंड ऑफ लेजर',
   'Tips ledger': 'टिप लेजर',
   'Save the 3 files': '3 फाइल्स जतन करा',
-  '{n} bills exported to {folder}': '{n} बिले {folder} मध्ये जतन केली',
+  '{n} {n|bill|bills} exported to {folder}': '{n} {n|बिल|बिले} {folder} मध्ये जतन {n|केले|केली}',
   // Customer feedback: the Feedback tab and the low-rating alert
   Feedback: 'अभिप्राय',
   'Ratings come from the link in WhatsApp bills. Turn on "Ask customers to rate" in the billing settings and enter the account key to see them here.':

@@ -17,8 +17,7 @@ export const setup: Dictionary = {
   'Settings saved': 'सेटिंग्ज सेव्ह झाल्या',
   Saved: 'सेव्ह झाले',
   Deleted: 'खोडले',
-  '1 unsaved change': '1 बदल सेव्ह करायचा बाकी',
-  '{n} unsaved changes': '{n} बदल सेव्ह करायचे बाकी',
+  '{n} unsaved {n|change|changes}': '{n} {n|बदल सेव्ह करायचा|बदल सेव्ह करायचे} बाकी',
   '(empty)': '(रिकामे)',
   'Save changes?': 'बदल सेव्ह करायचे?',
   "Don't save": 'सेव्ह करू नका',
@@ -28,7 +27,7 @@ export const setup: Dictionary = {
   On: 'चालू',
   Off: 'बंद',
   Never: 'कधीच नाही',
-  '{n} minutes': '{n} मिनिटे',
+  '{n} {n|minute|minutes}': '{n} {n|मिनिट|मिनिटे}',
   'Comma separated': 'स्वल्पविरामाने वेगळे करा',
 
   // Restaurant tab
@@ -109,8 +108,8 @@ export const setup: Dictionary = {
   'Points per ₹100 paid': '₹100 भरल्यावर मिळणारे पॉइंट्स',
   'Value of 1 point (₹)': '1 पॉइंटची किंमत (₹)',
   'Redeem from (points)': 'किमान इतके पॉइंट्स झाल्यावर वापरता येतात',
-  'Customers are identified by mobile number. With these settings a ₹1,000 bill earns {pts} points worth {amount}.':
-    'ग्राहक मोबाइल नंबरवरून ओळखले जातात. या सेटिंग्जनुसार ₹1,000 च्या बिलावर {amount} किमतीचे {pts} पॉइंट्स मिळतात.',
+  'Customers are identified by mobile number. With these settings a ₹1,000 bill earns {pts} {pts|point|points} worth {amount}.':
+    'ग्राहक मोबाइल नंबरवरून ओळखले जातात. या सेटिंग्जनुसार ₹1,000 च्या बिलावर {pts|{amount} किमतीचा {pts} पॉइंट मिळतो|{amount} किमतीचे {pts} पॉइंट्स मिळतात}.',
   'Points are earned on what is paid (not on credit or NC bills) and redeemed at billing with the Redeem button.':
     'पॉइंट्स भरलेल्या रकमेवर मिळतात (उधारी किंवा NC बिलांवर नाहीत) आणि बिलिंग करताना Redeem बटणाने वापरता येतात.',
   'Google reviews': 'Google रिव्ह्यू',
@@ -158,8 +157,8 @@ export const setup: Dictionary = {
   'Normal print dialog (any printer)': 'नेहमीची प्रिंट विंडो (कोणताही प्रिंटर)',
   'USB printer': 'USB प्रिंटर',
   'This printer is not installed on this computer any more.': 'हा प्रिंटर आता या कॉम्प्युटरवर इन्स्टॉल केलेला नाही.',
-  "Install the printer's Windows driver (or the Generic / Text Only driver) first, then pick it here.":
-    'आधी प्रिंटरचा Windows ड्रायव्हर (किंवा Generic / Text Only ड्रायव्हर) इन्स्टॉल करा, मग इथे तो निवडा.',
+  'Add the printer in the system\'s printer settings (CUPS) first — if it asks for a driver, choose "Raw" — then pick it here.':
+    'आधी सिस्टमच्या प्रिंटर सेटिंग्जमध्ये (CUPS) प्रिंटर जोडा — ड्रायव्हर विचारल्यास "Raw" निवडा — मग इथे तो निवडा.',
   'Loading…': 'लोड होत आहे…',
   'No printers installed': 'एकही प्रिंटर इन्स्टॉल केलेला नाही',
   'Choose a printer': 'प्रिंटर निवडा',
@@ -215,17 +214,17 @@ export const setup: Dictionary = {
     'चालू नाही: {error} खाली तो चालू करा, सेव्ह करा आणि Lumvaro पुन्हा सुरू करा.',
   'The local server is off. Turn it on below, save and restart Lumvaro.':
     'लोकल सर्व्हर बंद आहे. खाली तो चालू करा, सेव्ह करा आणि Lumvaro पुन्हा सुरू करा.',
-  'Windows Firewall is blocking phones.': 'Windows Firewall फोनना अडवत आहे.',
-  "The QR code won't open until Lumvaro is allowed. Click Allow and choose Yes on the Windows prompt.":
-    'Lumvaro ला परवानगी मिळेपर्यंत QR कोड उघडणार नाही. परवानगी द्या बटण दाबा आणि Windows च्या प्रश्नावर Yes निवडा.',
+  'The firewall is blocking phones.': 'फायरवॉल फोनना अडवत आहे.',
+  "The QR code won't open until Lumvaro is allowed. Click Allow and enter the administrator password when the system asks.":
+    'Lumvaro ला परवानगी मिळेपर्यंत QR कोड उघडणार नाही. परवानगी द्या बटण दाबा आणि सिस्टम विचारेल तेव्हा ॲडमिनिस्ट्रेटरचा पासवर्ड टाका.',
   'Allow on Wi-Fi': 'Wi-Fi वर परवानगी द्या',
-  'Waiting for Windows…': 'Windows ची वाट पाहत आहे…',
+  'Waiting for the administrator password…': 'ॲडमिनिस्ट्रेटरच्या पासवर्डची वाट पाहत आहे…',
   'Phones can now reach Lumvaro': 'आता फोन Lumvaro पर्यंत पोहोचू शकतात',
   "Phone can't open the link?": 'फोनवर लिंक उघडत नाही?',
   "The phone and this PC must be on the same Wi-Fi — not a guest network, and the phone's mobile data alone won't work.":
     'फोन आणि हा PC एकाच Wi-Fi वर हवेत — गेस्ट नेटवर्क चालणार नाही, आणि फक्त फोनच्या मोबाइल डेटावरही चालणार नाही.',
-  "Windows: Lumvaro must be allowed through Windows Firewall (the button above appears when it isn't).":
-    'Windows: Windows Firewall मध्ये Lumvaro ला परवानगी हवी (परवानगी नसेल तेव्हा वरचे बटण दिसते).',
+  'If this PC runs a firewall (ufw), it must allow the port in the address above (TCP).':
+    'या PC वर फायरवॉल (ufw) चालू असेल, तर वरच्या पत्त्यातील पोर्टला (TCP) त्यात परवानगी हवी.',
   'Some routers stop devices on the Wi-Fi from talking to each other. If the router has "AP isolation" or "client isolation", turn it off in the router\'s settings.':
     'काही राउटर Wi-Fi वरच्या उपकरणांना एकमेकांशी बोलू देत नाहीत. राउटरमध्ये "AP isolation" किंवा "client isolation" असेल तर राउटरच्या सेटिंग्जमध्ये ते बंद करा.',
   'If this PC has a VPN on, turn it off, then reopen this tab — the address in the QR code may change.':
@@ -240,7 +239,7 @@ export const setup: Dictionary = {
   'Daily backup when Lumvaro starts': 'Lumvaro सुरू होताना रोजचा बॅकअप',
   'Backup folder': 'बॅकअप फोल्डर',
   'Keep last': 'शेवटचे इतके ठेवा',
-  '{n} backups': '{n} बॅकअप',
+  '{n} {n|backup|backups}': '{n} बॅकअप',
   'Back up to the Lumvaro cloud': 'Lumvaro क्लाउडवर बॅकअप',
   'About the restaurant': 'रेस्टॉरंटविषयी',
   'Opening hours': 'उघडण्याच्या वेळा',

@@ -14,8 +14,8 @@ export const updates: Dictionary = {
   'Takes about a minute. Bills, menu and settings stay as they are, and a backup is taken first. Best done when the restaurant is quiet.':
     'सुमारे एक मिनिट लागतो. बिले, मेनू आणि सेटिंग्ज जशीच्या तशी राहतात, आणि आधी बॅकअप घेतला जातो. रेस्टॉरंटमध्ये गर्दी नसताना करणे उत्तम.',
   'Updating Lumvaro to {version}': 'Lumvaro {version} वर अपडेट होत आहे',
-  'Lumvaro restarts in {n} seconds. Bills, menu and settings stay as they are.':
-    'Lumvaro {n} सेकंदांत पुन्हा सुरू होईल. बिले, मेनू आणि सेटिंग्ज जशीच्या तशी राहतात.',
+  'Lumvaro restarts in {n} {n|second|seconds}. Bills, menu and settings stay as they are.':
+    'Lumvaro {n} {n|सेकंदात|सेकंदांत} पुन्हा सुरू होईल. बिले, मेनू आणि सेटिंग्ज जशीच्या तशी राहतात.',
   'Not now (1 hour)': 'आता नको (1 तास)',
   'Lumvaro needs to update': 'Lumvaro अपडेट करणे आवश्यक आहे',
   'This version ({current}) has an important fix. Updating to {version} takes about a minute; bills, menu and settings stay as they are.':

@@ -102,18 +102,27 @@ export const wizard: Dictionary = {
   'Upload the menu photo to ChatGPT, Claude or Gemini with our prompt, then import the CSV.':
     'आमच्या प्रॉम्प्टसह मेनूचा फोटो ChatGPT, Claude किंवा Gemini वर अपलोड करा, मग CSV आयात करा.',
   'Start with the sample menu': 'नमुना मेनूने सुरुवात करा',
-  '{n} demo items to try Lumvaro. Edit or delete them later.': 'Lumvaro वापरून पाहण्यासाठी {n} नमुना पदार्थ. नंतर बदला किंवा खोडा.',
+  '{n} demo {n|item|items} to try Lumvaro. Edit or delete {n|it|them} later.':
+    'Lumvaro वापरून पाहण्यासाठी {n} नमुना पदार्थ. नंतर बदला किंवा खोडा.',
   'Keep current menu': 'आताचा मेनू ठेवा',
-  '{n} items stay as they are.': '{n} पदार्थ जसे आहेत तसेच राहतील.',
+  '{n} {n|item stays as it is|items stay as they are}.': '{n} {n|पदार्थ जसा आहे तसाच राहील|पदार्थ जसे आहेत तसेच राहतील}.',
   'Start empty, add items later': 'रिकाम्या मेनूने सुरुवात करा, पदार्थ नंतर जोडा',
-  'Removes the demo items. Add your own in Menu.': 'नमुना पदार्थ काढले जातील. तुमचे पदार्थ मेनू विभागात जोडा.',
-  'Removes all current items and categories.': 'आताचे सर्व पदार्थ आणि विभाग काढले जातील.',
+  'The menu has no items now.': 'मेनूमध्ये आत्ता एकही पदार्थ नाही.',
+  'Removes the {n} demo {n|item|items}. Add your own in Menu.':
+    '{n} नमुना {n|पदार्थ काढला जाईल|पदार्थ काढले जातील}. तुमचे पदार्थ मेनू विभागात जोडा.',
+  'Removes all {n} current {n|item|items} and categories.': '{n|आताचा {n} पदार्थ|आताचे सर्व {n} पदार्थ} आणि श्रेणी काढल्या जातील.',
+  '{n|Remove the {n} item from the menu?|Remove all {n} items from the menu?}':
+    '{n|मेनूमधील {n} पदार्थ काढायचा का?|मेनूमधील सर्व {n} पदार्थ काढायचे का?}',
+  'Categories, sizes, recipes and add-on links go with {n|it|them}. Old bills are not affected.':
+    'श्रेणी, आकार, पाककृती आणि ॲड-ऑन जोडण्याही {n|त्याच्यासोबत|त्यांच्यासोबत} काढल्या जातात. जुन्या बिलांवर परिणाम होत नाही.',
+  'Keep the menu': 'मेनू ठेवा',
+  'Remove {n} {n|item|items}': '{n} पदार्थ काढा',
   'Choose CSV file': 'CSV फाइल निवडा',
   'Import another file': 'दुसरी फाइल आयात करा',
   'Copy AI prompt': 'AI प्रॉम्प्ट कॉपी करा',
   'AI prompt copied': 'AI प्रॉम्प्ट कॉपी झाला',
   'Select the text and copy it': 'मजकूर निवडून कॉपी करा',
-  '{n} items imported': '{n} पदार्थ आयात झाले',
+  '{n} {n|item|items} imported': '{n} पदार्थ आयात {n|झाला|झाले}',
   'Columns: category, item, size, price, veg, gst. Menu → Format shows the full template.':
     'कॉलम: category, item, size, price, veg, gst. मेनू → फॉरमॅट मध्ये पूर्ण नमुना दिसतो.',
   'Choose your CSV file, or pick another option.': 'तुमची CSV फाइल निवडा, किंवा दुसरा पर्याय निवडा.',
@@ -129,9 +138,9 @@ export const wizard: Dictionary = {
   'Tables in area {n}': 'विभाग {n} मधील टेबले',
   'Seats in area {n}': 'विभाग {n} मधील आसने',
   'Remove area {n}': 'विभाग {n} काढा',
-  '{tables} tables in {areas} areas. Area-wise pricing (e.g. AC hall +₹10) can be set later in Table Setup.':
-    '{areas} विभागांत {tables} टेबले. विभागानुसार दर (उदा. AC हॉल +₹10) नंतर टेबल सेटअपमध्ये ठरवता येतील.',
-  '{n} tables created': '{n} टेबले तयार झाली',
+  '{tables} {tables|table|tables} in {areas} {areas|area|areas}. Area-wise pricing (e.g. AC hall +₹10) can be set later in Table Setup.':
+    '{areas} {areas|विभागात|विभागांत} {tables} {tables|टेबल|टेबले}. विभागानुसार दर (उदा. AC हॉल +₹10) नंतर टेबल सेटअपमध्ये ठरवता येतील.',
+  '{n} {n|table|tables} created': '{n} {n|टेबल तयार झाले|टेबले तयार झाली}',
 
   // Printer
   'Connect your bill printer': 'तुमचा बिल प्रिंटर जोडा',
@@ -143,8 +152,6 @@ export const wizard: Dictionary = {
   'Connected to the router (LAN).': 'राउटरला जोडलेला (LAN).',
   'Print dialog': 'प्रिंट डायलॉग',
   'Any other printer.': 'इतर कोणताही प्रिंटर.',
-  'Install the printer\'s Windows driver (or "Generic / Text Only") first, then pick it here.':
-    'आधी प्रिंटरचा Windows ड्रायव्हर (किंवा "Generic / Text Only") बसवा, मग इथे निवडा.',
   'Printer IP address': 'प्रिंटरचा IP पत्ता',
   '80 mm (most common)': '80 mm (सर्वसाधारण)',
   '58 mm (small)': '58 mm (लहान)',
@@ -171,7 +178,7 @@ export const wizard: Dictionary = {
   'UPI QR': 'UPI QR',
   'Not set': 'ठरवलेले नाही',
   'Daily backup': 'रोजचा बॅकअप',
-  'On (Documents/Lumvaro Backups)': 'चालू (Documents/Lumvaro Backups)',
+  'On ({folder})': 'चालू ({folder})',
   'Waiters scan this on the restaurant Wi-Fi.': 'वेटर रेस्टॉरंटच्या Wi-Fi वर हा स्कॅन करतात.',
   'You can change everything later in Settings, or run this setup again from Settings → Restaurant.':
     'हे सगळे नंतर सेटिंग्जमध्ये बदलता येईल, किंवा हा सेटअप सेटिंग्ज → रेस्टॉरंट मधून पुन्हा करता येईल.',
