@@ -16,11 +16,12 @@ export function minutesSince(text: string | null | undefined, now: number = Date
 }
 
 const kDateTime: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short', hour: '2-digit', minute: '2-digit' };
+const kDateTimeYear: Intl.DateTimeFormatOptions = { ...kDateTime, year: 'numeric' };
 
-/** Two-digit day, short month, two-digit hour and minute; empty for a missing time. */
-export function formatDateTime(text: string | null | undefined, lang: Lang = 'en'): string {
+/** Two-digit day, short month, (the year,) two-digit hour and minute; empty for a missing time. */
+export function formatDateTime(text: string | null | undefined, lang: Lang = 'en', withYear = false): string {
   const date = parseLocal(text);
-  return date ? date.toLocaleString(localeOf(lang), kDateTime) : '';
+  return date ? date.toLocaleString(localeOf(lang), withYear ? kDateTimeYear : kDateTime) : '';
 }
 
 /** Today's local date as "YYYY-MM-DD". */

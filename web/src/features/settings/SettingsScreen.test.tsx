@@ -88,6 +88,23 @@ describe('the settings screen', () => {
     expect(saves.some((sent) => 'last_backup' in sent)).toBe(false);
   });
 
+  it('refuses to save a GSTIN whose check character is wrong and names the right one', async () => {
+    await mount();
+    const save = field('GSTIN').closest('.settings-card')!.querySelector('.settings-savebar button')!;
+    await typeInto(field('GSTIN'), '27AAPFU0939F1ZW');
+    await click(save);
+    await settle();
+    expect(saves).toEqual([]);
+    const toasts = [...dom.container.ownerDocument.querySelectorAll('.toast')].map((el) => el.textContent);
+    expect(toasts).toContain('The last character should be V; check the GSTIN for a typo.');
+    expect(field('GSTIN').value).toBe('27AAPFU0939F1ZW');
+
+    await typeInto(field('GSTIN'), '27AAPFU0939F1ZV');
+    await click(save);
+    await settle();
+    expect(saves).toEqual([{ gstin: '27AAPFU0939F1ZV' }]);
+  });
+
   it('a feature switch saves at once and keeps the pending edits', async () => {
     await mount();
     await typeInto(field('Restaurant name'), 'Sai Dhaba');

@@ -1,5 +1,6 @@
 import { useCallback, useContext, useMemo, useState } from 'react';
 import { api } from '../../shared/api';
+import { gstinProblem } from '../../shared/gst';
 import { useLanguage } from '../../shared/i18n/language';
 import { NavigationContext, useLeaveGuard } from '../../shared/navigation';
 import { useSession } from '../../shared/session';
@@ -48,6 +49,9 @@ export function SettingsScreen() {
       const values = changedValues(changes, form, keys);
       if (Object.keys(values).length === 0) return true;
       const done = await run(async () => {
+        // A mistyped GSTIN would go out on every bill; its check character catches most slips.
+        const wrongGstin = values.gstin === undefined ? null : gstinProblem(values.gstin);
+        if (wrongGstin) throw new Error(t(wrongGstin.text, wrongGstin.values));
         await api.saveSettings(values);
         await reload();
         return true;

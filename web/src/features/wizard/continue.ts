@@ -2,6 +2,7 @@
 // stops the step; what was written before it stays written.
 import type { User } from '../../shared/api';
 import { errorText } from '../../shared/errors';
+import { gstinProblem } from '../../shared/gst';
 import type { Row } from '../../shared/records';
 import type { Settings } from '../../shared/settings';
 import {
@@ -90,6 +91,9 @@ export async function continueStep(
 ): Promise<Outcome> {
   const problem = stepProblem(step, state, settings);
   if (problem) return { state, toast: null, error: { text: problem } };
+  // The GSTIN field shows only with GST on; a mistyped one would go out on every bill.
+  const wrongGstin = step === 'details' && state.details.gst_enabled !== '0' ? gstinProblem(state.details.gstin) : null;
+  if (wrongGstin) return { state, toast: null, error: wrongGstin };
   let next = state;
   let toast: Outcome['toast'] = null;
   try {

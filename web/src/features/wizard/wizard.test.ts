@@ -241,6 +241,21 @@ describe('what each step writes', () => {
     expect([outcome.ask, sent.map(([name]) => name), outcome.state.step, outcome.state.itemCount, outcome.error]).toEqual([ask, sentNames, step, itemCount, null]);
   });
 
+  it.each([
+    ['a GSTIN with a slip', '1', '27AAPFU0939F1ZW', { text: 'The last character should be {char}; check the GSTIN for a typo.', values: { char: 'V' } }],
+    ['a GSTIN too short', '1', '27AAPFU0939F1Z', { text: 'A GSTIN is 15 letters and digits.' }],
+    ['a right GSTIN', '1', '27AAPFU0939F1ZV', null],
+    ['no GSTIN', '1', '', null],
+    ['a hidden GSTIN with GST off', '0', '27AAPFU0939F1ZW', null],
+  ])('the details step with %s', async (_, gst, gstin, error) => {
+    const state = { ...firstRun(), step: 1 };
+    state.details = { ...state.details, restaurant_name: 'Sai Dhaba', gst_enabled: gst, gstin };
+    const { calls, sent } = fakeCalls();
+    const outcome = await continueStep('details', state, fresh, calls);
+    expect(outcome.error).toEqual(error);
+    expect(sent.length > 0).toBe(error === null);
+  });
+
   it('a staff row with a short PIN stops the owner step after the rows before it were saved, and none is sent twice', async () => {
     const rows = [
       { id: null, name: 'Meera', role: 'manager' as const, pin: '2222', saved: false },

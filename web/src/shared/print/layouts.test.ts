@@ -94,7 +94,7 @@ describe('bill', () => {
       '.C.|FSSAI: 11521999000123',
       'BC.|TAX INVOICE',
       '...|------------------------------------------------',
-      'B..|Bill: SG/0042                   05 Mar, 08:15 pm',
+      'B..|Bill: SG/0042              05 Mar 2025, 08:15 pm',
       '...|Table: T4 (Garden)                        Pax: 3',
       '...|Captain: Ravi',
       '...|Customer: Asha 9822012345',
@@ -108,8 +108,8 @@ describe('bill', () => {
       '...|------------------------------------------------',
       '...|Total Qty: 7                   Sub Total  820.00',
       '...|Discount (WELCOME10)                      -82.00',
-      '...|CGST                                       18.45',
-      '...|SGST                                       18.45',
+      '...|CGST @2.5%                                 18.45',
+      '...|SGST @2.5%                                 18.45',
       '...|Round Off                                   0.10',
       '...|================================================',
       'B..|GRAND TOTAL                            Rs 775.00',
@@ -129,7 +129,8 @@ describe('bill', () => {
     expect(section(lines, 'TAX INVOICE', 'Total Qty')).toEqual([
       'BC.|TAX INVOICE',
       '...|--------------------------------',
-      'B..|Bill: SG/0042   05 Mar, 08:15 pm',
+      'B..|Bill: SG/0042',
+      'B..|           05 Mar 2025, 08:15 pm',
       '...|Table: T4 (Garden)        Pax: 3',
       '...|Captain: Ravi',
       '...|Customer: Asha 9822012345',
@@ -151,8 +152,8 @@ describe('bill', () => {
     expect(section(lines, 'Total Qty', 'Scan to pay')).toEqual([
       '...|Total Qty: 7   Sub Total  820.00',
       '...|Discount (WELCOME10)      -82.00',
-      '...|CGST                       18.45',
-      '...|SGST                       18.45',
+      '...|CGST @2.5%                 18.45',
+      '...|SGST @2.5%                 18.45',
       '...|Round Off                   0.10',
       '...|================================',
       'B..|GRAND TOTAL            Rs 775.00',
@@ -171,10 +172,34 @@ describe('bill', () => {
   });
 
   it('gives the odd paisa of the tax to SGST', () => {
-    const lines = billLines(order({ taxAmount: 1001 }), settings);
+    const thali = orderLine(1, 'Thali', 20020, 1);
+    const lines = billLines(order({ items: [thali], subtotal: 20020, discountAmount: 0, taxAmount: 1001 }), settings);
     expect(section(lines, 'CGST', 'Round Off')).toEqual([
-      '...|CGST                                        5.00',
-      '...|SGST                                        5.01',
+      '...|CGST @2.5%                                  5.00',
+      '...|SGST @2.5%                                  5.01',
+    ]);
+  });
+
+  it('prints one CGST and SGST pair per rate, adding up to the bill tax to the paisa', () => {
+    // 100.00 less 12.5 %: the shares 2.1875 and 7.875 round to 2.19 and 7.88, a
+    // paisa over the bill's 10.06, so the 18 % share (rounded up the most) gives it back.
+    const mixed = order({
+      items: [orderLine(1, 'Veg Thali', 5000, 1), { ...orderLine(2, 'Fresh Lime Soda', 5000, 1), taxRate: 18 }],
+      couponCode: '',
+      discountValue: 12.5,
+      subtotal: 10000,
+      discountAmount: 1250,
+      taxAmount: 1006,
+      roundOff: 44,
+      total: 9800,
+    });
+    expect(section(billLines(mixed, settings), 'Discount', '====')).toEqual([
+      '...|Discount                                  -12.50',
+      '...|CGST @2.5%                                  1.09',
+      '...|SGST @2.5%                                  1.10',
+      '...|CGST @9%                                    3.93',
+      '...|SGST @9%                                    3.94',
+      '...|Round Off                                   0.44',
     ]);
   });
 
@@ -270,7 +295,7 @@ describe('bill', () => {
       billedAt: null,
     });
     expect(section(billLines(delivery, settings), 'Bill:', 'Item')).toEqual([
-      'B..|Bill: SG/0042                   05 Mar, 07:30 pm',
+      'B..|Bill: SG/0042              05 Mar 2025, 07:30 pm',
       '...|Delivery                                        ',
       '...|Customer: 9822012345',
       '...|Flat 12, Sai Residency, Lane 5, Baner Road, Pune',
@@ -279,7 +304,7 @@ describe('bill', () => {
     ]);
     const pickUp = billLines(order({ orderType: 'takeaway', pax: 0, billNo: null }), { ...settings, captain_enabled: '0' });
     expect(section(pickUp, 'Bill:', 'Customer')).toEqual([
-      'B..|Bill: -                         05 Mar, 08:15 pm',
+      'B..|Bill: -                    05 Mar 2025, 08:15 pm',
       '...|Pick Up                                         ',
     ]);
   });

@@ -3,6 +3,7 @@
 // pure; the print routing sends the lists to a printer. Printed documents are
 // always English, whatever language the screen speaks.
 import { formatDateTime } from '../dates';
+import { halfRate, taxByRate } from '../gst';
 import { formatMoney, roundHalfAway } from '../money';
 import { lineLabel, orderTypeLabel, payModeLabel, unitPrice, type Kot, type Order } from '../orders';
 import type { Settings } from '../settings';
@@ -143,9 +144,9 @@ export function paperMoney(paise: number): string {
   return asciiBlanks(formatMoney(paise, false));
 }
 
-/** A stored local time on paper: "05 Mar, 07:30 pm"; empty when missing. */
-export function paperDateTime(stamp: string | null | undefined): string {
-  return asciiBlanks(formatDateTime(stamp, 'en'));
+/** A stored local time on paper: "05 Mar, 07:30 pm", with the year "05 Mar 2025, 07:30 pm"; empty when missing. */
+export function paperDateTime(stamp: string | null | undefined, withYear = false): string {
+  return asciiBlanks(formatDateTime(stamp, 'en', withYear));
 }
 
 function separator(width: number, char = '-'): PrintLine {
@@ -237,7 +238,15 @@ export function billLines(order: Order, settings: Settings): PrintLine[] {
   push(printLine(settings.gst_enabled === '0' ? 'CASH MEMO' : 'TAX INVOICE', { center: true, bold: true }));
   if (order.printCount > 1) push(printLine('** DUPLICATE **', { center: true, bold: true }));
   push(separator(width));
-  pair(`Bill: ${order.billNo || '-'}`, paperDateTime(order.billedAt || order.createdAt), { bold: true });
+  // A bill is dated with its year. On 58 mm paper the date then no longer fits
+  // beside the bill number and gets a line of its own rather than running over.
+  const billNo = `Bill: ${order.billNo || '-'}`;
+  const billDate = paperDateTime(order.billedAt || order.createdAt, true);
+  if (billNo.length + 1 + billDate.length <= width) pair(billNo, billDate, { bold: true });
+  else {
+    push(printLine(billNo, { bold: true }));
+    pair('', billDate, { bold: true });
+  }
   pair(billTitle(order), order.pax ? `Pax: ${order.pax}` : '');
   if (order.waiterName && settings.captain_enabled !== '0') push(printLine(`Captain: ${order.waiterName}`));
   const customer = [order.customerName?.trim(), order.customerPhone?.trim()].filter(Boolean).join(' ');
@@ -277,10 +286,17 @@ export function billLines(order: Order, settings: Settings): PrintLine[] {
     }
     if (order.serviceCharge) pair('Service Charge', money(order.serviceCharge));
     if (order.taxAmount) {
-      // The odd paisa goes to SGST, so the halves always add up to the tax.
-      const cgst = Math.floor(order.taxAmount / 2);
-      pair('CGST', money(cgst));
-      pair('SGST', money(order.taxAmount - cgst));
+      // A tax invoice names the rate of each tax: one pair per GST rate, each
+      // half the rate. The odd paisa of a rate goes to SGST, so the halves add
+      // up to the rate's tax and the rates to the bill's.
+      const shares = taxByRate(order);
+      const halves = (tax: number, rate: string) => {
+        const cgst = Math.floor(tax / 2);
+        pair(`CGST${rate}`, money(cgst));
+        pair(`SGST${rate}`, money(tax - cgst));
+      };
+      if (shares.length) for (const share of shares) halves(share.tax, ` @${halfRate(share.rate)}%`);
+      else halves(order.taxAmount, '');
     }
     if (order.packingCharge) pair('Packing Charge', money(order.packingCharge));
     if (order.deliveryCharge) pair('Delivery Charge', money(order.deliveryCharge));

@@ -68,6 +68,9 @@ export const setup: Dictionary = {
   'Restaurant name': 'रेस्टॉरंटचे नाव',
   Phone: 'फोन',
   GSTIN: 'GSTIN',
+  'The last character should be {char}; check the GSTIN for a typo.':
+    'शेवटचे अक्षर {char} असायला हवे; GSTIN टाइप करताना चूक झाली आहे का ते तपासा.',
+  'A GSTIN is 15 letters and digits.': 'GSTIN मध्ये एकूण 15 अक्षरे आणि अंक असतात.',
   'FSSAI No.': 'FSSAI क्र.',
   'Bill number prefix': 'बिल क्रमांकाचा आरंभ',
   'Bill numbers': 'बिल क्रमांक',
