@@ -1,11 +1,12 @@
 // @vitest-environment jsdom
+import { fireEvent, screen, within } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { User } from '../../shared/api';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeItem, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
-import type { Order, OrderLine } from '../../shared/orders';
+import type { Item, Order, OrderLine } from '../../shared/orders';
 import { SessionContext } from '../../shared/session';
 import { domRoot, jsonResponse, KeymapHost, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { marathi } from '../../shared/i18n/dictionary';
@@ -38,6 +39,7 @@ function order(over: Partial<Order> = {}): Order {
 }
 
 let stored: Order;
+let menu: Item[];
 let calls: Array<{ command: string; args: Record<string, unknown> }>;
 let navigated: View[];
 let printerDown: boolean;
@@ -48,7 +50,7 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     case 'get_settings':
       return settings;
     case 'list_items':
-      return [lassi];
+      return menu;
     case 'list_categories':
       return [{ id: 1, name: 'Drinks', sort: 0, active: 1, printerId: null }];
     case 'list_areas':
@@ -93,6 +95,7 @@ beforeEach(() => {
   printerDown = false;
   settings = counterSettings;
   stored = order();
+  menu = [lassi];
   stubCommands((command, args) => {
     calls.push({ command, args });
     return answer(command, args);
@@ -306,5 +309,58 @@ describe('billing screen', () => {
   it('opens the drawer only for cash actually taken', () => {
     expect(takesCash([{ mode: 'cash', amount: 0 }, { mode: 'upi', amount: 50000 }])).toBe(false);
     expect(takesCash([{ mode: 'loyalty', amount: 1000 }, { mode: 'cash', amount: 4000 }])).toBe(true);
+  });
+});
+
+describe('typing on at the counter', () => {
+  const size = (id: number, name: string) => ({ id, name, price: 6000, sort: id, available: true });
+  const naan = (sizes: string[]) =>
+    makeItem(20, 'Butter Naan', 'BN', { taxRate: 0, variants: sizes.map((name, i) => size(201 + i, name)) });
+  const dal = makeItem(21, 'Dal Tadka', 'DT', { price: 18000, taxRate: 0 });
+
+  const codeOf = (key: string) =>
+    /^\d$/.test(key) ? `Digit${key}` : key === '*' ? 'Digit8' : key.length === 1 ? `Key${key.toUpperCase()}` : key;
+
+  /** One key as the web view delivers it: to the focused element, and a character nobody took goes into a focused field. */
+  function keystroke(key: string) {
+    const target = document.activeElement ?? document.body;
+    const taken = !fireEvent.keyDown(target, { key, code: codeOf(key) });
+    if (!taken && key.length === 1 && target instanceof HTMLInputElement) {
+      fireEvent.input(target, { target: { value: target.value + key } });
+    }
+  }
+
+  /** Keys in one go: the screen draws only after the last of them. */
+  const burst = (keys: string[]) => act(() => keys.forEach(keystroke));
+  /** Keys one after another, the screen drawn after each, as fast as the web view takes them. */
+  const typed = (keys: string[]) => keys.forEach((key) => burst([key]));
+  const quantityOf = (name: string) => screen.getByRole<HTMLInputElement>('textbox', { name: `Quantity of ${name}` }).value;
+
+  it.each([
+    ['while the size picker is shown', typed],
+    ['before the size picker is drawn', burst],
+  ])('keeps a dish typed on %s for after the size is picked', async (_, deliver) => {
+    menu = [naan(['Plain', 'Large']), dal];
+    await open({ page: 'billing', orderType: 'takeaway' });
+    screen.getByRole('textbox', { name: 'Search the menu' }).focus();
+    typed([...'2*naan']);
+    deliver(['Enter', ...'dal', 'Enter']);
+    const picker = screen.getByRole('dialog', { name: 'Butter Naan' });
+    await act(async () => within(picker).getByRole('button', { name: /Large/ }).click());
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(cartNames()).toEqual(['Butter Naan (Large)', 'Dal Tadka']);
+    expect(quantityOf('Butter Naan (Large)')).toBe('2');
+    expect(quantityOf('Dal Tadka')).toBe('1');
+    expect(screen.getByRole<HTMLInputElement>('textbox', { name: 'Search the menu' }).value).toBe('');
+  });
+
+  it('adds an item of one size at once, so the next dish typed goes in after it', async () => {
+    menu = [naan(['Regular']), dal];
+    await open({ page: 'billing', orderType: 'takeaway' });
+    screen.getByRole('textbox', { name: 'Search the menu' }).focus();
+    typed([...'2*naan', 'Enter', ...'dal', 'Enter']);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(cartNames()).toEqual(['Butter Naan (Regular)', 'Dal Tadka']);
+    expect(quantityOf('Butter Naan (Regular)')).toBe('2');
   });
 });
