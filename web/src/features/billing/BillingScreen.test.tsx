@@ -1,12 +1,13 @@
 // @vitest-environment jsdom
 import { fireEvent, screen, within } from '@testing-library/dom';
 import { act } from 'react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { User } from '../../shared/api';
 import { EventHubProvider } from '../../shared/eventHub';
-import { makeItem, makeOrder, makeOrderLine } from '../../shared/fixtures';
+import { makeItem, makeKot, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
-import type { Item, Order, OrderLine } from '../../shared/orders';
+import type { Item, Kot, Order, OrderLine } from '../../shared/orders';
+import type { Printer } from '../../shared/records';
 import { SessionContext } from '../../shared/session';
 import { domRoot, jsonResponse, KeymapHost, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { marathi } from '../../shared/i18n/dictionary';
@@ -40,6 +41,8 @@ function order(over: Partial<Order> = {}): Order {
 
 let stored: Order;
 let menu: Item[];
+let stations: Printer[];
+let kotToSend: Kot | null;
 let calls: Array<{ command: string; args: Record<string, unknown> }>;
 let navigated: View[];
 let printerDown: boolean;
@@ -53,10 +56,11 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       return menu;
     case 'list_categories':
       return [{ id: 1, name: 'Drinks', sort: 0, active: 1, printerId: null }];
+    case 'crud_list':
+      return args.table === 'printers' ? stations : [];
     case 'list_areas':
     case 'list_tables':
     case 'list_users':
-    case 'crud_list':
     case 'table_orders':
       return [];
     case 'get_order':
@@ -78,7 +82,7 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       stored = { ...stored, status: 'printed', billNo: 'B-7', revision: stored.revision + 1 };
       return stored;
     case 'send_kot':
-      return null;
+      return kotToSend;
     case 'print_escpos':
       return printerDown ? jsonResponse('Printer 10.0.0.5:9100 not reachable: timed out', 400) : null;
     case 'settle_order':
@@ -96,6 +100,8 @@ beforeEach(() => {
   settings = counterSettings;
   stored = order();
   menu = [lassi];
+  stations = [];
+  kotToSend = null;
   stubCommands((command, args) => {
     calls.push({ command, args });
     return answer(command, args);
@@ -362,5 +368,48 @@ describe('typing on at the counter', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(cartNames()).toEqual(['Butter Naan (Regular)', 'Dal Tadka']);
     expect(quantityOf('Butter Naan (Regular)')).toBe('2');
+  });
+});
+
+describe('what the toasts say about printing', () => {
+  const kitchen: Printer = { id: 4, name: 'Kitchen', host: '10.0.0.9', port: 9100, paperWidth: 48 };
+  const noBillPrinter = { printer_type: 'usb', printer_name: '', printer_host: '' };
+  const noKitchenPrinter = 'KOT #3 sent to the kitchen screen. No kitchen printer is set up.';
+  const noBillPrinterText = 'Bill B-7 went to the print dialog: no bill printer is set up. Choose one in Settings → Printers.';
+
+  beforeEach(() => {
+    vi.stubGlobal('print', vi.fn());
+    kotToSend = makeKot({ kotNo: 3, orderId: 12, items: [{ name: 'Paneer Tikka', qty: 2, note: '', printerId: null }] });
+  });
+
+  it.each([
+    ['KOT+Print on the network bill printer', 'F2', 'en', {}, [], 'KOT #3 sent'],
+    ['KOT alone with a bill printer set up', 'F1', 'en', {}, [], 'KOT #3 sent'],
+    ['KOT+Print on a kitchen station', 'F2', 'en', noBillPrinter, [kitchen], 'KOT #3 sent'],
+    ['KOT with no printer at all', 'F1', 'en', noBillPrinter, [], noKitchenPrinter],
+    ['KOT+Print with only the print dialog', 'F2', 'en', { printer_type: 'dialog' }, [], noKitchenPrinter],
+    ['KOT with no printer at all, in Marathi', 'F1', 'mr', noBillPrinter, [], 'KOT #3 किचन स्क्रीनवर पाठवली. किचन प्रिंटर जोडलेला नाही.'],
+  ])('%s', async (_, key, language, printer, list, want) => {
+    settings = { ...counterSettings, ...printer, language };
+    stations = list;
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    await press(key);
+    expect(sent('send_kot')).toHaveLength(1);
+    expect(toasts()).toContain(want);
+  });
+
+  it.each([
+    ['on the network bill printer', 'en', {}, 'Bill B-7 printed'],
+    ['through the print dialog chosen as the bill printer', 'en', { printer_type: 'dialog' }, 'Bill B-7 printed'],
+    ['with a USB bill printer never picked', 'en', noBillPrinter, noBillPrinterText],
+    ['with a network bill printer without its address', 'en', { printer_type: 'lan', printer_host: ' ' }, noBillPrinterText],
+    ['with no bill printer, in Marathi', 'mr', noBillPrinter, 'बिल B-7 प्रिंट डायलॉगकडे गेले: बिल प्रिंटर जोडलेला नाही. सेटिंग्ज → प्रिंटर मध्ये तो निवडा.'],
+  ])('a printed bill %s', async (_, language, printer, want) => {
+    settings = { ...counterSettings, ...printer, language, kot_enabled: '0' };
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await press('F3');
+    expect(sent('print_bill')).toHaveLength(1);
+    expect(toasts()).toContain(want);
   });
 });
