@@ -454,6 +454,9 @@ try {
       const picker = dialog('Butter Naan');
       await picker.waitFor();
       await picker.getByRole('button', { name: /Large/ }).click();
+      // The dal typed meanwhile comes next, with its own optional extras: Enter adds it plain.
+      await dialog('Dal Tadka').waitFor();
+      await page.keyboard.press('Enter');
       await closedDialogs();
       await cartLine('Dal Tadka').waitFor();
       assert((await cartLine('Butter Naan (Large)').inputValue()) === '2', 'two large Butter Naan');
