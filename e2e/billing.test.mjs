@@ -433,6 +433,43 @@ try {
     assert(row.orderId && row.pendingKot === false, 'T3 runs with its KOT sent');
   });
 
+  await step('typed at speed, 2*naan Enter dal Enter keeps the dal while the size picker is open', async () => {
+    const naan = itemsByName.get('Butter Naan');
+    const sizes = [
+      { id: null, name: 'Plain', price: 6000, sort: 0, available: true },
+      { id: null, name: 'Large', price: 9000, sort: 1, available: true },
+    ];
+    await call('save_item', { item: { ...naan, variants: sizes } });
+    try {
+      await onFloor();
+      await page.getByRole('button', { name: 'Pick Up', exact: true }).click();
+      await page.getByRole('radio', { name: 'Pick Up', checked: true }).waitFor();
+      await page.getByRole('navigation', { name: 'Menu categories' }).getByRole('button').first().waitFor();
+      await search.focus();
+      // One key after another with no pause: the picker opens in the middle of it.
+      await page.keyboard.type('2*naan');
+      await page.keyboard.press('Enter');
+      await page.keyboard.type('dal');
+      await page.keyboard.press('Enter');
+      const picker = dialog('Butter Naan');
+      await picker.waitFor();
+      await picker.getByRole('button', { name: /Large/ }).click();
+      // The dal typed meanwhile comes next, with its own optional extras: Enter adds it plain.
+      await dialog('Dal Tadka').waitFor();
+      await page.keyboard.press('Enter');
+      await closedDialogs();
+      await cartLine('Dal Tadka').waitFor();
+      assert((await cartLine('Butter Naan (Large)').inputValue()) === '2', 'two large Butter Naan');
+      assert((await cartLine('Dal Tadka').inputValue()) === '1', 'one Dal Tadka');
+      assert((await search.inputValue()) === '', 'the search is empty again');
+      await page.keyboard.press('F4');
+      await toast('settled');
+      await onFloor();
+    } finally {
+      await call('save_item', { item: { ...naan, variants: [] } });
+    }
+  });
+
   await step('an order moves from T3 to T4, then T5 is merged into it', async () => {
     const moving = { id: await openOrder('T3') };
     const merging = await runningOrder('T5', [['Gulab Jamun', 2], ['Tandoori Roti', 3]]);

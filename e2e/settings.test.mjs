@@ -1,7 +1,8 @@
 // The settings screen in Debian's Chromium against the real program: a network
 // bill printer and a kitchen station pointed at loopback printers that keep
 // what they are sent, the leave question, and the waiter app's port, which the
-// network service reads only at start.
+// network service moves to as it is saved.
+import net from 'node:net';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
 import { assert, counterPage, fakePrinter, freePort, launchBrowser, ownerPin, pageAddress, shots, startProgram, stepRunner } from './harness.mjs';
@@ -14,7 +15,7 @@ let program = await startProgram();
 // Not the shared default port: other runs may hold it.
 await program.call('save_settings', { settings: { lan_port: String(await freePort()) } });
 program = await program.restart();
-let { url, server } = await pageAddress(program.port, program.token);
+const { url, server } = await pageAddress(program.port, program.token);
 const browser = await launchBrowser();
 const { step, setPage, finish } = stepRunner('settings');
 let page;
@@ -102,30 +103,51 @@ try {
     assert((await program.call('get_settings')).paper_width !== '32', 'the dropped change was not saved');
   });
 
-  await step('a new waiter-app port, once the program started again, shows its address and QR code', async () => {
-    await openSettings();
-    await tab('Waiter app & KDS').click();
-    const local = card('Local server');
-    await local.getByRole('spinbutton', { name: 'Port' }).fill(String(lanPort));
-    await local.getByRole('button', { name: 'Save', exact: true }).click();
-    await local.getByRole('button', { name: 'Saved', exact: true }).waitFor();
-    program = await program.restart();
-    server?.close();
-    ({ url, server } = await pageAddress(program.port, program.token));
-    await logIn();
-    await openSettings();
-    await tab('Waiter app & KDS').click();
-    const info = await program.call('lan_info');
-    assert(info.running && info.port === lanPort, `the service serves on the new port: ${JSON.stringify(info)}`);
-    if (info.ip) {
-      await page.getByText(`http://${info.ip}:${lanPort}/`, { exact: true }).waitFor();
-      await page.getByText(`http://${info.ip}:${lanPort}/kds`, { exact: true }).waitFor();
-      await page.getByRole('img', { name: 'Waiter app QR code' }).waitFor();
-      await page.getByRole('img', { name: 'Kitchen screen QR code' }).waitFor();
-    } else {
-      await page.getByText('This PC is not connected to a Wi-Fi / LAN network.').waitFor();
+  await step('a port another program holds is named in words; a free port saved is served at once, without a restart', async () => {
+    // Another program takes a port first.
+    const other = net.createServer();
+    await new Promise((done) => other.listen(0, '127.0.0.1', done));
+    const held = other.address().port;
+    try {
+      await openSettings();
+      await tab('Waiter app & KDS').click();
+      const local = card('Local server');
+      const port = local.getByRole('spinbutton', { name: 'Port' });
+      const save = async (value) => {
+        await port.fill(String(value));
+        await local.getByRole('button', { name: 'Save', exact: true }).click();
+        await local.getByRole('button', { name: 'Saved', exact: true }).waitFor();
+      };
+      await save(held);
+      await page.getByText(`Another program is using port ${held}. Choose another port below and save.`).waitFor();
+      const refused = await program.call('lan_info');
+      assert(!refused.running && refused.portInUse === held, `the service names the port held: ${JSON.stringify(refused)}`);
+      await page.screenshot({ path: join(shots, 'settings-port-in-use-en.png'), fullPage: true });
+
+      await header.getByRole('button', { name: 'Waiter app' }).click();
+      const dialog = page.getByRole('dialog', { name: "Connect a waiter's phone" });
+      await dialog.getByText(`Another program is using port ${held}. Choose another port in Settings → Waiter app & KDS.`).waitFor();
+      await page.screenshot({ path: join(shots, 'connect-port-in-use-en.png') });
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+
+      await save(lanPort);
+      const info = await program.call('lan_info');
+      assert(info.running && info.port === lanPort, `the service serves on the new port: ${JSON.stringify(info)}`);
+      if (info.ip) {
+        await page.getByText(`http://${info.ip}:${lanPort}/`, { exact: true }).waitFor();
+        await page.getByText(`http://${info.ip}:${lanPort}/kds`, { exact: true }).waitFor();
+        await page.getByRole('img', { name: 'Waiter app QR code' }).waitFor();
+        await page.getByRole('img', { name: 'Kitchen screen QR code' }).waitFor();
+      } else {
+        await page.getByText('This PC is not connected to a Wi-Fi / LAN network.').waitFor();
+      }
+      const manifest = await fetch(`http://127.0.0.1:${lanPort}/manifest.webmanifest`, { signal: AbortSignal.timeout(5000) });
+      assert(manifest.ok, `the phones' page answers on the new port: ${manifest.status}`);
+      await page.screenshot({ path: join(shots, 'settings-devices-en.png'), fullPage: true });
+    } finally {
+      other.close();
     }
-    await page.screenshot({ path: join(shots, 'settings-devices-en.png'), fullPage: true });
   });
 
   await step("the header's waiter-app button shows the code to scan and the address", async () => {

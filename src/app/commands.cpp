@@ -1,15 +1,33 @@
 #include "app/commands.h"
 
+#include "app/setup.h"
 #include "backoffice/commands.h"
 #include "core/commands.h"
 #include "core/dispatcher.h"
 #include "lan/commands.h"
+#include "lan/server.h"
 #include "menu/commands.h"
 #include "orders/commands.h"
 #include "printer/commands.h"
 #include "safety/commands.h"
 
 namespace app {
+
+namespace {
+
+// A saved change of the waiter-app switch or port moves the restaurant-network
+// service at once, as start-up would have started it.
+void follow_lan_settings(const shell::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved) {
+  if (!saved.contains("lan_enabled") && !saved.contains("lan_port")) return;
+  std::optional<std::uint16_t> port;
+  {
+    auto db = state.lock();
+    port = lan_port_to_start(*db);
+  }
+  lan::serve_lan(app, port);
+}
+
+}  // namespace
 
 const core::Dispatcher& dispatcher() {
   static const core::Dispatcher instance = [] {
@@ -18,7 +36,7 @@ const core::Dispatcher& dispatcher() {
     safety::register_commands(d);
     menu::register_commands(d);
     printer::register_commands(d);
-    backoffice::register_commands(d);
+    backoffice::register_commands(d, follow_lan_settings);
     orders::register_commands(d);
     lan::register_commands(d);
     return d;

@@ -27,7 +27,9 @@ RawJson user_answer(const core::User& user) { return RawJson{core::user_json(use
 
 }  // namespace
 
-void register_commands(core::Dispatcher& d) {
+void register_commands(core::Dispatcher& d) { register_commands(d, SettingsSaved{}); }
+
+void register_commands(core::Dispatcher& d, SettingsSaved settings_saved) {
   // One counter, one signed-in member: shared by login, save_user and save_settings.
   auto signed_in = std::make_shared<SignedIn>();
 
@@ -52,10 +54,13 @@ void register_commands(core::Dispatcher& d) {
                          [signed_in](Call& c, core::User user, OptText pin, OptInt editor_id) -> core::Status {
                            return upsert_user(*c.state, *signed_in, user, pin, editor_id);
                          }));
-  d.add("save_settings", command<core::json_read::TextMap>(
-                             {"settings"}, [signed_in](Call& c, core::json_read::TextMap settings) -> core::Status {
-                               return save_settings(*c.state, *signed_in, settings);
-                             }));
+  d.add("save_settings",
+        command<core::json_read::TextMap>(
+            {"settings"}, [signed_in, settings_saved](Call& c, core::json_read::TextMap settings) -> core::Status {
+              TRY(save_settings(*c.state, *signed_in, settings));
+              if (settings_saved) settings_saved(c.app, *c.state, settings);
+              return {};
+            }));
   d.add("log_audit", command<std::string, OptInt, OptInt, OptText, OptInt, OptInt>(
                          {"action", "orderId", "amount", "detail", "userId", "approvedBy"},
                          [](Call& c, std::string action, OptInt order_id, OptInt amount, OptText detail,

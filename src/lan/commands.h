@@ -20,7 +20,7 @@ void register_commands(core::Dispatcher& dispatcher);
 // The same with the firewall and the route probe given (tests).
 void register_commands(core::Dispatcher& dispatcher, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe);
 
-// For start-up: launches the service detached on the run time.
+// For start-up: serves on `port` (see serve_lan).
 void start_lan(const shell::AppHandle& app, std::uint16_t port);
 
 // Text of `allow_firewall` while the service is not running.

@@ -1,5 +1,6 @@
 #include "lan/lan_info.h"
 #include "base/json_write.h"
+#include "lan/status.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -43,6 +44,7 @@ std::string lan_info_json(const LanInfo& info) {
   out["port"] = info.port ? nlohmann::ordered_json(*info.port) : nullptr;
   out["error"] = info.error ? nlohmann::ordered_json(*info.error) : nullptr;
   out["firewall"] = info.firewall ? nlohmann::ordered_json(*info.firewall) : nullptr;
+  out["portInUse"] = info.port_in_use ? nlohmann::ordered_json(*info.port_in_use) : nullptr;
   return core::write_json(out);
 }
 
@@ -94,6 +96,7 @@ LanInfo lan_info(const std::optional<std::string>& status, const UdpProbe& probe
     return info;
   }
   info.error = std::string(strip_all(*status, kErrorPrefix));
+  info.port_in_use = port_in_use(status);
   return info;
 }
 

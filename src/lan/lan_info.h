@@ -20,9 +20,11 @@ struct LanInfo {
   std::optional<std::uint16_t> port;
   std::optional<std::string> error;
   std::optional<bool> firewall;
+  // The port another program holds, when that is why the service does not run.
+  std::optional<std::uint16_t> port_in_use;
 };
 
-// Keys in the order running, ip, port, error, firewall.
+// Keys in the order running, ip, port, error, firewall, portInUse.
 std::string lan_info_json(const LanInfo& info);
 
 // The local address the system would use to reach `target`: a UDP socket is

@@ -66,14 +66,16 @@ TEST(LanInfo, DescribesEachStateOfTheService) {
     const char* json;
   };
   const Case cases[] = {
-      {std::nullopt, R"j({"running":false,"ip":"192.168.1.5","port":null,"error":null,"firewall":null})j"},
-      {"running:8787", R"j({"running":true,"ip":"192.168.1.5","port":8787,"error":null,"firewall":true})j"},
-      {"running:running:+80", R"j({"running":true,"ip":"192.168.1.5","port":80,"error":null,"firewall":true})j"},
-      {"running:abc", R"j({"running":true,"ip":"192.168.1.5","port":null,"error":null,"firewall":null})j"},
-      {"running:65536", R"j({"running":true,"ip":"192.168.1.5","port":null,"error":null,"firewall":null})j"},
-      {"error:Port 8787 is busy (Address already in use (os error 98))",
-       R"j({"running":false,"ip":"192.168.1.5","port":null,"error":"Port 8787 is busy (Address already in use (os error 98))","firewall":null})j"},
-      {"error:error:x", R"j({"running":false,"ip":"192.168.1.5","port":null,"error":"x","firewall":null})j"},
+      {std::nullopt, R"j({"running":false,"ip":"192.168.1.5","port":null,"error":null,"firewall":null,"portInUse":null})j"},
+      {"running:8787", R"j({"running":true,"ip":"192.168.1.5","port":8787,"error":null,"firewall":true,"portInUse":null})j"},
+      {"running:running:+80", R"j({"running":true,"ip":"192.168.1.5","port":80,"error":null,"firewall":true,"portInUse":null})j"},
+      {"running:abc", R"j({"running":true,"ip":"192.168.1.5","port":null,"error":null,"firewall":null,"portInUse":null})j"},
+      {"running:65536", R"j({"running":true,"ip":"192.168.1.5","port":null,"error":null,"firewall":null,"portInUse":null})j"},
+      {port_in_use_status(8787),
+       R"j({"running":false,"ip":"192.168.1.5","port":null,"error":"Port 8787 is used by another program. Choose another port in Settings → Waiter app.","firewall":null,"portInUse":8787})j"},
+      {"error:The waiter app could not start on port 80: Permission denied.",
+       R"j({"running":false,"ip":"192.168.1.5","port":null,"error":"The waiter app could not start on port 80: Permission denied.","firewall":null,"portInUse":null})j"},
+      {"error:error:x", R"j({"running":false,"ip":"192.168.1.5","port":null,"error":"x","firewall":null,"portInUse":null})j"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(lan_info_json(lan_info(c.status, routes.probe(), firewall)), c.json) << c.status.value_or("(absent)");
@@ -81,7 +83,7 @@ TEST(LanInfo, DescribesEachStateOfTheService) {
   FakeRoutes offline;
   firewall.answer = std::nullopt;
   EXPECT_EQ(lan_info_json(lan_info("running:8787", offline.probe(), firewall)),
-            R"j({"running":true,"ip":null,"port":8787,"error":null,"firewall":null})j");
+            R"j({"running":true,"ip":null,"port":8787,"error":null,"firewall":null,"portInUse":null})j");
 }
 
 TEST(UfwFirewall, AsksThroughTheAdministratorPromptWithAnArgumentList) {
@@ -140,9 +142,9 @@ TEST(LanCommands, AnswerThroughTheCommandTable) {
     return (answer.kind == shell::Answer::Kind::Error ? "error: " : "") + answer.text;
   };
 
-  set_lan_status("error:Port 80 is busy (Permission denied (os error 13))");
+  set_lan_status("error:The waiter app could not start on port 80: Permission denied.");
   EXPECT_EQ(call("lan_info"),
-            R"j({"running":false,"ip":null,"port":null,"error":"Port 80 is busy (Permission denied (os error 13))","firewall":null})j");
+            R"j({"running":false,"ip":null,"port":null,"error":"The waiter app could not start on port 80: Permission denied.","firewall":null,"portInUse":null})j");
   EXPECT_EQ(call("allow_firewall"), "error: " + std::string(kServiceNotRunningText));
   EXPECT_TRUE(firewall->allowed.empty());
 

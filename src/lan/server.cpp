@@ -15,8 +15,10 @@
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
+#include <expected>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "core/dispatcher.h"
@@ -241,7 +243,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::vector<char> discard_;
 };
 
-// Accepts connections for as long as the process lives.
+// Accepts connections until it is closed. Its mutex lets another thread close
+// it between two accepts: the next accept then ends at once.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(tcp::acceptor acceptor, std::shared_ptr<const LanService> service, asio::any_io_executor workers,
@@ -254,10 +257,21 @@ class Listener : public std::enable_shared_from_this<Listener> {
         options_(options) {}
 
   void accept() {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
     acceptor_.async_accept(asio::make_strand(workers_), [self = shared_from_this()](beast::error_code ec,
                                                                                      tcp::socket socket) {
       self->on_accept(ec, std::move(socket));
     });
+  }
+
+  // Frees the port; connections already taken go on to their end.
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    retry_.cancel();
   }
 
  private:
@@ -266,16 +280,20 @@ class Listener : public std::enable_shared_from_this<Listener> {
       std::make_shared<Session>(std::move(socket), service_, requests_, options_)->start();
       return accept();
     }
-    if (ec == asio::error::operation_aborted && !acceptor_.is_open()) return;
     // A client that gave up before we took its connection costs nothing;
     // anything else (too many open files, say) gets a second's breath.
     if (ec == asio::error::connection_aborted || ec == asio::error::connection_reset ||
         ec == asio::error::connection_refused) {
       return accept();
     }
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
     retry_.expires_after(kAcceptRetryDelay);
     retry_.async_wait([self = shared_from_this()](beast::error_code) { self->accept(); });
   }
+
+  std::mutex mutex_;
+  bool closed_ = false;
 
   tcp::acceptor acceptor_;
   asio::steady_timer retry_;
@@ -285,10 +303,14 @@ class Listener : public std::enable_shared_from_this<Listener> {
   ServerOptions options_;
 };
 
-}  // namespace
+// A listener bound and accepting, with the port it got.
+struct Bound {
+  std::shared_ptr<Listener> listener;
+  std::uint16_t port = 0;
+};
 
-core::Result<std::uint16_t> start_lan_server(const shell::AppHandle& app, std::uint16_t port, PinLockout& lockout,
-                                             ServerOptions options) {
+std::expected<Bound, beast::error_code> listen_on(const shell::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+                                                  ServerOptions options) {
   auto workers = app.runtime().executor();
   tcp::acceptor acceptor(asio::make_strand(workers));
   const tcp::endpoint endpoint(asio::ip::address_v4::any(), port);
@@ -297,26 +319,63 @@ core::Result<std::uint16_t> start_lan_server(const shell::AppHandle& app, std::u
   if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return core::fail(system_text(ec));
+  if (ec) return std::unexpected(ec);
   const std::uint16_t bound = acceptor.local_endpoint(ec).port();
-  if (ec) return core::fail(system_text(ec));
+  if (ec) return std::unexpected(ec);
 
   auto service = std::make_shared<const LanService>(LanContext{app, &lockout});
-  std::make_shared<Listener>(std::move(acceptor), std::move(service), workers, app.runtime().request_executor(),
-                             options)
-      ->accept();
-  return bound;
+  auto listener = std::make_shared<Listener>(std::move(acceptor), std::move(service), workers,
+                                             app.runtime().request_executor(), options);
+  listener->accept();
+  return Bound{std::move(listener), bound};
 }
 
-void serve_lan(shell::AppHandle app, std::uint16_t port) {
-  app.runtime().spawn([app, port] {
-    auto bound = start_lan_server(app, port, process_pin_lockout());
-    if (!bound) {
-      set_lan_status(fmt::format("error:Port {} is busy ({})", port, bound.error()));
-      return;
-    }
-    set_lan_status(fmt::format("running:{}", *bound));
-  });
+// The listener the program serves on, kept with the application so that a
+// saved change of its port can replace it. Weak: the listener lives by its
+// own pending accept, and the application's state must not keep it.
+struct ServedListener {
+  std::mutex mutex;
+  std::weak_ptr<Listener> listener;
+  std::uint16_t asked = 0;
+};
+
+std::shared_ptr<ServedListener> served_listener(const shell::AppHandle& app) {
+  if (auto held = app.state<ServedListener>()) return held;
+  app.manage(std::make_shared<ServedListener>());  // of two first callers, one value stays
+  return app.state<ServedListener>();
+}
+
+}  // namespace
+
+core::Result<std::uint16_t> start_lan_server(const shell::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+                                             ServerOptions options) {
+  auto bound = listen_on(app, port, lockout, options);
+  if (!bound) return core::fail(system_text(bound.error()));
+  return bound->port;
+}
+
+void serve_lan(const shell::AppHandle& app, std::optional<std::uint16_t> port) {
+  auto served = served_listener(app);
+  std::lock_guard lock(served->mutex);
+  auto running = served->listener.lock();
+  if (running && port == served->asked) return;
+  if (running) running->close();
+  served->listener.reset();
+  if (!port) {
+    clear_lan_status();
+    return;
+  }
+  served->asked = *port;
+  auto bound = listen_on(app, *port, process_pin_lockout(), {});
+  if (!bound) {
+    set_lan_status(bound.error() == asio::error::address_in_use
+                       ? port_in_use_status(*port)
+                       : fmt::format("error:The waiter app could not start on port {}: {}.", *port,
+                                     bound.error().message()));
+    return;
+  }
+  served->listener = bound->listener;
+  set_lan_status(fmt::format("running:{}", bound->port));
 }
 
 }  // namespace lan

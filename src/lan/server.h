@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "base/result.h"
 #include "lan/pin_auth.h"
@@ -19,15 +20,20 @@ struct ServerOptions {
   std::chrono::steady_clock::duration request_timeout = kRequestTimeout;
 };
 
-// Binds 0.0.0.0:`port` (0 picks a free port) and serves until the process ends;
+// Binds 0.0.0.0:`port` (0 picks a free port) and serves until the run time stops;
 // connections run on the run time's workers and route work on its request
 // pool, which no printer job shares. Answers the port actually bound, or the
 // system's text of the failure.
 core::Result<std::uint16_t> start_lan_server(const shell::AppHandle& app, std::uint16_t port, PinLockout& lockout,
                                              ServerOptions options = {});
 
-// The service as start-up launches it: detached on the run time, reporting
-// only through lan_status ("running:{bound port}" or "error:...").
-void serve_lan(shell::AppHandle app, std::uint16_t port);
+// The service as the program runs it, at start-up and whenever its settings
+// are saved: serves on `port`, or stops for nothing, in place of the listener
+// it had (one already asked for that port stays). It reports only through
+// lan_status: "running:{bound port}", "error:{sentence}" (port_in_use_status
+// when another program holds the port), absent once stopped. Binding and
+// closing a port are quick local calls that send nothing, so the window's
+// thread may make them; connections run on the run time as above.
+void serve_lan(const shell::AppHandle& app, std::optional<std::uint16_t> port);
 
 }  // namespace lan

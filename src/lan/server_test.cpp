@@ -343,34 +343,48 @@ TEST_F(SlowClients, AnIdleKeptAliveConnectionIsClosedToo) {
   EXPECT_THROW(phone.request("GET", "/manifest.webmanifest"), std::runtime_error);
 }
 
-// The service task reports only through the status text: the port actually
-// bound when running, the system's reason when the port is taken. The status
-// is process-wide, so one test owns it.
-TEST(ServiceTask, ReportsThroughItsStatusText) {
+// The service reports only through the status text: the port actually bound
+// when running, a sentence when another program holds the port, nothing once
+// stopped; asked for another port it leaves the old one. The status is
+// process-wide, so one test owns it.
+TEST(ServiceTask, ReportsThroughItsStatusTextAndMovesWhenAsked) {
   testing_support::TempDir dir;
   auto app = shell::make_app("com.lumvaro.lan-task-test");
   app.manage(std::make_shared<core::AppState>(testing_support::open_migrated_db(dir / "lumvaro.db")));
-
-  auto wait_for_status = [](std::string_view previous) {
-    for (int i = 0; i < 500; ++i) {
-      auto status = lan_status();
-      if (status && *status != previous) return *status;
-      std::this_thread::sleep_for(10ms);
-    }
-    return std::string("(unchanged)");
+  asio::io_context local;
+  auto refuses = [&](std::uint16_t port) {
+    asio::ip::tcp::socket socket(local);
+    boost::system::error_code ec;
+    socket.connect({asio::ip::address_v4::loopback(), port}, ec);
+    return ec == asio::error::connection_refused;
   };
 
-  set_lan_status("before");
-  serve_lan(app, 0);
-  const std::string running = wait_for_status("before");
-  ASSERT_TRUE(running.starts_with("running:")) << running;
-  const auto port = static_cast<std::uint16_t>(std::stoi(running.substr(8)));
-  EXPECT_NE(port, 0);
-  EXPECT_EQ(testing_support::http_request(port, "GET", "/manifest.webmanifest").status, 200);
+  // Another program listens on a port first.
+  asio::ip::tcp::acceptor other(local, {asio::ip::address_v4::any(), 0});
+  const std::uint16_t taken = other.local_endpoint().port();
+  serve_lan(app, taken);
+  EXPECT_EQ(lan_status(),
+            fmt::format("error:Port {} is used by another program. Choose another port in Settings → Waiter app.", taken));
+  EXPECT_EQ(port_in_use(lan_status()), taken);
 
-  serve_lan(app, port);  // the same port is now busy
-  EXPECT_EQ(wait_for_status(running),
-            fmt::format("error:Port {} is busy (Address already in use (os error 98))", port));
+  serve_lan(app, 0);
+  const std::string running = lan_status().value_or("(absent)");
+  ASSERT_TRUE(running.starts_with("running:")) << running;
+  const auto first = static_cast<std::uint16_t>(std::stoi(running.substr(8)));
+  EXPECT_EQ(testing_support::http_request(first, "GET", "/manifest.webmanifest").status, 200);
+  serve_lan(app, 0);  // asked again for what it serves: it stays
+  EXPECT_EQ(lan_status(), running);
+  EXPECT_EQ(testing_support::http_request(first, "GET", "/manifest.webmanifest").status, 200);
+
+  other.close();
+  serve_lan(app, taken);
+  EXPECT_EQ(lan_status(), fmt::format("running:{}", taken));
+  EXPECT_EQ(testing_support::http_request(taken, "GET", "/manifest.webmanifest").status, 200);
+  EXPECT_TRUE(refuses(first));
+
+  serve_lan(app, std::nullopt);
+  EXPECT_EQ(lan_status(), std::nullopt);
+  EXPECT_TRUE(refuses(taken));
   app.runtime().stop();
 }
 

@@ -3,7 +3,7 @@ import { listen } from '../shared/bridge';
 import { errorText } from '../shared/errors';
 import { loadPrinters } from '../shared/eventHub';
 import { useT } from '../shared/i18n/language';
-import { isReceiptPrinter, printKot } from '../shared/printing';
+import { kotPrinterSetUp, printKot } from '../shared/printing';
 import { useSettings } from '../shared/settings';
 import { useToast } from '../shared/ui/toast';
 import { useLatest } from '../shared/useLatest';
@@ -33,7 +33,7 @@ export function KotPrintListener() {
         // Stations are read afresh: one may have been added or switched since the last ticket.
         const stations = (await loadPrinters()) ?? [];
         // A waiter's ticket never opens a print dialog on its own.
-        if (!isReceiptPrinter(current) && stations.length === 0) return;
+        if (!kotPrinterSetUp(current, stations)) return;
         const { t: tt, toast: show } = latest.current;
         try {
           const failed = await printKot(kot, current, stations);

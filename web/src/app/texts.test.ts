@@ -37,7 +37,10 @@ describe('texts the page uses', () => {
       ...general.featureSwitches.flatMap((f) => [f.title, f.on, f.off, f.turnedOn, f.turnedOff]),
       ...[[true, true], [true, false], [false, true]].flatMap(([c, k]) => Object.values(network.devicesLabel(c, k))),
       ...DATE_PRESETS.map((p) => p.label),
-      ...[null, { running: true }, { error: 'x' }].flatMap((info) => [network.offNote(info).text, network.unavailableReason(info, null).text]),
+      ...[null, { running: true }, { error: 'x' }, { error: 'x', portInUse: 8787 }].flatMap((info) => [
+        network.offNote(info).text,
+        network.unavailableReason(info, null, 'x').text,
+      ]),
     ];
     expect(labels.filter((label) => !marathi[label])).toEqual([]);
   }, 30_000);

@@ -25,6 +25,21 @@ export function isReceiptPrinter(settings: Settings): boolean {
   return printerMode(settings) !== 'dialog';
 }
 
+/**
+ * A USB or network bill printer was chosen but never named: bills have no
+ * printer to go to, and the print dialog stands in. The print dialog chosen
+ * as such is a printer set up.
+ */
+export function billPrinterMissing(settings: Settings): boolean {
+  const type = settings.printer_type;
+  return (type === 'usb' || type === 'lan') && printerMode(settings) === 'dialog';
+}
+
+/** A printer that takes KOTs without asking: a receipt printer for bills, or a kitchen station. */
+export function kotPrinterSetUp(settings: Settings, stations: readonly Printer[]): boolean {
+  return isReceiptPrinter(settings) || stations.length > 0;
+}
+
 /** A network printer's port: 9100 when the setting is empty, 0 or not a number. */
 export function printerPort(value: string | number | null | undefined): number {
   const port = Number(value);

@@ -24,6 +24,8 @@ export interface LanInfo {
   /** Why the service does not serve, when it does not. */
   error?: string | null;
   firewall?: boolean | null;
+  /** The port another program holds, when that is why the service does not serve. */
+  portInUse?: number | null;
 }
 
 export type ReservationStatus = 'booked' | 'seated' | 'cancelled' | 'no_show';

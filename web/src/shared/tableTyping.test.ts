@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { kTypedMax, resolveTable, typingStep } from './tableTyping';
 
+/** The floor the set-up wizard makes. */
+const wizardTables = Array.from({ length: 10 }, (_, i) => `T${i + 1}`);
 const tables = (...names: string[]) => names.map((name, id) => ({ id, name }));
 const key = (k: string, mods: { ctrlKey?: boolean; metaKey?: boolean; altKey?: boolean } = {}) => ({
   key: k,
@@ -30,6 +32,12 @@ describe('table-number typing', () => {
     ['case does not matter', ['G-3', 'g-4'], ['g', '-', '3', 'Enter'], 'G-3'],
     ['backspace removes the last character', ['12', '13'], ['1', '4', 'Backspace', '3', 'Enter'], '13'],
     ['Escape clears what was typed', ['5', '15'], ['1', 'Escape', '5', 'Enter'], '5'],
+    ['a number opens the table with that number after its letters', wizardTables, ['2', 'Enter'], 'T2'],
+    ['the number must be whole: 1 is T1, not T10', wizardTables, ['1', 'Enter'], 'T1'],
+    ['a table named by the number alone wins', [...wizardTables, '2'], ['2', 'Enter'], '2'],
+    ['two tables with that number: none', ['T1', 'T2', 'A1', 'A2'], ['2', 'Enter'], null],
+    ['12 is T12, not T1', ['T1', 'T12'], ['1', '2', 'Enter'], 'T12'],
+    ['a hyphen after the letters', ['G-3', 'G-4'], ['3', 'Enter'], 'G-3'],
   ])('%s', (_, names, keys, want) => {
     expect(typeKeys(tables(...names), keys)).toBe(want);
   });

@@ -11,12 +11,24 @@ export interface NamedTable {
   name: string;
 }
 
-/** An exact name wins; else the only table whose name begins with the text; else none. */
+/** A name of letters, maybe a space or hyphen, then a number ("T2", "G-3"): the number; otherwise null. */
+const kPrefixedNumber = /^[\p{L}\p{M}]+[ -]?(\d+)$/u;
+
+/**
+ * An exact name wins. A number alone then opens the table whose name is that
+ * number after a letter prefix ("2" opens "T2"), when exactly one is; two such
+ * tables ("T2" and "A2") open none. Else the only table whose name begins with
+ * the text; else none.
+ */
 export function resolveTable<T extends NamedTable>(tables: readonly T[], typed: string): T | null {
   const text = typed.trim().toLowerCase();
   if (!text) return null;
   const exact = tables.find((table) => table.name.trim().toLowerCase() === text);
   if (exact) return exact;
+  if (/^\d+$/.test(text)) {
+    const numbered = tables.filter((table) => kPrefixedNumber.exec(table.name.trim())?.[1] === text);
+    if (numbered.length > 0) return numbered.length === 1 ? numbered[0] : null;
+  }
   const starts = tables.filter((table) => table.name.trim().toLowerCase().startsWith(text));
   return starts.length === 1 ? starts[0] : null;
 }

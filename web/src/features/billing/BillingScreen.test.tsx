@@ -1,11 +1,13 @@
 // @vitest-environment jsdom
+import { fireEvent, screen, within } from '@testing-library/dom';
 import { act } from 'react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { User } from '../../shared/api';
 import { EventHubProvider } from '../../shared/eventHub';
-import { makeItem, makeOrder, makeOrderLine } from '../../shared/fixtures';
+import { makeItem, makeKot, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
-import type { Order, OrderLine } from '../../shared/orders';
+import type { Item, Kot, Order, OrderLine } from '../../shared/orders';
+import type { Printer } from '../../shared/records';
 import { SessionContext } from '../../shared/session';
 import { domRoot, jsonResponse, KeymapHost, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { marathi } from '../../shared/i18n/dictionary';
@@ -38,6 +40,9 @@ function order(over: Partial<Order> = {}): Order {
 }
 
 let stored: Order;
+let menu: Item[];
+let stations: Printer[];
+let kotToSend: Kot | null;
 let calls: Array<{ command: string; args: Record<string, unknown> }>;
 let navigated: View[];
 let printerDown: boolean;
@@ -48,13 +53,14 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     case 'get_settings':
       return settings;
     case 'list_items':
-      return [lassi];
+      return menu;
     case 'list_categories':
       return [{ id: 1, name: 'Drinks', sort: 0, active: 1, printerId: null }];
+    case 'crud_list':
+      return args.table === 'printers' ? stations : [];
     case 'list_areas':
     case 'list_tables':
     case 'list_users':
-    case 'crud_list':
     case 'table_orders':
       return [];
     case 'get_order':
@@ -76,7 +82,7 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       stored = { ...stored, status: 'printed', billNo: 'B-7', revision: stored.revision + 1 };
       return stored;
     case 'send_kot':
-      return null;
+      return kotToSend;
     case 'print_escpos':
       return printerDown ? jsonResponse('Printer 10.0.0.5:9100 not reachable: timed out', 400) : null;
     case 'settle_order':
@@ -93,6 +99,9 @@ beforeEach(() => {
   printerDown = false;
   settings = counterSettings;
   stored = order();
+  menu = [lassi];
+  stations = [];
+  kotToSend = null;
   stubCommands((command, args) => {
     calls.push({ command, args });
     return answer(command, args);
@@ -306,5 +315,101 @@ describe('billing screen', () => {
   it('opens the drawer only for cash actually taken', () => {
     expect(takesCash([{ mode: 'cash', amount: 0 }, { mode: 'upi', amount: 50000 }])).toBe(false);
     expect(takesCash([{ mode: 'loyalty', amount: 1000 }, { mode: 'cash', amount: 4000 }])).toBe(true);
+  });
+});
+
+describe('typing on at the counter', () => {
+  const size = (id: number, name: string) => ({ id, name, price: 6000, sort: id, available: true });
+  const naan = (sizes: string[]) =>
+    makeItem(20, 'Butter Naan', 'BN', { taxRate: 0, variants: sizes.map((name, i) => size(201 + i, name)) });
+  const dal = makeItem(21, 'Dal Tadka', 'DT', { price: 18000, taxRate: 0 });
+
+  const codeOf = (key: string) =>
+    /^\d$/.test(key) ? `Digit${key}` : key === '*' ? 'Digit8' : key.length === 1 ? `Key${key.toUpperCase()}` : key;
+
+  /** One key as the web view delivers it: to the focused element, and a character nobody took goes into a focused field. */
+  function keystroke(key: string) {
+    const target = document.activeElement ?? document.body;
+    const taken = !fireEvent.keyDown(target, { key, code: codeOf(key) });
+    if (!taken && key.length === 1 && target instanceof HTMLInputElement) {
+      fireEvent.input(target, { target: { value: target.value + key } });
+    }
+  }
+
+  /** Keys in one go: the screen draws only after the last of them. */
+  const burst = (keys: string[]) => act(() => keys.forEach(keystroke));
+  /** Keys one after another, the screen drawn after each, as fast as the web view takes them. */
+  const typed = (keys: string[]) => keys.forEach((key) => burst([key]));
+  const quantityOf = (name: string) => screen.getByRole<HTMLInputElement>('textbox', { name: `Quantity of ${name}` }).value;
+
+  it.each([
+    ['while the size picker is shown', typed],
+    ['before the size picker is drawn', burst],
+  ])('keeps a dish typed on %s for after the size is picked', async (_, deliver) => {
+    menu = [naan(['Plain', 'Large']), dal];
+    await open({ page: 'billing', orderType: 'takeaway' });
+    screen.getByRole('textbox', { name: 'Search the menu' }).focus();
+    typed([...'2*naan']);
+    deliver(['Enter', ...'dal', 'Enter']);
+    const picker = screen.getByRole('dialog', { name: 'Butter Naan' });
+    await act(async () => within(picker).getByRole('button', { name: /Large/ }).click());
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(cartNames()).toEqual(['Butter Naan (Large)', 'Dal Tadka']);
+    expect(quantityOf('Butter Naan (Large)')).toBe('2');
+    expect(quantityOf('Dal Tadka')).toBe('1');
+    expect(screen.getByRole<HTMLInputElement>('textbox', { name: 'Search the menu' }).value).toBe('');
+  });
+
+  it('adds an item of one size at once, so the next dish typed goes in after it', async () => {
+    menu = [naan(['Regular']), dal];
+    await open({ page: 'billing', orderType: 'takeaway' });
+    screen.getByRole('textbox', { name: 'Search the menu' }).focus();
+    typed([...'2*naan', 'Enter', ...'dal', 'Enter']);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(cartNames()).toEqual(['Butter Naan (Regular)', 'Dal Tadka']);
+    expect(quantityOf('Butter Naan (Regular)')).toBe('2');
+  });
+});
+
+describe('what the toasts say about printing', () => {
+  const kitchen: Printer = { id: 4, name: 'Kitchen', host: '10.0.0.9', port: 9100, paperWidth: 48 };
+  const noBillPrinter = { printer_type: 'usb', printer_name: '', printer_host: '' };
+  const noKitchenPrinter = 'KOT #3 sent to the kitchen screen. No kitchen printer is set up.';
+  const noBillPrinterText = 'Bill B-7 went to the print dialog: no bill printer is set up. Choose one in Settings → Printers.';
+
+  beforeEach(() => {
+    vi.stubGlobal('print', vi.fn());
+    kotToSend = makeKot({ kotNo: 3, orderId: 12, items: [{ name: 'Paneer Tikka', qty: 2, note: '', printerId: null }] });
+  });
+
+  it.each([
+    ['KOT+Print on the network bill printer', 'F2', 'en', {}, [], 'KOT #3 sent'],
+    ['KOT alone with a bill printer set up', 'F1', 'en', {}, [], 'KOT #3 sent'],
+    ['KOT+Print on a kitchen station', 'F2', 'en', noBillPrinter, [kitchen], 'KOT #3 sent'],
+    ['KOT with no printer at all', 'F1', 'en', noBillPrinter, [], noKitchenPrinter],
+    ['KOT+Print with only the print dialog', 'F2', 'en', { printer_type: 'dialog' }, [], noKitchenPrinter],
+    ['KOT with no printer at all, in Marathi', 'F1', 'mr', noBillPrinter, [], 'KOT #3 किचन स्क्रीनवर पाठवली. किचन प्रिंटर जोडलेला नाही.'],
+  ])('%s', async (_, key, language, printer, list, want) => {
+    settings = { ...counterSettings, ...printer, language };
+    stations = list;
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    await press(key);
+    expect(sent('send_kot')).toHaveLength(1);
+    expect(toasts()).toContain(want);
+  });
+
+  it.each([
+    ['on the network bill printer', 'en', {}, 'Bill B-7 printed'],
+    ['through the print dialog chosen as the bill printer', 'en', { printer_type: 'dialog' }, 'Bill B-7 printed'],
+    ['with a USB bill printer never picked', 'en', noBillPrinter, noBillPrinterText],
+    ['with a network bill printer without its address', 'en', { printer_type: 'lan', printer_host: ' ' }, noBillPrinterText],
+    ['with no bill printer, in Marathi', 'mr', noBillPrinter, 'बिल B-7 प्रिंट डायलॉगकडे गेले: बिल प्रिंटर जोडलेला नाही. सेटिंग्ज → प्रिंटर मध्ये तो निवडा.'],
+  ])('a printed bill %s', async (_, language, printer, want) => {
+    settings = { ...counterSettings, ...printer, language, kot_enabled: '0' };
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await press('F3');
+    expect(sent('print_bill')).toHaveLength(1);
+    expect(toasts()).toContain(want);
   });
 });

@@ -41,10 +41,23 @@ export interface ItemPickerProps {
   onSetQty: (key: string, qty: number) => void;
   /** Closes the picker, whether or not something was taken. */
   onClose: () => void;
+  /** Hands on a key the picker has no use for; answers true when it is kept for the search box. */
+  onTypeAhead: (event: KeyboardEvent) => boolean;
 }
 
 /** Asks for the quantity, the size and the add-ons before an item goes into the cart. */
-export function ItemPicker({ item, groups, variant: preset, initialQty, inCart, priceOf, onAdd, onSetQty, onClose }: ItemPickerProps) {
+export function ItemPicker({
+  item,
+  groups,
+  variant: preset,
+  initialQty,
+  inCart,
+  priceOf,
+  onAdd,
+  onSetQty,
+  onClose,
+  onTypeAhead,
+}: ItemPickerProps) {
   const t = useT();
   const [variant, setVariant] = useState<Variant | null>(preset);
   const [text, setText] = useState(() => String(inCart ? inCart.qty : clampQty(initialQty, 1)));
@@ -59,11 +72,12 @@ export function ItemPicker({ item, groups, variant: preset, initialQty, inCart, 
   const numbered = useMemo(() => numberedAddons(groups), [groups]);
   const ready = addonsReady(groups, ticked);
 
+  // The item goes in before the picker closes: what was typed meanwhile follows it.
   const take = (chosen: Variant | null, addons: Addon[]) => {
     if (qty === 0 && !inCart) return;
-    onClose();
     if (inCart) onSetQty(inCart.key, qty);
     else if (qty > 0) onAdd(item, chosen, addons, qty);
+    onClose();
   };
 
   const pickVariant = (picked: Variant) => {
@@ -83,7 +97,7 @@ export function ItemPicker({ item, groups, variant: preset, initialQty, inCart, 
     }
   }, [mode]);
 
-  const latest = useLatest({ mode, pickVariant, numbered, text, inCart });
+  const latest = useLatest({ mode, pickVariant, numbered, text, inCart, onTypeAhead });
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -97,10 +111,18 @@ export function ItemPicker({ item, groups, variant: preset, initialQty, inCart, 
         setText(String(stepQty(qtyValue(now.text), delta, now.inCart !== null)));
         return;
       }
-      if (event.altKey || now.mode === 'plain' || document.activeElement === qtyField.current) return;
+      if (event.altKey) return;
+      const active = document.activeElement;
       // By key position, so the digits work the same on a Marathi layout.
       const digit = /^(?:Digit|Numpad)([1-9])$/.exec(event.code);
-      if (!digit) return;
+      if (now.mode === 'plain' || active === qtyField.current || !digit) {
+        // What the quantity field or a focused button takes stays with them;
+        // any other key (the next dish typed on, say) waits for the search box.
+        const forField = active === qtyField.current && /^(?:\d|Backspace)$/.test(event.key);
+        const forButton = active instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ');
+        if (!event.defaultPrevented && !forField && !forButton && now.onTypeAhead(event)) event.preventDefault();
+        return;
+      }
       event.preventDefault();
       const n = Number(digit[1]);
       if (now.mode === 'variant') {

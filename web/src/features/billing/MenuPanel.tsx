@@ -23,8 +23,10 @@ import {
   plainLine,
   rowLength,
   shownCategory,
+  soleSize,
   stepCategory,
   tileBasePrice,
+  typedAheadKey,
   visibleItems,
   type CategoryKey,
   type Highlight,
@@ -54,6 +56,8 @@ interface PickerState {
   item: Item;
   variant: Variant | null;
   qty: number;
+  /** A fresh picker for every opening, even of the same item. */
+  serial: number;
 }
 
 /** Keeps the focus in the search box when a tile or a category is pressed with the mouse. */
@@ -74,6 +78,11 @@ export function MenuPanel(props: MenuPanelProps) {
   const [picker, setPicker] = useState<PickerState | null>(null);
   const grid = useRef<HTMLDivElement>(null);
   const marking = useRef(new Set<number>());
+  // Set the moment a picker is asked for, before it is drawn: keys typed from
+  // then on wait in `typedAhead` and go into the search box once it closes.
+  const pickerOpen = useRef(false);
+  const pickerSerial = useRef(0);
+  const typedAhead = useRef<string[]>([]);
 
   const entries = useMemo(() => categoryBar(categories, items), [categories, items]);
   const selected = shownCategory(entries, category);
@@ -104,21 +113,69 @@ export function MenuPanel(props: MenuPanelProps) {
 
   const focusSearch = () => searchRef.current?.focus();
 
-  /** Unavailable items are ignored; an item with something to choose goes through the picker. */
+  const showPicker = (item: Item, variant: Variant | null, qty: number) => {
+    pickerOpen.current = true;
+    pickerSerial.current += 1;
+    setPicker({ item, variant, qty, serial: pickerSerial.current });
+  };
+
+  /**
+   * Unavailable items are ignored; an item with something to choose goes
+   * through the picker; one with a single size goes in with it.
+   */
   const addFromMenu = (item: Item, qty: number): boolean => {
     if (!itemAvailable(item)) return false;
-    if (needsPicker(item, groups)) setPicker({ item, variant: null, qty });
-    else props.onAdd(item, null, [], qty);
+    if (needsPicker(item, groups)) showPicker(item, soleSize(item), qty);
+    else props.onAdd(item, soleSize(item), [], qty);
     return true;
   };
 
   const openPicker = (item: Item) => {
-    if (itemAvailable(item)) setPicker({ item, variant: null, qty: 1 });
+    if (itemAvailable(item)) showPicker(item, null, 1);
+  };
+
+  /** Keeps a key typed while the picker is open or opening; Backspace takes back the last character kept. */
+  const typeAhead = (event: { key: string; ctrlKey: boolean; metaKey: boolean; altKey: boolean }): boolean => {
+    const key = typedAheadKey(event);
+    if (key === null) return false;
+    const kept = typedAhead.current;
+    if (key !== 'Backspace') kept.push(key);
+    else if (kept.length > 0 && kept[kept.length - 1] !== 'Enter') kept.pop();
+    return true;
+  };
+
+  /**
+   * Types the kept keys into the search box as if they came now: characters
+   * join the text, Enter adds the first match. Should that open a picker
+   * again, the keys after it wait for that one.
+   */
+  const playTypedAhead = () => {
+    const keys = typedAhead.current;
+    typedAhead.current = [];
+    let now = text;
+    for (let at = 0; at < keys.length; at++) {
+      const key = keys[at];
+      if (key !== 'Enter') {
+        now += key;
+        continue;
+      }
+      const typed = parseSearch(now);
+      const first = isSearching(typed) ? visibleItems(items, { query: typed.query, category: selected })[0] : undefined;
+      if (!first || !addFromMenu(first, typed.qty)) continue;
+      now = '';
+      if (pickerOpen.current) {
+        typedAhead.current = keys.slice(at + 1);
+        break;
+      }
+    }
+    if (now !== text) changeText(now);
   };
 
   const closePicker = () => {
     setPicker(null);
+    pickerOpen.current = false;
     focusSearch();
+    playTypedAhead();
   };
 
   const toggleSpecial = async (item: Item) => {
@@ -140,6 +197,11 @@ export function MenuPanel(props: MenuPanelProps) {
     [...(grid.current?.querySelectorAll<HTMLElement>('[data-menu-tile]') ?? [])].map((tile) => tile.getBoundingClientRect().top);
 
   const onSearchKey = (event: KeyEvent<HTMLInputElement>) => {
+    if (pickerOpen.current) {
+      // The picker is on its way: these keys are meant for after it.
+      if (typeAhead(event)) event.preventDefault();
+      return;
+    }
     const { key } = event;
     const plainKey = !event.ctrlKey && !event.metaKey && !event.altKey;
     const empty = text === '';
@@ -279,7 +341,7 @@ export function MenuPanel(props: MenuPanelProps) {
 
       {picker ? (
         <ItemPicker
-          key={picker.item.id}
+          key={picker.serial}
           item={picker.item}
           groups={pickerGroups}
           variant={picker.variant}
@@ -289,6 +351,7 @@ export function MenuPanel(props: MenuPanelProps) {
           onAdd={props.onAdd}
           onSetQty={props.onSetQty}
           onClose={closePicker}
+          onTypeAhead={typeAhead}
         />
       ) : null}
     </div>

@@ -7,7 +7,7 @@ import { errorText } from '../../shared/errors';
 import type { View } from '../../shared/navigation';
 import type { Order, OrderSummary, OrderType, Payment } from '../../shared/orders';
 import { billLines } from '../../shared/print/layouts';
-import { isReceiptPrinter, printKot, printLines } from '../../shared/printing';
+import { billPrinterMissing, kotPrinterSetUp, printKot, printLines } from '../../shared/printing';
 import type { Printer } from '../../shared/records';
 import type { Session } from '../../shared/session';
 import type { Settings } from '../../shared/settings';
@@ -67,7 +67,7 @@ export function takesCash(payments: readonly Payment[]): boolean {
 
 /** KOTs print by themselves unless switched off, and only where a printer can take them. */
 export function printsKotByItself(settings: Settings, stations: readonly Printer[]): boolean {
-  return settings.print_kot !== '0' && (isReceiptPrinter(settings) || stations.length > 0);
+  return settings.print_kot !== '0' && kotPrinterSetUp(settings, stations);
 }
 
 /** The actions over the screen's state as it stands when they run; built once per screen. */
@@ -105,7 +105,12 @@ export function billingActions(ctx: ActionContext) {
       }
       const { settings, printers } = now();
       const failed = withPrint ? await printKot(kot, settings, printers) : [];
-      toast(t('KOT #{n} sent', { n: kot.kotNo }));
+      // Without a kitchen printer the kitchen sees the ticket on its screen only.
+      toast(
+        kotPrinterSetUp(settings, printers)
+          ? t('KOT #{n} sent', { n: kot.kotNo })
+          : t('KOT #{n} sent to the kitchen screen. No kitchen printer is set up.', { n: kot.kotNo }),
+      );
       stationsFailed(failed);
       backToFloor();
     });
@@ -120,7 +125,12 @@ export function billingActions(ctx: ActionContext) {
       dispatch({ type: 'revisionKept', order: printed });
       const { settings } = now();
       await printLines(billLines(printed, settings), settings, { openDrawer: false });
-      toast(t('Bill {no} printed', { no: printed.billNo ?? '' }));
+      const no = printed.billNo ?? '';
+      toast(
+        billPrinterMissing(settings)
+          ? t('Bill {no} went to the print dialog: no bill printer is set up. Choose one in Settings → Printers.', { no })
+          : t('Bill {no} printed', { no }),
+      );
       backToFloor();
     });
 

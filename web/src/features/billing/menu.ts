@@ -138,9 +138,25 @@ export function pickerMode(item: Item, groups: AddonGroup[], chosen: Variant | n
   return 'addons';
 }
 
-/** A choice to make before the item can go into the cart: a size, or add-ons on offer. */
+/** A choice to make before the item can go into the cart: one of its sizes, or add-ons on offer. */
 export function needsPicker(item: Item, groups: Map<number, AddonGroup>): boolean {
-  return item.variants.length > 0 || itemGroups(item, groups).length > 0;
+  return item.variants.length > 1 || itemGroups(item, groups).length > 0;
+}
+
+/** The size of an item that has only one: there is nothing to ask. */
+export function soleSize(item: Item): Variant | null {
+  return item.variants.length === 1 ? item.variants[0] : null;
+}
+
+/**
+ * A key typed while the item picker is open that the picker has no use for,
+ * as the search box takes it later: a character, Enter or Backspace; null for
+ * any other key.
+ */
+export function typedAheadKey(event: { key: string; ctrlKey: boolean; metaKey: boolean; altKey: boolean }): string | null {
+  if (event.ctrlKey || event.metaKey || event.altKey) return null;
+  if (event.key === 'Enter' || event.key === 'Backspace' || event.key.length === 1) return event.key;
+  return null;
 }
 
 /** What the quantity field keeps of a typed text: digits only, at most three. */

@@ -12,7 +12,7 @@ import { useAction } from '../../shared/ui/action';
 import { Button } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { useToast } from '../../shared/ui/toast';
-import { deviceAddresses, unavailableReason } from './network';
+import { deviceAddresses, devicesLabel, unavailableReason } from './network';
 import './settings.css';
 
 interface Answer {
@@ -38,7 +38,7 @@ function CopyAddress({ address }: { address: string }) {
 
 function ConnectContent() {
   const { t, tr } = useLanguage();
-  const { kot } = useFeatures();
+  const { captain, kot } = useFeatures();
   const [answer, setAnswer] = useState<Answer | null>(null);
   const loads = useRef(new LoadSequence());
 
@@ -68,7 +68,7 @@ function ConnectContent() {
   if (!answer) return <p className="connect-loading">{t('Loading…')}</p>;
   const addresses = deviceAddresses(answer.info);
   if (!addresses || !answer.qr) {
-    const reason = unavailableReason(answer.info, answer.failure);
+    const reason = unavailableReason(answer.info, answer.failure, t(devicesLabel(captain, kot).tab));
     return (
       <div className="connect-off">
         <AlertTriangle size={36} aria-hidden />

@@ -143,9 +143,10 @@ export function DevicesTab({ settings }: { settings: SettingsForm }) {
               ['0', t('Off')],
             ]}
           />
-          <TextSetting settings={settings} name="lan_port" label={t('Port')} hint={t('Restart Lumvaro after changing')} type="number" />
+          <TextSetting settings={settings} name="lan_port" label={t('Port')} type="number" />
         </div>
-        <SaveBar settings={settings} keys={sections.server} />
+        {/* The program moves the server as it saves; the answer after it shows where it went. */}
+        <SaveBar settings={settings} keys={sections.server} onSaved={() => void api.lanInfo().then(show, () => {})} />
       </SettingsCard>
     </div>
   );

@@ -1,14 +1,20 @@
 // @vitest-environment jsdom
+import { screen, within } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { GuardContext, guardHolder, mayLeave, type GuardHolder } from '../../shared/navigation';
 import { SessionContext } from '../../shared/session';
+import type { LanInfo } from '../../shared/records';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
 import { SettingsScreen } from './SettingsScreen';
 
+// jsdom draws no canvas: the QR pictures stand for their addresses.
+vi.mock('qrcode', () => ({ default: { toDataURL: async (text: string) => `data:text/plain,${encodeURIComponent(text)}` } }));
+
 const owner = { id: 1, name: 'Asha', role: 'owner' as const, active: 1, permissions: '' };
 let stored: Record<string, string>;
+let lan: LanInfo;
 let saves: CommandArgs[];
 let guards: GuardHolder;
 const dom = domRoot();
@@ -17,6 +23,7 @@ beforeEach(() => {
   // `last_backup` is the program's own: the screen must never write it back.
   stored = { restaurant_name: 'Sai', paper_width: '48', printer_type: 'lan', printer_host: '10.0.0.5', last_backup: '2026-01-01 09:00' };
   saves = [];
+  lan = { running: false, ip: null, port: null, error: null, firewall: null };
   guards = guardHolder();
   stubCommands((command, args) => {
     if (command === 'get_settings') return { ...stored };
@@ -25,7 +32,7 @@ beforeEach(() => {
       Object.assign(stored, args.settings);
       return null;
     }
-    if (command === 'lan_info') return { running: false, ip: null, port: null, error: null, firewall: null };
+    if (command === 'lan_info') return lan;
     if (command === 'backup_database') {
       stored.last_backup = '2026-12-15 10:00:00';
       return '/backups/lumvaro-20261215-100000.db';
@@ -148,5 +155,29 @@ describe('the settings screen', () => {
     expect(titles).toEqual(['Coupons & happy hours']);
     await click(buttons('Add-ons')[0]);
     expect(buttons('Add group')).toHaveLength(1);
+  });
+
+  // The program moves the service as it saves the port, and says so through
+  // its next answer; a port that another program holds is told in words.
+  it.each([
+    ['en', 'Waiter app & KDS', 'Another program is using port 8787. Choose another port below and save.', 'Port', 'Save'],
+    ['mr', 'वेटर ॲप आणि KDS', 'पोर्ट 8787 दुसरा प्रोग्राम वापरत आहे. खाली दुसरा पोर्ट निवडा आणि सेव्ह करा.', 'पोर्ट', 'सेव्ह करा'],
+  ])('the waiter-app tab (%s) names a port held by another program, and a new port saved is served at once', async (language, tab, held, port, save) => {
+    stored.language = language;
+    const taken = 'Port 8787 is used by another program. Choose another port in Settings → Waiter app.';
+    lan = { running: false, ip: '192.168.1.7', port: null, error: taken, firewall: null, portInUse: 8787 };
+    await mount();
+    await click(screen.getByRole('tab', { name: tab }));
+    await settle();
+    expect(screen.getByText(held)).toBeTruthy();
+
+    const local = screen.getByRole('spinbutton', { name: port }).closest<HTMLElement>('.settings-card')!;
+    await typeInto(within(local).getByRole('spinbutton', { name: port }), '8790');
+    lan = { running: true, ip: '192.168.1.7', port: 8790, error: null, firewall: null, portInUse: null };
+    await click(within(local).getByRole('button', { name: save }));
+    await settle();
+    expect(saves).toEqual([{ lan_port: '8790' }]);
+    expect(screen.getByText('http://192.168.1.7:8790/')).toBeTruthy();
+    expect(screen.queryByText(held)).toBeNull();
   });
 });

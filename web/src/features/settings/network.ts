@@ -1,5 +1,6 @@
 // Where the phones and the kitchen screen reach this PC, read from what the
 // restaurant network service answers.
+import type { Values } from '../../shared/i18n/translate';
 import type { LanInfo } from '../../shared/records';
 
 /** "http://ip:port", or null while the service has no address to give. */
@@ -15,11 +16,20 @@ export function deviceAddresses(info: LanInfo | null): { waiter: string; kitchen
   return { waiter: `${base}/`, kitchen: `${base}/kds` };
 }
 
-/** Why the tab shows no address: the first sentence and its values. */
-export function offNote(info: LanInfo | null): { text: string; values?: { error: string } } {
+/** A sentence to translate and the values that fill it. */
+export interface Note {
+  text: string;
+  values?: Values;
+}
+
+/** Why the tab shows no address: the first sentence and its values. Saving the server's settings starts it. */
+export function offNote(info: LanInfo | null): Note {
   if (info?.running) return { text: 'This PC is not connected to a Wi-Fi / LAN network.' };
-  if (info?.error) return { text: 'Not running: {error} Turn it on below, save and restart Lumvaro.', values: { error: info.error } };
-  return { text: 'The local server is off. Turn it on below, save and restart Lumvaro.' };
+  if (info?.portInUse != null) {
+    return { text: 'Another program is using port {port}. Choose another port below and save.', values: { port: info.portInUse } };
+  }
+  if (info?.error) return { text: 'Not running: {error}', values: { error: info.error } };
+  return { text: 'The local server is off. Turn it on below and save.' };
 }
 
 /** Only a firewall known to block shows the fix; an unknown state shows nothing. */
@@ -34,10 +44,16 @@ export function devicesLabel(captain: boolean, kot: boolean): { tab: string; wha
   return { tab: 'Kitchen display', what: 'Kitchen screen' };
 }
 
-/** Why the connect dialog has no code to show: the first reason that applies. */
-export function unavailableReason(info: LanInfo | null, failure: string | null): { text: string; values?: { error: string } } {
+/**
+ * Why the connect dialog has no code to show: the first reason that applies.
+ * `tab` is the shown name of the settings tab that holds the server's settings.
+ */
+export function unavailableReason(info: LanInfo | null, failure: string | null, tab: string): Note {
   if (failure !== null) return { text: failure };
   if (info?.running && !info.ip) return { text: 'This PC is not connected to a Wi-Fi / LAN network.' };
+  if (info?.portInUse != null) {
+    return { text: 'Another program is using port {port}. Choose another port in Settings → {tab}.', values: { port: info.portInUse, tab } };
+  }
   if (info?.error) return { text: 'Local server error: {error}', values: { error: info.error } };
-  return { text: 'The local server is off. Turn it on in Settings → Devices and restart Lumvaro.' };
+  return { text: 'The local server is off. Turn it on in Settings → {tab}.', values: { tab } };
 }

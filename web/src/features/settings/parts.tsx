@@ -96,13 +96,13 @@ export function ChoiceSetting({
 }
 
 /** The count of the card's unsaved changes and its own "Save". */
-export function SaveBar({ settings, keys }: { settings: SettingsForm; keys: readonly string[] }) {
+export function SaveBar({ settings, keys, onSaved }: { settings: SettingsForm; keys: readonly string[]; onSaved?: () => void }) {
   const t = useT();
   const n = settings.changes.filter((change) => keys.includes(change.key)).length;
   return (
     <div className="settings-savebar">
       <span className="settings-unsaved">{n === 0 ? '' : t('{n} unsaved {n|change|changes}', { n })}</span>
-      <Button variant={n > 0 ? 'primary' : 'secondary'} disabled={n === 0} onClick={() => settings.save(keys)}>
+      <Button variant={n > 0 ? 'primary' : 'secondary'} disabled={n === 0} onClick={() => void settings.save(keys).then((done) => done && onSaved?.())}>
         {n > 0 ? t('Save') : t('Saved')}
       </Button>
     </div>

@@ -78,6 +78,10 @@ export const billing: Dictionary = {
   '{name} printer not reachable — KOT printed on the bill printer':
     '{name} प्रिंटरशी संपर्क होत नाही — KOT बिल प्रिंटरवर छापला',
   'Bill {no} printed': 'बिल {no} प्रिंट झाले',
+  'KOT #{n} sent to the kitchen screen. No kitchen printer is set up.':
+    'KOT #{n} किचन स्क्रीनवर पाठवली. किचन प्रिंटर जोडलेला नाही.',
+  'Bill {no} went to the print dialog: no bill printer is set up. Choose one in Settings → Printers.':
+    'बिल {no} प्रिंट डायलॉगकडे गेले: बिल प्रिंटर जोडलेला नाही. सेटिंग्ज → प्रिंटर मध्ये तो निवडा.',
   'Bill {no} settled': 'बिल {no} सेटल झाले',
   'Bill {no} saved as credit': 'बिल {no} उधारीवर नोंदवले',
   'Bill {no} saved as NC': 'बिल {no} NC म्हणून नोंदवले',

@@ -213,10 +213,10 @@ export const setup: Dictionary = {
   'Open on a tablet/TV in the kitchen. New KOTs appear with a beep; mark them Ready.':
     'किचनमधील टॅबलेट/TV वर उघडा. नवा KOT बीप आवाजासह दिसतो; तयार झाल्यावर Ready करा.',
   'This PC is not connected to a Wi-Fi / LAN network.': 'हा PC कोणत्याही Wi-Fi / LAN नेटवर्कला जोडलेला नाही.',
-  'Not running: {error} Turn it on below, save and restart Lumvaro.':
-    'चालू नाही: {error} खाली तो चालू करा, सेव्ह करा आणि Lumvaro पुन्हा सुरू करा.',
-  'The local server is off. Turn it on below, save and restart Lumvaro.':
-    'लोकल सर्व्हर बंद आहे. खाली तो चालू करा, सेव्ह करा आणि Lumvaro पुन्हा सुरू करा.',
+  'Another program is using port {port}. Choose another port below and save.':
+    'पोर्ट {port} दुसरा प्रोग्राम वापरत आहे. खाली दुसरा पोर्ट निवडा आणि सेव्ह करा.',
+  'Not running: {error}': 'चालू नाही: {error}',
+  'The local server is off. Turn it on below and save.': 'लोकल सर्व्हर बंद आहे. खाली तो चालू करा आणि सेव्ह करा.',
   'The firewall is blocking phones.': 'फायरवॉल फोनना अडवत आहे.',
   "The QR code won't open until Lumvaro is allowed. Click Allow and enter the administrator password when the system asks.":
     'Lumvaro ला परवानगी मिळेपर्यंत QR कोड उघडणार नाही. परवानगी द्या बटण दाबा आणि सिस्टम विचारेल तेव्हा ॲडमिनिस्ट्रेटरचा पासवर्ड टाका.',
@@ -235,7 +235,6 @@ export const setup: Dictionary = {
   "Type the address shown above into the phone's browser to check it, exactly as shown (http, not https).":
     'तपासण्यासाठी वर दिलेला पत्ता फोनच्या ब्राउझरमध्ये जसाच्या तसा टाइप करा (http, https नाही).',
   'Local server': 'लोकल सर्व्हर',
-  'Restart Lumvaro after changing': 'बदलल्यानंतर Lumvaro पुन्हा सुरू करा',
 
   // Labels of the change list for the screens still to come
   'Local server port': 'लोकल सर्व्हरचा पोर्ट',
@@ -270,8 +269,9 @@ export const setup: Dictionary = {
   'Scan on the kitchen tablet / TV.': 'किचनमधील टॅबलेट / TV वर स्कॅन करा.',
   'Waiter app is not available': 'वेटर ॲप उपलब्ध नाही',
   'Local server error: {error}': 'लोकल सर्व्हरमध्ये त्रुटी: {error}',
-  'The local server is off. Turn it on in Settings → Devices and restart Lumvaro.':
-    'लोकल सर्व्हर बंद आहे. सेटिंग्ज → डिव्हाइसेस मध्ये तो चालू करा आणि Lumvaro पुन्हा सुरू करा.',
+  'Another program is using port {port}. Choose another port in Settings → {tab}.':
+    'पोर्ट {port} दुसरा प्रोग्राम वापरत आहे. सेटिंग्ज → {tab} मध्ये दुसरा पोर्ट निवडा.',
+  'The local server is off. Turn it on in Settings → {tab}.': 'लोकल सर्व्हर बंद आहे. सेटिंग्ज → {tab} मध्ये तो चालू करा.',
   'Try again': 'पुन्हा प्रयत्न करा',
   // Offers and add-on groups.
   'Edit offer': 'ऑफर बदला',
