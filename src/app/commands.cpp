@@ -19,12 +19,13 @@ namespace {
 // service at once, as start-up would have started it.
 void follow_lan_settings(const shell::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved) {
   if (!saved.contains("lan_enabled") && !saved.contains("lan_port")) return;
-  std::optional<std::uint16_t> port;
-  {
+  const auto port = [&] {
     auto db = state.lock();
-    port = lan_port_to_start(*db);
-  }
-  lan::serve_lan(app, port);
+    return lan_port_to_start(*db);
+  }();
+  // Settings that cannot be read back leave the service as it runs.
+  if (!port) return;
+  lan::serve_lan(app, *port);
 }
 
 }  // namespace

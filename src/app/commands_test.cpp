@@ -12,7 +12,9 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "command_db.h"
 #include "headless_app.h"
 #include "lan/status.h"
 #include "migrated_db.h"
@@ -22,6 +24,8 @@ namespace app {
 namespace {
 
 namespace asio = boost::asio;
+
+using nlohmann::json;
 
 TEST(CommandTable, EveryRowHasABody) {
   for (const auto& row : core::command_rows()) EXPECT_TRUE(dispatcher().has(row.name)) << row.name << " has no body";
@@ -69,6 +73,104 @@ TEST(WaiterAppSettings, ASavedPortIsServedWithoutARestart) {
   EXPECT_EQ(save({{"lan_enabled", "0"}}), "null");
   EXPECT_EQ(lan::lan_status(), std::nullopt);
   app.runtime().stop();
+}
+
+// The program's database behind the program's own command table.
+class Commands : public testing_support::CommandDb {
+ protected:
+  // The answer as the page gets it: the JSON text, or "error: " and the sentence.
+  std::string run(std::string_view name, const json& args) {
+    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto future = promise->get_future();
+    shell::Invocation invocation{std::string(name), args, {},
+                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    if (!dispatcher().invoke(app_, invocation)) return "not registered";
+    auto answer = future.get();
+    if (answer.kind == shell::Answer::Kind::Error) return "error: " + answer.text;
+    return answer.text;
+  }
+};
+
+// Every command that names an order, customer, menu item or staff member by
+// id answers an id that names nothing with a sentence saying which, never
+// with the database wrapper's words nor with success.
+TEST_F(Commands, AnIdThatNamesNothingIsSaidToBeNotFound) {
+  const std::int64_t open = insert("INSERT INTO orders (order_type) VALUES ('takeaway')");
+  const std::string order = "error: Order 4242 was not found.";
+  const std::string customer = "error: Customer 4242 was not found.";
+  const std::string item = "error: Menu item 4242 was not found.";
+  const std::string staff = "error: Staff member 4242 was not found.";
+  const json menu_item = {{"id", 4242}, {"categoryId", 1}, {"name", "Tea"},  {"shortCode", ""},
+                          {"price", 2000}, {"taxRate", 5.0}, {"isVeg", true}, {"available", true}, {"sort", 0}};
+  struct Case {
+    const char* command;
+    json args;
+    std::string want;
+  } cases[] = {
+      {"get_order", {{"id", 4242}}, order},
+      {"save_order", {{"input", {{"id", 4242}, {"orderType", "takeaway"}, {"items", json::array()}}}}, order},
+      {"send_kot", {{"orderId", 4242}}, order},
+      {"list_kots", {{"orderId", 4242}}, order},
+      {"print_bill", {{"orderId", 4242}}, order},
+      {"reprint_bill", {{"orderId", 4242}}, order},
+      {"settle_order", {{"orderId", 4242}, {"payments", json::array()}}, order},
+      {"cancel_order", {{"orderId", 4242}, {"reason", "test"}}, order},
+      {"move_order", {{"orderId", 4242}, {"tableId", 1}}, order},
+      {"merge_orders", {{"fromId", 4242}, {"intoId", open}}, order},
+      {"merge_orders", {{"fromId", open}, {"intoId", 4242}}, order},
+      {"split_order", {{"orderId", 4242}, {"lines", {{{"lineId", 1}, {"qty", 1}}}}}, order},
+      {"receive_due", {{"orderId", 4242}, {"mode", "cash"}, {"amount", 100}}, order},
+      {"customer_orders", {{"customerId", 4242}}, customer},
+      {"adjust_points", {{"customerId", 4242}, {"points", 5}, {"note", ""}}, customer},
+      {"loyalty_history", {{"customerId", 4242}}, customer},
+      {"save_item", {{"item", menu_item}}, item},
+      {"delete_item", {{"id", 4242}}, item},
+      {"set_special", {{"itemId", 4242}, {"on", true}}, item},
+      {"get_recipe", {{"itemId", 4242}}, item},
+      {"save_recipe", {{"itemId", 4242}, {"lines", json::array()}}, item},
+      {"save_user", {{"user", {{"id", 4242}, {"name", "Ghost"}, {"role", "cashier"}, {"active", true}}}}, staff},
+      {"check_in_out", {{"userId", 4242}}, staff},
+  };
+  const std::string before = rows("SELECT COUNT(*) FROM kots") + "/" + rows("SELECT COUNT(*) FROM loyalty_moves") +
+                             "/" + rows("SELECT COUNT(*) FROM attendance");
+  for (const auto& c : cases) EXPECT_EQ(run(c.command, c.args), c.want) << c.command << " " << c.args.dump();
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM kots") + "/" + rows("SELECT COUNT(*) FROM loyalty_moves") + "/" +
+                rows("SELECT COUNT(*) FROM attendance"),
+            before);
+}
+
+// A database that fails is said so: never read as a default, which would
+// number a bill wrongly, refuse a right PIN or count the drawer from nothing.
+TEST_F(Commands, ADatabaseFailureIsPassedOnNotReadAsADefault) {
+  struct Case {
+    const char* name;
+    const char* breaks;  // SQL that leaves the database failing one read
+    const char* command;
+    json args;
+    std::string want;
+  } cases[] = {
+      {"bill prefix unreadable", "UPDATE settings SET value = X'01' WHERE key = 'bill_prefix'", "print_bill",
+       {{"orderId", 0}}, "error: Invalid column type Blob at index: 0, name: value"},
+      {"staff table gone", "DROP TABLE attendance; DROP TABLE users", "login", {{"pin", "1234"}},
+       "error: no such table: users"},
+      {"staff table gone, approving", "DROP TABLE attendance; DROP TABLE users", "verify_approver",
+       {{"pin", "1234"}}, "error: no such table: users"},
+      {"last close unreadable", "INSERT INTO day_closes (business_date, counted_cash) VALUES ('2025-01-01', 'lots')",
+       "day_summary", {{"date", "2025-01-02"}}, "error: Invalid column type Text at index: 0, name: counted_cash"},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case breaks a database of its own.
+    state_ = std::make_shared<core::AppState>(
+        testing_support::open_migrated_db(dir_ / fmt::format("case-{}.db", ++number)));
+    app_ = shell::make_app("com.lumvaro.test");
+    ASSERT_TRUE(app_.manage(state_));
+    json args = c.args;
+    if (args.contains("orderId")) args["orderId"] = insert("INSERT INTO orders (order_type) VALUES ('takeaway')");
+    exec(c.breaks);
+    EXPECT_EQ(run(c.command, args), c.want);
+  }
 }
 
 }  // namespace

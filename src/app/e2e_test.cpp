@@ -9,16 +9,19 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/db.h"
 #include "core/settings.h"
 #include "db_files.h"
 #include "headless_app.h"
+#include "printer/fake_printer_test_support.h"
 #include "temp_dir.h"
 
 namespace {
@@ -107,6 +110,36 @@ TEST_F(Program, AStaleCopyOfAnOrderIsRefusedThroughTheBridge) {
   EXPECT_EQ(stored["revision"], 1);
   ASSERT_EQ(stored["items"].size(), 2u);
   EXPECT_EQ(stored["items"][1]["name"], "Soup");
+  EXPECT_EQ(program.terminate(), 0);
+}
+
+// A kitchen printer that is switched off holds up its own print only: the
+// window's other commands answer at once while the print waits for it.
+TEST_F(Program, APrinterThatNeverAnswersHoldsUpNoOtherCommand) {
+  using namespace std::chrono_literals;
+  HeadlessProcess program;
+  start(program);
+  printer::test_support::SilentPort printer;
+  auto printing = std::async(std::launch::async, [&] {
+    return program.call("print_escpos", json{{"host", "127.0.0.1"},
+                                             {"port", printer.port()},
+                                             {"lines", json::array()},
+                                             {"cut", true},
+                                             {"openDrawer", false}}
+                                            .dump());
+  });
+  // Well inside the printer's connect time-out: the print is waiting by now.
+  std::this_thread::sleep_for(300ms);
+  const auto asked = std::chrono::steady_clock::now();
+  auto settings = program.call("get_settings");
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_EQ(settings.status, 200);
+  EXPECT_LT(took, 100ms);
+
+  auto printed = printing.get();
+  EXPECT_EQ(printed.status, 400);
+  EXPECT_EQ(json::parse(printed.body),
+            fmt::format("Printer 127.0.0.1:{} not reachable: connection timed out", printer.port()));
   EXPECT_EQ(program.terminate(), 0);
 }
 

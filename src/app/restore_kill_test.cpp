@@ -107,7 +107,7 @@ TEST(RestoreKill, KilledRestoreLeavesOldOrNewDataWhole) {
     auto conn = db::Connection::open(data / "lumvaro.db");
     ASSERT_TRUE(conn) << conn.error();
     EXPECT_EQ(*db::query_text(*conn, "PRAGMA integrity_check"), "ok");
-    const std::string name = core::get_setting(*conn, "restaurant_name");
+    const std::string name = core::get_setting(*conn, "restaurant_name").value_or("");
     const std::int64_t rows = *db::query_int64(*conn, "SELECT COUNT(*) FROM telemetry_queue");
     if (name == "Old Data") {
       ++saw_old;

@@ -76,9 +76,9 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-std::optional<std::uint16_t> lan_port_to_start(db::Connection& conn) {
-  if (core::get_setting(conn, "lan_enabled") != "1") return std::nullopt;
-  return parse_port(core::get_setting(conn, "lan_port")).value_or(kDefaultLanPort);
+core::Result<std::optional<std::uint16_t>> lan_port_to_start(db::Connection& conn) {
+  if (!TRY(core::setting_is(conn, "lan_enabled", "1"))) return std::nullopt;
+  return parse_port(TRY(core::get_setting(conn, "lan_port"))).value_or(kDefaultLanPort);
 }
 
 void import_crash_reports(db::Connection& conn, const fs::path& dir) {
@@ -114,7 +114,9 @@ std::string damaged_database_sentence(const fs::path& file, std::string_view dam
   // The owner may have chosen another backup folder: read it from the file if
   // that still works, through a connection that cannot write.
   std::string configured;
-  if (auto damaged = db::Connection::open_read_only(file)) configured = core::get_setting(*damaged, "backup_dir");
+  if (auto damaged = db::Connection::open_read_only(file)) {
+    configured = core::get_setting(*damaged, "backup_dir").value_or(std::string());
+  }
   auto folder = safety::backup_folder_for(configured);
   if (!folder) return sentence + " No backup folder could be found.";
   const std::string shown_folder = core::utf8_lossy(folder->native());
@@ -166,7 +168,7 @@ core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options)
   set_data_dir(dir);
 
   safety::auto_backup_if_due(conn);
-  const auto lan_port = lan_port_to_start(conn);
+  const auto lan_port = TRY(lan_port_to_start(conn));
 
   auto state = std::make_shared<core::AppState>(std::move(conn));
   (void)app.manage(state);  // a state managed earlier stays; ours closes with `state`

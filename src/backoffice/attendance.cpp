@@ -1,5 +1,6 @@
 #include "backoffice/attendance.h"
 
+#include "backoffice/staff.h"
 #include "core/settings.h"
 
 namespace backoffice {
@@ -26,12 +27,11 @@ constexpr const char* kListAttendanceSql =
 }  // namespace
 
 core::Result<std::string> check_in_out(db::Connection& conn, std::int64_t user_id) {
-  // A failed look-up reads as "off shift": opening a shift loses nothing.
-  if (auto open = db::query_int64(conn, kOpenShiftSql, user_id)) {
+  TRY(require_staff_member(conn, user_id));
+  if (auto open = TRY(db::query_optional_int64(conn, kOpenShiftSql, user_id))) {
     TRY(db::execute(conn, kCloseShiftSql, *open));
     return std::string("out");
   }
-  // An id that names no staff member fails here on the foreign key.
   TRY(db::execute(conn, kOpenNewShiftSql, user_id));
   return std::string("in");
 }

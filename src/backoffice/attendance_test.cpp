@@ -56,8 +56,8 @@ TEST_F(AttendanceTest, TwoOpenShiftsCloseNewestFirst) {
   EXPECT_EQ(toggle(asha), "in");
 }
 
-TEST_F(AttendanceTest, UnknownMemberFailsOnTheForeignKey) {
-  EXPECT_EQ(toggle(4242), "FOREIGN KEY constraint failed");
+TEST_F(AttendanceTest, UnknownMemberIsNamed) {
+  EXPECT_EQ(toggle(4242), "Staff member 4242 was not found.");
   EXPECT_EQ(shifts(), "");
 }
 

@@ -71,8 +71,8 @@ core::Result<std::int64_t> query_row_text(db::Connection& conn, const char* sql,
 
 }  // namespace
 
-std::int64_t last_counted_cash(db::Connection& conn, const std::string& date) {
-  return db::query_int64(conn, kLastCountedSql, date).value_or(0);
+core::Result<std::int64_t> last_counted_cash(db::Connection& conn, const std::string& date) {
+  return TRY(db::query_optional_int64(conn, kLastCountedSql, date)).value_or(0);
 }
 
 core::Result<core::RawJson> day_summary(db::Connection& conn, const std::string& date) {
@@ -92,7 +92,7 @@ core::Result<core::RawJson> day_summary(db::Connection& conn, const std::string&
   for (std::size_t i = 2; i < kFigures.size(); ++i) out[kFigures[i].key] = values[i];
   out["openOrders"] = open_orders;
   out["closed"] = closed.empty() ? core::OrderedJson(nullptr) : core::OrderedJson(closed.front());
-  out["lastCounted"] = last_counted_cash(conn, date);
+  out["lastCounted"] = TRY(last_counted_cash(conn, date));
   return core::RawJson{core::write_json(out)};
 }
 

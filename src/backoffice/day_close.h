@@ -32,9 +32,9 @@ struct DayCloseInput {
 // with the date's latest close and the cash counted at the previous close,
 // as compact JSON with its keys in a fixed order.
 core::Result<core::RawJson> day_summary(db::Connection& conn, const std::string& date);
-// Counted cash of the latest close of an earlier business date; 0 when none
-// (or when it cannot be read: the page then starts from an empty drawer).
-std::int64_t last_counted_cash(db::Connection& conn, const std::string& date);
+// Counted cash of the latest close of an earlier business date; 0 when there
+// is none. A close that cannot be read is the error, not an empty drawer.
+core::Result<std::int64_t> last_counted_cash(db::Connection& conn, const std::string& date);
 // Stores one close with difference = counted - expected. A difference that
 // leaves the 64-bit range is refused and nothing is stored.
 core::Status insert_day_close(db::Connection& conn, const DayCloseInput& close);

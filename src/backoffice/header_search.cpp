@@ -119,7 +119,7 @@ core::Result<HeaderStatus> header_status(db::Connection& conn) {
   status.kots_preparing = TRY(count_kots_by_status(conn, "preparing"));
   status.kots_ready = TRY(count_kots_by_status(conn, "ready"));
   status.running_orders = TRY(count_running_orders(conn));
-  status.last_backup = core::get_setting(conn, "last_backup");
+  status.last_backup = TRY(core::get_setting(conn, "last_backup"));
   status.pin_guessing = pin_guessing_now();
   return status;
 }

@@ -22,9 +22,9 @@ bool may_approve(const core::User& user) {
 }  // namespace
 
 core::Result<core::User> login(db::Connection& conn, SignedIn& signed_in, std::string_view pin) {
-  auto user = core::user_by_pin(conn, pin);
+  auto user = TRY(core::user_by_pin(conn, pin));
   if (!user) return core::fail("Wrong PIN.");
-  if (user->role == "captain" && core::get_setting(conn, "captain_enabled") == "0") {
+  if (user->role == "captain" && TRY(core::setting_is(conn, "captain_enabled", "0"))) {
     return core::fail("Captain access is turned off in Settings.");
   }
   signed_in.remember(*user->id);
@@ -32,7 +32,7 @@ core::Result<core::User> login(db::Connection& conn, SignedIn& signed_in, std::s
 }
 
 core::Result<core::User> verify_approver(db::Connection& conn, std::string_view pin) {
-  auto user = core::user_by_pin(conn, pin);
+  auto user = TRY(core::user_by_pin(conn, pin));
   if (!user) return core::fail("Wrong PIN.");
   if (!may_approve(*user)) return core::fail("This PIN cannot approve. Ask a manager.");
   return *user;

@@ -16,6 +16,7 @@ constexpr const char* kIsActiveOwnerSql = "SELECT role = 'owner' FROM users WHER
 constexpr const char* kPermissionsSql = "SELECT permissions FROM users WHERE id=?1";
 constexpr const char* kIsOwnerSql = "SELECT role = 'owner' FROM users WHERE id=?1";
 constexpr const char* kRoleSql = "SELECT role FROM users WHERE id=?1";
+constexpr const char* kUserExistsSql = "SELECT id FROM users WHERE id=?1";
 constexpr const char* kStoredRoleSql = "SELECT role, active FROM users WHERE id=?1";
 constexpr const char* kPinTakenSql = "SELECT COUNT(*) FROM users WHERE pin_hash = ?1 AND id IS NOT ?2";
 constexpr const char* kInsertUserSql =
@@ -55,7 +56,7 @@ bool touches_owner_keys(db::Connection& conn, const core::User& user, std::strin
 
 // A new installation is set up before anyone can sign in: its first owner
 // still has the build's default PIN, which the set-up replaces.
-bool setup_pending(db::Connection& conn) { return core::get_setting(conn, kSetupDoneKey) == "0"; }
+core::Result<bool> setup_pending(db::Connection& conn) { return core::setting_is(conn, kSetupDoneKey, "0"); }
 
 bool signed_in_as_active_owner(db::Connection& conn, const SignedIn& signed_in) {
   const auto id = signed_in.user_id();
@@ -79,16 +80,22 @@ core::Result<std::vector<core::User>> list_users(db::Connection& conn) {
   return users;
 }
 
+core::Status require_staff_member(db::Connection& conn, std::int64_t user_id) {
+  if (!TRY(db::query_optional_int64(conn, kUserExistsSql, user_id))) return core::not_found("Staff member", user_id);
+  return {};
+}
+
 core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
                          const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id) {
   if (std::find(std::begin(kRoles), std::end(kRoles), user.role) == std::end(kRoles)) {
     return core::fail("Unknown role.");
   }
+  if (user.id) TRY(require_staff_member(conn, *user.id));
 
   // The page names the editor; it counts as an owner only when it is the one
   // who signed in (or the set-up is still running, before anyone can sign in),
   // and is still an active owner.
-  const bool editor_is_owner = editor_id && (signed_in.user_id() == editor_id || setup_pending(conn)) &&
+  const bool editor_is_owner = editor_id && (signed_in.user_id() == editor_id || TRY(setup_pending(conn))) &&
                                db::query_bool(conn, kIsActiveOwnerSql, *editor_id).value_or(false);
 
   // Stored differences belong to the role they were made against: a new role
@@ -145,7 +152,7 @@ core::Status save_settings(db::Connection& conn, const SignedIn& signed_in, cons
   // Set-up mode lets an unsigned counter change the owner's PIN, so only the
   // owner may send a finished installation back into it.
   const auto setup_done = settings.find(kSetupDoneKey);
-  if (setup_done != settings.end() && setup_done->second == "0" && !setup_pending(conn) &&
+  if (setup_done != settings.end() && setup_done->second == "0" && !TRY(setup_pending(conn)) &&
       !signed_in_as_active_owner(conn, signed_in)) {
     return core::fail("Only the owner can start the first-run setup again.");
   }

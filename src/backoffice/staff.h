@@ -38,6 +38,9 @@ class SignedIn {
 // Active staff first, then by role and name.
 core::Result<std::vector<core::User>> list_users(db::Connection& conn);
 
+// Fails with "Staff member {id} was not found." for an id that names no one.
+core::Status require_staff_member(db::Connection& conn, std::int64_t user_id);
+
 // Adds (no id) or changes a staff member. `pin` none or blank keeps the
 // stored PIN; `editor_id` is the staff member the page says makes the change.
 core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,

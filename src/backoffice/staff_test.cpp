@@ -267,8 +267,10 @@ TEST_F(StaffTest, KeepsAnActiveOwner) {
 
 TEST_F(StaffTest, UnknownIdAndDataAsText) {
   const auto before = user_count();
-  EXPECT_EQ(save(owner, member(424242, "Ghost", "cashier"), std::nullopt, kOwnerId), db::kNoRows);
-  EXPECT_EQ(save(owner, member(424242, "Ghost", "owner"), std::nullopt, kOwnerId), "ok");
+  EXPECT_EQ(save(owner, member(424242, "Ghost", "cashier"), std::nullopt, kOwnerId),
+            "Staff member 424242 was not found.");
+  EXPECT_EQ(save(owner, member(424242, "Ghost", "owner"), std::nullopt, kOwnerId),
+            "Staff member 424242 was not found.");
   EXPECT_EQ(user_count(), before);
 
   // Names are data: stored and listed exactly as typed, empty included.

@@ -3,6 +3,7 @@
 #include "core/record.h"
 #include "core/settings.h"
 #include "base/json_write.h"
+#include "menu/items.h"
 
 namespace core::json_read {
 namespace {
@@ -120,11 +121,13 @@ core::Result<nlohmann::json> stock_moves(core::AppState& state, std::int64_t sto
 
 core::Result<std::vector<RecipeLine>> get_recipe(core::AppState& state, std::int64_t item_id) {
   auto locked = state.lock();
+  TRY(menu::require_item(locked.db(), item_id));
   return get_recipe(locked.db(), item_id);
 }
 
 core::Status save_recipe(core::AppState& state, std::int64_t item_id, const std::vector<RecipeLine>& lines) {
   auto locked = state.lock();
+  TRY(menu::require_item(locked.db(), item_id));
   return save_recipe(locked.db(), item_id, lines);
 }
 

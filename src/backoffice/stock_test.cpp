@@ -108,7 +108,7 @@ TEST_F(StockTest, SaveRecipeReplacesTheWholeRecipeOrNothing) {
             "error: FOREIGN KEY constraint failed");
   EXPECT_EQ(call("get_recipe", {{"itemId", item}}), stored);
   EXPECT_EQ(call("save_recipe", {{"itemId", 99999}, {"lines", {{{"stockItemId", oil}, {"qty", 1}}}}}),
-            "error: FOREIGN KEY constraint failed");
+            "error: Menu item 99999 was not found.");
 
   // Nothing left to store removes the recipe.
   EXPECT_EQ(save({{{"stockItemId", oil}, {"qty", 0}}}), "null");

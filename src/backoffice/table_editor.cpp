@@ -92,12 +92,12 @@ struct RowBefore {
 // The stored row, or nothing when the id names none (then nothing changes
 // and nothing is recorded).
 core::Result<std::optional<RowBefore>> row_before(db::Connection& conn, const AuditedTable& audit, std::int64_t id) {
-  return db::if_found(db::query_row(
+  return db::query_optional_row(
       conn, audit.before_sql,
       [](db::Statement& row) -> core::Result<RowBefore> {
         return RowBefore{TRY(row.get_int64(0)), TRY(row.get_text(1))};
       },
-      id));
+      id);
 }
 
 core::Status record_change(db::Connection& conn, const AuditedTable& audit, std::string_view change,

@@ -2,8 +2,10 @@
 // Errors are values: every fallible operation answers its result or the one
 // sentence the cashier (or the calling code) sees.
 
+#include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace core {
@@ -14,6 +16,12 @@ using Status = Result<void>;
 
 inline std::unexpected<std::string> fail(std::string message) {
   return std::unexpected<std::string>(std::move(message));
+}
+
+// The sentence for a record looked up by its id that is not there, naming
+// what was looked for: not_found("Order", 123) is "Order 123 was not found."
+inline std::unexpected<std::string> not_found(std::string_view what, std::int64_t id) {
+  return fail(std::string(what) + " " + std::to_string(id) + " was not found.");
 }
 
 }  // namespace core

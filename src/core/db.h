@@ -165,16 +165,21 @@ bool is_wal_database(const std::filesystem::path& file);
 // through a read-only connection, so the file itself is never changed.
 std::optional<std::string> find_damage(const std::filesystem::path& file);
 
-// A row that may be missing: nothing for no row, the error for any other failure.
-template <class T>
-core::Result<std::optional<T>> if_found(core::Result<T> row) {
-  if (!row && row.error() == kNoRows) return std::optional<T>{};
-  if (!row) return core::fail(row.error());
-  return std::optional<T>(std::move(*row));
+// Runs a query that may yield one row and reads it with `read`: nothing when
+// there is no row, the error for any failure. A lookup that may find nothing
+// says so in its type, and its caller names what was not found.
+template <class F, class... A>
+auto query_optional_row(Connection& conn, std::string_view sql, F&& read, const A&... args)
+    -> core::Result<std::optional<typename std::invoke_result_t<F, Statement&>::value_type>> {
+  using Row = typename std::invoke_result_t<F, Statement&>::value_type;
+  auto stmt = TRY(conn.prepare(sql));
+  TRY(stmt.bind_all(args...));
+  if (!TRY(stmt.step())) return std::optional<Row>{};
+  return std::optional<Row>(TRY(read(stmt)));
 }
 
-// Runs a query that must yield one row and reads it with `read`; no row is the
-// error kNoRows.
+// Runs a query that always yields one row (an aggregate, a row just written)
+// and reads it with `read`; no row is the error kNoRows, a fault of the query.
 template <class F, class... A>
 auto query_row(Connection& conn, std::string_view sql, F&& read, const A&... args)
     -> core::Result<typename std::invoke_result_t<F, Statement&>::value_type> {
@@ -184,7 +189,17 @@ auto query_row(Connection& conn, std::string_view sql, F&& read, const A&... arg
   return read(stmt);
 }
 
-// One-value shorthands over query_row.
+// One-value shorthands over query_optional_row and query_row.
+template <class... A>
+core::Result<std::optional<std::int64_t>> query_optional_int64(Connection& conn, std::string_view sql,
+                                                               const A&... args) {
+  return query_optional_row(conn, sql, [](Statement& s) { return s.get_int64(0); }, args...);
+}
+template <class... A>
+core::Result<std::optional<std::string>> query_optional_text(Connection& conn, std::string_view sql,
+                                                             const A&... args) {
+  return query_optional_row(conn, sql, [](Statement& s) { return s.get_text(0); }, args...);
+}
 template <class... A>
 core::Result<std::int64_t> query_int64(Connection& conn, std::string_view sql, const A&... args) {
   return query_row(conn, sql, [](Statement& s) { return s.get_int64(0); }, args...);

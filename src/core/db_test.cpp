@@ -35,6 +35,17 @@ Connection open_copy_of(const fs::path& file, const TempDir& elsewhere) {
   return *Connection::open(copy);
 }
 
+// A row that may be missing says so in its type; only a failure is an error.
+TEST(OptionalRow, NothingForNoRowTheErrorForAFailure) {
+  auto conn = *Connection::open(":memory:");
+  ASSERT_TRUE(conn.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO t VALUES (1, 'Tea')"));
+  EXPECT_EQ(query_optional_text(conn, "SELECT name FROM t WHERE id = ?1", 1).value(), "Tea");
+  EXPECT_EQ(query_optional_text(conn, "SELECT name FROM t WHERE id = ?1", 2).value(), std::nullopt);
+  EXPECT_EQ(query_optional_int64(conn, "SELECT name FROM t WHERE id = ?1", 1).error(),
+            "Invalid column type Text at index: 0, name: name");
+  EXPECT_EQ(query_optional_int64(conn, "SELECT id FROM gone WHERE id = ?1", 1).error(), "no such table: gone");
+}
+
 TEST(DamagedFile, FoundWithSqlitesOwnWordsAndLeftAsItIs) {
   struct Case {
     const char* name;
@@ -123,7 +134,7 @@ TEST(ClosingForGood, LaterHoldersGetTheClosingSentenceNotAHandle) {
   EXPECT_EQ(Transaction::begin(conn).error(), kClosed);
   EXPECT_EQ(query_int64(conn, "SELECT 1").error(), kClosed);
   EXPECT_EQ(execute(conn, "DELETE FROM settings").error(), kClosed);
-  EXPECT_EQ(core::get_setting(conn, "restaurant_name"), "");
+  EXPECT_EQ(core::get_setting(conn, "restaurant_name").error(), kClosed);
   EXPECT_EQ(conn.changes(), 0);
   EXPECT_EQ(conn.last_insert_rowid(), 0);
 }

@@ -27,8 +27,11 @@ namespace core {
 
 // Where a command's body runs: on the window's main thread, on a worker of
 // the run time, or, for a body that is blocking work from end to end
-// (printers, the spooler, the firewall prompt), as a job on the run time's
-// blocking pool, so that no worker waits for a printer.
+// (printers, the spooler, the firewall and the network, the backup folder,
+// which may be a USB drive or a file server), as a job on the run time's
+// blocking pool, so that no worker waits for a printer. Nothing that talks
+// to a device or the network runs on the main thread: the window would stop
+// repainting while it waits.
 enum class Runs { Main, Runtime, Blocking };
 
 struct CommandRow {

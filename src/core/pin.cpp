@@ -38,8 +38,8 @@ std::string hash_pin(std::string_view pin) {
   return to_hex(digest);
 }
 
-std::optional<User> user_by_pin(db::Connection& conn, std::string_view pin) {
-  auto user = db::query_row(
+Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view pin) {
+  return db::query_optional_row(
       conn, kUserByPinSql,
       [](db::Statement& row) -> Result<User> {
         User u;
@@ -51,8 +51,6 @@ std::optional<User> user_by_pin(db::Connection& conn, std::string_view pin) {
         return u;
       },
       hash_pin(trim(pin)));
-  if (!user) return std::nullopt;
-  return *user;
 }
 
 std::string user_json(const User& user) {

@@ -24,9 +24,9 @@ struct User {
 // Lower-case hex SHA-256 of the fixed prefix followed by the PIN, unchanged.
 std::string hash_pin(std::string_view pin);
 // The active staff member whose PIN this is (trimmed of Unicode white space);
-// nothing for a wrong PIN and on any database failure. When several active
-// members share the PIN, the lowest id wins.
-std::optional<User> user_by_pin(db::Connection& conn, std::string_view pin);
+// nothing for a wrong PIN, the error on a database failure (which is not a
+// wrong PIN). When several active members share the PIN, the lowest id wins.
+Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view pin);
 
 // The JSON object of one staff member, keys in the order the page and the
 // network apps expect: id, name, role, active, permissions. Never the PIN.

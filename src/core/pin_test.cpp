@@ -41,9 +41,10 @@ TEST_F(UserByPin, FindsActiveUserByTrimmedPin) {
   };
   for (const auto& c : cases) {
     auto user = user_by_pin(conn, c.pin);
-    EXPECT_EQ(user ? std::optional(user->name) : std::nullopt, c.want) << c.pin;
+    ASSERT_TRUE(user) << user.error();
+    EXPECT_EQ(*user ? std::optional((*user)->name) : std::nullopt, c.want) << c.pin;
   }
-  auto asha = user_by_pin(conn, "4321");
+  auto asha = *user_by_pin(conn, "4321");
   EXPECT_EQ(asha->role, "cashier");
   EXPECT_TRUE(asha->active);
   EXPECT_EQ(asha->permissions, "");
@@ -53,13 +54,15 @@ TEST_F(UserByPin, SharedPinPicksLowestId) {
   add("First", "1111", "cashier", 1);
   add("Second", "1111", "owner", 1);
   ASSERT_TRUE(conn.exec("UPDATE users SET id = 10 WHERE name = 'First'"));
-  EXPECT_EQ(user_by_pin(conn, "1111")->name, "Second");
+  EXPECT_EQ((*user_by_pin(conn, "1111"))->name, "Second");
 }
 
-TEST_F(UserByPin, DatabaseFailureReadsAsNoUser) {
+TEST_F(UserByPin, DatabaseFailureIsPassedOnNotReadAsAWrongPin) {
   add("Asha", "4321", "cashier", 1);
   ASSERT_TRUE(conn.exec("DROP TABLE users"));
-  EXPECT_FALSE(user_by_pin(conn, "4321"));
+  auto user = user_by_pin(conn, "4321");
+  ASSERT_FALSE(user);
+  EXPECT_EQ(user.error(), "no such table: users");
 }
 
 }  // namespace

@@ -14,9 +14,13 @@ constexpr const char* kAllSettingsSql = "SELECT key, value FROM settings ORDER B
 constexpr const char* kNowLocalSql = "SELECT datetime('now','localtime')";
 }  // namespace
 
-std::string get_setting(db::Connection& conn, std::string_view key) {
-  auto value = db::query_text(conn, kGetSettingSql, key);
-  return value ? *value : std::string();
+Result<std::string> get_setting(db::Connection& conn, std::string_view key) {
+  return TRY(db::query_optional_text(conn, kGetSettingSql, key)).value_or(std::string());
+}
+
+Result<bool> setting_is(db::Connection& conn, std::string_view key, std::string_view value) {
+  const std::string text = TRY(get_setting(conn, key));
+  return text == value;
 }
 
 Status put_setting(db::Connection& conn, std::string_view key, std::string_view value) {

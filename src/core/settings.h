@@ -16,8 +16,12 @@
 
 namespace core {
 
-// One setting's text; the empty text when the key is missing or anything fails.
-std::string get_setting(db::Connection& conn, std::string_view key);
+// One setting's text; the empty text (which every reader takes as the
+// setting's default) when the key is missing. A database failure is the error:
+// read as a default, it would number a bill or refuse a PIN wrongly.
+Result<std::string> get_setting(db::Connection& conn, std::string_view key);
+// Whether the setting's text is exactly `value`, a missing key being "".
+Result<bool> setting_is(db::Connection& conn, std::string_view key, std::string_view value);
 // Upserts one setting.
 Status put_setting(db::Connection& conn, std::string_view key, std::string_view value);
 // The local date and time as the database writes it: "YYYY-MM-DD HH:MM:SS".

@@ -71,9 +71,12 @@ TEST_F(QueryJson, LaterColumnWinsOnSameKey) {
   EXPECT_EQ((*rows)[0].dump(), R"({"aB":2})");
 }
 
-TEST(GetSetting, MissingEmptyAndBrokenAllReadEmpty) {
+// A missing setting reads as its default, the empty text; a database that
+// fails is the error, never a default.
+TEST(GetSetting, MissingAndEmptyReadEmptyAFailureIsTheError) {
   auto conn = *db::Connection::open(":memory:");
-  EXPECT_EQ(get_setting(conn, "x"), "");  // no settings table at all
+  EXPECT_EQ(get_setting(conn, "x").error(), "no such table: settings");
+  EXPECT_EQ(setting_is(conn, "x", "").error(), "no such table: settings");
   ASSERT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
   ASSERT_TRUE(put_setting(conn, "empty", ""));
   ASSERT_TRUE(put_setting(conn, "lan_port", " 9000 "));
@@ -82,6 +85,9 @@ TEST(GetSetting, MissingEmptyAndBrokenAllReadEmpty) {
   EXPECT_EQ(get_setting(conn, "lan_port"), " 9000 ");  // stored and read unchanged
   ASSERT_TRUE(put_setting(conn, "lan_port", "9100"));
   EXPECT_EQ(get_setting(conn, "lan_port"), "9100");
+  EXPECT_EQ(setting_is(conn, "missing", ""), true);
+  EXPECT_EQ(setting_is(conn, "lan_port", "9100"), true);
+  EXPECT_EQ(setting_is(conn, "lan_port", "910"), false);
   auto now = now_local(conn);
   ASSERT_TRUE(now);
   EXPECT_EQ(now->size(), 19u);

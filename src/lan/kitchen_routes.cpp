@@ -33,7 +33,9 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
   if (!order_id) return std::move(order_id).error();
   auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
   if (!user) return refusal_response(user.error());
-  if (!lan_flags(ctx.state()).kot_on) return json_response("null");
+  auto flags = lan_flags(ctx.state());
+  if (!flags) return text_response(http::status::internal_server_error, flags.error());
+  if (!flags->kot_on) return json_response("null");
 
   core::Result<std::optional<orders::Kot>> kot;
   {
@@ -54,7 +56,9 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
 Response lan_get_kds(const LanContext& ctx, const RouteCall& call) {
   auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
   if (!user) return refusal_response(user.error());
-  if (!lan_flags(ctx.state()).kot_on) return text_response(http::status::forbidden, kKitchenOffText);
+  auto flags = lan_flags(ctx.state());
+  if (!flags) return text_response(http::status::internal_server_error, flags.error());
+  if (!flags->kot_on) return text_response(http::status::forbidden, kKitchenOffText);
   auto db = ctx.state().lock();
   auto kots = orders::list_kds_kots(*db);
   if (!kots) return text_response(http::status::bad_request, kots.error());
@@ -68,7 +72,9 @@ Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call) {
   if (!body) return std::move(body).error();
   auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
   if (!user) return refusal_response(user.error());
-  if (!lan_flags(ctx.state()).kot_on) return text_response(http::status::forbidden, kKitchenOffText);
+  auto flags = lan_flags(ctx.state());
+  if (!flags) return text_response(http::status::internal_server_error, flags.error());
+  if (!flags->kot_on) return text_response(http::status::forbidden, kKitchenOffText);
 
   core::Status changed;
   {

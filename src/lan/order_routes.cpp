@@ -49,7 +49,9 @@ Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
 
   auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
   if (!user) return refusal_response(user.error());
-  if (!lan_flags(ctx.state()).captain_on) return text_response(http::status::forbidden, kCaptainAppOffText);
+  auto flags = lan_flags(ctx.state());
+  if (!flags) return text_response(http::status::internal_server_error, flags.error());
+  if (!flags->captain_on) return text_response(http::status::forbidden, kCaptainAppOffText);
 
   std::expected<orders::Order, orders::WaiterRefusal> saved = [&] {
     auto db = ctx.state().lock();

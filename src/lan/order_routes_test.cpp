@@ -181,7 +181,7 @@ TEST_F(OrderRoutes, RefusesWhatAWaiterMayNotChange) {
 
   auto missing = get("/api/order/999", kOwnerPin);
   EXPECT_EQ(missing.status, 400);
-  EXPECT_EQ(missing.body, "Query returned no rows");
+  EXPECT_EQ(missing.body, "Order 999 was not found.");
 }
 
 TEST_F(OrderRoutes, TheCaptainSwitchStopsSavingButNotReading) {

@@ -223,7 +223,11 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
   // The lock-out's mutex is only ever taken inside the database lock, never
   // the other way round.
   auto db = state.lock();
-  auto user = core::user_by_pin(*db, pin);
+  // A database that fails is not a wrong PIN: it is not counted, and the
+  // phone shows what failed.
+  auto found = core::user_by_pin(*db, pin);
+  if (!found) return std::unexpected(Refusal{http::status::internal_server_error, found.error()});
+  auto& user = *found;
   if (!user) {
     if (const auto began = attempt->wrong()) {
       // The phone's answer does not wait on the record: a failure is kept as a crash report.
@@ -233,18 +237,20 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
     }
     return std::unexpected(Refusal{http::status::unauthorized, std::string(kWrongPinText)});
   }
-  if (user->role == "captain" && core::get_setting(*db, "captain_enabled") == "0") {
-    return std::unexpected(Refusal{http::status::forbidden, std::string(kCaptainOffForRoleText)});
+  if (user->role == "captain") {
+    auto captain_off = core::setting_is(*db, "captain_enabled", "0");
+    if (!captain_off) return std::unexpected(Refusal{http::status::internal_server_error, captain_off.error()});
+    if (*captain_off) return std::unexpected(Refusal{http::status::forbidden, std::string(kCaptainOffForRoleText)});
   }
   attempt->right();
   return std::move(*user);
 }
 
-LanFlags lan_flags(core::AppState& state) {
+core::Result<LanFlags> lan_flags(core::AppState& state) {
   auto db = state.lock();
   LanFlags flags;
-  flags.kot_on = core::get_setting(*db, "kot_enabled") != "0";
-  flags.captain_on = core::get_setting(*db, "captain_enabled") != "0";
+  flags.kot_on = !TRY(core::setting_is(*db, "kot_enabled", "0"));
+  flags.captain_on = !TRY(core::setting_is(*db, "captain_enabled", "0"));
   return flags;
 }
 

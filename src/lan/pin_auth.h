@@ -177,12 +177,12 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
                                                  const Request& request);
 
 // The two switches of the network service, read fresh on every request: each
-// is on unless its setting is exactly "0".
+// is on unless its setting is exactly "0". A database failure is the error.
 struct LanFlags {
   bool kot_on = true;
   bool captain_on = true;
 };
-LanFlags lan_flags(core::AppState& state);
+core::Result<LanFlags> lan_flags(core::AppState& state);
 
 // The first value of a header when every byte is visible ASCII or a tab.
 std::optional<std::string> readable_header(const Request& request, std::string_view name);

@@ -340,7 +340,7 @@ TEST_F(PinAuth, SwitchesAreOnUnlessExactlyZero) {
       set_setting("kot_enabled", c.value);
       set_setting("captain_enabled", c.value);
     }
-    const LanFlags flags = lan_flags(*state_);
+    const LanFlags flags = lan_flags(*state_).value();
     EXPECT_EQ(flags.kot_on, c.on) << (c.value ? c.value : "(missing)");
     EXPECT_EQ(flags.captain_on, c.on) << (c.value ? c.value : "(missing)");
   }

@@ -35,10 +35,10 @@ core::Result<std::string> bootstrap_text(db::Connection& conn) {
   auto groups = TRY(core::query_json(conn, kAddonGroupsSql));
   json reply = json::object();
   reply["addonGroups"] = json(std::move(groups));
-  reply["restaurant"] = core::get_setting(conn, "restaurant_name");
-  reply["language"] = core::get_setting(conn, "language");
-  reply["kotEnabled"] = core::get_setting(conn, "kot_enabled") != "0";
-  reply["captainEnabled"] = core::get_setting(conn, "captain_enabled") != "0";
+  reply["restaurant"] = TRY(core::get_setting(conn, "restaurant_name"));
+  reply["language"] = TRY(core::get_setting(conn, "language"));
+  reply["kotEnabled"] = !TRY(core::setting_is(conn, "kot_enabled", "0"));
+  reply["captainEnabled"] = !TRY(core::setting_is(conn, "captain_enabled", "0"));
   reply["areas"] = generic_list(TRY(menu::load_areas(conn)));
   reply["categories"] = generic_list(TRY(menu::load_categories(conn)));
   reply["items"] = generic_list(TRY(menu::load_items(conn)));

@@ -35,21 +35,25 @@ std::string off_page(std::string_view title, std::string_view text) {
 }
 
 Response captain_page(const LanContext& ctx, const RouteCall&) {
-  if (!lan_flags(ctx.state()).captain_on) return body_response(kHtml, off_page(kCaptainOffTitle, kCaptainOffText));
+  auto flags = lan_flags(ctx.state());
+  if (!flags) return text_response(http::status::internal_server_error, flags.error());
+  if (!flags->captain_on) return body_response(kHtml, off_page(kCaptainOffTitle, kCaptainOffText));
   return body_response(kHtml, std::string(embedded::file("captain.html")));
 }
 
 Response kds_page(const LanContext& ctx, const RouteCall&) {
-  if (!lan_flags(ctx.state()).kot_on) return body_response(kHtml, off_page(kKitchenOffTitle, kKitchenOffText));
+  auto flags = lan_flags(ctx.state());
+  if (!flags) return text_response(http::status::internal_server_error, flags.error());
+  if (!flags->kot_on) return body_response(kHtml, off_page(kKitchenOffTitle, kKitchenOffText));
   return body_response(kHtml, std::string(embedded::file("kitchen.html")));
 }
 
 Response web_manifest(const LanContext& ctx, const RouteCall&) {
-  std::string restaurant;
-  {
+  core::Result<std::string> restaurant = [&] {
     auto db = ctx.state().lock();
-    restaurant = core::get_setting(*db, "restaurant_name");
-  }
+    return core::get_setting(*db, "restaurant_name");
+  }();
+  if (!restaurant) return text_response(http::status::internal_server_error, restaurant.error());
   // A generic object: nlohmann's default object keeps its keys sorted.
   const nlohmann::json manifest = {
       {"background_color", "#f2f3f5"},
@@ -59,7 +63,7 @@ Response web_manifest(const LanContext& ctx, const RouteCall&) {
            {{"sizes", "180x180"}, {"src", "/icon-180.png"}, {"type", "image/png"}},
            {{"purpose", "any maskable"}, {"sizes", "512x512"}, {"src", "/icon-512.png"}, {"type", "image/png"}},
        }},
-      {"name", "Lumvaro Captain \u00b7 " + restaurant},
+      {"name", "Lumvaro Captain \u00b7 " + *restaurant},
       {"orientation", "portrait"},
       {"scope", "/"},
       {"short_name", "Lumvaro"},

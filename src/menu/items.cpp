@@ -34,6 +34,7 @@ constexpr const char* kDeleteLinksSql = "DELETE FROM item_addon_groups WHERE ite
 // exist still fails on its foreign key.
 constexpr const char* kInsertLinkSql = "INSERT OR IGNORE INTO item_addon_groups (item_id, group_id) VALUES (?1, ?2)";
 
+constexpr const char* kItemExistsSql = "SELECT id FROM items WHERE id = ?1";
 constexpr const char* kDeleteItemSql = "DELETE FROM items WHERE id = ?1";
 constexpr const char* kSetSpecialSql =
     "UPDATE items SET special_on = CASE WHEN ?2 THEN date('now', 'localtime') ELSE '' END WHERE id = ?1";
@@ -141,14 +142,18 @@ core::Result<core::RawJson> list_items(core::AppState& state) {
   return to_raw_json(items);
 }
 
+core::Status require_item(db::Connection& conn, std::int64_t item_id) {
+  if (!TRY(db::query_optional_int64(conn, kItemExistsSql, item_id))) return core::not_found("Menu item", item_id);
+  return {};
+}
+
 core::Status save_item(core::AppState& state, const Item& item) {
   auto locked = state.lock();
   db::Connection& conn = locked.db();
   auto tx = TRY(db::Transaction::begin(conn));
   std::int64_t item_id = 0;
   if (item.id) {
-    // An id that names no item is still used below: new variants or links
-    // under it then fail on their foreign key and the whole save rolls back.
+    TRY(require_item(conn, *item.id));
     TRY(db::execute(conn, kUpdateItemSql, item.category_id, item.name, item.short_code, item.price, item.tax_rate,
                     item.is_veg, item.available, item.sort, item.hsn, *item.id));
     item_id = *item.id;
@@ -164,11 +169,13 @@ core::Status save_item(core::AppState& state, const Item& item) {
 
 core::Status delete_item(core::AppState& state, std::int64_t id) {
   auto locked = state.lock();
+  TRY(require_item(locked.db(), id));
   return db::execute(locked.db(), kDeleteItemSql, id);
 }
 
 core::Status set_special(core::AppState& state, std::int64_t item_id, bool on) {
   auto locked = state.lock();
+  TRY(require_item(locked.db(), item_id));
   return db::execute(locked.db(), kSetSpecialSql, item_id, on);
 }
 

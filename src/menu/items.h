@@ -22,6 +22,10 @@ core::Result<std::vector<Item>> load_items(db::Connection& conn);
 // holds the database lock.
 core::Status delete_variants_except(db::Connection& conn, std::int64_t item_id, const std::vector<std::int64_t>& kept);
 
+// Fails with "Menu item {id} was not found." for an id that names no item.
+// The caller holds the database lock.
+core::Status require_item(db::Connection& conn, std::int64_t item_id);
+
 core::Result<core::RawJson> list_items(core::AppState& state);
 // Saves the item, its variants (in the order sent, those left out deleted) and
 // its add-on group links in one transaction. Never changes the special mark.

@@ -111,11 +111,10 @@ TEST_F(Items, AddonLinksAreReplacedAndAnUnknownGroupRollsBackTheWholeSave) {
   EXPECT_EQ(save(id, "," + keep_half), "null");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM item_addon_groups WHERE item_id = " + id), "0");
 
-  // An id that names no item: a bare edit saves nothing, a new variant under
-  // it fails on the foreign key.
-  EXPECT_EQ(save("999", ""), "null");
+  // An id that names no item saves nothing and says so.
+  EXPECT_EQ(save("999", ""), "error: Menu item 999 was not found.");
   EXPECT_EQ(save("999", R"(,"variants":[{"name":"Cup","price":1,"available":true}])"),
-            "error: FOREIGN KEY constraint failed");
+            "error: Menu item 999 was not found.");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM items"), "1");
 }
 
@@ -166,7 +165,7 @@ TEST_F(Items, SpecialLastsForTheLocalDayAndOnlySetSpecialChangesIt) {
 
   EXPECT_EQ(call("set_special", fmt::format(R"({{"itemId":{},"on":false}})", soup)), "null");
   EXPECT_EQ(rows(fmt::format("SELECT special_on FROM items WHERE id = {}", soup)), "");
-  EXPECT_EQ(call("set_special", R"({"itemId":999,"on":true})"), "null");
+  EXPECT_EQ(call("set_special", R"({"itemId":999,"on":true})"), "error: Menu item 999 was not found.");
 }
 
 TEST_F(Items, DeleteTakesVariantsLinksAndRecipesButNotOrderLines) {
@@ -185,7 +184,7 @@ TEST_F(Items, DeleteTakesVariantsLinksAndRecipesButNotOrderLines) {
                  std::to_string(dips) + ") || (SELECT COUNT(*) FROM recipes)"),
             "0000");
   EXPECT_EQ(rows("SELECT item_id, name FROM order_items"), fmt::format("{}|Soup", soup));
-  EXPECT_EQ(call("delete_item", R"({"id":999})"), "null");
+  EXPECT_EQ(call("delete_item", R"({"id":999})"), "error: Menu item 999 was not found.");
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ std::vector<Group> group_rows(const std::vector<ImportRow>& rows) {
 }
 
 core::Result<std::optional<std::int64_t>> find_id(db::Connection& conn, const char* sql, const auto&... args) {
-  return db::if_found(db::query_int64(conn, sql, args...));
+  return db::query_optional_int64(conn, sql, args...);
 }
 
 core::Result<std::int64_t> find_or_create_category(db::Connection& conn, const std::string& name,

@@ -40,23 +40,24 @@ std::string format_bill_no(std::string_view prefix, std::optional<std::string_vi
 }
 
 core::Status assign_bill_no(db::Connection& conn, std::int64_t order_id) {
-  auto current = TRY(db::query_row(conn, kOrderBillNoSql, [](db::Statement& s) { return s.get_opt_text(0); },
-                                   order_id));
-  if (current) return {};
+  auto current = TRY(db::query_optional_row(conn, kOrderBillNoSql,
+                                            [](db::Statement& s) { return s.get_opt_text(0); }, order_id));
+  if (!current) return core::not_found("Order", order_id);
+  if (*current) return {};
 
   const std::string now = TRY(core::now_local(conn));
-  const std::string prefix = core::get_setting(conn, "bill_prefix");
-  const bool per_year = core::get_setting(conn, "bill_fy_reset") == "1";
+  const std::string prefix = TRY(core::get_setting(conn, "bill_prefix"));
+  const bool per_year = TRY(core::setting_is(conn, "bill_fy_reset", "1"));
   const std::string label = financial_year_label(now);
 
   std::int64_t last = 0;
   // Strict: a leading "+" is a number, blanks or a fraction are not.
-  if (auto stored = core::parse_i64(core::get_setting(conn, "bill_seq"))) {
+  if (auto stored = core::parse_i64(TRY(core::get_setting(conn, "bill_seq")))) {
     last = *stored;
   } else {
     last = TRY(db::query_int64(conn, kNumberedOrdersSql));
   }
-  if (per_year && core::get_setting(conn, "bill_fy") != label) {
+  if (per_year && !TRY(core::setting_is(conn, "bill_fy", label))) {
     TRY(db::execute(conn, kStoreBillFySql, label));
     last = 0;  // a new year's series starts at 1
   }

@@ -29,7 +29,8 @@ std::string format_bill_no(std::string_view prefix, std::optional<std::string_vi
 // already, and stores the counters `bill_seq` (and `bill_fy` in per-year mode).
 // Looks at no status. The caller holds the database lock and the transaction,
 // so a failure later in the caller's work gives the number back. An unknown
-// id fails with the no-row error.
+// id fails with "Order {id} was not found."; a setting that cannot be read
+// fails too, rather than numbering the bill from a default.
 core::Status assign_bill_no(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

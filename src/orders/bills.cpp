@@ -7,12 +7,12 @@
 
 #include "orders/bill_no.h"
 #include "orders/load.h"
+#include "orders/lookup.h"
 
 namespace orders {
 
 namespace {
 
-constexpr const char* kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
 constexpr auto kMarkPrintedSql = core::sql_join(
     "UPDATE orders SET status='printed', print_count = print_count + 1, revision = revision + 1 "
     "WHERE id=?1 AND status IN ", core::kOpenOrderStatuses);
@@ -27,7 +27,7 @@ constexpr auto kCancelSql = core::sql_join(
 core::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id) {
   {
     auto tx = TRY(db::Transaction::begin(conn));
-    const std::string status = TRY(db::query_text(conn, kOrderStatusSql, order_id));
+    const std::string status = TRY(order_status(conn, order_id));
     TRY(require_open(status));
     TRY(assign_bill_no(conn, order_id));
     TRY(db::execute(conn, kMarkPrintedSql, order_id));
@@ -56,7 +56,10 @@ core::Result<core::RawJson> reprint_bill(core::AppState& state, std::int64_t ord
 core::Status cancel_order(core::AppState& state, std::int64_t order_id, const std::string& reason) {
   auto locked = state.lock();
   TRY(db::execute(locked.db(), kCancelSql, reason, order_id));
-  if (locked->changes() == 0) return core::fail("Only running orders can be cancelled.");
+  if (locked->changes() == 0) {
+    TRY(order_status(locked.db(), order_id));
+    return core::fail("Only running orders can be cancelled.");
+  }
   return {};
 }
 

@@ -21,7 +21,7 @@ TEST_F(Bills, PrintingNumbersOnceAndCountsEveryPrint) {
   EXPECT_EQ(second["billNo"], "LM000001");
   EXPECT_EQ(second["billedAt"], first["billedAt"]);
   EXPECT_EQ(second["printCount"], 2);
-  EXPECT_EQ(call("print_bill", R"({"orderId":999})"), "error: Query returned no rows");
+  EXPECT_EQ(call("print_bill", R"({"orderId":999})"), "error: Order 999 was not found.");
 }
 
 TEST_F(Bills, PrintingRefusesAClosedOrderBeforeTakingANumber) {
@@ -45,7 +45,7 @@ TEST_F(Bills, AReprintCountsForAnyOrderAndChangesNothingElse) {
   EXPECT_EQ(again["status"], "paid");
   EXPECT_EQ(again["billNo"], "LM000009");
   EXPECT_EQ(again["total"], 5000);
-  EXPECT_EQ(call("reprint_bill", R"({"orderId":999})"), "error: Query returned no rows");
+  EXPECT_EQ(call("reprint_bill", R"({"orderId":999})"), "error: Order 999 was not found.");
 }
 
 TEST_F(Bills, OnlyAnOpenOrderCanBeCancelled) {
@@ -57,7 +57,7 @@ TEST_F(Bills, OnlyAnOpenOrderCanBeCancelled) {
             "cancelled|guest left|LM000001|2100");
   EXPECT_EQ(call("cancel_order", fmt::format(R"({{"orderId":{},"reason":"again"}})", id)),
             "error: Only running orders can be cancelled.");
-  EXPECT_EQ(call("cancel_order", R"({"orderId":999,"reason":""})"), "error: Only running orders can be cancelled.");
+  EXPECT_EQ(call("cancel_order", R"({"orderId":999,"reason":""})"), "error: Order 999 was not found.");
   const auto running = add_order("running", std::nullopt, "takeaway");
   EXPECT_EQ(call("cancel_order", fmt::format(R"({{"orderId":{},"reason":""}})", running)), "null");
   EXPECT_EQ(rows(fmt::format("SELECT status, cancel_reason FROM orders WHERE id = {}", running)), "cancelled|");

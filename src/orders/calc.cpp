@@ -133,7 +133,7 @@ core::Result<BillTotals> recalc_order(db::Connection& conn, std::int64_t order_i
   {
     auto stmt = TRY(conn.prepare(kBillOrderSql));
     TRY(stmt.bind(1, order_id));
-    if (!TRY(stmt.step())) return core::fail(db::kNoRows);
+    if (!TRY(stmt.step())) return core::not_found("Order", order_id);
     order_type = TRY(stmt.get_text(0));
     in.discount_type = TRY(stmt.get_text(1));
     in.discount_value = TRY(stmt.get_double(2));
@@ -142,9 +142,9 @@ core::Result<BillTotals> recalc_order(db::Connection& conn, std::int64_t order_i
     in.is_nc = TRY(stmt.get_bool(5));
   }
   if (order_type == "dine_in") {
-    in.service_percent = parse_decimal(core::get_setting(conn, "service_charge_percent")).value_or(0.0);
+    in.service_percent = parse_decimal(TRY(core::get_setting(conn, "service_charge_percent"))).value_or(0.0);
   }
-  in.gst_on = core::get_setting(conn, "gst_enabled") != "0";
+  in.gst_on = !TRY(core::setting_is(conn, "gst_enabled", "0"));
   {
     auto stmt = TRY(conn.prepare(kBillLinesSql));
     TRY(stmt.bind(1, order_id));

@@ -84,11 +84,11 @@ TEST_F(Bill, NoChargeBillDiscountsEverythingChargesIncluded) {
   EXPECT_EQ(*got, (BillTotals{21000, 21000, 0, 0, 0, 0}));
 }
 
-TEST_F(Bill, AnUnknownOrderIsTheNoRowError) {
+TEST_F(Bill, AnUnknownOrderIsNamed) {
   auto locked = state().lock();
   auto got = recalc_order(locked.db(), 999);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), "Query returned no rows");
+  EXPECT_EQ(got.error(), "Order 999 was not found.");
 }
 
 TEST(BillArithmetic, RoundingIsHalfAwayFromZeroAndSaturates) {

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "core/number.h"
 #include "core/settings.h"
+#include "orders/lookup.h"
 
 namespace orders {
 
@@ -34,7 +35,7 @@ constexpr const char* kDuesSql =
     "WHERE o.status = 'paid' AND o.is_credit = 1 AND o.credit_paid < o.total "
     "ORDER BY o.settled_at, o.id";
 
-constexpr const char* kCreditBillSql = "SELECT total, credit_paid FROM orders WHERE id=?1 AND is_credit=1";
+constexpr const char* kCreditBillSql = "SELECT total, credit_paid, is_credit FROM orders WHERE id=?1";
 constexpr const char* kInsertCreditPaymentSql =
     "INSERT INTO credit_payments (order_id, mode, amount) VALUES (?1, ?2, ?3)";
 constexpr const char* kRaiseCreditPaidSql =
@@ -61,6 +62,7 @@ core::Result<nlohmann::json> list_customers(db::Connection& conn, std::string_vi
 }
 
 core::Result<nlohmann::json> customer_orders(db::Connection& conn, std::int64_t customer_id) {
+  TRY(require_customer(conn, customer_id));
   const db::Value params[] = {customer_id};
   return rows(conn, kCustomerOrdersSql, params);
 }
@@ -71,13 +73,20 @@ core::Status receive_due(db::Connection& conn, std::int64_t order_id, const std:
   // One transaction: a payment row without its raised `credit_paid` would
   // make the cashier take the same money again.
   auto tx = TRY(db::Transaction::begin(conn));
-  const auto [total, credit_paid] = TRY(db::query_row(
+  struct CreditBill {
+    std::int64_t total = 0;
+    std::int64_t credit_paid = 0;
+    bool is_credit = false;
+  };
+  const auto bill = TRY(db::query_optional_row(
       conn, kCreditBillSql,
-      [](db::Statement& s) -> core::Result<std::pair<std::int64_t, std::int64_t>> {
-        return std::pair{TRY(s.get_int64(0)), TRY(s.get_int64(1))};
+      [](db::Statement& s) -> core::Result<CreditBill> {
+        return CreditBill{TRY(s.get_int64(0)), TRY(s.get_int64(1)), TRY(s.get_bool(2))};
       },
       order_id));
-  const auto due = core::checked_sub(total, credit_paid);
+  if (!bill) return core::not_found("Order", order_id);
+  if (!bill->is_credit) return core::fail(fmt::format("Order {} is not a credit bill.", order_id));
+  const auto due = core::checked_sub(bill->total, bill->credit_paid);
   if (!due) return core::fail(core::kNumberTooLarge);
   if (amount < 1 || amount > *due) return core::fail(fmt::format("Enter an amount between 1 and {}.", *due / 100));
   TRY(db::execute(conn, kInsertCreditPaymentSql, order_id, mode, amount));

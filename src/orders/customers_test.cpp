@@ -136,13 +136,13 @@ TEST_F(CustomersTest, ReceiveDueBounds) {
   const auto cash_bill = add_order({.customer_id = asha, .total = 5000});
   struct Case {
     std::int64_t order_id, amount;
-    const char* want;
+    std::string want;
   } cases[] = {
       {bill, 0, "error: Enter an amount between 1 and 150."},  // 15050 due: whole rupees
       {bill, -100, "error: Enter an amount between 1 and 150."},
       {bill, 15051, "error: Enter an amount between 1 and 150."},
-      {cash_bill, 100, "error: Query returned no rows"},
-      {9999, 100, "error: Query returned no rows"},
+      {cash_bill, 100, fmt::format("error: Order {} is not a credit bill.", cash_bill)},
+      {9999, 100, "error: Order 9999 was not found."},
       {bill, 50, "null"},
       {bill, 15001, "error: Enter an amount between 1 and 150."},
       {bill, 15000, "null"},

@@ -1,4 +1,5 @@
 #include "orders/kitchen.h"
+#include "orders/lookup.h"
 
 #include <array>
 #include <algorithm>
@@ -46,6 +47,7 @@ core::Result<core::RawJson> list_kots(core::AppState& state, std::int64_t order_
   std::vector<Kot> kots;
   {
     auto locked = state.lock();
+    TRY(order_status(locked.db(), order_id));
     kots = TRY(load_order_kots(locked.db(), order_id));
   }
   return core::RawJson{serialize_kots_ipc(kots)};

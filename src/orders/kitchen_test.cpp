@@ -169,7 +169,7 @@ TEST_F(Kitchen, ListKotsShowsEveryKotOfTheOrder) {
                         R"({{"name":"Dal","qty":-2,"note":"","printerId":null}},)"
                         R"({{"name":"Jeera Rice","qty":1,"note":"","printerId":null}}]}}])",
                         first, order, first_at, second, order, second_at));
-  EXPECT_EQ(call("list_kots", R"({"orderId":424242})"), "[]");
+  EXPECT_EQ(call("list_kots", R"({"orderId":424242})"), "error: Order 424242 was not found.");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "orders/kot.h"
+#include "orders/lookup.h"
 #include "orders/order_records.h"
 
 #include <fmt/format.h>
@@ -162,11 +163,8 @@ core::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t o
   auto tx = TRY(db::Transaction::begin(conn));
 
   // The unsent lines of a cancelled, merged or settled bill must not be cooked.
-  auto status = db::query_text(conn, kOrderStatusSql, order_id);
-  if (!status) {
-    if (status.error() == db::kNoRows) return std::optional<Kot>{};
-    return core::fail(status.error());
-  }
+  const auto status = TRY(db::query_optional_text(conn, kOrderStatusSql, order_id));
+  if (!status) return std::optional<Kot>{};
   TRY(require_open(*status));
 
   const auto lines = TRY(pending_lines(conn, order_id));
@@ -222,6 +220,8 @@ core::Result<core::RawJson> send_kot(core::AppState& state, std::int64_t order_i
   std::optional<Kot> kot;
   {
     auto locked = state.lock();
+    // The counter names the order it sends: one that is not there is said so.
+    TRY(order_status(locked.db(), order_id));
     kot = TRY(create_kot(locked.db(), order_id));
   }
   if (!kot) return core::RawJson{"null"};

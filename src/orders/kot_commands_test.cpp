@@ -45,7 +45,7 @@ TEST_F(KotCommands, ArgumentsAreReadByKeyAndType) {
       {"kds_list", R"({"orderId":"x"})", "[]"},
       {"open_orders", R"({"tableId":"x"})", "[]"},
       {"running_orders", "{}", "[]"},
-      {"send_kot", R"({"orderId":7})", "null"},
+      {"send_kot", R"({"orderId":7})", "error: Order 7 was not found."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args);

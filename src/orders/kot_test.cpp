@@ -75,7 +75,7 @@ TEST_F(CreateKot, NothingPendingAnswersNullAndWritesNothing) {
   const auto before = rows("SELECT id, qty, kot_qty FROM order_items ORDER BY id");
 
   EXPECT_EQ(call("send_kot", fmt::format(R"({{"orderId":{}}})", order)), "null");
-  EXPECT_EQ(call("send_kot", R"({"orderId":987654})"), "null");  // no such order
+  EXPECT_EQ(call("send_kot", R"({"orderId":987654})"), "error: Order 987654 was not found.");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM kots"), "0");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM kot_items"), "0");
   EXPECT_EQ(rows("SELECT id, qty, kot_qty FROM order_items ORDER BY id"), before);

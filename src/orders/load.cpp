@@ -97,7 +97,7 @@ core::Result<Order> load_order(db::Connection& conn, std::int64_t order_id) {
   {
     auto stmt = TRY(conn.prepare(kOrderRowSql));
     TRY(stmt.bind(1, order_id));
-    if (!TRY(stmt.step())) return core::fail(db::kNoRows);
+    if (!TRY(stmt.step())) return core::not_found("Order", order_id);
     TRY(read_order_row(stmt, order));
   }
   {
@@ -115,7 +115,7 @@ core::Result<Order> load_order(db::Connection& conn, std::int64_t order_id) {
     auto name = db::query_text(conn, kAreaNameSql, *order.area_id);
     if (name) order.area_name = std::move(*name);
   }
-  if (order.customer_id && core::get_setting(conn, "loyalty_enabled") == "1") {
+  if (order.customer_id && TRY(core::setting_is(conn, "loyalty_enabled", "1"))) {
     order.loyalty_balance = TRY(customer_loyalty_balance(conn, *order.customer_id));
   }
   order.kot_nos = TRY(order_kot_nos(conn, order_id));

@@ -15,9 +15,9 @@
 namespace orders {
 
 // The caller holds the database lock; nothing is written. An unknown id fails
-// with the no-row error. A missing area leaves `areaName` null and stored
-// add-on text that cannot be read leaves that line without add-ons: neither
-// keeps the order from loading.
+// with "Order {id} was not found." A missing area leaves `areaName` null and
+// stored add-on text that cannot be read leaves that line without add-ons:
+// neither keeps the order from loading.
 core::Result<Order> load_order(db::Connection& conn, std::int64_t order_id);
 
 // The customer's points: the sum of their loyalty moves, 0 without any.

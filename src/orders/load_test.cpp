@@ -90,7 +90,7 @@ TEST_F(Load, AbsentPartsAreNullOrEmpty) {
 }
 
 TEST_F(Load, UnknownOrdersAndBadArgumentsAreRefused) {
-  EXPECT_EQ(call("get_order", R"({"id":99})"), "error: Query returned no rows");
+  EXPECT_EQ(call("get_order", R"({"id":99})"), "error: Order 99 was not found.");
   EXPECT_EQ(call("get_order", R"({"id":"7"})"),
             "error: invalid args `id` for command `get_order`: invalid type: string \"7\", expected i64");
   EXPECT_EQ(call("get_order", R"({"id":7.0})"),

@@ -8,6 +8,7 @@
 #include "core/number.h"
 #include "core/settings.h"
 #include "orders/load.h"
+#include "orders/lookup.h"
 
 namespace orders {
 
@@ -39,7 +40,7 @@ constexpr const char* kHistorySql =
     "FROM loyalty_moves m LEFT JOIN orders o ON o.id = m.order_id "
     "WHERE m.customer_id = ?1 ORDER BY m.id DESC LIMIT 200";
 
-bool loyalty_enabled(db::Connection& conn) { return core::get_setting(conn, "loyalty_enabled") == "1"; }
+core::Result<bool> loyalty_enabled(db::Connection& conn) { return core::setting_is(conn, "loyalty_enabled", "1"); }
 
 }  // namespace
 
@@ -75,7 +76,10 @@ core::Status check_redemption(std::int64_t needed, std::int64_t balance, std::in
 }
 
 core::Result<std::optional<std::int64_t>> order_customer_id(db::Connection& conn, std::int64_t order_id) {
-  return db::query_row(conn, kOrderCustomerSql, [](db::Statement& s) { return s.get_opt_int64(0); }, order_id);
+  auto customer = TRY(
+      db::query_optional_row(conn, kOrderCustomerSql, [](db::Statement& s) { return s.get_opt_int64(0); }, order_id));
+  if (!customer) return core::not_found("Order", order_id);
+  return *customer;
 }
 
 core::Result<std::int64_t> payable_without_loyalty(db::Connection& conn, std::int64_t order_id) {
@@ -94,31 +98,33 @@ core::Status redeem_loyalty(db::Connection& conn, std::int64_t order_id, std::in
   if (loyalty_amount == 0) return {};
   // A negative payment in points would hand out points, which are money.
   if (loyalty_amount < 0) return core::fail(kNegativePayment);
-  if (!loyalty_enabled(conn)) return core::fail(kPointsOff);
+  if (!TRY(loyalty_enabled(conn))) return core::fail(kPointsOff);
   const auto customer_id = TRY(order_customer_id(conn, order_id));
   if (!customer_id) return core::fail(kNeedCustomer);
 
-  const std::int64_t value = point_value_paise(core::get_setting(conn, "loyalty_point_value"));
+  const std::int64_t value = point_value_paise(TRY(core::get_setting(conn, "loyalty_point_value")));
   const std::int64_t needed = points_needed(loyalty_amount, value);
   const std::int64_t balance = TRY(customer_loyalty_balance(conn, *customer_id));
-  const std::int64_t minimum = min_redeem_points(core::get_setting(conn, "loyalty_min_redeem"));
+  const std::int64_t minimum = min_redeem_points(TRY(core::get_setting(conn, "loyalty_min_redeem")));
   TRY(check_redemption(needed, balance, minimum));
   return db::execute(conn, kInsertRedeemSql, *customer_id, order_id, -needed);
 }
 
 core::Status earn_loyalty(db::Connection& conn, std::int64_t order_id) {
-  if (!loyalty_enabled(conn)) return {};
-  const auto [customer_id, already_earned] = TRY(db::query_row(
+  if (!TRY(loyalty_enabled(conn))) return {};
+  const auto earned = TRY(db::query_optional_row(
       conn, kOrderLoyaltySql,
       [](db::Statement& s) -> core::Result<std::pair<std::optional<std::int64_t>, std::int64_t>> {
         return std::pair{TRY(s.get_opt_int64(0)), TRY(s.get_int64(1))};
       },
       order_id));
+  if (!earned) return core::not_found("Order", order_id);
+  const auto& [customer_id, already_earned] = *earned;
   if (!customer_id || already_earned > 0) return {};
 
   // The order's total leaves the tip out, so a tip never earns points.
   const std::int64_t amount = TRY(payable_without_loyalty(conn, order_id));
-  const std::int64_t points = points_earned(amount, core::get_setting(conn, "loyalty_earn_per_100"));
+  const std::int64_t points = points_earned(amount, TRY(core::get_setting(conn, "loyalty_earn_per_100")));
   if (points <= 0) return {};
   TRY(db::execute(conn, kInsertEarnSql, *customer_id, order_id, points));
   return db::execute(conn, kSetEarnedSql, points, order_id);
@@ -126,6 +132,7 @@ core::Status earn_loyalty(db::Connection& conn, std::int64_t order_id) {
 
 core::Result<std::int64_t> adjust_points(db::Connection& conn, std::int64_t customer_id, std::int64_t points,
                                          const std::string& note) {
+  TRY(require_customer(conn, customer_id));
   if (points == 0) return core::fail(kEnterPoints);
   const std::int64_t balance = TRY(customer_loyalty_balance(conn, customer_id));
   const auto after = core::checked_add(balance, points);
@@ -137,6 +144,7 @@ core::Result<std::int64_t> adjust_points(db::Connection& conn, std::int64_t cust
 }
 
 core::Result<nlohmann::json> loyalty_history(db::Connection& conn, std::int64_t customer_id) {
+  TRY(require_customer(conn, customer_id));
   const db::Value params[] = {customer_id};
   return nlohmann::json(TRY(core::query_json(conn, kHistorySql, params)));
 }

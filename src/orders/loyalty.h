@@ -40,8 +40,8 @@ core::Status check_redemption(std::int64_t needed, std::int64_t balance, std::in
 
 // ---- settlement steps ----
 
-// The order's customer, or none; an order id without a row is the no-row
-// error.
+// The order's customer, or none; an unknown order id fails with "Order {id}
+// was not found."
 core::Result<std::optional<std::int64_t>> order_customer_id(db::Connection& conn, std::int64_t order_id);
 // The order's total less its stored payments of mode `loyalty`.
 core::Result<std::int64_t> payable_without_loyalty(db::Connection& conn, std::int64_t order_id);

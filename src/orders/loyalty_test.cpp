@@ -154,7 +154,7 @@ TEST_F(LoyaltyDb, EarningCountsOnlyWhatWasNotPaidInPointsAndOnlyOnce) {
   EXPECT_EQ(balance(), 21);
 
   set("loyalty_enabled", "1");
-  EXPECT_EQ(earn(999), "Query returned no rows");
+  EXPECT_EQ(earn(999), "Order 999 was not found.");
 }
 
 TEST_F(LoyaltyDb, AdjustPointsAndHistory) {
@@ -170,7 +170,7 @@ TEST_F(LoyaltyDb, AdjustPointsAndHistory) {
       {customer, kMax, std::to_string(kMax)},
       {customer, 1, "error: The number is too large."},
       {customer, -kMax, "0"},
-      {customer + 100, 5, "error: FOREIGN KEY constraint failed"},
+      {customer + 100, 5, fmt::format("error: Customer {} was not found.", customer + 100)},
   };
   for (const auto& s : steps) {
     EXPECT_EQ(call("adjust_points", {{"customerId", s.customer_id}, {"points", s.points}, {"note", "by hand"}}),
@@ -206,7 +206,8 @@ TEST_F(LoyaltyDb, HistoryListsTheNewest200) {
   ASSERT_EQ(history.size(), 200u);
   EXPECT_EQ(history.front()["points"], 205);
   EXPECT_EQ(history.back()["points"], 6);
-  EXPECT_EQ(call("loyalty_history", {{"customerId", customer + 1}}), "[]");
+  EXPECT_EQ(call("loyalty_history", {{"customerId", customer + 1}}),
+            fmt::format("error: Customer {} was not found.", customer + 1));
 }
 
 }  // namespace

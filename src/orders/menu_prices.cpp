@@ -73,7 +73,7 @@ core::Result<std::unordered_map<std::int64_t, StoredLine>> stored_lines(db::Conn
 // dine-in order at a table that has an area.
 core::Result<std::optional<menu::Area>> order_area(db::Connection& conn, const OrderInput& input) {
   if (input.order_type != "dine_in" || !input.table_id) return std::optional<menu::Area>{};
-  auto area = db::query_row(
+  return db::query_optional_row(
       conn, kTableAreaSql,
       [](db::Statement& row) -> core::Result<menu::Area> {
         menu::Area area;
@@ -82,26 +82,25 @@ core::Result<std::optional<menu::Area>> order_area(db::Connection& conn, const O
         return area;
       },
       *input.table_id);
-  return db::if_found(std::move(area));
 }
 
 core::Result<std::optional<MenuItem>> menu_item(db::Connection& conn, std::int64_t item_id) {
-  return db::if_found(db::query_row(
+  return db::query_optional_row(
       conn, kMenuItemSql,
       [](db::Statement& row) -> core::Result<MenuItem> {
         return MenuItem{TRY(row.get_text(0)), TRY(row.get_int64(1)), TRY(row.get_double(2)), TRY(row.get_bool(3))};
       },
-      item_id));
+      item_id);
 }
 
 core::Result<std::optional<MenuSize>> menu_size(db::Connection& conn, std::int64_t variant_id,
                                                 std::int64_t item_id) {
-  return db::if_found(db::query_row(
+  return db::query_optional_row(
       conn, kMenuVariantSql,
       [](db::Statement& row) -> core::Result<MenuSize> {
         return MenuSize{TRY(row.get_text(0)), TRY(row.get_int64(1)), TRY(row.get_bool(2))};
       },
-      variant_id, item_id));
+      variant_id, item_id);
 }
 
 core::Result<std::vector<Addon>> item_addons(db::Connection& conn, std::int64_t item_id) {

@@ -10,6 +10,7 @@
 
 #include "orders/calc.h"
 #include "orders/load.h"
+#include "orders/lookup.h"
 
 namespace orders {
 
@@ -33,7 +34,6 @@ constexpr const char* kMergeTargetSql =
     "UPDATE orders SET pax = ?1, status = 'running', revision = revision + 1 WHERE id = ?2";
 
 constexpr const char* kOrderQtysSql = "SELECT qty FROM order_items WHERE order_id = ?1 ORDER BY id";
-constexpr const char* kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
 // Everything else of the new bill takes the column defaults: running, no
 // discount, no charges, no bill number, created now.
 constexpr const char* kInsertSplitOrderSql =
@@ -59,36 +59,38 @@ struct StatusAndPax {
 };
 
 core::Result<StatusAndPax> merge_side(db::Connection& conn, std::int64_t order_id) {
-  auto side = TRY(db::query_row(
+  auto side = TRY(db::query_optional_row(
       conn, kStatusAndPaxSql,
       [](db::Statement& s) -> core::Result<StatusAndPax> {
         return StatusAndPax{TRY(s.get_text(0)), TRY(s.get_int64(1))};
       },
       order_id));
-  if (!core::is_open_order_status(side.status)) {
-    return core::fail(fmt::format("Order #{} is already {}.", order_id, side.status));
+  if (!side) return core::not_found("Order", order_id);
+  if (!core::is_open_order_status(side->status)) {
+    return core::fail(fmt::format("Order #{} is already {}.", order_id, side->status));
   }
-  return side;
+  return std::move(*side);
 }
 
 }  // namespace
 
 core::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, std::int64_t table_id) {
-  if (TRY(db::query_int64(conn, kOpenOrdersOnTableSql, table_id)) > 0) {
-    return core::fail("That table is not free. Use Merge to combine tables.");
-  }
   struct Current {
     std::optional<std::int64_t> table_id;
     std::string status;
   };
-  const auto current = TRY(db::query_row(
+  const auto current = TRY(db::query_optional_row(
       conn, kOrderTableSql,
       [](db::Statement& s) -> core::Result<Current> { return Current{TRY(s.get_opt_int64(0)), TRY(s.get_text(1))}; },
       order_id));
-  TRY(require_open(current.status));
-  if (current.table_id) {
+  if (!current) return core::not_found("Order", order_id);
+  if (TRY(db::query_int64(conn, kOpenOrdersOnTableSql, table_id)) > 0) {
+    return core::fail("That table is not free. Use Merge to combine tables.");
+  }
+  TRY(require_open(current->status));
+  if (current->table_id) {
     // Everyone open at the source table moves together.
-    TRY(db::execute(conn, kMoveTableSql, table_id, *current.table_id));
+    TRY(db::execute(conn, kMoveTableSql, table_id, *current->table_id));
   } else {
     TRY(db::execute(conn, kMoveOneSql, table_id, order_id));
   }
@@ -120,6 +122,7 @@ core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
   std::int64_t new_id = 0;
   {
     auto tx = TRY(db::Transaction::begin(conn));
+    const std::string status = TRY(order_status(conn, order_id));
     std::int64_t requested = 0;
     for (const auto& line : lines) {
       if (line.qty > 0 && __builtin_add_overflow(requested, line.qty, &requested)) {
@@ -137,8 +140,6 @@ core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
     // The requested numbers count before they are capped by what each line holds.
     if (requested == 0) return core::fail("Choose at least one item for the new bill.");
     if (requested >= on_order) return core::fail("Leave at least one item on the original bill.");
-    // The order has lines, so it exists.
-    const std::string status = TRY(db::query_text(conn, kOrderStatusSql, order_id));
     TRY(require_open(status));
 
     TRY(db::execute(conn, kInsertSplitOrderSql, order_id));
@@ -146,12 +147,14 @@ core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
     for (const auto& line : lines) {
       if (line.qty <= 0) continue;
       // Read afresh each time: a line named twice splits what is left of it.
-      const auto [qty, kot_qty] = TRY(db::query_row(
+      const auto source = TRY(db::query_optional_row(
           conn, kSourceLineSql,
           [](db::Statement& s) -> core::Result<std::pair<std::int64_t, std::int64_t>> {
             return std::pair{TRY(s.get_int64(0)), TRY(s.get_int64(1))};
           },
           line.line_id, order_id));
+      if (!source) return core::not_found("Order line", line.line_id);
+      const auto [qty, kot_qty] = *source;
       // Units the kitchen already has move first.
       const std::int64_t take = std::min(line.qty, qty);
       const std::int64_t sent = std::min(kot_qty, take);

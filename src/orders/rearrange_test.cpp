@@ -65,7 +65,7 @@ TEST_F(Rearrange, MergingNeedsTwoDifferentOpenOrders) {
   EXPECT_EQ(call("merge_orders", merge_args(open, paid)), fmt::format("error: Order #{} is already paid.", paid));
   EXPECT_EQ(call("merge_orders", merge_args(cancelled, paid)),
             fmt::format("error: Order #{} is already cancelled.", cancelled));
-  EXPECT_EQ(call("merge_orders", merge_args(open, 999)), "error: Query returned no rows");
+  EXPECT_EQ(call("merge_orders", merge_args(open, 999)), "error: Order 999 was not found.");
   EXPECT_EQ(rows(fmt::format("SELECT status FROM orders WHERE id = {}", open)), "running");
 }
 
@@ -131,13 +131,13 @@ TEST_F(Rearrange, SplitRefusalsLeaveNoNewOrder) {
   const struct {
     std::int64_t order;
     json lines;
-    const char* want;
+    std::string want;
   } cases[] = {
       {id, json::array(), "error: Choose at least one item for the new bill."},
       {id, {{{"lineId", a}, {"qty", 0}}, {{"lineId", a}, {"qty", -3}}}, "error: Choose at least one item for the new bill."},
       {id, {{{"lineId", a}, {"qty", 2}}}, "error: Leave at least one item on the original bill."},
-      {999, {{{"lineId", a}, {"qty", 1}}}, "error: Leave at least one item on the original bill."},
-      {id, {{{"lineId", foreign}, {"qty", 1}}}, "error: Query returned no rows"},
+      {999, {{{"lineId", a}, {"qty", 1}}}, "error: Order 999 was not found."},
+      {id, {{{"lineId", foreign}, {"qty", 1}}}, fmt::format("error: Order line {} was not found.", foreign)},
       {paid, {{{"lineId", a}, {"qty", 1}}}, "error: Order is already paid."},
   };
   for (const auto& c : cases) EXPECT_EQ(call("split_order", split_args(c.order, c.lines)), c.want) << c.lines.dump();
@@ -155,7 +155,7 @@ TEST_F(Rearrange, MovingTakesTheWholeTableToAFreeOne) {
   EXPECT_EQ(call("move_order", move_args(id, t1())), "error: That table is not free. Use Merge to combine tables.");
   EXPECT_EQ(call("move_order", move_args(id, t2())), "null");
   EXPECT_EQ(rows(fmt::format("SELECT COUNT(*) FROM orders WHERE table_id = {}", t2())), "2");
-  EXPECT_EQ(call("move_order", move_args(999, t1())), "error: Query returned no rows");
+  EXPECT_EQ(call("move_order", move_args(999, t1())), "error: Order 999 was not found.");
   (void)bill;
 }
 

@@ -58,12 +58,14 @@ core::Result<std::optional<std::int64_t>> link_customer(db::Connection& conn, co
 core::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInput& in,
                                            std::optional<std::int64_t> customer_id) {
   if (in.id) {
-    const auto [status, revision] = TRY(db::query_row(
+    const auto stored = TRY(db::query_optional_row(
         conn, kOrderStatusSql,
         [](db::Statement& s) -> core::Result<std::pair<std::string, std::int64_t>> {
           return std::pair{TRY(s.get_text(0)), TRY(s.get_int64(1))};
         },
         *in.id));
+    if (!stored) return core::not_found("Order", *in.id);
+    const auto& [status, revision] = *stored;
     TRY(require_open(status));
     // Two devices each saving the copy they loaded would silently drop each
     // other's lines: the later one is refused and reloads instead.

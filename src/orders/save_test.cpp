@@ -122,7 +122,7 @@ TEST_F(Save, AClosedOrderOrAnUnknownOneCannotBeSaved) {
   };
   EXPECT_EQ(save_as(paid), "error: Order is already paid.");
   EXPECT_EQ(save_as(merged), "error: Order is already merged.");
-  EXPECT_EQ(save_as(9999), "error: Query returned no rows");
+  EXPECT_EQ(save_as(9999), "error: Order 9999 was not found.");
 }
 
 TEST_F(Save, AnotherOrdersLineIdIsIgnored) {

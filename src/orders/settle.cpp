@@ -7,6 +7,7 @@
 #include "orders/bill_no.h"
 #include "orders/calc.h"
 #include "orders/load.h"
+#include "orders/lookup.h"
 #include "orders/loyalty.h"
 #include "orders/stock_deduction.h"
 
@@ -19,7 +20,6 @@ namespace {
 constexpr const char* kNegativePayment = "Payment amounts cannot be negative.";
 constexpr const char* kCreditNeedsCustomer = "Add the customer's mobile number before giving credit.";
 
-constexpr const char* kOrderStatusSql = "SELECT status FROM orders WHERE id=?1";
 constexpr const char* kMarkCreditSql = "UPDATE orders SET is_credit=1 WHERE id=?1";
 constexpr const char* kMarkNoChargeSql = "UPDATE orders SET is_nc=1, nc_reason=?1, tip=0 WHERE id=?2";
 constexpr const char* kTotalAndTipSql = "SELECT total, tip FROM orders WHERE id=?1";
@@ -76,7 +76,7 @@ core::Result<Order> settle_locked(db::Connection& conn, std::int64_t order_id, c
                                   SettleKind kind, const std::optional<std::string>& nc_reason) {
   {
     auto tx = TRY(db::Transaction::begin(conn));
-    const std::string status = TRY(db::query_text(conn, kOrderStatusSql, order_id));
+    const std::string status = TRY(order_status(conn, order_id));
     TRY(require_open(status));
 
     std::string payment_mode;

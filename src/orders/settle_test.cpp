@@ -276,7 +276,7 @@ TEST_F(Settle, ASecondSettlementIsRefusedAndNumbersRunOn) {
 }
 
 TEST_F(Settle, AnUnknownOrderOrUnreadableArgumentsAreRefused) {
-  EXPECT_EQ(settle(4242, R"("payments": [])"), "error: Query returned no rows");
+  EXPECT_EQ(settle(4242, R"("payments": [])"), "error: Order 4242 was not found.");
   EXPECT_TRUE(call("settle_order", R"({"orderId": 1, "payments": [5]})")
                   .starts_with("error: invalid args `payments` for command `settle_order`: "));
   EXPECT_TRUE(call("settle_order", R"({"orderId": 1})")

@@ -18,8 +18,9 @@ void register_commands(core::Dispatcher& d, std::shared_ptr<PrinterBackend> spoo
   // command table), so a slow spooler or printer holds up neither the window
   // nor the run time's workers.
   d.add("list_printers", core::command<>({}, [spooler](core::Call&) -> core::Result<json> {
-          auto names = core::run_job("printer", [spooler] { return spooler->list_printers(); });
-          return json(names.value_or(std::vector<std::string>{}));
+          // A job that failed is said so: an empty list would tell the
+          // cashier that no printer is installed.
+          return json(TRY(core::run_job("printer", [spooler] { return spooler->list_printers(); })));
         }));
 
   d.add("print_raw",

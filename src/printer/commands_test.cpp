@@ -111,6 +111,15 @@ TEST_F(PrinterCommands, ListPrintersAnswersTheSpoolersNames) {
   EXPECT_EQ(spooler->threads, (std::vector<std::string>{"blocking", "blocking"}));
 }
 
+// A listing that failed is not "no printers installed".
+TEST_F(PrinterCommands, ListPrintersPassesOnAFailedJob) {
+  spooler->printers = {"Kitchen"};
+  spooler->list_fault = "the spooler went away";
+  auto answer = run("list_printers", json::object());
+  EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
+  EXPECT_EQ(answer.text, "The printer job stopped unexpectedly: the spooler went away");
+}
+
 TEST_F(PrinterCommands, PrintEscposDeliversTheJobToTheNetworkPrinter) {
   FakePrinter printer;
   auto answer = run("print_escpos", json{{"host", "127.0.0.1"}, {"port", printer.port()}, {"lines", kLines},

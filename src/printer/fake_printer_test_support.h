@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -183,6 +184,7 @@ class SilentPort {
 // A spooler that remembers what it was asked, and on which thread.
 struct FakeSpooler final : PrinterBackend {
   std::vector<std::string> printers;
+  std::optional<std::string> list_fault;  // set: listing throws with this text
   core::Result<PrinterStatus> status = PrinterStatus{};
   std::expected<void, SpoolError> submit_result;
 
@@ -196,6 +198,7 @@ struct FakeSpooler final : PrinterBackend {
 
   std::vector<std::string> list_printers() override {
     threads.emplace_back(shell::thread_name());
+    if (list_fault) throw std::runtime_error(*list_fault);
     return printers;
   }
   core::Result<PrinterStatus> printer_status(const std::string&) override {

@@ -158,11 +158,16 @@ core::Result<fs::path> backup_folder_for(std::string_view configured) {
   return folder;
 }
 
-core::Result<fs::path> backup_folder(db::Connection& conn) {
-  const fs::path folder = TRY(backup_folder_for(core::get_setting(conn, "backup_dir")));
+core::Status make_backup_folder(const fs::path& folder) {
   if (auto error = make_private_dirs(folder)) {
     return core::fail(fmt::format("Backup folder {} is not usable: {}", shown(folder), error.message()));
   }
+  return {};
+}
+
+core::Result<fs::path> backup_folder(db::Connection& conn) {
+  const fs::path folder = TRY(backup_folder_for(TRY(core::get_setting(conn, "backup_dir"))));
+  TRY(make_backup_folder(folder));
   return folder;
 }
 
@@ -200,6 +205,7 @@ std::optional<fs::path> newest_backup(const fs::path& folder) {
 
 core::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path& folder, std::string_view stamp,
                                             const fs::path& spare) {
+  const std::uint64_t keep = parse_backup_keep(TRY(core::get_setting(conn, "backup_keep")));
   const fs::path file = TRY(reserve_backup_file(folder, stamp));
   // SQLite gets the path's own bytes, so the copy lands in the file reserved
   // above even when the name is not valid UTF-8.
@@ -208,7 +214,7 @@ core::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path
     ::unlink(file.c_str());
     return core::fail(copied.error());
   }
-  prune_backups(folder, parse_backup_keep(core::get_setting(conn, "backup_keep")), file, spare);
+  prune_backups(folder, keep, file, spare);
   const std::string now = TRY(core::now_local(conn));
   TRY(core::put_setting(conn, "last_backup", now));
   return shown(file);
@@ -221,11 +227,18 @@ core::Result<std::string> backup_now(db::Connection& conn, const fs::path& spare
 }
 
 void auto_backup_if_due(db::Connection& conn) {
-  if (core::get_setting(conn, "auto_backup") != "1") return;
-  const std::string last = core::get_setting(conn, "last_backup");
-  const std::string today = db::query_text(conn, kTodaySql).value_or(std::string());
-  // An unreadable date (empty) is a prefix of everything: no backup on a guess.
-  if (last.starts_with(today)) return;
+  const auto due = [&]() -> core::Result<bool> {
+    if (!TRY(core::setting_is(conn, "auto_backup", "1"))) return false;
+    const std::string last = TRY(core::get_setting(conn, "last_backup"));
+    const std::string today = db::query_text(conn, kTodaySql).value_or(std::string());
+    // An unreadable date (empty) is a prefix of everything: no backup on a guess.
+    return !last.starts_with(today);
+  }();
+  if (!due) {
+    fmt::print(stderr, "auto backup failed: {}\n", due.error());
+    return;
+  }
+  if (!*due) return;
   if (auto done = backup_now(conn); !done) fmt::print(stderr, "auto backup failed: {}\n", done.error());
 }
 
@@ -271,7 +284,7 @@ core::Result<std::string> backup_folder_path(core::AppState& state, const std::o
     configured = *dir;
   } else {
     auto locked = state.lock();
-    configured = core::get_setting(locked.db(), "backup_dir");
+    configured = TRY(core::get_setting(locked.db(), "backup_dir"));
   }
   return TRY(backup_folder_for(configured)).string();
 }

@@ -24,6 +24,9 @@ inline constexpr std::uint64_t kDefaultBackupKeep = 30;
 core::Result<std::filesystem::path> backup_folder(db::Connection& conn);
 // The same folder for a `backup_dir` of `configured`, without creating it.
 core::Result<std::filesystem::path> backup_folder_for(std::string_view configured);
+// Creates `folder` with any missing parents, each private to the user; the
+// error names the folder ("Backup folder {} is not usable: {reason}").
+core::Status make_backup_folder(const std::filesystem::path& folder);
 
 // The newest backup file of `folder` by the time and counter in its name;
 // nothing when the folder holds none (or cannot be read).

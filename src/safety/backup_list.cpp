@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "core/json_write.h"
+#include "core/settings.h"
 #include "safety/backup.h"
 #include "shell/app.h"
 
@@ -22,12 +23,17 @@ std::uint64_t unix_seconds(fs::file_time_type when) {
 
 }  // namespace
 
-std::vector<BackupEntry> backup_entries(const std::vector<fs::path>& folders) {
-  std::vector<BackupEntry> entries;
+BackupListing backup_entries(const std::vector<fs::path>& folders) {
+  BackupListing listing;
+  std::vector<BackupEntry>& entries = listing.entries;
   for (const fs::path& folder : folders) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) continue;
+    if (ec) {
+      // A default folder never made holds no backups; any other failure is told.
+      if (ec != std::errc::no_such_file_or_directory) listing.unreadable.push_back(core::utf8_lossy(folder.native()));
+      continue;
+    }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) break;
       // Exactly ".db" in lower case; a name that is only ".db" has no extension.
@@ -41,15 +47,23 @@ std::vector<BackupEntry> backup_entries(const std::vector<fs::path>& folders) {
       entries.push_back({core::utf8_lossy(it->path().native()), core::utf8_lossy(it->path().filename().native()),
                          size, unix_seconds(written)});
     }
+    if (ec) listing.unreadable.push_back(core::utf8_lossy(folder.native()));
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const BackupEntry& a, const BackupEntry& b) { return a.modified > b.modified; });
-  return entries;
+  return listing;
 }
 
-std::string backup_entries_json(const std::vector<BackupEntry>& entries) {
+bool same_folder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  // An empty last part makes "x" and "x/" read alike.
+  return (a / "").lexically_normal() == (b / "").lexically_normal();
+}
+
+std::string backup_listing_json(const BackupListing& listing) {
   core::OrderedJson list = core::OrderedJson::array();
-  for (const BackupEntry& entry : entries) {
+  for (const BackupEntry& entry : listing.entries) {
     core::OrderedJson row;
     row["path"] = entry.path;
     row["name"] = entry.name;
@@ -57,21 +71,42 @@ std::string backup_entries_json(const std::vector<BackupEntry>& entries) {
     row["modified"] = entry.modified;
     list.push_back(std::move(row));
   }
+  for (const std::string& folder : listing.unreadable) {
+    core::OrderedJson row;
+    row["path"] = folder;
+    row["name"] = "";
+    row["size"] = 0;
+    row["modified"] = 0;
+    row["unreadable"] = true;
+    list.push_back(std::move(row));
+  }
   return core::write_json(list);
 }
 
-core::Result<core::RawJson> list_backups(db::Connection& conn) {
-  std::vector<fs::path> folders{TRY(backup_folder(conn))};
+core::Result<core::RawJson> list_backups(std::string_view configured) {
+  const fs::path folder = TRY(backup_folder_for(configured));
+  std::vector<fs::path> folders;
+  std::vector<std::string> unusable;
+  if (make_backup_folder(folder)) {
+    folders.push_back(folder);
+  } else {
+    unusable.push_back(core::utf8_lossy(folder.native()));
+  }
   if (auto documents = shell::documents_dir()) {
     const fs::path default_folder = *documents / "Lumvaro Backups";
-    if (default_folder != folders.front()) folders.push_back(default_folder);
+    if (!same_folder(default_folder, folder)) folders.push_back(default_folder);
   }
-  return core::RawJson{backup_entries_json(backup_entries(folders))};
+  BackupListing listing = backup_entries(folders);
+  listing.unreadable.insert(listing.unreadable.begin(), unusable.begin(), unusable.end());
+  return core::RawJson{backup_listing_json(listing)};
 }
 
 core::Result<core::RawJson> list_backups(core::AppState& state) {
-  auto locked = state.lock();
-  return list_backups(locked.db());
+  const core::Result<std::string> configured = [&] {
+    auto locked = state.lock();
+    return core::get_setting(locked.db(), "backup_dir");
+  }();
+  return list_backups(TRY(configured));
 }
 
 }  // namespace safety

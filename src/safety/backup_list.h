@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -22,16 +23,32 @@ struct BackupEntry {
   std::uint64_t modified = 0;  // whole seconds since 1970, 0 before it
 };
 
-// The `.db` files of each folder in turn (a folder that cannot be read is
-// skipped), newest first; equal times keep the order they were found in.
-std::vector<BackupEntry> backup_entries(const std::vector<std::filesystem::path>& folders);
+struct BackupListing {
+  std::vector<BackupEntry> entries;
+  std::vector<std::string> unreadable;  // folders that exist but could not be read
+};
 
-// Keys in the order path, name, size, modified.
-std::string backup_entries_json(const std::vector<BackupEntry>& entries);
+// The `.db` files of each folder in turn, newest first; equal times keep the
+// order they were found in. A folder that does not exist holds none; one that
+// cannot be read is named in `unreadable`, and the others are still listed.
+BackupListing backup_entries(const std::vector<std::filesystem::path>& folders);
 
-// The command's body: the backup folder (created when missing) and, when it
-// is another folder, "Lumvaro Backups" in Documents. The caller holds the lock.
-core::Result<core::RawJson> list_backups(db::Connection& conn);
+// Whether two spellings name the same folder on disk (a trailing "/", a "./"
+// inside, a symbolic link); folders that do not exist are compared as text.
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The entries (keys in the order path, name, size, modified), then one row
+// per folder that could not be read: its path, an empty name, size and
+// modified 0, and "unreadable": true.
+std::string backup_listing_json(const BackupListing& listing);
+
+// The command's body for a `backup_dir` of `configured`: the backup folder
+// (created when missing) and, when it is another folder, "Lumvaro Backups" in
+// Documents. A backup folder that cannot be made or read is named and the
+// other folder still listed. Needs no database lock.
+core::Result<core::RawJson> list_backups(std::string_view configured);
+// Reads `backup_dir` under the lock, then lists without it: the folder may be
+// a slow USB drive or a file server.
 core::Result<core::RawJson> list_backups(core::AppState& state);
 
 }  // namespace safety

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -31,16 +34,70 @@ TEST(BackupListTest, ListsDbFilesOfBothFoldersNewestFirst) {
   write_at(documents / "from-documents.db", "dddd", 1790000500);  // same time: found later, listed later
   write_at(documents / "before-1970.db", "", -5);
 
-  const auto entries = backup_entries({folder, documents, dir / "missing"});
+  const auto listing = backup_entries({folder, documents, dir / "missing"});
 
   const std::string f = folder.string();
   const std::string d = documents.string();
-  EXPECT_EQ(backup_entries_json(entries),
+  EXPECT_EQ(backup_listing_json(listing),
             R"([{"path":")" + f + R"(/picked by hand.db","name":"picked by hand.db","size":3,"modified":1790000500},)" +
                 R"({"path":")" + d + R"(/from-documents.db","name":"from-documents.db","size":4,"modified":1790000500},)" +
                 R"({"path":")" + f +
                 R"(/lumvaro-20261001-090000.db","name":"lumvaro-20261001-090000.db","size":2,"modified":1790000000},)" +
                 R"({"path":")" + d + R"(/before-1970.db","name":"before-1970.db","size":0,"modified":0}])");
+}
+
+class ListBackups : public ::testing::Test {
+ protected:
+  testing_support::TempDir home;
+  testing_support::ScopedEnv home_env{"HOME", home.path().c_str()};
+  testing_support::ScopedEnv config_env{"XDG_CONFIG_HOME", (home / "config").c_str()};
+  const fs::path default_folder = home / "Documents" / "Lumvaro Backups";
+};
+
+// The default folder named in another spelling is the same folder: each of
+// its files is listed once.
+TEST_F(ListBackups, TheDefaultFolderInAnotherSpellingIsListedOnce) {
+  fs::create_directories(default_folder);
+  write_at(default_folder / "lumvaro-20261001-090000.db", "aa", 1790000000);
+  fs::create_directory_symlink(default_folder, home / "link");
+  const std::string documents = (home / "Documents").string();
+  struct Case {
+    const char* name;
+    std::string configured;
+  } cases[] = {
+      {"as it is", default_folder.string()},
+      {"trailing slash", default_folder.string() + "/"},
+      {"two trailing slashes", default_folder.string() + "//"},
+      {"./ inside", documents + "/./Lumvaro Backups"},
+      {"double slash inside", documents + "//Lumvaro Backups"},
+      {"../ inside", documents + "/../Documents/Lumvaro Backups"},
+      {"symbolic link", (home / "link").string()},
+      {"symbolic link, trailing slash", (home / "link").string() + "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto listed = list_backups(c.configured);
+    ASSERT_TRUE(listed) << listed.error();
+    std::vector<std::string> names;
+    for (const auto& row : nlohmann::json::parse(listed->text)) names.push_back(row["name"]);
+    EXPECT_EQ(names, std::vector<std::string>{"lumvaro-20261001-090000.db"}) << listed->text;
+  }
+}
+
+// A backup folder that cannot be made is named, and the default folder's
+// backups are still listed.
+TEST_F(ListBackups, AnUnusableBackupFolderIsNamedAndTheDefaultStillListed) {
+  fs::create_directories(default_folder);
+  write_at(default_folder / "lumvaro-20261001-090000.db", "aa", 1790000000);
+  std::ofstream(home / "a file") << "x";
+  const fs::path unusable = home / "a file" / "backups";
+
+  auto listed = list_backups(unusable.string());
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(listed->text, R"([{"path":")" + (default_folder / "lumvaro-20261001-090000.db").string() +
+                              R"(","name":"lumvaro-20261001-090000.db","size":2,"modified":1790000000},)" +
+                              R"({"path":")" + unusable.string() +
+                              R"(","name":"","size":0,"modified":0,"unreadable":true}])");
 }
 
 }  // namespace

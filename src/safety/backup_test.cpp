@@ -77,7 +77,7 @@ TEST_F(BackupTest, CopyOpensWithTheSameRowsAndIsPrivate) {
   EXPECT_EQ(mode_of(*path), 0600u);
   for (const fs::path& made : {dir_ / "made", dir_ / "made" / "for", nested}) EXPECT_EQ(mode_of(made), 0700u) << made;
 
-  const std::string last = core::get_setting(conn_, "last_backup");
+  const std::string last = core::get_setting(conn_, "last_backup").value();
   EXPECT_TRUE(std::regex_match(last, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << last;
   EXPECT_TRUE(last.starts_with(today())) << last;
 }
@@ -348,7 +348,7 @@ TEST_F(BackupTest, AutoBackupRunsOncePerDayWhenSwitchedOn) {
     const bool made = fs::exists(folder_) && names_in(folder_).size() == 1;
     EXPECT_EQ(made, c.want_backup) << c.label;
     if (c.want_backup) {
-      EXPECT_TRUE(core::get_setting(conn_, "last_backup").starts_with(today())) << c.label;
+      EXPECT_TRUE(core::get_setting(conn_, "last_backup").value().starts_with(today())) << c.label;
     } else {
       EXPECT_EQ(core::get_setting(conn_, "last_backup"), last) << c.label;
     }

@@ -48,7 +48,7 @@ core::Result<Bytes> cloud_backup_file(core::AppState& state) {
     // A name of its own for every run: two backups at once each get a whole file.
     copy.emplace(TRY(TempFile::create(TRY(data_dir_of(locked.db())), kCloudBackupScratch)));
     TRY(db::execute(locked.db(), kVacuumIntoSql, copy->path().native()));
-    account_key.text = core::get_setting(locked.db(), "account_key");
+    account_key.text = TRY(core::get_setting(locked.db(), "account_key"));
   }
   const CloudKey key = TRY(backup_cipher(account_key.text));
   const Nonce nonce = TRY(fresh_nonce());
@@ -78,7 +78,7 @@ core::Result<std::string> cloud_restore(core::AppState& state, std::span<const s
   fs::path data_dir;
   {
     auto locked = state.lock();
-    account_key.text = core::get_setting(locked.db(), "account_key");
+    account_key.text = TRY(core::get_setting(locked.db(), "account_key"));
     data_dir = TRY(data_dir_of(locked.db()));
   }
   // The checks of the file come first: a file of another kind is named so

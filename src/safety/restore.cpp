@@ -271,13 +271,13 @@ struct CarriedSettings {
   std::vector<std::pair<std::string, std::string>> values;
 };
 
-CarriedSettings read_carried(db::Connection& live) {
+core::Result<CarriedSettings> read_carried(db::Connection& live) {
   CarriedSettings carried;
-  if (std::string key = core::get_setting(live, "account_key"); !key.empty()) {
+  if (std::string key = TRY(core::get_setting(live, "account_key")); !key.empty()) {
     carried.values.emplace_back("account_key", std::move(key));
   }
-  carried.values.emplace_back("backup_dir", core::get_setting(live, "backup_dir"));
-  carried.values.emplace_back("backup_keep", core::get_setting(live, "backup_keep"));
+  carried.values.emplace_back("backup_dir", TRY(core::get_setting(live, "backup_dir")));
+  carried.values.emplace_back("backup_keep", TRY(core::get_setting(live, "backup_keep")));
   return carried;
 }
 
@@ -352,8 +352,9 @@ core::Result<std::string> restore_from_backup_file(core::AppState& state, const 
   const auto restore_failed = [&](const std::string& error) {
     return core::fail(fmt::format("Restore failed ({}). Your previous data is saved at {}", error, safety_copy));
   };
-  const CarriedSettings carried = read_carried(locked.db());
-  if (auto written = write_carried(rebuilt.path(), carried); !written) return restore_failed(written.error());
+  const auto carried = read_carried(locked.db());
+  if (!carried) return restore_failed(carried.error());
+  if (auto written = write_carried(rebuilt.path(), *carried); !written) return restore_failed(written.error());
   if (auto moved = copy_into_live(locked.db(), rebuilt.path()); !moved) return restore_failed(moved.error());
   return name.empty() ? std::string("Lumvaro") : name;
 }

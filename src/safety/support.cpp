@@ -48,15 +48,21 @@ std::int64_t query_single_value(db::Connection& conn, const char* sql) {
   return stmt->get_int64(0).value_or(0);
 }
 
+// One setting, blank when it cannot be read: the summary never fails, so
+// that support can still be asked for when the database does.
+std::string setting_or_blank(db::Connection& conn, std::string_view key) {
+  return core::get_setting(conn, key).value_or(std::string());
+}
+
 std::string printer_description(db::Connection& conn) {
-  const std::string width = core::get_setting(conn, "paper_width") == "32" ? "58" : "80";
-  const std::string type = core::get_setting(conn, "printer_type");
-  const std::string name = core::get_setting(conn, "printer_name");
-  const std::string host = core::get_setting(conn, "printer_host");
+  const std::string width = setting_or_blank(conn, "paper_width") == "32" ? "58" : "80";
+  const std::string type = setting_or_blank(conn, "printer_type");
+  const std::string name = setting_or_blank(conn, "printer_name");
+  const std::string host = setting_or_blank(conn, "printer_host");
   if (type == "dialog") return fmt::format("print dialog, {} mm", width);
   if (type == "usb" && !name.empty()) return fmt::format("USB \"{}\", {} mm", name, width);
   if (!host.empty()) {
-    std::string port = core::get_setting(conn, "printer_port");
+    std::string port = setting_or_blank(conn, "printer_port");
     if (port.empty()) port = "9100";
     return fmt::format("LAN {}:{}, {} mm", host, port, width);
   }
@@ -64,7 +70,7 @@ std::string printer_description(db::Connection& conn) {
 }
 
 std::string on_off(db::Connection& conn, const char* key) {
-  return core::get_setting(conn, key) == "0" ? "off" : "on";
+  return setting_or_blank(conn, key) == "0" ? "off" : "on";
 }
 
 }  // namespace
@@ -97,14 +103,14 @@ std::string support_summary(db::Connection& conn, const std::string& network_sta
   const std::int64_t size = query_single_value(conn, kDataSizeSql);
   const std::string copied = db::query_text(conn, kNowSql).value_or(std::string());
   const std::string printer = printer_description(conn);
-  std::string phone = core::get_setting(conn, "phone");
+  std::string phone = setting_or_blank(conn, "phone");
   if (phone.empty()) phone = "no phone";
-  std::string last_backup = core::get_setting(conn, "last_backup");
+  std::string last_backup = setting_or_blank(conn, "last_backup");
   if (last_backup.empty()) last_backup = "never";
 
   std::string text;
   text += "Lumvaro support details\n";
-  text += fmt::format("Restaurant: {} ({})\n", core::get_setting(conn, "restaurant_name"), phone);
+  text += fmt::format("Restaurant: {} ({})\n", setting_or_blank(conn, "restaurant_name"), phone);
   text += fmt::format("App: Lumvaro {}{}{}\n", build_config::kAppVersion, kDot, platform_text());
   text += fmt::format("Features: KOT {}{}Captain app {}\n", on_off(conn, "kot_enabled"), kDot,
                       on_off(conn, "captain_enabled"));

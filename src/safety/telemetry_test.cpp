@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,11 +235,14 @@ class SafetyCommandsTest : public ::testing::Test {
     ASSERT_TRUE(core::put_setting(locked.db(), "backup_dir", (dir_ / "backups").string()));
   }
 
+  // Waits for the answer: a command that reaches a folder runs off the main thread.
   shell::Answer invoke(const std::string& command, json args) {
-    shell::Answer answer = shell::Answer::error("no answer");
-    shell::Invocation invocation{command, std::move(args), {}, shell::Reply([&](shell::Answer a) { answer = a; })};
-    EXPECT_TRUE(dispatcher_.invoke(app_, invocation)) << command;
-    return answer;
+    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto answer = promise->get_future();
+    shell::Invocation invocation{command, std::move(args), {},
+                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    if (!dispatcher_.invoke(app_, invocation)) return shell::Answer::error("no such command: " + command);
+    return answer.get();
   }
 
   TempDir dir_;

@@ -79,30 +79,35 @@ nlohmann::json usage_day_rows(std::map<std::string, nlohmann::json> days) {
 // A count for the snapshot: 0 when it cannot be read.
 std::int64_t count_or_zero(db::Connection& conn, const char* sql) { return db::query_int64(conn, sql).value_or(0); }
 
+// A setting for the snapshot: blank when it cannot be read, like the counts.
+std::string setting_or_blank(db::Connection& conn, const char* key) {
+  return core::get_setting(conn, key).value_or(std::string());
+}
+
 // True unless the setting is exactly "0": these features are on until turned off.
-bool setting_enabled(db::Connection& conn, const char* key) { return core::get_setting(conn, key) != "0"; }
-bool setting_is_one(db::Connection& conn, const char* key) { return core::get_setting(conn, key) == "1"; }
+bool setting_enabled(db::Connection& conn, const char* key) { return setting_or_blank(conn, key) != "0"; }
+bool setting_is_one(db::Connection& conn, const char* key) { return setting_or_blank(conn, key) == "1"; }
 
 nlohmann::json usage_snapshot(db::Connection& conn) {
   nlohmann::json snapshot;
-  snapshot["outlet"] = core::get_setting(conn, "restaurant_name");
-  snapshot["phone"] = core::get_setting(conn, "phone");
-  snapshot["businessType"] = core::get_setting(conn, "business_type");
-  snapshot["language"] = core::get_setting(conn, "language");
-  snapshot["partnerCode"] = core::get_setting(conn, "partner_code");
+  snapshot["outlet"] = setting_or_blank(conn, "restaurant_name");
+  snapshot["phone"] = setting_or_blank(conn, "phone");
+  snapshot["businessType"] = setting_or_blank(conn, "business_type");
+  snapshot["language"] = setting_or_blank(conn, "language");
+  snapshot["partnerCode"] = setting_or_blank(conn, "partner_code");
   snapshot["kot"] = setting_enabled(conn, "kot_enabled");
   snapshot["captain"] = setting_enabled(conn, "captain_enabled");
   snapshot["gst"] = setting_enabled(conn, "gst_enabled");
   snapshot["loyalty"] = setting_is_one(conn, "loyalty_enabled");
   snapshot["waiterAppServer"] = setting_is_one(conn, "lan_enabled");
-  snapshot["printer"] = core::get_setting(conn, "printer_type");
-  snapshot["paperWidth"] = core::get_setting(conn, "paper_width");
+  snapshot["printer"] = setting_or_blank(conn, "printer_type");
+  snapshot["paperWidth"] = setting_or_blank(conn, "paper_width");
   snapshot["items"] = count_or_zero(conn, kItemCountSql);
   snapshot["tables"] = count_or_zero(conn, kTableCountSql);
   snapshot["staff"] = count_or_zero(conn, kStaffCountSql);
   snapshot["kitchenPrinters"] = count_or_zero(conn, kPrinterCountSql);
   snapshot["totalBills"] = count_or_zero(conn, kPaidCountSql);
-  snapshot["lastBackup"] = core::get_setting(conn, "last_backup");
+  snapshot["lastBackup"] = setting_or_blank(conn, "last_backup");
   snapshot["setupDone"] = setting_is_one(conn, "setup_done");
   return snapshot;
 }

@@ -44,7 +44,10 @@ import type {
 import type { ImportMode, ImportResult, ImportRow } from './menuimport/menuCsv';
 export type Role = 'owner' | 'manager' | 'cashier' | 'captain';
 
-/** One backup file, newest first in `list_backups`. */
+/**
+ * One backup file, newest first in `list_backups`; after the files, one row
+ * per backup folder that could not be read, with `unreadable` set.
+ */
 export interface BackupEntry {
   path: string;
   name: string;
@@ -52,6 +55,8 @@ export interface BackupEntry {
   size: number;
   /** Unix seconds. */
   modified: number;
+  /** Set on a folder that could not be read (`path` is the folder), never on a file. */
+  unreadable?: true;
 }
 
 export interface User {

@@ -16,6 +16,7 @@ import './backup.css';
 export function RestoreView({ repeat, onBack, onRestored }: { repeat: boolean; onBack: () => void; onRestored: (name: string) => void }) {
   const t = useT();
   const [entries, setEntries] = useState<BackupEntry[]>([]);
+  const [unreadable, setUnreadable] = useState<string[]>([]);
   const [path, setPath] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
@@ -27,8 +28,10 @@ export function RestoreView({ repeat, onBack, onRestored }: { repeat: boolean; o
       .listBackups()
       .then((answer) => {
         if (!live) return;
-        const list = listOf(answer);
+        const rows = listOf(answer);
+        const list = rows.filter((row) => !row.unreadable);
         setEntries(list);
+        setUnreadable(rows.filter((row) => row.unreadable).map((row) => row.path));
         if (list.length > 0) setPath(list[0].path);
       })
       .catch(() => {});
@@ -60,6 +63,11 @@ export function RestoreView({ repeat, onBack, onRestored }: { repeat: boolean; o
         <CloudBackupPanel setup onRestored={onRestored} />
       </div>
       <h3>{t('From a backup file')}</h3>
+      {unreadable.map((folder) => (
+        <p key={folder} className="backup-warn" role="status">
+          {t('This backup folder could not be read: {folder}', { folder })}
+        </p>
+      ))}
       <div className="backup-files">
         {entries.length === 0 ? (
           <p className="backup-note">{t('No backups found in Documents/Lumvaro Backups. Paste the full path of a backup file below.')}</p>

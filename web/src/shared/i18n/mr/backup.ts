@@ -51,6 +51,7 @@ export const backup: Dictionary = {
     'रेस्टॉरंटचा डेटा Lumvaro क्लाउडमधून किंवा बॅकअप फाइलमधून परत आणा (उदा. PC बदलल्यावर USB ड्राइव्हवरून).',
   'From the Lumvaro cloud': 'Lumvaro क्लाउडमधून',
   'From a backup file': 'बॅकअप फाइलमधून',
+  'This backup folder could not be read: {folder}': 'हा बॅकअप फोल्डर वाचता आला नाही: {folder}',
   'No backups found in Documents/Lumvaro Backups. Paste the full path of a backup file below.':
     'Documents/Lumvaro Backups मध्ये एकही बॅकअप सापडला नाही. खाली बॅकअप फाइलचा पूर्ण पत्ता पेस्ट करा.',
   'Backup file path': 'बॅकअप फाइलचा पत्ता',
