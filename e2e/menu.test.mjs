@@ -57,6 +57,10 @@ try {
     await card.getByRole('button', { name: 'Add option' }).click();
     const option = dialog('New option');
     await option.getByRole('textbox', { name: 'Name' }).fill('Green Chutney');
+    // A price the program refuses keeps the dialog open and shows its sentence.
+    await option.getByRole('spinbutton', { name: 'Price (₹)' }).fill('1000001');
+    await option.getByRole('button', { name: 'Save' }).click();
+    await toast('The add-on price must be from ₹0 to ₹10,00,000.');
     await option.getByRole('spinbutton', { name: 'Price (₹)' }).fill('15');
     await option.getByRole('button', { name: 'Save' }).click();
     await option.waitFor({ state: 'detached' });
@@ -98,6 +102,10 @@ try {
     await box.getByRole('button', { name: '✓ Chutneys', pressed: true }).waitFor();
     await noProblems('the item dialog');
     await shoot('menu-item-dialog-en.png');
+    await box.getByRole('spinbutton', { name: 'Price (₹) of variant 1' }).fill('1000001');
+    await box.getByRole('button', { name: 'Save' }).click();
+    await toast('Size 1: The size price must be from ₹0 to ₹10,00,000.');
+    await box.getByRole('spinbutton', { name: 'Price (₹) of variant 1' }).fill('55');
     await box.getByRole('button', { name: 'Save' }).click();
     await box.waitFor({ state: 'detached' });
     await itemRow('Dahi Puri').getByText('55.00 / 90.00').waitFor();

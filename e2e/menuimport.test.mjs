@@ -2,7 +2,7 @@
 // spreadsheet saved with semicolons and a byte-order mark merged into the
 // menu, then a UTF-16 file that replaces the whole menu once the word is typed
 // (a backup holding the old menu is written first), each seen on the billing
-// screen; a file in an old code page refused with a sentence; the menu
+// screen; rows over the program's limits shown as problems; a file in an old code page refused with a sentence; the menu
 // exported into a Documents folder of the run's own and read back; the format
 // help with its template and AI prompt.
 import { execFileSync } from 'node:child_process';
@@ -42,6 +42,8 @@ writeFileSync(
 const replaceFile = join(files, 'replace.csv');
 const replaceText = ['category\titem\tsize\tprice\tveg\tgst', 'Breakfast\tMisal Pav\t\t90\tveg\t5', 'Breakfast\tPoha\tHalf\t30\tveg\t5', 'Breakfast\tPoha\tFull\t50\tveg\t5', 'Breakfast\tEgg Bhurji\t\t110\t\t5'].join('\r\n');
 writeFileSync(replaceFile, Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(replaceText, 'utf16le')]));
+const limitsFile = join(files, 'limits.csv');
+writeFileSync(limitsFile, `category,item,price\nCoolers,Royal Falooda,"10,00,001"\nCoolers,${'Kesar '.repeat(20)}Lassi,50\nCoolers,Kulfi,60\n`);
 const oldCodePage = join(files, 'old-excel.csv');
 writeFileSync(oldCodePage, Buffer.from('category,item,price\nDesserts,Cr\xe8me Br\xfbl\xe9e,220\n', 'latin1'));
 
@@ -117,6 +119,18 @@ try {
     const kokumPrice = await billingPrice('Kokum Sharbat');
     assert(kokumPrice === 'from ₹45.00', `Kokum Sharbat on the billing screen: ${kokumPrice}`);
     await backToFloor();
+  });
+
+  await step('rows the program would refuse are problems in the preview: a price above ₹10,00,000, a name over 120 characters', async () => {
+    await openMenu();
+    await choose(limitsFile);
+    const box = dialog('Import menu · limits.csv');
+    await box.getByText('2 with problems').waitFor();
+    await box.getByText('Price is above ₹10,00,000').waitFor();
+    await box.getByText('Item name is longer than 120 characters').waitFor();
+    await box.getByRole('button', { name: 'Cancel' }).click();
+    await box.waitFor({ state: 'detached' });
+    await header.getByRole('button', { name: 'Tables' }).click();
   });
 
   await step('a replacement waits for the word, writes a backup holding the old menu first, and replaces the menu', async () => {

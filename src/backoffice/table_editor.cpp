@@ -3,33 +3,65 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <chrono>
 #include <limits>
 #include <vector>
 
 #include "backoffice/audit.h"
 #include "core/settings.h"
 #include "base/json_write.h"
+#include "menu/entry_rules.h"
 
 namespace backoffice {
 
 namespace {
 
-using std::string_view_literals::operator""sv;
+using Kind = ColumnKind;
 
-constexpr std::array kAddonGroupColumns = {"name"sv, "min_select"sv, "max_select"sv};
-constexpr std::array kAddonColumns = {"group_id"sv, "name"sv, "price"sv, "available"sv, "sort"sv};
-constexpr std::array kCouponColumns = {"code"sv,       "kind"sv,     "value"sv, "min_bill"sv,
-                                       "auto_apply"sv, "start_time"sv, "end_time"sv, "days"sv,
-                                       "valid_from"sv, "valid_to"sv, "active"sv};
-constexpr std::array kExpenseColumns = {"date"sv, "category"sv, "amount"sv, "mode"sv, "note"sv, "user_id"sv};
-constexpr std::array kCashMoveColumns = {"date"sv, "kind"sv, "amount"sv, "reason"sv, "note"sv, "user_id"sv};
-constexpr std::array kReservationColumns = {"customer_name"sv, "phone"sv, "pax"sv,   "table_id"sv,
-                                            "reserved_for"sv,  "note"sv,  "status"sv};
-// `qty` is left out: a stock item's quantity changes only with a journalled move.
-constexpr std::array kStockItemColumns = {"name"sv, "unit"sv, "min_qty"sv, "cost"sv};
-constexpr std::array kVendorColumns = {"name"sv, "phone"sv, "gstin"sv, "address"sv};
-constexpr std::array kPrinterColumns = {"name"sv, "host"sv, "port"sv, "paper_width"sv};
-constexpr std::array kCustomerColumns = {"phone"sv, "name"sv, "address"sv, "notes"sv};
+constexpr std::array<CrudColumn, 3> kAddonGroupColumns = {{
+    {"name", Kind::Text}, {"min_select", Kind::Whole}, {"max_select", Kind::Whole}}};
+constexpr std::array<CrudColumn, 5> kAddonColumns = {{
+    {"group_id", Kind::Whole}, {"name", Kind::Text}, {"price", Kind::Paise}, {"available", Kind::Flag},
+    {"sort", Kind::Whole}}};
+// `value` is a percentage or rupees, so it may have a fraction.
+constexpr std::array<CrudColumn, 11> kCouponColumns = {{
+    {"code", Kind::Text},
+    {"kind", Kind::Text},
+    {"value", Kind::Number},
+    {"min_bill", Kind::Paise},
+    {"auto_apply", Kind::Flag},
+    {"start_time", Kind::Text},
+    {"end_time", Kind::Text},
+    {"days", Kind::Text},
+    {"valid_from", Kind::DateOrEmpty},
+    {"valid_to", Kind::DateOrEmpty},
+    {"active", Kind::Flag},
+}};
+constexpr std::array<CrudColumn, 6> kExpenseColumns = {{
+    {"date", Kind::Date}, {"category", Kind::Text}, {"amount", Kind::Paise}, {"mode", Kind::Text},
+    {"note", Kind::Text}, {"user_id", Kind::Whole}}};
+constexpr std::array<CrudColumn, 6> kCashMoveColumns = {{
+    {"date", Kind::Date}, {"kind", Kind::Text}, {"amount", Kind::Paise}, {"reason", Kind::Text},
+    {"note", Kind::Text}, {"user_id", Kind::Whole}}};
+constexpr std::array<CrudColumn, 7> kReservationColumns = {{
+    {"customer_name", Kind::Text},
+    {"phone", Kind::Text},
+    {"pax", Kind::Whole},
+    {"table_id", Kind::Whole},
+    {"reserved_for", Kind::DateTime},
+    {"note", Kind::Text},
+    {"status", Kind::Text},
+}};
+// `qty` is left out: a stock item's quantity changes only with a journalled
+// move. `min_qty` is in the item's unit, so it may have a fraction.
+constexpr std::array<CrudColumn, 4> kStockItemColumns = {{
+    {"name", Kind::Text}, {"unit", Kind::Text}, {"min_qty", Kind::Number}, {"cost", Kind::Paise}}};
+constexpr std::array<CrudColumn, 4> kVendorColumns = {{
+    {"name", Kind::Text}, {"phone", Kind::Text}, {"gstin", Kind::Text}, {"address", Kind::Text}}};
+constexpr std::array<CrudColumn, 4> kPrinterColumns = {{
+    {"name", Kind::Text}, {"host", Kind::Text}, {"port", Kind::Whole}, {"paper_width", Kind::Whole}}};
+constexpr std::array<CrudColumn, 4> kCustomerColumns = {{
+    {"phone", Kind::Text}, {"name", Kind::Text}, {"address", Kind::Text}, {"notes", Kind::Text}}};
 
 const std::array<CrudTable, 10> kCrudTables = {{
     {"addon_groups", kAddonGroupColumns, std::nullopt, "name", "id, name, min_select, max_select"},
@@ -112,6 +144,84 @@ core::Status record_change(db::Connection& conn, const AuditedTable& audit, std:
 constexpr const char* kAlreadyExists = "This already exists.";
 constexpr const char* kStillInUse = "It is still in use.";
 constexpr const char* kNothingToSave = "Nothing to save.";
+constexpr const char* kNoSuchRow = "Nothing to change: that row no longer exists.";
+
+bool is_whole(const nlohmann::json& value) {
+  return value.is_number_integer() && std::holds_alternative<std::int64_t>(crud_value(value));
+}
+
+// `count` digits from `at`, as a number; -1 when one is not a digit.
+int digits(std::string_view text, std::size_t at, std::size_t count) {
+  int out = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    out = out * 10 + (text[i] - '0');
+  }
+  return out;
+}
+
+// YYYY-MM-DD naming a day of the calendar.
+bool is_date(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  const int y = digits(text, 0, 4), m = digits(text, 5, 2), d = digits(text, 8, 2);
+  if (y < 0 || m < 0 || d < 0) return false;
+  return std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},
+                                     std::chrono::day{static_cast<unsigned>(d)}}
+      .ok();
+}
+
+// YYYY-MM-DD HH:MM.
+bool is_date_time(std::string_view text) {
+  if (text.size() != 16 || text[10] != ' ' || text[13] != ':' || !is_date(text.substr(0, 10))) return false;
+  const int h = digits(text, 11, 2), m = digits(text, 14, 2);
+  return h >= 0 && h < 24 && m >= 0 && m < 60;
+}
+
+bool fits(ColumnKind kind, const nlohmann::json& value) {
+  switch (kind) {
+    case ColumnKind::Paise:
+    case ColumnKind::Whole: return is_whole(value);
+    case ColumnKind::Number: return value.is_number();
+    case ColumnKind::Text: return value.is_string();
+    case ColumnKind::Date: return value.is_string() && is_date(value.get_ref<const std::string&>());
+    case ColumnKind::DateOrEmpty: {
+      if (!value.is_string()) return false;
+      const auto& text = value.get_ref<const std::string&>();
+      return text.empty() || is_date(text);
+    }
+    case ColumnKind::DateTime: return value.is_string() && is_date_time(value.get_ref<const std::string&>());
+    case ColumnKind::Flag:
+      return value.is_boolean() || (is_whole(value) && (value.get<std::int64_t>() == 0 || value.get<std::int64_t>() == 1));
+  }
+  return false;
+}
+
+std::string_view expected(ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::Paise: return "a whole number of paise";
+    case ColumnKind::Whole: return "a whole number";
+    case ColumnKind::Number: return "a number";
+    case ColumnKind::Text: return "text";
+    case ColumnKind::Date: return "a date (YYYY-MM-DD)";
+    case ColumnKind::DateOrEmpty: return "a date (YYYY-MM-DD) or empty";
+    case ColumnKind::DateTime: return "a date and time (YYYY-MM-DD HH:MM)";
+    case ColumnKind::Flag: return "0 or 1";
+  }
+  return "";
+}
+
+// An add-on is written to the menu like an item's size: the same rule for
+// its name and price, whichever of them the row sends.
+core::Status check_addon(const nlohmann::json& row) {
+  menu::MenuEntry entry{.kind = menu::EntryKind::Addon, .name = {}, .price = {}, .tax_rate = {}};
+  if (const auto name = row.find("name"); name != row.end() && name->is_string()) {
+    entry.name = name->get_ref<const std::string&>();
+  }
+  if (const auto price = row.find("price"); price != row.end() && is_whole(*price)) {
+    entry.price = price->get<std::int64_t>();
+  }
+  return menu::check_menu_entry(entry);
+}
 
 core::Status crud_query(db::Connection& conn, std::string_view sql, std::span<const db::Value> values) {
   auto stmt = TRY(conn.prepare(sql));
@@ -150,6 +260,11 @@ db::Value crud_value(const nlohmann::json& value) {
   }
 }
 
+core::Status check_crud_value(const CrudColumn& column, const nlohmann::json& value) {
+  if (value.is_null() || fits(column.kind, value)) return {};
+  return core::fail(fmt::format("\"{}\" must be {}.", core::camel_case(column.name), expected(column.kind)));
+}
+
 core::Result<nlohmann::json> crud_list(db::Connection& conn, const CrudTable& table,
                                        const std::optional<std::string>& from, const std::optional<std::string>& to) {
   if (from && to && table.date_column) {
@@ -165,13 +280,15 @@ core::Result<nlohmann::json> crud_list(db::Connection& conn, const CrudTable& ta
 core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row) {
   std::vector<std::string_view> columns;
   std::vector<db::Value> values;
-  for (const auto column : table.columns) {
-    const auto it = row.find(core::camel_case(column));
+  for (const auto& column : table.columns) {
+    const auto it = row.find(core::camel_case(column.name));
     if (it == row.end()) continue;
-    columns.push_back(column);
+    TRY(check_crud_value(column, *it));
+    columns.push_back(column.name);
     values.push_back(crud_value(*it));
   }
   if (columns.empty()) return core::fail(kNothingToSave);
+  if (table.name == "addons") TRY(check_addon(row));
 
   // Only an id written as an integer that fits names a row to update; any
   // other id (a string, a fraction, a number too large) adds a new row.
@@ -190,19 +307,19 @@ core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
     const AuditedTable* audit = audited(table);
     if (!audit) {
       TRY(crud_query(conn, sql, values));
+      if (conn.changes() == 0) return core::fail(kNoSuchRow);
       return row_id;
     }
     auto tx = TRY(db::Transaction::begin(conn));
     const auto before = TRY(row_before(conn, *audit, row_id));
+    if (!before) return core::fail(kNoSuchRow);
     TRY(crud_query(conn, sql, values));
-    if (before) {
-      const auto after = TRY(row_before(conn, *audit, row_id));
-      const auto user = row.find("userId");
-      const std::optional<std::int64_t> user_id =
-          user != row.end() && user->is_number_integer() ? std::optional(user->get<std::int64_t>()) : std::nullopt;
-      TRY(record_change(conn, *audit, "edit", *before,
-                        fmt::format("{} → {}", before->text, after ? after->text : std::string()), user_id));
-    }
+    const auto after = TRY(row_before(conn, *audit, row_id));
+    const auto user = row.find("userId");
+    const std::optional<std::int64_t> user_id =
+        user != row.end() && user->is_number_integer() ? std::optional(user->get<std::int64_t>()) : std::nullopt;
+    TRY(record_change(conn, *audit, "edit", *before,
+                      fmt::format("{} → {}", before->text, after ? after->text : std::string()), user_id));
     TRY(tx.commit());
     return row_id;
   }
@@ -231,6 +348,7 @@ core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int6
     if (contains(deleted.error(), "FOREIGN KEY")) return core::fail(kStillInUse);
     return deleted;
   }
+  if (conn.changes() == 0) return core::fail(kNoSuchRow);
   if (before) TRY(record_change(conn, *audit, "delete", *before, before->text, user_id));
   return tx.commit();
 }

@@ -19,9 +19,29 @@
 
 namespace backoffice {
 
+// What a column holds. crud_save refuses a value of another kind, naming the
+// column: one real where whole paise belong would break every report that
+// reads the column. Null always reaches the database, which refuses it where
+// the column may not be empty.
+enum class ColumnKind {
+  Paise,        // a whole number of paise
+  Whole,        // a whole number (a count, an id, a port)
+  Number,       // any number (a percentage, a quantity in kg)
+  Text,         // a text
+  Date,         // a date, YYYY-MM-DD
+  DateOrEmpty,  // a date, or the empty text for none
+  DateTime,     // a date and time, YYYY-MM-DD HH:MM
+  Flag,         // 0 or 1 (true and false are taken as 1 and 0)
+};
+
+struct CrudColumn {
+  std::string_view name;
+  ColumnKind kind;
+};
+
 struct CrudTable {
   std::string_view name;
-  std::span<const std::string_view> columns;  // written by crud_save, in this order
+  std::span<const CrudColumn> columns;  // written by crud_save, in this order
   std::optional<std::string_view> date_column;  // an SQL expression crud_list filters on
   std::string_view order;  // the ORDER BY of crud_list
   std::string_view listed;  // the columns crud_list answers, by name
@@ -40,15 +60,22 @@ core::Result<const CrudTable*> crud_table_description(std::string_view table);
 // and objects as their compact JSON text.
 db::Value crud_value(const nlohmann::json& value);
 
+// Whether `value` may be written to `column`; the refusal names the column by
+// the key the page sends.
+core::Status check_crud_value(const CrudColumn& column, const nlohmann::json& value);
+
 // The table's rows, all columns under camelCase keys; filtered to the date
 // range when both bounds are given and the table has a date column.
 core::Result<nlohmann::json> crud_list(db::Connection& conn, const CrudTable& table,
                                        const std::optional<std::string>& from, const std::optional<std::string>& to);
 // Updates the row whose `id` the row names as an integer, otherwise inserts
-// one; answers the row's id. Changing a stored expense or cash move writes an
-// audit entry with the row as it was, by the row's `userId`.
+// one; answers the row's id. Every value sent must pass check_crud_value, and
+// an add-on's name and price menu::check_menu_entry. An id that names no row
+// is refused. Changing a stored expense or cash move writes an audit entry
+// with the row as it was, by the row's `userId`.
 core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row);
-// Deleting an expense or a cash move writes an audit entry by `user_id`.
+// Deleting an expense or a cash move writes an audit entry by `user_id`. An
+// id that names no row is refused.
 core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id,
                          std::optional<std::int64_t> user_id = std::nullopt);
 

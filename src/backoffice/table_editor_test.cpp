@@ -90,7 +90,7 @@ TEST_F(TableEditorTest, AnIntegerIdUpdatesAnythingElseInserts) {
       {"beyond 64 bits", json::parse(big), "new"},
       {"boolean", true, "new"},
       {"null", nullptr, "new"},
-      {"no such row", 999, "999"},
+      {"no such row", 999, "error: Nothing to change: that row no longer exists."},
   };
   for (const auto& c : cases) {
     const auto before = number("SELECT COALESCE(MAX(id),0) FROM vendors");
@@ -122,9 +122,9 @@ TEST_F(TableEditorTest, ChangingOrDeletingAnExpenseOrCashMoveIsAudited) {
   EXPECT_EQ(save("cash_moves", {{"id", 4}, {"note", "morning"}, {"userId", 1}}), "4");
   EXPECT_EQ(call("crud_delete", {{"table", "expenses"}, {"id", 7}, {"userId", 1}}), "null");
   EXPECT_EQ(remove("cash_moves", 4), "null");
-  // An id that names no row changes nothing and records nothing.
-  EXPECT_EQ(remove("cash_moves", 99), "null");
-  EXPECT_EQ(save("expenses", {{"id", 98}, {"amount", 1}}), "98");
+  // An id that names no row is refused and records nothing.
+  EXPECT_EQ(remove("cash_moves", 99), "error: Nothing to change: that row no longer exists.");
+  EXPECT_EQ(save("expenses", {{"id", 98}, {"amount", 1}}), "error: Nothing to change: that row no longer exists.");
   EXPECT_EQ(audit(),
             "expense_edit|120050|2026-03-02 · Gas · cash · 2 cylinders · 1200.50 → "
             "2026-03-02 · Gas · cash · 2 cylinders · 900.00|1|1\n"
@@ -145,8 +145,8 @@ TEST_F(TableEditorTest, ValuesAreStoredThroughTheConversion) {
   save("addons", {{"id", std::stoll(addon)}, {"available", false}});
   EXPECT_EQ(number("SELECT available FROM addons WHERE id = " + addon), 0);
 
-  const auto coupon = save("coupons", {{"code", "HAPPY"}, {"days", {1, 2, 7}}, {"value", 10}, {"minBill", 50000}});
-  EXPECT_EQ(text("SELECT days FROM coupons WHERE id = " + coupon), "[1,2,7]");
+  const auto coupon = save("coupons", {{"code", "HAPPY"}, {"days", "1,2,7"}, {"value", 10}, {"minBill", 50000}});
+  EXPECT_EQ(text("SELECT days FROM coupons WHERE id = " + coupon), "1,2,7");
   EXPECT_EQ(text("SELECT kind || '/' || typeof(value) FROM coupons WHERE id = " + coupon), "percent/real");
 
   // Only the amount: the table's defaults fill the rest.
@@ -185,7 +185,120 @@ TEST_F(TableEditorTest, DatabaseErrorsAndTheirSentences) {
   EXPECT_EQ(remove("stock_items", used), "null");
   EXPECT_EQ(number("SELECT COUNT(*) FROM stock_items"), 1);
   EXPECT_EQ(number("SELECT COUNT(*) FROM recipes") + number("SELECT COUNT(*) FROM stock_moves"), 0);
-  EXPECT_EQ(remove("stock_items", 999), "null");
+  EXPECT_EQ(remove("stock_items", 999), "error: Nothing to change: that row no longer exists.");
+}
+
+TEST(CrudColumn, EachKindTakesOnlyItsValues) {
+  using K = ColumnKind;
+  struct Case {
+    ColumnKind kind;
+    json value;
+    bool accepted;
+  } cases[] = {
+      {K::Paise, 1250, true},
+      {K::Paise, -300, true},
+      {K::Paise, json::parse("12.5"), false},
+      {K::Paise, json::parse("12.0"), false},
+      {K::Paise, json::parse("9223372036854775808"), false},
+      {K::Paise, "1250", false},
+      {K::Paise, true, false},
+      {K::Whole, 4, true},
+      {K::Whole, json::parse("4.5"), false},
+      {K::Whole, json::array({4}), false},
+      {K::Number, json::parse("2.5"), true},
+      {K::Number, 3, true},
+      {K::Number, "2.5", false},
+      {K::Text, "Gas", true},
+      {K::Text, "", true},
+      {K::Text, 5, false},
+      {K::Text, json::array({1, 2, 7}), false},
+      {K::Text, json::object({{"a", 1}}), false},
+      {K::Date, "2026-03-02", true},
+      {K::Date, "2024-02-29", true},
+      {K::Date, "2025-02-29", false},
+      {K::Date, "2026-13-01", false},
+      {K::Date, "2026-3-2", false},
+      {K::Date, "2026-03-02 10:00", false},
+      {K::Date, "", false},
+      {K::Date, 20260302, false},
+      {K::DateOrEmpty, "", true},
+      {K::DateOrEmpty, "2026-03-02", true},
+      {K::DateOrEmpty, "soon", false},
+      {K::DateTime, "2026-03-02 20:30", true},
+      {K::DateTime, "2026-03-02 24:00", false},
+      {K::DateTime, "2026-03-02T20:30", false},
+      {K::DateTime, "2026-03-02", false},
+      {K::Flag, true, true},
+      {K::Flag, 0, true},
+      {K::Flag, 1, true},
+      {K::Flag, 2, false},
+      {K::Flag, "1", false},
+      // Null is the database's to refuse where the column may not be empty.
+      {K::Paise, nullptr, true},
+      {K::Date, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    const auto checked = check_crud_value({"min_bill", c.kind}, c.value);
+    EXPECT_EQ(checked.has_value(), c.accepted) << static_cast<int>(c.kind) << " " << c.value.dump();
+  }
+  EXPECT_EQ(check_crud_value({"min_bill", K::Paise}, json::parse("12.5")).error(),
+            "\"minBill\" must be a whole number of paise.");
+  EXPECT_EQ(check_crud_value({"valid_to", K::DateOrEmpty}, "soon").error(),
+            "\"validTo\" must be a date (YYYY-MM-DD) or empty.");
+}
+
+// Each column's kind agrees with what the table stores: whole numbers in
+// INTEGER columns, any number in REAL ones, texts and dates in TEXT ones.
+TEST_F(TableEditorTest, EachColumnKindMatchesItsStoredType) {
+  for (const char* name : {"addon_groups", "addons", "coupons", "expenses", "cash_moves", "reservations",
+                           "stock_items", "vendors", "printers", "customers"}) {
+    const auto table = crud_table_description(name);
+    ASSERT_TRUE(table) << name;
+    for (const auto& column : (*table)->columns) {
+      const std::string stored =
+          text(fmt::format("SELECT type FROM pragma_table_info('{}') WHERE name = '{}'", name, column.name));
+      const char* want = "TEXT";
+      if (column.kind == ColumnKind::Paise || column.kind == ColumnKind::Whole || column.kind == ColumnKind::Flag) {
+        want = "INTEGER";
+      } else if (column.kind == ColumnKind::Number) {
+        want = "REAL";
+      }
+      EXPECT_EQ(stored, want) << name << "." << column.name;
+    }
+  }
+}
+
+// A real where whole paise belong made the day's summary and the sales report
+// fail on every later read; it is refused before it is stored.
+TEST_F(TableEditorTest, AValueOfAnotherKindIsRefusedNamingItsColumn) {
+  const auto count = [&] { return number("SELECT COUNT(*) FROM expenses"); };
+  const auto before = count();
+  EXPECT_EQ(save("expenses", {{"amount", 12.5}}), "error: \"amount\" must be a whole number of paise.");
+  EXPECT_EQ(save("expenses", {{"amount", 1250}, {"date", "yesterday"}}),
+            "error: \"date\" must be a date (YYYY-MM-DD).");
+  EXPECT_EQ(save("reservations", {{"customerName", "Asha"}, {"reservedFor", "2026-03-02"}}),
+            "error: \"reservedFor\" must be a date and time (YYYY-MM-DD HH:MM).");
+  EXPECT_EQ(count(), before);
+  const auto expense = save("expenses", {{"amount", 1250}, {"date", "2026-03-02"}});
+  EXPECT_EQ(save("expenses", {{"id", std::stoll(expense)}, {"amount", 12.5}}),
+            "error: \"amount\" must be a whole number of paise.");
+  EXPECT_EQ(text("SELECT typeof(amount) || ' ' || amount FROM expenses WHERE id = " + expense), "integer 1250");
+}
+
+// An add-on is written like a size of an item: the same limits on its name
+// and price, for whichever of them a row sends.
+TEST_F(TableEditorTest, AnAddonFollowsTheMenuRule) {
+  const auto group = number("SELECT id FROM addon_groups WHERE name = 'Extras'");
+  const auto addon = save("addons", {{"groupId", group}, {"name", "Cheese"}, {"price", 3000}});
+  const auto id = std::stoll(addon);
+  EXPECT_EQ(save("addons", {{"groupId", group}, {"name", "Cheese"}, {"price", -50000}}),
+            "error: The add-on price must be from ₹0 to ₹10,00,000.");
+  EXPECT_EQ(save("addons", {{"id", id}, {"price", 100000001}}), "error: The add-on price must be from ₹0 to ₹10,00,000.");
+  EXPECT_EQ(save("addons", {{"id", id}, {"name", " "}}), "error: The add-on name must be 1 to 120 characters.");
+  EXPECT_EQ(save("addons", {{"id", id}, {"name", "Chee\nse"}}),
+            "error: The add-on name may not hold tabs, line breaks or other control characters.");
+  EXPECT_EQ(save("addons", {{"id", id}, {"available", false}}), addon);
+  EXPECT_EQ(text("SELECT name || ' ' || price || ' ' || available FROM addons WHERE id = " + addon), "Cheese 3000 0");
 }
 
 TEST_F(TableEditorTest, DeletingAGroupTakesItsAddonsAndLinks) {

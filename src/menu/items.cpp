@@ -1,7 +1,11 @@
 #include "menu/items.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <unordered_map>
+
+#include "menu/entry_rules.h"
 
 namespace menu {
 
@@ -84,6 +88,21 @@ core::Status save_variants(db::Connection& conn, std::int64_t item_id, const std
   return delete_variants_except(conn, item_id, kept);
 }
 
+// The item and each of its sizes, before anything is written; a size is named
+// by its place in the list, counted from 1.
+core::Status check_item(const Item& item) {
+  TRY(check_menu_entry({.kind = EntryKind::Item, .name = item.name, .price = item.price, .tax_rate = item.tax_rate}));
+  for (std::size_t i = 0; i < item.variants.size(); ++i) {
+    const Variant& variant = item.variants[i];
+    if (auto checked = check_menu_entry(
+            {.kind = EntryKind::Size, .name = variant.name, .price = variant.price, .tax_rate = {}});
+        !checked) {
+      return core::fail(fmt::format("Size {}: {}", i + 1, checked.error()));
+    }
+  }
+  return {};
+}
+
 core::Status save_links(db::Connection& conn, std::int64_t item_id, const std::vector<std::int64_t>& group_ids) {
   TRY(db::execute(conn, kDeleteLinksSql, item_id));
   for (std::int64_t group_id : group_ids) TRY(db::execute(conn, kInsertLinkSql, item_id, group_id));
@@ -148,6 +167,7 @@ core::Status require_item(db::Connection& conn, std::int64_t item_id) {
 }
 
 core::Status save_item(core::AppState& state, const Item& item) {
+  TRY(check_item(item));
   auto locked = state.lock();
   db::Connection& conn = locked.db();
   auto tx = TRY(db::Transaction::begin(conn));

@@ -29,6 +29,8 @@ core::Status require_item(db::Connection& conn, std::int64_t item_id);
 core::Result<core::RawJson> list_items(core::AppState& state);
 // Saves the item, its variants (in the order sent, those left out deleted) and
 // its add-on group links in one transaction. Never changes the special mark.
+// The item and its sizes must pass check_menu_entry; a refused size is named
+// "Size N: " by its place in the list.
 core::Status save_item(core::AppState& state, const Item& item);
 // The variants, links and recipe lines go with the item; order lines keep
 // their own copies.

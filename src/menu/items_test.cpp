@@ -118,6 +118,44 @@ TEST_F(Items, AddonLinksAreReplacedAndAnUnknownGroupRollsBackTheWholeSave) {
   EXPECT_EQ(rows("SELECT COUNT(*) FROM items"), "1");
 }
 
+// The editor's item and its sizes follow the menu's one rule; a refused save
+// writes nothing.
+TEST_F(Items, AnItemOrSizeThatWouldBreakABillIsRefused) {
+  const auto soup = add_item("Soup");
+  const std::string before = rows("SELECT * FROM items") + "\n" + rows("SELECT * FROM item_variants");
+  const auto item = [&](std::string_view name, std::string_view price, std::string_view tax, std::string_view more) {
+    return call("save_item", fmt::format(R"({{"item":{{"id":{},"categoryId":{},"name":"{}","shortCode":"S",)"
+                                         R"("price":{},"taxRate":{},"isVeg":true,"available":true,"sort":0{}}}}})",
+                                         soup, category, name, price, tax, more));
+  };
+  const std::string long_name(121, 'a');
+  struct Case {
+    std::string name, price, tax, more, want;
+  } cases[] = {
+      {"Soup", "-5000000", "5", "", "error: The item price must be from ₹0 to ₹10,00,000."},
+      {"Soup", "100000001", "5", "", "error: The item price must be from ₹0 to ₹10,00,000."},
+      {"Soup", "100", "-100", "", "error: The tax rate must be from 0 to 100%."},
+      {"Soup", "100", "1e308", "", "error: The tax rate must be from 0 to 100%."},
+      {"", "100", "5", "", "error: The item name must be 1 to 120 characters."},
+      {long_name, "100", "5", "", "error: The item name must be 1 to 120 characters."},
+      {"Soup\\u0007", "100", "5", "", "error: The item name may not hold tabs, line breaks or other control characters."},
+      {"Soup", "100", "5",
+       R"(,"variants":[{"name":"Half","price":100,"available":true},{"name":"Full","price":-1,"available":true}])",
+       "error: Size 2: The size price must be from ₹0 to ₹10,00,000."},
+      {"Soup", "100", "5", R"(,"variants":[{"name":"Half\t","price":100,"available":true}])",
+       "error: Size 1: The size name may not hold tabs, line breaks or other control characters."},
+      {"Soup", "100", "5", R"(,"variants":[{"name":"","price":100,"available":true}])",
+       "error: Size 1: The size name must be 1 to 120 characters."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(item(c.name, c.price, c.tax, c.more), c.want) << c.name << c.price << c.more;
+  EXPECT_EQ(rows("SELECT * FROM items") + "\n" + rows("SELECT * FROM item_variants"), before);
+
+  // The limits themselves are allowed.
+  EXPECT_EQ(item(std::string(120, 'a'), "100000000", "100",
+                 R"(,"variants":[{"name":"Free","price":0,"available":true}])"),
+            "null");
+}
+
 TEST_F(Items, ListedByCategoryIdThenSortThenNameInByteOrder) {
   const auto second = insert("INSERT INTO categories (name, sort) VALUES ('Breads', -1)");
   add_item("Roti", 0, second);

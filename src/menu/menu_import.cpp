@@ -1,14 +1,17 @@
 #include "menu/menu_import.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "base/text.h"
-#include "menu/items.h"
+#include "menu/entry_rules.h"
 
 namespace menu {
 
@@ -20,12 +23,12 @@ constexpr const char* kCountItemsSql = "SELECT COUNT(*) FROM items";
 constexpr const char* kDeleteAllItemsSql = "DELETE FROM items";
 constexpr const char* kDeleteAllCategoriesSql = "DELETE FROM categories";
 
-// SQLite's lower() folds only A to Z: an existing name matches when it differs
-// from the file's in ASCII case alone.
-constexpr const char* kFindCategorySql = "SELECT id FROM categories WHERE lower(name) = lower(?1) ORDER BY id LIMIT 1";
+// The stored names, read once: every row is then looked up in memory.
+constexpr const char* kAllCategoriesSql = "SELECT id, name FROM categories ORDER BY id";
+constexpr const char* kAllItemsSql = "SELECT id, name FROM items ORDER BY id";
+constexpr const char* kAllVariantsSql = "SELECT item_id, id, name FROM item_variants ORDER BY item_id, id";
 constexpr const char* kNextCategorySortSql = "SELECT COALESCE(MAX(sort) + 1, 0) FROM categories";
 constexpr const char* kInsertCategorySql = "INSERT INTO categories (name, sort, active) VALUES (?1, ?2, 1)";
-constexpr const char* kFindItemSql = "SELECT id FROM items WHERE lower(name) = lower(?1) ORDER BY id LIMIT 1";
 // An empty code in the file keeps the stored one.
 constexpr const char* kUpdateItemSql =
     "UPDATE items SET category_id = ?1, price = ?2, tax_rate = ?3, is_veg = ?4, "
@@ -34,11 +37,10 @@ constexpr const char* kUpdateItemSql =
 constexpr const char* kInsertItemSql =
     "INSERT INTO items (category_id, name, short_code, price, tax_rate, is_veg, available, sort, hsn) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7, ?8)";
-constexpr const char* kFindVariantSql =
-    "SELECT id FROM item_variants WHERE item_id = ?1 AND lower(name) = lower(?2) ORDER BY id LIMIT 1";
 constexpr const char* kUpdateVariantSql = "UPDATE item_variants SET price = ?1, sort = ?2, available = 1 WHERE id = ?3";
 constexpr const char* kInsertVariantSql =
     "INSERT INTO item_variants (item_id, name, price, sort) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kDeleteVariantSql = "DELETE FROM item_variants WHERE id = ?1";
 
 // The rows of one item: the texts of its first row, trimmed, and every row.
 struct Group {
@@ -52,6 +54,25 @@ std::optional<Mode> parse_mode(std::string_view mode) {
   if (mode == "update") return Mode::Update;
   if (mode == "replace") return Mode::Replace;
   return std::nullopt;
+}
+
+// Each row as it would be written: the item's name and tax rate, and the
+// price as the item's or, on a sized row, as the size's. The first refused row
+// is named by its line, the rows sent counted from 1.
+core::Status check_rows(const std::vector<ImportRow>& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ImportRow& row = rows[i];
+    const std::string_view size = core::trim(row.size);
+    core::Status checked = check_menu_entry({.kind = EntryKind::Item,
+                                             .name = core::trim(row.item),
+                                             .price = size.empty() ? std::optional(row.price) : std::nullopt,
+                                             .tax_rate = row.tax_rate});
+    if (checked && !size.empty()) {
+      checked = check_menu_entry({.kind = EntryKind::Size, .name = size, .price = row.price, .tax_rate = {}});
+    }
+    if (!checked) return core::fail(fmt::format("Line {}: {}", i + 1, checked.error()));
+  }
+  return {};
 }
 
 // Rows join by category and item, compared trimmed and with full Unicode
@@ -71,67 +92,156 @@ std::vector<Group> group_rows(const std::vector<ImportRow>& rows) {
   return groups;
 }
 
-core::Result<std::optional<std::int64_t>> find_id(db::Connection& conn, const char* sql, const auto&... args) {
-  return db::query_optional_int64(conn, sql, args...);
+// A stored name matches the file's when they differ in ASCII case alone, as
+// SQLite's lower() compares them; of several matches the oldest (lowest id)
+// wins.
+using NameIndex = std::unordered_map<std::string, std::int64_t>;
+
+void remember(NameIndex& index, std::string_view name, std::int64_t id) {
+  index.try_emplace(core::ascii_lower(name), id);
 }
 
-core::Result<std::int64_t> find_or_create_category(db::Connection& conn, const std::string& name,
-                                                   ImportResult& result) {
-  if (auto id = TRY(find_id(conn, kFindCategorySql, name))) return *id;
-  const std::int64_t sort = TRY(db::query_int64(conn, kNextCategorySortSql));
-  TRY(db::execute(conn, kInsertCategorySql, name, sort));
-  ++result.categories_created;
-  return conn.last_insert_rowid();
+std::optional<std::int64_t> look_up(const NameIndex& index, std::string_view name) {
+  const auto it = index.find(core::ascii_lower(name));
+  if (it == index.end()) return std::nullopt;
+  return it->second;
 }
 
-// Each sized row becomes a variant at its place among the group's sizes; the
-// item's other variants go.
-core::Status replace_variants(db::Connection& conn, std::int64_t item_id, const Group& group) {
-  std::vector<std::int64_t> kept;
-  std::int64_t sort = 0;
-  for (const ImportRow* row : group.rows) {
-    const std::string size(core::trim(row->size));
-    if (size.empty()) continue;
-    if (auto id = TRY(find_id(conn, kFindVariantSql, item_id, size))) {
-      TRY(db::execute(conn, kUpdateVariantSql, row->price, sort, *id));
-      kept.push_back(*id);
+// The variants of one item: every stored id, in id order, and their names.
+struct ItemVariants {
+  std::vector<std::int64_t> ids;
+  NameIndex names;
+};
+
+// The whole import's state: the names stored, kept up to date with what the
+// import writes, and one prepared statement for each kind of write.
+class Importer {
+ public:
+  static core::Result<Importer> open(db::Connection& conn, Mode mode) {
+    Importer importer(conn, mode);
+    TRY(importer.load());
+    importer.insert_category_ = TRY(conn.prepare(kInsertCategorySql));
+    importer.update_item_ = TRY(conn.prepare(kUpdateItemSql));
+    importer.insert_item_ = TRY(conn.prepare(kInsertItemSql));
+    importer.update_variant_ = TRY(conn.prepare(kUpdateVariantSql));
+    importer.insert_variant_ = TRY(conn.prepare(kInsertVariantSql));
+    importer.delete_variant_ = TRY(conn.prepare(kDeleteVariantSql));
+    return importer;
+  }
+
+  core::Status import_group(const Group& group, std::int64_t position, ImportResult& result) {
+    // The category comes first: in mode "add" it is made even when the item
+    // is then skipped.
+    const std::int64_t category_id = TRY(find_or_create_category(group.category, result));
+    std::int64_t price = group.rows.front()->price;
+    for (const ImportRow* row : group.rows) price = std::min(price, row->price);
+    const ImportRow& first = *group.rows.front();
+    const std::string short_code(core::trim(first.short_code));
+    const std::string hsn(core::trim(first.hsn));
+
+    std::int64_t item_id = 0;
+    if (auto found = look_up(items_, group.item)) {
+      if (mode_ == Mode::Add) {
+        ++result.items_skipped;
+        return {};
+      }
+      item_id = *found;
+      TRY(run(update_item_, category_id, price, first.tax_rate, first.is_veg, short_code, hsn, item_id));
+      ++result.items_updated;
     } else {
-      TRY(db::execute(conn, kInsertVariantSql, item_id, size, row->price, sort));
-      kept.push_back(conn.last_insert_rowid());
+      TRY(run(insert_item_, category_id, group.item, short_code, price, first.tax_rate, first.is_veg, position, hsn));
+      item_id = conn_->last_insert_rowid();
+      remember(items_, group.item, item_id);
+      ++result.items_created;
     }
-    ++sort;
+    return replace_variants(item_id, group);
   }
-  return delete_variants_except(conn, item_id, kept);
-}
 
-core::Status import_group(db::Connection& conn, Mode mode, const Group& group, std::int64_t position,
-                          ImportResult& result) {
-  // The category comes first: in mode "add" it is made even when the item is
-  // then skipped.
-  const std::int64_t category_id = TRY(find_or_create_category(conn, group.category, result));
-  std::int64_t price = group.rows.front()->price;
-  for (const ImportRow* row : group.rows) price = std::min(price, row->price);
-  const ImportRow& first = *group.rows.front();
-  const std::string short_code(core::trim(first.short_code));
-  const std::string hsn(core::trim(first.hsn));
+ private:
+  Importer(db::Connection& conn, Mode mode) : conn_(&conn), mode_(mode) {}
 
-  std::int64_t item_id = 0;
-  if (auto found = TRY(find_id(conn, kFindItemSql, group.item))) {
-    if (mode == Mode::Add) {
-      ++result.items_skipped;
-      return {};
+  static core::Status run(db::Statement& stmt, const auto&... args) {
+    TRY(stmt.bind_all(args...));
+    return stmt.run();
+  }
+
+  core::Status load() {
+    {
+      auto stmt = TRY(conn_->prepare(kAllCategoriesSql));
+      while (TRY(stmt.step())) remember(categories_, TRY(stmt.get_text(1)), TRY(stmt.get_int64(0)));
     }
-    item_id = *found;
-    TRY(db::execute(conn, kUpdateItemSql, category_id, price, first.tax_rate, first.is_veg, short_code, hsn, item_id));
-    ++result.items_updated;
-  } else {
-    TRY(db::execute(conn, kInsertItemSql, category_id, group.item, short_code, price, first.tax_rate, first.is_veg,
-                    position, hsn));
-    item_id = conn.last_insert_rowid();
-    ++result.items_created;
+    next_category_sort_ = TRY(db::query_int64(*conn_, kNextCategorySortSql));
+    {
+      auto stmt = TRY(conn_->prepare(kAllItemsSql));
+      while (TRY(stmt.step())) remember(items_, TRY(stmt.get_text(1)), TRY(stmt.get_int64(0)));
+    }
+    // In mode "add" an existing item keeps its variants untouched.
+    if (mode_ != Mode::Add) {
+      auto stmt = TRY(conn_->prepare(kAllVariantsSql));
+      while (TRY(stmt.step())) {
+        ItemVariants& variants = variants_[TRY(stmt.get_int64(0))];
+        const std::int64_t id = TRY(stmt.get_int64(1));
+        variants.ids.push_back(id);
+        remember(variants.names, TRY(stmt.get_text(2)), id);
+      }
+    }
+    return {};
   }
-  return replace_variants(conn, item_id, group);
-}
+
+  core::Result<std::int64_t> find_or_create_category(const std::string& name, ImportResult& result) {
+    if (auto id = look_up(categories_, name)) return *id;
+    TRY(run(insert_category_, name, next_category_sort_));
+    ++next_category_sort_;
+    ++result.categories_created;
+    const std::int64_t id = conn_->last_insert_rowid();
+    remember(categories_, name, id);
+    return id;
+  }
+
+  // Each sized row becomes a variant at its place among the group's sizes;
+  // the item's other variants go.
+  core::Status replace_variants(std::int64_t item_id, const Group& group) {
+    ItemVariants& variants = variants_[item_id];
+    std::vector<std::int64_t> kept;
+    std::int64_t sort = 0;
+    for (const ImportRow* row : group.rows) {
+      const std::string_view size = core::trim(row->size);
+      if (size.empty()) continue;
+      if (auto found = look_up(variants.names, size)) {
+        TRY(run(update_variant_, row->price, sort, *found));
+        kept.push_back(*found);
+      } else {
+        TRY(run(insert_variant_, item_id, size, row->price, sort));
+        const std::int64_t id = conn_->last_insert_rowid();
+        remember(variants.names, size, id);
+        variants.ids.push_back(id);
+        kept.push_back(id);
+      }
+      ++sort;
+    }
+    const auto is_kept = [&](std::int64_t id) { return std::find(kept.begin(), kept.end(), id) != kept.end(); };
+    for (std::int64_t id : variants.ids) {
+      if (!is_kept(id)) TRY(run(delete_variant_, id));
+    }
+    // What is stored now, for a later group of the same item.
+    std::erase_if(variants.ids, [&](std::int64_t id) { return !is_kept(id); });
+    std::erase_if(variants.names, [&](const auto& entry) { return !is_kept(entry.second); });
+    return {};
+  }
+
+  db::Connection* conn_;
+  Mode mode_;
+  NameIndex categories_;
+  std::int64_t next_category_sort_ = 0;
+  NameIndex items_;
+  std::unordered_map<std::int64_t, ItemVariants> variants_;
+  db::Statement insert_category_;
+  db::Statement update_item_;
+  db::Statement insert_item_;
+  db::Statement update_variant_;
+  db::Statement insert_variant_;
+  db::Statement delete_variant_;
+};
 
 }  // namespace
 
@@ -140,6 +250,8 @@ core::Result<core::RawJson> import_menu(core::AppState& state, const std::vector
   if (rows.empty()) return core::fail("The file has no menu rows.");
   const auto mode = parse_mode(mode_text);
   if (!mode) return core::fail("Unknown import mode.");
+  TRY(check_rows(rows));
+  const auto groups = group_rows(rows);
 
   ImportResult result;
   {
@@ -153,9 +265,12 @@ core::Result<core::RawJson> import_menu(core::AppState& state, const std::vector
       TRY(db::execute(conn, kDeleteAllItemsSql));
       TRY(db::execute(conn, kDeleteAllCategoriesSql));
     }
-    const auto groups = group_rows(rows);
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      TRY(import_group(conn, *mode, groups[g], static_cast<std::int64_t>(g), result));
+    {
+      // The statements are finished before the transaction ends.
+      auto importer = TRY(Importer::open(conn, *mode));
+      for (std::size_t g = 0; g < groups.size(); ++g) {
+        TRY(importer.import_group(groups[g], static_cast<std::int64_t>(g), result));
+      }
     }
     TRY(tx.commit());
   }

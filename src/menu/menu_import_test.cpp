@@ -165,6 +165,40 @@ TEST_F(MenuImport, ReplaceStartsFromAnEmptyMenuButKeepsAddonGroups) {
   EXPECT_EQ(rows("SELECT COUNT(*) FROM addon_groups"), groups);
 }
 
+// Every row follows the menu's one rule before anything is written; the first
+// refused row is named by its line among the rows sent, and no row goes in.
+TEST_F(MenuImport, ARowThatWouldBreakABillIsRefusedByItsLine) {
+  const std::string before = whole_menu();
+  const std::string good = R"(["Soups","Tomato Soup","",9000,true,5],["Soups","Sweet Corn","Cup",9500,true,5],)";
+  const std::string long_name(121, 'a');
+  struct Case {
+    std::string row;
+    std::string want;
+  } cases[] = {
+      {R"(["Soups","Rasam","",-5000000,true,5])", "Line 3: The item price must be from ₹0 to ₹10,00,000."},
+      {R"(["Soups","Rasam","Bowl",100000001,true,5])", "Line 3: The size price must be from ₹0 to ₹10,00,000."},
+      {R"(["Soups","Rasam","",100,true,-100])", "Line 3: The tax rate must be from 0 to 100%."},
+      {R"(["Soups","Rasam","Bowl",100,true,1e308])", "Line 3: The tax rate must be from 0 to 100%."},
+      {R"(["Soups","   ","",100,true,5])", "Line 3: The item name must be 1 to 120 characters."},
+      {fmt::format(R"(["Soups","{}","",100,true,5])", long_name), "Line 3: The item name must be 1 to 120 characters."},
+      {R"(["Soups","Ras\u0000am","",100,true,5])",
+       "Line 3: The item name may not hold tabs, line breaks or other control characters."},
+      {fmt::format(R"(["Soups","Rasam","{}",100,true,5])", long_name),
+       "Line 3: The size name must be 1 to 120 characters."},
+      {R"(["Soups","Rasam","Big\nBowl",100,true,5])",
+       "Line 3: The size name may not hold tabs, line breaks or other control characters."},
+  };
+  for (const char* mode : {"add", "update", "replace"}) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(import("[" + good + c.row + "]", mode), "error: " + c.want) << mode << " " << c.row.substr(0, 60);
+    }
+  }
+  EXPECT_EQ(whole_menu(), before);
+  // Blanks around a name are not counted: the name is stored trimmed.
+  EXPECT_EQ(import(fmt::format(R"([["Soups"," {} ","",100000000,true,100]])", std::string(120, 'a')), "add"),
+            R"({"categoriesCreated":1,"itemsCreated":1,"itemsUpdated":0,"itemsSkipped":0,"itemsRemoved":0})");
+}
+
 TEST_F(MenuImport, AFailureHalfWayLeavesTheMenuAsItWas) {
   exec(
       "CREATE TRIGGER refuse_boom BEFORE INSERT ON items WHEN NEW.name = 'Boom' "

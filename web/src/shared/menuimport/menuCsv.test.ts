@@ -183,6 +183,23 @@ describe('prices', () => {
   });
 });
 
+describe("the program's rule for names and prices", () => {
+  const long = 'क'.repeat(120);
+  it.each([
+    ['a name of 120 Devanagari code points', `Thali,${long},,100`, []],
+    ['an item name of 121', `Thali,${long}क,,100`, ['Item name is longer than 120 characters']],
+    ['a size name of 121', `Thali,Misal,${'a'.repeat(121)},100`, ['Size name is longer than 120 characters']],
+    ['an emoji counted as one character', `Thali,${'a'.repeat(119)}🍛,,100`, []],
+    ['a control character in the item name', 'Thali,Mis\u0007al,,100', ['Item name has a hidden control character']],
+    ['a C1 control character in the size', 'Thali,Misal,Big\u0085,100', ['Size name has a hidden control character']],
+    ['the highest price', 'Thali,Misal,,"10,00,000"', []],
+    ['a price above it', 'Thali,Misal,,1000000.01', ['Price is above ₹10,00,000']],
+  ])('%s', (_, line, errors) => {
+    const [row] = parseMenuCsv(`category,item,size,price\n${line}\n`).rows;
+    expect(row.errors.map(english)).toEqual(errors);
+  });
+});
+
 describe('sending an import', () => {
   const rows = parseMenuCsv('category,item,price\nTea,Chai,20\nTea,Coffee,lots\nTea,Lassi,40\n').rows;
 
@@ -234,6 +251,7 @@ describe('reader texts', () => {
       ...parseMenuCsv('category,price\n').fileErrors,
       ...parseMenuCsv('').fileErrors,
       ...parseMenuCsv('category,item,price\n,,5\n').rows[0].errors,
+      ...parseMenuCsv(`category,item,size,price\nA,${'a'.repeat(121)}\u0001,${'a'.repeat(121)}\u0001,2000000\n`).rows[0].errors,
     ].map((m) => m.text);
     expect(texts.filter((text) => !marathi[text])).toEqual([]);
   });

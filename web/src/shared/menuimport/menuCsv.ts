@@ -206,6 +206,20 @@ export function guessVeg(item: string): boolean {
 
 const kGstRates = [0, 5, 12, 18, 28];
 
+/**
+ * The program's rule for a menu item or size, checked here so that a row
+ * marked clean is one the program takes: names of at most 120 characters
+ * (Unicode code points) with no control character, prices up to ₹10,00,000.
+ */
+export const kMaxNameChars = 120;
+export const kMaxPricePaise = 100_000_000;
+const kControl = /[\u0000-\u001f\u007f-\u009f]/;
+
+function checkName(name: string, errors: Message[], tooLong: string, control: string): void {
+  if ([...name].length > kMaxNameChars) errors.push(tt(tooLong, { n: kMaxNameChars }));
+  if (kControl.test(name)) errors.push(tt(control));
+}
+
 // ---------------------------------------------------------------------------
 // Rows
 
@@ -222,10 +236,13 @@ function readRow(line: number, cells: readonly string[], at: Partial<Record<Colu
   const size = collapse(cell('size'));
   if (!category) errors.push(tt('No category'));
   if (!item) errors.push(tt('No item name'));
+  checkName(item, errors, 'Item name is longer than {n} characters', 'Item name has a hidden control character');
+  checkName(size, errors, 'Size name is longer than {n} characters', 'Size name has a hidden control character');
 
   const priceCell = cell('price');
   const price = readPrice(priceCell);
   if (price === null) errors.push(tt('Price "{value}" is not a number', { value: priceCell }));
+  else if (price > kMaxPricePaise) errors.push(tt('Price is above ₹10,00,000'));
   else if (price === 0) warnings.push(tt('Price is 0'));
 
   const vegCell = cell('veg');

@@ -19,6 +19,11 @@ export const menuimport: Dictionary = {
   'No item name': 'पदार्थाचे नाव नाही',
   'Price "{value}" is not a number': 'किंमत "{value}" ही संख्या नाही',
   'Price is 0': 'किंमत 0 आहे',
+  'Price is above ₹10,00,000': 'किंमत ₹10,00,000 पेक्षा जास्त आहे',
+  'Item name is longer than {n} characters': 'पदार्थाचे नाव {n} अक्षरांपेक्षा लांब आहे',
+  'Item name has a hidden control character': 'पदार्थाच्या नावात एक लपलेले नियंत्रण-अक्षर आहे',
+  'Size name is longer than {n} characters': 'साइजचे नाव {n} अक्षरांपेक्षा लांब आहे',
+  'Size name has a hidden control character': 'साइजच्या नावात एक लपलेले नियंत्रण-अक्षर आहे',
   '"{value}" is not veg/nonveg — treated as veg': '"{value}" हे व्हेज/नॉनव्हेज नाही — व्हेज मानले',
   'GST "{value}" must be 0, 5, 12, 18 or 28': 'GST "{value}" हा 0, 5, 12, 18 किंवा 28 असावा',
   '"{item}" appears {n} times — give each row a size, or remove duplicates':
