@@ -15,6 +15,7 @@
 // case stops repeating once its calls have used up the case's budget.
 //
 // Usage: build/lumvaro_year_bench [--runs N] [--cap SECONDS] [--budget SECONDS] [--saves N] [--phone-saves N]
+//                                 [--dump FOLDER]
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <string>
@@ -63,6 +65,7 @@ struct Options {
   double budget_ms = 30'000;
   int saves = 200;
   int phone_saves = 20;  // per phone
+  std::string dump_dir;  // when set, each case's first answer is written there
 };
 
 // ---------------------------------------------------------------------------
@@ -212,7 +215,13 @@ core::Result<Measured> measure(Till& till, sqlite3* writer, const Case& c, const
     if (!answer) return core::fail(answer.error());
     out.times.push_back(took);
     used += took;
-    if (run == 0) fmt::print(stderr, "  {}: {:.0f} ms, {} bytes\n", c.name, took, answer->size());
+    if (run == 0) {
+      fmt::print(stderr, "  {}: {:.0f} ms, {} bytes\n", c.name, took, answer->size());
+      if (!options.dump_dir.empty()) {
+        std::ofstream(std::filesystem::path(options.dump_dir) / fmt::format("{}.json", c.name), std::ios::binary)
+            << *answer;
+      }
+    }
   }
   return out;
 }
@@ -375,5 +384,8 @@ int main(int argc, char** argv) {
   options.budget_ms = 1000.0 * bench::count_flag(argc, argv, "--budget", static_cast<int>(options.budget_ms / 1000));
   options.saves = bench::count_flag(argc, argv, "--saves", options.saves);
   options.phone_saves = bench::count_flag(argc, argv, "--phone-saves", options.phone_saves);
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == "--dump") options.dump_dir = argv[i + 1];
+  }
   return bench::exit_code("year", run(options));
 }
