@@ -2,9 +2,10 @@
 // lines, 20,000 customers and 30,000 audit entries (year_seed.h, then the
 // customers, their points and the audit written straight into the database).
 // Every command is called through the real command table, as the page calls
-// it. For each one the table gives its median time and, when the command was
-// still running, how long a `save_order` issued meanwhile from another thread
-// took: the time a cashier's save waits on a report.
+// it. For each one the table gives its median time and how long the longest
+// `save_order` took that another thread issued, one every 20 ms, while the
+// command ran (the median over the runs, and the longest of all): the time a
+// cashier's save waits on a report.
 //
 // Then the save itself: `save_order` of a 12-line order beside a bare SQLite
 // transaction writing the same rows, and 30 phones saving orders at once
@@ -15,7 +16,7 @@
 // case stops repeating once its calls have used up the case's budget.
 //
 // Usage: build/lumvaro_year_bench [--runs N] [--cap SECONDS] [--budget SECONDS] [--saves N] [--phone-saves N]
-//                                 [--dump FOLDER]
+//                                 [--dump FOLDER] [--only TEXT]
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -66,6 +67,7 @@ struct Options {
   int saves = 200;
   int phone_saves = 20;  // per phone
   std::string dump_dir;  // when set, each case's first answer is written there
+  std::string only;  // when set, only the cases whose name holds it, and no save or phone figures
 };
 
 // ---------------------------------------------------------------------------
@@ -179,8 +181,8 @@ std::string max_cell(const std::vector<double>& samples, bool over_cap, double c
   return fmt::format("{:.1f}", *std::max_element(samples.begin(), samples.end()));
 }
 
-// Runs one case: each call on a thread of its own while this thread, a few
-// milliseconds in, saves an order and times it.
+// Runs one case: each call on a thread of its own, with a cashier saving
+// orders beside it.
 core::Result<Measured> measure(Till& till, sqlite3* writer, const Case& c, const Options& options) {
   Measured out;
   const json save = twelve_line_order();
@@ -194,23 +196,32 @@ core::Result<Measured> measure(Till& till, sqlite3* writer, const Case& c, const
       took = ms_since(start);
       return answer;
     });
-    std::future<core::Result<double>> saved;
-    if (call.wait_for(std::chrono::milliseconds(3)) == std::future_status::timeout) {
-      // Counted only when the command was still running as the save began.
-      saved = std::async(std::launch::async, [&]() -> core::Result<double> {
+    // A cashier saving every 20 ms while the command runs: the longest save
+    // of the run is what the command made the till wait.
+    std::atomic<bool> done{false};
+    auto saver = std::async(std::launch::async, [&]() -> core::Result<std::optional<double>> {
+      std::optional<double> longest;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!done.load()) {
         const auto issued = Clock::now();
         TRY(till.call("save_order", save));
-        return ms_since(issued);
-      });
-    }
+        const double waited = ms_since(issued);
+        // Counted only when the command was still running as the save began.
+        if (!done.load() || !longest) longest = std::max(longest.value_or(0.0), waited);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return longest;
+    });
     while (call.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout) {
       if (ms_since(start) > options.cap_ms) {
         out.over_cap = true;
         sqlite3_interrupt(writer);
       }
     }
+    done = true;
     auto answer = call.get();
-    if (saved.valid()) out.saves_meanwhile.push_back(TRY(saved.get()));
+    const auto longest_save = TRY(saver.get());
+    if (longest_save && took > 5) out.saves_meanwhile.push_back(*longest_save);
     if (out.over_cap) break;
     if (!answer) return core::fail(answer.error());
     out.times.push_back(took);
@@ -224,6 +235,16 @@ core::Result<Measured> measure(Till& till, sqlite3* writer, const Case& c, const
     }
   }
   return out;
+}
+
+void print_results(const std::vector<std::pair<const Case*, Measured>>& results, const Options& options) {
+  fmt::print("\n{:<56} {:>5} {:>18} {:>10} {:>22} {:>14}\n", "command", "runs", "median ms", "max ms",
+             "longest save meanwhile", "its max ms");
+  for (const auto& [c, m] : results) {
+    fmt::print("{:<56} {:>5} {:>18} {:>10} {:>22} {:>14}\n", c->name, m.times.size() + (m.over_cap ? 1 : 0),
+               cell(m.times, m.over_cap, options.cap_ms), max_cell(m.times, m.over_cap, options.cap_ms),
+               cell(m.saves_meanwhile, false, 0), max_cell(m.saves_meanwhile, false, 0));
+  }
 }
 
 // The floor of a save: the same rows in one bare transaction.
@@ -283,14 +304,21 @@ core::Status run(const Options& options) {
   }
   const auto year = [](int) { return json{{"from", bench::kYearFirstDay}, {"to", bench::kYearLastDay}}; };
   const std::vector<Case> cases = {
-      {"list_customers \"\" (opens Customers)", "list_customers", [](int) { return json{{"query", ""}}; }},
-      {"list_customers \"Patil\" (a name typed)", "list_customers", [](int) { return json{{"query", "Patil"}}; }},
-      {"list_customers \"9700001\" (a phone typed)", "list_customers", [](int) { return json{{"query", "9700001"}}; }},
-      {"customer_orders", "customer_orders", [](int) { return json{{"customerId", 1234}}; }},
+      // The page asks for the first 500 customers (a program that knows no
+      // limit lists its own first 500).
+      {"list_customers \"\" (opens Customers)", "list_customers",
+       [](int) { return json{{"query", ""}, {"limit", 500}}; }},
+      {"list_customers \"Patil\" (a name typed)", "list_customers",
+       [](int) { return json{{"query", "Patil"}, {"limit", 500}}; }},
+      {"list_customers \"9700001\" (a phone typed)", "list_customers",
+       [](int) { return json{{"query", "9700001"}, {"limit", 500}}; }},
+      {"customer_orders", "customer_orders", [](int) { return json{{"customerId", 1235}}; }},
       {"list_dues", "list_dues", [](int) { return json::object(); }},
       {"sales_report, the year", "sales_report", year},
       {"accounts_export, the year", "accounts_export", year},
-      {"list_audit, the year", "list_audit", year},
+      {"list_audit, the year (all rows, as the CSV takes them)", "list_audit", year},
+      {"list_audit, the year (the screen's first 500)", "list_audit",
+       [](int) { return json{{"from", bench::kYearFirstDay}, {"to", bench::kYearLastDay}, {"limit", 500}}; }},
       {"day_summary, one day", "day_summary", [](int) { return json{{"date", "2025-06-15"}}; }},
       {"close_day", "close_day",
        [](int) {
@@ -305,7 +333,15 @@ core::Status run(const Options& options) {
   };
 
   std::vector<std::pair<const Case*, Measured>> results;
-  for (const auto& c : cases) results.emplace_back(&c, TRY(measure(*till, writer, c, options)));
+  for (const auto& c : cases) {
+    if (c.name.find(options.only) == std::string::npos) continue;
+    results.emplace_back(&c, TRY(measure(*till, writer, c, options)));
+  }
+  if (!options.only.empty()) {
+    print_results(results, options);
+    till->app().runtime().stop();
+    return {};
+  }
 
   // The save alone, beside the bare transaction.
   std::vector<double> saves;
@@ -356,13 +392,7 @@ core::Status run(const Options& options) {
   const double phone_rate = kPhones * options.phone_saves / phone_seconds;
   const double disk_rate = TRY(fsync_rate(dir / "fsync.db", kPhones * options.phone_saves));
 
-  fmt::print("\n{:<44} {:>5} {:>18} {:>10} {:>22} {:>14}\n", "command", "runs", "median ms", "max ms",
-             "save_order meanwhile", "its max ms");
-  for (const auto& [c, m] : results) {
-    fmt::print("{:<44} {:>5} {:>18} {:>10} {:>22} {:>14}\n", c->name, m.times.size() + (m.over_cap ? 1 : 0),
-               cell(m.times, m.over_cap, options.cap_ms), max_cell(m.times, m.over_cap, options.cap_ms),
-               cell(m.saves_meanwhile, false, 0), max_cell(m.saves_meanwhile, false, 0));
-  }
+  print_results(results, options);
   fmt::print("\nsave_order, 12 lines: median {:.2f} ms; bare transaction of the same rows: median {:.2f} ms; "
              "ratio {:.2f}\n",
              bench::median(saves), bench::median(bares), bench::median(saves) / bench::median(bares));
@@ -386,6 +416,7 @@ int main(int argc, char** argv) {
   options.phone_saves = bench::count_flag(argc, argv, "--phone-saves", options.phone_saves);
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string_view(argv[i]) == "--dump") options.dump_dir = argv[i + 1];
+    if (std::string_view(argv[i]) == "--only") options.only = argv[i + 1];
   }
   return bench::exit_code("year", run(options));
 }
