@@ -26,6 +26,17 @@ constexpr const char* kListAuditSql =
     "LEFT JOIN orders o ON o.id = a.order_id "
     "WHERE date(a.created_at) BETWEEN ?1 AND ?2 "
     "ORDER BY a.id DESC";
+// The newest entries first, read backwards until the page is full (the +
+// keeps SQLite from sorting the whole range first).
+constexpr const char* kAuditPageSql =
+    "SELECT a.id, a.created_at, a.action, a.order_id, o.bill_no, a.amount, a.detail, "
+    "u.name AS user_name, ap.name AS approved_by_name "
+    "FROM audit_log a "
+    "LEFT JOIN users u ON u.id = a.user_id "
+    "LEFT JOIN users ap ON ap.id = a.approved_by "
+    "LEFT JOIN orders o ON o.id = a.order_id "
+    "WHERE +date(a.created_at) BETWEEN ?1 AND ?2 "
+    "ORDER BY a.id DESC LIMIT ?3";
 constexpr const char* kAuditCountsSql =
     "SELECT action, COUNT(*) FROM audit_log WHERE date(created_at) BETWEEN ?1 AND ?2 GROUP BY action ORDER BY action";
 
@@ -54,7 +65,7 @@ core::Result<nlohmann::json> audit_page(db::Connection& conn, const std::string&
   std::optional<db::Transaction> tx;
   if (conn.is_open() && sqlite3_get_autocommit(conn.raw())) tx.emplace(TRY(db::Transaction::begin(conn)));
   const db::Value params[] = {from, to, limit};
-  auto rows = TRY(core::query_json(conn, std::string(kListAuditSql) + " LIMIT ?3", params));
+  auto rows = TRY(core::query_json(conn, kAuditPageSql, params));
   nlohmann::json counts = nlohmann::json::object();
   std::int64_t total = 0;
   {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,14 +35,14 @@ using core::OrderedJson;
 
 constexpr const char* kRangeBillsSql =
     "SELECT o.is_nc, o.is_credit, o.subtotal, o.discount_amount, o.service_charge, o.tax_amount, "
-    "o.packing_charge + o.delivery_charge, o.round_off, o.total, o.tip, o.order_type, date(o.created_at), "
-    "strftime('%H', o.created_at), o.waiter_id, o.user_id, o.table_id "
+    "o.packing_charge + o.delivery_charge, o.round_off, o.total, o.tip, o.order_type, "
+    "strftime('%Y-%m-%d %H', o.created_at), NULL, o.waiter_id, o.user_id, o.table_id "
     "FROM orders o WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2";
 // The lines of the range's bills, bill by bill, each bill's lines in the
 // order they were written.
 constexpr const char* kRangeLinesSql =
     "SELECT o.is_nc, o.discount_amount, o.subtotal, oi.item_id, oi.name, oi.variant_name, oi.qty, oi.price, "
-    "oi.addon_total, oi.tax_rate, 'GST ' || oi.tax_rate || '%' "
+    "oi.addon_total, oi.tax_rate "
     "FROM orders o JOIN order_items oi ON oi.order_id = o.id "
     "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND oi.qty > 0";
 constexpr const char* kUserNamesSql = "SELECT id, name FROM users";
@@ -196,6 +199,8 @@ core::Status add_bill_figures(db::Connection& conn, const std::string& from, con
     return it->second;
   };
 
+  Group* last_day = nullptr;
+  std::unordered_map<std::int64_t, Group*> waiter_groups, cashier_groups;
   auto stmt = TRY(prepare_range(conn, kRangeBillsSql, from, to));
   while (TRY(stmt.step())) {
     const bool charged = equals(stmt, 0, 0);
@@ -210,18 +215,25 @@ core::Status add_bill_figures(db::Connection& conn, const std::string& from, con
     if (equals(stmt, 1, 1)) TRY(add_to(credit_given, total));
 
     const std::string order_type = TRY(stmt.get_text(10));
-    const std::string day = TRY(stmt.get_text(11));
-    const std::string hour = TRY(stmt.get_text(12));
-    TRY(add_to(group(by_day, day, day), 1, total));
-    TRY(add_to(group(by_hour, hour, hour), 1, total));
-    const auto waiter = TRY(stmt.get_opt_int64(13));
-    const auto waiter_name = waiter ? users.find(*waiter) : users.end();
-    const std::string waiter_text = waiter_name != users.end() ? waiter_name->second : "Not assigned";
-    TRY(add_to(group(by_waiter, waiter_text, waiter_text), 1, total));
-    const auto cashier = TRY(stmt.get_opt_int64(14));
-    const auto cashier_name = cashier ? users.find(*cashier) : users.end();
-    const std::string cashier_text = cashier_name != users.end() ? cashier_name->second : "—";
-    TRY(add_to(group(by_cashier, cashier_text, cashier_text), 1, total));
+    // date() and strftime('%H') of the same time, in one: "YYYY-MM-DD HH".
+    const std::string day_hour = TRY(stmt.get_text(11));
+    if (day_hour.size() != 13) return core::fail("Unexpected time of a bill: " + day_hour);
+    const std::string_view day = std::string_view(day_hour).substr(0, 10);
+    const std::string_view hour = std::string_view(day_hour).substr(11);
+    if (!last_day || last_day->name != day) last_day = &group(by_day, std::string(day), day);
+    TRY(add_to(*last_day, 1, total));
+    TRY(add_to(group(by_hour, std::string(hour), hour), 1, total));
+    // Staff are few: each one's group is found once.
+    const auto staff_group = [&](auto& cache, auto& groups, int column, const char* nobody) -> core::Result<Group*> {
+      const auto id = TRY(stmt.get_opt_int64(column));
+      const std::int64_t key = id.value_or(std::numeric_limits<std::int64_t>::min());
+      if (auto found = cache.find(key); found != cache.end()) return found->second;
+      const auto name = id ? users.find(*id) : users.end();
+      const std::string text = name != users.end() ? name->second : nobody;
+      return cache[key] = &group(groups, text, text);
+    };
+    TRY(add_to(*TRY(staff_group(waiter_groups, by_waiter, 13, "Not assigned")), 1, total));
+    TRY(add_to(*TRY(staff_group(cashier_groups, by_cashier, 14, "—")), 1, total));
     if (!charged) continue;
 
     TRY(add_to(group(by_type, order_type, order_type), 1, total));
@@ -329,11 +341,35 @@ core::Status add_line_figures(db::Connection& conn, const std::string& from, con
     return it->second;
   };
 
+  // What each line looks up is found once per item and rate: the groups of
+  // its category, and its two tax groups.
+  struct RateKey {
+    int type;
+    std::int64_t bits;
+    bool operator==(const RateKey&) const = default;
+  };
+  struct RateKeyHash {
+    std::size_t operator()(const RateKey& k) const { return std::hash<std::int64_t>()(k.bits) ^ k.type; }
+  };
+  struct LineGroups {
+    Group* category;
+    TaxGroup* by_rate;
+    TaxGroup* by_hsn;
+  };
+  struct LineKeyHash {
+    std::size_t operator()(const std::pair<std::int64_t, RateKey>& k) const {
+      return std::hash<std::int64_t>()(k.first) * 31 + RateKeyHash()(k.second);
+    }
+  };
+  std::unordered_map<RateKey, std::string, RateKeyHash> rate_names;
+  std::unordered_map<std::pair<std::int64_t, RateKey>, LineGroups, LineKeyHash> line_groups;
+  std::unordered_map<std::string, Group> item_groups;
+  auto rate_name_stmt = TRY(conn.prepare("SELECT 'GST ' || ?1 || '%'"));
+  std::string item_key;
+
   auto stmt = TRY(prepare_range(conn, kRangeLinesSql, from, to));
   while (TRY(stmt.step())) {
     const auto item_id = TRY(stmt.get_opt_int64(3));
-    std::string name = TRY(stmt.get_text(4));
-    const std::string variant = TRY(stmt.get_text(5));
     const std::int64_t qty = TRY(stmt.get_int64(6));
     const std::int64_t unit = TRY(stmt.get_int64(7));
     const std::int64_t addons = TRY(stmt.get_int64(8));
@@ -342,29 +378,65 @@ core::Status add_line_figures(db::Connection& conn, const std::string& from, con
     if (__builtin_add_overflow(unit, addons, &each) || __builtin_mul_overflow(qty, each, &value)) {
       return core::fail(kOverflow);
     }
-    const auto item = item_id ? items.find(*item_id) : items.end();
-    const bool known = item != items.end();
-    TRY(add_to(group(by_category, known && item->second.category ? *item->second.category : "Others"), qty, value));
-    if (!variant.empty()) name += " (" + variant + ")";
-    TRY(add_to(group(by_item, name), qty, value));
+    const bool taxed = equals(stmt, 0, 0);  // free bills carry no tax
+    const double rate = taxed ? TRY(stmt.get_double(9)) : 0.0;
+    RateKey rate_key{stmt.column_type(9), 0};
+    if (taxed) {
+      if (rate_key.type == SQLITE_INTEGER) {
+        rate_key.bits = sqlite3_column_int64(stmt.raw(), 9);
+      } else {
+        std::memcpy(&rate_key.bits, &rate, sizeof rate);
+      }
+    }
+    const std::int64_t item_key_id = item_id.value_or(std::numeric_limits<std::int64_t>::min());
+    auto found = line_groups.find({item_key_id, rate_key});
+    if (found == line_groups.end()) {
+      const auto item = item_id ? items.find(*item_id) : items.end();
+      const bool known = item != items.end();
+      LineGroups groups{&group(by_category, known && item->second.category ? *item->second.category : "Others"),
+                        nullptr, nullptr};
+      if (taxed) {
+        // The rate's name as SQL writes the value: 5.0 gives "GST 5.0%".
+        auto named = rate_names.find(rate_key);
+        if (named == rate_names.end()) {
+          rate_name_stmt.reset();
+          if (sqlite3_bind_value(rate_name_stmt.raw(), 1, sqlite3_column_value(stmt.raw(), 9)) != SQLITE_OK ||
+              !TRY(rate_name_stmt.step())) {
+            return core::fail(conn.error_message());
+          }
+          named = rate_names.emplace(rate_key, TRY(rate_name_stmt.get_text(0))).first;
+        }
+        groups.by_rate = &tax_group(by_rate, rate, named->second);
+        groups.by_hsn = &tax_group(by_hsn, rate, known ? item->second.hsn : std::string("No HSN"));
+      }
+      found = line_groups.emplace(std::pair{item_key_id, rate_key}, groups).first;
+    }
+    TRY(add_to(*found->second.category, qty, value));
 
-    if (!equals(stmt, 0, 0)) continue;  // free bills carry no tax
-    const double rate = TRY(stmt.get_double(9));
-    const std::string rate_name = TRY(stmt.get_text(10));
-    const std::string hsn = known ? item->second.hsn : "No HSN";
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), 4));
+    if (!name) return core::fail(TRY(stmt.get_text(4)));  // the column's own error
+    item_key.assign(name, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), 4)));
+    if (const auto* variant = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), 5)); variant && *variant) {
+      item_key += " (";
+      item_key.append(variant, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), 5)));
+      item_key += ')';
+    }
+    auto item_group = item_groups.find(item_key);
+    if (item_group == item_groups.end()) item_group = item_groups.emplace(item_key, Group{item_key, 0, 0}).first;
+    TRY(add_to(item_group->second, qty, value));
+
+    if (!taxed) continue;
     const auto discount = TRY(stmt.get_opt_int64(1));
     const auto subtotal = TRY(stmt.get_opt_int64(2));
-    const bool counted = discount && subtotal && *subtotal != 0;
+    if (!discount || !subtotal || *subtotal == 0) continue;  // NULL adds nothing to a SUM
     const double taxable =
-        counted ? static_cast<double>(value) *
-                      (1.0 - static_cast<double>(*discount) / static_cast<double>(*subtotal))
-                : 0.0;
-    for (TaxGroup* tax : {&tax_group(by_rate, rate, rate_name), &tax_group(by_hsn, rate, hsn)}) {
-      if (!counted) continue;
+        static_cast<double>(value) * (1.0 - static_cast<double>(*discount) / static_cast<double>(*subtotal));
+    for (TaxGroup* tax : {found->second.by_rate, found->second.by_hsn}) {
       tax->taxable += taxable;
       tax->any = true;
     }
   }
+  for (auto& [key, item_group] : item_groups) by_item.emplace(key, std::move(item_group));
   breakdowns["byCategory"] = by_amount(by_category);
   breakdowns["byItem"] = by_amount(by_item);
   breakdowns["byTax"] = tax_rows(by_rate);

@@ -359,7 +359,7 @@ CREATE INDEX IF NOT EXISTS idx_orders_customer ON orders(customer_id, status, cr
 CREATE INDEX IF NOT EXISTS idx_orders_paid_customer_created ON orders(created_at, customer_id)
   WHERE status = 'paid' AND customer_id IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_orders_credit_settled ON orders(settled_at) WHERE is_credit = 1;
-CREATE INDEX IF NOT EXISTS idx_audit_day ON audit_log(date(created_at));
+CREATE INDEX IF NOT EXISTS idx_audit_day ON audit_log(date(created_at), action);
 )sql";
 
 const std::string_view kBillNoUniqueIndex =

@@ -25,7 +25,7 @@ void register_customer_commands(core::Dispatcher& d) {
         command<std::int64_t>({"customerId"}, [](Call& c, std::int64_t customer_id) -> Result<json> {
           return customer_orders(*c.state, customer_id);
         }));
-  d.add("list_dues", command<>({}, [](Call& c) -> Result<json> {
+  d.add("list_dues", command<>({}, [](Call& c) -> Result<core::RawJson> {
           return list_dues(*c.state);
         }));
   d.add("receive_due", command<std::int64_t, std::string, std::int64_t>(

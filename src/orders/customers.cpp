@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "core/json_rows.h"
 #include "core/number.h"
 #include "core/settings.h"
 
@@ -179,9 +180,9 @@ core::Result<nlohmann::json> customer_orders(core::AppState& state, std::int64_t
   return customer_orders(reading.db(), customer_id);
 }
 
-core::Result<nlohmann::json> list_dues(core::AppState& state) {
+core::Result<core::RawJson> list_dues(core::AppState& state) {
   auto reading = state.read();
-  return list_dues(reading.db());
+  return core::RawJson{TRY(core::query_json_text(reading.db(), kDuesSql))};
 }
 
 core::Status receive_due(core::AppState& state, std::int64_t order_id, const std::string& mode, std::int64_t amount) {

@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/raw_json.h"
 
 namespace orders {
 
@@ -47,7 +48,8 @@ core::Result<nlohmann::json> find_customer(core::AppState& state, std::string_vi
 core::Result<nlohmann::json> list_customers(core::AppState& state, std::string_view query,
                                             std::optional<std::int64_t> limit = std::nullopt);
 core::Result<nlohmann::json> customer_orders(core::AppState& state, std::int64_t customer_id);
-core::Result<nlohmann::json> list_dues(core::AppState& state);
+// Written straight to text, the same text as the rows above.
+core::Result<core::RawJson> list_dues(core::AppState& state);
 core::Status receive_due(core::AppState& state, std::int64_t order_id, const std::string& mode, std::int64_t amount);
 
 }  // namespace orders
