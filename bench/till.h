@@ -53,6 +53,7 @@ class Till {
   }
 
   core::AppState& state() { return *state_; }
+  const shell::AppHandle& app() const { return app_; }
 
  private:
   Till() = default;

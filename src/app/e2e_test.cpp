@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include <regex>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/db.h"
+#include "core/migrate.h"
 #include "core/settings.h"
 #include "db_files.h"
 #include "headless_app.h"
@@ -206,6 +208,44 @@ TEST_F(Program, CleanEndLeavesEverySaveInTheDatabaseFileAlone) {
     EXPECT_EQ(core::get_setting(*copy, "restaurant_name"), "Hotel Surya");
     EXPECT_EQ(db::query_text(*copy, "PRAGMA quick_check").value_or("unreadable"), "ok");
   }
+}
+
+TEST_F(Program, AStopEndsTheProgramWithinTwoSecondsWhileALongCommandRuns) {
+  {
+    // A day of 400,000 bills of four lines: its sales report takes a while.
+    auto db = db::Connection::open(data / "lumvaro.db");
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;"));
+    ASSERT_TRUE(core::migrate_db(*db));
+    ASSERT_TRUE(db->exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
+        "INSERT INTO orders (order_type, status, subtotal, total, created_at) "
+        "SELECT 'takeaway', 'paid', 10000, 10500, '2025-06-15 12:00:00' FROM n;"
+        "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty) "
+        "SELECT o.id, k.k, 'Dish ' || k.k, 2500, 5.0, 1 FROM orders o, "
+        "(SELECT 1 AS k UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4) k;"));
+    ASSERT_TRUE(db->checkpoint_and_close());
+  }
+  HeadlessProcess program;
+  start(program);
+  auto report = std::async(std::launch::async, [&] {
+    try {
+      return program.call("sales_report", R"({"from":"2025-06-15","to":"2025-06-15"})").status;
+    } catch (const std::exception&) {
+      return 0;  // the program ended under the request
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(report.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+      << "the report ended before the stop; it no longer tests a long command";
+  const auto stopping = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+  const auto status = program.wait(std::chrono::seconds(10));
+  const auto took = std::chrono::steady_clock::now() - stopping;
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(took, std::chrono::seconds(2)) << std::chrono::duration<double>(took).count() << " s";
+  EXPECT_FALSE(fs::exists(data / "running"));
+  report.wait();
 }
 
 TEST_F(Program, DamagedDatabaseStopsStartUpNamingTheNewestBackupAndIsKept) {

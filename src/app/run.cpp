@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -75,6 +77,10 @@ std::optional<AppContext> generate_context_on_big_stack() {
   return job.context;
 }
 
+// How long the end of the program waits for the run time's threads, once the
+// database is closed; with the database's own wait it stays within two seconds.
+constexpr std::chrono::milliseconds kWorkersPatience{300};
+
 struct Args {
   bool headless = false;
   bool automation = false;
@@ -140,6 +146,7 @@ int run(int argc, char** argv) {
   auto on_event = [](const shell::AppHandle& handle, shell::RunEvent event) {
     on_run_event(handle, event == shell::RunEvent::Exit);
   };
+  int code = 0;
 #if LUMVARO_WINDOW
   if (windowed) {
     shell::WindowOptions window;
@@ -147,10 +154,20 @@ int run(int argc, char** argv) {
     window.argv.assign(argv, argv + argc);
     window.version = context->version;
     window.automation = args->automation;
-    return shell::run_window(app, window, invoke, setup, on_event);
+    code = shell::run_window(app, window, invoke, setup, on_event);
+  } else {
+    code = shell::run_headless(app, options, invoke, setup, on_event);
   }
+#else
+  code = shell::run_headless(app, options, invoke, setup, on_event);
 #endif
-  return shell::run_headless(app, options, invoke, setup, on_event);
+  // The exit event has closed the database. A worker still inside a long
+  // command must not keep the program alive: it is not waited for.
+  if (!app.runtime().stop_within(kWorkersPatience)) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 }  // namespace app

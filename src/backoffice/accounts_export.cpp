@@ -1,5 +1,6 @@
 #include "backoffice/accounts_export.h"
 
+#include "core/json_rows.h"
 #include "core/settings.h"
 
 namespace backoffice {
@@ -24,9 +25,10 @@ core::Result<nlohmann::json> accounts_export(db::Connection& conn, const std::st
 }
 
 
-core::Result<nlohmann::json> accounts_export(core::AppState& state, const std::string& from, const std::string& to) {
-  auto locked = state.lock();
-  return accounts_export(locked.db(), from, to);
+core::Result<core::RawJson> accounts_export(core::AppState& state, const std::string& from, const std::string& to) {
+  auto reading = state.read();
+  const db::Value params[] = {from, to};
+  return core::RawJson{TRY(core::query_json_text(reading.db(), kAccountsExportSql, params))};
 }
 
 }  // namespace backoffice

@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/raw_json.h"
 
 namespace backoffice {
 
@@ -19,7 +20,8 @@ namespace backoffice {
 // later on a credit bill show only in creditPaid.
 core::Result<nlohmann::json> accounts_export(db::Connection& conn, const std::string& from, const std::string& to);
 
-// The commands: each holds the database lock for the whole of its work.
-core::Result<nlohmann::json> accounts_export(core::AppState& state, const std::string& from, const std::string& to);
+// The command: it reads on a reader of its own (AppState::read), beside the till.
+// Its answer is written straight to JSON text, the same text as the rows above.
+core::Result<core::RawJson> accounts_export(core::AppState& state, const std::string& from, const std::string& to);
 
 }  // namespace backoffice

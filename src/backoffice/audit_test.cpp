@@ -88,5 +88,23 @@ TEST_F(AuditTest, DaysRunFromMidnightToMidnight) {
   }
 }
 
+TEST_F(AuditTest, APageHoldsTheNewestEntriesAndCountsTheRestByAction) {
+  const char* actions[] = {"discount", "cancel", "discount", "reprint", "discount", "cancel"};
+  for (int i = 0; i < 6; ++i) add_at(fmt::format("2025-03-0{} 12:00:00", i + 1).c_str(), actions[i]);
+  add_at("2025-04-01 12:00:00", "cancel");  // outside the period
+
+  auto page = audit_page(db.conn(), "2025-03-01", "2025-03-31", 4);
+  ASSERT_TRUE(page) << page.error();
+  const json whole = list("2025-03-01", "2025-03-31");
+  EXPECT_EQ((*page)["rows"], json(std::vector<json>(whole.begin(), whole.begin() + 4)));
+  EXPECT_EQ((*page)["more"], 2);
+  EXPECT_EQ((*page)["counts"].dump(), R"({"cancel":2,"discount":3,"reprint":1})");
+
+  page = audit_page(db.conn(), "2025-03-01", "2025-03-31", 500);
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_EQ((*page)["rows"], whole);
+  EXPECT_EQ((*page)["more"], 0);
+}
+
 }  // namespace
 }  // namespace backoffice

@@ -68,9 +68,10 @@ void register_commands(core::Dispatcher& d, SettingsSaved settings_saved) {
                            return insert_audit_entry(*c.state, AuditInput{std::move(action), order_id, amount,
                                                                      std::move(detail), user_id, approved_by});
                          }));
-  d.add("list_audit", command<std::string, std::string>(
-                          {"from", "to"}, [](Call& c, std::string from, std::string to) -> Result<json> {
-                            return list_audit(*c.state, from, to);
+  d.add("list_audit", command<std::string, std::string, OptInt>(
+                          {"from", "to", "limit"},
+                          [](Call& c, std::string from, std::string to, OptInt limit) -> Result<core::RawJson> {
+                            return list_audit(*c.state, from, to, limit);
                           }));
   d.add("check_in_out", command<std::int64_t>({"userId"}, [](Call& c, std::int64_t user_id) -> Result<json> {
           return json(TRY(check_in_out(*c.state, user_id)));

@@ -23,7 +23,7 @@ void register_report_and_export_commands(core::Dispatcher& d) {
                               return sales_report(*c.state, from, to);
                             }));
   d.add("accounts_export", command<std::string, std::string>(
-                               {"from", "to"}, [](Call& c, std::string from, std::string to) -> Result<json> {
+                               {"from", "to"}, [](Call& c, std::string from, std::string to) -> Result<RawJson> {
                                  return accounts_export(*c.state, from, to);
                                }));
   // Touches no database: it runs without the lock.

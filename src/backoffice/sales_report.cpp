@@ -1,7 +1,16 @@
 #include "backoffice/sales_report.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <map>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/json_write.h"
 #include "orders/calc.h"
@@ -12,106 +21,62 @@ namespace {
 
 using core::OrderedJson;
 
-// Every statement below reads "settled bills of the range" as paid orders
-// created on a date from ?1 to ?2; paid includes credit and free bills, and
-// each statement says whether free (no-charge) bills count.
+// Every figure reads "settled bills of the range" as paid orders created on a
+// date from ?1 to ?2; paid includes credit and free bills, and each figure
+// says whether free (no-charge) bills count.
+//
+// The figures of the bills and of their lines are summed here in two reads
+// (one of the range's bills, one of their lines) instead of one statement
+// each: over a year every statement read the whole year again. They come out
+// exactly as the statements gave them: groups by amount, largest first (ties
+// in the reverse order of their key); the taxable values summed line by
+// line in the order the lines are read, as doubles, then rounded as SQLite's
+// ROUND rounds.
 
-constexpr const char* kTotalsSql =
-    "SELECT COUNT(*), COALESCE(SUM(o.subtotal), 0), COALESCE(SUM(o.discount_amount), 0), "
-    "COALESCE(SUM(o.service_charge), 0), COALESCE(SUM(o.tax_amount), 0), "
-    "COALESCE(SUM(o.packing_charge + o.delivery_charge), 0), COALESCE(SUM(o.round_off), 0), "
-    "COALESCE(SUM(o.total), 0), COALESCE(SUM(o.tip), 0) "
-    "FROM orders o "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND o.is_nc = 0";
+constexpr const char* kRangeBillsSql =
+    "SELECT o.is_nc, o.is_credit, o.subtotal, o.discount_amount, o.service_charge, o.tax_amount, "
+    "o.packing_charge + o.delivery_charge, o.round_off, o.total, o.tip, o.order_type, "
+    "strftime('%Y-%m-%d %H', o.created_at), NULL, o.waiter_id, o.user_id, o.table_id "
+    "FROM orders o WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2";
+// The lines of the range's bills, bill by bill, each bill's lines in the
+// order they were written.
+constexpr const char* kRangeLinesSql =
+    "SELECT o.is_nc, o.discount_amount, o.subtotal, oi.item_id, oi.name, oi.variant_name, oi.qty, oi.price, "
+    "oi.addon_total, oi.tax_rate "
+    "FROM orders o JOIN order_items oi ON oi.order_id = o.id "
+    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND oi.qty > 0";
+constexpr const char* kUserNamesSql = "SELECT id, name FROM users";
+constexpr const char* kTablesSql =
+    "SELECT t.id, COALESCE(a.name || ' · ', '') || t.name, a.name FROM dining_tables t "
+    "LEFT JOIN areas a ON a.id = t.area_id";
+constexpr const char* kItemsSql =
+    "SELECT i.id, c.name, COALESCE(NULLIF(i.hsn, ''), 'No HSN') FROM items i "
+    "LEFT JOIN categories c ON c.id = i.category_id";
+
 constexpr const char* kCancelledSql =
     "SELECT COUNT(*), COALESCE(SUM(o.total), 0) FROM orders o "
     "WHERE o.status = 'cancelled' AND date(o.created_at) BETWEEN ?1 AND ?2";
-constexpr const char* kNoChargeSql =
-    "SELECT COUNT(*), COALESCE(SUM(o.subtotal), 0) FROM orders o "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND o.is_nc = 1";
-constexpr const char* kCreditGivenSql =
-    "SELECT SUM(o.total) FROM orders o "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND o.is_credit = 1";
 // A due counts on the day it was received, whatever the day of its bill.
 constexpr const char* kCreditReceivedSql =
     "SELECT SUM(amount) FROM credit_payments WHERE date(created_at) BETWEEN ?1 AND ?2";
-// What customers still owe, of all time: the range does not apply.
+// What customers still owe, of all time: the range does not apply. Read from
+// the credit bills' own index (the + keeps SQLite off the status index).
 constexpr const char* kCreditOutstandingSql =
-    "SELECT COALESCE(SUM(total - credit_paid), 0) FROM orders WHERE status = 'paid' AND is_credit = 1";
+    "SELECT COALESCE(SUM(total - credit_paid), 0) FROM orders WHERE +status = 'paid' AND is_credit = 1";
 constexpr const char* kExpensesSql = "SELECT SUM(amount) FROM expenses WHERE date BETWEEN ?1 AND ?2";
 constexpr const char* kPurchasesSql = "SELECT SUM(total) FROM purchases WHERE date BETWEEN ?1 AND ?2";
 
-// The breakdowns: name, count, amount.
+// The breakdowns still read by a statement of their own: name, count, amount.
 constexpr const char* kByPaymentSql =
     "SELECT p.mode, COUNT(DISTINCT o.id), SUM(p.amount) "
     "FROM payments p JOIN orders o ON o.id = p.order_id "
     "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 "
     "GROUP BY p.mode ORDER BY 3 DESC";
-constexpr const char* kByTypeSql =
-    "SELECT o.order_type, COUNT(*), SUM(o.total) FROM orders o "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND o.is_nc = 0 "
-    "GROUP BY o.order_type ORDER BY 3 DESC";
-// Free bills count here at full line value: the kitchen cooked them all.
-constexpr const char* kByCategorySql =
-    "SELECT COALESCE(c.name, 'Others'), SUM(oi.qty), SUM(oi.qty * (oi.price + oi.addon_total)) "
-    "FROM order_items oi JOIN orders o ON o.id = oi.order_id "
-    "LEFT JOIN items i ON i.id = oi.item_id LEFT JOIN categories c ON c.id = i.category_id "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND oi.qty > 0 "
-    "GROUP BY 1 ORDER BY 3 DESC";
-constexpr const char* kByItemSql =
-    "SELECT oi.name || CASE WHEN oi.variant_name <> '' THEN ' (' || oi.variant_name || ')' ELSE '' END, "
-    "SUM(oi.qty), SUM(oi.qty * (oi.price + oi.addon_total)) "
-    "FROM order_items oi JOIN orders o ON o.id = oi.order_id "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND oi.qty > 0 "
-    "GROUP BY 1 ORDER BY 3 DESC";
-constexpr const char* kByDaySql =
-    "SELECT date(o.created_at), COUNT(*), SUM(o.total) FROM orders o "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 "
-    "GROUP BY 1 ORDER BY 1";
-constexpr const char* kByHourSql =
-    "SELECT strftime('%H', o.created_at), COUNT(*), SUM(o.total) FROM orders o "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 "
-    "GROUP BY 1 ORDER BY 1";
-constexpr const char* kByWaiterSql =
-    "SELECT COALESCE(u.name, 'Not assigned'), COUNT(*), SUM(o.total) "
-    "FROM orders o LEFT JOIN users u ON u.id = o.waiter_id "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 "
-    "GROUP BY 1 ORDER BY 3 DESC";
-constexpr const char* kByCashierSql =
-    "SELECT COALESCE(u.name, '—'), COUNT(*), SUM(o.total) "
-    "FROM orders o LEFT JOIN users u ON u.id = o.user_id "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 "
-    "GROUP BY 1 ORDER BY 3 DESC";
-// Grouped by table, not by name: two tables called 1 in two halls stay apart.
-constexpr const char* kByTableSql =
-    "SELECT COALESCE(a.name || ' · ', '') || t.name, COUNT(*), SUM(o.total) "
-    "FROM orders o JOIN dining_tables t ON t.id = o.table_id LEFT JOIN areas a ON a.id = t.area_id "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND o.is_nc = 0 "
-    "GROUP BY o.table_id ORDER BY 3 DESC";
-constexpr const char* kByAreaSql =
-    "SELECT COALESCE(a.name, CASE o.order_type WHEN 'takeaway' THEN 'Pick Up' WHEN 'delivery' THEN 'Delivery' "
-    "ELSE 'Other' END), COUNT(*), SUM(o.total) "
-    "FROM orders o LEFT JOIN dining_tables t ON t.id = o.table_id LEFT JOIN areas a ON a.id = t.area_id "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND o.is_nc = 0 "
-    "GROUP BY 1 ORDER BY 3 DESC";
 constexpr const char* kByExpenseSql =
     "SELECT category, COUNT(*), SUM(amount) FROM expenses WHERE date BETWEEN ?1 AND ?2 "
     "GROUP BY 1 ORDER BY 3 DESC";
 
-// The taxable value of a group: each line's value less its bill's discount in
-// proportion, summed, then rounded once to whole paise. A bill whose subtotal
-// is 0 divides by NULL and adds nothing.
-constexpr std::string_view kTaxSqlHead = "SELECT ";
-constexpr std::string_view kTaxSqlTail =
-    ", oi.tax_rate, "
-    "ROUND(SUM(oi.qty * (oi.price + oi.addon_total) * (1.0 - CAST(o.discount_amount AS REAL) / NULLIF(o.subtotal, 0)))) "
-    "FROM order_items oi JOIN orders o ON o.id = oi.order_id LEFT JOIN items i ON i.id = oi.item_id "
-    "WHERE o.status = 'paid' AND o.is_nc = 0 AND oi.qty > 0 AND date(o.created_at) BETWEEN ?1 AND ?2 "
-    "GROUP BY 1, 2 ORDER BY 2, 1";
-// The rate as the database writes a real: 5 gives "GST 5.0%".
-constexpr std::string_view kByRateName = "'GST ' || oi.tax_rate || '%'";
-// A line whose item is gone or has no code falls under "No HSN".
-constexpr std::string_view kByHsnName = "COALESCE(NULLIF(i.hsn, ''), 'No HSN')";
+constexpr const char* kOverflow = "integer overflow";
 
 core::Result<db::Statement> prepare_range(db::Connection& conn, std::string_view sql, const std::string& from,
                                  const std::string& to) {
@@ -143,78 +108,373 @@ core::Result<OrderedJson> report_grouped_rows(db::Connection& conn, std::string_
   return rows;
 }
 
-core::Result<OrderedJson> report_tax_rows(db::Connection& conn, std::string_view name_expression,
-                                          const std::string& from, const std::string& to) {
-  std::string sql(kTaxSqlHead);
-  sql += name_expression;
-  sql += kTaxSqlTail;
-  auto stmt = TRY(prepare_range(conn, sql, from, to));
+core::Status add_to(std::int64_t& sum, std::int64_t value) {
+  if (__builtin_add_overflow(sum, value, &sum)) return core::fail(kOverflow);
+  return {};
+}
+
+// A group of a breakdown: its name, bills or quantity, and amount.
+struct Group {
+  std::string name;
+  std::int64_t count = 0;
+  std::int64_t amount = 0;
+};
+
+core::Status add_to(Group& group, std::int64_t count, std::int64_t amount) {
+  TRY(add_to(group.count, count));
+  return add_to(group.amount, amount);
+}
+
+// Groups by amount, largest first; equal amounts in the reverse order of
+// their key, as SQLite's sorter leaves groups that tie.
+template <class Key>
+OrderedJson by_amount(const std::map<Key, Group>& groups) {
+  std::vector<const Group*> sorted;
+  for (auto it = groups.rbegin(); it != groups.rend(); ++it) sorted.push_back(&it->second);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Group* a, const Group* b) { return a->amount > b->amount; });
   OrderedJson rows = OrderedJson::array();
-  while (TRY(stmt.step())) {
-    const double rate = TRY(stmt.get_double(1));
-    const std::int64_t taxable = orders::round_to_int(TRY(stmt.get_opt_double(2)).value_or(0.0));
+  for (const Group* group : sorted) {
     OrderedJson row;
-    row["name"] = TRY(stmt.get_opt_text(0)).value_or("");
-    row["rate"] = rate;
-    row["taxable"] = taxable;
-    // Multiplied before dividing, so 5% of 100.50 rupees is 5.03, not 5.02.
-    row["tax"] = orders::round_to_int(rate * static_cast<double>(taxable) / 100.0);
+    row["name"] = group->name;
+    row["count"] = group->count;
+    row["amount"] = group->amount;
     rows.push_back(std::move(row));
   }
   return rows;
 }
 
-}  // namespace
+// A column compared with 0 or 1 as SQL compares it.
+bool equals(const db::Statement& row, int column, double value) {
+  const int type = row.column_type(column);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return false;
+  return sqlite3_column_double(row.raw(), column) == value;
+}
 
-core::Result<core::RawJson> sales_report(db::Connection& conn, const std::string& from, const std::string& to) {
-  OrderedJson report;
-  {
-    auto totals = TRY(prepare_range(conn, kTotalsSql, from, to));
-    if (!TRY(totals.step())) return core::fail(db::kNoRows);
-    static constexpr const char* kKeys[] = {"orders", "subtotal", "discount", "serviceCharge", "tax",
-                                            "charges", "roundOff", "total", "tips"};
-    for (int column = 0; column < 9; ++column) report[kKeys[column]] = TRY(totals.get_int64(column));
+// What SUM gives an integer column: NULL adds nothing.
+core::Result<std::int64_t> int_or_zero(const db::Statement& row, int column) {
+  return TRY(row.get_opt_int64(column)).value_or(0);
+}
+
+core::Result<std::map<std::int64_t, std::string>> user_names(db::Connection& conn) {
+  std::map<std::int64_t, std::string> names;
+  auto stmt = TRY(conn.prepare(kUserNamesSql));
+  while (TRY(stmt.step())) {
+    if (auto name = TRY(stmt.get_opt_text(1))) names[TRY(stmt.get_int64(0))] = std::move(*name);
   }
+  return names;
+}
+
+struct TableNames {
+  std::string table;  // "Area · name", or the name alone
+  std::optional<std::string> area;
+};
+
+core::Result<std::map<std::int64_t, TableNames>> table_names(db::Connection& conn) {
+  std::map<std::int64_t, TableNames> names;
+  auto stmt = TRY(conn.prepare(kTablesSql));
+  while (TRY(stmt.step())) {
+    names[TRY(stmt.get_int64(0))] = TableNames{TRY(stmt.get_opt_text(1)).value_or(""), TRY(stmt.get_opt_text(2))};
+  }
+  return names;
+}
+
+std::string_view area_of_type(std::string_view order_type) {
+  if (order_type == "takeaway") return "Pick Up";
+  if (order_type == "delivery") return "Delivery";
+  return "Other";
+}
+
+// The bills' figures and the breakdowns by bill.
+core::Status add_bill_figures(db::Connection& conn, const std::string& from, const std::string& to,
+                              OrderedJson& report, std::map<std::string, OrderedJson>& breakdowns) {
+  const auto users = TRY(user_names(conn));
+  const auto tables = TRY(table_names(conn));
+  std::int64_t totals[9] = {};
+  std::int64_t nc_orders = 0, nc_amount = 0, credit_given = 0;
+  std::map<std::string, Group> by_type, by_day, by_hour, by_waiter, by_cashier, by_area;
+  std::map<std::int64_t, Group> by_table;
+  const auto group = [](auto& groups, const auto& key, std::string_view name) -> Group& {
+    auto [it, added] = groups.try_emplace(key);
+    if (added) it->second.name = std::string(name);
+    return it->second;
+  };
+
+  Group* last_day = nullptr;
+  std::unordered_map<std::int64_t, Group*> waiter_groups, cashier_groups;
+  auto stmt = TRY(prepare_range(conn, kRangeBillsSql, from, to));
+  while (TRY(stmt.step())) {
+    const bool charged = equals(stmt, 0, 0);
+    const std::int64_t total = TRY(int_or_zero(stmt, 8));
+    if (charged) {
+      ++totals[0];
+      for (int column = 2; column <= 9; ++column) TRY(add_to(totals[column - 1], TRY(int_or_zero(stmt, column))));
+    } else if (equals(stmt, 0, 1)) {
+      ++nc_orders;
+      TRY(add_to(nc_amount, TRY(int_or_zero(stmt, 2))));
+    }
+    if (equals(stmt, 1, 1)) TRY(add_to(credit_given, total));
+
+    const std::string order_type = TRY(stmt.get_text(10));
+    // date() and strftime('%H') of the same time, in one: "YYYY-MM-DD HH".
+    const std::string day_hour = TRY(stmt.get_text(11));
+    if (day_hour.size() != 13) return core::fail("Unexpected time of a bill: " + day_hour);
+    const std::string_view day = std::string_view(day_hour).substr(0, 10);
+    const std::string_view hour = std::string_view(day_hour).substr(11);
+    if (!last_day || last_day->name != day) last_day = &group(by_day, std::string(day), day);
+    TRY(add_to(*last_day, 1, total));
+    TRY(add_to(group(by_hour, std::string(hour), hour), 1, total));
+    // Staff are few: each one's group is found once.
+    const auto staff_group = [&](auto& cache, auto& groups, int column, const char* nobody) -> core::Result<Group*> {
+      const auto id = TRY(stmt.get_opt_int64(column));
+      const std::int64_t key = id.value_or(std::numeric_limits<std::int64_t>::min());
+      if (auto found = cache.find(key); found != cache.end()) return found->second;
+      const auto name = id ? users.find(*id) : users.end();
+      const std::string text = name != users.end() ? name->second : nobody;
+      return cache[key] = &group(groups, text, text);
+    };
+    TRY(add_to(*TRY(staff_group(waiter_groups, by_waiter, 13, "Not assigned")), 1, total));
+    TRY(add_to(*TRY(staff_group(cashier_groups, by_cashier, 14, "—")), 1, total));
+    if (!charged) continue;
+
+    TRY(add_to(group(by_type, order_type, order_type), 1, total));
+    const auto table_id = TRY(stmt.get_opt_int64(15));
+    const auto table = table_id ? tables.find(*table_id) : tables.end();
+    if (table != tables.end()) TRY(add_to(group(by_table, *table_id, table->second.table), 1, total));
+    const std::string area = table != tables.end() && table->second.area ? *table->second.area
+                                                                         : std::string(area_of_type(order_type));
+    TRY(add_to(group(by_area, area, area), 1, total));
+  }
+
+  static constexpr const char* kKeys[] = {"orders", "subtotal", "discount", "serviceCharge", "tax",
+                                          "charges", "roundOff", "total", "tips"};
+  for (int column = 0; column < 9; ++column) report[kKeys[column]] = totals[column];
   {
     auto cancelled = TRY(prepare_range(conn, kCancelledSql, from, to));
     if (!TRY(cancelled.step())) return core::fail(db::kNoRows);
     report["cancelledOrders"] = TRY(cancelled.get_int64(0));
     report["cancelledAmount"] = TRY(cancelled.get_int64(1));
   }
-  {
-    auto no_charge = TRY(prepare_range(conn, kNoChargeSql, from, to));
-    if (!TRY(no_charge.step())) return core::fail(db::kNoRows);
-    report["ncOrders"] = TRY(no_charge.get_int64(0));
-    report["ncAmount"] = TRY(no_charge.get_int64(1));
+  report["ncOrders"] = nc_orders;
+  report["ncAmount"] = nc_amount;
+  report["creditGiven"] = credit_given;
+  breakdowns["byType"] = by_amount(by_type);
+  breakdowns["byDay"] = by_amount(by_day);
+  breakdowns["byHour"] = by_amount(by_hour);
+  breakdowns["byWaiter"] = by_amount(by_waiter);
+  breakdowns["byCashier"] = by_amount(by_cashier);
+  breakdowns["byTable"] = by_amount(by_table);
+  breakdowns["byArea"] = by_amount(by_area);
+  return {};
+}
+
+// byDay and byHour list their groups in the key's order, not by amount.
+OrderedJson by_key(const OrderedJson& rows_by_amount) {
+  std::vector<OrderedJson> rows(rows_by_amount.begin(), rows_by_amount.end());
+  std::stable_sort(rows.begin(), rows.end(), [](const OrderedJson& a, const OrderedJson& b) {
+    return a["name"].get_ref<const std::string&>() < b["name"].get_ref<const std::string&>();
+  });
+  OrderedJson out = OrderedJson::array();
+  for (auto& row : rows) out.push_back(std::move(row));
+  return out;
+}
+
+// A taxable value summed as SQL sums reals: in the order of the lines, NULL
+// (a bill whose subtotal is 0) left out.
+struct TaxGroup {
+  std::string name;
+  double rate = 0;
+  double taxable = 0;
+  bool any = false;
+};
+
+// SQLite's ROUND(x) of a real: halves away from zero through a 64-bit
+// integer, values too large to have a fraction as they are.
+double sql_round(double r) {
+  if (r < -4503599627370496.0 || r > 4503599627370496.0) return r;
+  return static_cast<double>(static_cast<std::int64_t>(r + (r < 0 ? -0.5 : 0.5)));
+}
+
+OrderedJson tax_rows(const std::map<std::pair<double, std::string>, TaxGroup>& groups) {
+  OrderedJson rows = OrderedJson::array();
+  for (const auto& [key, group] : groups) {
+    const std::int64_t taxable = orders::round_to_int(group.any ? sql_round(group.taxable) : 0.0);
+    OrderedJson row;
+    row["name"] = group.name;
+    row["rate"] = group.rate;
+    row["taxable"] = taxable;
+    // Multiplied before dividing, so 5% of 100.50 rupees is 5.03, not 5.02.
+    row["tax"] = orders::round_to_int(group.rate * static_cast<double>(taxable) / 100.0);
+    rows.push_back(std::move(row));
   }
-  report["creditGiven"] = TRY(report_query(conn, kCreditGivenSql, from, to));
+  return rows;
+}
+
+struct ItemGroups {
+  std::optional<std::string> category;
+  std::string hsn;
+};
+
+// The breakdowns by line: category and item (free bills at full line value:
+// the kitchen cooked them all) and the GST tables by rate and by HSN code.
+core::Status add_line_figures(db::Connection& conn, const std::string& from, const std::string& to,
+                              std::map<std::string, OrderedJson>& breakdowns) {
+  std::map<std::int64_t, ItemGroups> items;
+  {
+    auto stmt = TRY(conn.prepare(kItemsSql));
+    while (TRY(stmt.step())) {
+      items[TRY(stmt.get_int64(0))] = ItemGroups{TRY(stmt.get_opt_text(1)), TRY(stmt.get_opt_text(2)).value_or("")};
+    }
+  }
+  std::map<std::string, Group> by_category, by_item;
+  std::map<std::pair<double, std::string>, TaxGroup> by_rate, by_hsn;
+  const auto group = [](std::map<std::string, Group>& groups, const std::string& name) -> Group& {
+    auto [it, added] = groups.try_emplace(name);
+    if (added) it->second.name = name;
+    return it->second;
+  };
+  const auto tax_group = [](auto& groups, double rate, const std::string& name) -> TaxGroup& {
+    auto [it, added] = groups.try_emplace(std::pair{rate, name});
+    if (added) {
+      it->second.name = name;
+      it->second.rate = rate;
+    }
+    return it->second;
+  };
+
+  // What each line looks up is found once per item and rate: the groups of
+  // its category, and its two tax groups.
+  struct RateKey {
+    int type;
+    std::int64_t bits;
+    bool operator==(const RateKey&) const = default;
+  };
+  struct RateKeyHash {
+    std::size_t operator()(const RateKey& k) const { return std::hash<std::int64_t>()(k.bits) ^ k.type; }
+  };
+  struct LineGroups {
+    Group* category;
+    TaxGroup* by_rate;
+    TaxGroup* by_hsn;
+  };
+  struct LineKeyHash {
+    std::size_t operator()(const std::pair<std::int64_t, RateKey>& k) const {
+      return std::hash<std::int64_t>()(k.first) * 31 + RateKeyHash()(k.second);
+    }
+  };
+  std::unordered_map<RateKey, std::string, RateKeyHash> rate_names;
+  std::unordered_map<std::pair<std::int64_t, RateKey>, LineGroups, LineKeyHash> line_groups;
+  std::unordered_map<std::string, Group> item_groups;
+  auto rate_name_stmt = TRY(conn.prepare("SELECT 'GST ' || ?1 || '%'"));
+  std::string item_key;
+
+  auto stmt = TRY(prepare_range(conn, kRangeLinesSql, from, to));
+  while (TRY(stmt.step())) {
+    const auto item_id = TRY(stmt.get_opt_int64(3));
+    const std::int64_t qty = TRY(stmt.get_int64(6));
+    const std::int64_t unit = TRY(stmt.get_int64(7));
+    const std::int64_t addons = TRY(stmt.get_int64(8));
+    std::int64_t each = 0;
+    std::int64_t value = 0;
+    if (__builtin_add_overflow(unit, addons, &each) || __builtin_mul_overflow(qty, each, &value)) {
+      return core::fail(kOverflow);
+    }
+    const bool taxed = equals(stmt, 0, 0);  // free bills carry no tax
+    const double rate = taxed ? TRY(stmt.get_double(9)) : 0.0;
+    RateKey rate_key{stmt.column_type(9), 0};
+    if (taxed) {
+      if (rate_key.type == SQLITE_INTEGER) {
+        rate_key.bits = sqlite3_column_int64(stmt.raw(), 9);
+      } else {
+        std::memcpy(&rate_key.bits, &rate, sizeof rate);
+      }
+    }
+    const std::int64_t item_key_id = item_id.value_or(std::numeric_limits<std::int64_t>::min());
+    auto found = line_groups.find({item_key_id, rate_key});
+    if (found == line_groups.end()) {
+      const auto item = item_id ? items.find(*item_id) : items.end();
+      const bool known = item != items.end();
+      LineGroups groups{&group(by_category, known && item->second.category ? *item->second.category : "Others"),
+                        nullptr, nullptr};
+      if (taxed) {
+        // The rate's name as SQL writes the value: 5.0 gives "GST 5.0%".
+        auto named = rate_names.find(rate_key);
+        if (named == rate_names.end()) {
+          rate_name_stmt.reset();
+          if (sqlite3_bind_value(rate_name_stmt.raw(), 1, sqlite3_column_value(stmt.raw(), 9)) != SQLITE_OK ||
+              !TRY(rate_name_stmt.step())) {
+            return core::fail(conn.error_message());
+          }
+          named = rate_names.emplace(rate_key, TRY(rate_name_stmt.get_text(0))).first;
+        }
+        groups.by_rate = &tax_group(by_rate, rate, named->second);
+        groups.by_hsn = &tax_group(by_hsn, rate, known ? item->second.hsn : std::string("No HSN"));
+      }
+      found = line_groups.emplace(std::pair{item_key_id, rate_key}, groups).first;
+    }
+    TRY(add_to(*found->second.category, qty, value));
+
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), 4));
+    if (!name) return core::fail(TRY(stmt.get_text(4)));  // the column's own error
+    item_key.assign(name, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), 4)));
+    if (const auto* variant = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), 5)); variant && *variant) {
+      item_key += " (";
+      item_key.append(variant, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), 5)));
+      item_key += ')';
+    }
+    auto item_group = item_groups.find(item_key);
+    if (item_group == item_groups.end()) item_group = item_groups.emplace(item_key, Group{item_key, 0, 0}).first;
+    TRY(add_to(item_group->second, qty, value));
+
+    if (!taxed) continue;
+    const auto discount = TRY(stmt.get_opt_int64(1));
+    const auto subtotal = TRY(stmt.get_opt_int64(2));
+    if (!discount || !subtotal || *subtotal == 0) continue;  // NULL adds nothing to a SUM
+    const double taxable =
+        static_cast<double>(value) * (1.0 - static_cast<double>(*discount) / static_cast<double>(*subtotal));
+    for (TaxGroup* tax : {found->second.by_rate, found->second.by_hsn}) {
+      tax->taxable += taxable;
+      tax->any = true;
+    }
+  }
+  for (auto& [key, item_group] : item_groups) by_item.emplace(key, std::move(item_group));
+  breakdowns["byCategory"] = by_amount(by_category);
+  breakdowns["byItem"] = by_amount(by_item);
+  breakdowns["byTax"] = tax_rows(by_rate);
+  breakdowns["byHsn"] = tax_rows(by_hsn);
+  return {};
+}
+
+}  // namespace
+
+core::Result<core::RawJson> sales_report(db::Connection& conn, const std::string& from, const std::string& to) {
+  OrderedJson report;
+  std::map<std::string, OrderedJson> breakdowns;
+  TRY(add_bill_figures(conn, from, to, report, breakdowns));
   report["creditReceived"] = TRY(report_query(conn, kCreditReceivedSql, from, to));
   report["creditOutstanding"] = TRY(db::query_int64(conn, kCreditOutstandingSql));
   report["expenses"] = TRY(report_query(conn, kExpensesSql, from, to));
   report["purchases"] = TRY(report_query(conn, kPurchasesSql, from, to));
 
-  struct Breakdown {
-    const char* key;
-    const char* sql;
-  };
-  static constexpr Breakdown kBreakdowns[] = {
-      {"byPayment", kByPaymentSql}, {"byType", kByTypeSql},       {"byCategory", kByCategorySql},
-      {"byItem", kByItemSql},       {"byDay", kByDaySql},         {"byHour", kByHourSql},
-      {"byWaiter", kByWaiterSql},   {"byCashier", kByCashierSql}, {"byTable", kByTableSql},
-      {"byArea", kByAreaSql},       {"byExpense", kByExpenseSql},
-  };
-  for (const auto& breakdown : kBreakdowns) {
-    report[breakdown.key] = TRY(report_grouped_rows(conn, breakdown.sql, from, to));
+  breakdowns["byPayment"] = TRY(report_grouped_rows(conn, kByPaymentSql, from, to));
+  TRY(add_line_figures(conn, from, to, breakdowns));
+  breakdowns["byExpense"] = TRY(report_grouped_rows(conn, kByExpenseSql, from, to));
+  breakdowns["byDay"] = by_key(breakdowns["byDay"]);
+  breakdowns["byHour"] = by_key(breakdowns["byHour"]);
+  for (const char* key : {"byPayment", "byType", "byCategory", "byItem", "byDay", "byHour", "byWaiter", "byCashier",
+                          "byTable", "byArea", "byExpense", "byTax", "byHsn"}) {
+    report[key] = std::move(breakdowns[key]);
   }
-  report["byTax"] = TRY(report_tax_rows(conn, kByRateName, from, to));
-  report["byHsn"] = TRY(report_tax_rows(conn, kByHsnName, from, to));
   return core::RawJson{core::write_json(report)};
 }
 
 
 core::Result<core::RawJson> sales_report(core::AppState& state, const std::string& from, const std::string& to) {
-  auto locked = state.lock();
-  return sales_report(locked.db(), from, to);
+  auto reading = state.read();
+  // Every figure from one snapshot, whatever the till writes meanwhile.
+  auto tx = TRY(db::Transaction::begin(reading.db()));
+  auto report = TRY(sales_report(reading.db(), from, to));
+  TRY(tx.commit());
+  return report;
 }
 
 }  // namespace backoffice

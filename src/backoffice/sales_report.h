@@ -21,7 +21,7 @@ namespace backoffice {
 // whole report, so no half-report ever reaches the owner.
 core::Result<core::RawJson> sales_report(db::Connection& conn, const std::string& from, const std::string& to);
 
-// The commands: each holds the database lock for the whole of its work.
+// The command: it reads on a reader of its own (AppState::read), beside the till.
 core::Result<core::RawJson> sales_report(core::AppState& state, const std::string& from, const std::string& to);
 
 }  // namespace backoffice

@@ -1,11 +1,24 @@
 #pragma once
-// The managed application state: the program's one SQLite connection behind one
-// mutex. Every command, background job and network handler locks it for the
-// whole of its database work; shared routines take the locked connection and
-// never lock it themselves (the mutex is not re-entrant).
+// The managed application state: the program's one writing SQLite connection
+// behind one mutex, and read-only connections beside it for long reads.
+// Every command, background job and network handler that writes locks the
+// writer for the whole of its database work; shared routines take the locked
+// connection and never lock it themselves (the mutex is not re-entrant).
+//
+// A long read (a report, an export, a list that can be long) takes a reader
+// instead: a read-only connection on the same file, which in WAL mode reads
+// the last committed state while the till goes on writing, so no save waits
+// for a report. A database that cannot have a second connection (one in
+// memory, or one not in WAL mode, where a reader would wait on the writer
+// anyway) reads through the writer under its lock.
 
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/db.h"
 
@@ -13,7 +26,12 @@ namespace core {
 
 class AppState {
  public:
-  explicit AppState(db::Connection conn) : db_(std::move(conn)) {}
+  // The writer's migration must be done: readers opened from here on read
+  // its schema.
+  explicit AppState(db::Connection conn);
+  ~AppState();
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
 
   // Holds the database mutex for as long as it lives.
   class Locked {
@@ -30,18 +48,59 @@ class AppState {
 
   Locked lock() { return Locked(*this); }
 
-  // The normal end of the program: waits for the current holder, then moves
-  // the WAL journal into the database file and closes the connection, so that
-  // lumvaro.db alone holds every saved change. Work that takes the lock later
-  // gets db::kClosed from every database call instead of a dangling handle.
-  Status close() {
-    std::lock_guard lock(mutex_);
-    return db_.checkpoint_and_close();
-  }
+  // A connection for reading only, held for as long as this lives: a reader
+  // of its own, or the writer under its lock where there can be no reader.
+  // Nothing done through it may write.
+  class Reading {
+   public:
+    Reading(Reading&& other) noexcept;
+    Reading& operator=(Reading&&) = delete;
+    ~Reading();
+    db::Connection& db() { return reader_ ? *reader_ : locked_->db(); }
+    db::Connection* operator->() { return &db(); }
+    db::Connection& operator*() { return db(); }
+
+   private:
+    friend class AppState;
+    explicit Reading(AppState& state, db::Connection reader) : state_(&state), reader_(std::move(reader)) {}
+    explicit Reading(AppState& state) : state_(&state), locked_(state) {}
+    AppState* state_;
+    std::optional<db::Connection> reader_;
+    std::optional<Locked> locked_;
+  };
+
+  Reading read();
+
+  // Stops the statements running now on every connection: they end with
+  // "interrupted" and their transactions roll back. Safe from any thread.
+  void interrupt();
+
+  // The normal end of the program: stops the reads still running, waits
+  // briefly for the writer's current holder (then interrupts it), moves the
+  // WAL journal into the database file and closes every connection, so that
+  // lumvaro.db alone holds every saved change. Work that takes the lock or a
+  // reader later gets db::kClosed from every database call instead of a
+  // dangling handle. When the holder does not let go within `patience` the
+  // connection is left open and the journal, which holds every committed
+  // save, is moved in on the next start.
+  Status close(std::chrono::milliseconds patience = std::chrono::milliseconds(1000));
 
  private:
+  static constexpr std::size_t kMaxReaders = 4;
+  void give_back(db::Connection reader);
+
   std::mutex mutex_;
   db::Connection db_;
+  sqlite3* writer_handle_ = nullptr;  // for interrupt(), which takes no lock
+
+  // Readers: open while the file can have them and the state is not closed.
+  std::filesystem::path reader_file_;  // empty: no readers
+  std::mutex readers_mutex_;
+  std::condition_variable readers_free_;
+  std::vector<db::Connection> idle_readers_;
+  std::vector<sqlite3*> busy_readers_;
+  std::size_t open_readers_ = 0;
+  bool closed_ = false;
 };
 
 }  // namespace core

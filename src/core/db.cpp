@@ -4,8 +4,36 @@
 
 #include <array>
 #include <fstream>
+#include <string>
+#include <unordered_map>
 
 namespace db {
+
+// A compiled statement the connection keeps. `in_use` while a Statement holds
+// it; `orphaned` once the connection closed under that Statement, which then
+// finalizes it itself.
+struct CachedStatement {
+  sqlite3_stmt* stmt = nullptr;
+  bool in_use = false;
+  bool orphaned = false;
+};
+
+struct StatementCache {
+  // Texts built with values in them would otherwise fill it without end.
+  static constexpr std::size_t kMaxEntries = 256;
+  std::unordered_map<std::string, std::shared_ptr<CachedStatement>> entries;
+
+  void clear() {
+    for (auto& [sql, entry] : entries) {
+      if (entry->in_use) {
+        entry->orphaned = true;
+      } else {
+        sqlite3_finalize(entry->stmt);
+      }
+    }
+    entries.clear();
+  }
+};
 
 namespace {
 
@@ -42,12 +70,18 @@ core::Result<Connection> Connection::open_read_only(const std::filesystem::path&
   return open_with(file, SQLITE_OPEN_READONLY);
 }
 
-Connection::Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+Connection::Connection() = default;
+
+Connection::Connection(sqlite3* handle) : handle_(handle), cache_(std::make_unique<StatementCache>()) {}
+
+Connection::Connection(Connection&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), cache_(std::move(other.cache_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
@@ -55,6 +89,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 Connection::~Connection() { close(); }
 
 void Connection::close() {
+  if (cache_) cache_->clear();
   if (handle_) sqlite3_close_v2(std::exchange(handle_, nullptr));
 }
 
@@ -86,12 +121,28 @@ core::Status Connection::exec(std::string_view sql) {
 
 core::Result<Statement> Connection::prepare(std::string_view sql) {
   if (!handle_) return core::fail(kClosed);
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-    return core::fail(error_message());
+  std::shared_ptr<CachedStatement>* slot = nullptr;
+  if (cache_) {
+    auto found = cache_->entries.find(std::string(sql));
+    if (found != cache_->entries.end()) {
+      // The same text still held by an earlier Statement gets a fresh one.
+      if (!found->second->in_use) return Statement(handle_, found->second);
+    } else if (cache_->entries.size() < StatementCache::kMaxEntries) {
+      slot = &cache_->entries[std::string(sql)];
+    }
   }
-  if (!stmt) return core::fail("The SQL text holds no statement.");
-  return Statement(handle_, stmt);
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v3(handle_, sql.data(), static_cast<int>(sql.size()),
+                                    slot ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
+  if (rc != SQLITE_OK || !stmt) {
+    if (slot) cache_->entries.erase(std::string(sql));
+    if (rc != SQLITE_OK) return core::fail(error_message());
+    return core::fail("The SQL text holds no statement.");
+  }
+  if (!slot) return Statement(handle_, stmt);
+  *slot = std::make_shared<CachedStatement>();
+  (*slot)->stmt = stmt;
+  return Statement(handle_, *slot);
 }
 
 std::string Connection::error_message() const { return handle_ ? sqlite3_errmsg(handle_) : kClosed; }
@@ -99,20 +150,41 @@ int Connection::error_code() const { return handle_ ? sqlite3_errcode(handle_) :
 std::int64_t Connection::last_insert_rowid() const { return handle_ ? sqlite3_last_insert_rowid(handle_) : 0; }
 std::int64_t Connection::changes() const { return handle_ ? sqlite3_changes64(handle_) : 0; }
 
+Statement::Statement(sqlite3* db, std::shared_ptr<CachedStatement> cached)
+    : db_(db), stmt_(cached->stmt), cached_(std::move(cached)) {
+  cached_->in_use = true;
+}
+
 Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      cached_(std::move(other.cached_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    if (stmt_) sqlite3_finalize(stmt_);
+    release();
     db_ = std::exchange(other.db_, nullptr);
     stmt_ = std::exchange(other.stmt_, nullptr);
+    cached_ = std::move(other.cached_);
   }
   return *this;
 }
 
-Statement::~Statement() {
-  if (stmt_) sqlite3_finalize(stmt_);
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (!stmt_) return;
+  if (cached_ && !cached_->orphaned) {
+    // Back to the connection as a fresh statement: no row in progress, no
+    // values bound.
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    cached_->in_use = false;
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
+  cached_.reset();
 }
 
 core::Status Statement::check_bind(int rc) const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,8 @@ inline constexpr const char* kNoRows = "Query returned no rows";
 inline constexpr const char* kClosed = "The database is closed because Lumvaro is closing.";
 
 class Statement;
+struct CachedStatement;
+struct StatementCache;
 
 class Connection {
  public:
@@ -37,7 +40,7 @@ class Connection {
   // Read-only, never created: nothing done through it can change the file.
   static core::Result<Connection> open_read_only(const std::filesystem::path& file);
 
-  Connection() = default;
+  Connection();
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
@@ -57,6 +60,11 @@ class Connection {
 
   // Runs one or more statements separated by semicolons.
   core::Status exec(std::string_view sql);
+  // One statement. A statement's compiled form is kept on the connection,
+  // keyed by its text, and handed out again (reset, its bindings cleared) by
+  // the next prepare of the same text once the earlier Statement is gone: the
+  // till's saves run the same few statements all day, and compiling them
+  // again each time cost more than writing the rows.
   core::Result<Statement> prepare(std::string_view sql);
   std::string error_message() const;
   // The primary result code of the last failed call (SQLITE_CORRUPT, ...).
@@ -65,9 +73,10 @@ class Connection {
   std::int64_t changes() const;
 
  private:
-  explicit Connection(sqlite3* handle) : handle_(handle) {}
+  explicit Connection(sqlite3* handle);
   static core::Result<Connection> open_with(const std::filesystem::path& file, int flags);
   sqlite3* handle_ = nullptr;
+  std::unique_ptr<StatementCache> cache_;
 };
 
 class Statement {
@@ -133,10 +142,13 @@ class Statement {
  private:
   friend class Connection;
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, std::shared_ptr<CachedStatement> cached);
+  void release();
   core::Status check_bind(int rc) const;
   std::string type_error(int index) const;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  std::shared_ptr<CachedStatement> cached_;  // set when the connection keeps the compiled form
 };
 
 // Deferred transaction; rolls back in its destructor unless committed.

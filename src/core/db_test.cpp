@@ -166,5 +166,45 @@ TEST(ClosingForGood, WaitsForTheHolderAndKeepsWhatItCommitted) {
   EXPECT_EQ(core::get_setting(copy, "restaurant_name"), "Hotel Surya");
 }
 
+TEST(StatementCache, TheSameTextIsCompiledOnceAndHandedOutFresh) {
+  auto conn = *Connection::open(":memory:");
+  ASSERT_TRUE(conn.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1), (2), (3)"));
+  constexpr const char* kSql = "SELECT v FROM t WHERE v >= ?1 ORDER BY v";
+  sqlite3_stmt* first = nullptr;
+  {
+    auto stmt = *conn.prepare(kSql);
+    first = stmt.raw();
+    ASSERT_TRUE(stmt.bind(1, std::int64_t{2}));
+    ASSERT_TRUE(*stmt.step());  // left in the middle of its rows
+  }
+  auto again = *conn.prepare(kSql);
+  EXPECT_EQ(again.raw(), first);
+  // No value left bound (NULL matches nothing), no row left in progress.
+  EXPECT_FALSE(*again.step());
+  again.reset();
+  ASSERT_TRUE(again.bind(1, std::int64_t{1}));
+  ASSERT_TRUE(*again.step());
+  EXPECT_EQ(*again.get_int64(0), 1);
+
+  // The same text while that one is still held is a statement of its own.
+  auto beside = *conn.prepare(kSql);
+  EXPECT_NE(beside.raw(), first);
+  ASSERT_TRUE(beside.bind(1, std::int64_t{3}));
+  ASSERT_TRUE(*beside.step());
+  EXPECT_EQ(*beside.get_int64(0), 3);
+  ASSERT_TRUE(*again.step());
+  EXPECT_EQ(*again.get_int64(0), 2);
+}
+
+TEST(StatementCache, AStatementHeldWhenTheConnectionClosesIsStillSafeToDrop) {
+  auto conn = *Connection::open(":memory:");
+  ASSERT_TRUE(conn.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1)"));
+  std::optional<Statement> held = *conn.prepare("SELECT v FROM t");
+  ASSERT_TRUE(*held->step());
+  conn.close();
+  held.reset();
+  EXPECT_EQ(conn.prepare("SELECT v FROM t").error(), kClosed);
+}
+
 }  // namespace
 }  // namespace db

@@ -11,6 +11,9 @@ namespace core {
 namespace {
 
 // Every command of the page: name, where it runs, whether it needs AppState.
+// The long reads (reports, exports, the lists that can be long) run on a
+// worker with a reader of their own, and the menu import, a long write, on a
+// worker under the lock: the window's thread goes on with the till meanwhile.
 const std::vector<CommandRow> kCommandRows = {
     // Settings, backups and diagnostics
     {"get_settings", Runs::Main, true},
@@ -42,7 +45,7 @@ const std::vector<CommandRow> kCommandRows = {
     {"save_item", Runs::Main, true},
     {"delete_item", Runs::Main, true},
     {"set_special", Runs::Main, true},
-    {"import_menu", Runs::Main, true},
+    {"import_menu", Runs::Runtime, true},
     {"setup_tables", Runs::Main, true},
     {"clear_menu", Runs::Main, true},
     // Orders, bills, kitchen tickets and customers
@@ -64,9 +67,9 @@ const std::vector<CommandRow> kCommandRows = {
     {"kds_list", Runs::Main, true},
     {"set_kot_status", Runs::Main, true},
     {"find_customer", Runs::Main, true},
-    {"list_customers", Runs::Main, true},
-    {"customer_orders", Runs::Main, true},
-    {"list_dues", Runs::Main, true},
+    {"list_customers", Runs::Runtime, true},
+    {"customer_orders", Runs::Runtime, true},
+    {"list_dues", Runs::Runtime, true},
     {"receive_due", Runs::Main, true},
     {"adjust_points", Runs::Main, true},
     {"loyalty_history", Runs::Main, true},
@@ -84,7 +87,7 @@ const std::vector<CommandRow> kCommandRows = {
     {"list_users", Runs::Main, true},
     {"save_user", Runs::Main, true},
     {"log_audit", Runs::Main, true},
-    {"list_audit", Runs::Main, true},
+    {"list_audit", Runs::Runtime, true},
     {"check_in_out", Runs::Main, true},
     {"list_attendance", Runs::Main, true},
     {"crud_list", Runs::Main, true},
@@ -103,8 +106,8 @@ const std::vector<CommandRow> kCommandRows = {
     {"list_purchases", Runs::Main, true},
     {"pay_purchase", Runs::Main, true},
     {"vendor_dues", Runs::Main, true},
-    {"sales_report", Runs::Main, true},
-    {"accounts_export", Runs::Main, true},
+    {"sales_report", Runs::Runtime, true},
+    {"accounts_export", Runs::Runtime, true},
     {"save_export", Runs::Main, false},
     {"header_status", Runs::Main, true},
     {"quick_search", Runs::Main, true},

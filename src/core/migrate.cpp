@@ -371,6 +371,18 @@ Status upgrade_to_version_4(db::Connection& conn) {
   return conn.exec(kSetVersion4Sql);
 }
 
+// ---------------------------------------------------------------------------
+// Version 5: indexes for the customer book, the dues and the audit list, so
+// that they stay quick after a year of bills. Building them changes no data.
+
+constexpr const char* kSetVersion5Sql = "PRAGMA user_version = 5;";
+
+Status upgrade_to_version_5(db::Connection& conn) {
+  TRY(conn.exec(kSchemaVersion5));
+  if (TRY(db::query_int64(conn, kUserVersionSql)) >= 5) return {};
+  return conn.exec(kSetVersion5Sql);
+}
+
 constexpr const char* kDuplicateBillNoCountSql =
     "SELECT COUNT(*) FROM (SELECT bill_no FROM orders WHERE bill_no IS NOT NULL GROUP BY bill_no "
     "HAVING COUNT(*) > 1)";
@@ -398,6 +410,7 @@ Status migrate_db(db::Connection& conn) {
   TRY(upgrade_to_version_2(conn));
   TRY(upgrade_to_version_3(conn));
   TRY(upgrade_to_version_4(conn));
+  TRY(upgrade_to_version_5(conn));
   TRY(ensure_bill_no_unique(conn));
   TRY(conn.exec(kLookupIndexes));
   TRY(conn.exec(kFigureIndexes));

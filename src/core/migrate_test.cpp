@@ -157,9 +157,10 @@ vendors: id,name,phone,gstin,address)";
   EXPECT_EQ(tables, 33);
   EXPECT_EQ(got, want);
   EXPECT_EQ(index_names(conn_),
-            "idx_item_variants_item\nidx_kot_items_kot\nidx_kots_created\nidx_kots_day_no\nidx_kots_order\n"
-            "idx_loyalty_customer\nidx_order_items_order\nidx_orders_bill_no\nidx_orders_created\n"
-            "idx_orders_created_day\nidx_orders_settled_day\nidx_orders_status\nidx_orders_status_day\nidx_payments_order");
+            "idx_audit_day\nidx_item_variants_item\nidx_kot_items_kot\nidx_kots_created\nidx_kots_day_no\n"
+            "idx_kots_order\nidx_loyalty_customer\nidx_order_items_order\nidx_orders_bill_no\nidx_orders_created\n"
+            "idx_orders_created_day\nidx_orders_credit_settled\nidx_orders_customer\nidx_orders_paid_customer_created\n"
+            "idx_orders_settled_day\nidx_orders_status\nidx_orders_status_day\nidx_payments_order");
 }
 
 TEST_F(SchemaTest, TimestampsAndDatesDefaultToLocalTime) {
@@ -359,7 +360,7 @@ Desserts|5|1|Ice Cream|IC|9000|5|1|1|1)");
        " WHERE l.group_id = (SELECT id FROM addon_groups WHERE name = 'Extras') ORDER BY i.name",
        "Butter Chicken\nDal Tadka\nPaneer Butter Masala\nPaneer Tikka"},
       {"SELECT COUNT(*) FROM telemetry_queue", "0"},
-      {"PRAGMA user_version", "4"},
+      {"PRAGMA user_version", "5"},
       {"PRAGMA foreign_key_check", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(rows(conn_, c.query), c.want) << c.query;
@@ -426,7 +427,7 @@ TEST_F(MigrateTest, Version1DatabaseUpgradesWithItsRowsKept) {
     const char* want;
   };
   const Case cases[] = {
-      {"PRAGMA user_version", "4"},
+      {"PRAGMA user_version", "5"},
       // No first-run data for an installation that already has settings, but the defaults are filled in.
       {"SELECT COUNT(*) FROM settings", "26"},
       {"SELECT value FROM settings WHERE key IN ('restaurant_name', 'bill_prefix', 'setup_done', 'lan_port')"
@@ -510,7 +511,7 @@ TEST_F(MigrateTest, ExistingVariantColumnsAreNotAddedAgain) {
   migrate(conn_);
   EXPECT_EQ(rows(conn_, "SELECT name FROM pragma_table_info('order_items') WHERE name LIKE 'variant%' ORDER BY cid"),
             "variant_id\nvariant_name");
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "4");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "5");
 }
 
 // A database of the release before order revisions: its orders start at
@@ -525,7 +526,27 @@ TEST_F(MigrateTest, Version3DatabaseGetsOrderRevisions) {
             "1|running|5000|0\n2|paid|26000|0");
   EXPECT_EQ(rows(conn_, "SELECT type, \"notnull\", dflt_value FROM pragma_table_info('orders') WHERE name = 'revision'"),
             "INTEGER|1|0");
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "4");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "5");
+  const std::string before = dump(conn_);
+  migrate(conn_);
+  EXPECT_EQ(dump(conn_), before);
+}
+
+// A database of the release before the indexes of the customer book, the
+// dues and the audit: the step builds them, and a customer's bills are then
+// found through theirs instead of by reading every order.
+TEST_F(MigrateTest, Version4DatabaseGetsTheCustomerDuesAndAuditIndexes) {
+  migrate(conn_);
+  constexpr const char* kIndexes[] = {"idx_orders_customer", "idx_orders_paid_customer_created",
+                                      "idx_orders_credit_settled", "idx_audit_day"};
+  for (const char* index : kIndexes) run(conn_, fmt::format("DROP INDEX {};", index));
+  run(conn_, "PRAGMA user_version = 4;");
+  const char* plan = "EXPLAIN QUERY PLAN SELECT id FROM orders WHERE customer_id = 7 AND status = 'paid'";
+  EXPECT_EQ(rows(conn_, plan).find("idx_orders_customer"), std::string::npos);
+  migrate(conn_);
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "5");
+  for (const char* index : kIndexes) EXPECT_NE(index_names(conn_).find(index), std::string::npos) << index;
+  EXPECT_NE(rows(conn_, plan).find("idx_orders_customer"), std::string::npos) << rows(conn_, plan);
   const std::string before = dump(conn_);
   migrate(conn_);
   EXPECT_EQ(dump(conn_), before);
@@ -537,7 +558,7 @@ TEST_F(MigrateTest, DuplicateBillNumbersLeaveTheIndexOutUntilFixed) {
                         " ('takeaway', NULL), ('takeaway', NULL);");
   migrate(conn_);
   EXPECT_EQ(index_names(conn_).find("idx_orders_bill_no"), std::string::npos);
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "4");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "5");
   EXPECT_EQ(rows(conn_, "SELECT COUNT(*) FROM telemetry_queue"), "0");
 
   run(conn_, "UPDATE orders SET bill_no = 'SD8' WHERE id = 2;");

@@ -351,6 +351,17 @@ CREATE INDEX IF NOT EXISTS idx_orders_created_day ON orders(date(created_at));
 CREATE INDEX IF NOT EXISTS idx_orders_status_day ON orders(status, date(created_at));
 )sql";
 
+// A customer's bills, the credit bills still due and the audit entries of a
+// range of days: without these the customer book joined every order for each
+// customer, and the dues and the audit read the whole history.
+const std::string_view kSchemaVersion5 = R"sql(
+CREATE INDEX IF NOT EXISTS idx_orders_customer ON orders(customer_id, status, created_at);
+CREATE INDEX IF NOT EXISTS idx_orders_paid_customer_created ON orders(created_at, customer_id)
+  WHERE status = 'paid' AND customer_id IS NOT NULL;
+CREATE INDEX IF NOT EXISTS idx_orders_credit_settled ON orders(settled_at) WHERE is_credit = 1;
+CREATE INDEX IF NOT EXISTS idx_audit_day ON audit_log(date(created_at), action);
+)sql";
+
 const std::string_view kBillNoUniqueIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_orders_bill_no ON orders(bill_no) WHERE bill_no IS NOT NULL;";
 

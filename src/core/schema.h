@@ -10,7 +10,7 @@
 namespace core {
 
 // The value of PRAGMA user_version once every step has run.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // Ten tables (settings, floor, menu, orders, KOTs, payments) and their three indexes.
 extern const std::string_view kSchemaBase;
@@ -20,6 +20,9 @@ extern const std::string_view kSchemaVersion2;
 // loyalty and credit: 21 tables and the loyalty index. users.permissions is not
 // here; it arrives through the add-column step like the other late columns.
 extern const std::string_view kSchemaVersion3;
+// The indexes of a customer's bills (and of the customers' latest paid
+// visits), of the credit bills and of the audit entries by day.
+extern const std::string_view kSchemaVersion5;
 // Reports waiting for the page to send them.
 extern const std::string_view kSchemaTelemetryQueue;
 // One order per bill number; only possible while no two orders share one.

@@ -18,14 +18,14 @@ void register_customer_commands(core::Dispatcher& d) {
   d.add("find_customer", command<std::string>({"phone"}, [](Call& c, std::string phone) -> Result<json> {
           return find_customer(*c.state, phone);
         }));
-  d.add("list_customers", command<std::string>({"query"}, [](Call& c, std::string query) -> Result<json> {
-          return list_customers(*c.state, query);
-        }));
+  d.add("list_customers", command<std::string, std::optional<std::int64_t>>(
+                              {"query", "limit"}, [](Call& c, std::string query, std::optional<std::int64_t> limit)
+                                                      -> Result<json> { return list_customers(*c.state, query, limit); }));
   d.add("customer_orders",
         command<std::int64_t>({"customerId"}, [](Call& c, std::int64_t customer_id) -> Result<json> {
           return customer_orders(*c.state, customer_id);
         }));
-  d.add("list_dues", command<>({}, [](Call& c) -> Result<json> {
+  d.add("list_dues", command<>({}, [](Call& c) -> Result<core::RawJson> {
           return list_dues(*c.state);
         }));
   d.add("receive_due", command<std::int64_t, std::string, std::int64_t>(

@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "base/text.h"
+#include "core/json_rows.h"
 #include "core/number.h"
 #include "core/settings.h"
 #include "orders/lookup.h"
@@ -21,18 +25,35 @@ constexpr std::string_view kCustomerSelectSql =
     "(SELECT COALESCE(SUM(l.points),0) FROM loyalty_moves l WHERE l.customer_id = c.id) AS points "
     "FROM customers c LEFT JOIN orders o ON o.customer_id = c.id AND o.status = 'paid'";
 constexpr std::string_view kFindCustomerSuffixSql = " WHERE c.phone = ?1 GROUP BY c.id ORDER BY c.id";
-constexpr std::string_view kListCustomersSuffixSql =
-    " WHERE c.phone LIKE ?1 OR c.name LIKE ?1 GROUP BY c.id "
-    "ORDER BY last_visit IS NULL, last_visit DESC, c.name, c.id LIMIT 500";
+// The rows of the customers chosen for the list, in the list's order.
+constexpr std::string_view kChosenCustomersSuffixSql =
+    " WHERE c.id IN (SELECT value FROM json_each(?1)) GROUP BY c.id "
+    "ORDER BY last_visit IS NULL, last_visit DESC, c.name, c.id LIMIT ?2";
+constexpr const char* kMatchingCustomersSql = "SELECT id FROM customers WHERE phone LIKE ?1 OR name LIKE ?1";
+// Paid bills of known customers, newest first, from their own index: the
+// first bill met of each customer is its latest paid visit.
+constexpr const char* kLatestVisitsSql =
+    "SELECT customer_id, created_at FROM orders INDEXED BY idx_orders_paid_customer_created "
+    "WHERE status = 'paid' AND customer_id IS NOT NULL ORDER BY created_at DESC";
+// Customers without a paid visit come last, by name.
+constexpr const char* kUnvisitedCustomersSql =
+    "SELECT c.id FROM customers c WHERE (c.phone LIKE ?1 OR c.name LIKE ?1) AND NOT EXISTS "
+    "(SELECT 1 FROM orders o WHERE o.customer_id = c.id AND o.status = 'paid') "
+    "ORDER BY c.name, c.id LIMIT ?2";
+// Up to this many matches the figures of every one are worked out and sorted;
+// past it the latest visits are read newest first until the list is full.
+constexpr std::size_t kSortAllMatches = 1000;
 
 constexpr const char* kCustomerOrdersSql =
     "SELECT id, bill_no, order_type, status, total, payment_mode, is_credit, credit_paid, created_at "
     "FROM orders WHERE customer_id = ?1 ORDER BY id DESC LIMIT 200";
+// Read from the credit bills' own index, already in the order wanted (the +
+// keeps SQLite off the index of every paid bill).
 constexpr const char* kDuesSql =
     "SELECT o.id, o.bill_no, o.total, o.credit_paid, o.total - o.credit_paid AS due, o.settled_at, "
     "c.id AS customer_id, c.name AS customer_name, c.phone AS customer_phone "
     "FROM orders o JOIN customers c ON c.id = o.customer_id "
-    "WHERE o.status = 'paid' AND o.is_credit = 1 AND o.credit_paid < o.total "
+    "WHERE +o.status = 'paid' AND o.is_credit = 1 AND o.credit_paid < o.total "
     "ORDER BY o.settled_at, o.id";
 
 constexpr const char* kCreditBillSql = "SELECT total, credit_paid, is_credit FROM orders WHERE id=?1";
@@ -55,10 +76,65 @@ core::Result<nlohmann::json> find_customer(db::Connection& conn, std::string_vie
   return std::move(found.front());
 }
 
+namespace {
+
+std::string id_list(const std::vector<std::int64_t>& ids) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < ids.size(); ++i) text += (i ? "," : "") + std::to_string(ids[i]);
+  return text + "]";
+}
+
+}  // namespace
+
+core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view query, std::int64_t limit) {
+  limit = std::clamp<std::int64_t>(limit, 1, kCustomerListCap);
+  const std::string pattern = "%" + std::string(core::trim(query)) + "%";
+  // One snapshot for every step, whatever the till writes meanwhile.
+  std::optional<db::Transaction> tx;
+  if (conn.is_open() && sqlite3_get_autocommit(conn.raw())) tx.emplace(TRY(db::Transaction::begin(conn)));
+  std::vector<std::int64_t> matching;
+  {
+    auto stmt = TRY(conn.prepare(kMatchingCustomersSql));
+    TRY(stmt.bind(1, pattern));
+    while (TRY(stmt.step())) matching.push_back(TRY(stmt.get_int64(0)));
+  }
+  std::vector<std::int64_t> chosen;
+  if (matching.size() <= kSortAllMatches) {
+    chosen = matching;
+  } else {
+    const std::unordered_set<std::int64_t> wanted(matching.begin(), matching.end());
+    std::unordered_set<std::int64_t> seen;
+    std::string kth_visit;
+    bool walked_all = true;
+    auto stmt = TRY(conn.prepare(kLatestVisitsSql));
+    while (TRY(stmt.step())) {
+      const std::int64_t id = TRY(stmt.get_int64(0));
+      std::string visit = TRY(stmt.get_text(1));
+      // Full once past the last visit that could still tie with the list's last row.
+      if (std::ssize(chosen) >= limit && visit < kth_visit) {
+        walked_all = false;
+        break;
+      }
+      if (!wanted.contains(id) || !seen.insert(id).second) continue;
+      chosen.push_back(id);
+      if (std::ssize(chosen) == limit) kth_visit = std::move(visit);
+    }
+    if (walked_all && std::ssize(chosen) < limit) {
+      auto unvisited = TRY(conn.prepare(kUnvisitedCustomersSql));
+      TRY(unvisited.bind_all(pattern, limit - std::ssize(chosen)));
+      while (TRY(unvisited.step())) chosen.push_back(TRY(unvisited.get_int64(0)));
+    }
+  }
+  const std::string sql = std::string(kCustomerSelectSql) + std::string(kChosenCustomersSuffixSql);
+  const db::Value params[] = {id_list(chosen), limit};
+  auto listed = TRY(core::query_json(conn, sql, params));
+  if (tx) TRY(tx->commit());
+  const auto more = static_cast<std::int64_t>(matching.size() - listed.size());
+  return CustomerPage{nlohmann::json(std::move(listed)), more};
+}
+
 core::Result<nlohmann::json> list_customers(db::Connection& conn, std::string_view query) {
-  const std::string sql = std::string(kCustomerSelectSql) + std::string(kListCustomersSuffixSql);
-  const db::Value params[] = {"%" + std::string(core::trim(query)) + "%"};
-  return rows(conn, sql, params);
+  return TRY(customer_page(conn, query, kCustomerListCap)).rows;
 }
 
 core::Result<nlohmann::json> customer_orders(db::Connection& conn, std::int64_t customer_id) {
@@ -100,19 +176,22 @@ core::Result<nlohmann::json> find_customer(core::AppState& state, std::string_vi
   return find_customer(locked.db(), phone);
 }
 
-core::Result<nlohmann::json> list_customers(core::AppState& state, std::string_view query) {
-  auto locked = state.lock();
-  return list_customers(locked.db(), query);
+core::Result<nlohmann::json> list_customers(core::AppState& state, std::string_view query,
+                                            std::optional<std::int64_t> limit) {
+  auto reading = state.read();
+  if (!limit) return list_customers(reading.db(), query);
+  auto page = TRY(customer_page(reading.db(), query, *limit));
+  return nlohmann::json{{"rows", std::move(page.rows)}, {"more", page.more}};
 }
 
 core::Result<nlohmann::json> customer_orders(core::AppState& state, std::int64_t customer_id) {
-  auto locked = state.lock();
-  return customer_orders(locked.db(), customer_id);
+  auto reading = state.read();
+  return customer_orders(reading.db(), customer_id);
 }
 
-core::Result<nlohmann::json> list_dues(core::AppState& state) {
-  auto locked = state.lock();
-  return list_dues(locked.db());
+core::Result<core::RawJson> list_dues(core::AppState& state) {
+  auto reading = state.read();
+  return core::RawJson{TRY(core::query_json_text(reading.db(), kDuesSql))};
 }
 
 core::Status receive_due(core::AppState& state, std::int64_t order_id, const std::string& mode, std::int64_t amount) {

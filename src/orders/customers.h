@@ -7,20 +7,31 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/raw_json.h"
 
 namespace orders {
 
 // The customer with this phone (trimmed of white space), or null.
 core::Result<nlohmann::json> find_customer(db::Connection& conn, std::string_view phone);
-// Customers whose phone or name contains `query` (trimmed; SQLite LIKE, so
-// ASCII letters match in either case), latest paid visit first, those without
-// one last, then by name; at most 500.
+// The most customers a list holds.
+inline constexpr std::int64_t kCustomerListCap = 500;
+
+// The first `limit` (1 to 500) customers whose phone or name contains `query`
+// (trimmed; SQLite LIKE, so ASCII letters match in either case), latest paid
+// visit first, those without one last, then by name; and how many more match.
+struct CustomerPage {
+  nlohmann::json rows;
+  std::int64_t more = 0;
+};
+core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view query, std::int64_t limit);
+// The same list's first 500 rows alone.
 core::Result<nlohmann::json> list_customers(db::Connection& conn, std::string_view query);
 // Every order of the customer, whatever its status, newest first; at most 200.
 core::Result<nlohmann::json> customer_orders(db::Connection& conn, std::int64_t customer_id);
@@ -30,11 +41,15 @@ core::Result<nlohmann::json> list_dues(db::Connection& conn);
 // the raised `credit_paid` are written together or not at all.
 core::Status receive_due(db::Connection& conn, std::int64_t order_id, const std::string& mode, std::int64_t amount);
 
-// The commands: each holds the database lock for the whole of its work.
+// The commands: each holds the database lock, or a reader (the lists), for the
+// whole of its work. With a `limit` the list answers {"more": N, "rows": [...]}
+// instead of the rows alone.
 core::Result<nlohmann::json> find_customer(core::AppState& state, std::string_view phone);
-core::Result<nlohmann::json> list_customers(core::AppState& state, std::string_view query);
+core::Result<nlohmann::json> list_customers(core::AppState& state, std::string_view query,
+                                            std::optional<std::int64_t> limit = std::nullopt);
 core::Result<nlohmann::json> customer_orders(core::AppState& state, std::int64_t customer_id);
-core::Result<nlohmann::json> list_dues(core::AppState& state);
+// Written straight to text, the same text as the rows above.
+core::Result<core::RawJson> list_dues(core::AppState& state);
 core::Status receive_due(core::AppState& state, std::int64_t order_id, const std::string& mode, std::int64_t amount);
 
 }  // namespace orders

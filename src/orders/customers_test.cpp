@@ -1,7 +1,9 @@
 #include "orders/customers.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "orders/customer_test_db.h"
 
 namespace orders {
@@ -75,6 +77,47 @@ TEST_F(CustomersTest, ListOrdersByLatestPaidVisitThenName) {
   EXPECT_EQ(names(json::parse(call("list_customers", {{"query", "b"}}))), (std::vector<std::string>{"Bala"}));
   EXPECT_EQ(names(json::parse(call("list_customers", {{"query", "33"}}))), (std::vector<std::string>{"Zoya"}));
   EXPECT_EQ(call("list_customers", {{"query", "nobody"}}), "[]");
+}
+
+// The whole list sorted in one statement, as it was listed before there were
+// pages: the order every page must keep.
+constexpr const char* kWholeSortSql =
+    "SELECT c.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id AND o.status = 'paid' "
+    "WHERE c.phone LIKE ?1 OR c.name LIKE ?1 GROUP BY c.id "
+    "ORDER BY MAX(o.created_at) IS NULL, MAX(o.created_at) DESC, c.name, c.id LIMIT ?2";
+
+TEST_F(CustomersTest, APageIsTheHeadOfTheWholeSortWithTheCountOfTheRest) {
+  // 1,500 customers sharing 100 names; a paid visit for every fourth, on one
+  // of 20 evenings so that many share their latest visit; bills that are not
+  // paid for others.
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+       "INSERT INTO customers (phone, name) SELECT printf('98%08d', i), printf('Guest %d', (i * 37) % 100) FROM n");
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+       "INSERT INTO orders (order_type, status, total, customer_id, created_at) "
+       "SELECT 'takeaway', CASE WHEN i % 5 = 0 THEN 'running' ELSE 'paid' END, 1000, i % 1500 + 1, "
+       "printf('2024-05-%02d 20:00:00', i % 20 + 1) FROM n WHERE (i % 1500 + 1) % 4 = 0 OR i % 5 = 0");
+
+  struct Case {
+    const char* query;
+    std::int64_t limit;
+  };
+  for (const Case& c : {Case{"", 1}, Case{"", 100}, Case{"", 500}, Case{" 98000 ", 200}, Case{"Guest 1", 500},
+                        Case{"Guest 1", 30}, Case{"nobody", 10}}) {
+    SCOPED_TRACE(fmt::format("\"{}\", {}", c.query, c.limit));
+    const std::string pattern = "%" + std::string(core::trim(c.query)) + "%";
+    const std::string whole = rows(kWholeSortSql, pattern, c.limit);
+    const auto matches = number(fmt::format(
+        "SELECT COUNT(*) FROM customers WHERE phone LIKE '{0}' OR name LIKE '{0}'", pattern));
+    const auto page = json::parse(call("list_customers", {{"query", c.query}, {"limit", c.limit}}));
+    std::string ids;
+    for (const auto& row : page["rows"]) ids += (ids.empty() ? "" : "\n") + std::to_string(row["id"].get<std::int64_t>());
+    EXPECT_EQ(ids, whole);
+    EXPECT_EQ(page["more"].get<std::int64_t>(), matches - static_cast<std::int64_t>(page["rows"].size()));
+  }
+  // Without a limit: the first 500 alone, as the list always answered.
+  const auto plain = json::parse(call("list_customers", {{"query", ""}}));
+  ASSERT_TRUE(plain.is_array());
+  EXPECT_EQ(plain, json::parse(call("list_customers", {{"query", ""}, {"limit", 500}}))["rows"]);
 }
 
 TEST_F(CustomersTest, CustomerOrdersListEveryStatusNewestFirst) {

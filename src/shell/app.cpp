@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "base/json_write.h"
@@ -65,6 +66,24 @@ void Runtime::stop() {
   workers_.join();
   blocking_.join();
   requests_.join();
+}
+
+bool Runtime::stop_within(std::chrono::milliseconds patience) {
+  workers_.stop();
+  blocking_.stop();
+  requests_.stop();
+  auto joined = std::make_shared<std::promise<void>>();
+  auto done = joined->get_future();
+  // Joined on a thread of its own, so that a thread that never ends is
+  // waited for no longer than `patience`; that thread is then left behind
+  // with the process that is ending.
+  std::thread([this, joined] {
+    workers_.join();
+    blocking_.join();
+    requests_.join();
+    joined->set_value();
+  }).detach();
+  return done.wait_for(patience) == std::future_status::ready;
 }
 
 void AppHandle::emit(std::string_view event, const nlohmann::json& payload) const {

@@ -10,6 +10,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -101,6 +102,10 @@ class Runtime {
     });
   }
   void stop();
+  // Stops the pools and waits at most `patience` for their threads to end;
+  // false when one is still inside a task (a read that will not let go).
+  // The program then ends without waiting for it: its database is closed.
+  bool stop_within(std::chrono::milliseconds patience);
 
  private:
   boost::asio::thread_pool workers_;

@@ -10,6 +10,7 @@ import type {
   Category,
   Coupon,
   Customer,
+  CustomerPage,
   DiningTable,
   Item,
   Kot,
@@ -25,6 +26,7 @@ import type {
 } from './orders';
 import type { DayClose, DaySummary, PrintLine, SalesReport } from './print/layouts';
 import type {
+  AuditPage,
   CustomerOrder,
   Due,
   LanInfo,
@@ -155,7 +157,8 @@ export const api = {
   setKotStatus: (kotId: number, status: KotStatus) => call<null>('set_kot_status', { kotId, status }),
   /** Answers null for a phone nobody has. */
   findCustomer: (phone: string) => call<Customer | null>('find_customer', { phone }),
-  listCustomers: (query: string) => call<Customer[]>('list_customers', { query }),
+  /** The first `limit` customers (at most 500) matching `query`, and how many more match. */
+  listCustomers: (query: string, limit: number) => call<CustomerPage>('list_customers', { query, limit }),
   customerOrders: (customerId: number) => call<CustomerOrder[]>('customer_orders', { customerId }),
   listDues: () => call<Due[]>('list_dues'),
   receiveDue: (orderId: number, mode: string, amount: number) =>
@@ -194,7 +197,8 @@ export const api = {
     userId: number | null = null,
     approvedBy: number | null = null,
   ) => call<null>('log_audit', { action, orderId, amount, detail, userId, approvedBy }),
-  listAudit: (from: string, to: string) => call<Row[]>('list_audit', { from, to }),
+  /** The newest `limit` entries of the period, how many more there are and the count of each action. */
+  listAudit: (from: string, to: string, limit: number) => call<AuditPage>('list_audit', { from, to, limit }),
   /** Answers "in" or "out". */
   checkInOut: (userId: number) => call<'in' | 'out'>('check_in_out', { userId }),
   listAttendance: (from: string, to: string) => call<AttendanceRow[]>('list_attendance', { from, to }),

@@ -270,6 +270,12 @@ export interface Customer {
   points: number;
 }
 
+/** `list_customers` asked for a limit: the first customers and how many more match. */
+export interface CustomerPage {
+  rows: Customer[];
+  more: number;
+}
+
 /** A flag of a record: the program writes booleans, tables of the back office 0 and 1. */
 export function isOn(value: number | boolean | string | null | undefined): boolean {
   return Number(value ?? 0) === 1;

@@ -7,6 +7,13 @@
  */
 export type Row = Readonly<Record<string, unknown>>;
 
+/** `list_audit` asked for a limit: the newest entries, how many more there are, and the entries of each action. */
+export interface AuditPage {
+  rows: Row[];
+  more: number;
+  counts: Readonly<Record<string, number>>;
+}
+
 /** A row of `crud_list("printers")`: a kitchen station's network printer. */
 export interface Printer {
   id: number;

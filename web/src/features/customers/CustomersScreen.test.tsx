@@ -14,6 +14,7 @@ import { CustomersScreen } from './CustomersScreen';
 
 const cashier: User = { id: 4, name: 'Ravi', role: 'cashier', active: 1, permissions: '' };
 let customers: Customer[];
+let moreCustomers: number;
 let dues: Due[];
 let calls: Array<[string, CommandArgs]>;
 let refuseReceive: boolean;
@@ -24,6 +25,7 @@ beforeEach(() => {
   customers = [
     { id: 7, phone: '9876500042', name: '', address: '', notes: '', createdAt: '', visits: 2, spent: 54600, lastVisit: null, due: 54600, points: 50 },
   ];
+  moreCustomers = 0;
   dues = [
     { id: 31, billNo: 'LM000001', total: 54600, creditPaid: 0, due: 54600, settledAt: null, customerId: 7, customerName: '', customerPhone: '9876500042' },
   ];
@@ -32,7 +34,7 @@ beforeEach(() => {
   navigated = [];
   stubCommands((command, args) => {
     calls.push([command, args]);
-    if (command === 'list_customers') return customers;
+    if (command === 'list_customers') return { rows: customers, more: moreCustomers };
     if (command === 'list_dues') return dues;
     if (command === 'get_settings') return { loyalty_enabled: '1' };
     if (command === 'receive_due' && refuseReceive) return jsonResponse({ error: 'The database is busy. Try again.' }, 500);
@@ -88,8 +90,16 @@ describe('the customers screen', () => {
     for (const text of ['9', '98', '987']) await typeInto(search, text);
     expect(sent('list_customers')).toEqual([]);
     await waitForSearch();
-    expect(sent('list_customers')).toEqual([{ query: '987' }]);
+    expect(sent('list_customers')).toEqual([{ query: '987', limit: 500 }]);
     expect(sent('list_dues')).toHaveLength(1);
+  });
+
+  it('a book longer than the list says how many more customers the search finds', async () => {
+    moreCustomers = 1240;
+    await mount(testSession(cashier));
+    expect(doc().querySelector('.customers-more')?.textContent).toBe('and 1240 more customers: search by name or mobile to find them');
+    const tab = [...doc().querySelectorAll('[role="tab"]')].find((t) => t.textContent?.startsWith('Customers'));
+    expect(tab?.textContent).toContain('1241');
   });
 
   it('a points correction goes ahead only with an approval, which names the change', async () => {

@@ -22,6 +22,8 @@ type Open = { kind: 'customer'; customer?: Customer; toMessage?: boolean } | { k
 
 /** How long the search waits after the last key before it asks the program. */
 const kSearchWait = 200;
+/** The most customers the list shows; the search finds the others. */
+export const kCustomersShown = 500;
 
 /** The restaurant's customer book: who comes, what they spent, what they owe and their points. */
 export function CustomersScreen() {
@@ -31,6 +33,7 @@ export function CustomersScreen() {
   const [tab, setTab] = useState<TabId>('customers');
   const [search, setSearch] = useState('');
   const [customers, setCustomers] = useState<Customer[] | null>(null);
+  const [moreCustomers, setMoreCustomers] = useState(0);
   const [dues, setDues] = useState<Due[]>([]);
   const [open, setOpen] = useState<Open | null>(null);
   const loads = useRef(new LoadSequence());
@@ -39,9 +42,10 @@ export function CustomersScreen() {
   const load = useCallback(
     async (query: string) => {
       const ticket = loads.current.begin();
-      const answer = await run(() => Promise.all([api.listCustomers(query), api.listDues()]));
+      const answer = await run(() => Promise.all([api.listCustomers(query, kCustomersShown), api.listDues()]));
       if (!answer || !loads.current.isNewest(ticket)) return;
-      setCustomers(listOf(answer[0]));
+      setCustomers(listOf(answer[0]?.rows));
+      setMoreCustomers(answer[0]?.more ?? 0);
       setDues(listOf(answer[1]));
     },
     [run],
@@ -70,7 +74,7 @@ export function CustomersScreen() {
       </PageTitle>
       <TabBar<TabId>
         tabs={[
-          { id: 'customers', label: t('Customers'), count: rows.length },
+          { id: 'customers', label: t('Customers'), count: rows.length + moreCustomers },
           { id: 'dues', label: t('Credit dues'), count: dues.length },
         ]}
         active={tab}
@@ -137,6 +141,11 @@ export function CustomersScreen() {
                 ],
               }))}
             />
+            {moreCustomers > 0 ? (
+              <p className="customers-more" role="status">
+                {t('and {count} more customers: search by name or mobile to find them', { count: moreCustomers })}
+              </p>
+            ) : null}
           </div>
         </div>
       ) : (

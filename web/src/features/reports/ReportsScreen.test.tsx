@@ -15,7 +15,7 @@ let answer: (command: string, args: CommandArgs) => unknown;
 beforeEach(() => {
   calls = [];
   settings = { gst_enabled: '1' };
-  answer = (command) => (command === 'sales_report' ? salesReport : command === 'list_audit' ? auditRows : null);
+  answer = (command) => (command === 'sales_report' ? salesReport : command === 'list_audit' ? { rows: auditRows, more: 0, counts: {} } : null);
   stubCommands((command, args) => {
     calls.push([command, args]);
     if (command === 'get_settings') return settings;
@@ -49,12 +49,23 @@ describe('the reports screen', () => {
     const today = localDate();
     expect(calls.filter(([c]) => c === 'sales_report' || c === 'list_audit')).toEqual([
       ['sales_report', { from: today, to: today }],
-      ['list_audit', { from: today, to: today }],
+      ['list_audit', { from: today, to: today, limit: 500 }],
     ]);
     expect(button('Today').getAttribute('aria-pressed')).toBe('true');
     expect(panel().textContent).toContain('Net Sale₹1,047.00');
     expect(panel().textContent).toContain('avg ₹349.00');
     expect(tab('Audit').textContent).toBe('Audit5');
+  });
+
+  it('an audit longer than the tab counts every entry and says how many more there are', async () => {
+    const counts = { pay_out: 1, void_item: 1, reprint: 1, discount: 1, nc: 1, cancel: 1195 };
+    answer = (command, args) =>
+      command === 'sales_report' ? salesReport : command === 'list_audit' ? { rows: args.limit === 500 ? auditRows : [], more: 1195, counts } : null;
+    await mount();
+    expect(tab('Audit').textContent).toBe('Audit1200');
+    await click(tab('Audit'));
+    expect(panel().querySelector('.reports-more')?.textContent).toBe('and 1195 more entries: choose a shorter period to see them');
+    expect(button('Cancelled1195')).toBeDefined();
   });
 
   it('hides the GST tab and the tax card with GST off and no tax in the period', async () => {

@@ -25,7 +25,13 @@ interface Loaded {
   period: Period;
   report: SalesReport;
   audit: AuditEntry[];
+  /** Entries of the period past the ones loaded, and every entry's action counted. */
+  auditMore: number;
+  auditCounts: Readonly<Record<string, number>>;
 }
+
+/** The newest audit entries the Audit tab shows; the CSV export takes them all. */
+export const kAuditShown = 500;
 
 /** The sales of any period with its breakdowns, printed, saved as CSV or exported for the accountant. */
 export function ReportsScreen() {
@@ -44,9 +50,16 @@ export function ReportsScreen() {
   const load = useCallback((wanted: Period) => {
     const ticket = loads.current.begin();
     // A slower answer for a period no longer chosen must not replace the newer one.
-    return Promise.all([api.salesReport(wanted.from, wanted.to), api.listAudit(wanted.from, wanted.to)]).then(
+    return Promise.all([api.salesReport(wanted.from, wanted.to), api.listAudit(wanted.from, wanted.to, kAuditShown)]).then(
       ([report, audit]) => {
-        if (loads.current.isNewest(ticket)) setLoaded({ period: wanted, report, audit: listOf(audit).map(auditEntry) });
+        if (!loads.current.isNewest(ticket)) return;
+        setLoaded({
+          period: wanted,
+          report,
+          audit: listOf(audit?.rows).map(auditEntry),
+          auditMore: audit?.more ?? 0,
+          auditCounts: audit?.counts ?? {},
+        });
       },
       (error: unknown) => {
         if (loads.current.isNewest(ticket)) setFailure({ period: wanted, text: errorText(error) });
@@ -71,7 +84,7 @@ export function ReportsScreen() {
       { id: 'tables', label: t('Tables') },
     ];
     if (gst) list.push({ id: 'gst', label: t('GST') });
-    list.push({ id: 'staff', label: t('Staff') }, { id: 'profit', label: t('Profit') }, { id: 'audit', label: t('Audit'), count: loaded?.audit.length ?? 0 });
+    list.push({ id: 'staff', label: t('Staff') }, { id: 'profit', label: t('Profit') }, { id: 'audit', label: t('Audit'), count: loaded ? loaded.audit.length + loaded.auditMore : 0 });
     list.push({ id: 'feedback', label: t('Feedback') });
     return list;
   }, [t, gst, loaded]);
@@ -81,8 +94,15 @@ export function ReportsScreen() {
   const exportCsv = async () => {
     // The Feedback tab has an export of its own.
     if (!loaded || shownTab === 'feedback') return;
-    const { kind, header, rows } = tabCsv(shownTab, loaded.report, filterAudit(loaded.audit, filter));
-    await run(() => saveCsv(csvName(kind, loaded.period), header, rows), t('Saved to Documents/Lumvaro Exports'));
+    await run(async () => {
+      // The tab shows the newest entries; the file holds every one of the period.
+      const audit =
+        shownTab === 'audit' && loaded.auditMore > 0
+          ? listOf((await api.listAudit(loaded.period.from, loaded.period.to, loaded.audit.length + loaded.auditMore))?.rows).map(auditEntry)
+          : loaded.audit;
+      const { kind, header, rows } = tabCsv(shownTab, loaded.report, filterAudit(audit, filter));
+      return saveCsv(csvName(kind, loaded.period), header, rows);
+    }, t('Saved to Documents/Lumvaro Exports'));
   };
   const print = async () => {
     if (!loaded) return;
@@ -145,7 +165,7 @@ export function ReportsScreen() {
         ) : shownTab === 'profit' ? (
           <ProfitTab report={report} />
         ) : (
-          <AuditTab rows={loaded?.audit ?? []} filter={filter} onFilter={setFilter} />
+          <AuditTab rows={loaded?.audit ?? []} more={loaded?.auditMore ?? 0} counts={loaded?.auditCounts ?? {}} filter={filter} onFilter={setFilter} />
         )}
       </div>
       {exporting ? <AccountantExport from={period.from} to={period.to} onClose={() => setExporting(false)} /> : null}

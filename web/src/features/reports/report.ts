@@ -75,6 +75,12 @@ export function filterAudit(rows: readonly AuditEntry[], filter: AuditFilterId):
   return actions ? rows.filter((row) => actions.includes(row.action)) : [...rows];
 }
 
+/** How many entries of the period a filter holds, from the count of each action; `total` under All. */
+export function auditCount(total: number, counts: Readonly<Record<string, number>>, filter: AuditFilterId): number {
+  const actions = auditFilters.find((f) => f.id === filter)?.actions ?? null;
+  return actions ? actions.reduce((sum, action) => sum + (counts[action] ?? 0), 0) : total;
+}
+
 /** The bill number, else "#" and the order id, else "—". */
 export function auditBill(row: AuditEntry): string {
   if (row.billNo) return row.billNo;

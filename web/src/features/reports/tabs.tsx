@@ -8,6 +8,7 @@ import { Card, ListTable, StatCard, type Row } from '../../shared/ui/controls';
 import { BarList, HourChart } from './charts';
 import {
   auditBill,
+  auditCount,
   auditFilters,
   auditLabel,
   averageBill,
@@ -158,15 +159,21 @@ export function ProfitTab({ report }: { report: SalesReport }) {
 
 export function AuditTab({
   rows,
+  more,
+  counts,
   filter,
   onFilter,
 }: {
   rows: readonly AuditEntry[];
+  /** Entries of the period past `rows`, and every entry's action counted. */
+  more: number;
+  counts: Readonly<Record<string, number>>;
   filter: AuditFilterId;
   onFilter: (filter: AuditFilterId) => void;
 }) {
   const { t, lang } = useLanguage();
   const shown = filterAudit(rows, filter);
+  const hidden = Math.max(0, auditCount(rows.length + more, counts, filter) - shown.length);
   return (
     <Card className="reports-bars">
       <div className="reports-chips" role="group" aria-label={t('Audit filter')}>
@@ -179,7 +186,7 @@ export function AuditTab({
             onClick={() => onFilter(f.id)}
           >
             {t(f.label)}
-            <span className="tab-count">{filterAudit(rows, f.id).length}</span>
+            <span className="tab-count">{more > 0 ? auditCount(rows.length + more, counts, f.id) : filterAudit(rows, f.id).length}</span>
           </button>
         ))}
       </div>
@@ -208,6 +215,11 @@ export function AuditTab({
         })}
         empty={t('No discounts, cancellations, NC bills or reprints in this period')}
       />
+      {hidden > 0 ? (
+        <p className="reports-more" role="status">
+          {t('and {count} more entries: choose a shorter period to see them', { count: hidden })}
+        </p>
+      ) : null}
     </Card>
   );
 }

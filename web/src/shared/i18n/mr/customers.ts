@@ -16,6 +16,8 @@ export const customers: Dictionary = {
   Bill: 'बिल',
   'Bill total': 'बिलाची एकूण रक्कम',
   'No pending credit bills': 'उधारीचे कोणतेही बिल बाकी नाही',
+  'and {count} more customers: search by name or mobile to find them':
+    'आणखी {count} ग्राहक आहेत: त्यांना शोधण्यासाठी नाव किंवा मोबाइल टाका',
   Receive: 'रक्कम घ्या',
   'Receive {bill}': 'बिल {bill} ची रक्कम घ्या',
   'Payment received': 'रक्कम मिळाली',

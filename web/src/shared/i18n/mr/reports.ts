@@ -73,6 +73,8 @@ export const reports: Dictionary = {
   Detail: 'तपशील',
   By: 'कोणी',
   'Approved by': 'मंजुरी देणारे',
+  'and {count} more entries: choose a shorter period to see them':
+    'आणखी {count} नोंदी आहेत: त्या पाहण्यासाठी कमी कालावधी निवडा',
   'No discounts, cancellations, NC bills or reprints in this period':
     'या कालावधीत एकही सवलत, रद्द ऑर्डर, मोफत बिल किंवा पुन्हा छपाई झालेली नाही',
   // The accountant's export

@@ -1,0 +1,422 @@
+// A counter after a year of a busy restaurant: 100,000 bills, 400,000 bill
+// lines, 20,000 customers and 30,000 audit entries (year_seed.h, then the
+// customers, their points and the audit written straight into the database).
+// Every command is called through the real command table, as the page calls
+// it. For each one the table gives its median time and how long the longest
+// `save_order` took that another thread issued, one every 20 ms, while the
+// command ran (the median over the runs, and the longest of all): the time a
+// cashier's save waits on a report.
+//
+// Then the save itself: `save_order` of a 12-line order beside a bare SQLite
+// transaction writing the same rows, and 30 phones saving orders at once
+// through the restaurant-network service beside a bare loop of one-row
+// transactions (WAL, synchronous = FULL) on the same disk.
+//
+// A call that runs past the cap is interrupted and shown as over the cap; a
+// case stops repeating once its calls have used up the case's budget.
+//
+// Usage: build/lumvaro_year_bench [--runs N] [--cap SECONDS] [--budget SECONDS] [--saves N] [--phone-saves N]
+//                                 [--dump FOLDER] [--only TEXT]
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backoffice/commands.h"
+#include "base/result.h"
+#include "bench_support.h"
+#include "core/db.h"
+#include "core/pin.h"
+#include "headless_app.h"
+#include "lan/pin_auth.h"
+#include "lan/server.h"
+#include "menu/commands.h"
+#include "orders/commands.h"
+#include "temp_dir.h"
+#include "till.h"
+#include "year_seed.h"
+
+namespace {
+
+using bench::Clock;
+using bench::ms_since;
+using bench::Till;
+using nlohmann::json;
+
+constexpr int kCustomers = 20'000;
+constexpr int kAuditEntries = 30'000;
+constexpr int kImportRows = 20'000;
+constexpr int kOrderLines = 12;
+constexpr int kPhones = 30;
+constexpr const char* kPhonePin = "2468";
+
+struct Options {
+  int runs = 5;
+  double cap_ms = 60'000;
+  double budget_ms = 30'000;
+  int saves = 200;
+  int phone_saves = 20;  // per phone
+  std::string dump_dir;  // when set, each case's first answer is written there
+  std::string only;  // when set, only the cases whose name holds it, and no save or phone figures
+};
+
+// ---------------------------------------------------------------------------
+// The year's people: customers linked to half the bills, their points, and
+// the audit entries of the year.
+
+constexpr const char* kFirstNames[] = {"Asha",  "Ravi",   "Meena", "Sunil", "Kiran", "Pooja", "Amit",
+                                       "Neha",  "Rahul",  "Sneha", "Vijay", "Anita", "Suresh", "Kavita",
+                                       "Manoj", "Rekha",  "Deepak", "Sunita", "Ajay", "Priya"};
+constexpr const char* kSurnames[] = {"Patil",  "Joshi",   "Kulkarni", "Deshmukh", "Pawar",  "Shinde", "Jadhav",
+                                     "More",   "Gaikwad", "Chavan",   "Kale",     "Sawant", "Mane",   "Bhosale",
+                                     "Kadam",  "Salunkhe", "Shah",    "Mehta",    "Iyer",   "Nair",   "Rao",
+                                     "Reddy",  "Gupta",   "Sharma",   "Verma"};
+constexpr const char* kAuditActions[] = {"discount", "cancel", "nc", "reprint", "void_item", "credit", "pay_in", "pay_out"};
+
+core::Status seed_people(db::Connection& conn) {
+  TRY(conn.exec("PRAGMA synchronous = OFF"));
+  auto tx = TRY(db::Transaction::begin(conn));
+  {
+    auto insert = TRY(conn.prepare("INSERT INTO customers (phone, name, address, created_at) VALUES (?1, ?2, ?3, ?4)"));
+    for (int i = 0; i < kCustomers; ++i) {
+      const std::string name = fmt::format("{} {}", kFirstNames[i % std::size(kFirstNames)],
+                                           kSurnames[(i / std::size(kFirstNames)) % std::size(kSurnames)]);
+      TRY(insert.bind_all(fmt::format("97{:08}", i), name, i % 3 == 0 ? std::string("Kothrud, Pune") : std::string(),
+                          bench::year_seed_detail::year_day(i % bench::kYearDays) + " 10:00:00"));
+      TRY(insert.run());
+      insert.reset();
+    }
+  }
+  // Every other bill is a known customer's, spread over all of them.
+  TRY(conn.exec(fmt::format("UPDATE orders SET customer_id = (id * 7919) % {} + 1 WHERE id % 2 = 0", kCustomers)));
+  TRY(conn.exec(
+      "INSERT INTO loyalty_moves (customer_id, order_id, points, kind, created_at) "
+      "SELECT customer_id, id, total / 10000, 'earn', created_at FROM orders "
+      "WHERE customer_id IS NOT NULL AND status = 'paid' AND id % 8 = 0"));
+  {
+    auto insert = TRY(conn.prepare(
+        "INSERT INTO audit_log (created_at, user_id, approved_by, action, order_id, amount, detail) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+    for (int n = 0; n < kAuditEntries; ++n) {
+      const int day = static_cast<int>(static_cast<std::int64_t>(n) * bench::kYearDays / kAuditEntries);
+      const int minute = 660 + (n * 37) % 750;
+      const std::string at = fmt::format("{} {:02}:{:02}:00", bench::year_seed_detail::year_day(day), minute / 60,
+                                         minute % 60);
+      const char* action = kAuditActions[n % std::size(kAuditActions)];
+      TRY(insert.bind_all(at, std::int64_t{1}, n % 3 == 0 ? db::Value(std::int64_t{1}) : db::Value(nullptr),
+                          std::string(action), std::int64_t{1 + (n * 3) % bench::kYearSettledOrders},
+                          std::int64_t{(n % 50) * 1000}, fmt::format("Reason: {} at the counter", action)));
+      TRY(insert.run());
+      insert.reset();
+    }
+  }
+  TRY(tx.commit());
+  return conn.exec("PRAGMA synchronous = FULL");
+}
+
+// ---------------------------------------------------------------------------
+
+json twelve_line_order() {
+  json items = json::array();
+  for (int i = 0; i < kOrderLines; ++i) {
+    json line = {{"itemId", i + 1},
+                 {"name", fmt::format("Item {}", i + 1)},
+                 {"price", 10'000 + i * 1'000},
+                 {"taxRate", i % 3 == 0 ? 18.0 : 5.0},
+                 {"qty", 1 + i % 3},
+                 {"note", i % 5 == 0 ? "less spicy" : ""}};
+    if (i % 4 == 0) line["addons"] = json::array({{{"name", "Extra Cheese"}, {"price", 3000}}, {{"name", "Dip"}, {"price", 1500}}});
+    items.push_back(std::move(line));
+  }
+  return {{"input",
+           {{"orderType", "takeaway"}, {"customerName", "Asha"}, {"customerPhone", "9822000000"}, {"items", items}}}};
+}
+
+json import_rows(int run) {
+  json rows = json::array();
+  for (int i = 0; i < kImportRows; ++i) {
+    rows.push_back({{"category", fmt::format("Bench {}", i % 40)},
+                    {"item", fmt::format("Dish {}-{}", run, i)},
+                    {"size", ""},
+                    {"price", 100 + i % 400},
+                    {"isVeg", i % 2 == 0},
+                    {"taxRate", 5.0},
+                    {"shortCode", ""},
+                    {"hsn", ""}});
+  }
+  return {{"rows", rows}, {"mode", "add"}};
+}
+
+struct Case {
+  std::string name;
+  std::string command;
+  std::function<json(int run)> args;
+};
+
+struct Measured {
+  std::vector<double> times;
+  std::vector<double> saves_meanwhile;
+  bool over_cap = false;
+};
+
+std::string cell(const std::vector<double>& samples, bool over_cap, double cap_ms) {
+  if (over_cap) return fmt::format(">{:.0f} (stopped)", cap_ms);
+  if (samples.empty()) return "-";
+  return fmt::format("{:.1f}", bench::median(samples));
+}
+
+std::string max_cell(const std::vector<double>& samples, bool over_cap, double cap_ms) {
+  if (over_cap) return fmt::format(">{:.0f}", cap_ms);
+  if (samples.empty()) return "-";
+  return fmt::format("{:.1f}", *std::max_element(samples.begin(), samples.end()));
+}
+
+// Runs one case: each call on a thread of its own, with a cashier saving
+// orders beside it.
+core::Result<Measured> measure(Till& till, sqlite3* writer, const Case& c, const Options& options) {
+  Measured out;
+  const json save = twelve_line_order();
+  double used = 0;
+  for (int run = 0; run < options.runs && used < options.budget_ms; ++run) {
+    const json args = c.args(run);
+    const auto start = Clock::now();
+    double took = 0;
+    auto call = std::async(std::launch::async, [&] {
+      auto answer = till.call(c.command, args);
+      took = ms_since(start);
+      return answer;
+    });
+    // A cashier saving every 20 ms while the command runs: the longest save
+    // of the run is what the command made the till wait.
+    std::atomic<bool> done{false};
+    auto saver = std::async(std::launch::async, [&]() -> core::Result<std::optional<double>> {
+      std::optional<double> longest;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!done.load()) {
+        const auto issued = Clock::now();
+        TRY(till.call("save_order", save));
+        const double waited = ms_since(issued);
+        // Counted only when the command was still running as the save began.
+        if (!done.load() || !longest) longest = std::max(longest.value_or(0.0), waited);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return longest;
+    });
+    while (call.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout) {
+      if (ms_since(start) > options.cap_ms) {
+        out.over_cap = true;
+        sqlite3_interrupt(writer);
+      }
+    }
+    done = true;
+    auto answer = call.get();
+    const auto longest_save = TRY(saver.get());
+    if (longest_save && took > 5) out.saves_meanwhile.push_back(*longest_save);
+    if (out.over_cap) break;
+    if (!answer) return core::fail(answer.error());
+    out.times.push_back(took);
+    used += took;
+    if (run == 0) {
+      fmt::print(stderr, "  {}: {:.0f} ms, {} bytes\n", c.name, took, answer->size());
+      if (!options.dump_dir.empty()) {
+        std::ofstream(std::filesystem::path(options.dump_dir) / fmt::format("{}.json", c.name), std::ios::binary)
+            << *answer;
+      }
+    }
+  }
+  return out;
+}
+
+void print_results(const std::vector<std::pair<const Case*, Measured>>& results, const Options& options) {
+  fmt::print("\n{:<56} {:>5} {:>18} {:>10} {:>22} {:>14}\n", "command", "runs", "median ms", "max ms",
+             "longest save meanwhile", "its max ms");
+  for (const auto& [c, m] : results) {
+    fmt::print("{:<56} {:>5} {:>18} {:>10} {:>22} {:>14}\n", c->name, m.times.size() + (m.over_cap ? 1 : 0),
+               cell(m.times, m.over_cap, options.cap_ms), max_cell(m.times, m.over_cap, options.cap_ms),
+               cell(m.saves_meanwhile, false, 0), max_cell(m.saves_meanwhile, false, 0));
+  }
+}
+
+// The floor of a save: the same rows in one bare transaction.
+core::Status bare_order(db::Connection& conn) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(db::execute(conn,
+                  "INSERT INTO orders (order_type, customer_name, customer_phone, subtotal, total) "
+                  "VALUES ('takeaway', 'Asha', '9822000000', 0, 0)"));
+  const std::int64_t id = conn.last_insert_rowid();
+  auto insert = TRY(conn.prepare(
+      "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, note, addons, addon_total) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+  for (int i = 0; i < kOrderLines; ++i) {
+    TRY(insert.bind_all(id, std::int64_t{i + 1}, fmt::format("Item {}", i + 1), std::int64_t{10'000 + i * 1'000},
+                        i % 3 == 0 ? 18.0 : 5.0, std::int64_t{1 + i % 3}, std::string(i % 5 == 0 ? "less spicy" : ""),
+                        std::string(i % 4 == 0 ? R"([{"name":"Extra Cheese","price":3000},{"name":"Dip","price":1500}])"
+                                               : "[]"),
+                        std::int64_t{i % 4 == 0 ? 4500 : 0}));
+    TRY(insert.run());
+    insert.reset();
+  }
+  return tx.commit();
+}
+
+// One-row transactions in a loop: how many commits a second the disk takes.
+core::Result<double> fsync_rate(const std::filesystem::path& file, int commits) {
+  auto conn = TRY(db::Connection::open(file));
+  TRY(conn.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; CREATE TABLE IF NOT EXISTS t (v INTEGER)"));
+  auto insert = TRY(conn.prepare("INSERT INTO t (v) VALUES (?1)"));
+  const auto start = Clock::now();
+  for (int i = 0; i < commits; ++i) {
+    TRY(conn.exec("BEGIN"));
+    TRY(insert.bind(1, std::int64_t{i}));
+    TRY(insert.run());
+    insert.reset();
+    TRY(conn.exec("COMMIT"));
+  }
+  return commits / (ms_since(start) / 1000.0);
+}
+
+core::Status run(const Options& options) {
+  testing_support::TempDir dir;
+  auto till = TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.year-bench",
+                             {orders::register_commands, backoffice::register_commands, menu::register_commands}));
+  sqlite3* writer = nullptr;
+  {
+    const auto start = Clock::now();
+    auto locked = till->state().lock();
+    TRY(bench::seed_year(*locked));
+    TRY(seed_people(*locked));
+    TRY(db::execute(*locked, "INSERT INTO users (name, pin_hash, role) VALUES ('Phone', ?1, 'captain')",
+                    core::hash_pin(kPhonePin)));
+    TRY(locked->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    writer = locked->raw();
+    fmt::print("seeded {} bills, {} lines, {} customers, {} audit entries in {:.0f} ms\n", bench::kYearSettledOrders,
+               bench::kYearSettledOrders * bench::kYearLinesPerOrder, kCustomers, kAuditEntries, ms_since(start));
+  }
+  const auto year = [](int) { return json{{"from", bench::kYearFirstDay}, {"to", bench::kYearLastDay}}; };
+  const std::vector<Case> cases = {
+      // The page asks for the first 500 customers (a program that knows no
+      // limit lists its own first 500).
+      {"list_customers \"\" (opens Customers)", "list_customers",
+       [](int) { return json{{"query", ""}, {"limit", 500}}; }},
+      {"list_customers \"Patil\" (a name typed)", "list_customers",
+       [](int) { return json{{"query", "Patil"}, {"limit", 500}}; }},
+      {"list_customers \"9700001\" (a phone typed)", "list_customers",
+       [](int) { return json{{"query", "9700001"}, {"limit", 500}}; }},
+      {"customer_orders", "customer_orders", [](int) { return json{{"customerId", 1235}}; }},
+      {"list_dues", "list_dues", [](int) { return json::object(); }},
+      {"sales_report, the year", "sales_report", year},
+      {"accounts_export, the year", "accounts_export", year},
+      {"list_audit, the year (all rows, as the CSV takes them)", "list_audit", year},
+      {"list_audit, the year (the screen's first 500)", "list_audit",
+       [](int) { return json{{"from", bench::kYearFirstDay}, {"to", bench::kYearLastDay}, {"limit", 500}}; }},
+      {"day_summary, one day", "day_summary", [](int) { return json{{"date", "2025-06-15"}}; }},
+      {"close_day", "close_day",
+       [](int) {
+         return json{{"date", "2025-06-15"}, {"openingCash", 0}, {"expectedCash", 0}, {"countedCash", 0},
+                     {"totalSales", 0},      {"note", ""},       {"userId", nullptr}};
+       }},
+      {"header_status", "header_status", [](int) { return json::object(); }},
+      {"quick_search \"LM050000\"", "quick_search", [](int) { return json{{"query", "LM050000"}}; }},
+      {"list_orders, one month", "list_orders", [](int) { return json{{"from", "2025-06-01"}, {"to", "2025-06-30"}}; }},
+      // Last: each run adds 20,000 dishes to the menu.
+      {"import_menu, 20,000 rows", "import_menu", import_rows},
+  };
+
+  std::vector<std::pair<const Case*, Measured>> results;
+  for (const auto& c : cases) {
+    if (c.name.find(options.only) == std::string::npos) continue;
+    results.emplace_back(&c, TRY(measure(*till, writer, c, options)));
+  }
+  if (!options.only.empty()) {
+    print_results(results, options);
+    till->app().runtime().stop();
+    return {};
+  }
+
+  // The save alone, beside the bare transaction.
+  std::vector<double> saves;
+  std::vector<double> bares;
+  {
+    const json save = twelve_line_order();
+    for (int i = 0; i < options.saves; ++i) {
+      auto start = Clock::now();
+      TRY(till->call("save_order", save));
+      saves.push_back(ms_since(start));
+      auto locked = till->state().lock();
+      start = Clock::now();
+      TRY(bare_order(*locked));
+      bares.push_back(ms_since(start));
+    }
+  }
+
+  // Thirty phones at once through the network service.
+  lan::PinLockout lockout;
+  const std::uint16_t port = TRY(lan::start_lan_server(till->app(), 0, lockout));
+  const std::string phone_order =
+      R"({"orderType":"takeaway","items":[{"itemId":1,"name":"Paneer Tikka","price":26000,"taxRate":5.0,"qty":2},)"
+      R"({"itemId":3,"name":"Butter Naan","price":6000,"taxRate":5.0,"qty":4,"note":"less butter"}]})";
+  std::atomic<int> phone_failures{0};
+  std::vector<double> phone_latencies;
+  std::mutex latencies_mutex;
+  const auto phones_start = Clock::now();
+  {
+    std::vector<std::thread> phones;
+    for (int p = 0; p < kPhones; ++p) {
+      phones.emplace_back([&] {
+        testing_support::HttpConnection phone(port, std::chrono::seconds(60));
+        std::vector<double> mine;
+        for (int n = 0; n < options.phone_saves; ++n) {
+          const auto sent = Clock::now();
+          auto res = phone.request("POST", "/api/order", {{"x-pin", kPhonePin}, {"content-type", "application/json"}},
+                                   phone_order);
+          mine.push_back(ms_since(sent));
+          if (res.status != 200) ++phone_failures;
+        }
+        std::lock_guard lock(latencies_mutex);
+        phone_latencies.insert(phone_latencies.end(), mine.begin(), mine.end());
+      });
+    }
+    for (auto& phone : phones) phone.join();
+  }
+  const double phone_seconds = ms_since(phones_start) / 1000.0;
+  const double phone_rate = kPhones * options.phone_saves / phone_seconds;
+  const double disk_rate = TRY(fsync_rate(dir / "fsync.db", kPhones * options.phone_saves));
+
+  print_results(results, options);
+  fmt::print("\nsave_order, 12 lines: median {:.2f} ms; bare transaction of the same rows: median {:.2f} ms; "
+             "ratio {:.2f}\n",
+             bench::median(saves), bench::median(bares), bench::median(saves) / bench::median(bares));
+  std::sort(phone_latencies.begin(), phone_latencies.end());
+  fmt::print("{} phones x {} orders: {:.0f} saves/s (p50 {:.1f} ms, p99 {:.1f} ms, {} failed); bare one-row "
+             "commits: {:.0f}/s; ratio {:.0f}%\n",
+             kPhones, options.phone_saves, phone_rate, bench::percentile(phone_latencies, 50),
+             bench::percentile(phone_latencies, 99), phone_failures.load(), disk_rate, 100.0 * phone_rate / disk_rate);
+  till->app().runtime().stop();
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  options.runs = bench::count_flag(argc, argv, "--runs", options.runs);
+  options.cap_ms = 1000.0 * bench::count_flag(argc, argv, "--cap", static_cast<int>(options.cap_ms / 1000));
+  options.budget_ms = 1000.0 * bench::count_flag(argc, argv, "--budget", static_cast<int>(options.budget_ms / 1000));
+  options.saves = bench::count_flag(argc, argv, "--saves", options.saves);
+  options.phone_saves = bench::count_flag(argc, argv, "--phone-saves", options.phone_saves);
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == "--dump") options.dump_dir = argv[i + 1];
+    if (std::string_view(argv[i]) == "--only") options.only = argv[i + 1];
+  }
+  return bench::exit_code("year", run(options));
+}
