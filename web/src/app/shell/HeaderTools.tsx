@@ -55,7 +55,7 @@ export function SalesChip({ status, navigate }: { status: HeaderStatus; navigate
         <TrendingUp size={17} aria-hidden />
         <span className="hidden-words">{t("Today's sales")}: </span>
         <span>{chipRupees(status.todaySales)}</span>
-        <span className="wide-only ht-muted"> · {t('{n} {n|bill|bills}', { n: status.todayBills })}</span>
+        <span className="widest-only ht-muted"> · {t('{n} {n|bill|bills}', { n: status.todayBills })}</span>
       </button>
       {open ? (
         <div className="panel ht-panel" role="dialog" aria-label={t('Today so far')}>
