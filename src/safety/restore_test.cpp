@@ -204,7 +204,7 @@ TEST_F(RestoreTest, OlderBackupIsBroughtUpToDate) {
                            "PRAGMA user_version = 3;"));
   }
   EXPECT_EQ(restore(file), "\"Hotel Surya\"");
-  EXPECT_EQ(rows("PRAGMA user_version"), rows("SELECT 4"));
+  EXPECT_EQ(rows("PRAGMA user_version"), rows("SELECT 5"));
   EXPECT_EQ(rows("SELECT COUNT(*) FROM telemetry_queue"), "0");
   expect_sound();
 }
