@@ -107,7 +107,7 @@ try {
   await step('the merge adds the new item with its sizes and updates the old one', async () => {
     const box = dialog('Import menu · merge.csv');
     await box.getByRole('button', { name: 'Import 3 rows' }).click();
-    await toasts.getByText('1 added · 1 updated · 1 new categories').waitFor();
+    await toasts.getByText('1 added · 1 updated · 1 new category').waitFor();
     await box.waitFor({ state: 'detached' });
     const after = await call('list_items');
     assert(after.length === items.length + 1, `one item more: ${after.length}`);
@@ -148,7 +148,7 @@ try {
     await page.screenshot({ path: join(shots, 'menuimport-replace-en.png') });
     const before = new Set((await call('list_backups')).map((entry) => entry.path));
     await go.click();
-    await toasts.getByText('3 added · 1 new categories').waitFor();
+    await toasts.getByText('3 added · 1 new category').waitFor();
     const backups = (await call('list_backups')).filter((entry) => !before.has(entry.path));
     assert(backups.length === 1, `one new backup: ${JSON.stringify(backups)}`);
     const kept = execFileSync('sqlite3', [backups[0].path, 'SELECT name FROM items ORDER BY name'], { encoding: 'utf8' });
