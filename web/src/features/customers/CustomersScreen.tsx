@@ -9,6 +9,7 @@ import { LoadSequence, listOf } from '../../shared/newest';
 import type { Customer } from '../../shared/orders';
 import type { Due } from '../../shared/records';
 import { useSettings } from '../../shared/settings';
+import { switchOn } from '../../shared/switches';
 import { useAction } from '../../shared/ui/action';
 import { Button, ListTable, PageTitle, TabBar, TextInput } from '../../shared/ui/controls';
 import { whatsappNumber } from '../../shared/whatsapp';
@@ -34,7 +35,7 @@ export function CustomersScreen() {
   const [dues, setDues] = useState<Due[]>([]);
   const [open, setOpen] = useState<Open | null>(null);
   const loads = useRef(new LoadSequence());
-  const loyaltyOn = settings.loyalty_enabled === '1';
+  const loyaltyOn = switchOn(settings, 'loyalty_enabled');
 
   const load = useCallback(
     async (query: string) => {

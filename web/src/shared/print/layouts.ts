@@ -6,6 +6,7 @@ import { formatDateTime } from '../dates';
 import { formatMoney, roundHalfAway } from '../money';
 import { lineLabel, orderTypeLabel, payModeLabel, unitPrice, type Kot, type Order } from '../orders';
 import type { Settings } from '../settings';
+import { switchOn } from '../switches';
 
 /** A 1-bit picture: rows of `width_bytes` bytes, top row first, leftmost pixel in the top bit, 1 = black. */
 export interface RasterImage {
@@ -189,7 +190,7 @@ export function headerLines(settings: Settings, width: number): PrintLine[] {
   const phone = setting(settings, 'phone').trim();
   if (phone) lines.push(printLine(`Ph: ${phone}`, { center: true }));
   const gstin = setting(settings, 'gstin').trim();
-  if (gstin && settings.gst_enabled !== '0') lines.push(printLine(`GSTIN: ${gstin}`, { center: true }));
+  if (gstin && switchOn(settings, 'gst_enabled')) lines.push(printLine(`GSTIN: ${gstin}`, { center: true }));
   const fssai = setting(settings, 'fssai').trim();
   if (fssai) lines.push(printLine(`FSSAI: ${fssai}`, { center: true }));
   return lines;
@@ -234,12 +235,12 @@ export function billLines(order: Order, settings: Settings): PrintLine[] {
   const push = (line: PrintLine) => lines.push(line);
   const pair = (left: string, right: string, flags?: LineFlags) => push(twoColumn(left, right, width, flags));
 
-  push(printLine(settings.gst_enabled === '0' ? 'CASH MEMO' : 'TAX INVOICE', { center: true, bold: true }));
+  push(printLine(switchOn(settings, 'gst_enabled') ? 'TAX INVOICE' : 'CASH MEMO', { center: true, bold: true }));
   if (order.printCount > 1) push(printLine('** DUPLICATE **', { center: true, bold: true }));
   push(separator(width));
   pair(`Bill: ${order.billNo || '-'}`, paperDateTime(order.billedAt || order.createdAt), { bold: true });
   pair(billTitle(order), order.pax ? `Pax: ${order.pax}` : '');
-  if (order.waiterName && settings.captain_enabled !== '0') push(printLine(`Captain: ${order.waiterName}`));
+  if (order.waiterName && switchOn(settings, 'captain_enabled')) push(printLine(`Captain: ${order.waiterName}`));
   const customer = [order.customerName?.trim(), order.customerPhone?.trim()].filter(Boolean).join(' ');
   if (customer) push(printLine(`Customer: ${customer}`));
   if (order.customerAddress?.trim()) {
