@@ -2,7 +2,7 @@ import { AlertTriangle, ArrowRight, Bell, ChefHat, HardDriveDownload, Printer, S
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { api } from '../../shared/api';
 import { useEventHub } from '../../shared/eventHub';
-import { useLanguage } from '../../shared/i18n/language';
+import { useT } from '../../shared/i18n/language';
 import type { InboxEntry } from '../../shared/inbox';
 import { formatMoney } from '../../shared/money';
 import type { View } from '../../shared/navigation';
@@ -41,7 +41,7 @@ export function useHeaderStatus(): HeaderStatus | null {
 }
 
 export function SalesChip({ status, navigate }: { status: HeaderStatus; navigate: (view: View) => void }) {
-  const { t } = useLanguage();
+  const t = useT();
   const { open, setOpen, root } = usePanel();
   return (
     <div className="ht" ref={root}>
@@ -93,7 +93,7 @@ function Cell({ label, value }: { label: string; value: ReactNode }) {
 }
 
 export function KitchenChip({ status, navigate }: { status: HeaderStatus; navigate: (view: View) => void }) {
-  const { t } = useLanguage();
+  const t = useT();
   const busy = status.kotsNew + status.kotsPreparing;
   const title = t('{new} new · {preparing} preparing · {ready} ready to serve', {
     new: status.kotsNew,
@@ -122,7 +122,7 @@ export function KitchenChip({ status, navigate }: { status: HeaderStatus; naviga
 }
 
 export function InboxButton({ navigate }: { navigate: (view: View) => void }) {
-  const { t } = useLanguage();
+  const t = useT();
   const { inbox, markInboxRead } = useEventHub();
   const { open, setOpen, root } = usePanel();
   const unread = inbox.filter((entry) => !entry.read).length;
@@ -227,7 +227,7 @@ function usePrinterReachable(): boolean | null {
 }
 
 export function AlertsChip({ status }: { status: HeaderStatus | null }) {
-  const { t } = useLanguage();
+  const t = useT();
   const run = useAction();
   const { user } = useSession();
   const { settings } = useSettings();
@@ -315,7 +315,7 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
 }
 
 export function SearchChip({ onOpen }: { onOpen: () => void }) {
-  const { t } = useLanguage();
+  const t = useT();
   return (
     <button type="button" className="header-chip" title={`${t('Search')} (Ctrl K)`} aria-label={t('Search')} aria-keyshortcuts="Control+K" onClick={onOpen}>
       <Search size={17} aria-hidden />

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { saveCsv } from '../../shared/csv';
 import { errorText } from '../../shared/errors';
-import { useLanguage } from '../../shared/i18n/language';
+import { useT } from '../../shared/i18n/language';
 import { LoadSequence, listOf } from '../../shared/newest';
 import { salesReportLines, type SalesReport } from '../../shared/print/layouts';
 import { printLines } from '../../shared/printing';
@@ -29,7 +29,7 @@ interface Loaded {
 
 /** The sales of any period with its breakdowns, printed, saved as CSV or exported for the accountant. */
 export function ReportsScreen() {
-  const { t } = useLanguage();
+  const t = useT();
   const run = useAction();
   const { settings } = useSettings();
   const features = useFeatures();

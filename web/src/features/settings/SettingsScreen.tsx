@@ -1,6 +1,6 @@
 import { useCallback, useContext, useMemo, useState } from 'react';
 import { api } from '../../shared/api';
-import { useLanguage } from '../../shared/i18n/language';
+import { useT } from '../../shared/i18n/language';
 import { NavigationContext, useLeaveGuard } from '../../shared/navigation';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings, type Settings } from '../../shared/settings';
@@ -24,7 +24,7 @@ type TabId = 'general' | 'billing' | 'addons' | 'printers' | 'devices' | 'backup
 
 /** The owner's configuration: each card saves its own changes; leaving asks about the rest. */
 export function SettingsScreen() {
-  const { t } = useLanguage();
+  const t = useT();
   const run = useAction();
   const { settings, reload } = useSettings();
   const { canDo, user } = useSession();

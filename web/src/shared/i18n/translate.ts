@@ -27,9 +27,18 @@ export function fillPlaceholders(text: string, values?: Values): string {
   );
 }
 
+/**
+ * A key may carry its context after a bar ("Category|expense") when one English
+ * text needs two words in the other language; English shows the part before it.
+ */
+export function englishOf(text: string): string {
+  const bar = text.indexOf('|');
+  return bar < 0 ? text : text.slice(0, bar);
+}
+
 export function translateWith(dictionary: Dictionary, lang: Lang, text: string, values?: Values): string {
   const entry = lang === 'en' ? undefined : dictionary[text];
-  return fillPlaceholders(entry ? entry : text, values);
+  return fillPlaceholders(entry ? entry : englishOf(text), values);
 }
 
 /** The placeholder names of a text, sorted, each once. */
