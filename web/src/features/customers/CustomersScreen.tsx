@@ -11,7 +11,7 @@ import type { Due } from '../../shared/records';
 import { useSettings } from '../../shared/settings';
 import { switchOn } from '../../shared/switches';
 import { useAction } from '../../shared/ui/action';
-import { Button, ListTable, PageTitle, TabBar, TextInput } from '../../shared/ui/controls';
+import { Button, ListTable, PageTitle, TabBar, TextInput, tabPanelProps } from '../../shared/ui/controls';
 import { whatsappNumber } from '../../shared/whatsapp';
 import { CustomerDialog } from './CustomerDialog';
 import { customersCsvHeader, customersCsvRows, dueTotal, duesCsvHeader, duesCsvRows } from './customers';
@@ -76,9 +76,10 @@ export function CustomersScreen() {
         ]}
         active={tab}
         onChange={setTab}
+        panelId="customers-panel"
       />
       {tab === 'customers' ? (
-        <div className="customers-body">
+        <div className="customers-body" {...tabPanelProps('customers-panel', tab)}>
           <div className="customers-tools">
             <TextInput
               type="search"
@@ -141,7 +142,7 @@ export function CustomersScreen() {
           </div>
         </div>
       ) : (
-        <div className="customers-body">
+        <div className="customers-body" {...tabPanelProps('customers-panel', tab)}>
           <p className="customers-outstanding">
             {t('Total outstanding:')} <strong className="amount-owed">{formatMoney(dueTotal(dues))}</strong>
           </p>

@@ -10,7 +10,7 @@ import { printLines } from '../../shared/printing';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { DateRangePicker } from '../../shared/ui/DateRangePicker';
-import { Button, PageTitle, TabBar, type Tab } from '../../shared/ui/controls';
+import { Button, PageTitle, TabBar, type Tab, tabPanelProps } from '../../shared/ui/controls';
 import { AccountantExport } from './AccountantExport';
 import { FeedbackReport } from './FeedbackReport';
 import { presetOf, presetRange, reportPresets, type Period } from './period';
@@ -122,8 +122,8 @@ export function ReportsScreen() {
         ))}
         <DateRangePicker from={period.from} to={period.to} onChange={(from, to) => setPeriod({ from, to })} />
       </div>
-      <TabBar tabs={tabs} active={shownTab} onChange={setTab} />
-      <div className="reports-body" role="tabpanel" aria-label={tabs.find((x) => x.id === shownTab)?.label}>
+      <TabBar tabs={tabs} active={shownTab} onChange={setTab} panelId="reports-panel" />
+      <div className="reports-body" {...tabPanelProps('reports-panel', shownTab)}>
         {shownTab === 'feedback' ? (
           <FeedbackReport from={period.from} to={period.to} />
         ) : failure ? (

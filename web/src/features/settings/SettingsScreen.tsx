@@ -5,7 +5,7 @@ import { NavigationContext, useLeaveGuard } from '../../shared/navigation';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings, type Settings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
-import { Button, PageTitle, TabBar, type Tab } from '../../shared/ui/controls';
+import { Button, PageTitle, TabBar, type Tab, tabPanelProps } from '../../shared/ui/controls';
 import { AddonsTab } from './AddonsTab';
 import { BackupTab } from './BackupTab';
 import { BillingTab } from './BillingTab';
@@ -105,8 +105,8 @@ export function SettingsScreen() {
           {changes.length > 0 ? <span className="settings-badge">{changes.length}</span> : null}
         </Button>
       </PageTitle>
-      <TabBar tabs={tabs} active={current} onChange={setTab} />
-      <div className="settings-body">
+      <TabBar tabs={tabs} active={current} onChange={setTab} panelId="settings-panel" />
+      <div className="settings-body" {...tabPanelProps('settings-panel', current)}>
         {current === 'general' ? <GeneralTab settings={cards} onSwitch={switchFeature} /> : null}
         {current === 'billing' ? <BillingTab settings={cards} /> : null}
         {current === 'addons' ? <AddonsTab /> : null}
