@@ -47,15 +47,15 @@ export function SalesChip({ status, navigate }: { status: HeaderStatus; navigate
     <div className="ht" ref={root}>
       <button
         type="button"
-        className="header-chip"
+        className="header-chip ht-sales"
         aria-expanded={open}
         title={t("Today's sales")}
         onClick={() => setOpen(!open)}
       >
         <TrendingUp size={17} aria-hidden />
         <span className="hidden-words">{t("Today's sales")}: </span>
-        <span>{chipRupees(status.todaySales)}</span>
-        <span className="wide-only ht-muted"> · {t('{n} bills', { n: status.todayBills })}</span>
+        <span className="ht-sales-amount">{chipRupees(status.todaySales)}</span>
+        <span className="wide-only ht-muted ht-sales-bills"> · {t('{n} bills', { n: status.todayBills })}</span>
       </button>
       {open ? (
         <div className="panel ht-panel" role="dialog" aria-label={t('Today so far')}>
