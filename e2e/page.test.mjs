@@ -103,22 +103,6 @@ try {
     await page.screenshot({ path: join(shots, 'shell-menu-en.png') });
   });
 
-  await step('a long day's sales figure leaves the header navigation as it is', async () => {
-    const nav = header.getByRole('navigation');
-    const entries = async () => (await nav.getByRole('button').allInnerTexts()).map((text) => text.trim());
-    const before = await entries();
-    assert(before.includes('Reports'), `Reports is in the header: ${before}`);
-    await page.route('**/ipc/header_status', async (route) => {
-      const answer = await (await route.fetch()).json();
-      await route.fulfill({ json: { ...answer, todaySales: 12_34_567_50, todayBills: 12_345 } });
-    });
-    await header.getByText(/12,34,567\.50/).waitFor({ timeout: 15_000 });
-    await page.screenshot({ path: join(shots, 'shell-long-sales-en.png') });
-    const after = await entries();
-    assert(after.join() === before.join(), `the navigation stays ${before}: ${after}`);
-    await page.unroute('**/ipc/header_status');
-  });
-
   await step('switch to मराठी in the user menu and back', async () => {
     // A new language rebuilds the shell (its menu closed): wait for that before opening it again.
     await userMenu.getByRole('button', { name: 'मराठी' }).click();

@@ -2,7 +2,7 @@ import { AlertTriangle, ArrowRight, Bell, ChefHat, HardDriveDownload, Printer, S
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { api } from '../../shared/api';
 import { useEventHub } from '../../shared/eventHub';
-import { useT } from '../../shared/i18n/language';
+import { useLanguage } from '../../shared/i18n/language';
 import type { InboxEntry } from '../../shared/inbox';
 import { formatMoney } from '../../shared/money';
 import type { View } from '../../shared/navigation';
@@ -41,21 +41,21 @@ export function useHeaderStatus(): HeaderStatus | null {
 }
 
 export function SalesChip({ status, navigate }: { status: HeaderStatus; navigate: (view: View) => void }) {
-  const t = useT();
+  const { t } = useLanguage();
   const { open, setOpen, root } = usePanel();
   return (
     <div className="ht" ref={root}>
       <button
         type="button"
-        className="header-chip ht-sales"
+        className="header-chip"
         aria-expanded={open}
         title={t("Today's sales")}
         onClick={() => setOpen(!open)}
       >
         <TrendingUp size={17} aria-hidden />
         <span className="hidden-words">{t("Today's sales")}: </span>
-        <span className="ht-sales-amount">{chipRupees(status.todaySales)}</span>
-        <span className="wide-only ht-muted ht-sales-bills"> · {t('{n} bills', { n: status.todayBills })}</span>
+        <span>{chipRupees(status.todaySales)}</span>
+        <span className="wide-only ht-muted"> · {t('{n} bills', { n: status.todayBills })}</span>
       </button>
       {open ? (
         <div className="panel ht-panel" role="dialog" aria-label={t('Today so far')}>
@@ -93,7 +93,7 @@ function Cell({ label, value }: { label: string; value: ReactNode }) {
 }
 
 export function KitchenChip({ status, navigate }: { status: HeaderStatus; navigate: (view: View) => void }) {
-  const t = useT();
+  const { t } = useLanguage();
   const busy = status.kotsNew + status.kotsPreparing;
   const title = t('{new} new · {preparing} preparing · {ready} ready to serve', {
     new: status.kotsNew,
@@ -122,7 +122,7 @@ export function KitchenChip({ status, navigate }: { status: HeaderStatus; naviga
 }
 
 export function InboxButton({ navigate }: { navigate: (view: View) => void }) {
-  const t = useT();
+  const { t } = useLanguage();
   const { inbox, markInboxRead } = useEventHub();
   const { open, setOpen, root } = usePanel();
   const unread = inbox.filter((entry) => !entry.read).length;
@@ -227,7 +227,7 @@ function usePrinterReachable(): boolean | null {
 }
 
 export function AlertsChip({ status }: { status: HeaderStatus | null }) {
-  const t = useT();
+  const { t } = useLanguage();
   const run = useAction();
   const { user } = useSession();
   const { settings } = useSettings();
@@ -315,7 +315,7 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
 }
 
 export function SearchChip({ onOpen }: { onOpen: () => void }) {
-  const t = useT();
+  const { t } = useLanguage();
   return (
     <button type="button" className="header-chip" title={`${t('Search')} (Ctrl K)`} aria-label={t('Search')} aria-keyshortcuts="Control+K" onClick={onOpen}>
       <Search size={17} aria-hidden />
