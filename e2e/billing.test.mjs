@@ -273,12 +273,13 @@ try {
     // 290 + 210 + 2 × 60 = 620, GST 31: 651.
     await page.getByText(/^₹651(\.00)?$/).first().waitFor();
     // A counter is often a touch screen: each control of a cart line is a full tap target.
+    const cart = page.getByRole('complementary');
     const controls = [
-      page.getByRole('button', { name: 'Remove Butter Naan', exact: true }),
-      page.getByRole('button', { name: 'One less Butter Naan', exact: true }),
+      cart.getByRole('button', { name: 'Remove Butter Naan', exact: true }),
+      cart.getByRole('button', { name: 'One less Butter Naan', exact: true }),
       cartLine('Butter Naan'),
-      page.getByRole('button', { name: 'One more Butter Naan', exact: true }),
-      page.getByRole('button', { name: 'add note' }).first(),
+      cart.getByRole('button', { name: 'One more Butter Naan', exact: true }),
+      cart.getByRole('button', { name: 'add note' }).first(),
     ];
     for (const control of controls) {
       const box = await control.boundingBox();
