@@ -272,6 +272,19 @@ try {
     assert((await cartLines.count()) === 3, 'three lines');
     // 290 + 210 + 2 × 60 = 620, GST 31: 651.
     await page.getByText(/^₹651(\.00)?$/).first().waitFor();
+    // A counter is often a touch screen: each control of a cart line is a full tap target.
+    const cart = page.getByRole('complementary');
+    const controls = [
+      cart.getByRole('button', { name: 'Remove Butter Naan', exact: true }),
+      cart.getByRole('button', { name: 'One less Butter Naan', exact: true }),
+      cartLine('Butter Naan'),
+      cart.getByRole('button', { name: 'One more Butter Naan', exact: true }),
+      cart.getByRole('button', { name: 'add note' }).first(),
+    ];
+    for (const control of controls) {
+      const box = await control.boundingBox();
+      assert(box && box.width >= 44 && box.height >= 44, `a cart control is 44 px: ${await control.evaluate((el) => el.outerHTML.slice(0, 80))} ${JSON.stringify(box)}`);
+    }
   });
 
   await step('KOT+Print sends KOT #1: Starters to the kitchen station, the rest to the bill printer', async () => {

@@ -62,7 +62,7 @@ try {
     await login(ownerPin);
     await header.getByRole('button', { name: 'Customers' }).click();
     await page.getByRole('heading', { name: 'Customers', level: 1 }).waitFor();
-    await page.getByRole('tab', { name: 'Credit dues1' }).click();
+    await page.getByRole('tab', { name: 'Credit dues', exact: true }).click();
     await page.getByText(`Total outstanding: ${money(credit.total)}`).waitFor();
     await dueRow.getByText('Asha Patil').waitFor();
     await shoot('customers-dues-en.png');

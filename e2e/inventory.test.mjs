@@ -62,7 +62,7 @@ try {
     const stored = await milk();
     assert(stored.qty === 10 && stored.cost === 6000, `stored ${JSON.stringify(stored)}`);
     // 10 ≤ 12: low, so the tab counts it and the card is highlighted.
-    await page.getByRole('tab', { name: 'Stock1' }).waitFor();
+    await page.getByRole('tab', { name: 'Stock', exact: true }).filter({ hasText: 'Stock1' }).waitFor();
     await page.getByText('₹600.00').first().waitFor();
     await stockRow('Milk').getByRole('button', { name: 'History of Milk' }).click();
     const history = dialog('Milk · history');

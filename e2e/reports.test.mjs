@@ -86,7 +86,7 @@ try {
     await page.getByRole('tab', { name: 'GST' }).click();
     await panel.getByRole('region', { name: 'GST by rate' }).waitFor();
     await page.screenshot({ path: join(shots, 'reports-gst-en.png'), fullPage: true });
-    await page.getByRole('tab', { name: /^Audit\s*1$/ }).click();
+    await page.getByRole('tab', { name: 'Audit', exact: true }).click();
     await panel.getByRole('button', { name: /^Modified \/ reprint\s*1$/ }).waitFor();
     await panel.getByRole('cell', { name: settled[1].billNo }).waitFor();
     await page.getByRole('tab', { name: 'Sales' }).click();

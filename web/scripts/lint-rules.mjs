@@ -6,6 +6,9 @@
 //    scripts included.
 // 2. Imports go one way: app → features → shared; a feature never reaches
 //    into another feature. No barrel (index) files.
+// 3. A class that one feature's stylesheet styles is that feature's own: the
+//    stylesheets are global, so two features styling one class mix their looks.
+//    Only the base classes (styles.css, shared/ and app/ stylesheets) are common.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative, resolve, dirname, sep } from 'node:path';
 
@@ -79,4 +82,48 @@ export function checkPages(pagesRoot) {
     .filter((name) => /\.(html|js|mjs)$/.test(name))
     .map((name) => join(pagesRoot, name))
     .flatMap((file) => checkText(pagesRoot, file, readFileSync(file, 'utf8')));
+}
+
+/** The classes a stylesheet styles: those of each selector's last compound. */
+function styledClasses(css) {
+  const out = new Set();
+  const text = css.replace(/\/\*[\s\S]*?\*\//g, '');
+  for (const match of text.matchAll(/([^{};]+)\{/g)) {
+    if (match[1].trim().startsWith('@')) continue;
+    for (const selector of match[1].split(',')) {
+      const last = selector.trim().split(/[\s>+~]+/).pop() ?? '';
+      for (const cls of last.matchAll(/\.([A-Za-z][\w-]*)/g)) out.add(cls[1]);
+    }
+  }
+  return out;
+}
+
+/** Rule 3 over stylesheets given as [path under src, text]. */
+export function classCollisions(sheets) {
+  const base = new Set();
+  const owners = new Map();
+  for (const [path, css] of sheets) {
+    const parts = path.split(/[\\/]/);
+    const classes = styledClasses(css);
+    if (parts[0] !== 'features') {
+      for (const cls of classes) base.add(cls);
+      continue;
+    }
+    for (const cls of classes) owners.set(cls, new Set([...(owners.get(cls) ?? []), parts[1]]));
+  }
+  return [...owners]
+    .filter(([cls, features]) => features.size > 1 && !base.has(cls))
+    .map(([cls, features]) => `.${cls} is styled by features ${[...features].sort().join(', ')}`);
+}
+
+function styleSheets(root, dir = root) {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(dir, entry.name);
+    if (entry.isDirectory()) return styleSheets(root, path);
+    return entry.name.endsWith('.css') ? [[relative(root, path), readFileSync(path, 'utf8')]] : [];
+  });
+}
+
+export function checkStyles(srcRoot) {
+  return classCollisions(styleSheets(srcRoot));
 }

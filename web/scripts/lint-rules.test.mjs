@@ -1,7 +1,7 @@
 import { fileURLToPath } from 'node:url';
 import { resolve, dirname, join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { checkPages, checkText, checkTree } from './lint-rules.mjs';
+import { checkPages, checkStyles, checkText, classCollisions, checkTree } from './lint-rules.mjs';
 
 const src = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'src');
 const phonePages = resolve(src, '..', '..', 'src', 'lan', 'pages');
@@ -9,6 +9,16 @@ const phonePages = resolve(src, '..', '..', 'src', 'lan', 'pages');
 describe('page source rules', () => {
   it('the page has no markup-from-text or code-from-text APIs and keeps its import direction', () => {
     expect(checkTree(src)).toEqual([]);
+  });
+
+  it('no class is styled by two features, and base classes stay common', () => {
+    expect(checkStyles(src)).toEqual([]);
+    const sheets = [
+      ['styles.css', '.btn { min-height: 44px; }'],
+      ['features/billing/menu.css', '.menu-chip { padding: 4px; }\n.billing-tools .btn { gap: 4px; }'],
+      ['features/menu/menu.css', '/* chips */ .menu-chips .menu-chip, .x { cursor: pointer; }\n.menu-tools .btn { gap: 8px; }'],
+    ];
+    expect(classCollisions(sheets)).toEqual(['.menu-chip is styled by features billing, menu']);
   });
 
   it('the phone pages, inline scripts included, build no markup from text', () => {

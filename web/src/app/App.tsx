@@ -5,6 +5,7 @@ import { EventHubProvider } from '../shared/eventHub';
 import { LanguageProvider, useLanguage } from '../shared/i18n/language';
 import { GuardContext, guardHolder } from '../shared/navigation';
 import { SettingsProvider, useSettings } from '../shared/settings';
+import { switchOn } from '../shared/switches';
 import { ToastProvider } from '../shared/ui/toast';
 import { CloseGuard } from './CloseGuard';
 import { ErrorBoundary } from './ErrorBoundary';
@@ -23,7 +24,7 @@ function PageContent() {
   const { loaded, settings } = useSettings();
   const { lang } = useLanguage();
   if (!loaded) return <div className="blank" />;
-  if (settings.setup_done === '0') {
+  if (!switchOn(settings, 'setup_done')) {
     return (
       <OnlineServiceProvider>
         {/* A new language starts the wizard again from the settings and its saved draft. */}

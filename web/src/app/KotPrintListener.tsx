@@ -5,6 +5,7 @@ import { loadPrinters } from '../shared/eventHub';
 import { useT } from '../shared/i18n/language';
 import { kotPrinterSetUp, printKot } from '../shared/printing';
 import { useSettings } from '../shared/settings';
+import { switchOn } from '../shared/switches';
 import { useToast } from '../shared/ui/toast';
 import { useLatest } from '../shared/useLatest';
 
@@ -20,7 +21,7 @@ export function KotPrintListener() {
   const latest = useLatest({ settings, t, toast });
   // Starts with the main screens: once the settings are in and the first-run
   // set-up is done (a new installation has no stations or printer to print on yet).
-  const active = loaded && settings.setup_done !== '0';
+  const active = loaded && switchOn(settings, 'setup_done');
 
   useEffect(() => {
     if (!active) return;

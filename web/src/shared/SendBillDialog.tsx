@@ -1,7 +1,7 @@
 import { useRef, useState } from 'react';
 import { errorText } from './errors';
 import { billImageOn, feedbackOn, kOffline, onlineBillOn, sendBillOnWhatsApp } from './feedback';
-import { useLanguage } from './i18n/language';
+import { useT } from './i18n/language';
 import type { Order } from './orders';
 import { drawBillImage } from './print/raster';
 import { useSettings } from './settings';
@@ -34,7 +34,7 @@ export function phoneTyped(text: string): string {
  * it through `onDone`; a failure keeps it open with the number as typed.
  */
 export function SendBillDialog({ order, phone, onDone }: { order: Order; phone: string; onDone: () => void }) {
-  const { t } = useLanguage();
+  const t = useT();
   const { settings } = useSettings();
   const toast = useToast();
   const [number, setNumber] = useState(() => phoneTyped(phone || order.customerPhone || ''));

@@ -12,11 +12,12 @@ import { billImageName, billLines, type PrintLine } from './print/layouts';
 import { accountKeyOf, httpsAddress, kLongServiceTimeoutMs, serviceListRequest, serviceRequest } from './service';
 import { shellOpener } from './bridge';
 import type { Settings } from './settings';
+import { switchOn } from './switches';
 import { billMessage, openWhatsApp } from './whatsapp';
 
 /** Customers are asked to rate the meal. */
 export function feedbackOn(settings: Settings): boolean {
-  return settings.feedback_enabled !== '0' && accountKeyOf(settings) !== '';
+  return switchOn(settings, 'feedback_enabled') && accountKeyOf(settings) !== '';
 }
 
 /** The bill goes to WhatsApp as a link to the bill online. */

@@ -10,6 +10,7 @@ import { kVendorSite } from './print/layouts';
 import { printRootElement } from './printing';
 import { accountKeyOf, httpsAddress, kLongServiceTimeoutMs, ServiceError, serviceRequest } from './service';
 import type { Settings } from './settings';
+import { switchOn } from './switches';
 import './qrmenu.css';
 
 /** An unchanged menu is still sent again once its publication is older than this. */
@@ -85,7 +86,7 @@ export function buildMenuPayload(settings: Settings, categories: readonly Catego
       instagram: text('menu_instagram'),
       fssai: text('fssai'),
       gstin: text('gstin'),
-      gst: settings.gst_enabled !== '0',
+      gst: switchOn(settings, 'gst_enabled'),
     },
     categories: bySort(categories.filter((category) => isOn(category.active))).map((category) => ({
       name: category.name,

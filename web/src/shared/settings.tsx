@@ -1,5 +1,6 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { api } from './api';
+import { switchOn } from './switches';
 import { chatModeOf, setChatMode } from './whatsapp';
 
 export type Settings = Readonly<Record<string, string>>;
@@ -47,9 +48,9 @@ export interface Features {
 
 export function featuresOf(settings: Settings): Features {
   return {
-    kot: settings.kot_enabled !== '0',
-    captain: settings.captain_enabled !== '0',
-    gst: settings.gst_enabled !== '0',
+    kot: switchOn(settings, 'kot_enabled'),
+    captain: switchOn(settings, 'captain_enabled'),
+    gst: switchOn(settings, 'gst_enabled'),
   };
 }
 

@@ -4,6 +4,7 @@ import { shellOpener } from './bridge';
 import { formatMoney } from './money';
 import { lineLabel, unitPrice, type Order } from './orders';
 import type { Settings } from './settings';
+import { switchOn } from './switches';
 
 export type ChatMode = 'web' | 'app';
 
@@ -92,7 +93,7 @@ export function billMessage(order: Order, settings: Settings, link: string, asLi
     ];
     const points = pointsLine(order);
     if (points) lines.push('', points);
-    lines.push('', settings.feedback_enabled === '0' ? '' : 'Tap the link to see your bill and rate your meal.', '', kCredit);
+    lines.push('', !switchOn(settings, 'feedback_enabled') ? '' : 'Tap the link to see your bill and rate your meal.', '', kCredit);
     return thinEmptyLines(lines).join('\n').trim();
   }
 

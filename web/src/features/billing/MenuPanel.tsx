@@ -302,7 +302,7 @@ export function MenuPanel(props: MenuPanelProps) {
           <input
             ref={searchRef}
             data-search=""
-            className="input menu-search"
+            className="input billing-menu-search"
             aria-label={t('Search the menu')}
             placeholder={t('Type item name or code · 3*pan adds 3 · arrows + Enter')}
             value={text}
@@ -311,13 +311,13 @@ export function MenuPanel(props: MenuPanelProps) {
             onChange={(event) => changeText(event.target.value)}
             onKeyDown={onSearchKey}
           />
-          {markupChip ? <span className="menu-chip">{markupChip}</span> : null}
+          {markupChip ? <span className="billing-menu-chip">{markupChip}</span> : null}
         </div>
 
         <div className="menu-scroll">
           {parsed.prefixed ? (
             <div className="menu-adding">
-              <span className="menu-chip menu-chip-strong">{t('Adding {n} at once', { n: parsed.qty })}</span>
+              <span className="billing-menu-chip billing-menu-chip-strong">{t('Adding {n} at once', { n: parsed.qty })}</span>
             </div>
           ) : null}
           {visible.length === 0 ? <div className="menu-empty">{t('No items found')}</div> : null}

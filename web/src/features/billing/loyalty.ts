@@ -4,6 +4,7 @@
 import type { Payment } from '../../shared/orders';
 import { parseDecimal, roundHalfAway } from '../../shared/money';
 import type { Settings } from '../../shared/settings';
+import { switchOn } from '../../shared/switches';
 
 export interface LoyaltyValues {
   on: boolean;
@@ -17,7 +18,7 @@ export function loyaltyValues(settings: Settings): LoyaltyValues {
   const rupees = parseDecimal(settings.loyalty_point_value);
   const minimum = (settings.loyalty_min_redeem ?? '').trim();
   return {
-    on: settings.loyalty_enabled === '1',
+    on: switchOn(settings, 'loyalty_enabled'),
     // An empty or unreadable value is one rupee a point.
     pointValue: rupees === null ? 100 : Math.max(1, roundHalfAway(rupees * 100)),
     // Whole points only, as the program reads it; anything else is no minimum.

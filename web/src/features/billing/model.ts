@@ -15,6 +15,7 @@ import {
   type OrderType,
   type Variant,
 } from '../../shared/orders';
+import { switchOn } from '../../shared/switches';
 import type { CartLine, Charges, CustomerFields, Discount } from './types';
 
 /** The translation function of the page, as far as these rules need it. */
@@ -89,7 +90,7 @@ export function previewBill(input: BillInput): BillPreview {
   const serviceCharge = round((servicePercent * net) / 100);
 
   let taxAmount = 0;
-  if (input.settings.gst_enabled !== '0') {
+  if (switchOn(input.settings, 'gst_enabled')) {
     let lineTax = 0;
     lines.forEach((line, i) => {
       lineTax += (amounts[i] * ratio * line.taxRate) / 100;

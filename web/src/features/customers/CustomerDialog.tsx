@@ -12,6 +12,7 @@ import { orderTypeLabel, payModeLabel, type Customer } from '../../shared/orders
 import type { CustomerOrder, LoyaltyMove } from '../../shared/records';
 import { useSession } from '../../shared/session';
 import { useSettings } from '../../shared/settings';
+import { switchOn } from '../../shared/switches';
 import { useAction } from '../../shared/ui/action';
 import { Button, DialogButtons, Field, ListTable, StatCard, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
@@ -40,7 +41,7 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
   const [adjusting, setAdjusting] = useState(false);
   const [openOrder, setOpenOrder] = useState<number | null>(null);
   const { navigate } = useNavigation();
-  const loyaltyOn = settings.loyalty_enabled === '1';
+  const loyaltyOn = switchOn(settings, 'loyalty_enabled');
   const shown = { name: customer?.name ?? '', points };
   const [message, setMessage] = useState(() => messageText('thanks', shown, settings, t));
   const messageBox = useRef<HTMLTextAreaElement>(null);

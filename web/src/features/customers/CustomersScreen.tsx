@@ -9,8 +9,9 @@ import { LoadSequence, listOf } from '../../shared/newest';
 import type { Customer } from '../../shared/orders';
 import type { Due } from '../../shared/records';
 import { useSettings } from '../../shared/settings';
+import { switchOn } from '../../shared/switches';
 import { useAction } from '../../shared/ui/action';
-import { Button, ListTable, PageTitle, TabBar, TextInput } from '../../shared/ui/controls';
+import { Button, ListTable, PageTitle, TabBar, TextInput, tabPanelProps } from '../../shared/ui/controls';
 import { whatsappNumber } from '../../shared/whatsapp';
 import { CustomerDialog } from './CustomerDialog';
 import { customersCsvHeader, customersCsvRows, dueTotal, duesCsvHeader, duesCsvRows } from './customers';
@@ -37,7 +38,7 @@ export function CustomersScreen() {
   const [dues, setDues] = useState<Due[]>([]);
   const [open, setOpen] = useState<Open | null>(null);
   const loads = useRef(new LoadSequence());
-  const loyaltyOn = settings.loyalty_enabled === '1';
+  const loyaltyOn = switchOn(settings, 'loyalty_enabled');
 
   const load = useCallback(
     async (query: string) => {
@@ -79,9 +80,10 @@ export function CustomersScreen() {
         ]}
         active={tab}
         onChange={setTab}
+        panelId="customers-panel"
       />
       {tab === 'customers' ? (
-        <div className="customers-body">
+        <div className="customers-body" {...tabPanelProps('customers-panel', tab)}>
           <div className="customers-tools">
             <TextInput
               type="search"
@@ -149,7 +151,7 @@ export function CustomersScreen() {
           </div>
         </div>
       ) : (
-        <div className="customers-body">
+        <div className="customers-body" {...tabPanelProps('customers-panel', tab)}>
           <p className="customers-outstanding">
             {t('Total outstanding:')} <strong className="amount-owed">{formatMoney(dueTotal(dues))}</strong>
           </p>

@@ -2,7 +2,7 @@ import { Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { formatDateTime } from '../../shared/dates';
-import { useLanguage } from '../../shared/i18n/language';
+import { useLanguage, useT } from '../../shared/i18n/language';
 import { formatMoney, toPaise } from '../../shared/money';
 import { LoadSequence, listOf } from '../../shared/newest';
 import type { Row } from '../../shared/records';
@@ -102,7 +102,7 @@ export function CashMovesPanel({ date, onChange }: { date: string; onChange: () 
 }
 
 function CashMoveDialog({ kind, date, onSaved, onClose }: { kind: Kind; date: string; onSaved: () => Promise<void>; onClose: () => void }) {
-  const { t } = useLanguage();
+  const t = useT();
   const run = useAction();
   const { user } = useSession();
   const { settings } = useSettings();

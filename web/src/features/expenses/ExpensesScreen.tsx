@@ -3,7 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { saveCsv } from '../../shared/csv';
 import { localDate } from '../../shared/dates';
-import { useLanguage } from '../../shared/i18n/language';
+import { useT } from '../../shared/i18n/language';
 import { formatMoney, toPaise } from '../../shared/money';
 import { LoadSequence, listOf } from '../../shared/newest';
 import { useSession } from '../../shared/session';
@@ -17,7 +17,7 @@ import './expenses.css';
 
 /** The restaurant's spending over a period, by category. */
 export function ExpensesScreen() {
-  const { t } = useLanguage();
+  const t = useT();
   const run = useAction();
   const { user, canDo } = useSession();
   const { settings } = useSettings();
@@ -75,7 +75,7 @@ export function ExpensesScreen() {
       <ListTable
         head={[
           t('Date'),
-          t('Category'),
+          t('Category|expense'),
           t('Note'),
           t('Mode'),
           { label: t('Amount'), right: true },
@@ -144,7 +144,7 @@ function ExpenseDialog({
   onSaved: () => Promise<void>;
   onClose: () => void;
 }) {
-  const { t } = useLanguage();
+  const t = useT();
   const run = useAction();
   const [date, setDate] = useState(expense?.date ?? today);
   const [category, setCategory] = useState(expense?.category ?? categories[0]);
@@ -181,7 +181,7 @@ function ExpenseDialog({
         <Field label={t('Date')}>
           <TextInput type="date" value={date} onChange={(e) => e.target.value && setDate(e.target.value)} />
         </Field>
-        <Field label={t('Category')}>
+        <Field label={t('Category|expense')}>
           <Select value={category} onChange={(e) => setCategory(e.target.value)}>
             {choices.map((entry) => (
               <option key={entry} value={entry}>

@@ -11,7 +11,7 @@ import {
   replyToFeedback,
   type FeedbackEntry,
 } from '../../shared/feedback';
-import { useLanguage } from '../../shared/i18n/language';
+import { useT } from '../../shared/i18n/language';
 import { accountKeyOf } from '../../shared/service';
 import { useSession } from '../../shared/session';
 import { useSettings } from '../../shared/settings';
@@ -28,7 +28,7 @@ import './lowRating.css';
  * alerted twice. A failed poll is silent: the next one tries again.
  */
 export function LowRatingAlert({ aside = false }: { aside?: boolean }) {
-  const { t } = useLanguage();
+  const t = useT();
   const { settings } = useSettings();
   const { user } = useSession();
   const run = useAction();

@@ -12,7 +12,7 @@ import { useFeatures } from '../../shared/settings';
 import { tableStateLabels } from '../../shared/tableState';
 import { useTableTyping } from '../../shared/tableTyping';
 import { useAction } from '../../shared/ui/action';
-import { Button, Empty, TabBar, Tile } from '../../shared/ui/controls';
+import { Button, Empty, TabBar, tabPanelProps, Tile } from '../../shared/ui/controls';
 import { TableTypingOverlay } from '../../shared/ui/TableTypingOverlay';
 import { CalculatorDialog } from './CalculatorDialog';
 import {
@@ -102,6 +102,7 @@ export function FloorScreen() {
             tabs={[{ id: kAllAreas, label: t('All') }, ...areas.map((a) => ({ id: String(a.id), label: a.name }))]}
             active={shownArea}
             onChange={setArea}
+            panelId="floor-panel"
           />
           <div className="floor-legend">
             {legend(tables, kotOn).map((entry) => (
@@ -130,21 +131,23 @@ export function FloorScreen() {
           </span>
         </div>
 
-        {data && areas.length === 0 ? <Empty text={t('No areas yet. Add them in Table Setup.')} /> : null}
-        {sections.map(({ area: section, tables: rows }) => (
-          <section key={section.id} className="floor-area">
-            <h2>{section.name}</h2>
-            {rows.length === 0 ? (
-              <p className="floor-area-empty">{t('No tables in this area.')}</p>
-            ) : (
-              <div className="floor-grid">
-                {rows.map((row) => (
-                  <TableTile key={row.id} row={row} kotOn={kotOn} captainOn={captainOn} now={now} t={t} onOpen={openTable} />
-                ))}
-              </div>
-            )}
-          </section>
-        ))}
+        <div {...tabPanelProps('floor-panel', shownArea)}>
+          {data && areas.length === 0 ? <Empty text={t('No areas yet. Add them in Table Setup.')} /> : null}
+          {sections.map(({ area: section, tables: rows }) => (
+            <section key={section.id} className="floor-area">
+              <h2>{section.name}</h2>
+              {rows.length === 0 ? (
+                <p className="floor-area-empty">{t('No tables in this area.')}</p>
+              ) : (
+                <div className="floor-grid">
+                  {rows.map((row) => (
+                    <TableTile key={row.id} row={row} kotOn={kotOn} captainOn={captainOn} now={now} t={t} onOpen={openTable} />
+                  ))}
+                </div>
+              )}
+            </section>
+          ))}
+        </div>
       </div>
 
       <aside className="floor-side">

@@ -4,7 +4,7 @@ import { useT } from '../../shared/i18n/language';
 import { LoadSequence, listOf } from '../../shared/newest';
 import type { StockItem, VendorDue } from '../../shared/records';
 import { useAction } from '../../shared/ui/action';
-import { PageTitle, TabBar } from '../../shared/ui/controls';
+import { PageTitle, TabBar, tabPanelProps } from '../../shared/ui/controls';
 import { isLow } from './inventory';
 import { PurchasesTab } from './PurchasesTab';
 import { RecipesTab } from './RecipesTab';
@@ -50,8 +50,9 @@ export function InventoryScreen() {
         ]}
         active={tab}
         onChange={setTab}
+        panelId="inventory-panel"
       />
-      <div className="inventory-body">
+      <div className="inventory-body" {...tabPanelProps('inventory-panel', tab)}>
         {tab === 'stock' ? <StockTab items={items} loaded={stock !== null} onChange={load} /> : null}
         {tab === 'recipes' ? <RecipesTab stock={items} /> : null}
         {tab === 'purchases' ? <PurchasesTab stock={items} vendors={vendors} onChange={load} /> : null}

@@ -60,7 +60,7 @@ export function PurchasesTab({ stock, vendors, onChange }: { stock: StockItem[];
       </div>
       <div className="inventory-scroll">
         <ListTable
-          head={[t('Date'), t('Vendor'), t('Bill no'), t('Items'), { label: t('Total'), right: true }, { label: t('Due'), right: true }, '']}
+          head={[t('Date'), t('Vendor'), t('Bill no'), t('Items|purchase'), { label: t('Total'), right: true }, { label: t('Due'), right: true }, '']}
           empty={t('No purchases in this period')}
           rows={rows.map((row) => ({
             key: row.id,

@@ -45,7 +45,7 @@ export function StockTab({ items, loaded, onChange }: { items: StockItem[]; load
           <ListTable
             head={[
               t('Item'),
-              { label: t('In stock'), right: true },
+              { label: t('In stock|quantity'), right: true },
               { label: t('Min level'), right: true },
               { label: t('Cost / unit'), right: true },
               { label: t('Value'), right: true },

@@ -7,7 +7,7 @@ import { LoadSequence, listOf } from '../../shared/newest';
 import { useT } from '../../shared/i18n/language';
 import { orderTypeLabel, type Kot, type KotStatus } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
-import { Button, Empty, TabBar } from '../../shared/ui/controls';
+import { Button, Empty, TabBar, tabPanelProps } from '../../shared/ui/controls';
 import {
   ageText,
   filterCounts,
@@ -84,6 +84,7 @@ export function KitchenScreen() {
           tabs={kitchenFilters.map((f) => ({ id: f.id, label: t(f.label), count: counts[f.id] > 0 ? counts[f.id] : undefined }))}
           active={filter}
           onChange={setFilter}
+          panelId="kitchen-panel"
         />
         {address ? (
           <div className="kitchen-tablet">
@@ -93,57 +94,59 @@ export function KitchenScreen() {
         ) : null}
       </div>
 
-      {kots === null ? null : shown.length === 0 ? (
-        <Empty text={t('No orders in the kitchen')} />
-      ) : (
-        <div className="kitchen-grid">
-          {shown.map((kot) => {
-            const minutes = minutesSince(kot.createdAt, now);
-            return (
-              <div key={kot.id} className={`kot-card kot-status-${kot.status}`}>
-                <div className="kot-head">
-                  <div>
-                    <div className="kot-where">
-                      {kot.tableName ? t('Table {name}', { name: kot.tableName }) : t(orderTypeLabel(kot.orderType))}
+      <div {...tabPanelProps('kitchen-panel', filter)}>
+        {kots === null ? null : shown.length === 0 ? (
+          <Empty text={t('No orders in the kitchen')} />
+        ) : (
+          <div className="kitchen-grid">
+            {shown.map((kot) => {
+              const minutes = minutesSince(kot.createdAt, now);
+              return (
+                <div key={kot.id} className={`kot-card kot-status-${kot.status}`}>
+                  <div className="kot-head">
+                    <div>
+                      <div className="kot-where">
+                        {kot.tableName ? t('Table {name}', { name: kot.tableName }) : t(orderTypeLabel(kot.orderType))}
+                      </div>
+                      <div className="kot-number">
+                        {t('KOT #{n}', { n: kot.kotNo })}
+                        {kot.waiterName ? ` · ${kot.waiterName}` : ''}
+                      </div>
                     </div>
-                    <div className="kot-number">
-                      {t('KOT #{n}', { n: kot.kotNo })}
-                      {kot.waiterName ? ` · ${kot.waiterName}` : ''}
-                    </div>
+                    <span className={`kot-age${isLate(kot.status, minutes) ? ' kot-age-late' : ''}`}>{ageText(minutes, t)}</span>
                   </div>
-                  <span className={`kot-age${isLate(kot.status, minutes) ? ' kot-age-late' : ''}`}>{ageText(minutes, t)}</span>
+                  <ul className="kot-items">
+                    {kot.items.map((item, i) => {
+                      const qty = quantityText(item.qty);
+                      return (
+                        <li key={i} className={qty.cancelled ? 'kot-item-cancelled' : undefined}>
+                          <div className="kot-item-line">
+                            <span className="kot-qty">{qty.text}</span>
+                            <span>{item.name}</span>
+                          </div>
+                          {item.note ? <div className="kot-note">{item.note}</div> : null}
+                        </li>
+                      );
+                    })}
+                  </ul>
+                  <div className="kot-actions">
+                    {nextSteps(kot.status).map((step) => (
+                      <Button
+                        key={step.to}
+                        variant={step.to === 'preparing' ? 'secondary' : 'success'}
+                        disabled={busy.has(kot.id)}
+                        onClick={() => move(kot, step.to)}
+                      >
+                        {t(step.label)}
+                      </Button>
+                    ))}
+                  </div>
                 </div>
-                <ul className="kot-items">
-                  {kot.items.map((item, i) => {
-                    const qty = quantityText(item.qty);
-                    return (
-                      <li key={i} className={qty.cancelled ? 'kot-item-cancelled' : undefined}>
-                        <div className="kot-item-line">
-                          <span className="kot-qty">{qty.text}</span>
-                          <span>{item.name}</span>
-                        </div>
-                        {item.note ? <div className="kot-note">{item.note}</div> : null}
-                      </li>
-                    );
-                  })}
-                </ul>
-                <div className="kot-actions">
-                  {nextSteps(kot.status).map((step) => (
-                    <Button
-                      key={step.to}
-                      variant={step.to === 'preparing' ? 'secondary' : 'success'}
-                      disabled={busy.has(kot.id)}
-                      onClick={() => move(kot, step.to)}
-                    >
-                      {t(step.label)}
-                    </Button>
-                  ))}
-                </div>
-              </div>
-            );
-          })}
-        </div>
-      )}
+              );
+            })}
+          </div>
+        )}
+      </div>
     </div>
   );
 }

@@ -1,7 +1,7 @@
 import { Copy, Download, FileSpreadsheet, FileText } from 'lucide-react';
 import { useState } from 'react';
 import { csvText, saveCsv } from '../../shared/csv';
-import { useLanguage } from '../../shared/i18n/language';
+import { useLanguage, useT } from '../../shared/i18n/language';
 import { copyMenuPrompt, kMenuPrompt } from '../../shared/menuimport/prompt';
 import type { Category, Item } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
@@ -48,7 +48,7 @@ const kColumnNotes: ReadonlyArray<readonly [string, string]> = [
 
 /** The columns the import reads, a template to start from, and a prompt for an AI service that reads a menu card. */
 function MenuFormatDialog({ onClose }: { onClose: () => void }) {
-  const { t } = useLanguage();
+  const t = useT();
   const run = useAction();
   const toast = useToast();
   const template = csvText(menuCsvHeader, menuTemplateRows);

@@ -1,7 +1,7 @@
 import { Pencil, Plus, QrCode, Star } from 'lucide-react';
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { api } from '../../shared/api';
-import { useLanguage } from '../../shared/i18n/language';
+import { useT } from '../../shared/i18n/language';
 import { LoadSequence, listOf } from '../../shared/newest';
 import { isOn, type AddonGroupRow, type Category, type Item } from '../../shared/orders';
 import { menuChanged, publishMenu } from '../../shared/qrmenu';
@@ -25,7 +25,7 @@ type Editing = { kind: 'category'; category?: Category } | { kind: 'item'; item?
 
 /** Categories on the left, their items on the right, each edited in its own dialog. */
 export function MenuScreen() {
-  const { t } = useLanguage();
+  const t = useT();
   const run = useAction();
   const { gst } = useFeatures();
   const [lists, setLists] = useState<MenuLists | null>(null);

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
-import { useLanguage } from '../../shared/i18n/language';
+import { useT } from '../../shared/i18n/language';
 import { listOf } from '../../shared/newest';
 import { useSettings } from '../../shared/settings';
 import { Dialog } from '../../shared/ui/Dialog';
@@ -11,7 +11,7 @@ import { periodName } from './period';
 
 /** The three files for the accountant for a period, with the ledger names the accountant may change. */
 export function AccountantExport({ from, to, onClose }: { from: string; to: string; onClose: () => void }) {
-  const { t } = useLanguage();
+  const t = useT();
   const { settings, reload } = useSettings();
   const [names, setNames] = useState<Record<string, string>>(() => ({
     tally_company: settings.tally_company ?? '',

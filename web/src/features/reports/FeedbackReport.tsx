@@ -15,7 +15,7 @@ import {
   stars,
   type FeedbackEntry,
 } from '../../shared/feedback';
-import { useLanguage } from '../../shared/i18n/language';
+import { useT } from '../../shared/i18n/language';
 import { LoadSequence } from '../../shared/newest';
 import { useSettings, type Settings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
@@ -25,7 +25,7 @@ import { whatsappNumber } from '../../shared/whatsapp';
 
 /** The customers' star ratings of the chosen dates, from the online service. */
 export function FeedbackReport({ from, to }: { from: string; to: string }) {
-  const { t } = useLanguage();
+  const t = useT();
   const { settings } = useSettings();
   const run = useAction();
   const toast = useToast();

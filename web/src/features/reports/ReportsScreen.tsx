@@ -3,14 +3,14 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { saveCsv } from '../../shared/csv';
 import { errorText } from '../../shared/errors';
-import { useLanguage } from '../../shared/i18n/language';
+import { useT } from '../../shared/i18n/language';
 import { LoadSequence, listOf } from '../../shared/newest';
 import { salesReportLines, type SalesReport } from '../../shared/print/layouts';
 import { printLines } from '../../shared/printing';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { DateRangePicker } from '../../shared/ui/DateRangePicker';
-import { Button, PageTitle, TabBar, type Tab } from '../../shared/ui/controls';
+import { Button, PageTitle, TabBar, type Tab, tabPanelProps } from '../../shared/ui/controls';
 import { AccountantExport } from './AccountantExport';
 import { FeedbackReport } from './FeedbackReport';
 import { presetOf, presetRange, reportPresets, type Period } from './period';
@@ -35,7 +35,7 @@ export const kAuditShown = 500;
 
 /** The sales of any period with its breakdowns, printed, saved as CSV or exported for the accountant. */
 export function ReportsScreen() {
-  const { t } = useLanguage();
+  const t = useT();
   const run = useAction();
   const { settings } = useSettings();
   const features = useFeatures();
@@ -142,8 +142,8 @@ export function ReportsScreen() {
         ))}
         <DateRangePicker from={period.from} to={period.to} onChange={(from, to) => setPeriod({ from, to })} />
       </div>
-      <TabBar tabs={tabs} active={shownTab} onChange={setTab} />
-      <div className="reports-body" role="tabpanel" aria-label={tabs.find((x) => x.id === shownTab)?.label}>
+      <TabBar tabs={tabs} active={shownTab} onChange={setTab} panelId="reports-panel" />
+      <div className="reports-body" {...tabPanelProps('reports-panel', shownTab)}>
         {shownTab === 'feedback' ? (
           <FeedbackReport from={period.from} to={period.to} />
         ) : failure ? (

@@ -6,6 +6,7 @@ import { payModeLabel } from '../../shared/orders';
 import type { ReportRow, SalesReport, TaxRow } from '../../shared/print/layouts';
 import type { Row } from '../../shared/records';
 import type { Settings } from '../../shared/settings';
+import { switchOn } from '../../shared/switches';
 import type { Period } from './period';
 
 export type TabId = 'sales' | 'items' | 'tables' | 'gst' | 'staff' | 'profit' | 'audit';
@@ -89,7 +90,7 @@ export function auditBill(row: AuditEntry): string {
 
 /** The GST tab and the tax card show while GST is on, or when the period has tax anyway. */
 export function showsGst(settings: Settings, report: SalesReport): boolean {
-  return settings.gst_enabled !== '0' || report.tax > 0;
+  return switchOn(settings, 'gst_enabled') || report.tax > 0;
 }
 
 /** The rounded average bill; 0 without bills. */

@@ -1,5 +1,5 @@
 // The views of the report's tabs: each takes the loaded report and shows it.
-import { useLanguage } from '../../shared/i18n/language';
+import { useLanguage, useT } from '../../shared/i18n/language';
 import { formatDateTime } from '../../shared/dates';
 import { formatMoney } from '../../shared/money';
 import { orderTypeLabel, payModeLabel } from '../../shared/orders';
@@ -21,7 +21,7 @@ import {
 } from './report';
 
 export function SalesTab({ report, gst }: { report: SalesReport; gst: boolean }) {
-  const { t } = useLanguage();
+  const t = useT();
   const m = formatMoney;
   return (
     <>
@@ -49,7 +49,7 @@ export function SalesTab({ report, gst }: { report: SalesReport; gst: boolean })
 }
 
 export function ItemsTab({ report }: { report: SalesReport }) {
-  const { t } = useLanguage();
+  const t = useT();
   const slowest = slowestSellers(report.byItem);
   return (
     <div className="reports-grid">
@@ -70,7 +70,7 @@ export function ItemsTab({ report }: { report: SalesReport }) {
 }
 
 export function TablesTab({ report }: { report: SalesReport }) {
-  const { t } = useLanguage();
+  const t = useT();
   return (
     <div className="reports-grid">
       <BarList title={t('Table-wise sales')} rows={report.byTable} unit={t('bills')} scroll />
@@ -80,7 +80,7 @@ export function TablesTab({ report }: { report: SalesReport }) {
 }
 
 function GstTable({ title, rows }: { title: string; rows: readonly TaxRow[] }) {
-  const { t } = useLanguage();
+  const t = useT();
   const { lines, total } = gstTable(rows);
   const m = formatMoney;
   const body: Row[] = lines.map((line, i) => ({
@@ -106,7 +106,7 @@ function GstTable({ title, rows }: { title: string; rows: readonly TaxRow[] }) {
 }
 
 export function GstTab({ report }: { report: SalesReport }) {
-  const { t } = useLanguage();
+  const t = useT();
   return (
     <>
       <div className="reports-grid">
@@ -123,7 +123,7 @@ export function GstTab({ report }: { report: SalesReport }) {
 }
 
 export function StaffTab({ report, captain }: { report: SalesReport; captain: boolean }) {
-  const { t } = useLanguage();
+  const t = useT();
   return (
     <div className="reports-grid">
       {captain ? <BarList title={t('Sales by captain / waiter')} rows={report.byWaiter} unit={t('bills')} /> : null}
@@ -133,7 +133,7 @@ export function StaffTab({ report, captain }: { report: SalesReport; captain: bo
 }
 
 export function ProfitTab({ report }: { report: SalesReport }) {
-  const { t } = useLanguage();
+  const t = useT();
   const profit = profitOf(report);
   const m = formatMoney;
   return (

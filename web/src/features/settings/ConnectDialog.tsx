@@ -3,7 +3,7 @@ import QRCode from 'qrcode';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
-import { useLanguage } from '../../shared/i18n/language';
+import { useLanguage, useT } from '../../shared/i18n/language';
 import { LoadSequence } from '../../shared/newest';
 import type { LanInfo } from '../../shared/records';
 import { useSession } from '../../shared/session';
@@ -22,7 +22,7 @@ interface Answer {
 }
 
 function CopyAddress({ address }: { address: string }) {
-  const { t } = useLanguage();
+  const t = useT();
   const toast = useToast();
   const copy = () =>
     navigator.clipboard?.writeText(address).then(
@@ -110,7 +110,7 @@ function ConnectContent() {
 }
 
 function TurnedOff() {
-  const { t } = useLanguage();
+  const t = useT();
   const run = useAction();
   const { reload } = useSettings();
   const { user } = useSession();
@@ -140,7 +140,7 @@ function TurnedOff() {
 
 /** How a waiter's phone and the kitchen screen find this PC: codes to scan and addresses to type. */
 export function ConnectDialog({ onClose }: { onClose: () => void }) {
-  const { t } = useLanguage();
+  const t = useT();
   const { captain } = useFeatures();
   return (
     <Dialog title={t("Connect a waiter's phone")} width="medium" onClose={onClose}>

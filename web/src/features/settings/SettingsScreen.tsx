@@ -1,12 +1,12 @@
 import { useCallback, useContext, useMemo, useState } from 'react';
 import { api } from '../../shared/api';
 import { gstinProblem } from '../../shared/gst';
-import { useLanguage } from '../../shared/i18n/language';
+import { useT } from '../../shared/i18n/language';
 import { NavigationContext, useLeaveGuard } from '../../shared/navigation';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings, type Settings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
-import { Button, PageTitle, TabBar, type Tab } from '../../shared/ui/controls';
+import { Button, PageTitle, TabBar, type Tab, tabPanelProps } from '../../shared/ui/controls';
 import { AddonsTab } from './AddonsTab';
 import { BackupTab } from './BackupTab';
 import { BillingTab } from './BillingTab';
@@ -25,7 +25,7 @@ type TabId = 'general' | 'billing' | 'addons' | 'printers' | 'devices' | 'backup
 
 /** The owner's configuration: each card saves its own changes; leaving asks about the rest. */
 export function SettingsScreen() {
-  const { t } = useLanguage();
+  const t = useT();
   const run = useAction();
   const { settings, reload } = useSettings();
   const { canDo, user } = useSession();
@@ -109,8 +109,8 @@ export function SettingsScreen() {
           {changes.length > 0 ? <span className="settings-badge">{changes.length}</span> : null}
         </Button>
       </PageTitle>
-      <TabBar tabs={tabs} active={current} onChange={setTab} />
-      <div className="settings-body">
+      <TabBar tabs={tabs} active={current} onChange={setTab} panelId="settings-panel" />
+      <div className="settings-body" {...tabPanelProps('settings-panel', current)}>
         {current === 'general' ? <GeneralTab settings={cards} onSwitch={switchFeature} /> : null}
         {current === 'billing' ? <BillingTab settings={cards} /> : null}
         {current === 'addons' ? <AddonsTab /> : null}

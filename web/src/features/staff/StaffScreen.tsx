@@ -10,7 +10,7 @@ import { useSession } from '../../shared/session';
 import { useFeatures } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { DateRangePicker } from '../../shared/ui/DateRangePicker';
-import { Button, Card, ListTable, PageTitle, TabBar } from '../../shared/ui/controls';
+import { Button, Card, ListTable, PageTitle, TabBar, tabPanelProps } from '../../shared/ui/controls';
 import { useToast } from '../../shared/ui/toast';
 import { StaffDialog } from './StaffDialog';
 import {
@@ -108,9 +108,10 @@ export function StaffScreen() {
         ]}
         active={tab}
         onChange={setTab}
+        panelId="staff-panel"
       />
       {tab === 'staff' ? (
-        <div className="staff-cards">
+        <div className="staff-cards" {...tabPanelProps('staff-panel', tab)}>
           {(users ?? []).map((person) => {
             const active = isActive(person);
             const changed = storedChangeCount(person.permissions);
@@ -166,7 +167,7 @@ export function StaffScreen() {
           })}
         </div>
       ) : (
-        <Card className="staff-attendance">
+        <Card className="staff-attendance" {...tabPanelProps('staff-panel', tab)}>
           <ListTable
             head={[t('Name'), t('Role'), t('Check in'), t('Check out'), { label: t('Hours'), right: true }]}
             empty={t('No attendance in this period')}

@@ -1,7 +1,7 @@
 import { Pencil, Plus } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
-import { useLanguage } from '../../shared/i18n/language';
+import { useT } from '../../shared/i18n/language';
 import { LoadSequence, listOf } from '../../shared/newest';
 import type { Area, DiningTable } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
@@ -22,7 +22,7 @@ type Editing =
 
 /** The dining areas and their tables, edited one at a time. */
 export function TableSetupScreen() {
-  const { t } = useLanguage();
+  const t = useT();
   const run = useAction();
   const [floor, setFloor] = useState<Floor | null>(null);
   const [editing, setEditing] = useState<Editing | null>(null);

@@ -25,7 +25,8 @@ describe('the automatic cloud backup', () => {
     ['never uploaded', ready, true],
     ['an unreadable last upload', { ...ready, cloud_backup_last: 'yesterday' }, true],
     ['set-up not finished', { ...ready, setup_done: '0' }, false],
-    ['set-up flag missing', { account_key: 'k-1' }, false],
+    // The shell reads a missing flag as set up, and so does the backup.
+    ['set-up flag missing', { account_key: 'k-1' }, true],
     ['cloud backup off', { ...ready, cloud_backup: '0' }, false],
     ['cloud backup anything but "0"', { ...ready, cloud_backup: 'no' }, true],
     ['a key of blanks', { ...ready, account_key: '  ' }, false],

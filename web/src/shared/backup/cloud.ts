@@ -5,6 +5,7 @@ import { api } from '../api';
 import { parseLocal } from '../dates';
 import { accountKeyOf, cloudRequest } from '../service';
 import type { Settings } from '../settings';
+import { switchOn } from '../switches';
 
 export interface CloudBackupEntry {
   /** "YYYY-MM-DD": the service keeps one backup per date. */
@@ -39,7 +40,7 @@ export async function restoreCloudBackup(settings: Settings, date: string): Prom
 
 /** Whether the automatic cycle should upload now. */
 export function autoBackupDue(settings: Settings, now: number): boolean {
-  if (settings.cloud_backup === '0' || !accountKeyOf(settings) || settings.setup_done !== '1') return false;
+  if (settings.cloud_backup === '0' || !accountKeyOf(settings) || !switchOn(settings, 'setup_done')) return false;
   const last = parseLocal(settings.cloud_backup_last);
   return !last || now - last.getTime() >= kAutoBackupGapMs;
 }

@@ -17,7 +17,7 @@ import { wizard } from './mr/wizard';
 import { desktop } from './mr/desktop';
 import { support } from './mr/support';
 
-/** The module dictionaries in merge order; a later one's entry replaces an earlier one's. */
+/** The module dictionaries; each text has one owner among them, so the order does not matter. */
 export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/backup', backup],
   ['mr/billing', billing],
@@ -35,7 +35,6 @@ export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/updates', updates],
   ['mr/wizard', wizard],
   ['mr/support', support],
-  // Last, so its wording of a key decides.
   ['mr/desktop', desktop],
 ];
 

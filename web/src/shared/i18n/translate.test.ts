@@ -3,13 +3,21 @@ import { marathi, marathiModules } from './dictionary';
 import { languageOf, localeOf, placeholdersOf, pluralNamesOf, splitRich, translateWith } from './translate';
 
 describe('translate', () => {
-  const dict = { 'Table {name}': 'टेबल {name}', Empty: '', 'KOT #{n} from {waiter}': '{waiter} कडून KOT #{n}' };
+  const dict = {
+    'Table {name}': 'टेबल {name}',
+    Empty: '',
+    'KOT #{n} from {waiter}': '{waiter} कडून KOT #{n}',
+    'Category|expense': 'प्रकार',
+  };
 
   it.each([
     ['English returns the key', 'en', 'Table {name}', { name: '5' }, 'Table 5'],
     ['Marathi uses the entry', 'mr', 'Table {name}', { name: '5' }, 'टेबल 5'],
     ['a missing key stays English', 'mr', 'Print bill', undefined, 'Print bill'],
     ['an empty entry counts as missing', 'mr', 'Empty', undefined, 'Empty'],
+    ['English drops a context', 'en', 'Category|expense', undefined, 'Category'],
+    ['Marathi uses the context entry', 'mr', 'Category|expense', undefined, 'प्रकार'],
+    ['a missing context key stays English without it', 'mr', 'Category|menu', undefined, 'Category'],
     ['no values keeps the braces', 'mr', 'Table {name}', undefined, 'टेबल {name}'],
     ['values without the name keep it', 'mr', 'Table {name}', { other: 1 }, 'टेबल {name}'],
     ['zero becomes the digit 0', 'en', 'Table {name}', { name: 0 }, 'Table 0'],
@@ -98,27 +106,29 @@ describe('Marathi dictionaries', () => {
     expect(problems).toEqual([]);
   });
 
-  it('the desktop dictionary only rewords keys of the module dictionaries, and the page shows its wording', () => {
-    const modules = marathiModules.filter(([name]) => name !== 'mr/desktop');
-    const desktop = Object.fromEntries(marathiModules)['mr/desktop'];
-    const mismatches: string[] = [];
-    for (const [key, value] of Object.entries(desktop)) {
-      if (!modules.some(([, d]) => key in d)) mismatches.push(`"${key}" is in no module dictionary`);
-      const shown = translateWith(marathi, 'mr', key);
-      if (shown !== value) mismatches.push(`"${key}" shows "${shown}", the desktop dictionary says "${value}"`);
+  it('each text has one owner: no key is in two module dictionaries', () => {
+    const owners = new Map<string, string[]>();
+    for (const [name, dictionary] of marathiModules) {
+      for (const key of Object.keys(dictionary)) owners.set(key, [...(owners.get(key) ?? []), name]);
     }
-    expect(mismatches).toEqual([]);
+    const twice = [...owners].filter(([, names]) => names.length > 1).map(([key, names]) => `"${key}": ${names.join(', ')}`);
+    expect(twice).toEqual([]);
   });
 
-  // Rows where a module dictionary words a key otherwise than the counter's window does.
+  // Rows where two screens once worded a text apart; a key with a context keeps its own word.
   it.each([
+    ['Categories', 'विभाग'],
+    ['Category', 'विभाग'],
+    ['Category|expense', 'प्रकार'],
+    ['In stock', 'उपलब्ध'],
+    ['In stock|quantity', 'शिल्लक'],
     ['Dine In', 'डाइन-इन (टेबलवर)'],
     ['KOT #{n} sent', 'KOT #{n} पाठवली'],
     ['Table {name}', 'टेबल {name}'],
     ['{label} on hold', '{label} होल्डवर ठेवले'],
     ['Inventory', 'स्टॉक'],
     ['Close Lumvaro?', 'Lumvaro बंद करायचे का?'],
-  ])('Marathi shows "%s" as the desktop dictionary words it', (key, wording) => {
+  ])('Marathi shows "%s" as "%s"', (key, wording) => {
     expect(translateWith(marathi, 'mr', key)).toBe(wording);
   });
 });

@@ -53,9 +53,25 @@ export function fillPlaceholders(text: string, values?: Values, lang: Lang = 'en
   );
 }
 
+/**
+ * A key may carry its context after a bar ("Category|expense") when one English
+ * text needs two words in the other language; English shows the part before it.
+ */
+export function englishOf(text: string): string {
+  // Bars inside braces belong to a plural ("{n|bill|bills}"), not to a context.
+  let depth = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const c = text[i];
+    if (c === '{') depth += 1;
+    else if (c === '}') depth = Math.max(0, depth - 1);
+    else if (c === '|' && depth === 0) return text.slice(0, i);
+  }
+  return text;
+}
+
 export function translateWith(dictionary: Dictionary, lang: Lang, text: string, values?: Values): string {
   const entry = lang === 'en' ? undefined : dictionary[text];
-  return fillPlaceholders(entry ? entry : text, values, lang);
+  return fillPlaceholders(entry ? entry : englishOf(text), values, lang);
 }
 
 /** The placeholder names of a text, sorted, each once. */

@@ -7,6 +7,7 @@ import { halfRate, taxByRate } from '../gst';
 import { formatMoney, roundHalfAway } from '../money';
 import { lineLabel, orderTypeLabel, payModeLabel, unitPrice, type Kot, type Order } from '../orders';
 import type { Settings } from '../settings';
+import { switchOn } from '../switches';
 
 /** A 1-bit picture: rows of `width_bytes` bytes, top row first, leftmost pixel in the top bit, 1 = black. */
 export interface RasterImage {
@@ -190,7 +191,7 @@ export function headerLines(settings: Settings, width: number): PrintLine[] {
   const phone = setting(settings, 'phone').trim();
   if (phone) lines.push(printLine(`Ph: ${phone}`, { center: true }));
   const gstin = setting(settings, 'gstin').trim();
-  if (gstin && settings.gst_enabled !== '0') lines.push(printLine(`GSTIN: ${gstin}`, { center: true }));
+  if (gstin && switchOn(settings, 'gst_enabled')) lines.push(printLine(`GSTIN: ${gstin}`, { center: true }));
   const fssai = setting(settings, 'fssai').trim();
   if (fssai) lines.push(printLine(`FSSAI: ${fssai}`, { center: true }));
   return lines;
@@ -235,7 +236,7 @@ export function billLines(order: Order, settings: Settings): PrintLine[] {
   const push = (line: PrintLine) => lines.push(line);
   const pair = (left: string, right: string, flags?: LineFlags) => push(twoColumn(left, right, width, flags));
 
-  push(printLine(settings.gst_enabled === '0' ? 'CASH MEMO' : 'TAX INVOICE', { center: true, bold: true }));
+  push(printLine(switchOn(settings, 'gst_enabled') ? 'TAX INVOICE' : 'CASH MEMO', { center: true, bold: true }));
   if (order.printCount > 1) push(printLine('** DUPLICATE **', { center: true, bold: true }));
   push(separator(width));
   // A bill is dated with its year. On 58 mm paper the date then no longer fits
@@ -248,7 +249,7 @@ export function billLines(order: Order, settings: Settings): PrintLine[] {
     pair('', billDate, { bold: true });
   }
   pair(billTitle(order), order.pax ? `Pax: ${order.pax}` : '');
-  if (order.waiterName && settings.captain_enabled !== '0') push(printLine(`Captain: ${order.waiterName}`));
+  if (order.waiterName && switchOn(settings, 'captain_enabled')) push(printLine(`Captain: ${order.waiterName}`));
   const customer = [order.customerName?.trim(), order.customerPhone?.trim()].filter(Boolean).join(' ');
   if (customer) push(printLine(`Customer: ${customer}`));
   if (order.customerAddress?.trim()) {

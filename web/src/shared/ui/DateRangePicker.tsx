@@ -2,7 +2,7 @@ import { CalendarDays, ChevronLeft, ChevronRight } from 'lucide-react';
 import { useRef, useState, type RefObject } from 'react';
 import { DATE_PRESETS, firstOfMonth, matchingPreset, orderedRange, rangeLabel, stepRange, type DateRange } from '../dateRange';
 import { localDate } from '../dates';
-import { useLanguage } from '../i18n/language';
+import { useLanguage, useT } from '../i18n/language';
 import { Calendar, usePopup, type DayMark } from './Calendar';
 import './datePickers.css';
 
@@ -83,7 +83,7 @@ function RangePopup({
   onClose: () => void;
   onPick: (range: DateRange) => void;
 }) {
-  const { t } = useLanguage();
+  const t = useT();
   const box = useRef<HTMLDivElement>(null);
   const [month, setMonth] = useState(firstOfMonth(range.to));
   const [start, setStart] = useState<string | null>(null);

@@ -8,6 +8,7 @@ import type {
   ReactNode,
   SelectHTMLAttributes,
 } from 'react';
+import { useId } from 'react';
 import { useT } from '../i18n/language';
 
 function cx(...names: Array<string | false | null | undefined>): string {
@@ -99,20 +100,69 @@ export interface Tab<Id extends string = string> {
   count?: number;
 }
 
-export function TabBar<Id extends string>({ tabs, active, onChange }: { tabs: Tab<Id>[]; active: Id; onChange: (id: Id) => void }) {
+/** The id of a tab in the tab list whose panel is `panelId`; the panel names itself by it. */
+export function tabIdOf(panelId: string, tab: string): string {
+  return `${panelId}-tab-${tab}`;
+}
+
+/** What a screen puts on the element that shows the chosen tab's content. */
+export function tabPanelProps(panelId: string, active: string) {
+  return { id: panelId, role: 'tabpanel', 'aria-labelledby': tabIdOf(panelId, active) } as const;
+}
+
+/**
+ * A tab list: the chosen tab is the one stop for Tab, and the arrow keys, Home and
+ * End move among the tabs and choose. A count is read as the tab's description,
+ * so the tab's name is its label alone.
+ */
+export function TabBar<Id extends string>({
+  tabs,
+  active,
+  onChange,
+  panelId,
+}: {
+  tabs: Tab<Id>[];
+  active: Id;
+  onChange: (id: Id) => void;
+  /** The id of the element that shows the chosen tab (see `tabPanelProps`). */
+  panelId?: string;
+}) {
+  const ownId = useId();
+  const idOf = (tab: Id) => tabIdOf(panelId ?? ownId, tab);
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    const at = Math.max(0, tabs.findIndex((tab) => tab.id === active));
+    const to =
+      event.key === 'ArrowRight' ? (at + 1) % tabs.length
+      : event.key === 'ArrowLeft' ? (at - 1 + tabs.length) % tabs.length
+      : event.key === 'Home' ? 0
+      : event.key === 'End' ? tabs.length - 1
+      : -1;
+    if (to < 0 || tabs.length === 0) return;
+    event.preventDefault();
+    onChange(tabs[to].id);
+    event.currentTarget.querySelectorAll<HTMLElement>('[role="tab"]')[to]?.focus();
+  };
   return (
-    <div className="tabs" role="tablist">
+    <div className="tabs" role="tablist" onKeyDown={onKeyDown}>
       {tabs.map((tab) => (
         <button
           key={tab.id}
+          id={idOf(tab.id)}
           type="button"
           role="tab"
           aria-selected={tab.id === active}
+          aria-controls={panelId && tab.id === active ? panelId : undefined}
+          aria-describedby={tab.count !== undefined ? `${idOf(tab.id)}-count` : undefined}
+          tabIndex={tab.id === active ? 0 : -1}
           className={cx('tab', tab.id === active && 'tab-active')}
           onClick={() => onChange(tab.id)}
         >
           {tab.label}
-          {tab.count !== undefined ? <span className="tab-count">{tab.count}</span> : null}
+          {tab.count !== undefined ? (
+            <span id={`${idOf(tab.id)}-count`} className="tab-count" aria-hidden="true">
+              {tab.count}
+            </span>
+          ) : null}
         </button>
       ))}
     </div>

@@ -15,7 +15,6 @@ export const common: Dictionary = {
   Captain: 'कॅप्टन',
   captain: 'कॅप्टन',
   Table: 'टेबल',
-  'Table {name}': 'टेबल {name}',
   Language: 'भाषा',
   '{name} printer not reachable — KOT printed on the bill printer':
     '{name} प्रिंटरशी संपर्क होत नाही — KOT बिल प्रिंटरवर छापला',

@@ -13,7 +13,6 @@ export const customers: Dictionary = {
   WhatsApp: 'WhatsApp',
   'WhatsApp {name}': '{name} ला WhatsApp करा',
   'Total outstanding:': 'एकूण येणे बाकी:',
-  Bill: 'बिल',
   'Bill total': 'बिलाची एकूण रक्कम',
   'No pending credit bills': 'उधारीचे कोणतेही बिल बाकी नाही',
   'and {count} more customers: search by name or mobile to find them':
@@ -24,8 +23,6 @@ export const customers: Dictionary = {
   'Receive payment': 'रक्कम घ्या',
   'Receive {amount}': '{amount} घ्या',
   due: 'बाकी',
-  'Amount (₹)': 'रक्कम (₹)',
-  Mode: 'पद्धत',
   'Customer saved': 'ग्राहक जतन केला',
   'New customer': 'नवा ग्राहक',
   Notes: 'नोंदी',

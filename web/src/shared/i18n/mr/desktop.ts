@@ -1,9 +1,6 @@
 import type { Dictionary } from '../translate';
 
-/**
- * The wording for the counter PC's window. Merged last, so it decides; it only
- * rewords keys that the module dictionaries already hold.
- */
+/** The wording for the counter PC's window: its menu entries, close prompt and counter notices. */
 export const desktop: Dictionary = {
   Inventory: 'स्टॉक',
   'Table Setup': 'टेबलांची मांडणी',

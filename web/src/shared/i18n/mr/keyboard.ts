@@ -14,7 +14,6 @@ export const keyboard: Dictionary = {
   'Type a table number and press Enter to open it': 'टेबल नंबर टाइप करून Enter दाबा, ते टेबल उघडेल',
   'Move between tables': 'टेबलांमध्ये फिरा',
   'Open the selected table': 'निवडलेले टेबल उघडा',
-  Billing: 'बिलिंग',
   'Search items by name or short code (the search box is always ready)':
     'नाव किंवा शॉर्ट कोडने पदार्थ शोधा (शोध बॉक्स नेहमी तयार असतो)',
   'Move through the item tiles and add the red one': 'पदार्थांच्या टाइल्समध्ये फिरा आणि लाल टाइल जोडा',
@@ -68,7 +67,6 @@ export const keyboard: Dictionary = {
   Quantity: 'नग',
   'In cart: {n}': 'कार्टमध्ये: {n}',
   Less: 'कमी',
-  More: 'अधिक',
   'Set to {n}': 'नग {n} करा',
   'Add {n} · {amount}': '{n} जोडा · {amount}',
   'Type a number or use + / − · Enter to confirm · Esc to close':

@@ -4,7 +4,6 @@ import type { Dictionary } from '../translate';
 export const menuimport: Dictionary = {
   'Import CSV': 'CSV आयात करा',
   'No items yet': 'अजून एकही पदार्थ नाही',
-  Categories: 'श्रेणी',
   'Menu CSV file': 'मेनूची CSV फाइल',
   'Import menu · {file}': 'मेनू आयात · {file}',
   'This file is not a text file in UTF-8 or UTF-16. In the spreadsheet choose "Save as" → "CSV UTF-8" and pick the new file.':
@@ -51,7 +50,6 @@ export const menuimport: Dictionary = {
   'Type REPLACE to confirm:': 'खात्रीसाठी REPLACE टाइप करा:',
   'Rows with problems': 'अडचणी असलेल्या ओळी',
   'Line {n}': 'ओळ {n}',
-  GST: 'GST',
   problem: 'अडचण',
   'skip (exists)': 'वगळले (आधीपासून आहे)',
   update: 'अद्ययावत',

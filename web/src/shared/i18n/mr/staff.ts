@@ -21,7 +21,6 @@ export const staff: Dictionary = {
   'Check out': 'ड्युटी समाप्त',
   '{name} checked in': '{name} यांची ड्युटी सुरू झाली',
   '{name} checked out': '{name} यांची ड्युटी संपली',
-  Role: 'भूमिका',
   Hours: 'तास',
   'No attendance in this period': 'या काळात हजेरीची नोंद नाही',
   'Everything, including settings and staff': 'सर्व काही, सेटिंग्ज आणि कर्मचाऱ्यांसह',
