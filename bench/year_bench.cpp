@@ -186,13 +186,13 @@ struct Longest {
 };
 
 std::string cell(const std::vector<double>& samples, bool over_cap, double cap_ms) {
-  if (over_cap) return fmt::format(">{:.0f} (stopped)", cap_ms);
+  if (over_cap) return fmt::format("> {:.0f} s (stopped)", cap_ms / 1000);
   if (samples.empty()) return "-";
   return fmt::format("{:.1f}", bench::median(samples));
 }
 
 std::string max_cell(const std::vector<double>& samples, bool over_cap, double cap_ms) {
-  if (over_cap) return fmt::format(">{:.0f}", cap_ms);
+  if (over_cap) return fmt::format("> {:.0f} s", cap_ms / 1000);
   if (samples.empty()) return "-";
   return fmt::format("{:.1f}", *std::max_element(samples.begin(), samples.end()));
 }
@@ -250,11 +250,14 @@ core::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_po
     }
     done = true;
     auto answer = call.get();
-    const auto longest_save = TRY(saver.get());
-    const auto longest_phone = TRY(phone.get());
-    if (longest_save && took > 5) out.saves_meanwhile.push_back(*longest_save);
-    if (longest_phone && took > 5) out.phones_meanwhile.push_back(*longest_phone);
+    auto longest_save = saver.get();
+    auto longest_phone = phone.get();
+    if (longest_save && *longest_save && took > 5) out.saves_meanwhile.push_back(**longest_save);
+    if (longest_phone && *longest_phone && took > 5) out.phones_meanwhile.push_back(**longest_phone);
+    // The interrupt that stopped the command may have stopped a save too.
     if (out.over_cap) break;
+    TRY(longest_save);
+    TRY(longest_phone);
     if (!answer) return core::fail(answer.error());
     out.times.push_back(took);
     used += took;
