@@ -45,7 +45,7 @@ constexpr const char* kDayHourSql = "SELECT strftime('%Y-%m-%d %H', ?1)";
 // order they were written.
 constexpr const char* kRangeLinesSql =
     "SELECT o.is_nc, o.discount_amount, o.subtotal, oi.item_id, oi.name, oi.variant_name, oi.qty, oi.price, "
-    "oi.addon_total, oi.tax_rate "
+    "oi.addon_total, oi.tax_rate, o.id "
     "FROM orders o JOIN order_items oi ON oi.order_id = o.id "
     "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND oi.qty > 0";
 constexpr const char* kUserNamesSql = "SELECT id, name FROM users";
@@ -449,8 +449,28 @@ core::Status add_line_figures(db::Connection& conn, const std::string& from, con
   auto rate_name_stmt = TRY(conn.prepare("SELECT 'GST ' || ?1 || '%'"));
   std::string item_key;
 
+  // What a line takes from its bill is read once per bill: whether it is
+  // taxed, and the part of a line's value that is taxable (none when the
+  // bill's discount or subtotal is NULL or its subtotal 0).
+  struct Bill {
+    std::int64_t id = 0;
+    bool taxed = false;
+    std::optional<double> taxable_part;
+  };
+  std::optional<Bill> bill;
   auto stmt = TRY(prepare_range(conn, kRangeLinesSql, from, to));
   while (TRY(stmt.step())) {
+    const std::int64_t bill_id = TRY(stmt.get_int64(10));
+    if (!bill || bill->id != bill_id) {
+      bill = Bill{bill_id, equals(stmt, 0, 0), std::nullopt};  // free bills carry no tax
+      if (bill->taxed) {
+        const auto discount = TRY(stmt.get_opt_int64(1));
+        const auto subtotal = TRY(stmt.get_opt_int64(2));
+        if (discount && subtotal && *subtotal != 0) {  // NULL adds nothing to a SUM
+          bill->taxable_part = 1.0 - static_cast<double>(*discount) / static_cast<double>(*subtotal);
+        }
+      }
+    }
     const auto item_id = TRY(stmt.get_opt_int64(3));
     const std::int64_t qty = TRY(stmt.get_int64(6));
     const std::int64_t unit = TRY(stmt.get_int64(7));
@@ -460,7 +480,7 @@ core::Status add_line_figures(db::Connection& conn, const std::string& from, con
     if (__builtin_add_overflow(unit, addons, &each) || __builtin_mul_overflow(qty, each, &value)) {
       return core::fail(kOverflow);
     }
-    const bool taxed = equals(stmt, 0, 0);  // free bills carry no tax
+    const bool taxed = bill->taxed;
     const double rate = taxed ? TRY(stmt.get_double(9)) : 0.0;
     RateKey rate_key{stmt.column_type(9), 0};
     if (taxed) {
@@ -507,12 +527,8 @@ core::Status add_line_figures(db::Connection& conn, const std::string& from, con
     if (item_group == item_groups.end()) item_group = item_groups.emplace(item_key, Group{item_key, 0, 0}).first;
     TRY(add_to(item_group->second, qty, value));
 
-    if (!taxed) continue;
-    const auto discount = TRY(stmt.get_opt_int64(1));
-    const auto subtotal = TRY(stmt.get_opt_int64(2));
-    if (!discount || !subtotal || *subtotal == 0) continue;  // NULL adds nothing to a SUM
-    const double taxable =
-        static_cast<double>(value) * (1.0 - static_cast<double>(*discount) / static_cast<double>(*subtotal));
+    if (!taxed || !bill->taxable_part) continue;
+    const double taxable = static_cast<double>(value) * *bill->taxable_part;
     for (TaxGroup* tax : {found->second.by_rate, found->second.by_hsn}) {
       tax->taxable += taxable;
       tax->any = true;
