@@ -5,7 +5,9 @@
 // it. For each one the table gives its median time and how long the longest
 // `save_order` took that another thread issued, one every 20 ms, while the
 // command ran (the median over the runs, and the longest of all): the time a
-// cashier's save waits on a report.
+// cashier's save waits on a report. Beside it the same for a phone's order,
+// sent every 20 ms as a phone sends it, through the restaurant-network
+// service's order route.
 //
 // Then the save itself: `save_order` of a 12-line order beside a bare SQLite
 // transaction writing the same rows, and 30 phones saving orders at once
@@ -166,24 +168,39 @@ struct Case {
 struct Measured {
   std::vector<double> times;
   std::vector<double> saves_meanwhile;
+  std::vector<double> phones_meanwhile;
   bool over_cap = false;
 };
 
+constexpr const char* kPhoneOrder =
+    R"({"orderType":"takeaway","items":[{"itemId":1,"name":"Paneer Tikka","price":26000,"taxRate":5.0,"qty":2},)"
+    R"({"itemId":3,"name":"Butter Naan","price":6000,"taxRate":5.0,"qty":4,"note":"less butter"}]})";
+
+// The longest of a run's waits, counted only for what was issued while the
+// command still ran (or the first one, when the command ended first).
+struct Longest {
+  std::optional<double> value;
+  void add(bool still_running, double waited) {
+    if (still_running || !value) value = std::max(value.value_or(0.0), waited);
+  }
+};
+
 std::string cell(const std::vector<double>& samples, bool over_cap, double cap_ms) {
-  if (over_cap) return fmt::format(">{:.0f} (stopped)", cap_ms);
+  if (over_cap) return fmt::format("> {:.0f} s (stopped)", cap_ms / 1000);
   if (samples.empty()) return "-";
   return fmt::format("{:.1f}", bench::median(samples));
 }
 
 std::string max_cell(const std::vector<double>& samples, bool over_cap, double cap_ms) {
-  if (over_cap) return fmt::format(">{:.0f}", cap_ms);
+  if (over_cap) return fmt::format("> {:.0f} s", cap_ms / 1000);
   if (samples.empty()) return "-";
   return fmt::format("{:.1f}", *std::max_element(samples.begin(), samples.end()));
 }
 
 // Runs one case: each call on a thread of its own, with a cashier saving
 // orders beside it.
-core::Result<Measured> measure(Till& till, sqlite3* writer, const Case& c, const Options& options) {
+core::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_port, const Case& c,
+                               const Options& options) {
   Measured out;
   const json save = twelve_line_order();
   double used = 0;
@@ -200,17 +217,30 @@ core::Result<Measured> measure(Till& till, sqlite3* writer, const Case& c, const
     // of the run is what the command made the till wait.
     std::atomic<bool> done{false};
     auto saver = std::async(std::launch::async, [&]() -> core::Result<std::optional<double>> {
-      std::optional<double> longest;
+      Longest longest;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       while (!done.load()) {
         const auto issued = Clock::now();
         TRY(till.call("save_order", save));
-        const double waited = ms_since(issued);
-        // Counted only when the command was still running as the save began.
-        if (!done.load() || !longest) longest = std::max(longest.value_or(0.0), waited);
+        longest.add(!done.load(), ms_since(issued));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      return longest;
+      return longest.value;
+    });
+    // A waiter's phone sending an order every 20 ms meanwhile.
+    auto phone = std::async(std::launch::async, [&]() -> core::Result<std::optional<double>> {
+      Longest longest;
+      testing_support::HttpConnection connection(lan_port, std::chrono::seconds(60));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!done.load()) {
+        const auto issued = Clock::now();
+        const auto res = connection.request(
+            "POST", "/api/order", {{"x-pin", kPhonePin}, {"content-type", "application/json"}}, kPhoneOrder);
+        if (res.status != 200) return core::fail(fmt::format("a phone's order: {} {}", res.status, res.body));
+        longest.add(!done.load(), ms_since(issued));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return longest.value;
     });
     while (call.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout) {
       if (ms_since(start) > options.cap_ms) {
@@ -220,9 +250,14 @@ core::Result<Measured> measure(Till& till, sqlite3* writer, const Case& c, const
     }
     done = true;
     auto answer = call.get();
-    const auto longest_save = TRY(saver.get());
-    if (longest_save && took > 5) out.saves_meanwhile.push_back(*longest_save);
+    auto longest_save = saver.get();
+    auto longest_phone = phone.get();
+    if (longest_save && *longest_save && took > 5) out.saves_meanwhile.push_back(**longest_save);
+    if (longest_phone && *longest_phone && took > 5) out.phones_meanwhile.push_back(**longest_phone);
+    // The interrupt that stopped the command may have stopped a save too.
     if (out.over_cap) break;
+    TRY(longest_save);
+    TRY(longest_phone);
     if (!answer) return core::fail(answer.error());
     out.times.push_back(took);
     used += took;
@@ -238,12 +273,14 @@ core::Result<Measured> measure(Till& till, sqlite3* writer, const Case& c, const
 }
 
 void print_results(const std::vector<std::pair<const Case*, Measured>>& results, const Options& options) {
-  fmt::print("\n{:<56} {:>5} {:>18} {:>10} {:>22} {:>14}\n", "command", "runs", "median ms", "max ms",
-             "longest save meanwhile", "its max ms");
+  fmt::print("\n{:<56} {:>5} {:>18} {:>10} {:>22} {:>14} {:>22} {:>14}\n", "command", "runs", "median ms", "max ms",
+             "longest save meanwhile", "its max ms", "longest phone meanwhile", "its max ms");
   for (const auto& [c, m] : results) {
-    fmt::print("{:<56} {:>5} {:>18} {:>10} {:>22} {:>14}\n", c->name, m.times.size() + (m.over_cap ? 1 : 0),
-               cell(m.times, m.over_cap, options.cap_ms), max_cell(m.times, m.over_cap, options.cap_ms),
-               cell(m.saves_meanwhile, false, 0), max_cell(m.saves_meanwhile, false, 0));
+    fmt::print("{:<56} {:>5} {:>18} {:>10} {:>22} {:>14} {:>22} {:>14}\n", c->name,
+               m.times.size() + (m.over_cap ? 1 : 0), cell(m.times, m.over_cap, options.cap_ms),
+               max_cell(m.times, m.over_cap, options.cap_ms), cell(m.saves_meanwhile, false, 0),
+               max_cell(m.saves_meanwhile, false, 0), cell(m.phones_meanwhile, false, 0),
+               max_cell(m.phones_meanwhile, false, 0));
   }
 }
 
@@ -302,6 +339,10 @@ core::Status run(const Options& options) {
     fmt::print("seeded {} bills, {} lines, {} customers, {} audit entries in {:.0f} ms\n", bench::kYearSettledOrders,
                bench::kYearSettledOrders * bench::kYearLinesPerOrder, kCustomers, kAuditEntries, ms_since(start));
   }
+  // The phones' way in: the restaurant-network service, as the program runs it.
+  lan::PinLockout lockout;
+  const std::uint16_t port = TRY(lan::start_lan_server(till->app(), 0, lockout));
+
   const auto year = [](int) { return json{{"from", bench::kYearFirstDay}, {"to", bench::kYearLastDay}}; };
   const std::vector<Case> cases = {
       // The page asks for the first 500 customers (a program that knows no
@@ -335,7 +376,7 @@ core::Status run(const Options& options) {
   std::vector<std::pair<const Case*, Measured>> results;
   for (const auto& c : cases) {
     if (c.name.find(options.only) == std::string::npos) continue;
-    results.emplace_back(&c, TRY(measure(*till, writer, c, options)));
+    results.emplace_back(&c, TRY(measure(*till, writer, port, c, options)));
   }
   if (!options.only.empty()) {
     print_results(results, options);
@@ -360,11 +401,6 @@ core::Status run(const Options& options) {
   }
 
   // Thirty phones at once through the network service.
-  lan::PinLockout lockout;
-  const std::uint16_t port = TRY(lan::start_lan_server(till->app(), 0, lockout));
-  const std::string phone_order =
-      R"({"orderType":"takeaway","items":[{"itemId":1,"name":"Paneer Tikka","price":26000,"taxRate":5.0,"qty":2},)"
-      R"({"itemId":3,"name":"Butter Naan","price":6000,"taxRate":5.0,"qty":4,"note":"less butter"}]})";
   std::atomic<int> phone_failures{0};
   std::vector<double> phone_latencies;
   std::mutex latencies_mutex;
@@ -378,7 +414,7 @@ core::Status run(const Options& options) {
         for (int n = 0; n < options.phone_saves; ++n) {
           const auto sent = Clock::now();
           auto res = phone.request("POST", "/api/order", {{"x-pin", kPhonePin}, {"content-type", "application/json"}},
-                                   phone_order);
+                                   kPhoneOrder);
           mine.push_back(ms_since(sent));
           if (res.status != 200) ++phone_failures;
         }

@@ -166,8 +166,12 @@ core::Result<HeaderStatus> header_status(core::AppState& state) {
 }
 
 core::Result<std::vector<SearchHit>> quick_search(core::AppState& state, std::string_view query) {
-  auto locked = state.lock();
-  return quick_search(locked.db(), query);
+  auto reading = state.read();
+  // Every group from one snapshot, whatever the till writes meanwhile.
+  auto tx = TRY(db::Transaction::begin(reading.db()));
+  auto hits = TRY(quick_search(reading.db(), query));
+  TRY(tx.commit());
+  return hits;
 }
 
 }  // namespace backoffice

@@ -36,13 +36,16 @@ using core::OrderedJson;
 constexpr const char* kRangeBillsSql =
     "SELECT o.is_nc, o.is_credit, o.subtotal, o.discount_amount, o.service_charge, o.tax_amount, "
     "o.packing_charge + o.delivery_charge, o.round_off, o.total, o.tip, o.order_type, "
-    "strftime('%Y-%m-%d %H', o.created_at), NULL, o.waiter_id, o.user_id, o.table_id "
+    "o.created_at, NULL, o.waiter_id, o.user_id, o.table_id "
     "FROM orders o WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2";
+// A bill's day and hour as SQL gives them, for a time not written as the
+// till writes it.
+constexpr const char* kDayHourSql = "SELECT strftime('%Y-%m-%d %H', ?1)";
 // The lines of the range's bills, bill by bill, each bill's lines in the
 // order they were written.
 constexpr const char* kRangeLinesSql =
     "SELECT o.is_nc, o.discount_amount, o.subtotal, oi.item_id, oi.name, oi.variant_name, oi.qty, oi.price, "
-    "oi.addon_total, oi.tax_rate "
+    "oi.addon_total, oi.tax_rate, o.id "
     "FROM orders o JOIN order_items oi ON oi.order_id = o.id "
     "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND oi.qty > 0";
 constexpr const char* kUserNamesSql = "SELECT id, name FROM users";
@@ -66,12 +69,11 @@ constexpr const char* kCreditOutstandingSql =
 constexpr const char* kExpensesSql = "SELECT SUM(amount) FROM expenses WHERE date BETWEEN ?1 AND ?2";
 constexpr const char* kPurchasesSql = "SELECT SUM(total) FROM purchases WHERE date BETWEEN ?1 AND ?2";
 
+// The payments of the range's bills, for the breakdown by mode.
+constexpr const char* kRangePaymentsSql =
+    "SELECT p.mode, o.id, p.amount FROM payments p JOIN orders o ON o.id = p.order_id "
+    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2";
 // The breakdowns still read by a statement of their own: name, count, amount.
-constexpr const char* kByPaymentSql =
-    "SELECT p.mode, COUNT(DISTINCT o.id), SUM(p.amount) "
-    "FROM payments p JOIN orders o ON o.id = p.order_id "
-    "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 "
-    "GROUP BY p.mode ORDER BY 3 DESC";
 constexpr const char* kByExpenseSql =
     "SELECT category, COUNT(*), SUM(amount) FROM expenses WHERE date BETWEEN ?1 AND ?2 "
     "GROUP BY 1 ORDER BY 3 DESC";
@@ -155,6 +157,36 @@ core::Result<std::int64_t> int_or_zero(const db::Statement& row, int column) {
   return TRY(row.get_opt_int64(column)).value_or(0);
 }
 
+// The breakdown by payment mode: each mode's bills (a bill paid in two
+// parts by the same mode counts once) and amount.
+core::Result<OrderedJson> payment_rows(db::Connection& conn, const std::string& from, const std::string& to) {
+  std::map<std::string, Group> by_mode;
+  std::map<std::string, std::vector<std::int64_t>> bills;
+  auto stmt = TRY(prepare_range(conn, kRangePaymentsSql, from, to));
+  std::string mode;
+  Group* last = nullptr;
+  std::vector<std::int64_t>* last_bills = nullptr;
+  while (TRY(stmt.step())) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), 0));
+    if (!text) return core::fail(TRY(stmt.get_text(0)));  // the column's own error
+    mode.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), 0)));
+    if (!last || last->name != mode) {
+      auto [it, added] = by_mode.try_emplace(mode);
+      if (added) it->second.name = mode;
+      last = &it->second;
+      last_bills = &bills[mode];
+    }
+    const std::int64_t bill = TRY(stmt.get_int64(1));
+    if (last_bills->empty() || last_bills->back() != bill) last_bills->push_back(bill);
+    TRY(add_to(last->amount, TRY(int_or_zero(stmt, 2))));
+  }
+  for (auto& [name, ids] : bills) {
+    std::sort(ids.begin(), ids.end());
+    by_mode[name].count = std::unique(ids.begin(), ids.end()) - ids.begin();
+  }
+  return by_amount(by_mode);
+}
+
 core::Result<std::map<std::int64_t, std::string>> user_names(db::Connection& conn) {
   std::map<std::int64_t, std::string> names;
   auto stmt = TRY(conn.prepare(kUserNamesSql));
@@ -176,6 +208,41 @@ core::Result<std::map<std::int64_t, TableNames>> table_names(db::Connection& con
     names[TRY(stmt.get_int64(0))] = TableNames{TRY(stmt.get_opt_text(1)).value_or(""), TRY(stmt.get_opt_text(2))};
   }
   return names;
+}
+
+bool digits(std::string_view text, std::size_t at, std::size_t count) {
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+int number_at(std::string_view text, std::size_t at, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+// "YYYY-MM-DD HH" of a time written as the till writes it, "YYYY-MM-DD
+// HH:MM:SS" of a real date and time: SQL's strftime gives exactly its first
+// 13 characters. Any other text is left to SQL.
+std::optional<std::string_view> plain_day_hour(std::string_view at) {
+  if (at.size() != 19 || at[4] != '-' || at[7] != '-' || at[10] != ' ' || at[13] != ':' || at[16] != ':') {
+    return std::nullopt;
+  }
+  if (!digits(at, 0, 4) || !digits(at, 5, 2) || !digits(at, 8, 2) || !digits(at, 11, 2) || !digits(at, 14, 2) ||
+      !digits(at, 17, 2)) {
+    return std::nullopt;
+  }
+  const int year = number_at(at, 0, 4), month = number_at(at, 5, 2), day = number_at(at, 8, 2);
+  if (month < 1 || month > 12 || day < 1 || number_at(at, 11, 2) > 23 || number_at(at, 14, 2) > 59 ||
+      number_at(at, 17, 2) > 59) {
+    return std::nullopt;
+  }
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+  return at.substr(0, 13);
 }
 
 std::string_view area_of_type(std::string_view order_type) {
@@ -201,6 +268,7 @@ core::Status add_bill_figures(db::Connection& conn, const std::string& from, con
 
   Group* last_day = nullptr;
   std::unordered_map<std::int64_t, Group*> waiter_groups, cashier_groups;
+  std::string day_hour;
   auto stmt = TRY(prepare_range(conn, kRangeBillsSql, from, to));
   while (TRY(stmt.step())) {
     const bool charged = equals(stmt, 0, 0);
@@ -216,7 +284,21 @@ core::Status add_bill_figures(db::Connection& conn, const std::string& from, con
 
     const std::string order_type = TRY(stmt.get_text(10));
     // date() and strftime('%H') of the same time, in one: "YYYY-MM-DD HH".
-    const std::string day_hour = TRY(stmt.get_text(11));
+    std::optional<std::string_view> plain;
+    if (stmt.column_type(11) == SQLITE_TEXT) {
+      const auto* at = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), 11));
+      plain = plain_day_hour({at, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), 11))});
+    }
+    if (plain) {
+      day_hour.assign(*plain);
+    } else {
+      auto by_sql = TRY(conn.prepare(kDayHourSql));
+      if (sqlite3_bind_value(by_sql.raw(), 1, sqlite3_column_value(stmt.raw(), 11)) != SQLITE_OK) {
+        return core::fail(conn.error_message());
+      }
+      if (!TRY(by_sql.step())) return core::fail(db::kNoRows);
+      day_hour = TRY(by_sql.get_text(0));
+    }
     if (day_hour.size() != 13) return core::fail("Unexpected time of a bill: " + day_hour);
     const std::string_view day = std::string_view(day_hour).substr(0, 10);
     const std::string_view hour = std::string_view(day_hour).substr(11);
@@ -367,8 +449,28 @@ core::Status add_line_figures(db::Connection& conn, const std::string& from, con
   auto rate_name_stmt = TRY(conn.prepare("SELECT 'GST ' || ?1 || '%'"));
   std::string item_key;
 
+  // What a line takes from its bill is read once per bill: whether it is
+  // taxed, and the part of a line's value that is taxable (none when the
+  // bill's discount or subtotal is NULL or its subtotal 0).
+  struct Bill {
+    std::int64_t id = 0;
+    bool taxed = false;
+    std::optional<double> taxable_part;
+  };
+  std::optional<Bill> bill;
   auto stmt = TRY(prepare_range(conn, kRangeLinesSql, from, to));
   while (TRY(stmt.step())) {
+    const std::int64_t bill_id = TRY(stmt.get_int64(10));
+    if (!bill || bill->id != bill_id) {
+      bill = Bill{bill_id, equals(stmt, 0, 0), std::nullopt};  // free bills carry no tax
+      if (bill->taxed) {
+        const auto discount = TRY(stmt.get_opt_int64(1));
+        const auto subtotal = TRY(stmt.get_opt_int64(2));
+        if (discount && subtotal && *subtotal != 0) {  // NULL adds nothing to a SUM
+          bill->taxable_part = 1.0 - static_cast<double>(*discount) / static_cast<double>(*subtotal);
+        }
+      }
+    }
     const auto item_id = TRY(stmt.get_opt_int64(3));
     const std::int64_t qty = TRY(stmt.get_int64(6));
     const std::int64_t unit = TRY(stmt.get_int64(7));
@@ -378,7 +480,7 @@ core::Status add_line_figures(db::Connection& conn, const std::string& from, con
     if (__builtin_add_overflow(unit, addons, &each) || __builtin_mul_overflow(qty, each, &value)) {
       return core::fail(kOverflow);
     }
-    const bool taxed = equals(stmt, 0, 0);  // free bills carry no tax
+    const bool taxed = bill->taxed;
     const double rate = taxed ? TRY(stmt.get_double(9)) : 0.0;
     RateKey rate_key{stmt.column_type(9), 0};
     if (taxed) {
@@ -425,12 +527,8 @@ core::Status add_line_figures(db::Connection& conn, const std::string& from, con
     if (item_group == item_groups.end()) item_group = item_groups.emplace(item_key, Group{item_key, 0, 0}).first;
     TRY(add_to(item_group->second, qty, value));
 
-    if (!taxed) continue;
-    const auto discount = TRY(stmt.get_opt_int64(1));
-    const auto subtotal = TRY(stmt.get_opt_int64(2));
-    if (!discount || !subtotal || *subtotal == 0) continue;  // NULL adds nothing to a SUM
-    const double taxable =
-        static_cast<double>(value) * (1.0 - static_cast<double>(*discount) / static_cast<double>(*subtotal));
+    if (!taxed || !bill->taxable_part) continue;
+    const double taxable = static_cast<double>(value) * *bill->taxable_part;
     for (TaxGroup* tax : {found->second.by_rate, found->second.by_hsn}) {
       tax->taxable += taxable;
       tax->any = true;
@@ -455,7 +553,7 @@ core::Result<core::RawJson> sales_report(db::Connection& conn, const std::string
   report["expenses"] = TRY(report_query(conn, kExpensesSql, from, to));
   report["purchases"] = TRY(report_query(conn, kPurchasesSql, from, to));
 
-  breakdowns["byPayment"] = TRY(report_grouped_rows(conn, kByPaymentSql, from, to));
+  breakdowns["byPayment"] = TRY(payment_rows(conn, from, to));
   TRY(add_line_figures(conn, from, to, breakdowns));
   breakdowns["byExpense"] = TRY(report_grouped_rows(conn, kByExpenseSql, from, to));
   breakdowns["byDay"] = by_key(breakdowns["byDay"]);

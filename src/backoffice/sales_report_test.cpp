@@ -64,6 +64,24 @@ TEST_F(SalesReportTest, BillsAtTheEdges) {
             R"({"name":"GST 12.5%","rate":12.5,"taxable":0,"tax":0}])");
 }
 
+// A bill's day and hour are SQL's reading of its time, however the time was
+// written: a 'T' separates as a space does, and a time without seconds, with
+// fractions of a second or with a zone is read as SQL reads it.
+TEST_F(SalesReportTest, BillTimesAreReadAsSqlReadsThem) {
+  exec(R"sql(
+    INSERT INTO orders (order_type, status, subtotal, total, created_at)
+    VALUES ('takeaway', 'paid', 2000, 2000, '2026-05-01T08:15:00'),
+           ('takeaway', 'paid', 4000, 4000, '2026-05-01 09:59:59.750'),
+           ('takeaway', 'paid', 8000, 8000, '2026-05-01 22:30:00+05:30'),
+           ('takeaway', 'paid', 16000, 16000, '2026-05-01 10:00');
+  )sql");
+  const auto answer = nlohmann::ordered_json::parse(report("2026-05-01", "2026-05-01"));
+  EXPECT_EQ(answer["byDay"].dump(), R"([{"name":"2026-05-01","count":4,"amount":30000}])");
+  EXPECT_EQ(answer["byHour"].dump(),
+            R"([{"name":"08","count":1,"amount":2000},{"name":"09","count":1,"amount":4000},)"
+            R"({"name":"10","count":1,"amount":16000},{"name":"17","count":1,"amount":8000}])");
+}
+
 // No bills: zeros and empty lists, but the day's expense and what customers
 // still owe of all time are there; a range given backwards finds nothing.
 TEST_F(SalesReportTest, DaysWithoutBills) {

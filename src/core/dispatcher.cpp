@@ -62,7 +62,7 @@ const std::vector<CommandRow> kCommandRows = {
     {"open_orders", Runs::Main, true},
     {"table_orders", Runs::Main, true},
     {"running_orders", Runs::Main, true},
-    {"list_orders", Runs::Main, true},
+    {"list_orders", Runs::Runtime, true},
     {"list_kots", Runs::Main, true},
     {"kds_list", Runs::Main, true},
     {"set_kot_status", Runs::Main, true},
@@ -110,7 +110,7 @@ const std::vector<CommandRow> kCommandRows = {
     {"accounts_export", Runs::Runtime, true},
     {"save_export", Runs::Main, false},
     {"header_status", Runs::Main, true},
-    {"quick_search", Runs::Main, true},
+    {"quick_search", Runs::Runtime, true},
 };
 
 std::atomic<FatalReporter> fatal_reporter{nullptr};

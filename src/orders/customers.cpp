@@ -30,6 +30,7 @@ constexpr std::string_view kChosenCustomersSuffixSql =
     " WHERE c.id IN (SELECT value FROM json_each(?1)) GROUP BY c.id "
     "ORDER BY last_visit IS NULL, last_visit DESC, c.name, c.id LIMIT ?2";
 constexpr const char* kMatchingCustomersSql = "SELECT id FROM customers WHERE phone LIKE ?1 OR name LIKE ?1";
+constexpr const char* kCustomerCountSql = "SELECT COUNT(*) FROM customers";
 // Paid bills of known customers, newest first, from their own index: the
 // first bill met of each customer is its latest paid visit.
 constexpr const char* kLatestVisitsSql =
@@ -88,18 +89,24 @@ std::string id_list(const std::vector<std::int64_t>& ids) {
 
 core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view query, std::int64_t limit) {
   limit = std::clamp<std::int64_t>(limit, 1, kCustomerListCap);
-  const std::string pattern = "%" + std::string(core::trim(query)) + "%";
+  const std::string_view text = core::trim(query);
+  const std::string pattern = "%" + std::string(text) + "%";
   // One snapshot for every step, whatever the till writes meanwhile.
   std::optional<db::Transaction> tx;
   if (conn.is_open() && sqlite3_get_autocommit(conn.raw())) tx.emplace(TRY(db::Transaction::begin(conn)));
+  // Nothing typed matches every customer (a phone is never NULL): a long
+  // book is counted, not read through for its ids, when the list opens.
+  const bool everyone = text.empty();
   std::vector<std::int64_t> matching;
-  {
+  std::size_t matched = everyone ? static_cast<std::size_t>(TRY(db::query_int64(conn, kCustomerCountSql))) : 0;
+  if (!everyone || matched <= kSortAllMatches) {
     auto stmt = TRY(conn.prepare(kMatchingCustomersSql));
     TRY(stmt.bind(1, pattern));
     while (TRY(stmt.step())) matching.push_back(TRY(stmt.get_int64(0)));
+    matched = matching.size();
   }
   std::vector<std::int64_t> chosen;
-  if (matching.size() <= kSortAllMatches) {
+  if (matched <= kSortAllMatches) {
     chosen = matching;
   } else {
     const std::unordered_set<std::int64_t> wanted(matching.begin(), matching.end());
@@ -115,7 +122,7 @@ core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view 
         walked_all = false;
         break;
       }
-      if (!wanted.contains(id) || !seen.insert(id).second) continue;
+      if ((!everyone && !wanted.contains(id)) || !seen.insert(id).second) continue;
       chosen.push_back(id);
       if (std::ssize(chosen) == limit) kth_visit = std::move(visit);
     }
@@ -129,7 +136,7 @@ core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view 
   const db::Value params[] = {id_list(chosen), limit};
   auto listed = TRY(core::query_json(conn, sql, params));
   if (tx) TRY(tx->commit());
-  const auto more = static_cast<std::int64_t>(matching.size() - listed.size());
+  const auto more = static_cast<std::int64_t>(matched - listed.size());
   return CustomerPage{nlohmann::json(std::move(listed)), more};
 }
 

@@ -100,7 +100,15 @@ core::Result<core::RawJson> running_orders(core::AppState& state) {
 
 core::Result<core::RawJson> list_orders(core::AppState& state, const std::string& from, const std::string& to,
                                         const std::optional<std::string>& status) {
-  return run_list(state, kListOrdersSuffixSql, from, to, status);
+  // A range of days can hold thousands of bills: read beside the till, not
+  // under its lock.
+  auto summaries = [&]() -> core::Result<std::vector<OrderSummary>> {
+    auto reading = state.read();
+    auto stmt = TRY(reading->prepare(std::string(kOrderSummarySelectSql) + std::string(kListOrdersSuffixSql)));
+    TRY(stmt.bind_all(from, to, status));
+    return query_order_summaries(stmt);
+  }();
+  return reply_order_summaries(std::move(summaries));
 }
 
 }  // namespace orders

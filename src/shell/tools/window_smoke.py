@@ -10,7 +10,9 @@ start marker goes away). The window's close button is pressed the way a
 window manager does (WM_DELETE_WINDOW): the page asks first, "Keep open"
 keeps the window and "Close Lumvaro" ends the program through its exit
 handler (the start marker goes away), after which the database file alone,
-copied without its journal, holds the restaurant's data. A screenshot of the
+copied without its journal, holds the restaurant's data; that last close is
+made while a long sales report runs, and the program still ends within two
+seconds of the click. A screenshot of the
 logged-in window is saved. Last, the program is started on a damaged
 database: it shows why it cannot start in a message box, ends when the box is
 closed, and leaves the file as it was.
@@ -154,6 +156,52 @@ def press_close_button(display, title=TITLE):
         x.XFlush(dpy)
     finally:
         x.XCloseDisplay(dpy)
+
+
+def fill_a_long_day(database):
+    """A day of 400,000 bills of four lines beside the running program: its sales report takes a while."""
+    connection = sqlite3.connect(database, timeout=30)
+    try:
+        connection.executescript(
+            "PRAGMA synchronous = OFF; BEGIN;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
+            "INSERT INTO orders (order_type, status, subtotal, total, created_at) "
+            "SELECT 'takeaway', 'paid', 10000, 10500, '2025-06-15 12:00:00' FROM n;"
+            "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty) "
+            "SELECT o.id, k.k, 'Dish ' || k.k, 2500, 5.0, 1 FROM orders o, "
+            "(SELECT 1 AS k UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4) k "
+            "WHERE o.created_at = '2025-06-15 12:00:00';"
+            "COMMIT;")
+        # Moved into the file now, so that the program's own end has no large journal to move.
+        connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+    finally:
+        connection.close()
+
+
+def program_pid(binary, data_dir):
+    """The program the driver started: the process of our binary with our data folder."""
+    wanted = os.path.realpath(binary)
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.path.realpath(f"/proc/{entry}/exe") != wanted:
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if f"LUMVARO_DATA_DIR={data_dir}".encode() in environ.read().split(b"\0"):
+                    return int(entry)
+        except OSError:
+            continue
+    fail("the program's process was not found")
+
+
+def process_ended(pid):
+    """Gone, or a zombie its parent (the driver) has not collected yet."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as stat:
+            return stat.read().rsplit(b")", 1)[1].split()[0] == b"Z"
+    except OSError:
+        return True
 
 
 def check_database_file_alone(data_dir, work):
@@ -365,11 +413,30 @@ def main():
             if not os.path.exists(marker) or "Owner" not in page_text(driver):
                 fail("the window went away after Keep open")
 
+            fill_a_long_day(os.path.join(data_dir, "lumvaro.db"))
+            program = program_pid(args.binary, data_dir)
             press_close_button(display)
             wait_for("the close button asks again", lambda: "Close Lumvaro?" in page_text(driver))
+            driver.script(
+                "window.__longCommand = 'running';"
+                "fetch('/ipc/sales_report', {method: 'POST', headers: {'content-type': 'application/json'},"
+                " body: new TextEncoder().encode(JSON.stringify({from: '2025-06-15', to: '2025-06-15'}))})"
+                ".then((r) => { window.__longCommand = 'answered ' + r.status; },"
+                " () => { window.__longCommand = 'cut off'; }); return null;")
+            time.sleep(0.3)
+            state = driver.script("return window.__longCommand;")
+            if state != "running":
+                fail(f"the sales report was {state!r} before the close; it no longer tests a long command")
+            closing = time.monotonic()
             click_button(driver, "Close Lumvaro", ends_program=True)
-            wait_for("Close Lumvaro ends the program through its exit handler",
-                     lambda: not os.path.exists(marker), seconds=30)
+            wait_for("Close Lumvaro ends the program while a long command runs",
+                     lambda: process_ended(program), seconds=30)
+            took = time.monotonic() - closing
+            if took >= 2:
+                fail(f"closing the window while a long command ran took {took:.2f} s to end the program")
+            print(f"the window closed during a long command; the program ended {took:.2f} s after the click")
+            if os.path.exists(marker):
+                fail("the program ended without its exit handler (the start marker is still there)")
             driver.session = None  # it ended with the program
             check_database_file_alone(data_dir, work)
 
