@@ -5,13 +5,13 @@
 import QRCode from 'qrcode';
 import { api } from './api';
 import { errorText } from './errors';
-import { isOn, type Category, type Item } from './orders';
+import { isOn } from './orders';
 import { kVendorSite } from './print/layouts';
 import { printRootElement } from './printing';
 import { accountKeyOf, httpsAddress, kLongServiceTimeoutMs, ServiceError, serviceRequest } from './service';
-import type { Settings } from './settings';
 import { switchOn } from './switches';
 import './qrmenu.css';
+import type { Category, Item, Settings } from './records';
 
 /** An unchanged menu is still sent again once its publication is older than this. */
 export const kRepublishAfterMs = 86_400_000;

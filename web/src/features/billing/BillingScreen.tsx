@@ -3,25 +3,14 @@
 // order lives in the program; the cart is this screen's unsaved copy, and
 // every action saves it first.
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
-import { api, type User } from '../../shared/api';
+import { api } from '../../shared/api';
 import { useScreenKeys } from '../../shared/keymap';
 import { listOf, LoadSequence } from '../../shared/newest';
 import { errorText } from '../../shared/errors';
 import { useEventHub } from '../../shared/eventHub';
 import { useT } from '../../shared/i18n/language';
 import { useLeaveGuard, useNavigation, type View } from '../../shared/navigation';
-import {
-  isOn,
-  type Addon,
-  type Area,
-  type Category,
-  type Customer,
-  type Item,
-  type Order,
-  type OrderSummary,
-  type OrderType,
-  type Variant,
-} from '../../shared/orders';
+import { isOn } from '../../shared/orders';
 import { SendBillDialog } from '../../shared/SendBillDialog';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
@@ -64,6 +53,18 @@ import { SwitchTableDialog } from './SwitchTableDialog';
 import { Totals } from './Totals';
 import type { AddonGroup, Coupon, PayMode } from './types';
 import './billing.css';
+import type {
+  Addon,
+  Area,
+  Category,
+  Customer,
+  Item,
+  Order,
+  OrderSummary,
+  OrderType,
+  User,
+  Variant,
+} from '../../shared/records';
 
 /** What the screen reads once when it opens. */
 interface Reference {

@@ -3,7 +3,6 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent as KeyEvent, t
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import type { Addon, Category, Item, Variant } from '../../shared/orders';
 import { schedulePublish } from '../../shared/qrmenu';
 import { useSession } from '../../shared/session';
 import { useAction } from '../../shared/ui/action';
@@ -33,6 +32,7 @@ import {
 } from './menu';
 import type { AddonGroup, CartLine } from './types';
 import './menu.css';
+import type { Addon, Category, Item, Variant } from '../../shared/records';
 
 export interface MenuPanelProps {
   items: Item[];

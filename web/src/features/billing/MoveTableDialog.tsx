@@ -1,13 +1,13 @@
 import { useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
-import type { DiningTable, TableStatus } from '../../shared/orders';
 import { useTableTyping } from '../../shared/tableTyping';
 import { useAction } from '../../shared/ui/action';
 import { DialogButtons, Field, Select } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { TableTypingOverlay } from '../../shared/ui/TableTypingOverlay';
 import './dialogs.css';
+import type { DiningTable, TableStatus } from '../../shared/records';
 
 interface FreeTable {
   id: number;

@@ -1,12 +1,12 @@
 import { useRef, useState } from 'react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import type { Payment } from '../../shared/orders';
 import { payModeLabel } from '../../shared/orders';
 import { Button, DialogButtons, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { canSettle, emptyParts, partModes, partPayments, remaining, restValue, statusOf, type PartMode } from './partPayment';
 import './dialogs.css';
+import type { Payment } from '../../shared/records';
 
 /**
  * One bill paid in several modes. `total` is what is to be paid (tip in,

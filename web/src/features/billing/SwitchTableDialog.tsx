@@ -3,7 +3,6 @@ import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import type { View } from '../../shared/navigation';
-import type { Area, TableStatus } from '../../shared/orders';
 import { useFeatures } from '../../shared/settings';
 import { tableState } from '../../shared/tableState';
 import { useTableTyping } from '../../shared/tableTyping';
@@ -12,6 +11,7 @@ import { Button, Tile } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { TableTypingOverlay } from '../../shared/ui/TableTypingOverlay';
 import './dialogs.css';
+import type { Area, TableStatus } from '../../shared/records';
 
 /** Opens another table (or a new pick-up or delivery order); the screen's leave guard saves this cart first. */
 export function SwitchTableDialog({

@@ -3,20 +3,10 @@
 // the program's own calculation to the paisa, so every step below mirrors its
 // order of operations and its rounding (halves away from zero).
 import { parseDecimal, roundHalfAway, toPaise } from '../../shared/money';
-import {
-  isOn,
-  lineLabel,
-  orderTypeLabel,
-  unitPrice,
-  type Addon,
-  type Area,
-  type Item,
-  type Order,
-  type OrderType,
-  type Variant,
-} from '../../shared/orders';
+import { isOn, lineLabel, orderTypeLabel, unitPrice } from '../../shared/orders';
 import { switchOn } from '../../shared/switches';
 import type { CartLine, Charges, CustomerFields, Discount } from './types';
+import type { Addon, Area, Item, Order, OrderType, Variant } from '../../shared/records';
 
 /** The translation function of the page, as far as these rules need it. */
 export type Translate = (text: string, values?: Readonly<Record<string, string | number>>) => string;

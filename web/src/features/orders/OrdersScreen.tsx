@@ -7,13 +7,14 @@ import { useLanguage } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { useNavigation, type View } from '../../shared/navigation';
 import { LoadSequence, listOf } from '../../shared/newest';
-import { orderTypeLabel, type OrderStatus, type OrderSummary } from '../../shared/orders';
+import { orderTypeLabel } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
 import { Button, ListTable, PageTitle, Select, TextInput } from '../../shared/ui/controls';
 import { DateRangePicker } from '../../shared/ui/DateRangePicker';
 import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
 import { paidTotal, paymentLabel, searchOrders, statusChoices, statusLabels, whoOf } from './orderList';
 import './orders.css';
+import type { OrderStatus, OrderSummary } from '../../shared/records';
 
 /** The bill history of the counter: every order of a period, by status, searched as you type. */
 export function OrdersScreen({ onOpen }: { onOpen?: (view: View) => void }) {

@@ -5,7 +5,7 @@ import { saveCsv } from '../../shared/csv';
 import { errorText } from '../../shared/errors';
 import { useT } from '../../shared/i18n/language';
 import { LoadSequence, listOf } from '../../shared/newest';
-import { salesReportLines, type SalesReport } from '../../shared/print/layouts';
+import { salesReportLines } from '../../shared/print/layouts';
 import { printLines } from '../../shared/printing';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
@@ -17,6 +17,7 @@ import { presetOf, presetRange, reportPresets, type Period } from './period';
 import { auditEntry, csvName, filterAudit, showsGst, tabCsv, type AuditEntry, type AuditFilterId, type TabId } from './report';
 import { AuditTab, GstTab, ItemsTab, ProfitTab, SalesTab, StaffTab, TablesTab } from './tabs';
 import './reports.css';
+import type { SalesReport } from '../../shared/records';
 
 /** The sales tabs and the customers' ratings, which come from the online service instead. */
 type ScreenTab = TabId | 'feedback';

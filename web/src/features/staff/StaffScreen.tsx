@@ -1,6 +1,6 @@
 import { Download, Pencil, Plus } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { api, type AttendanceRow, type User } from '../../shared/api';
+import { api } from '../../shared/api';
 import { saveCsv } from '../../shared/csv';
 import { formatDateTime } from '../../shared/dates';
 import { useLanguage } from '../../shared/i18n/language';
@@ -25,6 +25,7 @@ import {
   workedParts,
 } from './staff';
 import './staff.css';
+import type { AttendanceRow, User } from '../../shared/records';
 
 type TabId = 'staff' | 'attendance';
 

@@ -11,7 +11,7 @@ import { Logo } from '../../shared/ui/Logo';
 import { useToast } from '../../shared/ui/toast';
 import { continueStep, type Message } from './continue';
 import { DetailsStep, DoneStep, MenuStep, OwnerStep, PaymentsStep, PrinterStep, TablesStep, WelcomeStep } from './steps';
-import { currentStep, draftText, initialState, move, opened, pinPasses, stepsOf, stepTitles, type WizardState } from './wizard';
+import { currentStep, draftText, initialState, move, opened, pinPasses, stepsOf, stepTitles, type Change, type WizardState } from './wizard';
 import './wizard.css';
 
 type Action = { type: 'change'; change: (state: WizardState) => WizardState };
@@ -19,8 +19,6 @@ type Action = { type: 'change'; change: (state: WizardState) => WizardState };
 function reducer(state: WizardState, action: Action): WizardState {
   return action.change(state);
 }
-
-export type Change = (change: (state: WizardState) => WizardState) => void;
 
 const kDraftDelay = 300;
 

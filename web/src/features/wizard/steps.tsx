@@ -16,8 +16,8 @@ import { useQr } from '../../shared/ui/useQr';
 import { Logo } from '../../shared/ui/Logo';
 import { useToast } from '../../shared/ui/toast';
 import type { Message } from './continue';
-import type { Change } from './SetupWizard';
 import {
+  type Change,
   addArea,
   billPreview,
   bizKinds,

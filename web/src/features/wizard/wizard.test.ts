@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import type { User } from '../../shared/api';
 import { continueStep, type StepCalls } from './continue';
 import {
   addArea,
@@ -22,6 +21,7 @@ import {
   testUpiLink,
   type WizardState,
 } from './wizard';
+import type { User } from '../../shared/records';
 
 // A fresh installation's settings, as the program seeds them.
 const fresh = {

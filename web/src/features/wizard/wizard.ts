@@ -1,8 +1,7 @@
 // The set-up wizard's rules: its state, the steps a business has, the draft
 // kept across a restart, and what each step writes to the program. No React here.
-import type { User } from '../../shared/api';
 import { printerMode } from '../../shared/printing';
-import type { Settings } from '../../shared/settings';
+import type { Settings, User } from '../../shared/records';
 
 export type BizId = 'restaurant' | 'cafe' | 'takeaway' | 'cloud' | 'bar';
 export type MenuChoice = 'sample' | 'keep' | 'import' | 'empty';
@@ -127,6 +126,8 @@ export interface PrinterForm {
   port: string;
   width: string;
 }
+
+export type Change = (change: (state: WizardState) => WizardState) => void;
 
 export interface WizardState {
   firstRun: boolean;

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { api, type BackupEntry } from '../api';
+import { api } from '../api';
 import { errorText } from '../errors';
 import { useT } from '../i18n/language';
 import { listOf } from '../newest';
@@ -7,6 +7,7 @@ import { Button, Field, TextInput } from '../ui/controls';
 import { CloudBackupPanel } from './CloudBackupPanel';
 import { dateTimeLabel, megabytesLabel } from './labels';
 import './backup.css';
+import type { BackupEntry } from '../records';
 
 /**
  * Brings back a restaurant's data from the cloud or from a backup file.

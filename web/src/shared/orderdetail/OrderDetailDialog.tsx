@@ -7,7 +7,7 @@ import { useEventHub } from '../eventHub';
 import { useLanguage } from '../i18n/language';
 import { formatMoney } from '../money';
 import type { View } from '../navigation';
-import { addonText, lineLabel, orderTypeLabel, payModeLabel, type Kot, type Order } from '../orders';
+import { addonText, lineLabel, orderTypeLabel, payModeLabel } from '../orders';
 import { billLines } from '../print/layouts';
 import { printKot, printLines } from '../printing';
 import { SendBillDialog } from '../SendBillDialog';
@@ -18,6 +18,7 @@ import { Button } from '../ui/controls';
 import { useToast } from '../ui/toast';
 import { billedLines, detailActions, totalRows } from './orderDetail';
 import './orderDetail.css';
+import type { Kot, Order } from '../records';
 
 /**
  * One order with its lines, totals, payments and KOTs, and what can still be
