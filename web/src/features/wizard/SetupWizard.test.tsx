@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useSettings } from '../../shared/settings';
 import { domRoot, hookProbe, settle, stubCommands, typeInto } from '../../shared/testing';
 import { SetupWizard } from './SetupWizard';
-import { DoneStep } from './steps';
+import { DoneStep } from './steps/DoneStep';
 import { initialState, opened } from './wizard';
 import type { User } from '../../shared/records';
 
