@@ -62,11 +62,19 @@ export interface BillPreview {
   itemCount: number;
 }
 
+const lineAmount = (line: BillLine) =>
+  (line.price + line.addons.reduce((sum, addon) => sum + addon.price, 0)) * line.qty;
+
+/** The sum of the lines still on the bill, before any discount, charge or tax. */
+export function subtotalOf(lines: readonly BillLine[]): number {
+  return lines.filter((line) => line.qty > 0).reduce((sum, line) => sum + lineAmount(line), 0);
+}
+
 /** The bill exactly as the program will work it out when the order is saved. */
 export function previewBill(input: BillInput): BillPreview {
   const lines = input.lines.filter((line) => line.qty > 0);
-  const amounts = lines.map((line) => (line.price + line.addons.reduce((sum, addon) => sum + addon.price, 0)) * line.qty);
-  const subtotal = amounts.reduce((sum, amount) => sum + amount, 0);
+  const amounts = lines.map(lineAmount);
+  const subtotal = subtotalOf(lines);
   const itemCount = lines.reduce((sum, line) => sum + line.qty, 0);
 
   const value = Number(input.discountValue) || 0;
