@@ -10,8 +10,8 @@ import { kVendorSite } from './print/layouts';
 import { printRootElement } from './printing';
 import { accountKeyOf, httpsAddress, kLongServiceTimeoutMs, ServiceError, serviceRequest } from './service';
 import { switchOn } from './switches';
-import './qrmenu.css';
 import type { Category, Item, Settings } from './records';
+import './qrmenu.css';
 
 /** An unchanged menu is still sent again once its publication is older than this. */
 export const kRepublishAfterMs = 86_400_000;

@@ -24,8 +24,8 @@ import { OrderHeader } from './OrderHeader';
 import { initialScreen, screenReducer, type ScreenEvent } from './screen';
 import { Totals } from './Totals';
 import { useBillingOrder } from './useBillingOrder';
-import './billing.css';
 import type { Addon, Item, OrderSummary, OrderType, Variant } from '../../shared/records';
+import './billing.css';
 
 export function BillingScreen({ view }: { view: View }) {
   const t = useT();

@@ -4,8 +4,8 @@ import { toPaise } from '../../shared/money';
 import { DialogButtons, Field, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import type { Charges } from './types';
-import './dialogs.css';
 import type { OrderType } from '../../shared/records';
+import './dialogs.css';
 
 const rupees = (paise: number) => String(paise / 100);
 

@@ -7,8 +7,8 @@ import { roleLabels } from '../../shared/permissions';
 import { DialogButtons, Field, Select, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import type { CustomerFields } from './types';
-import './dialogs.css';
 import type { Customer, OrderType, User } from '../../shared/records';
+import './dialogs.css';
 
 /** A mobile number this long is looked up while it is still being typed. */
 export const kLookupLength = 10;

@@ -2,8 +2,8 @@ import { Star } from 'lucide-react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { Button } from '../../shared/ui/controls';
-import './dialogs.css';
 import type { Customer } from '../../shared/records';
+import './dialogs.css';
 
 /** Who the bill is for, shown under the order header while the phone names a known customer. */
 export function CustomerStrip({

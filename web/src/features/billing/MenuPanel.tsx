@@ -31,8 +31,8 @@ import {
   type Highlight,
 } from './menu';
 import type { AddonGroup, CartLine } from './types';
-import './menu.css';
 import type { Addon, Category, Item, Variant } from '../../shared/records';
+import './menu.css';
 
 export interface MenuPanelProps {
   items: Item[];

@@ -6,8 +6,8 @@ import { orderTypeLabel } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
 import { Empty } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
-import './dialogs.css';
 import type { OrderSummary } from '../../shared/records';
+import './dialogs.css';
 
 /** Picks another open order whose lines move into this one. The caller merges and closes the dialog. */
 export function MergeDialog({

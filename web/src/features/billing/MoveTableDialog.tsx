@@ -6,8 +6,8 @@ import { useAction } from '../../shared/ui/action';
 import { DialogButtons, Field, Select } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { TableTypingOverlay } from '../../shared/ui/TableTypingOverlay';
-import './dialogs.css';
 import type { DiningTable, TableStatus } from '../../shared/records';
+import './dialogs.css';
 
 interface FreeTable {
   id: number;

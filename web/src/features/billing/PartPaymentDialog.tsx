@@ -5,8 +5,8 @@ import { payModeLabel } from '../../shared/orders';
 import { Button, DialogButtons, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { canSettle, emptyParts, partModes, partPayments, remaining, restValue, statusOf, type PartMode } from './partPayment';
-import './dialogs.css';
 import type { Payment } from '../../shared/records';
+import './dialogs.css';
 
 /**
  * One bill paid in several modes. `total` is what is to be paid (tip in,

@@ -10,8 +10,8 @@ import { useAction } from '../../shared/ui/action';
 import { Button, Tile } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { TableTypingOverlay } from '../../shared/ui/TableTypingOverlay';
-import './dialogs.css';
 import type { Area, TableStatus } from '../../shared/records';
+import './dialogs.css';
 
 /** Opens another table (or a new pick-up or delivery order); the screen's leave guard saves this cart first. */
 export function SwitchTableDialog({

@@ -25,8 +25,8 @@ import {
   modeText,
   notesTotal,
 } from './dayClose';
-import './dayclose.css';
 import type { DayClose, DaySummary } from '../../shared/records';
+import './dayclose.css';
 
 interface Day {
   summary: DaySummary;

@@ -13,8 +13,8 @@ import { useAction } from '../../shared/ui/action';
 import { Button, DialogButtons, Field, ListTable, PageTitle, Select, StatCard, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { expenseModeLabels, expensesCsvHeader, expensesCsvRows, expenseTotals, monthStart } from './expenses';
-import './expenses.css';
 import type { Expense } from '../../shared/records';
+import './expenses.css';
 
 /** The restaurant's spending over a period, by category. */
 export function ExpensesScreen() {

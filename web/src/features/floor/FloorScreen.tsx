@@ -28,8 +28,8 @@ import {
   tileFacts,
   type Translate,
 } from './floor';
-import './floor.css';
 import type { Area, OrderSummary, TableStatus } from '../../shared/records';
+import './floor.css';
 
 interface FloorData {
   areas: Area[];

@@ -21,8 +21,8 @@ import {
   tabletAddress,
   type KitchenFilter,
 } from './kitchen';
-import './kitchen.css';
 import type { Kot, KotStatus } from '../../shared/records';
+import './kitchen.css';
 
 /** The open KOTs as cards, moved through new → preparing → ready → served from the counter. */
 export function KitchenScreen() {

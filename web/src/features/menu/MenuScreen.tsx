@@ -14,8 +14,8 @@ import { CategoryDialog } from './CategoryDialog';
 import { ItemDialog } from './ItemDialog';
 import { MenuCsvButtons } from './MenuCsvButtons';
 import { initialQrNotice, itemCount, listedItems, priceCell, qrNoticeReducer, type CategoryFilter } from './menu';
-import './menu.css';
 import type { AddonGroupRow, Category, Item } from '../../shared/records';
+import './menu.css';
 
 interface MenuLists {
   categories: Category[];

@@ -13,8 +13,8 @@ import { Button, ListTable, PageTitle, Select, TextInput } from '../../shared/ui
 import { DateRangePicker } from '../../shared/ui/DateRangePicker';
 import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
 import { paidTotal, paymentLabel, searchOrders, statusChoices, statusLabels, whoOf } from './orderList';
-import './orders.css';
 import type { OrderStatus, OrderSummary } from '../../shared/records';
+import './orders.css';
 
 /** The bill history of the counter: every order of a period, by status, searched as you type. */
 export function OrdersScreen({ onOpen }: { onOpen?: (view: View) => void }) {

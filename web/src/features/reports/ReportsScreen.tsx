@@ -16,8 +16,8 @@ import { FeedbackReport } from './FeedbackReport';
 import { presetOf, presetRange, reportPresets, type Period } from './period';
 import { auditEntry, csvName, filterAudit, showsGst, tabCsv, type AuditEntry, type AuditFilterId, type TabId } from './report';
 import { AuditTab, GstTab, ItemsTab, ProfitTab, SalesTab, StaffTab, TablesTab } from './tabs';
-import './reports.css';
 import type { SalesReport } from '../../shared/records';
+import './reports.css';
 
 /** The sales tabs and the customers' ratings, which come from the online service instead. */
 type ScreenTab = TabId | 'feedback';

@@ -19,8 +19,8 @@ import type { SettingsForm } from './parts';
 import { PrintersTab } from './PrintersTab';
 import { QrMenuSettings } from './QrMenuTab';
 import { changedValues, changeList, rebaseForm } from './schema';
-import './settings.css';
 import type { Settings } from '../../shared/records';
+import './settings.css';
 
 type TabId = 'general' | 'billing' | 'addons' | 'printers' | 'devices' | 'backup' | 'qrmenu';
 

@@ -24,8 +24,8 @@ import {
   workedMinutes,
   workedParts,
 } from './staff';
-import './staff.css';
 import type { AttendanceRow, User } from '../../shared/records';
+import './staff.css';
 
 type TabId = 'staff' | 'attendance';
 

@@ -8,8 +8,8 @@ import { Button, Card, Empty, PageTitle, Tile } from '../../shared/ui/controls';
 import { AreaDialog } from './AreaDialog';
 import { TableDialog } from './TableDialog';
 import { markupText, tablesOf } from './tableSetup';
-import './tables.css';
 import type { Area, DiningTable } from '../../shared/records';
+import './tables.css';
 
 interface Floor {
   areas: Area[];

@@ -6,8 +6,8 @@ import { listOf } from '../newest';
 import { Button, Field, TextInput } from '../ui/controls';
 import { CloudBackupPanel } from './CloudBackupPanel';
 import { dateTimeLabel, megabytesLabel } from './labels';
-import './backup.css';
 import type { BackupEntry } from '../records';
+import './backup.css';
 
 /**
  * Brings back a restaurant's data from the cloud or from a backup file.

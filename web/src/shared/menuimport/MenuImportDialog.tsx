@@ -9,8 +9,8 @@ import { Dialog } from '../ui/Dialog';
 import { useToast } from '../ui/toast';
 import { importRowsOf, parseMenuCsv, resultMessages, sendImport, tt, type Decoded, type Message, type ParseResult } from './menuCsv';
 import { canImport, entryStatus, initialMode, previewOf, type EntryStatus } from './preview';
-import './menuimport.css';
 import type { ImportMode } from '../records';
+import './menuimport.css';
 
 const kModes: ReadonlyArray<{ mode: ImportMode; title: Message; description: Message }> = [
   { mode: 'add', title: tt('Add new items only'), description: tt('Items that already exist (same name) are left untouched.') },

@@ -17,8 +17,8 @@ import { Dialog } from '../ui/Dialog';
 import { Button } from '../ui/controls';
 import { useToast } from '../ui/toast';
 import { billedLines, detailActions, totalRows } from './orderDetail';
-import './orderDetail.css';
 import type { Kot, Order } from '../records';
+import './orderDetail.css';
 
 /**
  * One order with its lines, totals, payments and KOTs, and what can still be
