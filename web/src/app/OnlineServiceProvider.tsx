@@ -6,6 +6,7 @@ import { autoCloudBackup } from '../shared/backup/cloud';
 import { LoadSequence } from '../shared/newest';
 import { fetchSupport, flushAfterBursts, reportingCycle } from '../shared/reporting';
 import { useSettings } from '../shared/settings';
+import { switchOn } from '../shared/switches';
 import { useLatest } from '../shared/useLatest';
 import { CycleGate, startCycle } from './onlineCycle';
 
@@ -61,7 +62,7 @@ export function OnlineServiceProvider({ children }: { children: ReactNode }) {
   }, [answers, accountKey, settingsNow]);
   // With reports switched off nothing goes to the service behind the user's
   // back; Help & support still asks when it is opened.
-  const backgroundAsks = settings.telemetry_enabled !== '0';
+  const backgroundAsks = switchOn(settings, 'telemetry_enabled');
   useEffect(() => {
     // A new key asks again at once.
     void accountKey;

@@ -5,6 +5,7 @@ import { api } from './api';
 import { errorText } from './errors';
 import type { Settings } from './records';
 import { reportRequest, ServiceError, serviceIdentity } from './service';
+import { switchOn } from './switches';
 import { APP_VERSION } from './update';
 
 const kRepeatWindowMs = 60_000;
@@ -59,7 +60,7 @@ export function installErrorCapture(): void {
 
 /** Sending is the owner's choice: only an explicit "0" turns it off. */
 function telemetryOn(settings: Settings): boolean {
-  return settings.telemetry_enabled !== '0';
+  return switchOn(settings, 'telemetry_enabled');
 }
 
 /**
