@@ -9,6 +9,9 @@
 // 3. A class that one feature's stylesheet styles is that feature's own: the
 //    stylesheets are global, so two features styling one class mix their looks.
 //    Only the base classes (styles.css, shared/ and app/ stylesheets) are common.
+// 4. No import cycle, type-only imports included: a module in a cycle can be
+//    read before its partner has defined anything, and the pair can only be
+//    understood (or moved) together.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative, resolve, dirname, sep } from 'node:path';
 
@@ -73,7 +76,44 @@ export function checkText(srcRoot, file, text) {
 }
 
 export function checkTree(srcRoot) {
-  return sourceFiles(srcRoot).flatMap((file) => checkText(srcRoot, file, readFileSync(file, 'utf8')));
+  const texts = new Map(sourceFiles(srcRoot).map((file) => [file, readFileSync(file, 'utf8')]));
+  return [...[...texts].flatMap(([file, text]) => checkText(srcRoot, file, text)), ...importCycles(srcRoot, texts)];
+}
+
+const kImportRe = /(?:import|export)\s[^'"]*?from\s*['"]([^'"]+)['"]|import\s*\(\s*['"]([^'"]+)['"]\s*\)/g;
+
+/** Rule 4 over files given as a map of path to text: one problem per cycle, as "a → b → a". */
+export function importCycles(srcRoot, texts) {
+  const edges = new Map();
+  for (const [file, text] of texts) {
+    const targets = [];
+    for (const match of text.matchAll(kImportRe)) {
+      const specifier = match[1] ?? match[2];
+      if (!specifier.startsWith('.')) continue;
+      const base = resolve(dirname(file), specifier);
+      const target = [base, `${base}.ts`, `${base}.tsx`, `${base}.mjs`, `${base}.js`].find((path) => texts.has(path));
+      if (target) targets.push(target);
+    }
+    edges.set(file, targets);
+  }
+  // Depth-first walk; a back edge to a file still on the path closes a cycle.
+  const done = new Set();
+  const path = [];
+  const onPath = new Set();
+  const cycles = [];
+  const visit = (file) => {
+    path.push(file);
+    onPath.add(file);
+    for (const next of edges.get(file) ?? []) {
+      if (onPath.has(next)) cycles.push([...path.slice(path.indexOf(next)), next]);
+      else if (!done.has(next)) visit(next);
+    }
+    path.pop();
+    onPath.delete(file);
+    done.add(file);
+  };
+  for (const file of [...edges.keys()].sort()) if (!done.has(file)) visit(file);
+  return cycles.map((cycle) => `import cycle: ${cycle.map((file) => relative(srcRoot, file)).join(' → ')}`);
 }
 
 /** The phone pages: rule 1 over their scripts and the HTML files that carry inline scripts. */

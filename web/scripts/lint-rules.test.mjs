@@ -1,7 +1,7 @@
 import { fileURLToPath } from 'node:url';
 import { resolve, dirname, join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { checkPages, checkStyles, checkText, classCollisions, checkTree } from './lint-rules.mjs';
+import { checkPages, checkStyles, checkText, classCollisions, checkTree, importCycles } from './lint-rules.mjs';
 
 const src = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'src');
 const phonePages = resolve(src, '..', '..', 'src', 'lan', 'pages');
@@ -56,5 +56,22 @@ describe('page source rules', () => {
 
   it('refuses barrel files', () => {
     expect(checkText(src, join(src, 'shared', 'index.ts'), '').join('\n')).toContain('no barrel files');
+  });
+
+  it('refuses an import cycle, type-only imports included, and allows a chain', () => {
+    const files = (entries) => new Map(entries.map(([name, text]) => [join(src, name), text]));
+    const cycle = files([
+      ['shared/api.ts', "import type { Bill } from './print/layouts';"],
+      ['shared/print/layouts.ts', "import { useSettings } from '../settings';"],
+      ['shared/settings.tsx', "import { api } from './api';"],
+      ['shared/money.ts', "import { api } from './api';"],
+    ]);
+    expect(importCycles(src, cycle)).toEqual(['import cycle: shared/api.ts → shared/print/layouts.ts → shared/settings.tsx → shared/api.ts']);
+    const chain = files([
+      ['features/wizard/SetupWizard.tsx', "import { OwnerStep } from './steps/OwnerStep';"],
+      ['features/wizard/steps/OwnerStep.tsx', "import type { WizardEvent } from '../wizard';"],
+      ['features/wizard/wizard.ts', "import { api } from '../../shared/api';"],
+    ]);
+    expect(importCycles(src, chain)).toEqual([]);
   });
 });

@@ -1,12 +1,13 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { HelpSupportDialog } from '../features/support/HelpSupportDialog';
 import { contactOf, joinableSession, storeContact, storedContact, type JoinableSession } from '../features/support/support';
 import { SupportContext, type SupportLink } from '../features/support/SupportContext';
 import { autoCloudBackup } from '../shared/backup/cloud';
 import { LoadSequence } from '../shared/newest';
-import { fetchSupport, reportingCycle } from '../shared/reporting';
-import { handOverSettings } from '../shared/service';
+import { fetchSupport, flushAfterBursts, reportingCycle } from '../shared/reporting';
 import { useSettings } from '../shared/settings';
+import { switchOn } from '../shared/switches';
+import { useLatest } from '../shared/useLatest';
 import { CycleGate, startCycle } from './onlineCycle';
 
 /** How often the page asks whether support waits for this restaurant. */
@@ -20,8 +21,7 @@ interface SupportHeld {
 }
 
 /**
- * The page's link to the online service: hands the settings to the reporting
- * code and runs the online cycle from the moment the settings are in, before
+ * The page's link to the online service: runs the reporting and backup cycle from the moment the settings are in, before
  * any login, for as long as the page lives. It also keeps asking whether
  * support waits in a meeting, so the shell can say so, and holds Help &
  * support for the screens to open.
@@ -30,8 +30,11 @@ export function OnlineServiceProvider({ children }: { children: ReactNode }) {
   const { settings } = useSettings();
   // One gate for the page's life, so a restart never runs beside a cycle still going.
   // Reports go first: a backup that takes long must not hold back what went wrong.
-  const [gate] = useState(() => new CycleGate(() => [reportingCycle, () => autoCloudBackup()]));
-  useLayoutEffect(() => handOverSettings(settings), [settings]);
+  // Each run reads the settings as they are when it starts.
+  const latest = useLatest(settings);
+  const [settingsNow] = useState(() => () => latest.current);
+  const [gate] = useState(() => new CycleGate(() => [() => reportingCycle(settingsNow()), () => autoCloudBackup()]));
+  useEffect(() => flushAfterBursts(settingsNow), [settingsNow]);
 
   const accountKey = settings.account_key ?? '';
   const serviceUrl = settings.service_url ?? '';
@@ -49,17 +52,17 @@ export function OnlineServiceProvider({ children }: { children: ReactNode }) {
   const [answers] = useState(() => new LoadSequence());
   const refresh = useCallback(async (): Promise<JoinableSession | null> => {
     const ticket = answers.begin();
-    const answer = await fetchSupport();
+    const answer = await fetchSupport(settingsNow());
     const next = { session: joinableSession(answer.session), contact: contactOf(answer), key: accountKey };
     if (answers.isNewest(ticket)) {
       storeContact(next.contact);
       setSupport(next);
     }
     return next.session;
-  }, [answers, accountKey]);
+  }, [answers, accountKey, settingsNow]);
   // With reports switched off nothing goes to the service behind the user's
   // back; Help & support still asks when it is opened.
-  const backgroundAsks = settings.telemetry_enabled !== '0';
+  const backgroundAsks = switchOn(settings, 'telemetry_enabled');
   useEffect(() => {
     // A new key asks again at once.
     void accountKey;

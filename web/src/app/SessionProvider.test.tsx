@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { act, useContext } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { User } from '../shared/api';
 import { SessionContext } from '../shared/session';
 import { domRoot, hookProbe, jsonResponse, stubCommands } from '../shared/testing';
 import { SessionProvider } from './SessionProvider';
+import type { User } from '../shared/records';
 
 const users: Record<string, User> = {
   '1111': { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' },

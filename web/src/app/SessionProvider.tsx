@@ -1,12 +1,13 @@
 import { useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
 import { ApprovalBox } from '../features/approvals/ApprovalBox';
 import { PinScreen } from '../features/login/PinScreen';
-import { api, type User } from '../shared/api';
+import { api } from '../shared/api';
 import { shellWindow } from '../shared/bridge';
 import { canDoWith, canSeeWith, effectivePermissions, levelOf, type Permissions } from '../shared/permissions';
 import { SessionContext, type ApprovalDetails, type Session } from '../shared/session';
 import { useSettings } from '../shared/settings';
 import { useLatest } from '../shared/useLatest';
+import type { User } from '../shared/records';
 
 interface PendingApproval {
   key: string;

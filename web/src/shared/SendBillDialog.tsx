@@ -2,13 +2,13 @@ import { useRef, useState } from 'react';
 import { errorText } from './errors';
 import { billImageOn, feedbackOn, kOffline, onlineBillOn, sendBillOnWhatsApp } from './feedback';
 import { useT } from './i18n/language';
-import type { Order } from './orders';
 import { drawBillImage } from './print/raster';
 import { useSettings } from './settings';
 import { Dialog } from './ui/Dialog';
 import { Button, Field, TextInput } from './ui/controls';
 import { useToast } from './ui/toast';
 import { whatsappNumber } from './whatsapp';
+import type { Order } from './records';
 
 const pasteKeys = () => (/Mac|iPhone|iPad/.test(navigator.platform || navigator.userAgent) ? '⌘V' : 'Ctrl+V');
 

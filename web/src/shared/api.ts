@@ -4,70 +4,61 @@
 // declares what it sends and what the program answers, so no screen casts.
 import { invoke } from './bridge';
 import type {
+  AccountsRow,
   AddonChoice,
   AddonGroupRow,
   Area,
+  AttendanceRow,
+  AuditPage,
+  BackupEntry,
+  CashMove,
   Category,
   Coupon,
   Customer,
+  CustomerOrder,
   CustomerPage,
+  CustomerRecord,
+  DayClose,
+  DaySummary,
   DiningTable,
+  Due,
+  Expense,
+  HeaderStatus,
+  ImportMode,
+  ImportResult,
+  ImportRow,
   Item,
   Kot,
   KotStatus,
+  LanInfo,
+  LoyaltyMove,
   NewItem,
   NewOr,
   Order,
   OrderInput,
   OrderSummary,
   Payment,
-  SplitLine,
-  TableStatus,
-} from './orders';
-import type { DayClose, DaySummary, PrintLine, SalesReport } from './print/layouts';
-import type {
-  AuditPage,
-  CustomerOrder,
-  Due,
-  LanInfo,
-  LoyaltyMove,
   Printer,
+  PrintLine,
   Purchase,
   PurchaseLine,
   RecipeLine,
   Reservation,
-  Row,
+  SalesReport,
+  SearchHit,
+  Settings,
+  SplitLine,
   StockItem,
   StockMove,
   StockRecord,
+  TableStatus,
+  TablesArea,
+  TelemetryRow,
+  UsageReport,
+  User,
   Vendor,
   VendorDue,
 } from './records';
-import type { ImportMode, ImportResult, ImportRow } from './menuimport/menuCsv';
-export type Role = 'owner' | 'manager' | 'cashier' | 'captain';
-
-/**
- * One backup file, newest first in `list_backups`; after the files, one row
- * per backup folder that could not be read, with `unreadable` set.
- */
-export interface BackupEntry {
-  path: string;
-  name: string;
-  /** Bytes. */
-  size: number;
-  /** Unix seconds. */
-  modified: number;
-  /** Set on a folder that could not be read (`path` is the folder), never on a file. */
-  unreadable?: true;
-}
-
-export interface User {
-  id: number;
-  name: string;
-  role: Role;
-  active: boolean | number;
-  permissions: string;
-}
 
 /** The rows `crud_list` answers for each table of the back office's editor. */
 export interface CrudRows {
@@ -75,9 +66,9 @@ export interface CrudRows {
   addons: AddonChoice;
   coupons: Coupon;
   printers: Printer;
-  customers: Row;
-  expenses: Row;
-  cash_moves: Row;
+  customers: CustomerRecord;
+  expenses: Expense;
+  cash_moves: CashMove;
   reservations: Reservation;
   stock_items: StockRecord;
   vendors: Vendor;
@@ -92,7 +83,7 @@ function call<T>(command: string, args: Record<string, unknown> = {}): Promise<T
 
 export const api = {
   // Settings, backups and diagnostics
-  getSettings: () => call<Record<string, string>>('get_settings'),
+  getSettings: () => call<Settings>('get_settings'),
   saveSettings: (settings: Record<string, string>) => call<null>('save_settings', { settings }),
   listBackups: () => call<BackupEntry[]>('list_backups'),
   /** Answers the restaurant name of the restored data. */
@@ -110,9 +101,9 @@ export const api = {
   supportDetails: () => call<string>('support_details'),
   telemetryRecord: (kind: string, message: string, stack: string, context: unknown) =>
     call<null>('telemetry_record', { kind, message, stack, context }),
-  telemetryTake: (limit: number) => call<Row[]>('telemetry_take', { limit }),
+  telemetryTake: (limit: number) => call<TelemetryRow[]>('telemetry_take', { limit }),
   telemetryAck: (ids: number[]) => call<null>('telemetry_ack', { ids }),
-  usageReport: (days: number) => call<Row>('usage_report', { days }),
+  usageReport: (days: number) => call<UsageReport>('usage_report', { days }),
 
   // Menu and floor
   listAreas: () => call<Area[]>('list_areas'),
@@ -131,7 +122,7 @@ export const api = {
   setSpecial: (itemId: number, on: boolean) => call<null>('set_special', { itemId, on }),
   importMenu: (rows: ImportRow[], mode: ImportMode) => call<ImportResult>('import_menu', { rows, mode }),
   /** Answers how many dining tables it made. */
-  setupTables: (areas: Row[]) => call<number>('setup_tables', { areas }),
+  setupTables: (areas: TablesArea[]) => call<number>('setup_tables', { areas }),
   clearMenu: () => call<null>('clear_menu'),
 
   // Orders, bills, KOTs, customers
@@ -224,7 +215,7 @@ export const api = {
   listStock: () => call<StockItem[]>('list_stock'),
   recipeItemIds: () => call<number[]>('recipe_item_ids'),
   vendorDues: () => call<VendorDue[]>('vendor_dues'),
-  headerStatus: () => call<Row>('header_status'),
+  headerStatus: () => call<HeaderStatus>('header_status'),
   adjustStock: (stockItemId: number, qty: number, reason: string, note: string) =>
     call<null>('adjust_stock', { stockItemId, qty, reason, note }),
   stockMoves: (stockItemId: number) => call<StockMove[]>('stock_moves', { stockItemId }),
@@ -236,20 +227,8 @@ export const api = {
   listPurchases: (from: string, to: string) => call<Purchase[]>('list_purchases', { from, to }),
   payPurchase: (purchaseId: number, amount: number) => call<null>('pay_purchase', { purchaseId, amount }),
   salesReport: (from: string, to: string) => call<SalesReport>('sales_report', { from, to }),
-  accountsExport: (from: string, to: string) => call<Row[]>('accounts_export', { from, to }),
+  accountsExport: (from: string, to: string) => call<AccountsRow[]>('accounts_export', { from, to }),
   /** Answers the path of the written file. */
   saveExport: (fileName: string, content: string) => call<string>('save_export', { fileName, content }),
-  quickSearch: (query: string) => call<Row[]>('quick_search', { query }),
+  quickSearch: (query: string) => call<SearchHit[]>('quick_search', { query }),
 };
-
-export interface AttendanceRow {
-  id: number;
-  userId: number;
-  name: string;
-  role: Role;
-  checkIn: string;
-  /** Null while on duty. */
-  checkOut: string | null;
-  /** Whole minutes to the check-out, or to now while on duty. */
-  minutes: number;
-}

@@ -10,7 +10,7 @@
 //   a header, and events arrive as Server-Sent Events from `/events`.
 
 import type { LanOrder } from './inbox';
-import type { Kot } from './orders';
+import type { Kot } from './records';
 
 /** The program's events and what each carries. */
 export interface ProgramEvents {

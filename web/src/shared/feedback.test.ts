@@ -1,7 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import {
   alertStart,
-  billLinkFailure,
   createBillLink,
   feedbackCsvHeader,
   feedbackCsvRows,
@@ -91,7 +90,7 @@ describe('long numbers leave the PC masked', () => {
 describe('the bill link', () => {
   it('sends the bill with the amount in whole rupees and answers the https link', async () => {
     const net = fakeNetwork(() => json({ url: 'https://svc.example.in/b/abc' }));
-    await expect(createBillLink(base, order, '98765 43210')).resolves.toBe('https://svc.example.in/b/abc');
+    await expect(createBillLink(base, order, '98765 43210')).resolves.toEqual({ link: 'https://svc.example.in/b/abc' });
     const [call] = net.serviceCalls();
     expect(call.url).toBe('https://svc.example.in/api/feedback/link');
     const body = JSON.parse(call.body);
@@ -126,9 +125,8 @@ describe('the bill link', () => {
     ['both switches off', { ...base, whatsapp_link: '0', feedback_enabled: '0' }],
   ])('with %s nothing is requested', async (_, settings) => {
     const net = fakeNetwork(() => json({ url: 'https://svc.example.in/b/1' }));
-    await expect(createBillLink(settings, order, '')).resolves.toBe('');
+    await expect(createBillLink(settings, order, '')).resolves.toEqual({ link: '' });
     expect(net.serviceCalls()).toEqual([]);
-    expect(billLinkFailure()).toBe('');
   });
 
   it.each([
@@ -136,10 +134,9 @@ describe('the bill link', () => {
     ['a script address', json({ url: 'javascript:alert(1)' }), kLinkNotSecure],
     ['no url', json({}), kLinkNotSecure],
     ['a refusal', json({ error: 'Account suspended.' }, 403), 'Account suspended.'],
-  ])('an answer with %s makes no link and keeps the reason', async (_, answer, reason) => {
+  ])('an answer with %s makes no link and tells the reason', async (_, answer, reason) => {
     fakeNetwork(() => answer);
-    await expect(createBillLink(base, order, '')).resolves.toBe('');
-    expect(billLinkFailure()).toBe(reason);
+    await expect(createBillLink(base, order, '')).resolves.toEqual({ error: reason });
   });
 });
 

@@ -7,13 +7,12 @@
 // it is https, and every field of a rating is taken as plain text or number.
 import { api } from './api';
 import { localDate } from './dates';
-import type { Order } from './orders';
-import { billImageName, billLines, type PrintLine } from './print/layouts';
+import { billImageName, billLines } from './print/layouts';
 import { accountKeyOf, httpsAddress, kLongServiceTimeoutMs, serviceListRequest, serviceRequest } from './service';
 import { shellOpener } from './bridge';
-import type { Settings } from './settings';
 import { switchOn } from './switches';
 import { billMessage, openWhatsApp } from './whatsapp';
+import type { Order, PrintLine, Settings } from './records';
 
 /** Customers are asked to rate the meal. */
 export function feedbackOn(settings: Settings): boolean {
@@ -67,35 +66,21 @@ export const kOffline = 'offline';
 export const kUnknownFailure = 'unknown';
 export const kLinkNotSecure = 'The online service sent a link that is not secure.';
 
-// Why the last bill link could not be made: one value for the whole page.
-let linkFailure = '';
-
-/** Why the last `createBillLink` made no link ("" when it did, or was not asked to). */
-export function billLinkFailure(): string {
-  return linkFailure;
-}
-
 const isOnline = () => typeof navigator === 'undefined' || navigator.onLine !== false;
 
-/** The bill's online link and rating link, or "" (the reason is kept in `billLinkFailure`). */
-export async function createBillLink(settings: Settings, order: Order, phone: string): Promise<string> {
-  linkFailure = '';
-  if (!feedbackOn(settings) && !onlineBillOn(settings)) return '';
-  if (!isOnline()) {
-    linkFailure = kOffline;
-    return '';
-  }
+/** A bill link made (an empty one when the restaurant wants none), or why none could be. */
+export type BillLink = { link: string } | { error: string };
+
+/** The bill's online link and rating link. */
+export async function createBillLink(settings: Settings, order: Order, phone: string): Promise<BillLink> {
+  if (!feedbackOn(settings) && !onlineBillOn(settings)) return { link: '' };
+  if (!isOnline()) return { error: kOffline };
   try {
     const answer = await serviceRequest(settings, '/api/feedback/link', billLinkFields(settings, order, phone));
     const link = httpsAddress(answer.url);
-    if (!link) {
-      linkFailure = kLinkNotSecure;
-      return '';
-    }
-    return link;
+    return link ? { link } : { error: kLinkNotSecure };
   } catch (error) {
-    linkFailure = isOnline() ? (error instanceof Error ? error.message : String(error)) || kUnknownFailure : kOffline;
-    return '';
+    return { error: isOnline() ? (error instanceof Error ? error.message : String(error)) || kUnknownFailure : kOffline };
   }
 }
 
@@ -113,11 +98,12 @@ export interface SentBill {
  */
 export async function sendBillOnWhatsApp(settings: Settings, order: Order, phone: string, picture: Uint8Array | null): Promise<SentBill> {
   const path = picture ? await api.saveBillImage(picture, billImageName(order, settings)) : null;
-  const link = await createBillLink(settings, order, phone);
+  const made = await createBillLink(settings, order, phone);
+  const link = 'link' in made ? made.link : '';
   const online = onlineBillOn(settings);
-  await openWhatsApp(phone, billMessage(order, settings, link, online));
+  await openWhatsApp(settings, phone, billMessage(order, settings, link, online));
   if (path) await shellOpener.reveal(path).catch(() => {});
-  return { path, linkError: online && !link ? billLinkFailure() || kUnknownFailure : '' };
+  return { path, linkError: online && !link ? ('error' in made ? made.error : '') || kUnknownFailure : '' };
 }
 
 /** One rating as the service lists it. */
@@ -169,8 +155,8 @@ export function replyText(entry: FeedbackEntry, restaurant: string): string {
 }
 
 /** Opens the customer's chat with the reply typed in. */
-export function replyToFeedback(entry: FeedbackEntry, restaurant: string): Promise<void> {
-  return openWhatsApp(entry.phone, replyText(entry, restaurant));
+export function replyToFeedback(settings: Settings, entry: FeedbackEntry): Promise<void> {
+  return openWhatsApp(settings, entry.phone, replyText(entry, settings.restaurant_name ?? ''));
 }
 
 /** A rating of three stars or fewer. */

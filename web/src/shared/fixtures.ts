@@ -1,6 +1,6 @@
+import type { Item, Kot, Order, OrderLine, OrderSummary, TableStatus } from './records';
 // Plain records for tests: every field filled with a neutral value, so a test
 // states only the fields its case is about.
-import type { Item, Kot, Order, OrderLine, OrderSummary, TableStatus } from './orders';
 
 export function makeOrderLine(over: Partial<OrderLine> = {}): OrderLine {
   return {

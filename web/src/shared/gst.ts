@@ -2,7 +2,8 @@
 // a GSTIN. A tax invoice must name the rate of each tax it charges, and a
 // mistyped GSTIN would otherwise go out on every bill.
 import { roundHalfAway } from './money';
-import { unitPrice, type Order } from './orders';
+import { unitPrice } from './orders';
+import type { Order } from './records';
 
 /** The tax of one GST rate on a bill, in paise. */
 export interface RateTax {

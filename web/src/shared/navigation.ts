@@ -1,6 +1,6 @@
 import { createContext, useContext, useEffect } from 'react';
-import type { OrderType } from './orders';
 import { useLatest } from './useLatest';
+import type { OrderType } from './records';
 
 export type PageId =
   | 'floor'

@@ -2,7 +2,8 @@
 // counter that applies it and by the dialog that refuses an offer that never could.
 // All checks use the counter PC's local date and time.
 import { localDate } from './dates';
-import { isOn, type Coupon } from './orders';
+import { isOn } from './orders';
+import type { Coupon } from './records';
 
 const pad = (n: number) => String(n).padStart(2, '0');
 

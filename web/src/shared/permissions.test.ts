@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import type { Role } from './api';
 import {
   applyPreset,
   canDoWith,
@@ -14,6 +13,7 @@ import {
   settingsPresets,
   type Level,
 } from './permissions';
+import type { Role } from './records';
 
 const levels = (role: Role, permissions = '') => effectivePermissions({ role, permissions });
 

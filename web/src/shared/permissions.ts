@@ -1,7 +1,7 @@
+import type { Role } from './records';
 // Who may see which screens and settings areas and do which actions. The
 // program stores a user's role and the differences from the role's defaults
 // (the permission text); everything else is worked out here.
-import type { Role } from './api';
 
 export type Level = 'allow' | 'deny' | 'approval';
 export type RoleDefaults = Readonly<Partial<Record<Exclude<Role, 'owner'>, Level>>>;

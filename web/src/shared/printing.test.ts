@@ -1,10 +1,9 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from './api';
-import type { Printer } from './records';
+import type { Kot, Printer, PrintLine } from './records';
 import { makeKot } from './fixtures';
-import type { Kot } from './orders';
-import { printLine, type PrintLine } from './print/layouts';
+import { printLine } from './print/layouts';
 import { isReceiptPrinter, openCashDrawer, printerMode, printerPort, printKot, printLines } from './printing';
 import { recordError } from './reporting';
 

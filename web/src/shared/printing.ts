@@ -3,12 +3,10 @@
 // dialog; and kitchen tickets split by kitchen station.
 import QRCode from 'qrcode';
 import { api } from './api';
-import type { Printer } from './records';
-import type { Kot, KotItem } from './orders';
-import { kotLines, paperChars, printLine, type PrintLine } from './print/layouts';
+import type { Kot, KotItem, Printer, PrintLine, Settings } from './records';
+import { kotLines, paperChars, printLine } from './print/layouts';
 import { rasterizeLines } from './print/raster';
 import { recordError } from './reporting';
-import type { Settings } from './settings';
 import './print/print.css';
 
 export type PrinterMode = 'usb' | 'lan' | 'dialog';

@@ -1,7 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeItem } from './fixtures';
-import type { Category, Item } from './orders';
 import {
   buildMenuPayload,
   cardNameSizePt,
@@ -14,6 +13,7 @@ import {
   schedulePublish,
   tableCard,
 } from './qrmenu';
+import type { Category, Item } from './records';
 
 const kHour = 3_600_000;
 const kUrl = 'https://menu.example/m/green-leaf';

@@ -5,12 +5,12 @@
 import QRCode from 'qrcode';
 import { api } from './api';
 import { errorText } from './errors';
-import { isOn, type Category, type Item } from './orders';
+import { isOn } from './orders';
 import { kVendorSite } from './print/layouts';
 import { printRootElement } from './printing';
 import { accountKeyOf, httpsAddress, kLongServiceTimeoutMs, ServiceError, serviceRequest } from './service';
-import type { Settings } from './settings';
 import { switchOn } from './switches';
+import type { Category, Item, Settings } from './records';
 import './qrmenu.css';
 
 /** An unchanged menu is still sent again once its publication is older than this. */

@@ -1,15 +1,10 @@
-// The program's records that are neither orders nor menu: printers, the
-// restaurant network, and the rows of the back office.
-
-/**
- * A row the page passes on or keeps without reading its fields (a back-office
- * list no screen shows yet): the screen that first reads one names its fields.
- */
-export type Row = Readonly<Record<string, unknown>>;
+// Every record the program sends or takes, as the page reads it: orders, menu
+// and kitchen, printing, reports, the back office and the settings. Only
+// types live here, so any module can name a record without importing code.
 
 /** `list_audit` asked for a limit: the newest entries, how many more there are, and the entries of each action. */
 export interface AuditPage {
-  rows: Row[];
+  rows: AuditRow[];
   more: number;
   counts: Readonly<Record<string, number>>;
 }
@@ -168,4 +163,556 @@ export interface LoyaltyMove {
   note: string;
   createdAt: string;
   billNo: string | null;
+}
+
+export type OrderType = 'dine_in' | 'takeaway' | 'delivery';
+export type OrderStatus = 'running' | 'printed' | 'paid' | 'cancelled' | 'merged';
+
+export interface Addon {
+  name: string;
+  /** Paise per unit. */
+  price: number;
+}
+
+export interface OrderLine {
+  id: number;
+  itemId: number;
+  name: string;
+  variantId: number | null;
+  variantName: string;
+  price: number;
+  addons: Addon[];
+  taxRate: number;
+  qty: number;
+  kotQty: number;
+  note: string;
+}
+
+export interface Payment {
+  mode: string;
+  amount: number;
+}
+
+export interface Order {
+  id: number;
+  orderType: OrderType;
+  tableId: number | null;
+  tableName: string | null;
+  areaId?: number | null;
+  areaName: string | null;
+  status: OrderStatus;
+  customerId?: number | null;
+  customerName: string;
+  customerPhone: string;
+  customerAddress: string;
+  pax: number;
+  note: string;
+  discountType: string;
+  discountValue: number;
+  couponCode: string;
+  subtotal: number;
+  discountAmount: number;
+  serviceCharge: number;
+  taxAmount: number;
+  packingCharge: number;
+  deliveryCharge: number;
+  roundOff: number;
+  total: number;
+  tip: number;
+  isNc: boolean;
+  ncReason: string;
+  isCredit: boolean;
+  creditPaid?: number;
+  waiterId: number | null;
+  waiterName: string | null;
+  userId?: number | null;
+  billNo: string | null;
+  paymentMode?: string | null;
+  printCount: number;
+  cancelReason: string;
+  createdAt: string;
+  billedAt: string | null;
+  settledAt?: string | null;
+  kotNos: string;
+  loyaltyEarned: number;
+  loyaltyBalance: number | null;
+  items: OrderLine[];
+  payments: Payment[];
+  /** Raised by every change of what the order holds; a save names the one it was loaded at. */
+  revision: number;
+}
+
+/** One line of `save_order`: a stored line keeps its id, a new one has none. */
+export interface OrderInputLine extends Omit<OrderLine, 'id'> {
+  id?: number;
+}
+
+/** What `save_order` takes: the order's own fields and all its lines; no id makes a new order. */
+export interface OrderInput {
+  id?: number;
+  orderType: OrderType;
+  tableId: number | null;
+  customerName: string;
+  customerPhone: string;
+  customerAddress: string;
+  pax: number;
+  note: string;
+  discountType: string;
+  discountValue: number;
+  couponCode: string;
+  packingCharge: number;
+  deliveryCharge: number;
+  tip: number;
+  waiterId: number | null;
+  userId: number | null;
+  items: OrderInputLine[];
+  /** The revision the order was loaded at; absent for a new order. */
+  revision?: number;
+}
+
+/** A stored line and how many of it go to the new bill. */
+export interface SplitLine {
+  lineId: number;
+  qty: number;
+}
+
+export interface OrderSummary {
+  id: number;
+  orderType: OrderType;
+  tableId: number | null;
+  tableName: string | null;
+  status: OrderStatus;
+  customerName: string;
+  customerPhone: string;
+  total: number;
+  billNo: string | null;
+  paymentMode: string | null;
+  createdAt: string;
+  itemCount: number;
+  waiterName: string | null;
+  isNc: boolean | number;
+  isCredit: boolean | number;
+}
+
+export interface KotItem {
+  name: string;
+  /** Negative for a reduction sent to the kitchen. */
+  qty: number;
+  note: string;
+  printerId: number | null;
+}
+
+export type KotStatus = 'new' | 'preparing' | 'ready' | 'served';
+
+export interface Kot {
+  id: number;
+  kotNo: number;
+  orderId: number;
+  orderType: OrderType;
+  tableName: string | null;
+  waiterName: string | null;
+  status: KotStatus;
+  createdAt: string;
+  items: KotItem[];
+}
+
+export interface Area {
+  id: number;
+  name: string;
+  sort: number;
+  markupType: string;
+  markupValue: number;
+}
+
+/** A stored record, or a new one without its id (the program treats any id, even 0, as a row to update). */
+export type NewOr<T extends { id: number }> = Omit<T, 'id'> & { id?: number };
+
+export interface DiningTable {
+  id: number;
+  areaId: number;
+  name: string;
+  seats: number;
+  sort: number;
+}
+
+export interface TableStatus {
+  id: number;
+  areaId: number;
+  name: string;
+  seats: number;
+  orderId: number | null;
+  status: OrderStatus | null;
+  total: number;
+  startedAt: string | null;
+  pendingKot: boolean;
+  orderCount: number;
+  reservation: string | null;
+  waiterName: string | null;
+}
+
+export interface Category {
+  id: number;
+  name: string;
+  sort: number;
+  active: boolean | number;
+  printerId: number | null;
+}
+
+export interface Variant {
+  id: number;
+  name: string;
+  price: number;
+  sort: number;
+  available: boolean | number;
+}
+
+export interface Item {
+  id: number;
+  categoryId: number | null;
+  name: string;
+  shortCode: string;
+  price: number;
+  taxRate: number;
+  isVeg: boolean | number;
+  available: boolean | number;
+  sort: number;
+  hsn: string;
+  variants: Variant[];
+  addonGroupIds: number[];
+  isSpecial: boolean;
+}
+
+/** An item as saved: new sizes go without an id, since the program updates any size named by one. */
+export type NewItem = NewOr<Omit<Item, 'variants'>> & { variants: NewOr<Variant>[] };
+
+/** A row of `crud_list("addons")`. */
+export interface AddonChoice {
+  id: number;
+  groupId: number;
+  name: string;
+  /** Paise; never marked up. */
+  price: number;
+  sort: number;
+  available: boolean | number;
+}
+
+/** A row of `crud_list("addon_groups")`. */
+export interface AddonGroupRow {
+  id: number;
+  name: string;
+  minSelect: number | string | null;
+  maxSelect: number | string | null;
+}
+
+/** A row of `crud_list("coupons")`. */
+export interface Coupon {
+  id: number;
+  code: string;
+  kind: string;
+  value: number | string;
+  minBill?: number | null;
+  autoApply: number | boolean;
+  startTime: string;
+  endTime: string;
+  days: string;
+  validFrom: string;
+  validTo: string;
+  active: number | boolean;
+}
+
+export interface Customer {
+  id: number;
+  phone: string;
+  name: string;
+  address: string;
+  notes: string;
+  createdAt: string;
+  visits: number;
+  spent: number;
+  lastVisit: string | null;
+  due: number;
+  points: number;
+}
+
+/** `list_customers` asked for a limit: the first customers and how many more match. */
+export interface CustomerPage {
+  rows: Customer[];
+  more: number;
+}
+
+/** A 1-bit picture: rows of `width_bytes` bytes, top row first, leftmost pixel in the top bit, 1 = black. */
+export interface RasterImage {
+  width_bytes: number;
+  height: number;
+  /** Base64 of all rows. */
+  data: string;
+}
+
+export interface PrintLine {
+  text: string;
+  bold: boolean;
+  center: boolean;
+  large: boolean;
+  /** The printer draws a QR code of this text instead of printing the line's text. */
+  qr?: string;
+  /** The printer prints this picture instead of the line's text. */
+  image?: RasterImage;
+}
+
+/** One row of a report list. */
+export interface ReportRow {
+  name: string;
+  count: number;
+  amount: number;
+}
+
+/** The sales of a period as the program reports them (paise and counts). */
+export interface SalesReport {
+  orders: number;
+  subtotal: number;
+  discount: number;
+  serviceCharge: number;
+  tax: number;
+  charges: number;
+  roundOff: number;
+  total: number;
+  tips: number;
+  cancelledOrders: number;
+  cancelledAmount: number;
+  ncOrders: number;
+  ncAmount: number;
+  creditGiven: number;
+  creditReceived: number;
+  creditOutstanding: number;
+  expenses: number;
+  purchases: number;
+  byPayment: ReportRow[];
+  byType: ReportRow[];
+  byCategory: ReportRow[];
+  byItem: ReportRow[];
+  byDay: ReportRow[];
+  byHour: ReportRow[];
+  byWaiter: ReportRow[];
+  byCashier: ReportRow[];
+  byTable: ReportRow[];
+  byArea: ReportRow[];
+  byExpense: ReportRow[];
+  byTax: TaxRow[];
+  byHsn: TaxRow[];
+}
+
+export interface TaxRow {
+  name: string;
+  rate: number;
+  taxable: number;
+  tax: number;
+}
+
+export interface DayModeRow {
+  mode: string;
+  bills: number;
+  amount: number;
+}
+
+export interface DayClose {
+  id: number;
+  businessDate: string;
+  openingCash: number;
+  expectedCash: number;
+  countedCash: number;
+  difference: number;
+  totalSales: number;
+  note: string;
+  userId: number | null;
+  closedAt: string;
+  userName: string | null;
+}
+
+/** The cash and sales of one settled day. */
+export interface DaySummary {
+  date: string;
+  bills: number;
+  totalSales: number;
+  byMode: DayModeRow[];
+  cashSales: number;
+  cashDueReceived: number;
+  cashExpenses: number;
+  cashIn: number;
+  cashOut: number;
+  openOrders: number;
+  lastCounted: number;
+  closed: DayClose | null;
+}
+
+export type ImportMode = 'add' | 'update' | 'replace';
+
+/** One row the program's `import_menu` reads. */
+export interface ImportRow {
+  category: string;
+  item: string;
+  size: string;
+  price: number;
+  isVeg: boolean;
+  taxRate: number;
+  shortCode: string;
+  hsn: string;
+}
+
+export interface ImportResult {
+  categoriesCreated: number;
+  itemsCreated: number;
+  itemsUpdated: number;
+  itemsSkipped: number;
+  itemsRemoved: number;
+}
+
+export type Role = 'owner' | 'manager' | 'cashier' | 'captain';
+
+/**
+ * One backup file, newest first in `list_backups`; after the files, one row
+ * per backup folder that could not be read, with `unreadable` set.
+ */
+export interface BackupEntry {
+  path: string;
+  name: string;
+  /** Bytes. */
+  size: number;
+  /** Unix seconds. */
+  modified: number;
+  /** Set on a folder that could not be read (`path` is the folder), never on a file. */
+  unreadable?: true;
+}
+
+export interface User {
+  id: number;
+  name: string;
+  role: Role;
+  active: boolean | number;
+  permissions: string;
+}
+
+export interface AttendanceRow {
+  id: number;
+  userId: number;
+  name: string;
+  role: Role;
+  checkIn: string;
+  /** Null while on duty. */
+  checkOut: string | null;
+  /** Whole minutes to the check-out, or to now while on duty. */
+  minutes: number;
+}
+
+/** The settings as `get_settings` answers them: every value a string. */
+export type Settings = Readonly<Record<string, string>>;
+
+/** A row of `list_audit`: the names are null when the staff member or the order is gone. */
+export interface AuditRow {
+  id: number;
+  createdAt: string;
+  action: string;
+  orderId: number | null;
+  billNo: string | null;
+  amount: number;
+  detail: string;
+  userName: string | null;
+  approvedByName: string | null;
+}
+
+/** A settled bill as `accounts_export` answers it; `pays` is a JSON object of mode to paise. */
+export interface AccountsRow {
+  id: number;
+  day: string;
+  billNo: string | null;
+  orderType: string;
+  customerName: string;
+  customerPhone: string;
+  subtotal: number;
+  discountAmount: number;
+  serviceCharge: number;
+  packingCharge: number;
+  deliveryCharge: number;
+  taxAmount: number;
+  roundOff: number;
+  total: number;
+  tip: number;
+  isNc: number | boolean;
+  isCredit: number | boolean;
+  creditPaid: number;
+  pays: string | null;
+}
+
+/** A row of `crud_list("customers")`. */
+export interface CustomerRecord {
+  id: number;
+  phone: string;
+  name: string;
+  address: string;
+  notes: string;
+  createdAt: string;
+}
+
+/** A row of `crud_list("expenses")`. */
+export interface Expense {
+  id: number;
+  date: string;
+  category: string;
+  amount: number;
+  mode: string;
+  note: string;
+  userId: number | null;
+}
+
+/** A row of `crud_list("cash_moves")`: cash put into the drawer or taken out. */
+export interface CashMove {
+  id: number;
+  date: string;
+  kind: 'in' | 'out';
+  amount: number;
+  reason: string;
+  note: string;
+  userId: number | null;
+  createdAt: string;
+}
+
+/** One area that `setup_tables` lays out: `count` tables named prefix and number. */
+export interface TablesArea {
+  name: string;
+  prefix: string;
+  count: number;
+  seats: number;
+}
+
+/** One stored error report that `telemetry_take` hands over to be sent. */
+export interface TelemetryRow {
+  id: number;
+  /** Sent on as it stands. */
+  report: unknown;
+}
+
+/** The week's usage that `usage_report` answers, sent on as it stands. */
+export interface UsageReport {
+  days: unknown;
+  snapshot: Readonly<Record<string, unknown>>;
+}
+
+/** The figures of the header's chips. */
+export interface HeaderStatus {
+  kotsNew: number;
+  kotsPreparing: number;
+  kotsReady: number;
+  todaySales: number;
+  todayBills: number;
+  runningOrders: number;
+  lastBackup: string;
+  /** Many wrong PINs are coming from the restaurant network now. */
+  pinGuessing: boolean;
+}
+
+/** One answer of `quick_search`. */
+export interface SearchHit {
+  kind: 'table' | 'bill' | 'customer' | 'item';
+  id: number;
+  title: string;
+  subtitle: string;
 }

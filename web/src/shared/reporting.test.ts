@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from './api';
-import { flushReports, kFlushDelayMs, recordError, reportingCycle, reportProblem } from './reporting';
-import { handOverSettings } from './service';
+import { flushAfterBursts, flushReports, kFlushDelayMs, recordError, reportingCycle, reportProblem } from './reporting';
 
 type Queued = {
   id: number;
@@ -50,8 +49,10 @@ const settings = { account_key: 'k-77', service_url: 'https://svc.example.in', r
 const online = (value: boolean) => vi.stubGlobal('navigator', { onLine: value, userAgent: 'Chrome on Windows' });
 
 beforeEach(() => online(true));
+let stopFlushing = () => {};
 afterEach(() => {
-  handOverSettings(null);
+  stopFlushing();
+  stopFlushing = () => {};
   vi.useRealTimers();
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
@@ -61,8 +62,7 @@ describe('the reporting step of the online cycle', () => {
   it('sends the queue in batches of 50, at most five, and the week of usage, when telemetry is on', async () => {
     const queue = fakeQueue(300);
     const posts = fakeService();
-    handOverSettings(settings);
-    await reportingCycle();
+    await reportingCycle(settings);
     const reports = posts.filter((post) => post.path === '/api/report');
     expect(reports.map((post) => (post.body.reports as unknown[]).length)).toEqual([50, 50, 50, 50, 50]);
     expect(reports[0].body).toMatchObject({ key: 'k-77', outlet: 'Green Leaf' });
@@ -80,25 +80,15 @@ describe('the reporting step of the online cycle', () => {
     online(isOnline);
     const queue = fakeQueue(3);
     const posts = fakeService();
-    handOverSettings(given);
-    await reportingCycle();
+    await reportingCycle(given);
     expect(posts).toEqual([]);
     expect(queue).toHaveLength(3);
-  });
-
-  it('sends nothing before the settings are handed over', async () => {
-    const queue = fakeQueue(2);
-    const posts = fakeService();
-    await reportingCycle();
-    expect(posts).toEqual([]);
-    expect(queue).toHaveLength(2);
   });
 
   it('acknowledges only the batches the service took; a refusal leaves the rest queued', async () => {
     const queue = fakeQueue(120);
     const posts = fakeService([2]);
-    handOverSettings(settings);
-    await expect(flushReports()).rejects.toThrow('HTTP 503');
+    await expect(flushReports(settings)).rejects.toThrow('HTTP 503');
     expect(posts).toHaveLength(2);
     expect(queue).toHaveLength(70);
     expect(queue[0].report.message).toBe('boom 50');
@@ -108,10 +98,9 @@ describe('the reporting step of the online cycle', () => {
     const queue = fakeQueue(10);
     fakeService();
     vi.mocked(api.telemetryAck).mockRejectedValueOnce(new Error('database is locked'));
-    handOverSettings(settings);
-    await expect(flushReports()).rejects.toThrow('database is locked');
+    await expect(flushReports(settings)).rejects.toThrow('database is locked');
     expect(queue).toHaveLength(10);
-    await flushReports();
+    await flushReports(settings);
     expect(queue).toHaveLength(0);
   });
 
@@ -122,18 +111,16 @@ describe('the reporting step of the online cycle', () => {
       posts.push({ path: new URL(String(url)).pathname, body: JSON.parse(String(init?.body)) });
       return new Response('', { status: 200 });
     });
-    handOverSettings(settings);
-    await flushReports();
+    await flushReports(settings);
     expect(queue).toEqual([]);
-    await flushReports();
+    await flushReports(settings);
     expect(posts).toHaveLength(1);
   });
 
   it('still sends the usage report when the service refuses the queued reports', async () => {
     fakeQueue(1);
     const posts = fakeService([1]);
-    handOverSettings(settings);
-    await reportingCycle();
+    await reportingCycle(settings);
     expect(posts.map((post) => post.path)).toEqual(['/api/report', '/api/usage']);
   });
 });
@@ -143,7 +130,7 @@ describe('recorded errors', () => {
     vi.useFakeTimers();
     const queue = fakeQueue(0);
     const posts = fakeService();
-    handOverSettings(settings);
+    stopFlushing = flushAfterBursts(() => settings);
     recordError(new Error('first of a burst'));
     await vi.advanceTimersByTimeAsync(kFlushDelayMs - 1000);
     recordError(new Error('second of a burst'));
@@ -170,7 +157,7 @@ describe('recorded errors', () => {
     const start = Date.now();
     const queue = fakeQueue(0);
     fakeService();
-    handOverSettings({ ...settings, telemetry_enabled: '0' });
+    stopFlushing = flushAfterBursts(() => ({ ...settings, telemetry_enabled: '0' }));
     for (const [at, kind, message] of sequence) {
       vi.setSystemTime(start + at);
       recordError(new Error(message), {}, kind);
@@ -183,7 +170,7 @@ describe('recorded errors', () => {
     vi.useFakeTimers();
     const queue = fakeQueue(0);
     const posts = fakeService();
-    handOverSettings({ ...settings, telemetry_enabled: '0' });
+    stopFlushing = flushAfterBursts(() => ({ ...settings, telemetry_enabled: '0' }));
     recordError(new Error('kept at home'));
     await vi.advanceTimersByTimeAsync(kFlushDelayMs * 2);
     expect(posts).toEqual([]);
@@ -195,8 +182,7 @@ describe('a problem the user reports', () => {
   it('with telemetry on, is sent at once with the summary the user saw, and the whole queue with it', async () => {
     const queue = fakeQueue(2);
     const posts = fakeService();
-    handOverSettings(settings);
-    await expect(reportProblem('  The bill does not print  ')).resolves.toBe(true);
+    await expect(reportProblem(settings, '  The bill does not print  ')).resolves.toBe(true);
     expect(posts.map((post) => post.path)).toEqual(['/api/report']);
     const sent = posts[0].body.reports as Queued['report'][];
     expect(sent.map((report) => report.kind)).toEqual(['error', 'error', 'problem']);
@@ -212,8 +198,7 @@ describe('a problem the user reports', () => {
   it('with telemetry off, sends only the typed text and the summary, and leaves the queue alone', async () => {
     const queue = fakeQueue(2);
     const posts = fakeService();
-    handOverSettings({ ...settings, telemetry_enabled: '0' });
-    await expect(reportProblem('  The bill does not print  ')).resolves.toBe(true);
+    await expect(reportProblem({ ...settings, telemetry_enabled: '0' }, '  The bill does not print  ')).resolves.toBe(true);
     expect(posts).toHaveLength(1);
     expect(posts[0].path).toBe('/api/report');
     expect(posts[0].body.reports).toEqual([
@@ -230,8 +215,7 @@ describe('a problem the user reports', () => {
   it('with telemetry off and the service refusing, keeps the problem queued and answers false', async () => {
     const queue = fakeQueue(1);
     fakeService([1]);
-    handOverSettings({ ...settings, telemetry_enabled: '0' });
-    await expect(reportProblem('printer down')).resolves.toBe(false);
+    await expect(reportProblem({ ...settings, telemetry_enabled: '0' }, 'printer down')).resolves.toBe(false);
     expect(queue.map((row) => row.report.kind)).toEqual(['error', 'problem']);
   });
 
@@ -241,16 +225,14 @@ describe('a problem the user reports', () => {
   ])('%s', async (_, typed, message) => {
     const queue = fakeQueue(0);
     fakeService([1]);
-    handOverSettings(settings);
-    await reportProblem(typed);
+    await reportProblem(settings, typed);
     expect(queue[0].report.message).toBe(message);
   });
 
   it('carries the summary the user was shown, not a newer one', async () => {
     const queue = fakeQueue(0);
     fakeService([1]);
-    handOverSettings(settings);
-    await reportProblem('help', 'Copied: 10:41');
+    await reportProblem(settings, 'help', 'Copied: 10:41');
     expect(api.supportDetails).not.toHaveBeenCalled();
     expect(queue[0].report.context).toEqual({ screen: '', details: 'Copied: 10:41' });
   });
@@ -259,8 +241,7 @@ describe('a problem the user reports', () => {
     const queue = fakeQueue(0);
     fakeService([1]);
     vi.mocked(api.supportDetails).mockRejectedValue(new Error('no printer table'));
-    handOverSettings(settings);
-    await expect(reportProblem('help')).resolves.toBe(false);
+    await expect(reportProblem(settings, 'help')).resolves.toBe(false);
     expect(queue.map((row) => row.report.context)).toEqual([{ screen: '', details: '' }]);
   });
 
@@ -271,8 +252,7 @@ describe('a problem the user reports', () => {
     online(isOnline);
     const queue = fakeQueue(0);
     fakeService(refuse);
-    handOverSettings(settings);
-    await expect(reportProblem('printer down')).resolves.toBe(false);
+    await expect(reportProblem(settings, 'printer down')).resolves.toBe(false);
     expect(queue).toHaveLength(1);
   });
 });

@@ -2,9 +2,10 @@
 // support learns about them without the cashier having to describe them, and
 // sends that queue to the online service when the owner allows it.
 import { api } from './api';
-import type { Row } from './records';
 import { errorText } from './errors';
-import { handedOverSettings, reportRequest, ServiceError, serviceIdentity } from './service';
+import type { Settings } from './records';
+import { reportRequest, ServiceError, serviceIdentity } from './service';
+import { switchOn } from './switches';
 import { APP_VERSION } from './update';
 
 const kRepeatWindowMs = 60_000;
@@ -14,8 +15,8 @@ const kMaxBatches = 5;
 const kProblemLimit = 600;
 const repeats = new Map<string, number>();
 let currentScreen = '';
-let flushTimer: ReturnType<typeof setTimeout> | null = null;
 let flushRunning = false;
+const recordedListeners = new Set<() => void>();
 
 /** The shell tells which screen is shown; every report names it. */
 export function setCurrentScreen(page: string): void {
@@ -39,7 +40,9 @@ export function recordError(value: unknown, extra: Record<string, unknown> = {},
     repeats.set(key, now);
     api
       .telemetryRecord(kind, error.message, error.stack ?? '', { screen: currentScreen, ...extra })
-      .then(() => scheduleReportFlush())
+      .then(() => {
+        for (const listener of recordedListeners) listener();
+      })
       .catch(() => {});
   } catch {
     // Reporting must never become the failure.
@@ -56,17 +59,28 @@ export function installErrorCapture(): void {
 }
 
 /** Sending is the owner's choice: only an explicit "0" turns it off. */
-function telemetryOn(): boolean {
-  return handedOverSettings()?.telemetry_enabled !== '0';
+function telemetryOn(settings: Settings): boolean {
+  return switchOn(settings, 'telemetry_enabled');
 }
 
-/** A burst of errors goes out once, a while after its last report. */
-export function scheduleReportFlush(): void {
-  if (flushTimer !== null) clearTimeout(flushTimer);
-  flushTimer = setTimeout(() => {
-    flushTimer = null;
-    flushReports().catch(() => {});
-  }, kFlushDelayMs);
+/**
+ * From now until the answered stop: a burst of recorded errors goes out once,
+ * a while after its last report, with the settings as they are then.
+ */
+export function flushAfterBursts(settingsNow: () => Settings): () => void {
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const listener = () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = setTimeout(() => {
+      timer = null;
+      flushReports(settingsNow()).catch(() => {});
+    }, kFlushDelayMs);
+  };
+  recordedListeners.add(listener);
+  return () => {
+    recordedListeners.delete(listener);
+    if (timer !== null) clearTimeout(timer);
+  };
 }
 
 /**
@@ -74,17 +88,16 @@ export function scheduleReportFlush(): void {
  * the service took it, so a failure leaves the rest queued for the next try.
  * A flush asked for while one runs does nothing.
  */
-export async function flushReports(force = false): Promise<void> {
-  const settings = handedOverSettings();
-  if (!settings || flushRunning || !(force || telemetryOn()) || !navigator.onLine) return;
+export async function flushReports(settings: Settings, force = false): Promise<void> {
+  if (flushRunning || !(force || telemetryOn(settings)) || !navigator.onLine) return;
   flushRunning = true;
   try {
     const identity = serviceIdentity(settings);
     for (let batch = 0; batch < kMaxBatches; batch++) {
       const rows = await api.telemetryTake(kTakeLimit);
       if (rows.length === 0) break;
-      await reportRequest('/api/report', { ...identity, reports: rows.map((row: Row) => row.report) });
-      await api.telemetryAck(rows.map((row: Row) => Number(row.id)));
+      await reportRequest(settings, '/api/report', { ...identity, reports: rows.map((row) => row.report) });
+      await api.telemetryAck(rows.map((row) => row.id));
     }
   } finally {
     flushRunning = false;
@@ -92,17 +105,16 @@ export async function flushReports(force = false): Promise<void> {
 }
 
 /** The week's usage, only while telemetry is on. */
-export async function sendUsageReport(): Promise<void> {
-  const settings = handedOverSettings();
-  if (!settings || !telemetryOn() || !navigator.onLine) return;
+export async function sendUsageReport(settings: Settings): Promise<void> {
+  if (!telemetryOn(settings) || !navigator.onLine) return;
   const usage = await api.usageReport(7);
-  await reportRequest('/api/usage', { ...serviceIdentity(settings), days: usage.days, snapshot: usage.snapshot });
+  await reportRequest(settings, '/api/usage', { ...serviceIdentity(settings), days: usage.days, snapshot: usage.snapshot });
 }
 
 /** The reporting step of the online cycle: each half may fail alone. */
-export async function reportingCycle(): Promise<void> {
-  await flushReports().catch(() => {});
-  await sendUsageReport().catch(() => {});
+export async function reportingCycle(settings: Settings): Promise<void> {
+  await flushReports(settings).catch(() => {});
+  await sendUsageReport(settings).catch(() => {});
 }
 
 export interface SupportSession {
@@ -118,10 +130,8 @@ export interface SupportAnswer {
 }
 
 /** Asks the service whether a support session waits for this restaurant. */
-export async function fetchSupport(): Promise<SupportAnswer> {
-  const settings = handedOverSettings();
-  if (!settings) throw new Error('not ready');
-  const answer = await reportRequest('/api/support', { ...serviceIdentity(settings) });
+export async function fetchSupport(settings: Settings): Promise<SupportAnswer> {
+  const answer = await reportRequest(settings, '/api/support', { ...serviceIdentity(settings) });
   // Only an answer that says so ends a session the page holds.
   if (!answer || typeof answer !== 'object' || Array.isArray(answer)) throw new ServiceError('Request failed');
   return answer as SupportAnswer;
@@ -134,13 +144,12 @@ export async function fetchSupport(): Promise<SupportAnswer> {
  * it is queued only when that fails, so it is not lost. Answers whether it
  * was confirmed as sent.
  */
-export async function reportProblem(text: string, shownDetails?: string): Promise<boolean> {
+export async function reportProblem(settings: Settings, text: string, shownDetails?: string): Promise<boolean> {
   // The summary goes as the user read it; it names the moment it was made.
   const details = shownDetails ?? (await api.supportDetails().catch(() => ''));
   const message = text.trim().slice(0, kProblemLimit) || 'Problem reported';
   const context = { screen: currentScreen, details };
-  const settings = handedOverSettings();
-  if (settings && !telemetryOn()) {
+  if (!telemetryOn(settings)) {
     const report = {
       appVersion: APP_VERSION,
       context,
@@ -151,7 +160,7 @@ export async function reportProblem(text: string, shownDetails?: string): Promis
     };
     try {
       if (!navigator.onLine) throw new Error('offline');
-      await reportRequest('/api/report', { ...serviceIdentity(settings), reports: [report] });
+      await reportRequest(settings, '/api/report', { ...serviceIdentity(settings), reports: [report] });
       return true;
     } catch {
       await api.telemetryRecord('problem', message, '', context);
@@ -160,7 +169,7 @@ export async function reportProblem(text: string, shownDetails?: string): Promis
   }
   await api.telemetryRecord('problem', message, '', context);
   try {
-    await flushReports(true);
+    await flushReports(settings, true);
     return (await api.telemetryTake(1)).length === 0;
   } catch {
     return false;

@@ -1,7 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   cloudRequest,
-  handOverSettings,
   httpsAddress,
   kCloudFailed,
   kCloudTimeoutMs,
@@ -45,7 +44,6 @@ const json = (status: number, value: unknown) => () => new Response(JSON.stringi
 afterEach(() => {
   vi.unstubAllGlobals();
   vi.useRealTimers();
-  handOverSettings(null);
 });
 
 describe('where the service lives', () => {
@@ -91,8 +89,7 @@ describe('where the service lives', () => {
     const plain = { account_key: kKey, service_url: 'http://svc.example.in' };
     await expect(cloudRequest(plain, '/api/backup/list', '{}', true, 'json')).rejects.toThrow(kNotHttps);
     await expect(serviceRequest(plain, '/api/menu/unpublish', {})).rejects.toThrow(kNotHttps);
-    handOverSettings(plain);
-    await expect(reportRequest('/api/report', {})).rejects.toThrow(kNotHttps);
+    await expect(reportRequest(plain, '/api/report', {})).rejects.toThrow(kNotHttps);
     expect(sent).toEqual([]);
   });
 });
@@ -196,27 +193,19 @@ describe('service requests', () => {
 });
 
 describe('report requests', () => {
-  it('wait for the settings to be handed over', async () => {
-    const sent = fakeFetch(json(200, {}));
-    await expect(reportRequest('/api/report', {})).rejects.toThrow('not ready');
-    expect(sent).toEqual([]);
-  });
-
   it('send JSON to the handed-over service and fail on a refusal with its status', async () => {
-    handOverSettings(settings);
     const sent = fakeFetch(json(200, { ok: true }));
-    await expect(reportRequest('/api/usage', { ...serviceIdentity(settings, 'X11'), days: 7 })).resolves.toEqual({ ok: true });
+    await expect(reportRequest(settings, '/api/usage', { ...serviceIdentity(settings, 'X11'), days: 7 })).resolves.toEqual({ ok: true });
     expect(sent[0].url).toBe('https://svc.example.in/api/usage');
     expect(JSON.parse(String(sent[0].init.body))).toMatchObject({ key: kKey, days: 7 });
     fakeFetch(json(429, { error: 'slow down' }));
-    await expect(reportRequest('/api/report', {})).rejects.toThrow(/^HTTP 429$/);
+    await expect(reportRequest(settings, '/api/report', {})).rejects.toThrow(/^HTTP 429$/);
   });
 
   it('end after 15 seconds', async () => {
     vi.useFakeTimers();
-    handOverSettings(settings);
     fakeFetch('stall');
-    const settled = expect(reportRequest('/api/support', {})).rejects.toThrow();
+    const settled = expect(reportRequest(settings, '/api/support', {})).rejects.toThrow();
     await vi.advanceTimersByTimeAsync(15_000);
     await settled;
   });
@@ -230,11 +219,10 @@ describe('the account key', () => {
     }
     const messages: string[] = [];
     const echo = json(401, { error: `Unknown key ${kKey}` });
-    handOverSettings(settings);
     for (const attempt of [
       () => cloudRequest(settings, '/api/backup/list', '{}', true, 'json'),
       () => serviceRequest(settings, '/api/feedback/list', {}),
-      () => reportRequest('/api/report', {}),
+      () => reportRequest(settings, '/api/report', {}),
     ]) {
       for (const answer of [echo, 'offline' as const]) {
         fakeFetch(answer);

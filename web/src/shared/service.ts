@@ -6,8 +6,8 @@
 //
 // Whatever happens, the account key stays out of every error text and log
 // line: it goes only in the requests that need it.
-import type { Settings } from './settings';
 import { APP_VERSION } from './update';
+import type { Settings } from './records';
 
 declare const __LUMVARO_SERVICE_URL__: string;
 declare const __LUMVARO_LOCAL_SERVICE__: boolean;
@@ -241,23 +241,8 @@ async function postJson(settings: Settings, path: string, body: Record<string, u
   }
 }
 
-// What the online-service provider last handed over; reports wait for it.
-let reportSettings: Settings | null = null;
-
-/** Called on every render of the online-service provider. */
-export function handOverSettings(settings: Settings | null): void {
-  reportSettings = settings;
-}
-
-/** The settings last handed over, or null before the provider has rendered. */
-export function handedOverSettings(): Settings | null {
-  return reportSettings;
-}
-
 /** A report (problems, usage, support): JSON in, JSON out (null when unreadable), "HTTP {status}" on refusal. */
-export async function reportRequest(path: string, body: Record<string, unknown>): Promise<unknown> {
-  const settings = reportSettings;
-  if (!settings) throw new ServiceError('not ready');
+export async function reportRequest(settings: Settings, path: string, body: Record<string, unknown>): Promise<unknown> {
   const result = await postJson(settings, path, body, kLongServiceTimeoutMs);
   if (!result.response.ok) throw new ServiceError(`HTTP ${result.response.status}`);
   // The status says the service took the report; an empty or unreadable answer

@@ -1,6 +1,6 @@
 import { createContext, useContext } from 'react';
-import type { User } from './api';
 import type { Level } from './permissions';
+import type { User } from './records';
 
 export interface ApprovalDetails {
   orderId?: number | null;

@@ -1,9 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { api } from './api';
+import type { Settings } from './records';
 import { switchOn } from './switches';
-import { chatModeOf, setChatMode } from './whatsapp';
-
-export type Settings = Readonly<Record<string, string>>;
 
 export interface SettingsStore {
   settings: Settings;
@@ -20,7 +18,6 @@ export function SettingsProvider({ children }: { children: ReactNode }) {
   const reload = useCallback(
     () =>
       api.getSettings().then((answer) => {
-        setChatMode(chatModeOf(answer?.whatsapp_open));
         setSettings(answer ?? {});
         setLoaded(true);
       }),

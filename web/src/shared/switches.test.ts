@@ -10,6 +10,7 @@ describe('switchOn', () => {
     ['captain_enabled', true, false, true],
     ['feedback_enabled', true, false, true],
     ['loyalty_enabled', false, false, true],
+    ['telemetry_enabled', true, false, true],
   ];
   it.each(cases)('%s: missing %s, "0" %s, "1" %s', (key, missing, zero, one) => {
     expect(switchOn({}, key)).toBe(missing);

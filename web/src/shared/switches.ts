@@ -11,6 +11,7 @@ const kSwitchFallbacks = {
   captain_enabled: true,
   feedback_enabled: true,
   loyalty_enabled: false,
+  telemetry_enabled: true,
 } as const;
 
 export type SwitchKey = keyof typeof kSwitchFallbacks;

@@ -1,5 +1,5 @@
+import type { TableStatus } from './records';
 // The state a dining table is shown in, on the floor and in the switch-table dialog.
-import type { TableStatus } from './orders';
 
 export type TableState = 'printed' | 'kot' | 'running' | 'reserved' | 'blank';
 

@@ -3,12 +3,12 @@
 import { act, useLayoutEffect, useState, type ReactNode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, vi } from 'vitest';
-import type { User } from './api';
 import { LanguageProvider } from './i18n/language';
 import { KeymapContext, keymapHolder, useKeymap } from './keymap';
 import type { Session } from './session';
 import { SettingsProvider } from './settings';
 import { ToastProvider } from './ui/toast';
+import type { User } from './records';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

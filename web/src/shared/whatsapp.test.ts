@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { shellOpener } from './bridge';
 import { makeOrder, makeOrderLine } from './fixtures';
-import { billMessage, chatLink, chatModeOf, openWhatsApp, setChatMode, whatsappNumber } from './whatsapp';
+import { billMessage, chatLink, chatModeOf, openWhatsApp, whatsappNumber } from './whatsapp';
 
 describe('whatsappNumber', () => {
   it.each([
@@ -44,19 +44,17 @@ describe('chatLink', () => {
 describe('openWhatsApp', () => {
   afterEach(() => {
     vi.restoreAllMocks();
-    setChatMode('web');
   });
 
   it('hands the chat address to the link opener in the chosen mode', async () => {
     const open = vi.spyOn(shellOpener, 'openUrl').mockResolvedValue(null);
-    setChatMode('app');
-    await openWhatsApp('98765 43210', 'Bill 7');
+    await openWhatsApp({ whatsapp_open: 'app' }, '98765 43210', 'Bill 7');
     expect(open).toHaveBeenCalledWith('https://api.whatsapp.com/send?phone=919876543210&text=Bill%207');
   });
 
   it('refuses a number WhatsApp cannot address and opens nothing', async () => {
     const open = vi.spyOn(shellOpener, 'openUrl').mockResolvedValue(null);
-    await expect(openWhatsApp('12345', 'x')).rejects.toThrow('Enter a valid mobile number first.');
+    await expect(openWhatsApp({}, '12345', 'x')).rejects.toThrow('Enter a valid mobile number first.');
     expect(open).not.toHaveBeenCalled();
   });
 });

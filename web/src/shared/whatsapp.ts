@@ -2,22 +2,15 @@
 // typed in; the cashier presses Send there.
 import { shellOpener } from './bridge';
 import { formatMoney } from './money';
-import { lineLabel, unitPrice, type Order } from './orders';
-import type { Settings } from './settings';
+import { lineLabel, unitPrice } from './orders';
 import { switchOn } from './switches';
+import type { Order, Settings } from './records';
 
 export type ChatMode = 'web' | 'app';
 
 /** "app" opens the WhatsApp program of the PC; everything else WhatsApp Web in the browser. */
 export function chatModeOf(setting: string | undefined): ChatMode {
   return setting === 'app' ? 'app' : 'web';
-}
-
-// Set from the settings each time they are read, so every chat opens where the restaurant chose.
-let chatMode: ChatMode = 'web';
-
-export function setChatMode(mode: ChatMode): void {
-  chatMode = mode;
 }
 
 /** The number as WhatsApp addresses it (country code first, digits only), or null. */
@@ -43,11 +36,14 @@ export function chatLink(number: string, text: string, mode: ChatMode): string {
 
 export const kInvalidNumber = 'Enter a valid mobile number first.';
 
-/** Opens the chat; fails with the cashier's sentence for a number WhatsApp cannot address. */
-export async function openWhatsApp(phone: string, text: string): Promise<void> {
+/**
+ * Opens the chat where the restaurant chose (`whatsapp_open`); fails with the
+ * cashier's sentence for a number WhatsApp cannot address.
+ */
+export async function openWhatsApp(settings: Settings, phone: string, text: string): Promise<void> {
   const number = whatsappNumber(phone);
   if (!number) throw new Error(kInvalidNumber);
-  await shellOpener.openUrl(chatLink(number, text, chatMode));
+  await shellOpener.openUrl(chatLink(number, text, chatModeOf(settings.whatsapp_open)));
 }
 
 // WhatsApp shows _text_ in italics; the credit names the program and no address.

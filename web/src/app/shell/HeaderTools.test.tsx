@@ -1,11 +1,10 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { describe, expect, it } from 'vitest';
-import type { User } from '../../shared/api';
 import { SessionContext } from '../../shared/session';
 import { domRoot, settle, stubCommands, testSession } from '../../shared/testing';
 import { AlertsChip } from './HeaderTools';
-import type { HeaderStatus } from './headerTools';
+import type { HeaderStatus, User } from '../../shared/records';
 
 const cashier: User = { id: 4, name: 'Ravi', role: 'cashier', active: 1, permissions: '' };
 const quiet: HeaderStatus = {

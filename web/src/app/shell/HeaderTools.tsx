@@ -11,9 +11,10 @@ import { printerMode, printerPort } from '../../shared/printing';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
-import { averageBill, backupAlert, chipRupees, inboxAge, type HeaderStatus } from './headerTools';
+import { averageBill, backupAlert, chipRupees, inboxAge } from './headerTools';
 import './headerTools.css';
 import { usePanel } from './usePanel';
+import type { HeaderStatus } from '../../shared/records';
 
 /** The header status: read at start, on every change from the phones or the kitchen, and every 10 s. */
 export function useHeaderStatus(): HeaderStatus | null {
@@ -26,7 +27,7 @@ export function useHeaderStatus(): HeaderStatus | null {
       .headerStatus()
       .then((answer) => {
         // A failed or stale read keeps the last values.
-        if (loads.current.isNewest(ticket) && answer && typeof answer === 'object') setStatus(answer as unknown as HeaderStatus);
+        if (loads.current.isNewest(ticket) && answer && typeof answer === 'object') setStatus(answer);
       })
       .catch(() => {});
   }, []);

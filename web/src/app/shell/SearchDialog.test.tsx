@@ -1,14 +1,13 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { User } from '../../shared/api';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeOrder } from '../../shared/fixtures';
 import type { View } from '../../shared/navigation';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
 import { SessionContext } from '../../shared/session';
-import type { SearchHit } from './headerTools';
 import { SearchDialog } from './SearchDialog';
+import type { SearchHit, User } from '../../shared/records';
 
 const cashier: User = { id: 4, name: 'Ravi', role: 'cashier', active: 1, permissions: '' };
 const hits: SearchHit[] = [

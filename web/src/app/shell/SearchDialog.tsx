@@ -6,7 +6,8 @@ import type { View } from '../../shared/navigation';
 import { LoadSequence, listOf } from '../../shared/newest';
 import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
 import { useSession } from '../../shared/session';
-import { groupHits, moveSelection, type SearchHit } from './headerTools';
+import { groupHits, moveSelection } from './headerTools';
+import type { SearchHit } from '../../shared/records';
 
 const kIcons = { table: SquareStack, bill: Receipt, customer: User, item: UtensilsCrossed } as const;
 const kDelayMs = 120;
@@ -34,7 +35,7 @@ export function SearchDialog({ onClose, navigate }: { onClose: () => void; navig
     const timer = setTimeout(() => {
       api
         .quickSearch(query)
-        .then((answer) => listOf(answer) as unknown as SearchHit[])
+        .then((answer) => listOf(answer))
         .catch(() => [] as SearchHit[])
         .then((found) => {
           if (!loads.current.isNewest(ticket)) return;

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { averageBill, backupAlert, chipRupees, groupHits, inboxAge, moveSelection, type SearchHit } from './headerTools';
+import { averageBill, backupAlert, chipRupees, groupHits, inboxAge, moveSelection } from './headerTools';
+import type { SearchHit } from '../../shared/records';
 
 describe('header tools', () => {
   it('shows chip rupees with grouping and without a trailing .00', () => {

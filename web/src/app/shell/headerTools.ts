@@ -2,19 +2,7 @@
 // shows. Plain functions over the program's answers, tested with tables.
 import { parseLocal } from '../../shared/dates';
 import { formatMoney } from '../../shared/money';
-import type { Role } from '../../shared/api';
-
-export interface HeaderStatus {
-  kotsNew: number;
-  kotsPreparing: number;
-  kotsReady: number;
-  todaySales: number;
-  todayBills: number;
-  runningOrders: number;
-  lastBackup: string;
-  /** Many wrong PINs are coming from the restaurant network now. */
-  pinGuessing: boolean;
-}
+import type { HeaderStatus, Role, SearchHit } from '../../shared/records';
 
 /** Rupees with grouping, no sign and no ".00": "12,345", "99.50". */
 export function chipRupees(paise: number, withSign = false): string {
@@ -47,13 +35,6 @@ export function backupAlert(role: Role | undefined, lastBackup: string | null | 
   const taken = parseLocal(lastBackup);
   if (taken && now - taken.getTime() > kBackupAgeMs) return { kind: 'old', time: lastBackup.slice(0, 16) };
   return null;
-}
-
-export interface SearchHit {
-  kind: 'table' | 'bill' | 'customer' | 'item';
-  id: number;
-  title: string;
-  subtitle: string;
 }
 
 export const kHitKinds: ReadonlyArray<{ kind: SearchHit['kind']; heading: string }> = [

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { canSeeWith, effectivePermissions } from '../../shared/permissions';
-import type { Role } from '../../shared/api';
 import { fitMainBar, offeredPages, pageShown, pages, type Page } from './pages';
 import { nextTile } from './tileMoves';
+import type { Role } from '../../shared/records';
 
 const Built = () => null;
 const allBuilt: Page[] = pages.map((page) => ({ ...page, screen: Built }));

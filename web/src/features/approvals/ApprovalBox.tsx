@@ -1,12 +1,13 @@
 import { ShieldCheck } from 'lucide-react';
 import { useState } from 'react';
-import { api, type User } from '../../shared/api';
+import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import { useT } from '../../shared/i18n/language';
 import { approvalLabels } from '../../shared/permissions';
 import { Button } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { PinPad } from '../../shared/ui/PinPad';
+import type { User } from '../../shared/records';
 
 /** Asks for the PIN of someone who may approve; hands back that person, or null when cancelled. */
 export function ApprovalBox({ actionKey, onDone }: { actionKey: string; onDone: (approver: User | null) => void }) {

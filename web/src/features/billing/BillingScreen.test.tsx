@@ -2,12 +2,10 @@
 import { fireEvent, screen, within } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { User } from '../../shared/api';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeItem, makeKot, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
-import type { Item, Kot, Order, OrderLine } from '../../shared/orders';
-import type { Printer } from '../../shared/records';
+import type { Item, Kot, Order, OrderLine, Printer, User } from '../../shared/records';
 import { SessionContext } from '../../shared/session';
 import { domRoot, jsonResponse, KeymapHost, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { marathi } from '../../shared/i18n/dictionary';

@@ -2,144 +2,49 @@
 // menu on the left and the cart, the bill and the actions on the right. The
 // order lives in the program; the cart is this screen's unsaved copy, and
 // every action saves it first.
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
-import { api, type User } from '../../shared/api';
+import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
 import { useScreenKeys } from '../../shared/keymap';
-import { listOf, LoadSequence } from '../../shared/newest';
-import { errorText } from '../../shared/errors';
 import { useEventHub } from '../../shared/eventHub';
 import { useT } from '../../shared/i18n/language';
-import { useLeaveGuard, useNavigation, type View } from '../../shared/navigation';
-import {
-  isOn,
-  type Addon,
-  type Area,
-  type Category,
-  type Customer,
-  type Item,
-  type Order,
-  type OrderSummary,
-  type OrderType,
-  type Variant,
-} from '../../shared/orders';
-import { SendBillDialog } from '../../shared/SendBillDialog';
+import { useNavigation, type View } from '../../shared/navigation';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
-import { useAction } from '../../shared/ui/action';
 import { useToast } from '../../shared/ui/toast';
 import { useLatest } from '../../shared/useLatest';
 import { billingActions, type OpenDialog, type Snapshot } from './actions';
+import { BillingDialogs } from './BillingDialogs';
 import { CartList } from './CartPanel';
-import { ChargesDialog } from './ChargesDialog';
-import { CustomerDialog } from './CustomerDialog';
 import { CustomerStrip } from './CustomerStrip';
-import { draftReducer, newDraft } from './draft';
-import { DiscountDialog } from './DiscountDialog';
-import { ItemNoteDialog } from './ItemNoteDialog';
+import { newDraft } from './draft';
 import { billingKeys, payModes, reservesBillingKey, typesIntoSearch, type BillingCommand } from './keys';
 import { loyaltyValues, redemption } from './loyalty';
 import { MenuPanel } from './MenuPanel';
-import { MergeDialog } from './MergeDialog';
-import {
-  areaPrice,
-  cartChanged,
-  changedElsewhere,
-  hasUnsentLines,
-  kChangedElsewhere,
-  newLineKey,
-  orderInput,
-  orderLabel,
-  previewBill,
-  refreshOutcome,
-  selectedLine,
-  setQtyStep,
-} from './model';
-import { MoveTableDialog } from './MoveTableDialog';
-import { currentOffer } from './offers';
+import { areaPrice, hasUnsentLines, newLineKey, previewBill, selectedLine, setQtyStep } from './model';
 import { OrderHeader } from './OrderHeader';
-import { PartPaymentDialog } from './PartPaymentDialog';
-import { ReasonDialog } from './ReasonDialog';
-import { SplitDialog } from './SplitDialog';
-import { SwitchTableDialog } from './SwitchTableDialog';
+import { initialScreen, screenReducer, type ScreenEvent } from './screen';
 import { Totals } from './Totals';
-import type { AddonGroup, Coupon, PayMode } from './types';
+import { useBillingOrder } from './useBillingOrder';
+import type { Addon, Item, OrderSummary, OrderType, Variant } from '../../shared/records';
 import './billing.css';
-
-/** What the screen reads once when it opens. */
-interface Reference {
-  categories: Category[];
-  items: Item[];
-  areas: Area[];
-  tableAreas: Map<number, number>;
-  groups: Map<number, AddonGroup>;
-  coupons: Coupon[];
-  staff: User[];
-}
-
-async function loadReference(): Promise<Reference> {
-  const [categories, items, areas, tables, groupRows, addonRows, coupons, users] = await Promise.all([
-    api.listCategories(),
-    api.listItems(),
-    api.listAreas(),
-    api.listTables(),
-    api.crudList('addon_groups'),
-    api.crudList('addons'),
-    api.crudList('coupons'),
-    api.listUsers(),
-  ]);
-  const addons = listOf(addonRows);
-  const groups = new Map<number, AddonGroup>();
-  for (const row of listOf(groupRows)) {
-    groups.set(row.id, {
-      id: row.id,
-      name: row.name,
-      minSelect: Number(row.minSelect) || 0,
-      maxSelect: Number(row.maxSelect) || 0,
-      addons: addons.filter((addon) => addon.groupId === row.id && isOn(addon.available)),
-    });
-  }
-  return {
-    categories: listOf(categories).filter((category) => isOn(category.active)),
-    items: listOf(items),
-    areas: listOf(areas),
-    tableAreas: new Map(listOf(tables).map((table) => [table.id, table.areaId])),
-    groups,
-    coupons: listOf(coupons),
-    staff: listOf(users).filter((user) => isOn(user.active)),
-  };
-}
 
 export function BillingScreen({ view }: { view: View }) {
   const t = useT();
   const toast = useToast();
-  const runner = useAction();
   const session = useSession();
   const { settings } = useSettings();
   const features = useFeatures();
-  const { tick, printers } = useEventHub();
+  const { printers } = useEventHub();
   const { navigate } = useNavigation();
   const searchRef = useRef<HTMLInputElement>(null);
 
-  const [draft, dispatch] = useReducer(draftReducer, null, () =>
-    newDraft(view, settings, session.user?.role === 'captain' ? session.user.id : null),
+  const [state, dispatch] = useReducer(screenReducer, null, () =>
+    initialScreen(newDraft(view, settings, session.user?.role === 'captain' ? session.user.id : null)),
   );
+  // Every event carries its moment: the happy-hour rule reads the clock through it.
+  const send = useCallback((event: ScreenEvent) => dispatch({ event, now: new Date() }), []);
+  const setDialog = useCallback((dialog: OpenDialog) => send({ type: 'dialogOpened', dialog }), [send]);
+  const { draft, reference, record, payMode, redeemFor, busy, chips } = state;
   const { loaded, orderType, table, cart, customer, discount, charges } = draft;
-  const [reference, setReference] = useState<Reference | null>(null);
-  const [record, setRecord] = useState<Customer | null>(null);
-  const [payMode, setPayMode] = useState<PayMode>('cash');
-  // The customer whose points are being redeemed: another customer (or none) ends a redemption.
-  const [redeemFor, setRedeemFor] = useState<number | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [dialog, setDialog] = useState<OpenDialog>(null);
-  const [chips, setChips] = useState<OrderSummary[]>([]);
-
-  // Flags the handlers set and read at once, before any render could show them.
-  const busyRef = useRef(false);
-  const leavingRef = useRef(false);
-  // Answers that may come back out of order: only the newest is applied.
-  const lookups = useRef(new LoadSequence());
-  const chipLoads = useRef(new LoadSequence());
-  const refreshes = useRef(new LoadSequence());
 
   const canSettle = session.level('settle') !== 'deny';
   const canDiscount = session.level('discount') !== 'deny';
@@ -202,220 +107,38 @@ export function BillingScreen({ view }: { view: View }) {
     session,
   });
 
-  // ----- saving and reloading
+  // ----- the order and the program
 
-  const leaveTo = useCallback(
-    (target: View) => {
-      leavingRef.current = true;
-      navigate(target);
-    },
-    [navigate],
-  );
+  const { saveCart, lookupCustomer, leaveTo, runAction, isBusy } = useBillingOrder({
+    view,
+    send,
+    latestRef,
+    tableId: table.id,
+    loaded,
+  });
 
-  /**
-   * After a save refused for an older copy: the order as it now stands, with
-   * the lines added here and not saved, and the refusal to show.
-   */
-  const reloadChanged = useCallback(
-    async (orderId: number): Promise<Error> => {
-      const fetched = await api.getOrder(orderId);
-      const outcome = changedElsewhere(latestRef.current.cart, fetched, t);
-      if (outcome.kind === 'leave') {
-        toast(outcome.toast);
-        leaveTo({ page: 'floor' });
-      } else {
-        dispatch({ type: 'reloaded', order: outcome.order });
-      }
-      return new Error(t(kChangedElsewhere));
-    },
-    [latestRef, leaveTo, t, toast],
-  );
-
-  const saveCart = useCallback(async (): Promise<Order> => {
-    const s = latestRef.current;
-    if (s.cart.length === 0) throw new Error(t('Add at least one item.'));
-    let saved: Order;
-    try {
-      saved = await api.saveOrder(
-        orderInput({
-          loaded: s.loaded,
-          orderType: s.orderType,
-          tableId: s.table.id,
-          customer: s.customer,
-          discount: s.discount,
-          charges: s.charges,
-          userId: s.session.user?.id ?? null,
-          cart: s.cart,
-        }),
-      );
-    } catch (error) {
-      if (!s.loaded || errorText(error) !== kChangedElsewhere) throw error;
-      throw await reloadChanged(s.loaded.id);
-    }
-    // Lines picked while the save was on its way stay in the cart.
-    dispatch({ type: 'saved', order: saved, sentKeys: s.cart.map((line) => line.key) });
-    return saved;
-  }, [latestRef, reloadChanged, t]);
-
-  /** The customer record for a phone; only the newest lookup's answer is applied. */
-  const lookupCustomer = useCallback(async (phone: string): Promise<Customer | null> => {
-    const ticket = lookups.current.begin();
-    const text = phone.trim();
-    if (text.length < 6) {
-      setRecord(null);
-      return null;
-    }
-    let found: Customer | null = null;
-    try {
-      found = (await api.findCustomer(text)) ?? null;
-    } catch {
-      found = null;
-    }
-    if (lookups.current.isNewest(ticket)) setRecord(found);
-    return found;
-  }, []);
-
-  // ----- opening
-
-  const openingRef = useLatest({ view, toast, lookupCustomer });
+  // Keys typed while the menu loads go into the search box.
   useEffect(() => {
-    const { view: target, toast: show, lookupCustomer: lookup } = openingRef.current;
-    let alive = true;
-    (async () => {
-      try {
-        const data = await loadReference();
-        if (alive) setReference(data);
-      } catch (error) {
-        if (alive) show(errorText(error), 'error');
-      }
-      if (target.orderId == null) return;
-      try {
-        const order = await api.getOrder(target.orderId);
-        if (!alive) return;
-        dispatch({ type: 'loaded', order });
-        // The strip and the redemption need the customer's record, as after the customer dialog.
-        if (order.customerPhone) void lookup(order.customerPhone);
-      } catch (error) {
-        if (alive) show(errorText(error), 'error');
-      } finally {
-        if (alive) dispatch({ type: 'opened' });
-      }
-    })();
     searchRef.current?.focus();
-    return () => {
-      alive = false;
-    };
-    // Opens once: the shell builds a fresh screen for every target.
-  }, [openingRef]);
+  }, []);
 
   useEffect(() => {
     if (reference) searchRef.current?.focus();
   }, [reference]);
 
-  // ----- happy hours
-
-  // Looked at again whenever the order changes: an offer's hour may have started or ended since.
-  const coupons = reference?.coupons;
-  const emptyBill = preview.subtotal === 0;
-  useEffect(() => {
-    if (!coupons) return;
-    dispatch({ type: 'offerChecked', offer: currentOffer(coupons, preview.subtotal, new Date()), coupons, emptyBill });
-  }, [coupons, draft, preview.subtotal, emptyBill]);
-
-  // ----- other bills of the table
-
-  // Read again after every load too: a merge or split keeps this order's id but changes the table's bills.
-  useEffect(() => {
-    const ticket = chipLoads.current.begin();
-    if (table.id == null || loaded == null) return;
-    api
-      .tableOrders(table.id)
-      .then((rows) => {
-        if (chipLoads.current.isNewest(ticket)) setChips(listOf(rows));
-      })
-      .catch(() => {});
-  }, [table.id, loaded]);
-
-  // ----- running actions and leaving
-
-  const runAction = useCallback(
-    async <T,>(work: () => Promise<T>): Promise<T | undefined> => {
-      if (busyRef.current) return undefined;
-      busyRef.current = true;
-      setBusy(true);
-      try {
-        return await runner(work);
-      } finally {
-        busyRef.current = false;
-        setBusy(false);
-      }
-    },
-    [runner],
-  );
-
   // Built at each use: the actions read the screen as it stands when they run.
   const actions = () =>
     billingActions({
       now: () => latestRef.current,
-      isBusy: () => busyRef.current,
+      isBusy,
       saveCart,
-      dispatch,
+      dispatch: send,
       runAction,
       leaveTo,
       setDialog,
       t,
       toast,
     });
-
-  useLeaveGuard(async () => {
-    if (leavingRef.current) return true;
-    const s = latestRef.current;
-    if (s.cart.length === 0 || !cartChanged(s.loaded, s.cart, s.preview.total, s.charges.tip)) return true;
-    try {
-      const saved = await saveCart();
-      toast(t('{label} saved', { label: orderLabel(saved, t) }));
-      return true;
-    } catch (error) {
-      toast(errorText(error), 'error');
-      return false;
-    }
-  });
-
-  // ----- changes made on waiter phones and the kitchen display
-
-  const seenTick = useRef(tick);
-  useEffect(() => {
-    if (tick === seenTick.current) return;
-    seenTick.current = tick;
-    if (busyRef.current || leavingRef.current) return;
-    const ticket = refreshes.current.begin();
-    const before = latestRef.current;
-    (async () => {
-      let fetched: Order | null = null;
-      try {
-        if (before.loaded) {
-          fetched = await api.getOrder(before.loaded.id);
-        } else if (before.orderType === 'dine_in' && before.table.id != null) {
-          const open = listOf(await api.tableOrders(before.table.id));
-          if (open.length > 0) fetched = await api.getOrder(open[0].id);
-        }
-      } catch {
-        return;
-      }
-      const now = latestRef.current;
-      // An action, a newer refresh or another order took over meanwhile.
-      if (!refreshes.current.isNewest(ticket) || busyRef.current || leavingRef.current) return;
-      if ((now.loaded?.id ?? null) !== (before.loaded?.id ?? null)) return;
-      const outcome = refreshOutcome(now.loaded, now.cart, fetched, t);
-      if (outcome.kind === 'leave') {
-        toast(outcome.toast);
-        leaveTo({ page: 'floor' });
-      } else if (outcome.kind === 'reload') {
-        dispatch({ type: 'reloaded', order: outcome.order });
-        toast(outcome.toast);
-      }
-    })();
-  }, [tick, latestRef, leaveTo, t, toast]);
 
   // ----- cart operations
 
@@ -431,11 +154,11 @@ export function BillingScreen({ view }: { view: View }) {
       });
       if (!approver) return;
     }
-    dispatch({ type: 'qtySet', key, qty: q });
+    send({ type: 'qtySet', key, qty: q });
   };
 
   const onAdd = (item: Item, variant: Variant | null, addons: Addon[], qty: number) =>
-    dispatch({ type: 'added', item, variant, addons, qty, area, key: newLineKey(item.id, variant?.id ?? null) });
+    send({ type: 'added', item, variant, addons, qty, area, key: newLineKey(item.id, variant?.id ?? null) });
 
   const onBumpSelected = (delta: 1 | -1) => {
     if (selected) void setLineQty(selected.key, selected.qty + delta);
@@ -444,16 +167,12 @@ export function BillingScreen({ view }: { view: View }) {
   const onClearSelected = () => {
     if (!selected) return;
     void setLineQty(selected.key, 0);
-    dispatch({ type: 'selected', key: null });
+    send({ type: 'selected', key: null });
   };
 
-  const onSpecialChanged = (itemId: number, on: boolean) => {
-    setReference((data) =>
-      data ? { ...data, items: data.items.map((item) => (item.id === itemId ? { ...item, isSpecial: on } : item)) } : data,
-    );
-  };
+  const onSpecialChanged = (itemId: number, on: boolean) => send({ type: 'specialChanged', itemId, on });
 
-  const chooseType = (type: OrderType) => dispatch({ type: 'typeChosen', orderType: type, settings });
+  const chooseType = (type: OrderType) => send({ type: 'typeChosen', orderType: type, settings });
 
   const openBill = (order: OrderSummary) =>
     navigate({ page: 'billing', orderType: 'dine_in', tableId: table.id ?? undefined, tableName: table.name || undefined, orderId: order.id });
@@ -492,7 +211,7 @@ export function BillingScreen({ view }: { view: View }) {
         return;
       default: {
         const mode = payModes.find((candidate) => `pay-${candidate.mode}` === command)?.mode;
-        if (mode && canSettle) setPayMode(mode);
+        if (mode && canSettle) send({ type: 'payModeChosen', mode });
       }
     }
   };
@@ -509,9 +228,6 @@ export function BillingScreen({ view }: { view: View }) {
 
   // ----- layout
 
-  const noteLine = dialog?.kind === 'note' ? cart.find((line) => line.key === dialog.key) : undefined;
-  const closeDialog = () => setDialog(null);
-
   return (
     <div className="billing">
       {reference ? (
@@ -525,7 +241,7 @@ export function BillingScreen({ view }: { view: View }) {
           searchRef={searchRef}
           onAdd={onAdd}
           onSetQty={(key, qty) => void setLineQty(key, qty)}
-          onSelectStep={(delta) => dispatch({ type: 'selectionStepped', delta })}
+          onSelectStep={(delta) => send({ type: 'selectionStepped', delta })}
           onBumpSelected={onBumpSelected}
           onClearSelected={onClearSelected}
           onBack={() => navigate({ page: 'floor' })}
@@ -564,14 +280,14 @@ export function BillingScreen({ view }: { view: View }) {
             canRedeem={redeem.possible && canSettle}
             redeemOn={redeemOn}
             pointValue={loyalty.pointValue}
-            onToggleRedeem={() => setRedeemFor(redeemOn ? null : record.id)}
+            onToggleRedeem={() => send({ type: 'redeemToggled' })}
           />
         ) : null}
         <CartList
           cart={cart}
           selectedKey={selected?.key ?? null}
           kotOn={features.kot}
-          onSelect={(key) => dispatch({ type: 'selected', key })}
+          onSelect={(key) => send({ type: 'selected', key })}
           onSetQty={(key, qty) => void setLineQty(key, qty)}
           onNote={(key) => setDialog({ kind: 'note', key })}
         />
@@ -590,7 +306,7 @@ export function BillingScreen({ view }: { view: View }) {
           <div className="pay-modes" role="radiogroup" aria-label={t('Payment mode')}>
             {payModes.map(({ mode, label, key }) => (
               <label key={mode} className={payMode === mode ? 'pay-mode pay-mode-on' : 'pay-mode'} title={key}>
-                <input type="radio" name="pay-mode" checked={payMode === mode} onChange={() => setPayMode(mode)} />
+                <input type="radio" name="pay-mode" checked={payMode === mode} onChange={() => send({ type: 'payModeChosen', mode })} />
                 {t(label)}
               </label>
             ))}
@@ -642,109 +358,17 @@ export function BillingScreen({ view }: { view: View }) {
         </div>
       </aside>
 
-      {dialog?.kind === 'customer' ? (
-        <CustomerDialog
-          value={customer}
-          orderType={orderType}
-          captainOn={features.captain}
-          staff={reference?.staff ?? []}
-          lookup={lookupCustomer}
-          onSave={(value) => {
-            dispatch({ type: 'customerSet', customer: value });
-            void lookupCustomer(value.phone);
-            closeDialog();
-          }}
-          onClose={closeDialog}
-        />
-      ) : null}
-      {dialog?.kind === 'discount' ? (
-        <DiscountDialog
-          discount={discount}
-          subtotal={preview.subtotal}
-          coupons={reference?.coupons ?? []}
-          orderId={loaded?.id ?? null}
-          onApply={(next) => {
-            dispatch({ type: 'discountSet', discount: next });
-            closeDialog();
-          }}
-          onClose={closeDialog}
-        />
-      ) : null}
-      {dialog?.kind === 'charges' ? (
-        <ChargesDialog
-          orderType={orderType}
-          charges={charges}
-          onApply={(next) => {
-            dispatch({ type: 'chargesSet', charges: next });
-            closeDialog();
-          }}
-          onClose={closeDialog}
-        />
-      ) : null}
-      {noteLine ? (
-        <ItemNoteDialog
-          note={noteLine.note}
-          onSave={(note) => dispatch({ type: 'noteSet', key: noteLine.key, note })}
-          onClose={closeDialog}
-        />
-      ) : null}
-      {dialog?.kind === 'part' ? (
-        <PartPaymentDialog
-          total={redeem.toPay}
-          onSettle={(payments) => actions().settleParts(payments)}
-          // A settlement may already have opened the WhatsApp dialog in its place.
-          onClose={() => setDialog((open) => (open?.kind === 'part' ? null : open))}
-        />
-      ) : null}
-      {dialog?.kind === 'nc' ? (
-        <ReasonDialog
-          title={t('Complimentary (NC) bill')}
-          label={t('Reason')}
-          placeholder={t("e.g. Owner's guest, staff meal")}
-          confirmText={t('Save as NC')}
-          onConfirm={(reason) => actions().confirmNc(reason)}
-          onClose={closeDialog}
-        />
-      ) : null}
-      {dialog?.kind === 'cancel' ? (
-        <ReasonDialog
-          title={t('Cancel order')}
-          label={t('Reason')}
-          placeholder={t('e.g. Customer left')}
-          confirmText={t('Cancel order')}
-          onConfirm={(reason) => actions().confirmCancel(reason)}
-          onClose={closeDialog}
-        />
-      ) : null}
-      {dialog?.kind === 'move' ? (
-        <MoveTableDialog currentTableId={table.id} onMove={(target) => void actions().moveTo(target)} onClose={closeDialog} />
-      ) : null}
-      {dialog?.kind === 'merge' && loaded ? (
-        <MergeDialog currentOrderId={loaded.id} onMerge={(other) => void actions().mergeFrom(other)} onClose={closeDialog} />
-      ) : null}
-      {dialog?.kind === 'split' ? (
-        <SplitDialog lines={cart} onCreate={(chosen) => void actions().createSplit(chosen)} onClose={closeDialog} />
-      ) : null}
-      {dialog?.kind === 'whatsapp' ? (
-        <SendBillDialog
-          order={dialog.order}
-          phone={dialog.phone}
-          onDone={() => {
-            closeDialog();
-            leaveTo({ page: 'floor' });
-          }}
-        />
-      ) : null}
-      {dialog?.kind === 'switch' ? (
-        <SwitchTableDialog
-          currentTableId={orderType === 'dine_in' ? table.id : null}
-          onPick={(target) => {
-            closeDialog();
-            navigate(target);
-          }}
-          onClose={closeDialog}
-        />
-      ) : null}
+      <BillingDialogs
+        state={state}
+        preview={preview}
+        redeem={redeem}
+        captainOn={features.captain}
+        send={send}
+        actions={actions}
+        lookupCustomer={lookupCustomer}
+        leaveTo={leaveTo}
+        navigate={navigate}
+      />
     </div>
   );
 }

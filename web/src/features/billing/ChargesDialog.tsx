@@ -1,10 +1,10 @@
 import { useState } from 'react';
 import { useT } from '../../shared/i18n/language';
 import { toPaise } from '../../shared/money';
-import type { OrderType } from '../../shared/orders';
 import { DialogButtons, Field, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import type { Charges } from './types';
+import type { OrderType } from '../../shared/records';
 import './dialogs.css';
 
 const rupees = (paise: number) => String(paise / 100);

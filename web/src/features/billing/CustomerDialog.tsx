@@ -1,13 +1,13 @@
 import { useRef, useState } from 'react';
-import type { User } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { LoadSequence } from '../../shared/newest';
-import { isOn, type Customer, type OrderType } from '../../shared/orders';
+import { isOn } from '../../shared/orders';
 import { roleLabels } from '../../shared/permissions';
 import { DialogButtons, Field, Select, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import type { CustomerFields } from './types';
+import type { Customer, OrderType, User } from '../../shared/records';
 import './dialogs.css';
 
 /** A mobile number this long is looked up while it is still being typed. */

@@ -1,8 +1,8 @@
 import { Star } from 'lucide-react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import type { Customer } from '../../shared/orders';
 import { Button } from '../../shared/ui/controls';
+import type { Customer } from '../../shared/records';
 import './dialogs.css';
 
 /** Who the bill is for, shown under the order header while the phone names a known customer. */

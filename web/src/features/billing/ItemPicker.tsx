@@ -2,7 +2,7 @@ import { Minus, Plus } from 'lucide-react';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import { lineLabel, type Addon, type Item, type Variant } from '../../shared/orders';
+import { lineLabel } from '../../shared/orders';
 import { Dialog } from '../../shared/ui/Dialog';
 import { topmostModal } from '../../shared/ui/dialogKeys';
 import { useLatest } from '../../shared/useLatest';
@@ -22,6 +22,7 @@ import {
   type Ticks,
 } from './menu';
 import type { AddonGroup, CartLine } from './types';
+import type { Addon, Item, Variant } from '../../shared/records';
 
 const kQuickQty = [2, 3, 5, 10];
 

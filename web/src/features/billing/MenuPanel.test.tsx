@@ -2,12 +2,12 @@
 import { act, createRef } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeItem as item } from '../../shared/fixtures';
-import type { Variant } from '../../shared/orders';
 import { SessionContext } from '../../shared/session';
 import { domRoot, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { makeCartLine } from './fixtures';
 import { MenuPanel, type MenuPanelProps } from './MenuPanel';
 import type { AddonGroup } from './types';
+import type { Variant } from '../../shared/records';
 
 const variant = (id: number, name: string, price: number): Variant => ({ id, name, price, sort: id, available: true });
 const paneer = item(1, 'Paneer Tikka', 'PT');

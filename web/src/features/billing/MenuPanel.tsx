@@ -3,7 +3,6 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent as KeyEvent, t
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import type { Addon, Category, Item, Variant } from '../../shared/orders';
 import { schedulePublish } from '../../shared/qrmenu';
 import { useSession } from '../../shared/session';
 import { useAction } from '../../shared/ui/action';
@@ -32,6 +31,7 @@ import {
   type Highlight,
 } from './menu';
 import type { AddonGroup, CartLine } from './types';
+import type { Addon, Category, Item, Variant } from '../../shared/records';
 import './menu.css';
 
 export interface MenuPanelProps {

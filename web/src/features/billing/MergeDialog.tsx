@@ -2,10 +2,11 @@ import { useEffect, useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import { orderTypeLabel, type OrderSummary } from '../../shared/orders';
+import { orderTypeLabel } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
 import { Empty } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
+import type { OrderSummary } from '../../shared/records';
 import './dialogs.css';
 
 /** Picks another open order whose lines move into this one. The caller merges and closes the dialog. */

@@ -1,12 +1,12 @@
 import { useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
-import type { DiningTable, TableStatus } from '../../shared/orders';
 import { useTableTyping } from '../../shared/tableTyping';
 import { useAction } from '../../shared/ui/action';
 import { DialogButtons, Field, Select } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { TableTypingOverlay } from '../../shared/ui/TableTypingOverlay';
+import type { DiningTable, TableStatus } from '../../shared/records';
 import './dialogs.css';
 
 interface FreeTable {

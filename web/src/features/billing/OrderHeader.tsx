@@ -3,7 +3,8 @@
 import { ArrowRightLeft, Ban, Merge, Repeat, Split, User } from 'lucide-react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import { orderTypeLabel, orderTypes, type Order, type OrderSummary, type OrderType } from '../../shared/orders';
+import { orderTypeLabel, orderTypes } from '../../shared/orders';
+import type { Order, OrderSummary, OrderType } from '../../shared/records';
 
 export interface OrderHeaderProps {
   orderType: OrderType;

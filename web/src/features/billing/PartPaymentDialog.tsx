@@ -1,11 +1,11 @@
 import { useRef, useState } from 'react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import type { Payment } from '../../shared/orders';
 import { payModeLabel } from '../../shared/orders';
 import { Button, DialogButtons, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { canSettle, emptyParts, partModes, partPayments, remaining, restValue, statusOf, type PartMode } from './partPayment';
+import type { Payment } from '../../shared/records';
 import './dialogs.css';
 
 /**

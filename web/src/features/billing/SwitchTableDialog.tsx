@@ -3,7 +3,6 @@ import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import type { View } from '../../shared/navigation';
-import type { Area, TableStatus } from '../../shared/orders';
 import { useFeatures } from '../../shared/settings';
 import { tableState } from '../../shared/tableState';
 import { useTableTyping } from '../../shared/tableTyping';
@@ -11,6 +10,7 @@ import { useAction } from '../../shared/ui/action';
 import { Button, Tile } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { TableTypingOverlay } from '../../shared/ui/TableTypingOverlay';
+import type { Area, TableStatus } from '../../shared/records';
 import './dialogs.css';
 
 /** Opens another table (or a new pick-up or delivery order); the screen's leave guard saves this cart first. */

@@ -3,10 +3,10 @@ import { Star } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import type { OrderType } from '../../shared/orders';
 import type { Redemption } from './loyalty';
 import type { BillPreview } from './model';
 import type { Charges, Discount } from './types';
+import type { OrderType } from '../../shared/records';
 
 export interface TotalsProps {
   preview: BillPreview;

@@ -1,8 +1,6 @@
 // @vitest-environment jsdom
 import { act, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { User } from '../../shared/api';
-import type { Customer } from '../../shared/orders';
 import { SessionContext, type Session } from '../../shared/session';
 import { domRoot, stubCommands, testSession, typeInto as type } from '../../shared/testing';
 import { CustomerDialog } from './CustomerDialog';
@@ -10,6 +8,7 @@ import { DiscountDialog } from './DiscountDialog';
 import { makeCoupon } from './fixtures';
 import { PartPaymentDialog } from './PartPaymentDialog';
 import type { CustomerFields } from './types';
+import type { Customer, User } from '../../shared/records';
 
 const cashier: User = { id: 2, name: 'Asha', role: 'cashier', active: true, permissions: '' };
 let approve: ReturnType<typeof vi.fn<Session['approve']>>;

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { makeItem, makeOrder, makeOrderLine } from '../../shared/fixtures';
-import type { Area, Order } from '../../shared/orders';
 import { draftReducer, newDraft, noDiscount, type Draft, type DraftEvent } from './draft';
 import { makeCartLine, makeCoupon } from './fixtures';
+import type { Area, Order } from '../../shared/records';
 
 const naan = makeItem(4, 'Naan', 'NA', { price: 4000, available: 1 });
 const lassi = makeItem(9, 'Lassi', 'LS', { price: 6000, available: 1 });

@@ -2,8 +2,6 @@
 // changes and what the program answers, as events over the rules of
 // `model.ts`. Pure: the clock, new line keys and the program stay outside,
 // and the events carry what was found there.
-import type { Addon, Area, Item, Order, OrderType, Variant } from '../../shared/orders';
-import type { Settings } from '../../shared/settings';
 import {
   addToCart,
   applyQty,
@@ -15,6 +13,7 @@ import {
 } from './model';
 import { autoDiscount } from './offers';
 import type { CartLine, Charges, Coupon, CustomerFields, Discount } from './types';
+import type { Addon, Area, Item, Order, OrderType, Settings, Variant } from '../../shared/records';
 
 export interface Draft {
   /** The stored copy the cart was made from, or null for an order not saved yet. */

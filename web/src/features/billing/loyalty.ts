@@ -1,10 +1,9 @@
 // Paying part of a bill with the customer's loyalty points. The program
 // checks the redemption again when it settles, reading the same settings the
 // same way, so the screen never offers what it would refuse.
-import type { Payment } from '../../shared/orders';
 import { parseDecimal, roundHalfAway } from '../../shared/money';
-import type { Settings } from '../../shared/settings';
 import { switchOn } from '../../shared/switches';
+import type { Payment, Settings } from '../../shared/records';
 
 export interface LoyaltyValues {
   on: boolean;

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { makeItem } from '../../shared/fixtures';
-import type { Category, Item, Variant } from '../../shared/orders';
 import { makeCartLine } from './fixtures';
 import {
   addonsReady,
@@ -25,6 +24,7 @@ import {
   visibleItems,
 } from './menu';
 import type { AddonGroup, CartLine } from './types';
+import type { Category, Item, Variant } from '../../shared/records';
 
 const variant = (id: number, name: string, price: number, available = true): Variant => ({ id, name, price, sort: id, available });
 

@@ -1,8 +1,8 @@
 // The menu side of the billing screen as plain data: the search box's quantity
 // prefix, which tiles show, the category bar, the tile highlight and the
 // choices of the item picker. No React here, so every rule can be checked alone.
-import type { Category, Item, Variant } from '../../shared/orders';
 import type { AddonChoice, AddonGroup, CartLine } from './types';
+import type { Category, Item, Variant } from '../../shared/records';
 
 /** Most a quantity field or prefix holds. */
 export const kMaxQty = 999;

@@ -1,7 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { makeItem, makeOrder, makeOrderLine } from '../../shared/fixtures';
-import type { Item, Order, OrderLine, OrderType } from '../../shared/orders';
 import { makeCartLine } from './fixtures';
 import {
   addToCart,
@@ -22,6 +21,7 @@ import {
   type BillInput,
 } from './model';
 import type { CartLine } from './types';
+import type { Item, Order, OrderLine, OrderType } from '../../shared/records';
 
 // Placeholders filled in, no language: enough to see which text was chosen.
 const t = (text: string, values?: Readonly<Record<string, string | number>>) =>

@@ -3,20 +3,10 @@
 // the program's own calculation to the paisa, so every step below mirrors its
 // order of operations and its rounding (halves away from zero).
 import { parseDecimal, roundHalfAway, toPaise } from '../../shared/money';
-import {
-  isOn,
-  lineLabel,
-  orderTypeLabel,
-  unitPrice,
-  type Addon,
-  type Area,
-  type Item,
-  type Order,
-  type OrderType,
-  type Variant,
-} from '../../shared/orders';
+import { isOn, lineLabel, orderTypeLabel, unitPrice } from '../../shared/orders';
 import { switchOn } from '../../shared/switches';
 import type { CartLine, Charges, CustomerFields, Discount } from './types';
+import type { Addon, Area, Item, Order, OrderType, Variant } from '../../shared/records';
 
 /** The translation function of the page, as far as these rules need it. */
 export type Translate = (text: string, values?: Readonly<Record<string, string | number>>) => string;
@@ -72,11 +62,19 @@ export interface BillPreview {
   itemCount: number;
 }
 
+const lineAmount = (line: BillLine) =>
+  (line.price + line.addons.reduce((sum, addon) => sum + addon.price, 0)) * line.qty;
+
+/** The sum of the lines still on the bill, before any discount, charge or tax. */
+export function subtotalOf(lines: readonly BillLine[]): number {
+  return lines.filter((line) => line.qty > 0).reduce((sum, line) => sum + lineAmount(line), 0);
+}
+
 /** The bill exactly as the program will work it out when the order is saved. */
 export function previewBill(input: BillInput): BillPreview {
   const lines = input.lines.filter((line) => line.qty > 0);
-  const amounts = lines.map((line) => (line.price + line.addons.reduce((sum, addon) => sum + addon.price, 0)) * line.qty);
-  const subtotal = amounts.reduce((sum, amount) => sum + amount, 0);
+  const amounts = lines.map(lineAmount);
+  const subtotal = subtotalOf(lines);
   const itemCount = lines.reduce((sum, line) => sum + line.qty, 0);
 
   const value = Number(input.discountValue) || 0;

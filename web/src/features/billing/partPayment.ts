@@ -1,6 +1,6 @@
 // Splitting one payment over several modes. Fields hold rupees as typed.
-import type { Payment } from '../../shared/orders';
 import { toPaise } from '../../shared/money';
+import type { Payment } from '../../shared/records';
 
 export const partModes = ['cash', 'card', 'upi', 'other'] as const;
 export type PartMode = (typeof partModes)[number];

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { makeOrderLine } from '../../shared/fixtures';
-import type { Order, OrderLine } from '../../shared/orders';
 import { makeCartLine } from './fixtures';
 import { kSplitLineMissing, splitAllowed, splitAmount, splitLines } from './split';
 import type { CartLine } from './types';
+import type { Order, OrderLine } from '../../shared/records';
 
 const cartLine = (key: string, fields: Partial<CartLine>) => makeCartLine(key, { name: 'Dosa', ...fields });
 const stored = (id: number, fields: Partial<OrderLine>) => makeOrderLine({ id, name: 'Dosa', kotQty: 0, ...fields });

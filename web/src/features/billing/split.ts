@@ -1,8 +1,8 @@
 // Choosing the lines of a new bill. The program moves stored lines by id, so
 // the choice, made on the cart, is mapped onto the order as just saved.
-import type { Order, OrderLine, SplitLine } from '../../shared/orders';
 import { unitPrice } from '../../shared/orders';
 import type { CartLine } from './types';
+import type { Order, OrderLine, SplitLine } from '../../shared/records';
 
 export interface Chosen {
   key: string;

@@ -1,7 +1,8 @@
 // The billing screen's own records, shared by its menu side, its cart and its dialogs.
-import type { AddonChoice, OrderLine } from '../../shared/orders';
 
-export type { AddonChoice, Coupon } from '../../shared/orders';
+import type { AddonChoice, OrderLine } from '../../shared/records';
+
+export type { AddonChoice, Coupon } from '../../shared/records';
 
 /**
  * One line of the cart: the screen's unsaved copy of an order line. Its

@@ -1,12 +1,12 @@
 import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
-import type { Customer } from '../../shared/orders';
 import { useSession } from '../../shared/session';
 import { useAction } from '../../shared/ui/action';
 import { Choices, DialogButtons, Field, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { canAdjust, pointsChange } from './customers';
+import type { Customer } from '../../shared/records';
 
 /**
  * A correction of a customer's points. Points are money to the customer, so

@@ -8,8 +8,8 @@ import { useNavigation } from '../../shared/navigation';
 import { listOf } from '../../shared/newest';
 import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
 import { phoneTyped } from '../../shared/phone';
-import { orderTypeLabel, payModeLabel, type Customer } from '../../shared/orders';
-import type { CustomerOrder, LoyaltyMove } from '../../shared/records';
+import { orderTypeLabel, payModeLabel } from '../../shared/orders';
+import type { Customer, CustomerOrder, LoyaltyMove } from '../../shared/records';
 import { useSession } from '../../shared/session';
 import { useSettings } from '../../shared/settings';
 import { switchOn } from '../../shared/switches';
@@ -93,7 +93,7 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
 
   const sendMessage = async () => {
     try {
-      await openWhatsApp(customer?.phone ?? '', message.trim());
+      await openWhatsApp(settings, customer?.phone ?? '', message.trim());
     } catch (error) {
       toast(t(errorText(error)), 'error');
     }

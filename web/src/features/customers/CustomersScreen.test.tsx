@@ -1,13 +1,11 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { User } from '../../shared/api';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeOrder } from '../../shared/fixtures';
 import { NavigationContext, type View } from '../../shared/navigation';
 import type { Level } from '../../shared/permissions';
-import type { Customer } from '../../shared/orders';
-import type { Due } from '../../shared/records';
+import type { Customer, Due, User } from '../../shared/records';
 import { SessionContext, type Session } from '../../shared/session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
 import { CustomersScreen } from './CustomersScreen';

@@ -1,8 +1,7 @@
 // The rules of the customers screen: credit dues, loyalty corrections, the
 // customer book as a file, and the WhatsApp notes to a customer.
 import { csvMoney } from '../../shared/csv';
-import type { Customer } from '../../shared/orders';
-import type { Due } from '../../shared/records';
+import type { Customer, Due } from '../../shared/records';
 import { fillPlaceholders } from '../../shared/i18n/translate';
 
 export function dueTotal(dues: readonly Pick<Due, 'due'>[]): number {

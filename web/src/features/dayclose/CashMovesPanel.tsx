@@ -5,7 +5,7 @@ import { formatDateTime } from '../../shared/dates';
 import { useLanguage, useT } from '../../shared/i18n/language';
 import { formatMoney, toPaise } from '../../shared/money';
 import { LoadSequence, listOf } from '../../shared/newest';
-import type { Row } from '../../shared/records';
+import type { CashMove } from '../../shared/records';
 import { useSession } from '../../shared/session';
 import { useSettings } from '../../shared/settings';
 import { settingList } from '../../shared/settingList';
@@ -15,15 +15,6 @@ import { Dialog } from '../../shared/ui/Dialog';
 import { moveDetail } from './dayClose';
 
 type Kind = 'in' | 'out';
-
-interface CashMove {
-  id: number;
-  kind: Kind;
-  amount: number;
-  reason: string;
-  note: string;
-  createdAt: string;
-}
 
 /** Cash put into or taken out of the drawer on one business date. */
 export function CashMovesPanel({ date, onChange }: { date: string; onChange: () => void }) {
@@ -38,7 +29,7 @@ export function CashMovesPanel({ date, onChange }: { date: string; onChange: () 
     const ticket = loads.current.begin();
     const rows = await run(() => api.crudList('cash_moves', date, date));
     if (rows === undefined || !loads.current.isNewest(ticket)) return;
-    setMoves(listOf(rows as Row[]) as unknown as CashMove[]);
+    setMoves(listOf(rows));
   }, [run, date]);
 
   useEffect(() => {

@@ -7,7 +7,7 @@ import { useLanguage } from '../../shared/i18n/language';
 import { formatMoney, toPaise } from '../../shared/money';
 import { LoadSequence, listOf } from '../../shared/newest';
 import { payModeLabels } from '../../shared/orders';
-import { dayCloseLines, type DayClose, type DaySummary } from '../../shared/print/layouts';
+import { dayCloseLines } from '../../shared/print/layouts';
 import { printLines } from '../../shared/printing';
 import { useSession } from '../../shared/session';
 import { useSettings } from '../../shared/settings';
@@ -25,6 +25,7 @@ import {
   modeText,
   notesTotal,
 } from './dayClose';
+import type { DayClose, DaySummary } from '../../shared/records';
 import './dayclose.css';
 
 interface Day {

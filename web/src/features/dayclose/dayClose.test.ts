@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dayCloseLines, type DaySummary } from '../../shared/print/layouts';
+import { dayCloseLines } from '../../shared/print/layouts';
 import { payModeLabels } from '../../shared/orders';
 import { settingList } from '../../shared/settingList';
 import {
@@ -13,6 +13,7 @@ import {
   type Count,
   type CountAction,
 } from './dayClose';
+import type { DaySummary } from '../../shared/records';
 
 function summary(over: Partial<DaySummary> = {}): DaySummary {
   return {

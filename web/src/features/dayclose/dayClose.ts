@@ -1,7 +1,7 @@
 // The drawer count and its reconciliation: plain arithmetic in paise, so the
 // screen, the audit entry and the printed close can never disagree.
-import type { DaySummary } from '../../shared/print/layouts';
 import { toPaise } from '../../shared/money';
+import type { DaySummary } from '../../shared/records';
 
 /** The notes counted in the drawer, in rupees, largest first. */
 export const kNotes = [500, 200, 100, 50, 20, 10, 5, 2, 1] as const;

@@ -12,7 +12,8 @@ import { settingList } from '../../shared/settingList';
 import { useAction } from '../../shared/ui/action';
 import { Button, DialogButtons, Field, ListTable, PageTitle, Select, StatCard, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
-import { expenseModeLabels, expensesCsvHeader, expensesCsvRows, expenseTotals, monthStart, type Expense } from './expenses';
+import { expenseModeLabels, expensesCsvHeader, expensesCsvRows, expenseTotals, monthStart } from './expenses';
+import type { Expense } from '../../shared/records';
 import './expenses.css';
 
 /** The restaurant's spending over a period, by category. */
@@ -33,7 +34,7 @@ export function ExpensesScreen() {
     const ticket = loads.current.begin();
     const answer = await run(() => api.crudList('expenses', from, to));
     if (answer === undefined || !loads.current.isNewest(ticket)) return;
-    setRows(listOf(answer) as unknown as Expense[]);
+    setRows(listOf(answer));
   }, [run, from, to]);
 
   useEffect(() => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { csvText } from '../../shared/csv';
-import { expensesCsvHeader, expensesCsvRows, expenseTotals, monthStart, type Expense } from './expenses';
+import { expensesCsvHeader, expensesCsvRows, expenseTotals, monthStart } from './expenses';
+import type { Expense } from '../../shared/records';
 
 function expense(over: Partial<Expense>): Expense {
   return { id: 1, date: '2026-03-02', category: 'Gas', amount: 0, mode: 'cash', note: '', userId: null, ...over };

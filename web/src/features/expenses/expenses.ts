@@ -1,15 +1,6 @@
 // The period's spending: totals per category and the accountant's CSV.
 import { csvMoney } from '../../shared/csv';
-
-export interface Expense {
-  id: number;
-  date: string;
-  category: string;
-  amount: number;
-  mode: string;
-  note: string;
-  userId: number | null;
-}
+import type { Expense } from '../../shared/records';
 
 /** The first of the month of a local "YYYY-MM-DD" date. */
 export function monthStart(date: string): string {

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Role } from '../../shared/api';
 import { SessionContext } from '../../shared/session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, type CommandArgs } from '../../shared/testing';
 import { LowRatingAlert } from './LowRatingAlert';
+import type { Role } from '../../shared/records';
 
 const dom = domRoot();
 const kSeen = '2026-12-15 01:00:00';

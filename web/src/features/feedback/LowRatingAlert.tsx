@@ -88,7 +88,7 @@ export function LowRatingAlert({ aside = false }: { aside?: boolean }) {
       <p className="lowrating-comment">{first.comment || t('No comment')}</p>
       <div className="lowrating-foot">
         {whatsappNumber(first.phone) ? (
-          <Button variant="success" onClick={() => void run(() => replyToFeedback(first, settings.restaurant_name ?? ''))}>
+          <Button variant="success" onClick={() => void run(() => replyToFeedback(settings, first))}>
             <MessageCircle size={16} aria-hidden />
             {t('Reply on WhatsApp')}
           </Button>

@@ -4,9 +4,9 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeTable } from '../../shared/fixtures';
 import { NavigationContext, type View } from '../../shared/navigation';
-import type { TableStatus } from '../../shared/orders';
 import { domRoot, stubCommands } from '../../shared/testing';
 import { FloorScreen } from './FloorScreen';
+import type { TableStatus } from '../../shared/records';
 
 const table = (id: number, name: string, more: Partial<TableStatus> = {}) => makeTable(id, { name, ...more });
 

@@ -7,7 +7,7 @@ import { useEventHub } from '../../shared/eventHub';
 import { useLanguage } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { useNavigation } from '../../shared/navigation';
-import { orderTypeLabel, type Area, type OrderSummary, type TableStatus } from '../../shared/orders';
+import { orderTypeLabel } from '../../shared/orders';
 import { useFeatures } from '../../shared/settings';
 import { tableStateLabels } from '../../shared/tableState';
 import { useTableTyping } from '../../shared/tableTyping';
@@ -28,6 +28,7 @@ import {
   tileFacts,
   type Translate,
 } from './floor';
+import type { Area, OrderSummary, TableStatus } from '../../shared/records';
 import './floor.css';
 
 interface FloorData {

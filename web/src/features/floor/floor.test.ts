@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { makeTable } from '../../shared/fixtures';
 import { marathi } from '../../shared/i18n/dictionary';
-import type { TableStatus } from '../../shared/orders';
 import { tableStateLabels } from '../../shared/tableState';
 import {
   areaSections,
@@ -13,6 +12,7 @@ import {
   occupiedCount,
   tileFacts,
 } from './floor';
+import type { TableStatus } from '../../shared/records';
 
 const table = (id: number, areaId: number, more: Partial<TableStatus> = {}) => makeTable(id, { areaId, ...more });
 

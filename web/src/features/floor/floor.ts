@@ -2,8 +2,8 @@
 // from React so that every rule can be checked with plain data.
 import { minutesSince } from '../../shared/dates';
 import { fillPlaceholders, type Values } from '../../shared/i18n/translate';
-import type { Area, OrderSummary, TableStatus } from '../../shared/orders';
 import { tableState, tableStateLabels, type TableState } from '../../shared/tableState';
+import type { Area, OrderSummary, TableStatus } from '../../shared/records';
 
 export type Translate = (text: string, values?: Values) => string;
 

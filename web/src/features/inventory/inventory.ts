@@ -1,9 +1,8 @@
 // The rules of the inventory screen: stock levels and value, food cost and the
 // drafts its dialogs edit. Quantities are reals; money is whole paise.
-import type { Item } from '../../shared/orders';
 import { csvMoney } from '../../shared/csv';
 import { roundHalfAway, toPaise } from '../../shared/money';
-import type { PurchaseLine, RecipeLine, StockItem, StockRecord, Vendor, VendorDue } from '../../shared/records';
+import type { Item, PurchaseLine, RecipeLine, StockItem, StockRecord, Vendor, VendorDue } from '../../shared/records';
 
 export const units = ['kg', 'g', 'ltr', 'ml', 'pcs', 'dozen', 'packet', 'box'] as const;
 

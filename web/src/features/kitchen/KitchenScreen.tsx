@@ -5,7 +5,7 @@ import { minutesSince } from '../../shared/dates';
 import { useEventHub } from '../../shared/eventHub';
 import { LoadSequence, listOf } from '../../shared/newest';
 import { useT } from '../../shared/i18n/language';
-import { orderTypeLabel, type Kot, type KotStatus } from '../../shared/orders';
+import { orderTypeLabel } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
 import { Button, Empty, TabBar, tabPanelProps } from '../../shared/ui/controls';
 import {
@@ -21,6 +21,7 @@ import {
   tabletAddress,
   type KitchenFilter,
 } from './kitchen';
+import type { Kot, KotStatus } from '../../shared/records';
 import './kitchen.css';
 
 /** The open KOTs as cards, moved through new → preparing → ready → served from the counter. */

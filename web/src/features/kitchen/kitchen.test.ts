@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { minutesSince } from '../../shared/dates';
 import { marathi } from '../../shared/i18n/dictionary';
-import { orderTypeLabels, type Kot, type KotStatus } from '../../shared/orders';
+import { orderTypeLabels } from '../../shared/orders';
 import {
   ageText,
   filterCounts,
@@ -12,6 +12,7 @@ import {
   quantityText,
   tabletAddress,
 } from './kitchen';
+import type { Kot, KotStatus } from '../../shared/records';
 
 function kot(id: number, status: KotStatus, createdAt = '2025-03-01 12:00:00'): Kot {
   return { id, kotNo: id, orderId: id, orderType: 'dine_in', tableName: '4', waiterName: null, status, createdAt, items: [] };

@@ -1,8 +1,7 @@
 // The counter's kitchen display: which tickets a filter shows, how old a
 // ticket looks, and what each ticket can move to next.
 import { fillPlaceholders, type Values } from '../../shared/i18n/translate';
-import type { Kot, KotStatus } from '../../shared/orders';
-import type { LanInfo } from '../../shared/records';
+import type { Kot, KotStatus, LanInfo } from '../../shared/records';
 
 export type Translate = (text: string, values?: Values) => string;
 

@@ -2,11 +2,11 @@ import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useEventHub } from '../../shared/eventHub';
 import { useT } from '../../shared/i18n/language';
-import type { Category } from '../../shared/orders';
 import { useFeatures } from '../../shared/settings';
 import { Field, Select, TextInput } from '../../shared/ui/controls';
 import { RecordDialog } from '../../shared/ui/RecordDialog';
 import { categoryDraft, categoryToSave } from './menu';
+import type { Category } from '../../shared/records';
 
 /** One category: its name, place, kitchen station and whether billing shows it. */
 export function CategoryDialog({

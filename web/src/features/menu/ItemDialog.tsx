@@ -2,7 +2,6 @@ import { Plus, X } from 'lucide-react';
 import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
-import type { AddonGroupRow, Category, Item } from '../../shared/orders';
 import { useFeatures } from '../../shared/settings';
 import { Button, Field, Select, Switch, TextInput } from '../../shared/ui/controls';
 import { RecordDialog } from '../../shared/ui/RecordDialog';
@@ -19,6 +18,7 @@ import {
   type ItemDraft,
   type VariantDraft,
 } from './menu';
+import type { AddonGroupRow, Category, Item } from '../../shared/records';
 
 /** One menu item with its sizes and add-on groups. */
 export function ItemDialog({

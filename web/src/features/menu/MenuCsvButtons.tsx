@@ -3,12 +3,12 @@ import { useState } from 'react';
 import { csvText, saveCsv } from '../../shared/csv';
 import { useLanguage, useT } from '../../shared/i18n/language';
 import { copyMenuPrompt, kMenuPrompt } from '../../shared/menuimport/prompt';
-import type { Category, Item } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
 import { Button } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { useToast } from '../../shared/ui/toast';
 import { menuCsvHeader, menuCsvRows, menuTemplateRows } from './menuExport';
+import type { Category, Item } from '../../shared/records';
 
 /** "Export" and "Format" of the menu toolbar: the menu out as CSV, and the help that gets a file in. */
 export function MenuCsvButtons({ categories, items }: { categories: readonly Category[]; items: readonly Item[] }) {

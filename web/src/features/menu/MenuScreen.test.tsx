@@ -3,10 +3,10 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeItem } from '../../shared/fixtures';
-import type { Category, Item } from '../../shared/orders';
 import { domRoot, settle, stubCommands, type CommandArgs } from '../../shared/testing';
 import { kMenuPrompt } from '../../shared/menuimport/prompt';
 import { MenuScreen } from './MenuScreen';
+import type { Category, Item } from '../../shared/records';
 
 let categories: Category[];
 let items: Item[];

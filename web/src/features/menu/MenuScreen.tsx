@@ -3,7 +3,7 @@ import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { LoadSequence, listOf } from '../../shared/newest';
-import { isOn, type AddonGroupRow, type Category, type Item } from '../../shared/orders';
+import { isOn } from '../../shared/orders';
 import { menuChanged, publishMenu } from '../../shared/qrmenu';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { MenuImportButton } from '../../shared/menuimport/MenuImportButton';
@@ -14,6 +14,7 @@ import { CategoryDialog } from './CategoryDialog';
 import { ItemDialog } from './ItemDialog';
 import { MenuCsvButtons } from './MenuCsvButtons';
 import { initialQrNotice, itemCount, listedItems, priceCell, qrNoticeReducer, type CategoryFilter } from './menu';
+import type { AddonGroupRow, Category, Item } from '../../shared/records';
 import './menu.css';
 
 interface MenuLists {

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { makeItem } from '../../shared/fixtures';
-import type { Category, Variant } from '../../shared/orders';
 import {
   categoryDraft,
   categoryToSave,
@@ -14,6 +13,7 @@ import {
   variantsValid,
   type VariantDraft,
 } from './menu';
+import type { Category, Variant } from '../../shared/records';
 
 const categories: Category[] = [
   { id: 4, name: 'Starters', sort: 0, active: true, printerId: null },

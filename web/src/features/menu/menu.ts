@@ -1,8 +1,8 @@
 // The rules of the Menu screen: which items a filter lists, how a price reads,
 // and what the category and item dialogs may store.
 import { formatMoney, toPaise } from '../../shared/money';
-import type { Category, Item, NewItem, NewOr, Variant } from '../../shared/orders';
 import { isOn } from '../../shared/orders';
+import type { Category, Item, NewItem, NewOr, Variant } from '../../shared/records';
 
 /** "all", or the id of the category shown. */
 export type CategoryFilter = 'all' | number;

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { csvText } from '../../shared/csv';
 import { makeItem } from '../../shared/fixtures';
-import { importRowsOf, parseMenuCsv, type ImportRow } from '../../shared/menuimport/menuCsv';
-import type { Category, Variant } from '../../shared/orders';
+import { importRowsOf, parseMenuCsv } from '../../shared/menuimport/menuCsv';
 import { menuCsvHeader, menuCsvRows, menuTemplateRows, priceText } from './menuExport';
+import type { Category, ImportRow, Variant } from '../../shared/records';
 
 const category = (id: number, name: string, sort: number): Category => ({ id, name, sort, active: true, printerId: null });
 const variant = (id: number, name: string, price: number, sort: number): Variant => ({ id, name, price, sort, available: true });

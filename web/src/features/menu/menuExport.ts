@@ -2,7 +2,8 @@
 // file the Format dialog offers: a file exported here imports back unchanged.
 import type { CsvCell } from '../../shared/csv';
 import { kCanonicalHeader } from '../../shared/menuimport/menuCsv';
-import { isOn, type Category, type Item } from '../../shared/orders';
+import { isOn } from '../../shared/orders';
+import type { Category, Item } from '../../shared/records';
 
 export const menuCsvHeader: readonly string[] = kCanonicalHeader.split(',');
 

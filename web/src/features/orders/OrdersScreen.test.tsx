@@ -1,14 +1,13 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { User } from '../../shared/api';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeOrder, makeOrderSummary } from '../../shared/fixtures';
 import { NavigationContext, type View } from '../../shared/navigation';
-import type { OrderSummary } from '../../shared/orders';
 import { SessionContext } from '../../shared/session';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
 import { OrdersScreen } from './OrdersScreen';
+import type { OrderSummary, User } from '../../shared/records';
 
 const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' };
 const dom = domRoot();

@@ -7,12 +7,13 @@ import { useLanguage } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { useNavigation, type View } from '../../shared/navigation';
 import { LoadSequence, listOf } from '../../shared/newest';
-import { orderTypeLabel, type OrderStatus, type OrderSummary } from '../../shared/orders';
+import { orderTypeLabel } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
 import { Button, ListTable, PageTitle, Select, TextInput } from '../../shared/ui/controls';
 import { DateRangePicker } from '../../shared/ui/DateRangePicker';
 import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
 import { paidTotal, paymentLabel, searchOrders, statusChoices, statusLabels, whoOf } from './orderList';
+import type { OrderStatus, OrderSummary } from '../../shared/records';
 import './orders.css';
 
 /** The bill history of the counter: every order of a period, by status, searched as you type. */

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { makeOrderSummary } from '../../shared/fixtures';
-import type { OrderSummary } from '../../shared/orders';
 import { paidTotal, paymentLabel, searchOrders, whoOf } from './orderList';
+import type { OrderSummary } from '../../shared/records';
 
 function row(over: Partial<OrderSummary>): OrderSummary {
   return makeOrderSummary(over);

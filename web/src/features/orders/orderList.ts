@@ -1,5 +1,6 @@
 // The rules of the orders list, apart from React.
-import { isOn, payModeLabel, type OrderStatus, type OrderSummary } from '../../shared/orders';
+import { isOn, payModeLabel } from '../../shared/orders';
+import type { OrderStatus, OrderSummary } from '../../shared/records';
 
 /** The status choices of the list; "All" asks the program for every status, merged orders too. */
 export const statusChoices: ReadonlyArray<readonly [OrderStatus | '', string]> = [

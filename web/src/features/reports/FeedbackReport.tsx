@@ -17,11 +17,12 @@ import {
 } from '../../shared/feedback';
 import { useT } from '../../shared/i18n/language';
 import { LoadSequence } from '../../shared/newest';
-import { useSettings, type Settings } from '../../shared/settings';
+import { useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { Button, Card, ListTable, StatCard } from '../../shared/ui/controls';
 import { useToast } from '../../shared/ui/toast';
 import { whatsappNumber } from '../../shared/whatsapp';
+import type { Settings } from '../../shared/records';
 
 /** The customers' star ratings of the chosen dates, from the online service. */
 export function FeedbackReport({ from, to }: { from: string; to: string }) {
@@ -71,7 +72,6 @@ export function FeedbackReport({ from, to }: { from: string; to: string }) {
   const failure = answer?.of === settings ? answer.failure : '';
   const shown = ratingsBetween(entries, from, to);
   const summary = feedbackSummary(shown);
-  const restaurant = settings.restaurant_name ?? '';
   const exportCsv = async () => {
     const path = await run(() => saveCsv(`feedback-${from}-to-${to}`, feedbackCsvHeader, feedbackCsvRows(shown)));
     if (path) toast(t('Saved to {path}', { path }), 'ok');
@@ -124,7 +124,7 @@ export function FeedbackReport({ from, to }: { from: string; to: string }) {
                 </span>,
                 entry.comment ? entry.comment : <span key="c" className="feedback-muted">—</span>,
                 isLowRating(entry) && whatsappNumber(entry.phone) ? (
-                  <Button key="p" onClick={() => void run(() => replyToFeedback(entry, restaurant))}>
+                  <Button key="p" onClick={() => void run(() => replyToFeedback(settings, entry))}>
                     {t('Reply')}
                   </Button>
                 ) : null,

@@ -2,10 +2,10 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { localDate } from '../../shared/dates';
-import type { SalesReport } from '../../shared/print/layouts';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
 import { auditRows, salesReport } from './fixtures';
 import { ReportsScreen } from './ReportsScreen';
+import type { SalesReport } from '../../shared/records';
 
 const dom = domRoot();
 let calls: Array<[string, CommandArgs]>;

@@ -5,7 +5,7 @@ import { saveCsv } from '../../shared/csv';
 import { errorText } from '../../shared/errors';
 import { useT } from '../../shared/i18n/language';
 import { LoadSequence, listOf } from '../../shared/newest';
-import { salesReportLines, type SalesReport } from '../../shared/print/layouts';
+import { salesReportLines } from '../../shared/print/layouts';
 import { printLines } from '../../shared/printing';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
@@ -16,6 +16,7 @@ import { FeedbackReport } from './FeedbackReport';
 import { presetOf, presetRange, reportPresets, type Period } from './period';
 import { auditEntry, csvName, filterAudit, showsGst, tabCsv, type AuditEntry, type AuditFilterId, type TabId } from './report';
 import { AuditTab, GstTab, ItemsTab, ProfitTab, SalesTab, StaffTab, TablesTab } from './tabs';
+import type { SalesReport } from '../../shared/records';
 import './reports.css';
 
 /** The sales tabs and the customers' ratings, which come from the online service instead. */

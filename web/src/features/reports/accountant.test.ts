@@ -1,17 +1,18 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import type { Row } from '../../shared/records';
+import type { AccountsRow } from '../../shared/records';
 import { exportBill, folderOf, gstRateSummaryCsv, gstRegisterCsv, ledgerNames, tallyXml, xmlText } from './accountant';
 import { salesReport } from './fixtures';
 
-const bill = (over: Row): Row => ({
+const bill = (over: Partial<AccountsRow>): AccountsRow => ({
+  id: 0, subtotal: 0, discountAmount: 0, serviceCharge: 0, packingCharge: 0, deliveryCharge: 0, creditPaid: 0,
   day: '2026-03-01', billNo: '', orderType: 'dine_in', customerName: '', customerPhone: '',
   taxAmount: 0, roundOff: 0, total: 0, tip: 0, isNc: 0, isCredit: 0, pays: '{}', ...over,
 });
 
 // Two days: a cash bill, a UPI bill with a tip and a negative round-off, a no-charge
 // bill, then a credit bill with no payments and a card bill partly paid in points.
-const rows: Row[] = [
+const rows: AccountsRow[] = [
   bill({ billNo: 'LM-0001', customerName: 'Sharma & Sons <VIP>\u0007', customerPhone: '9822012345', taxAmount: 500, total: 10500, pays: '{"cash":10500}' }),
   bill({ billNo: 'LM-0002', orderType: 'takeaway', customerName: 'पाटील', taxAmount: 101, roundOff: -40, total: 2081, tip: 100, pays: '{"upi":2181}' }),
   bill({ billNo: 'LM-0003', customerName: '=cmd', isNc: 1, total: 0, pays: '' }),
@@ -79,7 +80,7 @@ describe('the accounting import file', () => {
     }
   });
 
-  it.each<[string, Row[], string[]]>([
+  it.each<[string, AccountsRow[], string[]]>([
     [
       'a cash bill of 105.00 with 5.00 tax',
       [bill({ billNo: 'A1', taxAmount: 500, total: 10500, pays: '{"cash":10500}' })],

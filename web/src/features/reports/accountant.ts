@@ -2,9 +2,7 @@
 // import file with one sales voucher per day, the GST sales register with
 // every bill, and the GST rate summary. Built from the program's rows alone.
 import { csvMoney, csvText } from '../../shared/csv';
-import type { SalesReport, TaxRow } from '../../shared/print/layouts';
-import type { Row } from '../../shared/records';
-import type { Settings } from '../../shared/settings';
+import type { AccountsRow, SalesReport, Settings, TaxRow } from '../../shared/records';
 import { splitTax } from './report';
 
 export const TALLY_LEDGERS = [
@@ -69,7 +67,7 @@ function readPays(value: unknown): Record<string, number> {
   }
 }
 
-export function exportBill(row: Row): ExportBill {
+export function exportBill(row: AccountsRow): ExportBill {
   const tax = paise(row.taxAmount);
   const roundOff = paise(row.roundOff);
   const total = paise(row.total);

@@ -1,7 +1,7 @@
-import type { ReportRow } from '../../shared/print/layouts';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { Card } from '../../shared/ui/controls';
+import type { ReportRow } from '../../shared/records';
 
 /** Bars as long as each amount is against the largest; `label` words a row's name. */
 export function BarList({

@@ -1,6 +1,5 @@
 // One period of a small restaurant, used by every test of the reports.
-import type { ReportRow, SalesReport, TaxRow } from '../../shared/print/layouts';
-import type { Row } from '../../shared/records';
+import type { ReportRow, AuditRow, SalesReport, TaxRow } from '../../shared/records';
 
 const rows = (...list: Array<[string, number, number]>): ReportRow[] => list.map(([name, count, amount]) => ({ name, count, amount }));
 const taxRows = (...list: Array<[string, number, number, number]>): TaxRow[] =>
@@ -51,7 +50,7 @@ export const salesReport: SalesReport = {
 };
 
 /** `list_audit` rows, newest first as the program lists them. */
-export const auditRows: Row[] = [
+export const auditRows: AuditRow[] = [
   { id: 7, createdAt: '2026-03-02 21:10:00', action: 'pay_out', orderId: null, billNo: null, amount: 50000, detail: 'Milk, 20 litres', userName: 'Asha', approvedByName: 'Asha' },
   { id: 6, createdAt: '2026-03-02 20:00:00', action: 'void_item', orderId: 41, billNo: null, amount: 12000, detail: '-2 Paneer Tikka', userName: 'Ravi', approvedByName: 'Meera' },
   { id: 5, createdAt: '2026-03-02 19:30:00', action: 'reprint', orderId: 40, billNo: 'LM-0040', amount: 0, detail: '-150', userName: 'Asha', approvedByName: null },

@@ -3,9 +3,7 @@
 import { csvMoney, type CsvCell } from '../../shared/csv';
 import { roundHalfAway } from '../../shared/money';
 import { payModeLabel } from '../../shared/orders';
-import type { ReportRow, SalesReport, TaxRow } from '../../shared/print/layouts';
-import type { Row } from '../../shared/records';
-import type { Settings } from '../../shared/settings';
+import type { AuditRow, ReportRow, SalesReport, Settings, TaxRow } from '../../shared/records';
 import { switchOn } from '../../shared/switches';
 import type { Period } from './period';
 
@@ -28,7 +26,7 @@ const text = (value: unknown): string => (typeof value === 'string' ? value : va
 const number = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 const idOrNull = (value: unknown): number | null => (typeof value === 'number' ? value : null);
 
-export function auditEntry(row: Row): AuditEntry {
+export function auditEntry(row: AuditRow): AuditEntry {
   return {
     id: number(row.id),
     createdAt: text(row.createdAt),

@@ -3,7 +3,6 @@ import { useLanguage, useT } from '../../shared/i18n/language';
 import { formatDateTime } from '../../shared/dates';
 import { formatMoney } from '../../shared/money';
 import { orderTypeLabel, payModeLabel } from '../../shared/orders';
-import type { SalesReport, TaxRow } from '../../shared/print/layouts';
 import { Card, ListTable, StatCard, type Row } from '../../shared/ui/controls';
 import { BarList, HourChart } from './charts';
 import {
@@ -19,6 +18,7 @@ import {
   type AuditEntry,
   type AuditFilterId,
 } from './report';
+import type { SalesReport, TaxRow } from '../../shared/records';
 
 export function SalesTab({ report, gst }: { report: SalesReport; gst: boolean }) {
   const t = useT();

@@ -1,9 +1,8 @@
 import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
-import type { DiningTable } from '../../shared/orders';
 import { phoneTyped } from '../../shared/phone';
-import type { Reservation } from '../../shared/records';
+import type { DiningTable, Reservation } from '../../shared/records';
 import { Field, Select, TextInput } from '../../shared/ui/controls';
 import { RecordDialog } from '../../shared/ui/RecordDialog';
 import {

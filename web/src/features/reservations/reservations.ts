@@ -3,8 +3,7 @@
 import { addDays, dateOf } from '../../shared/dateRange';
 import { localDate } from '../../shared/dates';
 import { localeOf, type Lang } from '../../shared/i18n/translate';
-import type { DiningTable } from '../../shared/orders';
-import type { Reservation, ReservationStatus } from '../../shared/records';
+import type { DiningTable, Reservation, ReservationStatus } from '../../shared/records';
 
 export interface DayButton {
   date: string;

@@ -4,11 +4,12 @@ import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { LoadSequence, listOf } from '../../shared/newest';
-import { isOn, type AddonChoice, type AddonGroupRow } from '../../shared/orders';
+import { isOn } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
 import { Button, Card, Field, TextInput } from '../../shared/ui/controls';
 import { RecordDialog } from '../../shared/ui/RecordDialog';
 import { groupDraft, groupRule, groupToSave, optionDraft, optionToSave, type GroupDraft, type OptionDraft } from './offers';
+import type { AddonChoice, AddonGroupRow } from '../../shared/records';
 
 function GroupDialog({ group, onDone, onClose }: { group?: AddonGroupRow; onDone: () => Promise<void>; onClose: () => void }) {
   const t = useT();

@@ -4,7 +4,6 @@ import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { LoadSequence, listOf } from '../../shared/newest';
-import type { Coupon } from '../../shared/orders';
 import { upiPayLink } from '../../shared/print/layouts';
 import { useSession } from '../../shared/session';
 import { useAction } from '../../shared/ui/action';
@@ -14,6 +13,7 @@ import { loyaltyExample, offerRow } from './billing';
 import { OfferDialog } from './OfferDialog';
 import { ChoiceSetting, SaveBar, SettingsCard, TextSetting, type SettingsForm } from './parts';
 import { sections, valueOf } from './schema';
+import type { Coupon } from '../../shared/records';
 
 const yesNo = (t: (text: string) => string) =>
   [

@@ -1,10 +1,10 @@
 import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
-import type { Coupon } from '../../shared/orders';
 import { Field, Select, TextInput } from '../../shared/ui/controls';
 import { RecordDialog } from '../../shared/ui/RecordDialog';
 import { checkOffer, dayNumbers, offerDraft, toggleDay, weekdayNames, type OfferDraft } from './offers';
+import type { Coupon } from '../../shared/records';
 
 /** One coupon code or happy hour, written straight to the offers table. */
 export function OfferDialog({ coupon, onDone, onClose }: { coupon?: Coupon; onDone: () => Promise<void>; onClose: () => void }) {

@@ -4,7 +4,7 @@ import { gstinProblem } from '../../shared/gst';
 import { useT } from '../../shared/i18n/language';
 import { NavigationContext, useLeaveGuard } from '../../shared/navigation';
 import { useSession } from '../../shared/session';
-import { useFeatures, useSettings, type Settings } from '../../shared/settings';
+import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { Button, PageTitle, TabBar, type Tab, tabPanelProps } from '../../shared/ui/controls';
 import { AddonsTab } from './AddonsTab';
@@ -19,6 +19,7 @@ import type { SettingsForm } from './parts';
 import { PrintersTab } from './PrintersTab';
 import { QrMenuSettings } from './QrMenuTab';
 import { changedValues, changeList, rebaseForm } from './schema';
+import type { Settings } from '../../shared/records';
 import './settings.css';
 
 type TabId = 'general' | 'billing' | 'addons' | 'printers' | 'devices' | 'backup' | 'qrmenu';

@@ -1,6 +1,6 @@
 // The small sums and texts of the Billing & offers tab.
 import { formatMoney, toPaise } from '../../shared/money';
-import type { Coupon } from '../../shared/orders';
+import type { Coupon } from '../../shared/records';
 
 /** What a ₹1,000 bill earns: whole points, and their worth in paise. */
 export function loyaltyExample(earnPer100: string, pointValue: string): { points: number; worth: number } {

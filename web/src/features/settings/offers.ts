@@ -2,8 +2,8 @@
 // never apply at the counter is refused here with the reason, since the owner
 // would otherwise learn of it from an unhappy customer.
 import { toPaise } from '../../shared/money';
-import type { AddonChoice, AddonGroupRow, Coupon } from '../../shared/orders';
 import { isOn } from '../../shared/orders';
+import type { AddonChoice, AddonGroupRow, Coupon } from '../../shared/records';
 
 export interface OfferDraft {
   id?: number;

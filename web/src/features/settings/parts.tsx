@@ -2,9 +2,9 @@
 // bound to one setting, and the save bar at the foot of each card.
 import type { ReactNode } from 'react';
 import { useT } from '../../shared/i18n/language';
-import type { Settings } from '../../shared/settings';
 import { Button, Card, Field, Select, TextInput } from '../../shared/ui/controls';
 import { valueOf, type Change } from './schema';
+import type { Settings } from '../../shared/records';
 
 /** The settings screen's working copy, as the cards see it. */
 export interface SettingsForm {

@@ -1,9 +1,8 @@
 // The Printers tab's rules: which connection the card shows, the test page,
 // and what a kitchen station dialog stores.
-import { printLine, type PrintLine } from '../../shared/print/layouts';
+import { printLine } from '../../shared/print/layouts';
 import { printerPort, type PrinterMode } from '../../shared/printing';
-import type { Printer } from '../../shared/records';
-import type { Settings } from '../../shared/settings';
+import type { Printer, PrintLine, Settings } from '../../shared/records';
 
 /** The stored connection, or the one a blank choice falls back on: the network when a host is set. */
 export function shownConnection(form: Settings): PrinterMode {

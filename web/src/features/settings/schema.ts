@@ -1,8 +1,8 @@
+import type { Settings } from '../../shared/records';
 // The settings the settings screen edits, and the list of what the cashier
 // changed but has not saved yet. Every value is text; a setting missing from
 // the database counts as its default here, so a screen that merely shows the
 // default never reports a change.
-import type { Settings } from '../../shared/settings';
 
 export interface SettingSpec {
   key: string;

@@ -1,5 +1,4 @@
 import { forwardRef } from 'react';
-import type { Role } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import {
   currentPreset,
@@ -14,6 +13,7 @@ import {
 } from '../../shared/permissions';
 import { Button, Select } from '../../shared/ui/controls';
 import { changedCount, type DraftChange, type Levels } from './staff';
+import type { Role } from '../../shared/records';
 
 const approvableLevels: readonly Level[] = ['allow', 'approval', 'deny'];
 

@@ -1,5 +1,5 @@
 import { useEffect, useReducer, useRef } from 'react';
-import { api, type Role, type User } from '../../shared/api';
+import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { roleLabels } from '../../shared/permissions';
 import { useSession } from '../../shared/session';
@@ -9,6 +9,7 @@ import { DialogButtons, Field, Select, TextInput } from '../../shared/ui/control
 import { Dialog } from '../../shared/ui/Dialog';
 import { PermissionEditor } from './PermissionEditor';
 import { canSave, editDraft, roleDescriptions, roleOptions, staffDraft, userToSave } from './staff';
+import type { Role, User } from '../../shared/records';
 
 /**
  * One person: name, role, PIN, active, and for anyone but an owner the

@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { AttendanceRow, User } from '../../shared/api';
 import { SessionContext } from '../../shared/session';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
 import { startRange } from './staff';
 import { StaffScreen } from './StaffScreen';
+import type { AttendanceRow, User } from '../../shared/records';
 
 const owner: User = { id: 1, name: 'Owner', role: 'owner', active: 1, permissions: '' };
 const manager: User = { id: 2, name: 'Meera', role: 'manager', active: 1, permissions: '' };

@@ -1,6 +1,6 @@
 import { Download, Pencil, Plus } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { api, type AttendanceRow, type User } from '../../shared/api';
+import { api } from '../../shared/api';
 import { saveCsv } from '../../shared/csv';
 import { formatDateTime } from '../../shared/dates';
 import { useLanguage } from '../../shared/i18n/language';
@@ -24,6 +24,7 @@ import {
   workedMinutes,
   workedParts,
 } from './staff';
+import type { AttendanceRow, User } from '../../shared/records';
 import './staff.css';
 
 type TabId = 'staff' | 'attendance';

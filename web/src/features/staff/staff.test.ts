@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import type { AttendanceRow, Role, User } from '../../shared/api';
 import { marathi } from '../../shared/i18n/dictionary';
 import { currentPreset, roleDefaults, settingsPresets } from '../../shared/permissions';
 import {
@@ -17,6 +16,7 @@ import {
   type DraftChange,
   type StaffDraft,
 } from './staff';
+import type { AttendanceRow, Role, User } from '../../shared/records';
 
 const person = (role: Role, permissions = '', id = 7): User => ({ id, name: 'Asha', role, active: 1, permissions });
 const apply = (draft: StaffDraft, ...changes: DraftChange[]) => changes.reduce(editDraft, draft);

@@ -1,7 +1,6 @@
 // The staff screen's rules: the person being edited, what may be saved and
 // sent, who is on duty and for how long. The permission model itself is the
 // session's; this is its editor.
-import type { AttendanceRow, Role, User } from '../../shared/api';
 import { addDays } from '../../shared/dateRange';
 import { localDate } from '../../shared/dates';
 import {
@@ -12,6 +11,7 @@ import {
   type Level,
   type SettingsPreset,
 } from '../../shared/permissions';
+import type { AttendanceRow, Role, User } from '../../shared/records';
 
 export const roleDescriptions: Readonly<Record<Role, string>> = {
   owner: 'Everything, including settings and staff',

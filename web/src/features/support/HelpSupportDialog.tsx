@@ -81,7 +81,7 @@ export function HelpSupportDialog({
 
   const send = async () => {
     setSending(true);
-    const done = await reportProblem(text, summary || undefined).catch(() => false);
+    const done = await reportProblem(settings, text, summary || undefined).catch(() => false);
     setSending(false);
     setText('');
     setSent(done ? 'sent' : 'saved');
@@ -135,7 +135,7 @@ export function HelpSupportDialog({
                   type="button"
                   className="btn"
                   onClick={() =>
-                    openWhatsApp(contact, `Hi Lumvaro, I need help.\nRestaurant: ${settings.restaurant_name ?? ''}`).catch(
+                    openWhatsApp(settings, contact, `Hi Lumvaro, I need help.\nRestaurant: ${settings.restaurant_name ?? ''}`).catch(
                       (error) => toast(errorText(error), 'error'),
                     )
                   }

@@ -1,10 +1,10 @@
 import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
-import type { Area } from '../../shared/orders';
 import { Field, Select, TextInput } from '../../shared/ui/controls';
 import { RecordDialog } from '../../shared/ui/RecordDialog';
 import { areaDraft, areaToSave } from './tableSetup';
+import type { Area } from '../../shared/records';
 
 /** One dining area: its name, place and price markup. It closes only once the program stored the change. */
 export function AreaDialog({

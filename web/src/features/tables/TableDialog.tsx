@@ -1,10 +1,10 @@
 import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
-import type { Area, DiningTable } from '../../shared/orders';
 import { Field, Select, TextInput } from '../../shared/ui/controls';
 import { RecordDialog } from '../../shared/ui/RecordDialog';
 import { tableDraft, tableToSave } from './tableSetup';
+import type { Area, DiningTable } from '../../shared/records';
 
 /** One dining table; choosing another area moves it there. It closes only once the program stored the change. */
 export function TableDialog({

@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { Area, DiningTable } from '../../shared/orders';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
 import { TableSetupScreen } from './TableSetupScreen';
+import type { Area, DiningTable } from '../../shared/records';
 
 let areas: Area[];
 let tables: DiningTable[];

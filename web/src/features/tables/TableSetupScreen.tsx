@@ -3,12 +3,12 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { LoadSequence, listOf } from '../../shared/newest';
-import type { Area, DiningTable } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
 import { Button, Card, Empty, PageTitle, Tile } from '../../shared/ui/controls';
 import { AreaDialog } from './AreaDialog';
 import { TableDialog } from './TableDialog';
 import { markupText, tablesOf } from './tableSetup';
+import type { Area, DiningTable } from '../../shared/records';
 import './tables.css';
 
 interface Floor {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { DiningTable } from '../../shared/orders';
 import { areaDraft, areaToSave, markupText, tableDraft, tableToSave } from './tableSetup';
+import type { DiningTable } from '../../shared/records';
 
 const table = (id: number, areaId: number): DiningTable => ({ id, areaId, name: `T${id}`, seats: 2, sort: id });
 

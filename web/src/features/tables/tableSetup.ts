@@ -1,4 +1,4 @@
-import type { Area, DiningTable, NewOr } from '../../shared/orders';
+import type { Area, DiningTable, NewOr } from '../../shared/records';
 
 /** The badge of an area whose prices are raised: "+₹10" or "+5%"; none at menu price. */
 export function markupText(area: Pick<Area, 'markupType' | 'markupValue'>): string | null {

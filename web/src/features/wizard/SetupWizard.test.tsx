@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { act, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { User } from '../../shared/api';
 import { useSettings } from '../../shared/settings';
 import { domRoot, hookProbe, settle, stubCommands, typeInto } from '../../shared/testing';
 import { SetupWizard } from './SetupWizard';
-import { DoneStep } from './steps';
+import { DoneStep } from './steps/DoneStep';
 import { initialState, opened } from './wizard';
+import type { User } from '../../shared/records';
 
 const owner: User = { id: 1, name: 'Asha', role: 'owner', active: 1, permissions: '' };
 let stored: Record<string, string>;

@@ -10,17 +10,16 @@ import { Dialog } from '../../shared/ui/Dialog';
 import { Logo } from '../../shared/ui/Logo';
 import { useToast } from '../../shared/ui/toast';
 import { continueStep, type Message } from './continue';
-import { DetailsStep, DoneStep, MenuStep, OwnerStep, PaymentsStep, PrinterStep, TablesStep, WelcomeStep } from './steps';
-import { currentStep, draftText, initialState, move, opened, pinPasses, stepsOf, stepTitles, type WizardState } from './wizard';
+import { DetailsStep } from './steps/DetailsStep';
+import { DoneStep } from './steps/DoneStep';
+import { MenuStep } from './steps/MenuStep';
+import { OwnerStep } from './steps/OwnerStep';
+import { PaymentsStep } from './steps/PaymentsStep';
+import { PrinterStep } from './steps/PrinterStep';
+import { TablesStep } from './steps/TablesStep';
+import { WelcomeStep } from './steps/WelcomeStep';
+import { currentStep, draftText, initialState, pinPasses, stepsOf, stepTitles, wizardReducer } from './wizard';
 import './wizard.css';
-
-type Action = { type: 'change'; change: (state: WizardState) => WizardState };
-
-function reducer(state: WizardState, action: Action): WizardState {
-  return action.change(state);
-}
-
-export type Change = (change: (state: WizardState) => WizardState) => void;
 
 const kDraftDelay = 300;
 
@@ -33,8 +32,7 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
   const { t } = useLanguage();
   const toast = useToast();
   const { settings, reload } = useSettings();
-  const [state, dispatch] = useReducer(reducer, settings, (s) => initialState(s, firstRun));
-  const change: Change = (fn) => dispatch({ type: 'change', change: fn });
+  const [state, dispatch] = useReducer(wizardReducer, settings, (s) => initialState(s, firstRun));
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<Message | null>(null);
   const [restoring, setRestoring] = useState(false);
@@ -47,7 +45,7 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
     const items = api.listItems().catch(() => []);
     void Promise.all([users, items]).then(([u, i]) => {
       // The settings as they were when the wizard opened: the draft is read once.
-      if (live) dispatch({ type: 'change', change: (s) => opened(s, settings, u ?? [], (i ?? []).length) });
+      if (live) dispatch({ type: 'opened', settings, users: u ?? [], itemCount: (i ?? []).length });
     });
     return () => {
       live = false;
@@ -78,7 +76,7 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
 
   const go = (delta: number) => {
     setError(null);
-    change((s) => move(s, delta));
+    dispatch({ type: 'moved', delta });
   };
 
   const onContinue = async (agreedRemoval: number | null = null) => {
@@ -86,7 +84,7 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
     setError(null);
     setAsking(null);
     const outcome = await continueStep(step, state, settings, api, agreedRemoval);
-    dispatch({ type: 'change', change: () => outcome.state });
+    dispatch({ type: 'continued', state: outcome.state });
     setError(outcome.error);
     setAsking(outcome.ask?.removes ?? null);
     if (outcome.toast) toast(t(outcome.toast.text, outcome.toast.values), 'ok');
@@ -126,7 +124,7 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
   };
 
   const skip = () => {
-    if (step === 'menu' && firstRun) change((s) => ({ ...s, menuChoice: 'sample' }));
+    if (step === 'menu' && firstRun) dispatch({ type: 'menuChosen', choice: 'sample' });
     go(1);
   };
 
@@ -136,17 +134,17 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
       case 'welcome':
         return <WelcomeStep firstRun={firstRun} onStart={() => go(1)} onRestore={() => setRestoring(true)} />;
       case 'details':
-        return <DetailsStep state={state} change={change} />;
+        return <DetailsStep state={state} dispatch={dispatch} />;
       case 'owner':
-        return <OwnerStep state={state} change={change} />;
+        return <OwnerStep state={state} dispatch={dispatch} />;
       case 'menu':
-        return <MenuStep state={state} change={change} onError={setError} />;
+        return <MenuStep state={state} dispatch={dispatch} onError={setError} />;
       case 'tables':
-        return <TablesStep state={state} change={change} />;
+        return <TablesStep state={state} dispatch={dispatch} />;
       case 'printer':
-        return <PrinterStep state={state} change={change} onError={setError} />;
+        return <PrinterStep state={state} dispatch={dispatch} onError={setError} />;
       case 'payments':
-        return <PaymentsStep state={state} change={change} />;
+        return <PaymentsStep state={state} dispatch={dispatch} />;
       case 'done':
         return <DoneStep state={state} />;
     }

@@ -1,10 +1,8 @@
 // "Continue": the writes of the step on screen, in order. The first failure
 // stops the step; what was written before it stays written.
-import type { User } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import { gstinProblem } from '../../shared/gst';
-import type { Row } from '../../shared/records';
-import type { Settings } from '../../shared/settings';
+import type { Settings, TablesArea, User } from '../../shared/records';
 import {
   detailsWrites,
   isPin,
@@ -25,7 +23,7 @@ export interface StepCalls {
   listUsers: () => Promise<User[]>;
   listItems: () => Promise<readonly unknown[]>;
   clearMenu: () => Promise<unknown>;
-  setupTables: (areas: Row[]) => Promise<number>;
+  setupTables: (areas: TablesArea[]) => Promise<number>;
 }
 
 export interface Message {

@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import type { User } from '../../shared/api';
 import { continueStep, type StepCalls } from './continue';
 import {
   addArea,
@@ -20,8 +19,12 @@ import {
   tableTotal,
   tablesArgs,
   testUpiLink,
+  wizardReducer,
+  type AreaRow,
+  type WizardEvent,
   type WizardState,
 } from './wizard';
+import type { User } from '../../shared/records';
 
 // A fresh installation's settings, as the program seeds them.
 const fresh = {
@@ -37,6 +40,8 @@ const cashier: User = { id: 2, name: 'Ravi', role: 'cashier', active: 1, permiss
 function firstRun(settings: Record<string, string> = fresh, users: User[] = [owner]): WizardState {
   return opened(initialState(settings, true), settings, users, 40);
 }
+
+const unkeyed = (rows: readonly AreaRow[]) => rows.map((row) => ({ name: row.name, prefix: row.prefix, count: row.count, seats: row.seats }));
 
 /** Records every call; `fail` names a call (and its count) that answers with an error. */
 function fakeCalls(fail: { call: string; at?: number; text: string } | null = null, users: User[] = [owner], items = 40) {
@@ -77,11 +82,11 @@ describe('opening the wizard', () => {
 
   it.each([
     ['a draft resumes its step, kind, menu choice, import and areas', '{"step":4,"biz":"cafe","menuChoice":"import","imported":true,"areas":[{"name":"Garden","prefix":"G","count":3,"seats":2}]}', { step: 4, biz: 'cafe', menuChoice: 'import', imported: true, areas: [{ name: 'Garden', prefix: 'G', count: '3', seats: '2' }] }],
-    ['a broken draft is ignored', '{"step":4,', { step: 0, biz: 'restaurant', menuChoice: 'sample', imported: false, areas: initialState(fresh, true).areas }],
-    ['an unknown kind keeps the stored one', '{"step":2,"biz":"spaceship"}', { step: 2, biz: 'restaurant', menuChoice: 'sample', imported: false, areas: initialState(fresh, true).areas }],
+    ['a broken draft is ignored', '{"step":4,', { step: 0, biz: 'restaurant', menuChoice: 'sample', imported: false, areas: unkeyed(initialState(fresh, true).areas) }],
+    ['an unknown kind keeps the stored one', '{"step":2,"biz":"spaceship"}', { step: 2, biz: 'restaurant', menuChoice: 'sample', imported: false, areas: unkeyed(initialState(fresh, true).areas) }],
   ])('%s', (_, draft, want) => {
     const state = firstRun({ ...fresh, setup_draft: draft });
-    expect({ step: state.step, biz: state.biz, menuChoice: state.menuChoice, imported: state.imported, areas: state.areas }).toEqual(want);
+    expect({ step: state.step, biz: state.biz, menuChoice: state.menuChoice, imported: state.imported, areas: unkeyed(state.areas) }).toEqual(want);
   });
 
   it('a kind resumed from the draft brings its own switches until the details step writes them', () => {
@@ -105,7 +110,7 @@ describe('opening the wizard', () => {
 
   it('lists only the saved active staff, never the owner', () => {
     const retired: User = { ...cashier, id: 3, name: 'Old', active: 0 };
-    expect(firstRun(fresh, [owner, cashier, retired]).staff).toEqual([{ id: 2, name: 'Ravi', role: 'cashier', pin: '', saved: true }]);
+    expect(firstRun(fresh, [owner, cashier, retired]).staff).toEqual([{ key: expect.any(Number), id: 2, name: 'Ravi', role: 'cashier', pin: '', saved: true }]);
   });
 });
 
@@ -121,7 +126,7 @@ describe('steps', () => {
   });
 
   it('switching kind resets the switches, charges and areas to the preset', () => {
-    const edited = { ...firstRun(), areas: [{ name: 'Roof', prefix: 'R', count: '2', seats: '2' }] };
+    const edited = { ...firstRun(), areas: [{ key: 0, name: 'Roof', prefix: 'R', count: '2', seats: '2' }] };
     const cloud = chooseBiz(edited, 'cloud');
     expect([cloud.kot, cloud.captain, cloud.packing, cloud.delivery, cloud.areas]).toEqual([true, false, '15', '30', []]);
     expect(chooseBiz(cloud, 'restaurant').areas.map((a) => a.name)).toEqual(['AC Hall', 'Non AC']);
@@ -154,6 +159,38 @@ describe('steps', () => {
   });
 });
 
+describe('the wizard reducer', () => {
+  const start = firstRun();
+  const twoStaff = wizardReducer(wizardReducer(start, { type: 'staffAdded' }), { type: 'staffAdded' });
+  const [first, second] = twoStaff.staff;
+  const named = wizardReducer(twoStaff, { type: 'staffEdited', key: second.key, patch: { name: 'Meera' } });
+  const [hall, nonAc] = start.areas;
+
+  it.each<[string, WizardState, WizardEvent, (state: WizardState) => unknown, unknown]>([
+    ['a PIN keeps its first six digits', start, { type: 'pinEdited', value: '12a34-5678' }, (s) => s.pin, '123456'],
+    ['the repeated PIN the same', start, { type: 'pinRepeated', value: ' 9 8 7 6 ' }, (s) => s.pin2, '9876'],
+    ['a staff PIN the same', named, { type: 'staffEdited', key: second.key, patch: { pin: '44x44' } }, (s) => s.staff.map((r) => r.pin), ['', '4444']],
+    ['a new staff row is an unsaved cashier', start, { type: 'staffAdded' }, (s) => s.staff.map((r) => [r.role, r.saved]), [['cashier', false]]],
+    ['removing the first staff row keeps the second with its name', named, { type: 'staffRemoved', key: first.key }, (s) => s.staff.map((r) => [r.key, r.name]), [[second.key, 'Meera']]],
+    ['removing an area keeps the others as typed', start, { type: 'areaRemoved', key: hall.key }, (s) => s.areas, [nonAc]],
+    ['an area edit reaches only its row', start, { type: 'areaEdited', key: nonAc.key, patch: { count: '9' } }, (s) => s.areas.map((a) => a.count), [hall.count, '9']],
+    ['a new area gets the next prefix and a key of its own', start, { type: 'areaAdded' }, (s) => [s.areas[2].prefix, new Set(s.areas.map((a) => a.key)).size], ['C', 3]],
+    ['a detail is written under its name', start, { type: 'detailEdited', key: 'gstin', value: '27AAAAA0000A1Z5' }, (s) => s.details.gstin, '27AAAAA0000A1Z5'],
+    ['the UPI ID is kept without spaces at its ends', start, { type: 'upiIdEdited', value: ' shop@okaxis ' }, (s) => s.upiId, 'shop@okaxis'],
+    ['an import keeps the dish count it could not read', start, { type: 'menuImported', itemCount: null }, (s) => [s.imported, s.itemCount], [true, 40]],
+    ['an import counts the dishes', start, { type: 'menuImported', itemCount: 12 }, (s) => [s.imported, s.itemCount], [true, 12]],
+    ['a kind brings its preset', start, { type: 'bizChosen', biz: 'cloud' }, (s) => [s.biz, s.areas], ['cloud', []]],
+    ['moving stays inside the steps', start, { type: 'moved', delta: -1 }, (s) => s.step, 0],
+    ['a printer edit keeps the other fields', start, { type: 'printerEdited', patch: { host: '192.168.1.50' } }, (s) => [s.printer.host, s.printer.port], ['192.168.1.50', '9100']],
+  ])('%s', (_, state, event, read, want) => {
+    expect(read(wizardReducer(state, event))).toEqual(want);
+  });
+
+  it('the draft keeps no row keys, so a restart gives fresh ones', () => {
+    expect(JSON.parse(draftText(start)).areas).toEqual(unkeyed(start.areas));
+  });
+});
+
 describe('what each step writes', () => {
   it('details: the kind switches on a first run or a changed kind, and a first run without tables clears the floor', () => {
     const named = (s: WizardState) => ({ ...s, details: { ...s.details, restaurant_name: ' Sai Dhaba ', bill_prefix: ' sd ', partner_code: 'pune1 ' } });
@@ -177,9 +214,9 @@ describe('what each step writes', () => {
   it('tables: empty counts are 0, empty or zero seats are 4', () => {
     expect(
       tablesArgs([
-        { name: 'Hall', prefix: 'H', count: '', seats: '' },
-        { name: 'Roof', prefix: 'R', count: '5', seats: '0' },
-        { name: 'Bar', prefix: 'B', count: '3', seats: '6' },
+        { key: 0, name: 'Hall', prefix: 'H', count: '', seats: '' },
+        { key: 0, name: 'Roof', prefix: 'R', count: '5', seats: '0' },
+        { key: 0, name: 'Bar', prefix: 'B', count: '3', seats: '6' },
       ]),
     ).toEqual([
       { name: 'Hall', prefix: 'H', count: 0, seats: 4 },
@@ -187,7 +224,7 @@ describe('what each step writes', () => {
       { name: 'Bar', prefix: 'B', count: 3, seats: 6 },
     ]);
     expect(addArea(addArea([])).map((a) => a.prefix)).toEqual(['A', 'B']);
-    expect(addArea(firstRun().areas)[2]).toEqual({ name: '', prefix: 'C', count: '4', seats: '4' });
+    expect(addArea(firstRun().areas)[2]).toEqual({ key: expect.any(Number), name: '', prefix: 'C', count: '4', seats: '4' });
   });
 
   it.each([
@@ -258,9 +295,9 @@ describe('what each step writes', () => {
 
   it('a staff row with a short PIN stops the owner step after the rows before it were saved, and none is sent twice', async () => {
     const rows = [
-      { id: null, name: 'Meera', role: 'manager' as const, pin: '2222', saved: false },
-      { id: null, name: '  ', role: 'cashier' as const, pin: '', saved: false },
-      { id: null, name: 'Chetan', role: 'cashier' as const, pin: '333', saved: false },
+      { key: 0, id: null, name: 'Meera', role: 'manager' as const, pin: '2222', saved: false },
+      { key: 0, id: null, name: '  ', role: 'cashier' as const, pin: '', saved: false },
+      { key: 0, id: null, name: 'Chetan', role: 'cashier' as const, pin: '333', saved: false },
     ];
     const state = { ...firstRun(), ownerName: 'Asha', pin: '4321', pin2: '4321', staff: rows };
     const { calls, sent } = fakeCalls();
@@ -306,10 +343,10 @@ describe('what each step writes', () => {
 
 describe('table counts', () => {
   const areas = [
-    { name: 'Hall', prefix: 'H', count: '10', seats: '4' },
-    { name: ' ', prefix: 'X', count: '5', seats: '4' },
-    { name: 'Roof', prefix: 'R', count: '250', seats: '4' },
-    { name: 'Bar', prefix: 'B', count: '-3', seats: '4' },
+    { key: 0, name: 'Hall', prefix: 'H', count: '10', seats: '4' },
+    { key: 0, name: ' ', prefix: 'X', count: '5', seats: '4' },
+    { key: 0, name: 'Roof', prefix: 'R', count: '250', seats: '4' },
+    { key: 0, name: 'Bar', prefix: 'B', count: '-3', seats: '4' },
   ];
 
   it('count only the tables the program makes: named areas, at most 200 each', () => {

@@ -1,15 +1,25 @@
 // The set-up wizard's rules: its state, the steps a business has, the draft
 // kept across a restart, and what each step writes to the program. No React here.
-import type { User } from '../../shared/api';
 import { printerMode } from '../../shared/printing';
-import type { Settings } from '../../shared/settings';
+import type { Settings, TablesArea, User } from '../../shared/records';
 
 export type BizId = 'restaurant' | 'cafe' | 'takeaway' | 'cloud' | 'bar';
 export type MenuChoice = 'sample' | 'keep' | 'import' | 'empty';
 export type StepId = 'welcome' | 'details' | 'owner' | 'menu' | 'tables' | 'printer' | 'payments' | 'done';
 export type StaffRole = 'cashier' | 'manager' | 'captain';
 
+// Rows the owner can remove are told apart by a key of their own, never by
+// their place: removing one must not hand its text boxes to the next.
+let lastRowKey = 0;
+
+/** A key no other row of this page has. */
+export function rowKey(): number {
+  lastRowKey += 1;
+  return lastRowKey;
+}
+
 export interface AreaRow {
+  key: number;
   name: string;
   prefix: string;
   count: string;
@@ -77,7 +87,7 @@ export function hasTables(id: BizId): boolean {
 }
 
 export function areasOf(id: string | undefined): AreaRow[] {
-  return bizOf(id).areas.map(([name, prefix, count, seats]) => ({ name, prefix, count: String(count), seats: String(seats) }));
+  return bizOf(id).areas.map(([name, prefix, count, seats]) => ({ key: rowKey(), name, prefix, count: String(count), seats: String(seats) }));
 }
 
 export const stepTitles: Record<StepId, string> = {
@@ -113,6 +123,7 @@ export interface Details {
 }
 
 export interface StaffRow {
+  key: number;
   id: number | null;
   name: string;
   role: StaffRole;
@@ -217,12 +228,13 @@ function isActive(user: User): boolean {
 export function staffRows(users: readonly User[]): StaffRow[] {
   return users
     .filter((u) => isActive(u) && u.role !== 'owner')
-    .map((u) => ({ id: u.id, name: u.name, role: u.role as StaffRole, pin: '', saved: true }));
+    .map((u) => ({ key: rowKey(), id: u.id, name: u.name, role: u.role as StaffRole, pin: '', saved: true }));
 }
 
 /** Draft kept across a restart: only the choices that no step has written yet. */
 export function draftText(state: WizardState): string {
-  return JSON.stringify({ step: state.step, biz: state.biz, menuChoice: state.menuChoice, imported: state.imported, areas: state.areas });
+  const areas = state.areas.map(({ name, prefix, count, seats }) => ({ name, prefix, count, seats }));
+  return JSON.stringify({ step: state.step, biz: state.biz, menuChoice: state.menuChoice, imported: state.imported, areas });
 }
 
 function draftAreas(value: unknown): AreaRow[] | null {
@@ -230,7 +242,7 @@ function draftAreas(value: unknown): AreaRow[] | null {
   return value.map((row: unknown) => {
     const r = (row && typeof row === 'object' ? row : {}) as Record<string, unknown>;
     const text = (v: unknown, fallback: string) => (typeof v === 'string' || typeof v === 'number' ? String(v) : fallback);
-    return { name: text(r.name, ''), prefix: text(r.prefix, ''), count: text(r.count, ''), seats: text(r.seats, '') };
+    return { key: rowKey(), name: text(r.name, ''), prefix: text(r.prefix, ''), count: text(r.count, ''), seats: text(r.seats, '') };
   });
 }
 
@@ -352,7 +364,7 @@ export function detailsWrites(state: WizardState, settings: Settings): DetailsWr
   };
 }
 
-export function tablesArgs(areas: readonly AreaRow[]): Array<{ name: string; prefix: string; count: number; seats: number }> {
+export function tablesArgs(areas: readonly AreaRow[]): TablesArea[] {
   return areas.map((a) => {
     const count = Number(a.count);
     const seats = Number(a.seats);
@@ -385,7 +397,7 @@ export function paymentsWrites(state: WizardState, settings: Settings): Record<s
 
 export function addArea(areas: readonly AreaRow[]): AreaRow[] {
   const prefix = String.fromCharCode('A'.charCodeAt(0) + (areas.length % 26));
-  return [...areas, { name: '', prefix, count: '4', seats: '4' }];
+  return [...areas, { key: rowKey(), name: '', prefix, count: '4', seats: '4' }];
 }
 
 // The program's own cap on one area's tables.
@@ -454,4 +466,79 @@ export function billPreview(d: Details): PreviewLine[] {
 /** The summary heading's name: the owner name's first word. */
 export function firstWord(name: string): string {
   return name.trim().split(/\s+/)[0] ?? '';
+}
+
+/** What happens in the wizard; each step sends these and the reducer alone changes the state. */
+export type WizardEvent =
+  | { type: 'opened'; settings: Settings; users: readonly User[]; itemCount: number }
+  | { type: 'continued'; state: WizardState }
+  | { type: 'moved'; delta: number }
+  | { type: 'bizChosen'; biz: BizId }
+  | { type: 'detailEdited'; key: keyof Details; value: string }
+  | { type: 'ownerNameEdited'; value: string }
+  | { type: 'pinEdited'; value: string }
+  | { type: 'pinRepeated'; value: string }
+  | { type: 'staffAdded' }
+  | { type: 'staffEdited'; key: number; patch: Partial<Pick<StaffRow, 'name' | 'role' | 'pin'>> }
+  | { type: 'staffRemoved'; key: number }
+  | { type: 'menuChosen'; choice: MenuChoice }
+  | { type: 'menuImported'; itemCount: number | null }
+  | { type: 'replaceTablesSet'; on: boolean }
+  | { type: 'areaAdded' }
+  | { type: 'areaEdited'; key: number; patch: Partial<Omit<AreaRow, 'key'>> }
+  | { type: 'areaRemoved'; key: number }
+  | { type: 'printerEdited'; patch: Partial<PrinterForm> }
+  | { type: 'upiIdEdited'; value: string }
+  | { type: 'upiNameEdited'; value: string }
+  | { type: 'printQrSet'; on: boolean };
+
+const pinDigits = (text: string) => text.replace(/\D/g, '').slice(0, 6);
+
+export function wizardReducer(state: WizardState, event: WizardEvent): WizardState {
+  switch (event.type) {
+    case 'opened':
+      return opened(state, event.settings, event.users, event.itemCount);
+    case 'continued':
+      return event.state;
+    case 'moved':
+      return move(state, event.delta);
+    case 'bizChosen':
+      return chooseBiz(state, event.biz);
+    case 'detailEdited':
+      return { ...state, details: { ...state.details, [event.key]: event.value } };
+    case 'ownerNameEdited':
+      return { ...state, ownerName: event.value };
+    case 'pinEdited':
+      return { ...state, pin: pinDigits(event.value) };
+    case 'pinRepeated':
+      return { ...state, pin2: pinDigits(event.value) };
+    case 'staffAdded':
+      return { ...state, staff: [...state.staff, { key: rowKey(), id: null, name: '', role: 'cashier', pin: '', saved: false }] };
+    case 'staffEdited': {
+      const patch = event.patch.pin === undefined ? event.patch : { ...event.patch, pin: pinDigits(event.patch.pin) };
+      return { ...state, staff: state.staff.map((row) => (row.key === event.key ? { ...row, ...patch } : row)) };
+    }
+    case 'staffRemoved':
+      return { ...state, staff: state.staff.filter((row) => row.key !== event.key) };
+    case 'menuChosen':
+      return { ...state, menuChoice: event.choice };
+    case 'menuImported':
+      return { ...state, imported: true, itemCount: event.itemCount ?? state.itemCount };
+    case 'replaceTablesSet':
+      return { ...state, replaceTables: event.on };
+    case 'areaAdded':
+      return { ...state, areas: addArea(state.areas) };
+    case 'areaEdited':
+      return { ...state, areas: state.areas.map((row) => (row.key === event.key ? { ...row, ...event.patch } : row)) };
+    case 'areaRemoved':
+      return { ...state, areas: state.areas.filter((row) => row.key !== event.key) };
+    case 'printerEdited':
+      return { ...state, printer: { ...state.printer, ...event.patch } };
+    case 'upiIdEdited':
+      return { ...state, upiId: event.value.trim() };
+    case 'upiNameEdited':
+      return { ...state, upiName: event.value };
+    case 'printQrSet':
+      return { ...state, printQr: event.on };
+  }
 }

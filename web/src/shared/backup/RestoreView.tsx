@@ -1,11 +1,12 @@
 import { useEffect, useState } from 'react';
-import { api, type BackupEntry } from '../api';
+import { api } from '../api';
 import { errorText } from '../errors';
 import { useT } from '../i18n/language';
 import { listOf } from '../newest';
 import { Button, Field, TextInput } from '../ui/controls';
 import { CloudBackupPanel } from './CloudBackupPanel';
 import { dateTimeLabel, megabytesLabel } from './labels';
+import type { BackupEntry } from '../records';
 import './backup.css';
 
 /**

@@ -4,8 +4,8 @@
 import { api } from '../api';
 import { parseLocal } from '../dates';
 import { accountKeyOf, cloudRequest } from '../service';
-import type { Settings } from '../settings';
 import { switchOn } from '../switches';
+import type { Settings } from '../records';
 
 export interface CloudBackupEntry {
   /** "YYYY-MM-DD": the service keeps one backup per date. */

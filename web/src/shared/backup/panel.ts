@@ -1,8 +1,8 @@
 // What the cloud-backup panel shows, as one reducer: the settings it read, the
 // list, the one action that may run (an upload or one date's restore), the row
 // waiting for a yes, and the last failure.
-import type { Settings } from '../settings';
 import type { CloudBackupEntry } from './cloud';
+import type { Settings } from '../records';
 
 export type Busy = null | { kind: 'upload' } | { kind: 'restore'; date: string };
 

@@ -2,9 +2,9 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../testing';
-import type { ImportResult } from './menuCsv';
 import { MenuImportButton } from './MenuImportButton';
 import { MenuImportDialog } from './MenuImportDialog';
+import type { ImportResult } from '../records';
 
 const kFile = [
   'category,item,size,price,veg,gst',

@@ -7,8 +7,9 @@ import { formatMoney } from '../money';
 import { Button, DialogButtons, TextInput, VegMark } from '../ui/controls';
 import { Dialog } from '../ui/Dialog';
 import { useToast } from '../ui/toast';
-import { importRowsOf, parseMenuCsv, resultMessages, sendImport, tt, type Decoded, type ImportMode, type Message, type ParseResult } from './menuCsv';
+import { importRowsOf, parseMenuCsv, resultMessages, sendImport, tt, type Decoded, type Message, type ParseResult } from './menuCsv';
 import { canImport, entryStatus, initialMode, previewOf, type EntryStatus } from './preview';
+import type { ImportMode } from '../records';
 import './menuimport.css';
 
 const kModes: ReadonlyArray<{ mode: ImportMode; title: Message; description: Message }> = [

@@ -4,6 +4,7 @@
 // set-up read a file the same way.
 import Papa from 'papaparse';
 import type { Values } from '../i18n/translate';
+import type { ImportMode, ImportResult, ImportRow } from '../records';
 
 /** A text to show, in English, with its placeholders' values; the screen translates it. */
 export interface Message {
@@ -14,28 +15,6 @@ export interface Message {
 /** Marks a text as one the page shows in either language. */
 export function tt(text: string, values?: Values): Message {
   return values ? { text, values } : { text };
-}
-
-export type ImportMode = 'add' | 'update' | 'replace';
-
-/** One row the program's `import_menu` reads. */
-export interface ImportRow {
-  category: string;
-  item: string;
-  size: string;
-  price: number;
-  isVeg: boolean;
-  taxRate: number;
-  shortCode: string;
-  hsn: string;
-}
-
-export interface ImportResult {
-  categoriesCreated: number;
-  itemsCreated: number;
-  itemsUpdated: number;
-  itemsSkipped: number;
-  itemsRemoved: number;
 }
 
 export interface ParsedRow extends ImportRow {

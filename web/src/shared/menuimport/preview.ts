@@ -1,5 +1,6 @@
 // What the import dialog shows and allows, worked out from the checked rows.
-import type { ImportMode, ParseResult, ParsedRow } from './menuCsv';
+import type { ParseResult, ParsedRow } from './menuCsv';
+import type { ImportMode } from '../records';
 
 export interface PreviewEntry {
   /** The item as its first row writes it. */

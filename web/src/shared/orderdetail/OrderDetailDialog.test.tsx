@@ -1,14 +1,13 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { User } from '../api';
 import { EventHubProvider } from '../eventHub';
 import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
 import type { View } from '../navigation';
-import type { Order } from '../orders';
 import { SessionContext, type Session } from '../session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../testing';
 import { OrderDetailDialog } from './OrderDetailDialog';
+import type { Order, User } from '../records';
 
 const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' };
 const dom = domRoot();

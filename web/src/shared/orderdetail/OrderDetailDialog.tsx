@@ -7,7 +7,7 @@ import { useEventHub } from '../eventHub';
 import { useLanguage } from '../i18n/language';
 import { formatMoney } from '../money';
 import type { View } from '../navigation';
-import { addonText, lineLabel, orderTypeLabel, payModeLabel, type Kot, type Order } from '../orders';
+import { addonText, lineLabel, orderTypeLabel, payModeLabel } from '../orders';
 import { billLines } from '../print/layouts';
 import { printKot, printLines } from '../printing';
 import { SendBillDialog } from '../SendBillDialog';
@@ -17,6 +17,7 @@ import { Dialog } from '../ui/Dialog';
 import { Button } from '../ui/controls';
 import { useToast } from '../ui/toast';
 import { billedLines, detailActions, totalRows } from './orderDetail';
+import type { Kot, Order } from '../records';
 import './orderDetail.css';
 
 /**

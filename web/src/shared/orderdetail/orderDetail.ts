@@ -1,5 +1,6 @@
 // The rules of the order detail, apart from React.
-import { unitPrice, type Order, type OrderLine } from '../orders';
+import { unitPrice } from '../orders';
+import type { Order, OrderLine } from '../records';
 
 /** The lines a bill shows: those still ordered, with the unit price including add-ons. */
 export function billedLines(order: Order): Array<{ line: OrderLine; rate: number; amount: number }> {

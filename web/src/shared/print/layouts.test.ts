@@ -1,21 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
-import type { Order, OrderLine } from '../orders';
-import {
-  billImageName,
-  billLines,
-  dayCloseLines,
-  headerLines,
-  kotLines,
-  paperChars,
-  salesReportLines,
-  twoColumn,
-  upiPayLink,
-  wrapText,
-  type DaySummary,
-  type PrintLine,
-  type SalesReport,
-} from './layouts';
+import { billImageName, billLines, dayCloseLines, headerLines, kotLines, paperChars, salesReportLines, twoColumn, upiPayLink, wrapText } from './layouts';
+import type { DaySummary, Order, OrderLine, PrintLine, SalesReport } from '../records';
 
 /** One readable row per print line: flags B(old) C(entred) L(arge), then the text; QR lines show their link. */
 function show(lines: PrintLine[]): string[] {

@@ -5,118 +5,14 @@
 import { formatDateTime } from '../dates';
 import { halfRate, taxByRate } from '../gst';
 import { formatMoney, roundHalfAway } from '../money';
-import { lineLabel, orderTypeLabel, payModeLabel, unitPrice, type Kot, type Order } from '../orders';
-import type { Settings } from '../settings';
+import { lineLabel, orderTypeLabel, payModeLabel, unitPrice } from '../orders';
+import type { DaySummary, Kot, Order, PrintLine, SalesReport, Settings } from '../records';
 import { switchOn } from '../switches';
-
-/** A 1-bit picture: rows of `width_bytes` bytes, top row first, leftmost pixel in the top bit, 1 = black. */
-export interface RasterImage {
-  width_bytes: number;
-  height: number;
-  /** Base64 of all rows. */
-  data: string;
-}
-
-export interface PrintLine {
-  text: string;
-  bold: boolean;
-  center: boolean;
-  large: boolean;
-  /** The printer draws a QR code of this text instead of printing the line's text. */
-  qr?: string;
-  /** The printer prints this picture instead of the line's text. */
-  image?: RasterImage;
-}
 
 export interface LineFlags {
   bold?: boolean;
   center?: boolean;
   large?: boolean;
-}
-
-/** One row of a report list. */
-export interface ReportRow {
-  name: string;
-  count: number;
-  amount: number;
-}
-
-/** The sales of a period as the program reports them (paise and counts). */
-export interface SalesReport {
-  orders: number;
-  subtotal: number;
-  discount: number;
-  serviceCharge: number;
-  tax: number;
-  charges: number;
-  roundOff: number;
-  total: number;
-  tips: number;
-  cancelledOrders: number;
-  cancelledAmount: number;
-  ncOrders: number;
-  ncAmount: number;
-  creditGiven: number;
-  creditReceived: number;
-  creditOutstanding: number;
-  expenses: number;
-  purchases: number;
-  byPayment: ReportRow[];
-  byType: ReportRow[];
-  byCategory: ReportRow[];
-  byItem: ReportRow[];
-  byDay: ReportRow[];
-  byHour: ReportRow[];
-  byWaiter: ReportRow[];
-  byCashier: ReportRow[];
-  byTable: ReportRow[];
-  byArea: ReportRow[];
-  byExpense: ReportRow[];
-  byTax: TaxRow[];
-  byHsn: TaxRow[];
-}
-
-export interface TaxRow {
-  name: string;
-  rate: number;
-  taxable: number;
-  tax: number;
-}
-
-export interface DayModeRow {
-  mode: string;
-  bills: number;
-  amount: number;
-}
-
-export interface DayClose {
-  id: number;
-  businessDate: string;
-  openingCash: number;
-  expectedCash: number;
-  countedCash: number;
-  difference: number;
-  totalSales: number;
-  note: string;
-  userId: number | null;
-  closedAt: string;
-  userName: string | null;
-}
-
-/** The cash and sales of one settled day. */
-export interface DaySummary {
-  date: string;
-  bills: number;
-  totalSales: number;
-  byMode: DayModeRow[];
-  cashSales: number;
-  cashDueReceived: number;
-  cashExpenses: number;
-  cashIn: number;
-  cashOut: number;
-  openOrders: number;
-  lastCounted: number;
-  closed: DayClose | null;
 }
 
 /** The site named on the last line of every bill. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
-import { billLines, kotLines, printLine, type PrintLine } from './layouts';
+import { billLines, kotLines, printLine } from './layouts';
 import {
   billImageSize,
   drawBillImage,
@@ -13,6 +13,7 @@ import {
   type Drawing,
   type DrawingContext,
 } from './raster';
+import type { PrintLine } from '../records';
 
 interface Drawn {
   text: string;

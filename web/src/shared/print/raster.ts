@@ -4,9 +4,8 @@
 // same way. The pure steps are exported on their own for tests; the canvas
 // and the fonts come in through `Drawing`, which the browser provides.
 import QRCode from 'qrcode';
-import type { Order } from '../orders';
-import type { Settings } from '../settings';
-import { billLines, paperChars, printLine, type PrintLine, type RasterImage } from './layouts';
+import { billLines, paperChars, printLine } from './layouts';
+import type { Order, PrintLine, RasterImage, Settings } from '../records';
 
 /** The part of a 2D canvas context the drawings use. */
 export interface DrawingContext {
