@@ -19,6 +19,7 @@
 #include "base/text.h"
 #include "base/url_text.h"
 #include "shell/command_protocol.h"
+#include "shell/loop.h"
 #include "shell/page_files.h"
 #include "shell/plugins.h"
 #include "shell/updater_plugin.h"
@@ -59,51 +60,6 @@ std::string origin_of(const char* address) {
   g_uri_unref(uri);
   return origin;
 }
-
-// Hands work to the GTK main loop from any thread. Once the loop has ended the
-// work is dropped: nothing would run it, and the window's objects are gone.
-class MainGate : public std::enable_shared_from_this<MainGate> {
- public:
-  // Runs `task` later on the main loop.
-  void post(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    if (!open_) return;
-    g_idle_add_full(G_PRIORITY_DEFAULT, run, new Task{shared_from_this(), std::move(task)}, drop);
-  }
-  // Runs `task` on the main loop: at once when called there, else queued.
-  void invoke(std::function<void()> task) {
-    if (g_main_context_is_owner(nullptr)) {
-      if (is_open()) task();
-      return;
-    }
-    std::lock_guard lock(mutex_);
-    if (!open_) return;
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run, new Task{shared_from_this(), std::move(task)}, drop);
-  }
-  void close() {
-    std::lock_guard lock(mutex_);
-    open_ = false;
-  }
-
- private:
-  struct Task {
-    std::shared_ptr<MainGate> gate;
-    std::function<void()> work;
-  };
-  bool is_open() {
-    std::lock_guard lock(mutex_);
-    return open_;
-  }
-  static gboolean run(gpointer data) {
-    auto* task = static_cast<Task*>(data);
-    if (task->gate->is_open()) task->work();
-    return G_SOURCE_REMOVE;
-  }
-  static void drop(gpointer data) { delete static_cast<Task*>(data); }
-
-  std::mutex mutex_;
-  bool open_ = true;
-};
 
 void append_path(cairo_t* cr, std::initializer_list<std::pair<double, double>> points) {
   bool first = true;
@@ -193,16 +149,16 @@ struct PendingReveal {
   Reply reply;
 };
 
-class WindowShell final : public ShellHost {
+class WindowShell final : public ShellHost, public Loop {
  public:
   WindowShell(AppHandle app, const WindowOptions& options, InvokeHandler invoke, SetupHook setup,
-              RunEventHandler on_event, std::shared_ptr<MainGate> gate)
-      : app_(std::move(app)),
+              RunEventHandler on_event)
+      : app_(app),
         options_(options),
         invoke_(std::move(invoke)),
         setup_(std::move(setup)),
-        on_event_(std::move(on_event)),
-        gate_(std::move(gate)) {
+        events_(std::move(app), std::move(on_event)),
+        gate_(std::make_shared<LoopGate>(*this)) {
     // Read once now, while it still names this program's file.
     auto config = build_updater_config();
     if (!config.endpoint.empty() && !config.public_key.empty()) {
@@ -213,11 +169,14 @@ class WindowShell final : public ShellHost {
   void build();
   void start();
   void teardown();
-  int exit_code() const { return exit_code_; }
+  int exit_code() const { return events_.exit_code(); }
+  const std::shared_ptr<LoopGate>& gate() const { return gate_; }
 
-  // From the application handle, on the main loop.
-  void deliver_event(std::string_view event, const std::string& json);
-  void exit_with(int code);
+  // Loop
+  void post(std::function<void()> task) override;
+  void deliver_event(std::string_view event, const std::string& json) override;
+  void exit(int code) override { exit_with(code); }
+  bool runs_here() const override { return g_main_context_is_owner(nullptr); }
 
   // ShellHost
   void maximize(Reply reply) override;
@@ -251,6 +210,7 @@ class WindowShell final : public ShellHost {
   Caller caller_of(WebKitURISchemeRequest* request);
   void open_folder_of(const std::string& path, const Reply& reply);
   void begin_exit(int code);
+  void exit_with(int code);
   void destroy_window();
   void show_start_failure(const std::string& sentence);
 
@@ -259,8 +219,8 @@ class WindowShell final : public ShellHost {
   const WindowOptions& options_;
   InvokeHandler invoke_;
   SetupHook setup_;
-  RunEventHandler on_event_;
-  std::shared_ptr<MainGate> gate_;
+  RunEvents events_;
+  std::shared_ptr<LoopGate> gate_;
 
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -269,8 +229,6 @@ class WindowShell final : public ShellHost {
   std::vector<guint> signal_sources_;
   std::string main_origin_;  // origin of the page in the view, once committed
   bool page_running_ = false;
-  bool ended_ = false;  // the loop is ending: no more run events, close without asking
-  int exit_code_ = 0;
 };
 
 void respond(WebKitURISchemeRequest* request, guint status, const char* reason, std::string_view content_type,
@@ -377,18 +335,13 @@ void WindowShell::build() {
 
 // Runs once the loop is ready, with the window on screen.
 void WindowShell::start() {
-  if (setup_) {
-    if (auto status = setup_(app_); !status) {
-      fmt::print(stderr, "Failed to setup app: error encountered during setup hook: {}\n", status.error());
-      std::fflush(stderr);
-      show_start_failure(status.error());
-      ended_ = true;
-      exit_code_ = 1;
-      gtk_main_quit();
-      return;
-    }
+  if (auto status = run_setup(setup_, app_); !status) {
+    show_start_failure(status.error());
+    events_.end_quietly(1);
+    gtk_main_quit();
+    return;
   }
-  if (on_event_) on_event_(app_, RunEvent::Ready);
+  events_.ready();
   webkit_web_view_load_uri(view_, std::string(kStartAddress).c_str());
 }
 
@@ -407,7 +360,8 @@ void WindowShell::teardown() {
   g_cancellable_cancel(cancellable_);
   for (const guint source : signal_sources_) g_source_remove(source);
   signal_sources_.clear();
-  ended_ = true;
+  // No more run events; the window closes without asking.
+  events_.end_quietly(events_.exit_code());
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     if (view_) g_signal_handlers_disconnect_by_data(view_, this);
@@ -424,14 +378,17 @@ void WindowShell::teardown() {
 }
 
 void WindowShell::begin_exit(int code) {
-  if (ended_) return;
-  ended_ = true;
-  exit_code_ = code;
-  if (on_event_) {
-    on_event_(app_, RunEvent::ExitRequested);
-    on_event_(app_, RunEvent::Exit);
-  }
-  gtk_main_quit();
+  if (events_.end(code)) gtk_main_quit();
+}
+
+void WindowShell::post(std::function<void()> task) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 void WindowShell::exit_with(int code) {
@@ -455,7 +412,7 @@ void WindowShell::deliver_event(std::string_view event, const std::string& json)
 
 gboolean WindowShell::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* shell = static_cast<WindowShell*>(self);
-  if (shell->ended_ || !shell->page_running_ || !shell->view_) return FALSE;
+  if (shell->events_.ended() || !shell->page_running_ || !shell->view_) return FALSE;
   webkit_web_view_evaluate_javascript(shell->view_, kAskToClose.data(), static_cast<gssize>(kAskToClose.size()),
                                       nullptr, nullptr, shell->cancellable_, on_close_answer, shell);
   return TRUE;
@@ -571,15 +528,9 @@ void WindowShell::handle(WebKitURISchemeRequest* request) {
 }
 
 void WindowShell::serve_file(WebKitURISchemeRequest* request, std::string_view encoded_path, std::string_view method) {
-  if (auto refused = check_file_method(method)) {
-    refuse(request, *refused);
-    return;
-  }
-  const auto path = core::percent_decode(encoded_path);
-  std::optional<StaticFile> file;
-  if (path && options_.files) file = options_.files(*path);
+  auto file = find_page_file(options_.files, method, encoded_path);
   if (!file) {
-    refuse(request, not_found());
+    refuse(request, file.error());
     return;
   }
   respond(request, 200, "OK", file->content_type, std::move(file->body), file->extra_headers);
@@ -662,24 +613,17 @@ void WindowShell::run_command(PendingCommand* pending) {
   if (owned->body) g_clear_object(&owned->body);
   WebKitURISchemeRequest* request = owned->request;  // its reference now belongs to the reply
 
-  Invocation invocation;
-  invocation.command = owned->head.name;
-  auto payload = read_payload(owned->head.kind, std::move(owned->data));
-  if (!payload) {
-    refuse(request, bad_request(std::move(payload).error()));
+  auto made = make_invocation(std::move(owned->head), std::move(owned->data), std::move(owned->headers),
+                              reply_on_loop(gate_, [self = this, request](Answer answer) {
+                                self->finish_command(request, std::move(answer));
+                                g_object_unref(request);
+                              }));
+  if (!made) {
+    refuse(request, made.error());
     g_object_unref(request);
     return;
   }
-  invocation.payload = std::move(*payload);
-  invocation.headers = std::move(owned->headers);
-  // The answer may come from a run-time thread; the request is only touched
-  // on the main loop.
-  invocation.reply = Reply([gate = gate_, self = this, request](Answer answer) {
-    gate->invoke([self, request, answer = std::move(answer)]() mutable {
-      self->finish_command(request, std::move(answer));
-      g_object_unref(request);
-    });
-  });
+  Invocation& invocation = *made;
   if (is_shell_command(invocation.command)) {
     run_shell_command(*this, caller_of(request), invocation);
     return;
@@ -807,13 +751,7 @@ void WindowShell::restart(Reply reply) {
   }
   // A restart is a normal end: the exit handler runs, so the next start does
   // not report an unclean exit.
-  if (!ended_) {
-    ended_ = true;
-    if (on_event_) {
-      on_event_(app_, RunEvent::ExitRequested);
-      on_event_(app_, RunEvent::Exit);
-    }
-  }
+  events_.end(events_.exit_code());
   std::fflush(stdout);
   std::fflush(stderr);
   // The new program must find the display connection, the database and the
@@ -852,21 +790,17 @@ int run_window(const AppHandle& app, const WindowOptions& options, InvokeHandler
   // and run the window's work itself; their work is queued for this thread.
   g_main_context_acquire(nullptr);
 
-  auto gate = std::make_shared<MainGate>();
-  WindowShell shell(app, options, std::move(invoke), std::move(setup), std::move(on_event), gate);
-  WindowShell* const loop_shell = &shell;  // reached only by work the loop runs
-  AppCore& core = app.core();
-  core.main_poster = [gate](std::function<void()> task) { gate->post(std::move(task)); };
-  core.event_sink = [gate, loop_shell](std::string_view event, const std::string& json) {
-    gate->post([loop_shell, event = std::string(event), json] { loop_shell->deliver_event(event, json); });
-  };
-  core.exit_request = [gate, loop_shell](int code) { gate->post([loop_shell, code] { loop_shell->exit_with(code); }); };
+  WindowShell shell(app, options, std::move(invoke), std::move(setup), std::move(on_event));
+  // However this function ends, other threads must stop handing work to a
+  // window that is going away.
+  const GateCloser gate_closer(shell.gate());
+  connect_core(app.core(), shell.gate());
 
   shell.build();
-  gate->post([loop_shell] { loop_shell->start(); });
+  shell.gate()->post([loop_shell = &shell] { loop_shell->start(); });
   gtk_main();
 
-  gate->close();
+  shell.gate()->close();
   shell.teardown();
   g_main_context_release(nullptr);
   return shell.exit_code();
