@@ -19,10 +19,12 @@
 #include "base/text.h"
 #include "base/url_text.h"
 #include "shell/command_protocol.h"
+#include "shell/glib_ptr.h"
 #include "shell/loop.h"
 #include "shell/page_files.h"
 #include "shell/plugins.h"
 #include "shell/updater_plugin.h"
+#include "shell/window_icon.h"
 
 namespace shell {
 
@@ -50,75 +52,14 @@ bool is_own_address(std::string_view address) { return address.starts_with(kStar
 // "scheme://host[:port]" of an address; empty when it has none.
 std::string origin_of(const char* address) {
   if (!address) return {};
-  GUri* uri = g_uri_parse(address, G_URI_FLAGS_ENCODED, nullptr);
+  const GUriPtr uri(g_uri_parse(address, G_URI_FLAGS_ENCODED, nullptr));
   if (!uri) return {};
   std::string origin;
-  if (const char* host = g_uri_get_host(uri)) {
-    origin = fmt::format("{}://{}", g_uri_get_scheme(uri), host);
-    if (g_uri_get_port(uri) >= 0) origin += fmt::format(":{}", g_uri_get_port(uri));
+  if (const char* host = g_uri_get_host(uri.get())) {
+    origin = fmt::format("{}://{}", g_uri_get_scheme(uri.get()), host);
+    if (g_uri_get_port(uri.get()) >= 0) origin += fmt::format(":{}", g_uri_get_port(uri.get()));
   }
-  g_uri_unref(uri);
   return origin;
-}
-
-void append_path(cairo_t* cr, std::initializer_list<std::pair<double, double>> points) {
-  bool first = true;
-  for (const auto& [x, y] : points) {
-    if (first) {
-      cairo_move_to(cr, x, y);
-      first = false;
-    } else {
-      cairo_line_to(cr, x, y);
-    }
-  }
-  cairo_close_path(cr);
-}
-
-// The window icon: a bill on the brand red, drawn here so that the program
-// carries its own artwork at every size the desktop asks for.
-GdkPixbuf* draw_icon(int size) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, size / 64.0, size / 64.0);
-
-  const double r = 14;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, 62 - r, 2 + r, r, -G_PI / 2, 0);
-  cairo_arc(cr, 62 - r, 62 - r, r, 0, G_PI / 2);
-  cairo_arc(cr, 2 + r, 62 - r, r, G_PI / 2, G_PI);
-  cairo_arc(cr, 2 + r, 2 + r, r, G_PI, 3 * G_PI / 2);
-  cairo_close_path(cr);
-  cairo_set_source_rgb(cr, 0xd7 / 255.0, 0x26 / 255.0, 0x2f / 255.0);
-  cairo_fill(cr);
-
-  // The bill, torn off along its bottom edge.
-  append_path(cr, {{17, 11}, {47, 11}, {47, 51}, {43.25, 47.5}, {39.5, 51}, {35.75, 47.5}, {32, 51},
-                   {28.25, 47.5}, {24.5, 51}, {20.75, 47.5}, {17, 51}});
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill(cr);
-
-  // Item lines, then the total.
-  cairo_set_source_rgb(cr, 0x22 / 255.0, 0x28 / 255.0, 0x31 / 255.0);
-  for (const double y : {18.0, 24.0, 30.0}) {
-    cairo_rectangle(cr, 22, y, 12, 2.6);
-    cairo_rectangle(cr, 37, y, 5, 2.6);
-  }
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0xd7 / 255.0, 0x26 / 255.0, 0x2f / 255.0);
-  cairo_rectangle(cr, 22, 37, 20, 4.2);
-  cairo_fill(cr);
-
-  cairo_destroy(cr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, size, size);
-  cairo_surface_destroy(surface);
-  return pixbuf;
-}
-
-void set_window_icon(GtkWindow* window) {
-  GList* icons = nullptr;
-  for (const int size : {16, 24, 32, 48, 64, 128, 256}) icons = g_list_append(icons, draw_icon(size));
-  gtk_window_set_icon_list(window, icons);
-  g_list_free_full(icons, g_object_unref);
 }
 
 bool session_bus_reachable() {
@@ -135,8 +76,8 @@ class WindowShell;
 // One command request whose body is still being read.
 struct PendingCommand {
   WindowShell* shell;
-  WebKitURISchemeRequest* request;  // owned reference
-  GInputStream* body;               // owned reference
+  GObjectPtr<WebKitURISchemeRequest> request;
+  GObjectPtr<GInputStream> body;  // null once read to its end
   CommandHead head;
   Headers headers;
   Bytes data;
@@ -204,8 +145,8 @@ class WindowShell final : public ShellHost, public Loop {
   void handle(WebKitURISchemeRequest* request);
   void serve_file(WebKitURISchemeRequest* request, std::string_view encoded_path, std::string_view method);
   void receive_command(WebKitURISchemeRequest* request, std::string_view encoded_name, std::string_view method);
-  void read_body(PendingCommand* pending);
-  void run_command(PendingCommand* pending);
+  void read_body(std::unique_ptr<PendingCommand> pending);
+  void run_command(std::unique_ptr<PendingCommand> pending);
   void finish_command(WebKitURISchemeRequest* request, Answer answer);
   Caller caller_of(WebKitURISchemeRequest* request);
   void open_folder_of(const std::string& path, const Reply& reply);
@@ -224,8 +165,8 @@ class WindowShell final : public ShellHost, public Loop {
 
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  WebKitWebContext* context_ = nullptr;
-  GCancellable* cancellable_ = nullptr;
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<GCancellable> cancellable_;
   std::vector<guint> signal_sources_;
   std::string main_origin_;  // origin of the page in the view, once committed
   bool page_running_ = false;
@@ -233,27 +174,26 @@ class WindowShell final : public ShellHost, public Loop {
 
 void respond(WebKitURISchemeRequest* request, guint status, const char* reason, std::string_view content_type,
              std::string body, const Headers& extra = {}) {
-  auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
-  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  webkit_uri_scheme_response_set_status(response, status, reason);
+  auto owned = std::make_unique<std::string>(std::move(body));
+  const auto length = static_cast<gint64>(owned->size());
+  const GBytesPtr bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned.get()));
+  owned.release();  // now the bytes' own
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_status(response.get(), status, reason);
   // WebKit decides whether it can show a document by the response's content
   // type, while the nosniff check of scripts and style sheets reads the
   // headers: the type goes into both.
-  webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
-  soup_message_headers_set_content_length(headers, length);
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  for (const auto& [name, value] : extra) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_content_type(response.get(), std::string(content_type).c_str());
+  SoupHeadersPtr headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+  soup_message_headers_append(headers.get(), "Content-Type", std::string(content_type).c_str());
+  soup_message_headers_set_content_length(headers.get(), length);
+  soup_message_headers_append(headers.get(), "X-Content-Type-Options", "nosniff");
+  for (const auto& [name, value] : extra) soup_message_headers_append(headers.get(), name.c_str(), value.c_str());
+  // The response takes the headers over.
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void refuse(WebKitURISchemeRequest* request, const Refusal& refused) {
@@ -274,32 +214,31 @@ void WindowShell::build() {
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   set_window_icon(window);
 
-  WebKitWebsiteDataManager* data = nullptr;
+  GObjectPtr<WebKitWebsiteDataManager> data;
   if (options_.automation) {
-    data = webkit_website_data_manager_new_ephemeral();
+    data.reset(webkit_website_data_manager_new_ephemeral());
   } else {
     // The page's storage belongs with the program's other per-user files.
     const auto app_dir = app_.app_data_dir();
     const std::string data_dir = app_dir ? (*app_dir / "webview").string()
                                          : std::string(g_get_user_data_dir()) + "/" + app_.identifier() + "/webview";
     const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + app_.identifier() + "/webview";
-    data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
-                                           cache_dir.c_str(), nullptr);
+    data.reset(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
+                                               cache_dir.c_str(), nullptr));
   }
-  context_ = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
 
-  webkit_web_context_register_uri_scheme(context_, kScheme, on_scheme_request, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_web_context_register_uri_scheme(context_.get(), kScheme, on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
 
   if (options_.automation) {
-    webkit_web_context_set_automation_allowed(context_, TRUE);
-    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "is-controlled-by-automation",
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "is-controlled-by-automation",
                                        options_.automation ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -325,7 +264,7 @@ void WindowShell::build() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
-  cancellable_ = g_cancellable_new();
+  cancellable_.reset(g_cancellable_new());
   signal_sources_.push_back(g_unix_signal_add(SIGINT, on_signal, this));
   signal_sources_.push_back(g_unix_signal_add(SIGTERM, on_signal, this));
 
@@ -357,7 +296,7 @@ void WindowShell::show_start_failure(const std::string& sentence) {
 }
 
 void WindowShell::teardown() {
-  g_cancellable_cancel(cancellable_);
+  if (cancellable_) g_cancellable_cancel(cancellable_.get());
   for (const guint source : signal_sources_) g_source_remove(source);
   signal_sources_.clear();
   // No more run events; the window closes without asking.
@@ -369,12 +308,9 @@ void WindowShell::teardown() {
     window_ = nullptr;
     view_ = nullptr;
   }
-  if (context_) {
-    g_signal_handlers_disconnect_by_data(context_, this);
-    g_object_unref(context_);
-    context_ = nullptr;
-  }
-  g_clear_object(&cancellable_);
+  if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
+  context_.reset();
+  cancellable_.reset();
 }
 
 void WindowShell::begin_exit(int code) {
@@ -414,22 +350,17 @@ gboolean WindowShell::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* shell = static_cast<WindowShell*>(self);
   if (shell->events_.ended() || !shell->page_running_ || !shell->view_) return FALSE;
   webkit_web_view_evaluate_javascript(shell->view_, kAskToClose.data(), static_cast<gssize>(kAskToClose.size()),
-                                      nullptr, nullptr, shell->cancellable_, on_close_answer, shell);
+                                      nullptr, nullptr, shell->cancellable_.get(), on_close_answer, shell);
   return TRUE;
 }
 
 // The page took the close request when its event function ran; otherwise the
 // window closes as any other would.
 void WindowShell::on_close_answer(GObject* view, GAsyncResult* result, gpointer self) {
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    g_error_free(error);
-    return;
-  }
-  const bool taken = value && jsc_value_to_boolean(value);
-  if (error) g_error_free(error);
-  if (value) g_object_unref(value);
+  GErrorPtr error;
+  const GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, out(error)));
+  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  const bool taken = value && jsc_value_to_boolean(value.get());
   if (!taken) static_cast<WindowShell*>(self)->destroy_window();
 }
 
@@ -489,13 +420,12 @@ gboolean WindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
 }
 
 void WindowShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, "Lumvaro");
+  const WebKitAppInfoPtr info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), "Lumvaro");
   unsigned major = 0, minor = 0, micro = 0;
   std::sscanf(static_cast<WindowShell*>(self)->options_.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-  webkit_application_info_set_version(info, major, minor, micro);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  webkit_application_info_set_version(info.get(), major, minor, micro);
+  webkit_automation_session_set_application_info(session, info.get());
   // The session drives the one window there is.
   g_signal_connect(session, "create-web-view",
                    G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
@@ -509,15 +439,13 @@ void WindowShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
 }
 
 void WindowShell::handle(WebKitURISchemeRequest* request) {
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
-  const char* host = uri ? g_uri_get_host(uri) : nullptr;
-  if (!uri || !host || std::string_view(host) != "localhost" || g_uri_get_port(uri) >= 0) {
-    if (uri) g_uri_unref(uri);
+  const GUriPtr uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
+  if (!uri || !host || std::string_view(host) != "localhost" || g_uri_get_port(uri.get()) >= 0) {
     refuse(request, not_found());
     return;
   }
-  const std::string path = g_uri_get_path(uri);
-  g_uri_unref(uri);
+  const std::string path = g_uri_get_path(uri.get());
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const std::string_view verb = method ? method : "GET";
   if (std::string_view(path).starts_with(kCommandPrefix)) {
@@ -547,9 +475,9 @@ void WindowShell::receive_command(WebKitURISchemeRequest* request, std::string_v
     return;
   }
 
-  auto* pending = new PendingCommand{};
+  auto pending = std::make_unique<PendingCommand>();
   pending->shell = this;
-  pending->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+  pending->request = add_ref(request);
   pending->head = std::move(*head);
   if (headers) {
     soup_message_headers_foreach(
@@ -561,66 +489,60 @@ void WindowShell::receive_command(WebKitURISchemeRequest* request, std::string_v
   }
   // The page always sends an ArrayBuffer or a text: other bodies are not read
   // safely by this WebKit.
-  pending->body = webkit_uri_scheme_request_get_http_body(request);
+  pending->body.reset(webkit_uri_scheme_request_get_http_body(request));
   if (!pending->body) {
-    run_command(pending);
+    run_command(std::move(pending));
     return;
   }
-  read_body(pending);
+  read_body(std::move(pending));
 }
 
-void WindowShell::read_body(PendingCommand* pending) {
-  g_input_stream_read_bytes_async(pending->body, kBodyReadSize, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, pending);
+void WindowShell::read_body(std::unique_ptr<PendingCommand> pending) {
+  GInputStream* body = pending->body.get();
+  g_input_stream_read_bytes_async(body, kBodyReadSize, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, pending.release());
 }
 
 void WindowShell::on_body_chunk(GObject* stream, GAsyncResult* result, gpointer data) {
-  auto* pending = static_cast<PendingCommand*>(data);
-  GError* error = nullptr;
-  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, &error);
-  auto drop = [pending] {
-    g_object_unref(pending->request);
-    g_object_unref(pending->body);
-    delete pending;
-  };
+  std::unique_ptr<PendingCommand> pending(static_cast<PendingCommand*>(data));
+  GErrorPtr error;
+  const GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, out(error)));
   if (!chunk) {
-    refuse(pending->request, bad_request(fmt::format("The request body could not be read: {}",
-                                                     error ? error->message : "unknown error")));
-    if (error) g_error_free(error);
-    drop();
+    refuse(pending->request.get(), bad_request(fmt::format("The request body could not be read: {}",
+                                                           error ? error->message : "unknown error")));
     return;
   }
   gsize size = 0;
-  const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+  const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk.get(), &size));
   if (size > 0 && pending->data.size() + size > kCommandBodyLimit) {
-    g_bytes_unref(chunk);
-    refuse(pending->request, body_too_large(true));
-    drop();
+    refuse(pending->request.get(), body_too_large(true));
     return;
   }
-  if (size > 0) pending->data.insert(pending->data.end(), bytes, bytes + size);
-  g_bytes_unref(chunk);
   if (size > 0) {
-    pending->shell->read_body(pending);
+    pending->data.insert(pending->data.end(), bytes, bytes + size);
+    WindowShell* shell = pending->shell;
+    shell->read_body(std::move(pending));
     return;
   }
-  g_object_unref(pending->body);
-  pending->body = nullptr;
-  pending->shell->run_command(pending);
+  pending->body.reset();
+  WindowShell* shell = pending->shell;
+  shell->run_command(std::move(pending));
 }
 
-void WindowShell::run_command(PendingCommand* pending) {
-  std::unique_ptr<PendingCommand> owned(pending);
-  if (owned->body) g_clear_object(&owned->body);
-  WebKitURISchemeRequest* request = owned->request;  // its reference now belongs to the reply
+void WindowShell::run_command(std::unique_ptr<PendingCommand> pending) {
+  pending->body.reset();
+  // The request's reference travels with the reply and is let go on the
+  // main loop once the answer is written; a reply dropped with the ending
+  // loop keeps it to the end of the process.
+  WebKitURISchemeRequest* request = pending->request.release();
 
-  auto made = make_invocation(std::move(owned->head), std::move(owned->data), std::move(owned->headers),
+  auto made = make_invocation(std::move(pending->head), std::move(pending->data), std::move(pending->headers),
                               reply_on_loop(gate_, [self = this, request](Answer answer) {
+                                const GObjectPtr<WebKitURISchemeRequest> held(request);
                                 self->finish_command(request, std::move(answer));
-                                g_object_unref(request);
                               }));
   if (!made) {
+    const GObjectPtr<WebKitURISchemeRequest> held(request);
     refuse(request, made.error());
-    g_object_unref(request);
     return;
   }
   Invocation& invocation = *made;
@@ -657,13 +579,11 @@ void WindowShell::destroy(Reply reply) {
 }
 
 void WindowShell::open_url(std::string address, Reply reply) {
-  GError* error = nullptr;
-  GdkAppLaunchContext* launch = window_ ? gdk_display_get_app_launch_context(gtk_widget_get_display(window_)) : nullptr;
-  const bool opened = g_app_info_launch_default_for_uri(address.c_str(), G_APP_LAUNCH_CONTEXT(launch), &error);
-  if (launch) g_object_unref(launch);
-  if (!opened) {
+  GErrorPtr error;
+  const GObjectPtr<GdkAppLaunchContext> launch(
+      window_ ? gdk_display_get_app_launch_context(gtk_widget_get_display(window_)) : nullptr);
+  if (!g_app_info_launch_default_for_uri(address.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), out(error))) {
     reply.send(Answer::error(fmt::format("Cannot open {}: {}", address, error ? error->message : "unknown error")));
-    if (error) g_error_free(error);
     return;
   }
   reply.send(Answer::null());
@@ -676,58 +596,50 @@ void WindowShell::reveal(std::vector<std::string> paths, Reply reply) {
     }
   }
   if (!session_bus_reachable()) return open_folder_of(paths.front(), reply);
-  g_bus_get(G_BUS_TYPE_SESSION, cancellable_, on_bus, new PendingReveal{this, std::move(paths), std::move(reply)});
+  g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), on_bus, new PendingReveal{this, std::move(paths), std::move(reply)});
 }
 
 void WindowShell::on_bus(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_finish(result, &error);
+  GErrorPtr error;
+  const GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, out(error)));
   if (!bus) {
-    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    g_error_free(error);
-    if (!cancelled) pending->shell->open_folder_of(pending->paths.front(), pending->reply);
+    if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      pending->shell->open_folder_of(pending->paths.front(), pending->reply);
+    }
     return;
   }
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   for (const auto& path : pending->paths) {
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (uri) g_variant_builder_add(&uris, "s", uri);
-    g_free(uri);
+    const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (uri) g_variant_builder_add(&uris, "s", uri.get());
   }
-  GCancellable* cancellable = pending->shell->cancellable_;
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  GCancellable* cancellable = pending->shell->cancellable_.get();
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
                          G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, cancellable, on_show_items, pending.release());
-  g_object_unref(bus);
 }
 
 void WindowShell::on_show_items(GObject* bus, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
-  GError* error = nullptr;
-  GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  GErrorPtr error;
+  const GVariantPtr answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, out(error)));
   if (answer) {
-    g_variant_unref(answer);
     pending->reply.send(Answer::null());
     return;
   }
-  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  g_error_free(error);
   // No file manager answers on this desktop: its folder is the next best.
-  if (!cancelled) pending->shell->open_folder_of(pending->paths.front(), pending->reply);
+  if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) pending->shell->open_folder_of(pending->paths.front(), pending->reply);
 }
 
 void WindowShell::open_folder_of(const std::string& path, const Reply& reply) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+  const GCharPtr uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
   if (!uri) return reply.send(Answer::error(fmt::format("Cannot show {}", path)));
-  GError* error = nullptr;
-  const bool opened = g_app_info_launch_default_for_uri(uri, nullptr, &error);
-  g_free(uri);
-  if (!opened) {
+  GErrorPtr error;
+  if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, out(error))) {
     reply.send(Answer::error(fmt::format("Cannot show {}: {}", path, error ? error->message : "unknown error")));
-    if (error) g_error_free(error);
     return;
   }
   reply.send(Answer::null());
