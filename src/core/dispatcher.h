@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/fatal.h"
 #include "base/result.h"
 #include "core/app_state.h"
 #include "core/json_read.h"
@@ -145,11 +146,5 @@ class Dispatcher {
   void run(const shell::AppHandle& app, const Entry& entry, shell::Invocation& invocation) const;
   std::map<std::string, Entry, std::less<>> handlers_;
 };
-
-// Process-wide reporter for failures that escape a command body or a thread
-// (the crash-report hook installs it); it must never throw.
-using FatalReporter = void (*)(std::string_view message, std::string_view location);
-void set_fatal_reporter(FatalReporter reporter);
-void report_fatal(std::string_view message, std::string_view location);
 
 }  // namespace core

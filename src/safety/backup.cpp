@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/fatal.h"
 #include "base/text.h"
 #include "core/app_state.h"
-#include "core/dispatcher.h"
 #include "core/settings.h"
 #include "safety/crash_hook.h"
 
