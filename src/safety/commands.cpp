@@ -9,8 +9,6 @@
 #include "safety/backup.h"
 #include "safety/backup_list.h"
 #include "safety/cloud_backup.h"
-#include "lan/firewall.h"
-#include "lan/lan_info.h"
 #include "safety/restore.h"
 #include "safety/support.h"
 #include "safety/usage.h"
@@ -18,7 +16,7 @@
 
 namespace safety {
 
-void register_commands(core::Dispatcher& d) {
+void register_commands(core::Dispatcher& d, NetworkProbe probe) {
   d.add("list_backups", core::command<>({}, [](core::Call& call) {
           return list_backups(*call.state);
         }));
@@ -49,10 +47,7 @@ void register_commands(core::Dispatcher& d) {
   d.add("usage_report", core::command<std::int64_t>({"days"}, [](core::Call& call, std::int64_t days) {
           return usage_report(*call.state, days);
         }));
-  d.add("support_details", core::command<>({}, [](core::Call& call) -> core::Result<nlohmann::json> {
-          lan::UfwFirewall firewall;
-          const NetworkProbe probe{[] { return lan::local_ip(); },
-                                   [&firewall](std::uint16_t port) { return firewall.rule_exists(port); }};
+  d.add("support_details", core::command<>({}, [probe](core::Call& call) -> core::Result<nlohmann::json> {
           return support_summary(*call.state, probe);
         }));
   d.add("telemetry_record",
@@ -71,5 +66,7 @@ void register_commands(core::Dispatcher& d) {
           return telemetry_ack(*call.state, ids);
         }));
 }
+
+void register_commands(core::Dispatcher& d) { register_commands(d, NetworkProbe{}); }
 
 }  // namespace safety
