@@ -5,7 +5,10 @@
 #include "core/commands.h"
 #include "core/dispatcher.h"
 #include "lan/commands.h"
+#include "lan/firewall.h"
+#include "lan/lan_info.h"
 #include "lan/server.h"
+#include "lan/status.h"
 #include "menu/commands.h"
 #include "orders/commands.h"
 #include "printer/commands.h"
@@ -28,13 +31,24 @@ void follow_lan_settings(const shell::AppHandle& app, core::AppState& state, con
   lan::serve_lan(app, *port);
 }
 
+// What the support summary reads of the network service, this PC's address and
+// its firewall.
+safety::NetworkProbe network_probe() {
+  return {[] { return lan::local_ip(); },
+          [](std::uint16_t port) {
+            lan::UfwFirewall firewall;
+            return firewall.rule_exists(port);
+          },
+          [] { return lan::lan_status(); }};
+}
+
 }  // namespace
 
 const core::Dispatcher& dispatcher() {
   static const core::Dispatcher instance = [] {
     core::Dispatcher d;
     core::register_commands(d);
-    safety::register_commands(d);
+    safety::register_commands(d, network_probe());
     menu::register_commands(d);
     printer::register_commands(d);
     backoffice::register_commands(d, follow_lan_settings);

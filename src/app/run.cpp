@@ -130,21 +130,24 @@ int run(int argc, char** argv) {
   options.port = args->port;
   options.files = context->files;
 
+  // Declared before the run so that it outlives it; the run time's threads
+  // are stopped before it goes.
+  Services services;
   SetupOptions setup_options;
   setup_options.start_lan = lan::start_lan;
   auto invoke = [](const shell::AppHandle& handle, shell::Invocation& invocation) {
     return dispatcher().invoke(handle, invocation);
   };
-  auto setup = [&setup_options](const shell::AppHandle& handle) -> core::Status {
-    auto status = setup_app(handle, setup_options);
+  auto setup = [&setup_options, &services](const shell::AppHandle& handle) -> core::Status {
+    auto status = setup_app(handle, setup_options, services);
     if (!status) {
       // Past the crash hook's installation this leaves a report for the next start.
       core::report_fatal("Failed to setup app: error encountered during setup hook: " + status.error(), "setup");
     }
     return status;
   };
-  auto on_event = [](const shell::AppHandle& handle, shell::RunEvent event) {
-    on_run_event(handle, event == shell::RunEvent::Exit);
+  auto on_event = [&services](const shell::AppHandle& handle, shell::RunEvent event) {
+    on_run_event(handle, services, event == shell::RunEvent::Exit);
   };
   int code = 0;
 #if LUMVARO_WINDOW

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -32,14 +31,6 @@ constexpr const char* kPragmas =
 constexpr const char* kQueueCrashReportSql = "INSERT INTO telemetry_queue (payload) VALUES (?1)";
 constexpr std::uint16_t kDefaultLanPort = 8787;
 
-std::atomic<const fs::path*> g_data_dir{nullptr};
-
-void set_data_dir(const fs::path& dir) {
-  const fs::path* expected = nullptr;
-  auto* value = new fs::path(dir);
-  if (!g_data_dir.compare_exchange_strong(expected, value)) delete value;  // the first value stays
-}
-
 // Reads a whole file as UTF-8 text; nothing when it can't be read or isn't UTF-8.
 std::optional<std::string> read_utf8(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -53,8 +44,6 @@ std::optional<std::string> read_utf8(const fs::path& file) {
 }
 
 }  // namespace
-
-const fs::path* data_dir() { return g_data_dir.load(); }
 
 core::Result<fs::path> resolve_data_dir(const shell::AppHandle& app) {
   if (const char* value = std::getenv("LUMVARO_DATA_DIR")) {
@@ -146,7 +135,7 @@ core::Result<db::Connection> open_database(const fs::path& file) {
   return core::fail(ready.error());
 }
 
-core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options) {
+core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options, Services& services) {
   const fs::path dir = TRY(resolve_data_dir(app));
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -165,7 +154,7 @@ core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options)
     std::ofstream marker(dir / "running", std::ios::binary | std::ios::trunc);
     marker << safety::unix_now_string();
   }
-  set_data_dir(dir);
+  services.data_dir = dir;
 
   safety::auto_backup_if_due(conn);
   const auto lan_port = TRY(lan_port_to_start(conn));
@@ -173,20 +162,21 @@ core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options)
   auto state = std::make_shared<core::AppState>(std::move(conn));
   (void)app.manage(state);  // a state managed earlier stays; ours closes with `state`
 
-  safety::start_backup_thread(app);
+  services.backups = safety::start_backup_schedule(app, app.state<core::AppState>());
   if (lan_port && options.start_lan) options.start_lan(app, *lan_port);
   return {};
 }
 
-void on_run_event(const shell::AppHandle& app, bool is_exit_event) {
+void on_run_event(const shell::AppHandle& app, Services& services, bool is_exit_event) {
   if (!is_exit_event) return;
+  if (services.backups) services.backups->stop();
   // The marker goes only once lumvaro.db alone holds every saved change.
   if (auto state = app.state<core::AppState>()) {
     if (auto closed = state->close(); !closed) fmt::print(stderr, "Closing the database failed: {}\n", closed.error());
   }
-  if (const fs::path* dir = data_dir()) {
+  if (services.data_dir) {
     std::error_code ec;
-    fs::remove(*dir / "running", ec);
+    fs::remove(*services.data_dir / "running", ec);
   }
 }
 

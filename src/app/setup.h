@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "app/services.h"
 #include "core/db.h"
 #include "shell/app.h"
 
@@ -22,11 +23,13 @@ struct SetupOptions {
 
 // Settles the data directory, opens and upgrades the database, queues the last
 // run's crash reports and unclean-exit notice, writes the start marker, runs the
-// first backup check, manages AppState and starts the background work.
-core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options);
+// first backup check, manages AppState and starts the background work. What
+// the run keeps goes into `services`.
+core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options, Services& services);
 
-// On the exit event, removes the start marker so only an abnormal end leaves it.
-void on_run_event(const shell::AppHandle& app, bool is_exit_event);
+// On the exit event, stops the backup check, closes the database and removes
+// the start marker so only an abnormal end leaves it.
+void on_run_event(const shell::AppHandle& app, Services& services, bool is_exit_event);
 
 // Opens lumvaro.db, sets the connection's pragmas and creates or upgrades the
 // schema. A damaged file (SQLite finds it malformed or not a database) is left
@@ -52,8 +55,5 @@ std::optional<std::uint16_t> parse_port(std::string_view text);
 void import_crash_reports(db::Connection& conn, const std::filesystem::path& dir);
 // Queues the unclean-exit notice when the marker of the last run survived.
 void check_unclean_exit(db::Connection& conn, const std::filesystem::path& data_dir);
-
-// The data directory once setup has settled it (set once per process).
-const std::filesystem::path* data_dir();
 
 }  // namespace app

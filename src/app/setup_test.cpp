@@ -279,9 +279,10 @@ TEST(NormalExit, ClosesTheDatabaseSoTheFileAloneHoldsEverySave) {
   auto app = shell::make_app("com.lumvaro.test");
   ASSERT_TRUE(app.manage(state));
 
-  on_run_event(app, false);
+  Services services;
+  on_run_event(app, services, false);
   EXPECT_TRUE(state->lock()->is_open());
-  on_run_event(app, true);
+  on_run_event(app, services, true);
 
   fs::copy_file(data / "lumvaro.db", elsewhere / "copy.db");
   auto copy = *db::Connection::open(elsewhere / "copy.db");

@@ -2,26 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace core {
 
-namespace {
-
-std::atomic<FatalReporter> fatal_reporter{nullptr};
-
-}  // namespace
-
 std::unexpected<std::string> job_stopped(std::string_view job, const std::exception& e) {
   return fail(fmt::format("The {} job stopped unexpectedly: {}", job, e.what()));
-}
-
-void set_fatal_reporter(FatalReporter reporter) { fatal_reporter.store(reporter); }
-
-void report_fatal(std::string_view message, std::string_view location) {
-  if (auto reporter = fatal_reporter.load()) reporter(message, location);
 }
 
 shell::Answer to_answer(Result<nlohmann::json> result) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fatal.h"
 #include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
@@ -162,11 +163,5 @@ class Dispatcher {
   void run(const shell::AppHandle& app, const Command& command, shell::Invocation& invocation) const;
   std::map<std::string, Command, std::less<>> commands_;
 };
-
-// Process-wide reporter for failures that escape a command body or a thread
-// (the crash-report hook installs it); it must never throw.
-using FatalReporter = void (*)(std::string_view message, std::string_view location);
-void set_fatal_reporter(FatalReporter reporter);
-void report_fatal(std::string_view message, std::string_view location);
 
 }  // namespace core

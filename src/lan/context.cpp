@@ -5,7 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "core/dispatcher.h"
+#include "base/fatal.h"
 
 namespace lan {
 

@@ -9,7 +9,7 @@
 
 #include "backoffice/audit.h"
 #include "backoffice/header_search.h"
-#include "core/dispatcher.h"
+#include "base/fatal.h"
 #include "core/settings.h"
 
 namespace lan {

@@ -21,7 +21,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/dispatcher.h"
+#include "base/fatal.h"
 #include "lan/guard.h"
 #include "lan/request_read.h"
 #include "lan/routes.h"

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <boost/asio/steady_timer.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -13,14 +15,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+#include "base/fatal.h"
 #include "base/text.h"
 #include "core/app_state.h"
-#include "core/dispatcher.h"
 #include "core/settings.h"
 #include "safety/crash_hook.h"
 
@@ -36,7 +38,6 @@ constexpr const char* kVacuumIntoSql = "VACUUM INTO ?1";
 
 constexpr std::string_view kNamePrefix = "lumvaro-";
 constexpr std::string_view kNameSuffix = ".db";
-constexpr auto kCheckInterval = std::chrono::hours(1);
 
 std::string shown(const fs::path& path) { return core::utf8_lossy(path.native()); }
 
@@ -242,34 +243,74 @@ void auto_backup_if_due(db::Connection& conn) {
   if (auto done = backup_now(conn); !done) fmt::print(stderr, "auto backup failed: {}\n", done.error());
 }
 
-void auto_backup_loop(shell::AppHandle app) {
-  for (;;) {
-    std::this_thread::sleep_for(kCheckInterval);
-    if (auto state = app.state<core::AppState>()) {
-      auto locked = state->lock();
-      auto_backup_if_due(locked.db());
-    }
+struct BackupSchedule::Timer : std::enable_shared_from_this<Timer> {
+  Timer(boost::asio::any_io_executor executor, std::chrono::steady_clock::duration period, std::function<void()> check)
+      : timer(std::move(executor)), period(period), check(std::move(check)) {}
+
+  // Called with `mutex` held.
+  void arm() {
+    timer.expires_after(period);
+    timer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+      if (ec) return;
+      {
+        std::lock_guard lock(self->mutex);
+        if (self->stopped) return;
+      }
+      if (!self->run_check()) return;
+      std::lock_guard lock(self->mutex);
+      if (!self->stopped) self->arm();
+    });
   }
+
+  // The program outlives a fault of the check; the fault is recorded and the
+  // schedule ends, as the check's own thread once did.
+  bool run_check() {
+    const std::string previous = shell::thread_name();
+    shell::set_thread_name("backup");
+    bool ok = true;
+    try {
+      check();
+    } catch (const std::exception& e) {
+      core::report_fatal(e.what(), "thread backup");
+      ok = false;
+    } catch (...) {
+      core::report_fatal(kNoMessage, "thread backup");
+      ok = false;
+    }
+    shell::set_thread_name(previous.c_str());
+    return ok;
+  }
+
+  std::mutex mutex;  // the timer is touched from the run time's threads and the stopping one
+  boost::asio::steady_timer timer;
+  const std::chrono::steady_clock::duration period;
+  const std::function<void()> check;
+  bool stopped = false;
+};
+
+BackupSchedule::BackupSchedule(boost::asio::any_io_executor executor, std::chrono::steady_clock::duration period,
+                               std::function<void()> check)
+    : timer_(std::make_shared<Timer>(std::move(executor), period, std::move(check))) {
+  std::lock_guard lock(timer_->mutex);
+  timer_->arm();
 }
 
-void start_backup_thread(shell::AppHandle app) {
-  try {
-    std::thread([app = std::move(app)] {
-      shell::set_thread_name("backup");
-      // The program outlives a fault of this thread; the fault is recorded.
-      try {
-        auto_backup_loop(app);
-      } catch (const std::exception& e) {
-        core::report_fatal(e.what(), "thread backup");
-      } catch (...) {
-        core::report_fatal(kNoMessage, "thread backup");
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    // Without the hourly check the restaurant would silently lose its daily
-    // copies; end with a crash report instead.
-    std::terminate();
-  }
+BackupSchedule::~BackupSchedule() { stop(); }
+
+void BackupSchedule::stop() {
+  std::lock_guard lock(timer_->mutex);
+  timer_->stopped = true;
+  timer_->timer.cancel();
+}
+
+std::unique_ptr<BackupSchedule> start_backup_schedule(const shell::AppHandle& app,
+                                                      std::weak_ptr<core::AppState> state) {
+  return std::make_unique<BackupSchedule>(app.runtime().executor(), BackupSchedule::kPeriod, [state] {
+    if (auto held = state.lock()) {
+      auto locked = held->lock();
+      auto_backup_if_due(locked.db());
+    }
+  });
 }
 
 

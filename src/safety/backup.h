@@ -2,8 +2,13 @@
 // Dated copies of the restaurant's database on the local disk: on demand, once
 // a day automatically, and as the safety copy before a restore.
 
+#include <boost/asio/any_io_executor.hpp>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,12 +48,30 @@ core::Result<std::string> backup_now(db::Connection& conn, const std::filesystem
 // a failure goes to standard error.
 void auto_backup_if_due(db::Connection& conn);
 
-// The hourly backup check; never returns.
-[[noreturn]] void auto_backup_loop(shell::AppHandle app);
+// The hourly check for the day's automatic backup: a timer on the run time
+// that runs `check` once per period until it is stopped or the run time
+// stops. A check that throws is recorded as a crash report and ends the
+// schedule.
+class BackupSchedule {
+ public:
+  static constexpr std::chrono::hours kPeriod{1};
 
-// Starts the detached thread "backup" that runs auto_backup_loop. Ends the
-// program when the thread cannot be created.
-void start_backup_thread(shell::AppHandle app);
+  BackupSchedule(boost::asio::any_io_executor executor, std::chrono::steady_clock::duration period,
+                 std::function<void()> check);
+  ~BackupSchedule();
+  BackupSchedule(const BackupSchedule&) = delete;
+  BackupSchedule& operator=(const BackupSchedule&) = delete;
+
+  void stop();
+
+ private:
+  struct Timer;
+  std::shared_ptr<Timer> timer_;
+};
+
+// Starts the hourly check of `state` on the application's run time.
+std::unique_ptr<BackupSchedule> start_backup_schedule(const shell::AppHandle& app,
+                                                      std::weak_ptr<core::AppState> state);
 
 // ---- the steps of backup_now, open to tests ----
 

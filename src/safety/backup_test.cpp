@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <boost/asio/io_context.hpp>
+
 #include <fstream>
 #include <regex>
 #include <string>
@@ -369,6 +371,30 @@ TEST_F(BackupTest, FailedAutoBackupGoesToStandardError) {
       << printed;
   EXPECT_TRUE(printed.ends_with("\n"));
   EXPECT_EQ(core::get_setting(conn_, "last_backup"), "");
+}
+
+// The check runs once per period on the loop it is given, and not once more
+// after it is stopped or after the loop has stopped.
+TEST(BackupSchedule, ChecksOncePerPeriodUntilStopped) {
+  boost::asio::io_context loop;
+  int checks = 0;
+  BackupSchedule schedule(loop.get_executor(), std::chrono::milliseconds(1), [&checks] { ++checks; });
+  for (int i = 0; i < 3; ++i) loop.run_one();
+  EXPECT_EQ(checks, 3);
+  schedule.stop();
+  loop.run();  // only the cancelled wait is left, and it ends at once
+  EXPECT_EQ(checks, 3);
+}
+
+TEST(BackupSchedule, AFaultOfTheCheckEndsTheSchedule) {
+  boost::asio::io_context loop;
+  int checks = 0;
+  BackupSchedule schedule(loop.get_executor(), std::chrono::milliseconds(1), [&checks] {
+    ++checks;
+    throw std::runtime_error("disk gone");
+  });
+  loop.run();  // returns once nothing is waiting any more
+  EXPECT_EQ(checks, 1);
 }
 
 }  // namespace

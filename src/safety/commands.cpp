@@ -6,8 +6,6 @@
 
 #include "base/text.h"
 #include "core/dispatcher.h"
-#include "lan/firewall.h"
-#include "lan/lan_info.h"
 #include "safety/backup.h"
 #include "safety/backup_list.h"
 #include "safety/cloud_backup.h"
@@ -18,7 +16,7 @@
 
 namespace safety {
 
-void register_commands(core::Dispatcher& d) {
+void register_commands(core::Dispatcher& d, NetworkProbe probe) {
   d.add({
       {"list_backups", core::Runs::Blocking, core::Takes::State,
        core::command<>({}, [](core::Call& call) { return list_backups(*call.state); })},
@@ -55,14 +53,9 @@ void register_commands(core::Dispatcher& d) {
        core::command<std::int64_t>(
            {"days"}, [](core::Call& call, std::int64_t days) { return usage_report(*call.state, days); })},
       {"support_details", core::Runs::Blocking, core::Takes::State,
-       core::command<>({},
-                       [](core::Call& call) -> core::Result<nlohmann::json> {
-                         lan::UfwFirewall firewall;
-                         const NetworkProbe probe{
-                             [] { return lan::local_ip(); },
-                             [&firewall](std::uint16_t port) { return firewall.rule_exists(port); }};
-                         return support_summary(*call.state, probe);
-                       })},
+       core::command<>({}, [probe](core::Call& call) -> core::Result<nlohmann::json> {
+         return support_summary(*call.state, probe);
+       })},
       {"telemetry_record", core::Runs::Main, core::Takes::State,
        core::command<std::string, std::string, std::string, core::json_read::AnyJson>(
            {"kind", "message", "stack", "context"},
@@ -79,5 +72,7 @@ void register_commands(core::Dispatcher& d) {
            {"ids"}, [](core::Call& call, std::vector<std::int64_t> ids) { return telemetry_ack(*call.state, ids); })},
   });
 }
+
+void register_commands(core::Dispatcher& d) { register_commands(d, NetworkProbe{}); }
 
 }  // namespace safety

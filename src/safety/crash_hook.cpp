@@ -23,9 +23,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/fatal.h"
 #include "base/text.h"
 #include "build_config.h"
-#include "core/dispatcher.h"
 #include "safety/telemetry.h"
 #include "shell/app.h"
 

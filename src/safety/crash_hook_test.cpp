@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/dispatcher.h"
+#include "base/fatal.h"
 #include "safety/telemetry.h"
 #include "shell/app.h"
 #include "temp_dir.h"

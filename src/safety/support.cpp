@@ -9,7 +9,6 @@
 
 #include "build_config.h"
 #include "core/settings.h"
-#include "lan/status.h"
 
 namespace safety {
 
@@ -126,7 +125,7 @@ std::string support_summary(db::Connection& conn, const std::string& network_sta
 
 std::string support_summary(core::AppState& state, const NetworkProbe& probe) {
   auto locked = state.lock();
-  return support_summary(locked.db(), network_state_text(lan::lan_status(), probe));
+  return support_summary(locked.db(), network_state_text(probe.status ? probe.status() : std::nullopt, probe));
 }
 
 }  // namespace safety

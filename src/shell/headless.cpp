@@ -25,6 +25,7 @@
 #include "base/text.h"
 #include "base/url_text.h"
 #include "shell/command_protocol.h"
+#include "shell/loop.h"
 
 namespace shell {
 
@@ -88,25 +89,6 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
 std::string_view sv(beast::string_view text) { return {text.data(), text.size()}; }
 beast::string_view bsv(std::string_view text) { return {text.data(), text.size()}; }
 
-// Hands work to the loop from any thread. Once the loop has ended the work is
-// dropped: nothing would ever run it, and the loop's objects are going away.
-class LoopGate {
- public:
-  explicit LoopGate(asio::io_context& ioc) : ioc_(&ioc) {}
-  void post(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    if (ioc_) asio::post(*ioc_, std::move(task));
-  }
-  void close() {
-    std::lock_guard lock(mutex_);
-    ioc_ = nullptr;
-  }
-
- private:
-  std::mutex mutex_;
-  asio::io_context* ioc_;
-};
-
 class Bridge;
 
 // One page's event stream: frames are queued and written one at a time.
@@ -136,16 +118,16 @@ class EventStream : public std::enable_shared_from_this<EventStream> {
 
 class HttpSession;
 
-class Bridge {
+class Bridge final : public Loop {
  public:
   Bridge(asio::io_context& ioc, AppHandle app, const HeadlessOptions& options, InvokeHandler invoke,
-         RunEventHandler on_event, std::shared_ptr<LoopGate> gate, std::string token)
+         RunEventHandler on_event, std::string token)
       : ioc_(ioc),
-        app_(std::move(app)),
+        app_(app),
         options_(options),
         invoke_(std::move(invoke)),
-        on_event_(std::move(on_event)),
-        gate_(std::move(gate)),
+        events_(std::move(app), std::move(on_event)),
+        gate_(std::make_shared<LoopGate>(*this)),
         token_(std::move(token)),
         acceptor_(ioc),
         accept_retry_(ioc),
@@ -176,26 +158,21 @@ class Bridge {
     schedule_ping();
   }
 
-  void ready() {
-    if (on_event_) on_event_(app_, RunEvent::Ready);
-  }
+  void ready() { events_.ready(); }
 
   // Runs the exit event, then ends the loop with `code`.
   void begin_exit(int code) {
-    if (exiting_) return;
-    exiting_ = true;
-    exit_code_ = code;
-    if (on_event_) {
-      on_event_(app_, RunEvent::ExitRequested);
-      on_event_(app_, RunEvent::Exit);
-    }
-    ioc_.stop();
+    if (events_.end(code)) ioc_.stop();
   }
 
-  void broadcast(const std::shared_ptr<const std::string>& frame) {
+  // Loop
+  void post(std::function<void()> task) override { asio::post(ioc_, std::move(task)); }
+  void deliver_event(std::string_view event, const std::string& json) override {
+    const auto frame = std::make_shared<const std::string>(fmt::format("event: {}\ndata: {}\n\n", event, json));
     const auto streams = streams_;
     for (const auto& stream : streams) stream->send(frame);
   }
+  void exit(int code) override { begin_exit(code); }
 
   // Releases every connection the bridge itself holds, on the loop thread.
   void shutdown() {
@@ -221,7 +198,7 @@ class Bridge {
   bool host_allowed(std::string_view host) const { return host == host_by_address_ || host == host_by_name_; }
   const std::string& token() const { return token_; }
   std::uint16_t port() const { return port_; }
-  int exit_code() const { return exit_code_; }
+  int exit_code() const { return events_.exit_code(); }
   const AppHandle& app() const { return app_; }
   const InvokeHandler& invoke() const { return invoke_; }
   const HeadlessOptions& options() const { return options_; }
@@ -243,7 +220,7 @@ class Bridge {
   AppHandle app_;
   const HeadlessOptions& options_;
   InvokeHandler invoke_;
-  RunEventHandler on_event_;
+  RunEvents events_;
   std::shared_ptr<LoopGate> gate_;
   std::string token_;
   tcp::acceptor acceptor_;
@@ -255,8 +232,6 @@ class Bridge {
   std::string host_by_name_;
   std::set<std::shared_ptr<EventStream>> streams_;
   std::set<std::shared_ptr<HttpSession>> waiting_;
-  bool exiting_ = false;
-  int exit_code_ = 0;
 };
 
 void EventStream::start() {
@@ -438,32 +413,24 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void run_command() {
     stream_.expires_never();
     auto req = parser_->release();
-    Invocation invocation;
-    invocation.command = command_.name;
-    auto payload = read_payload(command_.kind, std::move(req.body()));
-    if (!payload) {
-      refuse_now(bad_request(std::move(payload).error()));
-      return;
-    }
-    invocation.payload = std::move(*payload);
+    Headers headers;
     for (const auto& field : req) {
       const std::string_view name = sv(field.name_string());
       // The bridge's secret is not the command's business.
       if (core::ascii_lower(name) == kTokenHeader) continue;
-      add_header(invocation.headers, name, sv(field.value()));
+      add_header(headers, name, sv(field.value()));
     }
-
-    auto self = shared_from_this();
-    bridge_.hold(self);
-    std::weak_ptr<HttpSession> weak = self;
-    // The answer may come from any thread; the connection is only touched on
-    // the loop, so the answer travels there first.
-    invocation.reply = Reply([gate = bridge_.gate(), weak](Answer answer) {
-      gate->post([weak, answer = std::move(answer)]() mutable {
-        if (auto session = weak.lock()) session->on_answer(std::move(answer));
-      });
-    });
-    invoke_or_not_found(bridge_.invoke(), bridge_.app(), invocation);
+    std::weak_ptr<HttpSession> weak = shared_from_this();
+    auto invocation = make_invocation(std::move(command_), std::move(req.body()), std::move(headers),
+                                      reply_on_loop(bridge_.gate(), [weak](Answer answer) {
+                                        if (auto session = weak.lock()) session->on_answer(std::move(answer));
+                                      }));
+    if (!invocation) {
+      refuse_now(invocation.error());
+      return;
+    }
+    bridge_.hold(shared_from_this());
+    invoke_or_not_found(bridge_.invoke(), bridge_.app(), *invocation);
   }
 
   void route_events(std::string_view query) {
@@ -483,15 +450,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void route_file(std::string_view encoded_path) {
-    if (auto refused = check_file_method(sv(parser_->get().method_string()))) {
-      refuse(*refused);
-      return;
-    }
-    const auto path = core::percent_decode(encoded_path);
-    std::optional<StaticFile> file;
-    if (path && bridge_.options().files) file = bridge_.options().files(*path);
+    auto file = find_page_file(bridge_.options().files, sv(parser_->get().method_string()), encoded_path);
     if (!file) {
-      refuse(not_found());
+      refuse(file.error());
       return;
     }
     auto res = http::response<http::string_body>(http::status::ok, version_);
@@ -607,43 +568,23 @@ int run_headless(const AppHandle& app, const HeadlessOptions& options, InvokeHan
   // Declared first so that it goes last: every connection and timer below
   // belongs to it.
   asio::io_context ioc(1);
-  auto gate = std::make_shared<LoopGate>(ioc);
 
   auto token = make_token();
   if (!token) {
     fmt::print(stderr, "Failed to start the command bridge: {}\n", token.error());
     return 1;
   }
-  Bridge bridge(ioc, app, options, std::move(invoke), std::move(on_event), gate, *token);
+  Bridge bridge(ioc, app, options, std::move(invoke), std::move(on_event), *token);
   // However this function ends (an exception from a command included), other
   // threads must stop handing work to a loop that is going away.
-  struct GateCloser {
-    LoopGate& gate;
-    ~GateCloser() { gate.close(); }
-  } gate_closer{*gate};
+  const GateCloser gate_closer(bridge.gate());
   if (auto listening = bridge.listen(options.port); !listening) {
     fmt::print(stderr, "Failed to start the command bridge: {}\n", listening.error());
     return 1;
   }
 
-  Bridge* const loop_bridge = &bridge;  // reached only by work the loop runs
-  AppCore& core = app.core();
-  core.main_poster = [gate](std::function<void()> task) { gate->post(std::move(task)); };
-  core.event_sink = [gate, loop_bridge](std::string_view event, const std::string& json) {
-    auto frame = std::make_shared<const std::string>(fmt::format("event: {}\ndata: {}\n\n", event, json));
-    gate->post([loop_bridge, frame] { loop_bridge->broadcast(frame); });
-  };
-  core.exit_request = [gate, loop_bridge](int code) {
-    gate->post([loop_bridge, code] { loop_bridge->begin_exit(code); });
-  };
-
-  if (setup) {
-    if (auto status = setup(app); !status) {
-      fmt::print(stderr, "Failed to setup app: error encountered during setup hook: {}\n", status.error());
-      std::fflush(stderr);
-      return 1;
-    }
-  }
+  connect_core(app.core(), bridge.gate());
+  if (!run_setup(setup, app)) return 1;
 
   fmt::print(stdout, "http://127.0.0.1:{}/?token={}\n", bridge.port(), bridge.token());
   std::fflush(stdout);
@@ -653,7 +594,7 @@ int run_headless(const AppHandle& app, const HeadlessOptions& options, InvokeHan
   bridge.ready();
   ioc.run();
 
-  gate->close();
+  bridge.gate()->close();
   bridge.shutdown();
   return bridge.exit_code();
 }

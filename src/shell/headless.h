@@ -16,30 +16,18 @@
 
 #include "base/result.h"
 #include "shell/app.h"
+#include "shell/loop.h"
 
 namespace shell {
 
-enum class RunEvent { Ready, ExitRequested, Exit };
-
-// One page file served as it is.
-struct StaticFile {
-  std::string content_type;
-  std::string body;
-  Headers extra_headers;
-};
-
 struct HeadlessOptions {
   std::uint16_t port = 0;  // 0 = any free port
-  // Page files by URL path ("/", "/assets/x.js"); nullopt = 404.
-  std::function<std::optional<StaticFile>(std::string_view path)> files;
+  PageFiles files;
   // Told the bound port and the token once setup has succeeded, on the loop
   // thread, right after the address line was written. Lets an in-process
   // caller find the bridge without reading standard output.
   std::function<void(std::uint16_t port, const std::string& token)> on_listening;
 };
-
-using SetupHook = std::function<core::Status(const AppHandle&)>;
-using RunEventHandler = std::function<void(const AppHandle&, RunEvent)>;
 
 // Runs the headless bridge on the calling thread (the program's main thread)
 // until the app exits; returns the exit code.

@@ -208,4 +208,29 @@ TEST(ShellCommands, BytesArgumentsAreRefused) {
   EXPECT_TRUE(host.calls.empty());
 }
 
+// Every granted operation has its body: none falls through to the refusal of
+// an operation the shell does not carry.
+TEST(ShellCommands, EveryGrantedOperationReachesTheWindow) {
+  class UpdatingHost : public FakeHost {
+   public:
+    void update(const shell::Invocation& invocation) override {
+      calls.push_back("update");
+      invocation.reply.send(Answer::null());
+    }
+  };
+  const nlohmann::json args = {{"url", "https://x"}, {"paths", {"/a"}}};
+  for (const std::string_view command : shell::granted_operations()) {
+    UpdatingHost host;
+    std::optional<Answer> answer;
+    shell::Invocation invocation;
+    invocation.command = std::string(command);
+    invocation.payload = args;
+    invocation.reply = shell::Reply([&](Answer a) { answer = std::move(a); });
+    shell::run_shell_command(host, kOurPage, invocation);
+    EXPECT_EQ(host.calls.size(), 1u) << command;
+    ASSERT_TRUE(answer) << command;
+    EXPECT_EQ(answer->text, "null") << command;
+  }
+}
+
 }  // namespace

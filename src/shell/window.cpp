@@ -19,9 +19,12 @@
 #include "base/text.h"
 #include "base/url_text.h"
 #include "shell/command_protocol.h"
+#include "shell/glib_ptr.h"
+#include "shell/loop.h"
 #include "shell/page_files.h"
 #include "shell/plugins.h"
 #include "shell/updater_plugin.h"
+#include "shell/window_icon.h"
 
 namespace shell {
 
@@ -49,120 +52,14 @@ bool is_own_address(std::string_view address) { return address.starts_with(kStar
 // "scheme://host[:port]" of an address; empty when it has none.
 std::string origin_of(const char* address) {
   if (!address) return {};
-  GUri* uri = g_uri_parse(address, G_URI_FLAGS_ENCODED, nullptr);
+  const GUriPtr uri(g_uri_parse(address, G_URI_FLAGS_ENCODED, nullptr));
   if (!uri) return {};
   std::string origin;
-  if (const char* host = g_uri_get_host(uri)) {
-    origin = fmt::format("{}://{}", g_uri_get_scheme(uri), host);
-    if (g_uri_get_port(uri) >= 0) origin += fmt::format(":{}", g_uri_get_port(uri));
+  if (const char* host = g_uri_get_host(uri.get())) {
+    origin = fmt::format("{}://{}", g_uri_get_scheme(uri.get()), host);
+    if (g_uri_get_port(uri.get()) >= 0) origin += fmt::format(":{}", g_uri_get_port(uri.get()));
   }
-  g_uri_unref(uri);
   return origin;
-}
-
-// Hands work to the GTK main loop from any thread. Once the loop has ended the
-// work is dropped: nothing would run it, and the window's objects are gone.
-class MainGate : public std::enable_shared_from_this<MainGate> {
- public:
-  // Runs `task` later on the main loop.
-  void post(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    if (!open_) return;
-    g_idle_add_full(G_PRIORITY_DEFAULT, run, new Task{shared_from_this(), std::move(task)}, drop);
-  }
-  // Runs `task` on the main loop: at once when called there, else queued.
-  void invoke(std::function<void()> task) {
-    if (g_main_context_is_owner(nullptr)) {
-      if (is_open()) task();
-      return;
-    }
-    std::lock_guard lock(mutex_);
-    if (!open_) return;
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run, new Task{shared_from_this(), std::move(task)}, drop);
-  }
-  void close() {
-    std::lock_guard lock(mutex_);
-    open_ = false;
-  }
-
- private:
-  struct Task {
-    std::shared_ptr<MainGate> gate;
-    std::function<void()> work;
-  };
-  bool is_open() {
-    std::lock_guard lock(mutex_);
-    return open_;
-  }
-  static gboolean run(gpointer data) {
-    auto* task = static_cast<Task*>(data);
-    if (task->gate->is_open()) task->work();
-    return G_SOURCE_REMOVE;
-  }
-  static void drop(gpointer data) { delete static_cast<Task*>(data); }
-
-  std::mutex mutex_;
-  bool open_ = true;
-};
-
-void append_path(cairo_t* cr, std::initializer_list<std::pair<double, double>> points) {
-  bool first = true;
-  for (const auto& [x, y] : points) {
-    if (first) {
-      cairo_move_to(cr, x, y);
-      first = false;
-    } else {
-      cairo_line_to(cr, x, y);
-    }
-  }
-  cairo_close_path(cr);
-}
-
-// The window icon: a bill on the brand red, drawn here so that the program
-// carries its own artwork at every size the desktop asks for.
-GdkPixbuf* draw_icon(int size) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, size / 64.0, size / 64.0);
-
-  const double r = 14;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, 62 - r, 2 + r, r, -G_PI / 2, 0);
-  cairo_arc(cr, 62 - r, 62 - r, r, 0, G_PI / 2);
-  cairo_arc(cr, 2 + r, 62 - r, r, G_PI / 2, G_PI);
-  cairo_arc(cr, 2 + r, 2 + r, r, G_PI, 3 * G_PI / 2);
-  cairo_close_path(cr);
-  cairo_set_source_rgb(cr, 0xd7 / 255.0, 0x26 / 255.0, 0x2f / 255.0);
-  cairo_fill(cr);
-
-  // The bill, torn off along its bottom edge.
-  append_path(cr, {{17, 11}, {47, 11}, {47, 51}, {43.25, 47.5}, {39.5, 51}, {35.75, 47.5}, {32, 51},
-                   {28.25, 47.5}, {24.5, 51}, {20.75, 47.5}, {17, 51}});
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill(cr);
-
-  // Item lines, then the total.
-  cairo_set_source_rgb(cr, 0x22 / 255.0, 0x28 / 255.0, 0x31 / 255.0);
-  for (const double y : {18.0, 24.0, 30.0}) {
-    cairo_rectangle(cr, 22, y, 12, 2.6);
-    cairo_rectangle(cr, 37, y, 5, 2.6);
-  }
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0xd7 / 255.0, 0x26 / 255.0, 0x2f / 255.0);
-  cairo_rectangle(cr, 22, 37, 20, 4.2);
-  cairo_fill(cr);
-
-  cairo_destroy(cr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, size, size);
-  cairo_surface_destroy(surface);
-  return pixbuf;
-}
-
-void set_window_icon(GtkWindow* window) {
-  GList* icons = nullptr;
-  for (const int size : {16, 24, 32, 48, 64, 128, 256}) icons = g_list_append(icons, draw_icon(size));
-  gtk_window_set_icon_list(window, icons);
-  g_list_free_full(icons, g_object_unref);
 }
 
 bool session_bus_reachable() {
@@ -179,8 +76,8 @@ class WindowShell;
 // One command request whose body is still being read.
 struct PendingCommand {
   WindowShell* shell;
-  WebKitURISchemeRequest* request;  // owned reference
-  GInputStream* body;               // owned reference
+  GObjectPtr<WebKitURISchemeRequest> request;
+  GObjectPtr<GInputStream> body;  // null once read to its end
   CommandHead head;
   Headers headers;
   Bytes data;
@@ -193,16 +90,16 @@ struct PendingReveal {
   Reply reply;
 };
 
-class WindowShell final : public ShellHost {
+class WindowShell final : public ShellHost, public Loop {
  public:
   WindowShell(AppHandle app, const WindowOptions& options, InvokeHandler invoke, SetupHook setup,
-              RunEventHandler on_event, std::shared_ptr<MainGate> gate)
-      : app_(std::move(app)),
+              RunEventHandler on_event)
+      : app_(app),
         options_(options),
         invoke_(std::move(invoke)),
         setup_(std::move(setup)),
-        on_event_(std::move(on_event)),
-        gate_(std::move(gate)) {
+        events_(std::move(app), std::move(on_event)),
+        gate_(std::make_shared<LoopGate>(*this)) {
     // Read once now, while it still names this program's file.
     auto config = build_updater_config();
     if (!config.endpoint.empty() && !config.public_key.empty()) {
@@ -213,11 +110,14 @@ class WindowShell final : public ShellHost {
   void build();
   void start();
   void teardown();
-  int exit_code() const { return exit_code_; }
+  int exit_code() const { return events_.exit_code(); }
+  const std::shared_ptr<LoopGate>& gate() const { return gate_; }
 
-  // From the application handle, on the main loop.
-  void deliver_event(std::string_view event, const std::string& json);
-  void exit_with(int code);
+  // Loop
+  void post(std::function<void()> task) override;
+  void deliver_event(std::string_view event, const std::string& json) override;
+  void exit(int code) override { exit_with(code); }
+  bool runs_here() const override { return g_main_context_is_owner(nullptr); }
 
   // ShellHost
   void maximize(Reply reply) override;
@@ -245,12 +145,13 @@ class WindowShell final : public ShellHost {
   void handle(WebKitURISchemeRequest* request);
   void serve_file(WebKitURISchemeRequest* request, std::string_view encoded_path, std::string_view method);
   void receive_command(WebKitURISchemeRequest* request, std::string_view encoded_name, std::string_view method);
-  void read_body(PendingCommand* pending);
-  void run_command(PendingCommand* pending);
+  void read_body(std::unique_ptr<PendingCommand> pending);
+  void run_command(std::unique_ptr<PendingCommand> pending);
   void finish_command(WebKitURISchemeRequest* request, Answer answer);
   Caller caller_of(WebKitURISchemeRequest* request);
   void open_folder_of(const std::string& path, const Reply& reply);
   void begin_exit(int code);
+  void exit_with(int code);
   void destroy_window();
   void show_start_failure(const std::string& sentence);
 
@@ -259,43 +160,40 @@ class WindowShell final : public ShellHost {
   const WindowOptions& options_;
   InvokeHandler invoke_;
   SetupHook setup_;
-  RunEventHandler on_event_;
-  std::shared_ptr<MainGate> gate_;
+  RunEvents events_;
+  std::shared_ptr<LoopGate> gate_;
 
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  WebKitWebContext* context_ = nullptr;
-  GCancellable* cancellable_ = nullptr;
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<GCancellable> cancellable_;
   std::vector<guint> signal_sources_;
   std::string main_origin_;  // origin of the page in the view, once committed
   bool page_running_ = false;
-  bool ended_ = false;  // the loop is ending: no more run events, close without asking
-  int exit_code_ = 0;
 };
 
 void respond(WebKitURISchemeRequest* request, guint status, const char* reason, std::string_view content_type,
              std::string body, const Headers& extra = {}) {
-  auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
-  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  webkit_uri_scheme_response_set_status(response, status, reason);
+  auto owned = std::make_unique<std::string>(std::move(body));
+  const auto length = static_cast<gint64>(owned->size());
+  const GBytesPtr bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned.get()));
+  owned.release();  // now the bytes' own
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_status(response.get(), status, reason);
   // WebKit decides whether it can show a document by the response's content
   // type, while the nosniff check of scripts and style sheets reads the
   // headers: the type goes into both.
-  webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
-  soup_message_headers_set_content_length(headers, length);
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  for (const auto& [name, value] : extra) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_content_type(response.get(), std::string(content_type).c_str());
+  SoupHeadersPtr headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+  soup_message_headers_append(headers.get(), "Content-Type", std::string(content_type).c_str());
+  soup_message_headers_set_content_length(headers.get(), length);
+  soup_message_headers_append(headers.get(), "X-Content-Type-Options", "nosniff");
+  for (const auto& [name, value] : extra) soup_message_headers_append(headers.get(), name.c_str(), value.c_str());
+  // The response takes the headers over.
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void refuse(WebKitURISchemeRequest* request, const Refusal& refused) {
@@ -316,32 +214,31 @@ void WindowShell::build() {
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   set_window_icon(window);
 
-  WebKitWebsiteDataManager* data = nullptr;
+  GObjectPtr<WebKitWebsiteDataManager> data;
   if (options_.automation) {
-    data = webkit_website_data_manager_new_ephemeral();
+    data.reset(webkit_website_data_manager_new_ephemeral());
   } else {
     // The page's storage belongs with the program's other per-user files.
     const auto app_dir = app_.app_data_dir();
     const std::string data_dir = app_dir ? (*app_dir / "webview").string()
                                          : std::string(g_get_user_data_dir()) + "/" + app_.identifier() + "/webview";
     const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + app_.identifier() + "/webview";
-    data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
-                                           cache_dir.c_str(), nullptr);
+    data.reset(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
+                                               cache_dir.c_str(), nullptr));
   }
-  context_ = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
 
-  webkit_web_context_register_uri_scheme(context_, kScheme, on_scheme_request, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_web_context_register_uri_scheme(context_.get(), kScheme, on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
 
   if (options_.automation) {
-    webkit_web_context_set_automation_allowed(context_, TRUE);
-    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "is-controlled-by-automation",
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "is-controlled-by-automation",
                                        options_.automation ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -367,7 +264,7 @@ void WindowShell::build() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
-  cancellable_ = g_cancellable_new();
+  cancellable_.reset(g_cancellable_new());
   signal_sources_.push_back(g_unix_signal_add(SIGINT, on_signal, this));
   signal_sources_.push_back(g_unix_signal_add(SIGTERM, on_signal, this));
 
@@ -377,18 +274,13 @@ void WindowShell::build() {
 
 // Runs once the loop is ready, with the window on screen.
 void WindowShell::start() {
-  if (setup_) {
-    if (auto status = setup_(app_); !status) {
-      fmt::print(stderr, "Failed to setup app: error encountered during setup hook: {}\n", status.error());
-      std::fflush(stderr);
-      show_start_failure(status.error());
-      ended_ = true;
-      exit_code_ = 1;
-      gtk_main_quit();
-      return;
-    }
+  if (auto status = run_setup(setup_, app_); !status) {
+    show_start_failure(status.error());
+    events_.end_quietly(1);
+    gtk_main_quit();
+    return;
   }
-  if (on_event_) on_event_(app_, RunEvent::Ready);
+  events_.ready();
   webkit_web_view_load_uri(view_, std::string(kStartAddress).c_str());
 }
 
@@ -404,10 +296,11 @@ void WindowShell::show_start_failure(const std::string& sentence) {
 }
 
 void WindowShell::teardown() {
-  g_cancellable_cancel(cancellable_);
+  if (cancellable_) g_cancellable_cancel(cancellable_.get());
   for (const guint source : signal_sources_) g_source_remove(source);
   signal_sources_.clear();
-  ended_ = true;
+  // No more run events; the window closes without asking.
+  events_.end_quietly(events_.exit_code());
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     if (view_) g_signal_handlers_disconnect_by_data(view_, this);
@@ -415,23 +308,23 @@ void WindowShell::teardown() {
     window_ = nullptr;
     view_ = nullptr;
   }
-  if (context_) {
-    g_signal_handlers_disconnect_by_data(context_, this);
-    g_object_unref(context_);
-    context_ = nullptr;
-  }
-  g_clear_object(&cancellable_);
+  if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
+  context_.reset();
+  cancellable_.reset();
 }
 
 void WindowShell::begin_exit(int code) {
-  if (ended_) return;
-  ended_ = true;
-  exit_code_ = code;
-  if (on_event_) {
-    on_event_(app_, RunEvent::ExitRequested);
-    on_event_(app_, RunEvent::Exit);
-  }
-  gtk_main_quit();
+  if (events_.end(code)) gtk_main_quit();
+}
+
+void WindowShell::post(std::function<void()> task) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 void WindowShell::exit_with(int code) {
@@ -455,24 +348,19 @@ void WindowShell::deliver_event(std::string_view event, const std::string& json)
 
 gboolean WindowShell::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* shell = static_cast<WindowShell*>(self);
-  if (shell->ended_ || !shell->page_running_ || !shell->view_) return FALSE;
+  if (shell->events_.ended() || !shell->page_running_ || !shell->view_) return FALSE;
   webkit_web_view_evaluate_javascript(shell->view_, kAskToClose.data(), static_cast<gssize>(kAskToClose.size()),
-                                      nullptr, nullptr, shell->cancellable_, on_close_answer, shell);
+                                      nullptr, nullptr, shell->cancellable_.get(), on_close_answer, shell);
   return TRUE;
 }
 
 // The page took the close request when its event function ran; otherwise the
 // window closes as any other would.
 void WindowShell::on_close_answer(GObject* view, GAsyncResult* result, gpointer self) {
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    g_error_free(error);
-    return;
-  }
-  const bool taken = value && jsc_value_to_boolean(value);
-  if (error) g_error_free(error);
-  if (value) g_object_unref(value);
+  GErrorPtr error;
+  const GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, out(error)));
+  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  const bool taken = value && jsc_value_to_boolean(value.get());
   if (!taken) static_cast<WindowShell*>(self)->destroy_window();
 }
 
@@ -532,13 +420,12 @@ gboolean WindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
 }
 
 void WindowShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, "Lumvaro");
+  const WebKitAppInfoPtr info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), "Lumvaro");
   unsigned major = 0, minor = 0, micro = 0;
   std::sscanf(static_cast<WindowShell*>(self)->options_.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-  webkit_application_info_set_version(info, major, minor, micro);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  webkit_application_info_set_version(info.get(), major, minor, micro);
+  webkit_automation_session_set_application_info(session, info.get());
   // The session drives the one window there is.
   g_signal_connect(session, "create-web-view",
                    G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
@@ -552,15 +439,13 @@ void WindowShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
 }
 
 void WindowShell::handle(WebKitURISchemeRequest* request) {
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
-  const char* host = uri ? g_uri_get_host(uri) : nullptr;
-  if (!uri || !host || std::string_view(host) != "localhost" || g_uri_get_port(uri) >= 0) {
-    if (uri) g_uri_unref(uri);
+  const GUriPtr uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
+  if (!uri || !host || std::string_view(host) != "localhost" || g_uri_get_port(uri.get()) >= 0) {
     refuse(request, not_found());
     return;
   }
-  const std::string path = g_uri_get_path(uri);
-  g_uri_unref(uri);
+  const std::string path = g_uri_get_path(uri.get());
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const std::string_view verb = method ? method : "GET";
   if (std::string_view(path).starts_with(kCommandPrefix)) {
@@ -571,15 +456,9 @@ void WindowShell::handle(WebKitURISchemeRequest* request) {
 }
 
 void WindowShell::serve_file(WebKitURISchemeRequest* request, std::string_view encoded_path, std::string_view method) {
-  if (auto refused = check_file_method(method)) {
-    refuse(request, *refused);
-    return;
-  }
-  const auto path = core::percent_decode(encoded_path);
-  std::optional<StaticFile> file;
-  if (path && options_.files) file = options_.files(*path);
+  auto file = find_page_file(options_.files, method, encoded_path);
   if (!file) {
-    refuse(request, not_found());
+    refuse(request, file.error());
     return;
   }
   respond(request, 200, "OK", file->content_type, std::move(file->body), file->extra_headers);
@@ -596,9 +475,9 @@ void WindowShell::receive_command(WebKitURISchemeRequest* request, std::string_v
     return;
   }
 
-  auto* pending = new PendingCommand{};
+  auto pending = std::make_unique<PendingCommand>();
   pending->shell = this;
-  pending->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+  pending->request = add_ref(request);
   pending->head = std::move(*head);
   if (headers) {
     soup_message_headers_foreach(
@@ -610,76 +489,63 @@ void WindowShell::receive_command(WebKitURISchemeRequest* request, std::string_v
   }
   // The page always sends an ArrayBuffer or a text: other bodies are not read
   // safely by this WebKit.
-  pending->body = webkit_uri_scheme_request_get_http_body(request);
+  pending->body.reset(webkit_uri_scheme_request_get_http_body(request));
   if (!pending->body) {
-    run_command(pending);
+    run_command(std::move(pending));
     return;
   }
-  read_body(pending);
+  read_body(std::move(pending));
 }
 
-void WindowShell::read_body(PendingCommand* pending) {
-  g_input_stream_read_bytes_async(pending->body, kBodyReadSize, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, pending);
+void WindowShell::read_body(std::unique_ptr<PendingCommand> pending) {
+  GInputStream* body = pending->body.get();
+  g_input_stream_read_bytes_async(body, kBodyReadSize, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, pending.release());
 }
 
 void WindowShell::on_body_chunk(GObject* stream, GAsyncResult* result, gpointer data) {
-  auto* pending = static_cast<PendingCommand*>(data);
-  GError* error = nullptr;
-  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, &error);
-  auto drop = [pending] {
-    g_object_unref(pending->request);
-    g_object_unref(pending->body);
-    delete pending;
-  };
+  std::unique_ptr<PendingCommand> pending(static_cast<PendingCommand*>(data));
+  GErrorPtr error;
+  const GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, out(error)));
   if (!chunk) {
-    refuse(pending->request, bad_request(fmt::format("The request body could not be read: {}",
-                                                     error ? error->message : "unknown error")));
-    if (error) g_error_free(error);
-    drop();
+    refuse(pending->request.get(), bad_request(fmt::format("The request body could not be read: {}",
+                                                           error ? error->message : "unknown error")));
     return;
   }
   gsize size = 0;
-  const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+  const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk.get(), &size));
   if (size > 0 && pending->data.size() + size > kCommandBodyLimit) {
-    g_bytes_unref(chunk);
-    refuse(pending->request, body_too_large(true));
-    drop();
+    refuse(pending->request.get(), body_too_large(true));
     return;
   }
-  if (size > 0) pending->data.insert(pending->data.end(), bytes, bytes + size);
-  g_bytes_unref(chunk);
   if (size > 0) {
-    pending->shell->read_body(pending);
+    pending->data.insert(pending->data.end(), bytes, bytes + size);
+    WindowShell* shell = pending->shell;
+    shell->read_body(std::move(pending));
     return;
   }
-  g_object_unref(pending->body);
-  pending->body = nullptr;
-  pending->shell->run_command(pending);
+  pending->body.reset();
+  WindowShell* shell = pending->shell;
+  shell->run_command(std::move(pending));
 }
 
-void WindowShell::run_command(PendingCommand* pending) {
-  std::unique_ptr<PendingCommand> owned(pending);
-  if (owned->body) g_clear_object(&owned->body);
-  WebKitURISchemeRequest* request = owned->request;  // its reference now belongs to the reply
+void WindowShell::run_command(std::unique_ptr<PendingCommand> pending) {
+  pending->body.reset();
+  // The request's reference travels with the reply and is let go on the
+  // main loop once the answer is written; a reply dropped with the ending
+  // loop keeps it to the end of the process.
+  WebKitURISchemeRequest* request = pending->request.release();
 
-  Invocation invocation;
-  invocation.command = owned->head.name;
-  auto payload = read_payload(owned->head.kind, std::move(owned->data));
-  if (!payload) {
-    refuse(request, bad_request(std::move(payload).error()));
-    g_object_unref(request);
+  auto made = make_invocation(std::move(pending->head), std::move(pending->data), std::move(pending->headers),
+                              reply_on_loop(gate_, [self = this, request](Answer answer) {
+                                const GObjectPtr<WebKitURISchemeRequest> held(request);
+                                self->finish_command(request, std::move(answer));
+                              }));
+  if (!made) {
+    const GObjectPtr<WebKitURISchemeRequest> held(request);
+    refuse(request, made.error());
     return;
   }
-  invocation.payload = std::move(*payload);
-  invocation.headers = std::move(owned->headers);
-  // The answer may come from a run-time thread; the request is only touched
-  // on the main loop.
-  invocation.reply = Reply([gate = gate_, self = this, request](Answer answer) {
-    gate->invoke([self, request, answer = std::move(answer)]() mutable {
-      self->finish_command(request, std::move(answer));
-      g_object_unref(request);
-    });
-  });
+  Invocation& invocation = *made;
   if (is_shell_command(invocation.command)) {
     run_shell_command(*this, caller_of(request), invocation);
     return;
@@ -713,13 +579,11 @@ void WindowShell::destroy(Reply reply) {
 }
 
 void WindowShell::open_url(std::string address, Reply reply) {
-  GError* error = nullptr;
-  GdkAppLaunchContext* launch = window_ ? gdk_display_get_app_launch_context(gtk_widget_get_display(window_)) : nullptr;
-  const bool opened = g_app_info_launch_default_for_uri(address.c_str(), G_APP_LAUNCH_CONTEXT(launch), &error);
-  if (launch) g_object_unref(launch);
-  if (!opened) {
+  GErrorPtr error;
+  const GObjectPtr<GdkAppLaunchContext> launch(
+      window_ ? gdk_display_get_app_launch_context(gtk_widget_get_display(window_)) : nullptr);
+  if (!g_app_info_launch_default_for_uri(address.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), out(error))) {
     reply.send(Answer::error(fmt::format("Cannot open {}: {}", address, error ? error->message : "unknown error")));
-    if (error) g_error_free(error);
     return;
   }
   reply.send(Answer::null());
@@ -732,58 +596,50 @@ void WindowShell::reveal(std::vector<std::string> paths, Reply reply) {
     }
   }
   if (!session_bus_reachable()) return open_folder_of(paths.front(), reply);
-  g_bus_get(G_BUS_TYPE_SESSION, cancellable_, on_bus, new PendingReveal{this, std::move(paths), std::move(reply)});
+  g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), on_bus, new PendingReveal{this, std::move(paths), std::move(reply)});
 }
 
 void WindowShell::on_bus(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_finish(result, &error);
+  GErrorPtr error;
+  const GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, out(error)));
   if (!bus) {
-    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    g_error_free(error);
-    if (!cancelled) pending->shell->open_folder_of(pending->paths.front(), pending->reply);
+    if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      pending->shell->open_folder_of(pending->paths.front(), pending->reply);
+    }
     return;
   }
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   for (const auto& path : pending->paths) {
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (uri) g_variant_builder_add(&uris, "s", uri);
-    g_free(uri);
+    const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (uri) g_variant_builder_add(&uris, "s", uri.get());
   }
-  GCancellable* cancellable = pending->shell->cancellable_;
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  GCancellable* cancellable = pending->shell->cancellable_.get();
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
                          G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, cancellable, on_show_items, pending.release());
-  g_object_unref(bus);
 }
 
 void WindowShell::on_show_items(GObject* bus, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
-  GError* error = nullptr;
-  GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  GErrorPtr error;
+  const GVariantPtr answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, out(error)));
   if (answer) {
-    g_variant_unref(answer);
     pending->reply.send(Answer::null());
     return;
   }
-  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  g_error_free(error);
   // No file manager answers on this desktop: its folder is the next best.
-  if (!cancelled) pending->shell->open_folder_of(pending->paths.front(), pending->reply);
+  if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) pending->shell->open_folder_of(pending->paths.front(), pending->reply);
 }
 
 void WindowShell::open_folder_of(const std::string& path, const Reply& reply) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+  const GCharPtr uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
   if (!uri) return reply.send(Answer::error(fmt::format("Cannot show {}", path)));
-  GError* error = nullptr;
-  const bool opened = g_app_info_launch_default_for_uri(uri, nullptr, &error);
-  g_free(uri);
-  if (!opened) {
+  GErrorPtr error;
+  if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, out(error))) {
     reply.send(Answer::error(fmt::format("Cannot show {}: {}", path, error ? error->message : "unknown error")));
-    if (error) g_error_free(error);
     return;
   }
   reply.send(Answer::null());
@@ -807,13 +663,7 @@ void WindowShell::restart(Reply reply) {
   }
   // A restart is a normal end: the exit handler runs, so the next start does
   // not report an unclean exit.
-  if (!ended_) {
-    ended_ = true;
-    if (on_event_) {
-      on_event_(app_, RunEvent::ExitRequested);
-      on_event_(app_, RunEvent::Exit);
-    }
-  }
+  events_.end(events_.exit_code());
   std::fflush(stdout);
   std::fflush(stderr);
   // The new program must find the display connection, the database and the
@@ -852,21 +702,17 @@ int run_window(const AppHandle& app, const WindowOptions& options, InvokeHandler
   // and run the window's work itself; their work is queued for this thread.
   g_main_context_acquire(nullptr);
 
-  auto gate = std::make_shared<MainGate>();
-  WindowShell shell(app, options, std::move(invoke), std::move(setup), std::move(on_event), gate);
-  WindowShell* const loop_shell = &shell;  // reached only by work the loop runs
-  AppCore& core = app.core();
-  core.main_poster = [gate](std::function<void()> task) { gate->post(std::move(task)); };
-  core.event_sink = [gate, loop_shell](std::string_view event, const std::string& json) {
-    gate->post([loop_shell, event = std::string(event), json] { loop_shell->deliver_event(event, json); });
-  };
-  core.exit_request = [gate, loop_shell](int code) { gate->post([loop_shell, code] { loop_shell->exit_with(code); }); };
+  WindowShell shell(app, options, std::move(invoke), std::move(setup), std::move(on_event));
+  // However this function ends, other threads must stop handing work to a
+  // window that is going away.
+  const GateCloser gate_closer(shell.gate());
+  connect_core(app.core(), shell.gate());
 
   shell.build();
-  gate->post([loop_shell] { loop_shell->start(); });
+  shell.gate()->post([loop_shell = &shell] { loop_shell->start(); });
   gtk_main();
 
-  gate->close();
+  shell.gate()->close();
   shell.teardown();
   g_main_context_release(nullptr);
   return shell.exit_code();

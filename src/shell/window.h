@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "shell/app.h"
-#include "shell/headless.h"
+#include "shell/loop.h"
 
 namespace shell {
 
@@ -25,7 +25,7 @@ inline constexpr std::string_view kCloseRequestedEvent = "close-requested";
 
 struct WindowOptions {
   // Page files by URL path, as for the headless bridge.
-  std::function<std::optional<StaticFile>(std::string_view path)> files;
+  PageFiles files;
   // The program's command line; a restart runs the program again with it.
   std::vector<std::string> argv;
   // The version the window reports to a WebDriver session.
