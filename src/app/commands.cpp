@@ -6,7 +6,8 @@
 #include "core/dispatcher.h"
 #include "lan/commands.h"
 #include "lan/server.h"
-#include "menu/commands.h"
+#include "menu/floor_commands.h"
+#include "menu/menu_commands.h"
 #include "orders/commands.h"
 #include "printer/commands.h"
 #include "safety/commands.h"
@@ -35,7 +36,8 @@ const core::Dispatcher& dispatcher() {
     core::Dispatcher d;
     core::register_commands(d);
     safety::register_commands(d);
-    menu::register_commands(d);
+    d.add(menu::floor_commands());
+    d.add(menu::menu_commands());
     printer::register_commands(d);
     backoffice::register_commands(d, follow_lan_settings);
     orders::register_commands(d);
