@@ -2,15 +2,16 @@
 
 #include "app/setup.h"
 #include "backoffice/commands.h"
-#include "core/commands.h"
 #include "core/dispatcher.h"
+#include "core/settings_commands.h"
 #include "lan/commands.h"
 #include "lan/server.h"
 #include "menu/floor_commands.h"
 #include "menu/menu_commands.h"
 #include "orders/commands.h"
 #include "printer/commands.h"
-#include "safety/commands.h"
+#include "safety/backup_commands.h"
+#include "safety/diagnostics_commands.h"
 
 namespace app {
 
@@ -34,8 +35,9 @@ void follow_lan_settings(const shell::AppHandle& app, core::AppState& state, con
 const core::Dispatcher& dispatcher() {
   static const core::Dispatcher instance = [] {
     core::Dispatcher d;
-    core::register_commands(d);
-    safety::register_commands(d);
+    d.add(core::settings_commands());
+    d.add(safety::backup_commands());
+    d.add(safety::diagnostics_commands());
     d.add(menu::floor_commands());
     d.add(menu::menu_commands());
     printer::register_commands(d);

@@ -272,12 +272,6 @@ void start_backup_thread(shell::AppHandle app) {
   }
 }
 
-
-core::Result<std::string> backup_now(core::AppState& state) {
-  auto locked = state.lock();
-  return backup_now(locked.db());
-}
-
 core::Result<std::string> backup_folder_path(core::AppState& state, const std::optional<std::string>& dir) {
   std::string configured;
   if (dir) {

@@ -9,7 +9,6 @@
 
 #include "build_config.h"
 #include "core/settings.h"
-#include "lan/status.h"
 
 namespace safety {
 
@@ -122,11 +121,6 @@ std::string support_summary(db::Connection& conn, const std::string& network_sta
                       static_cast<double>(size) / 1048576.0);
   text += fmt::format("Copied: {}", copied);
   return text;
-}
-
-std::string support_summary(core::AppState& state, const NetworkProbe& probe) {
-  auto locked = state.lock();
-  return support_summary(locked.db(), network_state_text(lan::lan_status(), probe));
 }
 
 }  // namespace safety
