@@ -42,7 +42,8 @@
 #include "headless_app.h"
 #include "lan/pin_auth.h"
 #include "lan/server.h"
-#include "menu/commands.h"
+#include "menu/floor_commands.h"
+#include "menu/menu_commands.h"
 #include "orders/commands.h"
 #include "temp_dir.h"
 #include "till.h"
@@ -325,7 +326,8 @@ core::Result<double> fsync_rate(const std::filesystem::path& file, int commits) 
 core::Status run(const Options& options) {
   testing_support::TempDir dir;
   auto till = TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.year-bench",
-                             {orders::register_commands, backoffice::register_commands, menu::register_commands}));
+                             {orders::register_commands, backoffice::register_commands, menu::floor_commands,
+                              menu::menu_commands}));
   sqlite3* writer = nullptr;
   {
     const auto start = Clock::now();

@@ -2,17 +2,19 @@
 
 #include "app/setup.h"
 #include "backoffice/commands.h"
-#include "core/commands.h"
 #include "core/dispatcher.h"
+#include "core/settings_commands.h"
 #include "lan/commands.h"
 #include "lan/firewall.h"
 #include "lan/lan_info.h"
 #include "lan/server.h"
 #include "lan/status.h"
-#include "menu/commands.h"
+#include "menu/floor_commands.h"
+#include "menu/menu_commands.h"
 #include "orders/commands.h"
 #include "printer/commands.h"
-#include "safety/commands.h"
+#include "safety/backup_commands.h"
+#include "safety/diagnostics_commands.h"
 
 namespace app {
 
@@ -47,9 +49,11 @@ safety::NetworkProbe network_probe() {
 const core::Dispatcher& dispatcher() {
   static const core::Dispatcher instance = [] {
     core::Dispatcher d;
-    core::register_commands(d);
-    safety::register_commands(d, network_probe());
-    menu::register_commands(d);
+    d.add(core::settings_commands());
+    d.add(safety::backup_commands());
+    d.add(safety::diagnostics_commands(network_probe()));
+    d.add(menu::floor_commands());
+    d.add(menu::menu_commands());
     printer::register_commands(d);
     backoffice::register_commands(d, follow_lan_settings);
     orders::register_commands(d);

@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "core/commands.h"
+#include "core/settings_commands.h"
 #include "core/settings.h"
 
 namespace core {
@@ -34,7 +34,7 @@ class DispatcherTest : public ::testing::Test {
     auto conn = *db::Connection::open(":memory:");
     ASSERT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
     state = std::make_shared<AppState>(std::move(conn));
-    register_commands(d);
+    d.add(settings_commands());
     // Stand-in bodies under real command names, to exercise the argument reader.
     d.add({
         {"get_order", Runs::Main, Takes::State,
@@ -52,9 +52,9 @@ class DispatcherTest : public ::testing::Test {
                                                 {"mainThread", std::this_thread::get_id() == main_thread},
                                                 {"state", c.state != nullptr}};
                                   })},
-        {"save_settings", Runs::Main, Takes::State,
+        {"save_settings", Runs::Main, Takes::Writer,
          command<json_read::TextMap>(
-             {"settings"}, [](Call& c, json_read::TextMap settings) { return save_settings(*c.state, settings); })},
+             {"settings"}, [](Call& c, json_read::TextMap settings) { return save_settings(c.db(), settings); })},
         {"list_areas", Runs::Main, Takes::State, command<>({}, [](Call&) -> Result<json> { return json::array(); })},
         {"clear_menu", Runs::Main, Takes::State,
          command<>({}, [](Call&) -> Status { throw std::runtime_error("boom"); })},

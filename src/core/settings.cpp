@@ -87,26 +87,16 @@ Result<std::vector<nlohmann::json>> query_json(db::Connection& conn, std::string
 }
 
 
-Result<nlohmann::json> get_settings(AppState& state) {
-  std::vector<std::pair<std::string, std::string>> rows;
-  {
-    auto db = state.lock();
-    auto stmt = TRY(db->prepare(kAllSettingsSql));
-    while (TRY(stmt.step())) rows.emplace_back(TRY(stmt.get_text(0)), TRY(stmt.get_text(1)));
-  }
+Result<nlohmann::json> get_settings(db::Connection& conn) {
+  auto stmt = TRY(conn.prepare(kAllSettingsSql));
   nlohmann::json out = nlohmann::json::object();
-  for (auto& [key, value] : rows) out[utf8_lossy(key)] = utf8_lossy(value);
+  while (TRY(stmt.step())) out[utf8_lossy(TRY(stmt.get_text(0)))] = utf8_lossy(TRY(stmt.get_text(1)));
   return out;
 }
 
 Status save_settings(db::Connection& conn, const json_read::TextMap& settings) {
   for (const auto& [key, value] : settings) TRY(put_setting(conn, key, value));
   return {};
-}
-
-Status save_settings(AppState& state, const json_read::TextMap& settings) {
-  auto db = state.lock();
-  return save_settings(*db, settings);
 }
 
 }  // namespace core

@@ -35,11 +35,11 @@ Result<std::vector<nlohmann::json>> query_json(db::Connection& conn, std::string
 // One row as that object; `keys` holds one camelCased key per column.
 nlohmann::json row_to_json(const db::Statement& row, const std::vector<std::string>& keys);
 
-// Commands: the whole settings table to and from the page.
-Result<nlohmann::json> get_settings(AppState& state);
+// The whole settings table to and from the page. The caller holds the
+// database lock.
+Result<nlohmann::json> get_settings(db::Connection& conn);
 // Upserts pair by pair with no transaction: the first failure stops, earlier
 // pairs stay written.
-Status save_settings(AppState& state, const json_read::TextMap& settings);
 Status save_settings(db::Connection& conn, const json_read::TextMap& settings);
 
 }  // namespace core

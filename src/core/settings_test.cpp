@@ -96,11 +96,10 @@ TEST(GetSetting, MissingAndEmptyReadEmptyAFailureIsTheError) {
 TEST(SettingsCommands, SaveThenGetRoundTrips) {
   auto conn = *db::Connection::open(":memory:");
   ASSERT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
-  AppState state(std::move(conn));
-  EXPECT_EQ(get_settings(state)->dump(), "{}");
-  ASSERT_TRUE(save_settings(state, {{"restaurant_name", "Hotel Surya"}, {"never_read_key", ""}}));
-  ASSERT_TRUE(save_settings(state, {}));
-  EXPECT_EQ(get_settings(state)->dump(), R"({"never_read_key":"","restaurant_name":"Hotel Surya"})");
+  EXPECT_EQ(get_settings(conn)->dump(), "{}");
+  ASSERT_TRUE(save_settings(conn, {{"restaurant_name", "Hotel Surya"}, {"never_read_key", ""}}));
+  ASSERT_TRUE(save_settings(conn, {}));
+  EXPECT_EQ(get_settings(conn)->dump(), R"({"never_read_key":"","restaurant_name":"Hotel Surya"})");
 }
 
 TEST(SettingsCommands, FirstFailureStopsAndEarlierPairsStay) {
@@ -109,11 +108,10 @@ TEST(SettingsCommands, FirstFailureStopsAndEarlierPairsStay) {
   ASSERT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
                         "CREATE TRIGGER no_b BEFORE INSERT ON settings WHEN NEW.key = 'b' "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-  AppState state(std::move(conn));
-  auto status = save_settings(state, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
+  auto status = save_settings(conn, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error(), "refused");
-  EXPECT_EQ(get_settings(state)->dump(), R"({"a":"1"})");
+  EXPECT_EQ(get_settings(conn)->dump(), R"({"a":"1"})");
 }
 
 }  // namespace

@@ -57,33 +57,23 @@ core::Result<std::vector<Area>> load_areas(db::Connection& conn) {
   return areas;
 }
 
-core::Result<core::RawJson> list_areas(core::AppState& state) {
-  std::vector<Area> areas;
-  {
-    // Held only while reading: writing the answer needs no lock.
-    auto locked = state.lock();
-    areas = TRY(load_areas(locked.db()));
-  }
-  return to_raw_json(areas);
-}
+core::Result<core::RawJson> list_areas(db::Connection& conn) { return to_raw_json(TRY(load_areas(conn))); }
 
-core::Status save_area(core::AppState& state, const Area& area) {
-  auto locked = state.lock();
+core::Status save_area(db::Connection& conn, const Area& area) {
   if (area.id) {
-    return db::execute(locked.db(), kUpdateAreaSql, area.name, area.sort, area.markup_type, area.markup_value,
+    return db::execute(conn, kUpdateAreaSql, area.name, area.sort, area.markup_type, area.markup_value,
                        *area.id);
   }
-  return db::execute(locked.db(), kInsertAreaSql, area.name, area.sort, area.markup_type, area.markup_value);
+  return db::execute(conn, kInsertAreaSql, area.name, area.sort, area.markup_type, area.markup_value);
 }
 
-core::Status delete_area(core::AppState& state, std::int64_t id) {
+core::Status delete_area(db::Connection& conn, std::int64_t id) {
   // The count and the delete share one hold of the lock, so no order can be
   // opened on the area between them.
-  auto locked = state.lock();
-  if (TRY(db::query_int64(locked.db(), kCountOpenOrdersInAreaSql, id)) > 0) {
+  if (TRY(db::query_int64(conn, kCountOpenOrdersInAreaSql, id)) > 0) {
     return core::fail("This area has running tables. Settle them first.");
   }
-  return db::execute(locked.db(), kDeleteAreaSql, id);
+  return db::execute(conn, kDeleteAreaSql, id);
 }
 
 }  // namespace menu

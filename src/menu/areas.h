@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "menu/records.h"
@@ -21,11 +20,11 @@ core::Result<std::int64_t> area_price(std::int64_t price, const Area& area);
 // Every area by sort, then id. The caller holds the database lock.
 core::Result<std::vector<Area>> load_areas(db::Connection& conn);
 
-core::Result<core::RawJson> list_areas(core::AppState& state);
+core::Result<core::RawJson> list_areas(db::Connection& conn);
 // Updates the area with `id`, or inserts a new one when it has none. Values
 // are stored as received.
-core::Status save_area(core::AppState& state, const Area& area);
+core::Status save_area(db::Connection& conn, const Area& area);
 // Refused while any table of the area holds a running or printed order.
-core::Status delete_area(core::AppState& state, std::int64_t id);
+core::Status delete_area(db::Connection& conn, std::int64_t id);
 
 }  // namespace menu

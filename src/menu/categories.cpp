@@ -32,32 +32,22 @@ core::Result<std::vector<Category>> load_categories(db::Connection& conn) {
   return categories;
 }
 
-core::Result<core::RawJson> list_categories(core::AppState& state) {
-  std::vector<Category> categories;
-  {
-    // Held only while reading: writing the answer needs no lock.
-    auto locked = state.lock();
-    categories = TRY(load_categories(locked.db()));
-  }
-  return to_raw_json(categories);
-}
+core::Result<core::RawJson> list_categories(db::Connection& conn) { return to_raw_json(TRY(load_categories(conn))); }
 
-core::Status save_category(core::AppState& state, const Category& category) {
-  auto locked = state.lock();
+core::Status save_category(db::Connection& conn, const Category& category) {
   if (category.id) {
-    return db::execute(locked.db(), kUpdateCategorySql, category.name, category.sort, category.active,
+    return db::execute(conn, kUpdateCategorySql, category.name, category.sort, category.active,
                        category.printer_id, *category.id);
   }
-  return db::execute(locked.db(), kInsertCategorySql, category.name, category.sort, category.active,
+  return db::execute(conn, kInsertCategorySql, category.name, category.sort, category.active,
                      category.printer_id);
 }
 
-core::Status delete_category(core::AppState& state, std::int64_t id) {
-  auto locked = state.lock();
-  if (TRY(db::query_int64(locked.db(), kCountItemsInCategorySql, id)) > 0) {
+core::Status delete_category(db::Connection& conn, std::int64_t id) {
+  if (TRY(db::query_int64(conn, kCountItemsInCategorySql, id)) > 0) {
     return core::fail("Move or delete the items in this category first.");
   }
-  return db::execute(locked.db(), kDeleteCategorySql, id);
+  return db::execute(conn, kDeleteCategorySql, id);
 }
 
 }  // namespace menu

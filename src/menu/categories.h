@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "menu/records.h"
@@ -17,9 +16,9 @@ namespace menu {
 // the database lock.
 core::Result<std::vector<Category>> load_categories(db::Connection& conn);
 
-core::Result<core::RawJson> list_categories(core::AppState& state);
-core::Status save_category(core::AppState& state, const Category& category);
+core::Result<core::RawJson> list_categories(db::Connection& conn);
+core::Status save_category(db::Connection& conn, const Category& category);
 // Refused while any item, available or not, is still in the category.
-core::Status delete_category(core::AppState& state, std::int64_t id);
+core::Status delete_category(db::Connection& conn, std::int64_t id);
 
 }  // namespace menu

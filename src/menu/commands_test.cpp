@@ -1,21 +1,9 @@
-#include "menu/commands.h"
-
 #include "menu/menu_test_support.h"
 
 namespace menu {
 namespace {
 
 using Commands = testing::MenuDb;
-
-TEST(MenuCommands, EveryMenuAndFloorCommandIsRegistered) {
-  core::Dispatcher d;
-  register_commands(d);
-  for (const char* name : {"list_areas", "save_area", "delete_area", "list_tables", "save_table", "delete_table",
-                           "table_status", "list_categories", "save_category", "delete_category", "list_items",
-                           "save_item", "delete_item", "set_special", "import_menu", "setup_tables", "clear_menu"}) {
-    EXPECT_TRUE(d.has(name)) << name;
-  }
-}
 
 TEST_F(Commands, RecordsAreReadStrictlyAndARefusalWritesNothing) {
   struct Case {

@@ -29,11 +29,9 @@ core::Result<std::int64_t> count_open_orders(db::Connection& conn) {
   return db::query_int64(conn, kCountOpenOrdersSql);
 }
 
-core::Result<std::int64_t> setup_tables(core::AppState& state, const std::vector<AreaPlan>& plans) {
+core::Result<std::int64_t> setup_tables(db::Connection& conn, const std::vector<AreaPlan>& plans) {
   // One hold of the lock from the check to the commit: no order can be opened
   // on a table that is about to go.
-  auto locked = state.lock();
-  db::Connection& conn = locked.db();
   if (TRY(count_open_orders(conn)) > 0) {
     return core::fail("Settle or cancel the running orders before replacing tables.");
   }
@@ -61,9 +59,7 @@ core::Result<std::int64_t> setup_tables(core::AppState& state, const std::vector
   return total;
 }
 
-core::Status clear_menu(core::AppState& state) {
-  auto locked = state.lock();
-  db::Connection& conn = locked.db();
+core::Status clear_menu(db::Connection& conn) {
   if (TRY(count_open_orders(conn)) > 0) {
     return core::fail("Settle or cancel the running orders before clearing the menu.");
   }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "menu/records.h"
 
@@ -18,8 +17,8 @@ core::Result<std::int64_t> count_open_orders(db::Connection& conn);
 // Replaces every area and dining table by the plans; answers the number of
 // tables made. Plans without a name or tables are passed over; an area gets at
 // most 200 tables, each with at least one seat.
-core::Result<std::int64_t> setup_tables(core::AppState& state, const std::vector<AreaPlan>& plans);
+core::Result<std::int64_t> setup_tables(db::Connection& conn, const std::vector<AreaPlan>& plans);
 // Deletes every item and category; add-on groups, stock and old bills stay.
-core::Status clear_menu(core::AppState& state);
+core::Status clear_menu(db::Connection& conn);
 
 }  // namespace menu

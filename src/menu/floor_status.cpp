@@ -58,13 +58,6 @@ core::Result<std::vector<TableStatus>> load_table_status(db::Connection& conn) {
   return rows;
 }
 
-core::Result<core::RawJson> table_status(core::AppState& state) {
-  std::vector<TableStatus> rows;
-  {
-    auto locked = state.lock();
-    rows = TRY(load_table_status(locked.db()));
-  }
-  return to_raw_json(rows);
-}
+core::Result<core::RawJson> table_status(db::Connection& conn) { return to_raw_json(TRY(load_table_status(conn))); }
 
 }  // namespace menu

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "menu/records.h"
@@ -16,6 +15,6 @@ namespace menu {
 // database lock.
 core::Result<std::vector<TableStatus>> load_table_status(db::Connection& conn);
 
-core::Result<core::RawJson> table_status(core::AppState& state);
+core::Result<core::RawJson> table_status(db::Connection& conn);
 
 }  // namespace menu

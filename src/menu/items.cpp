@@ -152,24 +152,15 @@ core::Result<std::vector<Item>> load_items(db::Connection& conn) {
   return items;
 }
 
-core::Result<core::RawJson> list_items(core::AppState& state) {
-  std::vector<Item> items;
-  {
-    auto locked = state.lock();
-    items = TRY(load_items(locked.db()));
-  }
-  return to_raw_json(items);
-}
+core::Result<core::RawJson> list_items(db::Connection& conn) { return to_raw_json(TRY(load_items(conn))); }
 
 core::Status require_item(db::Connection& conn, std::int64_t item_id) {
   if (!TRY(db::query_optional_int64(conn, kItemExistsSql, item_id))) return core::not_found("Menu item", item_id);
   return {};
 }
 
-core::Status save_item(core::AppState& state, const Item& item) {
+core::Status save_item(db::Connection& conn, const Item& item) {
   TRY(check_item(item));
-  auto locked = state.lock();
-  db::Connection& conn = locked.db();
   auto tx = TRY(db::Transaction::begin(conn));
   std::int64_t item_id = 0;
   if (item.id) {
@@ -187,16 +178,14 @@ core::Status save_item(core::AppState& state, const Item& item) {
   return tx.commit();
 }
 
-core::Status delete_item(core::AppState& state, std::int64_t id) {
-  auto locked = state.lock();
-  TRY(require_item(locked.db(), id));
-  return db::execute(locked.db(), kDeleteItemSql, id);
+core::Status delete_item(db::Connection& conn, std::int64_t id) {
+  TRY(require_item(conn, id));
+  return db::execute(conn, kDeleteItemSql, id);
 }
 
-core::Status set_special(core::AppState& state, std::int64_t item_id, bool on) {
-  auto locked = state.lock();
-  TRY(require_item(locked.db(), item_id));
-  return db::execute(locked.db(), kSetSpecialSql, item_id, on);
+core::Status set_special(db::Connection& conn, std::int64_t item_id, bool on) {
+  TRY(require_item(conn, item_id));
+  return db::execute(conn, kSetSpecialSql, item_id, on);
 }
 
 }  // namespace menu

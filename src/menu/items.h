@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "menu/records.h"
@@ -26,16 +25,16 @@ core::Status delete_variants_except(db::Connection& conn, std::int64_t item_id, 
 // The caller holds the database lock.
 core::Status require_item(db::Connection& conn, std::int64_t item_id);
 
-core::Result<core::RawJson> list_items(core::AppState& state);
+core::Result<core::RawJson> list_items(db::Connection& conn);
 // Saves the item, its variants (in the order sent, those left out deleted) and
 // its add-on group links in one transaction. Never changes the special mark.
 // The item and its sizes must pass check_menu_entry; a refused size is named
 // "Size N: " by its place in the list.
-core::Status save_item(core::AppState& state, const Item& item);
+core::Status save_item(db::Connection& conn, const Item& item);
 // The variants, links and recipe lines go with the item; order lines keep
 // their own copies.
-core::Status delete_item(core::AppState& state, std::int64_t id);
+core::Status delete_item(db::Connection& conn, std::int64_t id);
 // Marks the item as today's special, or clears the mark.
-core::Status set_special(core::AppState& state, std::int64_t item_id, bool on);
+core::Status set_special(db::Connection& conn, std::int64_t item_id, bool on);
 
 }  // namespace menu

@@ -245,7 +245,7 @@ class Importer {
 
 }  // namespace
 
-core::Result<core::RawJson> import_menu(core::AppState& state, const std::vector<ImportRow>& rows,
+core::Result<core::RawJson> import_menu(db::Connection& conn, const std::vector<ImportRow>& rows,
                                         std::string_view mode_text) {
   if (rows.empty()) return core::fail("The file has no menu rows.");
   const auto mode = parse_mode(mode_text);
@@ -254,26 +254,22 @@ core::Result<core::RawJson> import_menu(core::AppState& state, const std::vector
   const auto groups = group_rows(rows);
 
   ImportResult result;
-  {
-    auto locked = state.lock();
-    db::Connection& conn = locked.db();
-    auto tx = TRY(db::Transaction::begin(conn));
-    if (*mode == Mode::Replace) {
-      // Variants, add-on links and recipes go with their items; add-on groups
-      // and stock stay. Old bills keep their own copies of names and prices.
-      result.items_removed = TRY(db::query_int64(conn, kCountItemsSql));
-      TRY(db::execute(conn, kDeleteAllItemsSql));
-      TRY(db::execute(conn, kDeleteAllCategoriesSql));
-    }
-    {
-      // The statements are finished before the transaction ends.
-      auto importer = TRY(Importer::open(conn, *mode));
-      for (std::size_t g = 0; g < groups.size(); ++g) {
-        TRY(importer.import_group(groups[g], static_cast<std::int64_t>(g), result));
-      }
-    }
-    TRY(tx.commit());
+  auto tx = TRY(db::Transaction::begin(conn));
+  if (*mode == Mode::Replace) {
+    // Variants, add-on links and recipes go with their items; add-on groups
+    // and stock stay. Old bills keep their own copies of names and prices.
+    result.items_removed = TRY(db::query_int64(conn, kCountItemsSql));
+    TRY(db::execute(conn, kDeleteAllItemsSql));
+    TRY(db::execute(conn, kDeleteAllCategoriesSql));
   }
+  {
+    // The statements are finished before the transaction ends.
+    auto importer = TRY(Importer::open(conn, *mode));
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      TRY(importer.import_group(groups[g], static_cast<std::int64_t>(g), result));
+    }
+  }
+  TRY(tx.commit());
   return core::RawJson{core::write_json(to_json(result))};
 }
 

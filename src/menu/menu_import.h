@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
+#include "core/db.h"
 #include "core/raw_json.h"
 #include "menu/records.h"
 
@@ -17,7 +17,7 @@ namespace menu {
 // check_menu_entry first; the first that does not is refused as "Line N: ",
 // N its place among the rows sent (the first is 1), and nothing is written.
 // All of it runs in one transaction: any failure leaves the menu as it was.
-core::Result<core::RawJson> import_menu(core::AppState& state, const std::vector<ImportRow>& rows,
+core::Result<core::RawJson> import_menu(db::Connection& conn, const std::vector<ImportRow>& rows,
                                         std::string_view mode);
 
 }  // namespace menu

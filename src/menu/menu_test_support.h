@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "command_db.h"
-#include "menu/commands.h"
+#include "menu/floor_commands.h"
+#include "menu/menu_commands.h"
 
 namespace menu::testing {
 
 class MenuDb : public ::testing_support::CommandDb {
  protected:
-  MenuDb() : CommandDb({register_commands}) {}
+  MenuDb() : CommandDb({floor_commands, menu_commands}) {}
 
   std::int64_t add_area(std::string_view name, std::int64_t sort = 0) {
     return insert("INSERT INTO areas (name, sort) VALUES (?1, ?2)", name, sort);

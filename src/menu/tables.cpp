@@ -36,31 +36,22 @@ core::Result<std::vector<DiningTable>> load_tables(db::Connection& conn) {
   return tables;
 }
 
-core::Result<core::RawJson> list_tables(core::AppState& state) {
-  std::vector<DiningTable> tables;
-  {
-    auto locked = state.lock();
-    tables = TRY(load_tables(locked.db()));
-  }
-  return to_raw_json(tables);
-}
+core::Result<core::RawJson> list_tables(db::Connection& conn) { return to_raw_json(TRY(load_tables(conn))); }
 
-core::Status save_table(core::AppState& state, const DiningTable& table) {
-  auto locked = state.lock();
+core::Status save_table(db::Connection& conn, const DiningTable& table) {
   if (table.id) {
-    return db::execute(locked.db(), kUpdateTableSql, table.area_id, table.name, table.seats, table.sort, *table.id);
+    return db::execute(conn, kUpdateTableSql, table.area_id, table.name, table.seats, table.sort, *table.id);
   }
-  return db::execute(locked.db(), kInsertTableSql, table.area_id, table.name, table.seats, table.sort);
+  return db::execute(conn, kInsertTableSql, table.area_id, table.name, table.seats, table.sort);
 }
 
-core::Status delete_table(core::AppState& state, std::int64_t id) {
+core::Status delete_table(db::Connection& conn, std::int64_t id) {
   // One hold of the lock for the count and the delete: no order can be opened
   // on the table in between.
-  auto locked = state.lock();
-  if (TRY(db::query_int64(locked.db(), kCountOpenOrdersOnTableSql, id)) > 0) {
+  if (TRY(db::query_int64(conn, kCountOpenOrdersOnTableSql, id)) > 0) {
     return core::fail("This table has a running order. Settle it first.");
   }
-  return db::execute(locked.db(), kDeleteTableSql, id);
+  return db::execute(conn, kDeleteTableSql, id);
 }
 
 }  // namespace menu

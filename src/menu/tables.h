@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "menu/records.h"
@@ -15,12 +14,12 @@ namespace menu {
 // Every table by area id, sort, id. The caller holds the database lock.
 core::Result<std::vector<DiningTable>> load_tables(db::Connection& conn);
 
-core::Result<core::RawJson> list_tables(core::AppState& state);
+core::Result<core::RawJson> list_tables(db::Connection& conn);
 // Updates the table with `id`, or inserts a new one; an `areaId` that names no
 // area is refused by the database's foreign key.
-core::Status save_table(core::AppState& state, const DiningTable& table);
+core::Status save_table(db::Connection& conn, const DiningTable& table);
 // Refused while the table holds a running or printed order; its past orders
 // and reservations keep their rows without a table.
-core::Status delete_table(core::AppState& state, std::int64_t id);
+core::Status delete_table(db::Connection& conn, std::int64_t id);
 
 }  // namespace menu

@@ -313,12 +313,6 @@ std::unique_ptr<BackupSchedule> start_backup_schedule(const shell::AppHandle& ap
   });
 }
 
-
-core::Result<std::string> backup_now(core::AppState& state) {
-  auto locked = state.lock();
-  return backup_now(locked.db());
-}
-
 core::Result<std::string> backup_folder_path(core::AppState& state, const std::optional<std::string>& dir) {
   std::string configured;
   if (dir) {

@@ -91,11 +91,11 @@ core::Result<std::string> backup_with_stamp(db::Connection& conn, const std::fil
 void prune_backups(const std::filesystem::path& folder, std::uint64_t keep,
                    const std::filesystem::path& just_written, const std::filesystem::path& spare = {});
 
-// The commands: each holds the database lock for the whole of its work.
-core::Result<std::string> backup_now(core::AppState& state);
 // `backup_folder`: the full path of the folder backups go to with a
 // `backup_dir` of `dir`, or of the stored setting when `dir` is not given.
 // Nothing is created: the screens name the folder before any backup exists.
+// Takes the lock only to read the setting: the folder may be on a USB drive
+// or a file server.
 core::Result<std::string> backup_folder_path(core::AppState& state, const std::optional<std::string>& dir);
 
 }  // namespace safety

@@ -15,7 +15,7 @@
 #include "command_db.h"
 #include "core/settings.h"
 #include "migrated_db.h"
-#include "safety/commands.h"
+#include "safety/backup_commands.h"
 #include "temp_dir.h"
 
 namespace safety {
@@ -275,7 +275,7 @@ TEST_F(BackupTest, FolderFollowsSettingThenDataDirThenDocuments) {
 // choice, asked of it, and nothing is made by asking.
 class BackupFolderCommand : public testing_support::CommandDb {
  protected:
-  BackupFolderCommand() : CommandDb({safety::register_commands}) {}
+  BackupFolderCommand() : CommandDb({safety::backup_commands}) {}
 };
 
 TEST_F(BackupFolderCommand, NamesTheFolderTheBackupsGoTo) {

@@ -107,9 +107,4 @@ core::Result<std::string> cloud_backup_done(db::Connection& conn) {
   return now;
 }
 
-core::Result<std::string> cloud_backup_done(core::AppState& state) {
-  auto locked = state.lock();
-  return cloud_backup_done(locked.db());
-}
-
 }  // namespace safety

@@ -57,6 +57,5 @@ core::Result<std::string> cloud_restore(core::AppState& state, std::span<const s
 
 // Stores the local time as `cloud_backup_last` and answers it.
 core::Result<std::string> cloud_backup_done(db::Connection& conn);
-core::Result<std::string> cloud_backup_done(core::AppState& state);
 
 }  // namespace safety

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "command_db.h"
-#include "safety/commands.h"
+#include "safety/backup_commands.h"
 #include "safety/restore.h"
 
 namespace safety {
@@ -22,7 +22,7 @@ using testing_support::ScopedEnv;
 
 class CloudBackupTest : public testing_support::CommandDb {
  protected:
-  CloudBackupTest() : CommandDb({safety::register_commands}) {}
+  CloudBackupTest() : CommandDb({safety::backup_commands}) {}
 
   void SetUp() override {
     CommandDb::SetUp();

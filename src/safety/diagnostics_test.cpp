@@ -9,7 +9,7 @@
 #include "build_config.h"
 #include "command_db.h"
 #include "core/pin.h"
-#include "safety/commands.h"
+#include "safety/diagnostics_commands.h"
 #include "safety/support.h"
 #include "safety/usage.h"
 
@@ -21,7 +21,7 @@ constexpr const char* kPin = "4721";
 
 class DiagnosticsTest : public testing_support::CommandDb {
  protected:
-  DiagnosticsTest() : CommandDb({safety::register_commands}) {}
+  DiagnosticsTest() : CommandDb({+[](core::Dispatcher& d) { d.add(diagnostics_commands(NetworkProbe{})); }}) {}
 
   void SetUp() override {
     CommandDb::SetUp();

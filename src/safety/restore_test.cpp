@@ -18,7 +18,7 @@
 #include "core/settings.h"
 #include "db_files.h"
 #include "safety/backup.h"
-#include "safety/commands.h"
+#include "safety/backup_commands.h"
 
 namespace safety {
 namespace {
@@ -35,7 +35,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 class RestoreTest : public testing_support::CommandDb {
  protected:
-  RestoreTest() : CommandDb({safety::register_commands}) {}
+  RestoreTest() : CommandDb({safety::backup_commands}) {}
 
   void SetUp() override {
     CommandDb::SetUp();

@@ -123,9 +123,4 @@ std::string support_summary(db::Connection& conn, const std::string& network_sta
   return text;
 }
 
-std::string support_summary(core::AppState& state, const NetworkProbe& probe) {
-  auto locked = state.lock();
-  return support_summary(locked.db(), network_state_text(probe.status ? probe.status() : std::nullopt, probe));
-}
-
 }  // namespace safety

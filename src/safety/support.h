@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "core/app_state.h"
 #include "core/db.h"
 
 namespace safety {
@@ -30,9 +29,8 @@ std::string network_state_text(const std::optional<std::string>& status, const N
 // "linux {kernel release} {architecture}".
 std::string platform_text();
 
-// The nine lines. The caller holds the database lock.
+// The nine lines. The caller holds the database lock, and asks the network
+// service for `network_state` only then: the one lock order.
 std::string support_summary(db::Connection& conn, const std::string& network_state);
-// Takes the database lock, then asks the network service: the one lock order.
-std::string support_summary(core::AppState& state, const NetworkProbe& probe);
 
 }  // namespace safety

@@ -101,20 +101,4 @@ core::Status telemetry_ack(db::Connection& conn, const std::vector<std::int64_t>
   return {};
 }
 
-void telemetry_record(core::AppState& state, std::string_view kind, std::string_view message, std::string_view stack,
-                      const nlohmann::json& context) {
-  auto locked = state.lock();
-  telemetry_record(locked.db(), kind, message, stack, context);
-}
-
-core::Result<nlohmann::json> telemetry_take(core::AppState& state, std::int64_t limit) {
-  auto locked = state.lock();
-  return telemetry_take(locked.db(), limit);
-}
-
-core::Status telemetry_ack(core::AppState& state, const std::vector<std::int64_t>& ids) {
-  auto locked = state.lock();
-  return telemetry_ack(locked.db(), ids);
-}
-
 }  // namespace safety

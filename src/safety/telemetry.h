@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 
 namespace safety {
@@ -52,11 +51,5 @@ void telemetry_record(db::Connection& conn, std::string_view kind, std::string_v
 core::Result<nlohmann::json> telemetry_take(db::Connection& conn, std::int64_t limit);
 // Deletes the given rows one by one; stops at the first failure.
 core::Status telemetry_ack(db::Connection& conn, const std::vector<std::int64_t>& ids);
-
-// The commands: each holds the database lock for the whole of its work.
-void telemetry_record(core::AppState& state, std::string_view kind, std::string_view message, std::string_view stack,
-                      const nlohmann::json& context);
-core::Result<nlohmann::json> telemetry_take(core::AppState& state, std::int64_t limit);
-core::Status telemetry_ack(core::AppState& state, const std::vector<std::int64_t>& ids);
 
 }  // namespace safety

@@ -10,7 +10,8 @@
 #include "core/app_state.h"
 #include "core/dispatcher.h"
 #include "core/settings.h"
-#include "safety/commands.h"
+#include "safety/backup_commands.h"
+#include "safety/diagnostics_commands.h"
 #include "shell/app.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
@@ -229,7 +230,8 @@ TEST_F(TelemetryTest, DatabaseErrorsFailTakeAndAckButNotRecord) {
 class SafetyCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_commands(dispatcher_);
+    dispatcher_.add(diagnostics_commands(NetworkProbe{}));
+    dispatcher_.add(backup_commands());
     ASSERT_TRUE(app_.manage(state_));
     auto locked = state_->lock();
     ASSERT_TRUE(core::put_setting(locked.db(), "backup_dir", (dir_ / "backups").string()));

@@ -124,9 +124,4 @@ core::Result<core::RawJson> usage_report(db::Connection& conn, std::int64_t days
   return core::RawJson{core::write_json(report)};
 }
 
-core::Result<core::RawJson> usage_report(core::AppState& state, std::int64_t days) {
-  auto locked = state.lock();
-  return usage_report(locked.db(), days);
-}
-
 }  // namespace safety

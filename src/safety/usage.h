@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -16,6 +15,5 @@ namespace safety {
 // JSON with keys in ascending order. Fails only when a per-day query fails.
 // The caller holds the database lock.
 core::Result<core::RawJson> usage_report(db::Connection& conn, std::int64_t days);
-core::Result<core::RawJson> usage_report(core::AppState& state, std::int64_t days);
 
 }  // namespace safety

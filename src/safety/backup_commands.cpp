@@ -1,0 +1,59 @@
+#include "safety/backup_commands.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "core/dispatcher.h"
+#include "safety/backup.h"
+#include "safety/backup_list.h"
+#include "safety/cloud_backup.h"
+#include "safety/restore.h"
+
+namespace safety {
+
+using core::Call;
+using core::command;
+using core::Result;
+using core::Runs;
+using core::Takes;
+using nlohmann::json;
+
+// The bodies that take State lock only for their database work: the rest
+// reads and writes files, in the backup folder (which may be a USB drive or
+// a file server) or in the data folder, outside the lock.
+std::vector<core::Command> backup_commands() {
+  return {
+      {"list_backups", Runs::Blocking, Takes::State,
+       command<>({}, [](Call& c) { return list_backups(*c.state); })},
+      {"restore_backup", Runs::Blocking, Takes::State,
+       command<std::string>({"path"},
+                            [](Call& c, std::string path) -> Result<json> {
+                              return TRY(restore_from_backup_file(*c.state, std::string(core::trim(path))));
+                            })},
+      // The copy is made under the lock, so that it holds no half-saved bill.
+      {"backup_database", Runs::Blocking, Takes::Writer,
+       command<>({}, [](Call& c) -> Result<json> { return TRY(backup_now(c.db())); })},
+      {"backup_folder", Runs::Blocking, Takes::State,
+       command<std::optional<std::string>>({"dir"},
+                                           [](Call& c, std::optional<std::string> dir) -> Result<json> {
+                                             return TRY(backup_folder_path(*c.state, dir));
+                                           })},
+      {"cloud_backup_file", Runs::Runtime, Takes::State,
+       command<>({}, [](Call& c) -> Result<shell::Bytes> { return TRY(cloud_backup_file(*c.state)); })},
+      {"cloud_restore", Runs::Runtime, Takes::State,
+       [](Call& c) -> shell::Answer {
+         // The whole request body is the file; JSON arguments are not a backup.
+         const auto* file = std::get_if<shell::Bytes>(&c.invocation->payload);
+         if (!file) return shell::Answer::error(kNoBackupReceived);
+         auto name = cloud_restore(*c.state, *file);
+         if (!name) return shell::Answer::error(std::move(name).error());
+         return shell::Answer::json(*name);
+       }},
+      {"cloud_backup_done", Runs::Main, Takes::Writer,
+       command<>({}, [](Call& c) -> Result<json> { return TRY(cloud_backup_done(c.db())); })},
+  };
+}
+
+}  // namespace safety
