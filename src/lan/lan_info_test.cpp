@@ -103,16 +103,16 @@ TEST(UfwFirewall, AsksThroughTheAdministratorPromptWithAnArgumentList) {
     exit_code = failed;
     auto refused = firewall.allow(8787);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), firewall_refused_text());
+    EXPECT_EQ(refused.error().text, firewall_refused_text());
   }
 
   runs.clear();
   UfwFirewall without_ufw(UfwFirewall::Tools{std::nullopt, "/usr/bin/pkexec"}, runner);
-  EXPECT_EQ(without_ufw.allow(9000).error(),
+  EXPECT_EQ(without_ufw.allow(9000).error().text,
             "No firewall tool was found on this computer. If phones cannot connect, allow TCP port 9000 in its "
             "firewall settings.");
   UfwFirewall without_prompt(UfwFirewall::Tools{"/usr/sbin/ufw", std::nullopt}, runner);
-  EXPECT_EQ(without_prompt.allow(9000).error(),
+  EXPECT_EQ(without_prompt.allow(9000).error().text,
             "Ask the administrator of this computer to allow TCP port 9000 in the firewall (ufw).");
   EXPECT_TRUE(runs.empty());
 }

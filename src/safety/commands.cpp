@@ -40,7 +40,7 @@ void register_commands(core::Dispatcher& d) {
     const auto* file = std::get_if<shell::Bytes>(&call.invocation->payload);
     if (!file) return shell::Answer::error(kNoBackupReceived);
     auto name = cloud_restore(*call.state, *file);
-    if (!name) return shell::Answer::error(std::move(name).error());
+    if (!name) return shell::Answer::error(std::move(name).error().text);
     return shell::Answer::json(*name);
   });
   d.add("cloud_backup_done", core::command<>({}, [](core::Call& call) -> core::Result<nlohmann::json> {

@@ -442,7 +442,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     invocation.command = command_.name;
     auto payload = read_payload(command_.kind, std::move(req.body()));
     if (!payload) {
-      refuse_now(bad_request(std::move(payload).error()));
+      refuse_now(bad_request(std::move(payload).error().text));
       return;
     }
     invocation.payload = std::move(*payload);

@@ -10,7 +10,7 @@ void run_shell_command(ShellHost& host, const Caller& caller, const Invocation& 
   const Reply& reply = invocation.reply;
   const std::string_view command = invocation.command;
   if (auto allowed = check_shell_call(command, caller); !allowed) {
-    reply.send(Answer::error(allowed.error()));
+    reply.send(Answer::error(allowed.error().text));
     return;
   }
 
@@ -26,7 +26,7 @@ void run_shell_command(ShellHost& host, const Caller& caller, const Invocation& 
       return reply.send(Answer::error("Opening an address with a chosen program is not supported."));
     }
     auto address = url->get<std::string>();
-    if (auto in_scope = check_open_address(address); !in_scope) return reply.send(Answer::error(in_scope.error()));
+    if (auto in_scope = check_open_address(address); !in_scope) return reply.send(Answer::error(in_scope.error().text));
     host.open_url(std::move(address), reply);
   } else if (command == op::kRevealItem) {
     const auto* paths = plugin_argument(invocation, "paths");

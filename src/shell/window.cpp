@@ -381,7 +381,7 @@ void WindowShell::start() {
     if (auto status = setup_(app_); !status) {
       fmt::print(stderr, "Failed to setup app: error encountered during setup hook: {}\n", status.error());
       std::fflush(stderr);
-      show_start_failure(status.error());
+      show_start_failure(status.error().text);
       ended_ = true;
       exit_code_ = 1;
       gtk_main_quit();
@@ -666,7 +666,7 @@ void WindowShell::run_command(PendingCommand* pending) {
   invocation.command = owned->head.name;
   auto payload = read_payload(owned->head.kind, std::move(owned->data));
   if (!payload) {
-    refuse(request, bad_request(std::move(payload).error()));
+    refuse(request, bad_request(std::move(payload).error().text));
     g_object_unref(request);
     return;
   }
