@@ -24,20 +24,6 @@ nlohmann::json lan_order_event(const orders::Order& order, const core::User& sen
   };
 }
 
-http::status refusal_status(core::ErrorKind kind) {
-  switch (kind) {
-    case core::ErrorKind::NotFound:
-      return http::status::not_found;
-    case core::ErrorKind::Conflict:
-      return http::status::conflict;
-    case core::ErrorKind::Refused:
-    case core::ErrorKind::Database:
-    case core::ErrorKind::Input:
-      break;
-  }
-  return http::status::bad_request;
-}
-
 }  // namespace
 
 Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
@@ -49,14 +35,14 @@ Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
   auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
   if (!user) return refusal_response(user.error());
   auto flags = lan_flags(ctx.state());
-  if (!flags) return text_response(http::status::internal_server_error, flags.error().text);
+  if (!flags) return error_response(flags.error());
   if (!flags->captain_on) return text_response(http::status::forbidden, kCaptainAppOffText);
 
   core::Result<orders::Order> saved = [&] {
     auto db = ctx.state().lock();
     return orders::save_waiter_order(*db, std::move(*input), user->id);
   }();
-  if (!saved) return text_response(refusal_status(saved.error().kind), saved.error().text);
+  if (!saved) return error_response(saved.error());
 
   // The events go out with the lock released and before the reply.
   emit_event(ctx.app, "lan-order", lan_order_event(*saved, *user));
@@ -71,7 +57,7 @@ Response lan_get_order(const LanContext& ctx, const RouteCall& call) {
   if (!user) return refusal_response(user.error());
   auto db = ctx.state().lock();
   auto order = orders::load_order(*db, *order_id);
-  if (!order) return text_response(http::status::bad_request, order.error().text);
+  if (!order) return error_response(order.error());
   return json_response(orders::serialize_order(*order));
 }
 

@@ -180,7 +180,7 @@ TEST_F(OrderRoutes, RefusesWhatAWaiterMayNotChange) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 1);
 
   auto missing = get("/api/order/999", kOwnerPin);
-  EXPECT_EQ(missing.status, 400);
+  EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.body, "Order 999 was not found.");
 }
 

@@ -62,7 +62,7 @@ TEST_F(Routes, AnswerEveryPathAndMethodOfTheTable) {
       {"GET", "/api/me", 200, "application/json"},
       {"GET", "/api/bootstrap", 200, "application/json"},
       {"GET", "/api/tables", 200, "application/json"},
-      {"GET", "/api/order/1", 400, "text/plain; charset=utf-8"},  // no such order
+      {"GET", "/api/order/1", 404, "text/plain; charset=utf-8"},  // no such order
       {"POST", "/api/order/1/kot", 404, "text/plain; charset=utf-8"},  // no such order
       {"GET", "/api/kds", 200, "application/json"},
       {"GET", "/kds/", 404, ""},
