@@ -83,12 +83,12 @@ class CommandDb : public ::testing::Test {
   std::string rows(std::string_view sql, const A&... args) {
     auto locked = state_->lock();
     auto stmt = locked->prepare(sql);
-    if (!stmt) return "ERROR: " + stmt.error();
-    if (auto bound = stmt->bind_all(args...); !bound) return "ERROR: " + bound.error();
+    if (!stmt) return "ERROR: " + stmt.error().text;
+    if (auto bound = stmt->bind_all(args...); !bound) return "ERROR: " + bound.error().text;
     std::string out;
     while (true) {
       auto more = stmt->step();
-      if (!more) return "ERROR: " + more.error();
+      if (!more) return "ERROR: " + more.error().text;
       if (!*more) break;
       if (!out.empty()) out += '\n';
       for (int c = 0; c < stmt->column_count(); ++c) {

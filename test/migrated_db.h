@@ -21,13 +21,13 @@ enum class Journal { Rollback, Wal };
 // Throws on failure, which fails the test that asked.
 inline db::Connection open_migrated_db(const std::filesystem::path& file, Journal journal = Journal::Rollback) {
   auto conn = db::Connection::open(file);
-  if (!conn) throw std::runtime_error("opening " + file.string() + ": " + conn.error());
+  if (!conn) throw std::runtime_error("opening " + file.string() + ": " + conn.error().text);
   const char* pragmas = journal == Journal::Wal
                             ? "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON;"
                             : "PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON;";
-  if (auto tuned = conn->exec(pragmas); !tuned) throw std::runtime_error("tuning the database: " + tuned.error());
+  if (auto tuned = conn->exec(pragmas); !tuned) throw std::runtime_error("tuning the database: " + tuned.error().text);
   if (auto migrated = core::migrate_db(*conn); !migrated) {
-    throw std::runtime_error("migrating the database: " + migrated.error());
+    throw std::runtime_error("migrating the database: " + migrated.error().text);
   }
   return std::move(*conn);
 }

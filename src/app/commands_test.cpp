@@ -56,18 +56,20 @@ TEST(WaiterAppSettings, ASavedPortIsServedWithoutARestart) {
   const std::uint16_t taken = other.local_endpoint().port();
   EXPECT_EQ(save({{"lan_enabled", "1"}, {"lan_port", std::to_string(taken)}}), "null");
   EXPECT_EQ(lan::lan_status(),
-            fmt::format("error:Port {} is used by another program. Choose another port in Settings → Waiter app.", taken));
+            lan::LanStatus(lan::LanFailed{
+                fmt::format("Port {} is used by another program. Choose another port in Settings → Waiter app.", taken),
+                taken}));
 
   const std::uint16_t chosen = free_port();
   EXPECT_EQ(save({{"lan_port", std::to_string(chosen)}}), "null");
-  EXPECT_EQ(lan::lan_status(), fmt::format("running:{}", chosen));
+  EXPECT_EQ(lan::lan_status(), lan::LanStatus(lan::LanRunning{chosen}));
   EXPECT_EQ(testing_support::http_request(chosen, "GET", "/manifest.webmanifest").status, 200);
 
   EXPECT_EQ(save({{"restaurant_name", "Hotel Surya"}}), "null");  // other settings leave it be
-  EXPECT_EQ(lan::lan_status(), fmt::format("running:{}", chosen));
+  EXPECT_EQ(lan::lan_status(), lan::LanStatus(lan::LanRunning{chosen}));
 
   EXPECT_EQ(save({{"lan_enabled", "0"}}), "null");
-  EXPECT_EQ(lan::lan_status(), std::nullopt);
+  EXPECT_EQ(lan::lan_status(), lan::LanStatus(lan::LanOff{}));
   app.runtime().stop();
 }
 

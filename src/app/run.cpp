@@ -142,7 +142,7 @@ int run(int argc, char** argv) {
     auto status = setup_app(handle, setup_options, services);
     if (!status) {
       // Past the crash hook's installation this leaves a report for the next start.
-      core::report_fatal("Failed to setup app: error encountered during setup hook: " + status.error(), "setup");
+      core::report_fatal("Failed to setup app: error encountered during setup hook: " + status.error().text, "setup");
     }
     return status;
   };

@@ -260,7 +260,7 @@ TEST(OpenDatabase, DamagedFileIsRefusedAndLeftAsItIs) {
       continue;
     }
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error(),
+    EXPECT_EQ(opened.error().text,
               damaged_start(file, *c.damage,
                             fmt::format("Your newest backup is lumvaro-20250102-090000.db in {}.",
                                         (data / "backups").string())));
@@ -288,7 +288,7 @@ TEST(NormalExit, ClosesTheDatabaseSoTheFileAloneHoldsEverySave) {
   auto copy = *db::Connection::open(elsewhere / "copy.db");
   EXPECT_EQ(core::get_setting(copy, "restaurant_name"), "Hotel Surya");
   EXPECT_EQ(*db::query_text(copy, "PRAGMA quick_check"), "ok");
-  EXPECT_EQ(state->lock()->exec("SELECT 1").error(), db::kClosed);
+  EXPECT_EQ(state->lock()->exec("SELECT 1").error().text, db::kClosed);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class AttendanceTest : public ::testing::Test {
   void SetUp() override { asha = db.add_user("Asha", "4321", "cashier"); }
   std::string toggle(std::int64_t user_id) {
     auto answer = check_in_out(db.conn(), user_id);
-    return answer ? *answer : answer.error();
+    return answer ? *answer : answer.error().text;
   }
   void add_shift(const char* check_in, std::optional<const char*> check_out) {
     ASSERT_TRUE(db::execute(db.conn(), "INSERT INTO attendance (user_id, check_in, check_out) VALUES (?1, ?2, ?3)",

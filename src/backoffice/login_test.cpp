@@ -18,11 +18,11 @@ class LoginTest : public ::testing::Test {
   // "ok:<name>" or the error sentence.
   std::string sign_in(std::string_view pin) {
     auto user = login(db.conn(), signed_in, pin);
-    return user ? "ok:" + user->name : user.error();
+    return user ? "ok:" + user->name : user.error().text;
   }
   std::string approve(std::string_view pin) {
     auto user = verify_approver(db.conn(), pin);
-    return user ? "ok:" + user->name : user.error();
+    return user ? "ok:" + user->name : user.error().text;
   }
 
   test::TestDb db;

@@ -92,7 +92,7 @@ core::Result<db::Statement> prepare_range(db::Connection& conn, std::string_view
 core::Result<std::int64_t> report_query(db::Connection& conn, std::string_view sql, const std::string& from,
                                         const std::string& to) {
   auto stmt = TRY(prepare_range(conn, sql, from, to));
-  if (!TRY(stmt.step())) return core::fail(db::kNoRows);
+  if (!TRY(stmt.step())) return core::database_error(db::kNoRows);
   return TRY(stmt.get_opt_int64(0)).value_or(0);
 }
 
@@ -332,7 +332,7 @@ core::Status add_bill_figures(db::Connection& conn, const std::string& from, con
   for (int column = 0; column < 9; ++column) report[kKeys[column]] = totals[column];
   {
     auto cancelled = TRY(prepare_range(conn, kCancelledSql, from, to));
-    if (!TRY(cancelled.step())) return core::fail(db::kNoRows);
+    if (!TRY(cancelled.step())) return core::database_error(db::kNoRows);
     report["cancelledOrders"] = TRY(cancelled.get_int64(0));
     report["cancelledAmount"] = TRY(cancelled.get_int64(1));
   }

@@ -33,7 +33,7 @@ class StaffTest : public ::testing::Test {
   // "ok" or the error sentence.
   std::string save(const SignedIn& session, const core::User& u, OptText pin, OptInt editor) {
     auto saved = upsert_user(db.conn(), session, u, pin, editor);
-    return saved ? "ok" : saved.error();
+    return saved ? "ok" : saved.error().text;
   }
   // name|role|active|permissions
   std::string stored(std::int64_t id) {
@@ -44,7 +44,7 @@ class StaffTest : public ::testing::Test {
                              TRY(s.get_text(3)));
         },
         id);
-    return row ? *row : row.error();
+    return row ? *row : row.error().text;
   }
   bool has_pin(std::int64_t id, std::string_view pin) {
     return db::query_text(db.conn(), "SELECT pin_hash FROM users WHERE id = ?1", id).value_or("") ==
@@ -52,7 +52,7 @@ class StaffTest : public ::testing::Test {
   }
   std::string save_settings_as(const SignedIn& session, const core::json_read::TextMap& settings) {
     auto saved = save_settings(db.conn(), session, settings);
-    return saved ? "ok" : saved.error();
+    return saved ? "ok" : saved.error().text;
   }
   std::int64_t user_count() { return *db::query_int64(db.conn(), "SELECT COUNT(*) FROM users"); }
 

@@ -229,8 +229,6 @@ core::Status crud_query(db::Connection& conn, std::string_view sql, std::span<co
   return stmt.run();
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 }  // namespace
 
 core::Result<const CrudTable*> crud_table_description(std::string_view table) {
@@ -307,12 +305,12 @@ core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
     const AuditedTable* audit = audited(table);
     if (!audit) {
       TRY(crud_query(conn, sql, values));
-      if (conn.changes() == 0) return core::fail(kNoSuchRow);
+      if (conn.changes() == 0) return core::not_found(kNoSuchRow);
       return row_id;
     }
     auto tx = TRY(db::Transaction::begin(conn));
     const auto before = TRY(row_before(conn, *audit, row_id));
-    if (!before) return core::fail(kNoSuchRow);
+    if (!before) return core::not_found(kNoSuchRow);
     TRY(crud_query(conn, sql, values));
     const auto after = TRY(row_before(conn, *audit, row_id));
     const auto user = row.find("userId");
@@ -331,8 +329,9 @@ core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
   const std::string sql = fmt::format(fmt::runtime(kInsertSql), table.name, fmt::join(columns, ", "),
                                       fmt::join(placeholders, ", "));
   if (auto inserted = crud_query(conn, sql, values); !inserted) {
-    if (contains(inserted.error(), "UNIQUE")) return core::fail(kAlreadyExists);
-    return core::fail(inserted.error());
+    // The database calls a row that collides with a stored one a conflict.
+    if (inserted.error().kind == core::ErrorKind::Conflict) return core::conflict(kAlreadyExists);
+    return core::fail(std::move(inserted).error());
   }
   return conn.last_insert_rowid();
 }
@@ -345,10 +344,11 @@ core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int6
   auto tx = TRY(db::Transaction::begin(conn));
   const auto before = audit ? TRY(row_before(conn, *audit, id)) : std::nullopt;
   if (auto deleted = crud_query(conn, sql, params); !deleted) {
-    if (contains(deleted.error(), "FOREIGN KEY")) return core::fail(kStillInUse);
+    // The database refuses to delete a row that another still names.
+    if (deleted.error().kind == core::ErrorKind::Refused) return core::fail(kStillInUse);
     return deleted;
   }
-  if (conn.changes() == 0) return core::fail(kNoSuchRow);
+  if (conn.changes() == 0) return core::not_found(kNoSuchRow);
   if (before) TRY(record_change(conn, *audit, "delete", *before, before->text, user_id));
   return tx.commit();
 }

@@ -41,7 +41,7 @@ TEST(CrudTableSpec, NamesMatchExactly) {
     EXPECT_EQ((*spec)->name, name);
   }
   for (const char* name : {"Addons", "ADDONS", "addons ", "users", "settings", "addons; DROP TABLE orders", ""}) {
-    EXPECT_EQ(crud_table_description(name).error(), fmt::format("Unknown table {}", name));
+    EXPECT_EQ(crud_table_description(name).error().text, fmt::format("Unknown table {}", name));
   }
 }
 
@@ -241,9 +241,9 @@ TEST(CrudColumn, EachKindTakesOnlyItsValues) {
     const auto checked = check_crud_value({"min_bill", c.kind}, c.value);
     EXPECT_EQ(checked.has_value(), c.accepted) << static_cast<int>(c.kind) << " " << c.value.dump();
   }
-  EXPECT_EQ(check_crud_value({"min_bill", K::Paise}, json::parse("12.5")).error(),
+  EXPECT_EQ(check_crud_value({"min_bill", K::Paise}, json::parse("12.5")).error().text,
             "\"minBill\" must be a whole number of paise.");
-  EXPECT_EQ(check_crud_value({"valid_to", K::DateOrEmpty}, "soon").error(),
+  EXPECT_EQ(check_crud_value({"valid_to", K::DateOrEmpty}, "soon").error().text,
             "\"validTo\" must be a date (YYYY-MM-DD) or empty.");
 }
 

@@ -43,7 +43,7 @@ class TestDb {
  private:
   template <class R>
   static void check(const R& result) {
-    if (!result) throw std::runtime_error(result.error());
+    if (!result) throw std::runtime_error(result.error().text);
   }
   testing_support::TempDir dir_;
   db::Connection conn_;

@@ -1,33 +1,72 @@
 #pragma once
-// Errors are values: every fallible operation answers its result or the one
-// sentence the cashier (or the calling code) sees.
+// Errors are values: every fallible operation answers its result or an error,
+// the one sentence the cashier (or the calling code) sees beside the kind of
+// failure it is. Code that must tell failures apart (the network service
+// choosing its status, a caller turning one failure into a kinder sentence)
+// asks the kind, never the sentence.
+
+#include <fmt/format.h>
 
 #include <cstdint>
 #include <expected>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace core {
 
+enum class ErrorKind {
+  NotFound,  // the record named does not exist
+  Refused,  // the rules of the restaurant refuse it as asked
+  Conflict,  // someone else changed or holds it since it was read
+  Database,  // the database failed
+  Input,  // the request itself is malformed: a missing key, a wrong type
+};
+
+struct Error {
+  ErrorKind kind = ErrorKind::Refused;
+  std::string text;
+};
+
 template <class T>
-using Result = std::expected<T, std::string>;
+using Result = std::expected<T, Error>;
 using Status = Result<void>;
 
-inline std::unexpected<std::string> fail(std::string message) {
-  return std::unexpected<std::string>(std::move(message));
+inline std::unexpected<Error> fail(ErrorKind kind, std::string text) {
+  return std::unexpected<Error>(Error{kind, std::move(text)});
 }
+
+// A refusal: what was asked is not allowed or not possible as things stand.
+inline std::unexpected<Error> fail(std::string text) { return fail(ErrorKind::Refused, std::move(text)); }
+// Passes an error on unchanged.
+inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
+
+inline std::unexpected<Error> conflict(std::string text) { return fail(ErrorKind::Conflict, std::move(text)); }
+inline std::unexpected<Error> database_error(std::string text) { return fail(ErrorKind::Database, std::move(text)); }
+inline std::unexpected<Error> input_error(std::string text) { return fail(ErrorKind::Input, std::move(text)); }
+inline std::unexpected<Error> not_found(std::string text) { return fail(ErrorKind::NotFound, std::move(text)); }
 
 // The sentence for a record looked up by its id that is not there, naming
 // what was looked for: not_found("Order", 123) is "Order 123 was not found."
-inline std::unexpected<std::string> not_found(std::string_view what, std::int64_t id) {
-  return fail(std::string(what) + " " + std::to_string(id) + " was not found.");
+inline std::unexpected<Error> not_found(std::string_view what, std::int64_t id) {
+  return not_found(std::string(what) + " " + std::to_string(id) + " was not found.");
 }
+
+// Test failures and logs print the sentence.
+inline std::ostream& operator<<(std::ostream& out, const Error& error) { return out << error.text; }
 
 }  // namespace core
 
-// Unwraps a Result or returns its error from the enclosing function, which must
-// itself return a Result of any type. Keeps call sites flat.
+template <>
+struct fmt::formatter<core::Error> : fmt::formatter<std::string_view> {
+  auto format(const core::Error& error, format_context& ctx) const {
+    return fmt::formatter<std::string_view>::format(error.text, ctx);
+  }
+};
+
+// Unwraps a Result or returns its error, kind and sentence, from the enclosing
+// function, which must itself return a Result of any type. Keeps call sites flat.
 #define TRY(...)                                                       \
   ({                                                                   \
     auto&& try_result_ = (__VA_ARGS__);                                \

@@ -79,8 +79,8 @@ TEST(Reading, ClosingStopsALongReadAndEveryLaterOneGetsTheClosingSentence) {
   EXPECT_TRUE(state.close());
   EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
   ASSERT_EQ(read.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-  EXPECT_EQ(read.get().error(), "interrupted");
-  EXPECT_EQ(state.read()->prepare("SELECT 1").error(), db::kClosed);
+  EXPECT_EQ(read.get().error().text, "interrupted");
+  EXPECT_EQ(state.read()->prepare("SELECT 1").error().text, db::kClosed);
 }
 
 TEST(Closing, ALongWriteIsInterruptedAndRolledBackWithinThePatience) {
@@ -100,7 +100,7 @@ TEST(Closing, ALongWriteIsInterruptedAndRolledBackWithinThePatience) {
   const auto closing = std::chrono::steady_clock::now();
   EXPECT_TRUE(state.close(std::chrono::milliseconds(400)));
   EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
-  EXPECT_EQ(write.get().error(), "interrupted");
+  EXPECT_EQ(write.get().error().text, "interrupted");
   auto after = *db::Connection::open(file);
   EXPECT_NE(get_setting(after, "restaurant_name"), "Half an import");
 }

@@ -47,6 +47,21 @@ const char* storage_class_name(int type) {
   }
 }
 
+// A failure SQLite reported, with the kind its result code tells: a row that
+// collides with a stored one is a conflict, a row that names a missing one (or
+// is still named by another) is refused, anything else a database failure.
+std::unexpected<core::Error> sqlite_failure(sqlite3* db, std::string message) {
+  switch (db ? sqlite3_extended_errcode(db) : SQLITE_ERROR) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      return core::conflict(std::move(message));
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+      return core::fail(std::move(message));
+    default:
+      return core::database_error(std::move(message));
+  }
+}
+
 }  // namespace
 
 core::Result<Connection> Connection::open_with(const std::filesystem::path& file, int flags) {
@@ -55,7 +70,7 @@ core::Result<Connection> Connection::open_with(const std::filesystem::path& file
   if (rc != SQLITE_OK) {
     std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close_v2(handle);
-    return core::fail(message);
+    return core::database_error(message);
   }
   sqlite3_extended_result_codes(handle, 0);
   sqlite3_busy_timeout(handle, 5000);
@@ -108,19 +123,19 @@ void Connection::close_without_checkpoint() {
 }
 
 core::Status Connection::exec(std::string_view sql) {
-  if (!handle_) return core::fail(kClosed);
+  if (!handle_) return core::database_error(kClosed);
   std::string text(sql);
   char* message = nullptr;
   if (sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     std::string error = message ? message : error_message();
     sqlite3_free(message);
-    return core::fail(error);
+    return sqlite_failure(handle_, error);
   }
   return {};
 }
 
 core::Result<Statement> Connection::prepare(std::string_view sql) {
-  if (!handle_) return core::fail(kClosed);
+  if (!handle_) return core::database_error(kClosed);
   std::shared_ptr<CachedStatement>* slot = nullptr;
   if (cache_) {
     auto found = cache_->entries.find(std::string(sql));
@@ -136,8 +151,8 @@ core::Result<Statement> Connection::prepare(std::string_view sql) {
                                     slot ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
   if (rc != SQLITE_OK || !stmt) {
     if (slot) cache_->entries.erase(std::string(sql));
-    if (rc != SQLITE_OK) return core::fail(error_message());
-    return core::fail("The SQL text holds no statement.");
+    if (rc != SQLITE_OK) return core::database_error(error_message());
+    return core::database_error("The SQL text holds no statement.");
   }
   if (!slot) return Statement(handle_, stmt);
   *slot = std::make_shared<CachedStatement>();
@@ -189,8 +204,8 @@ void Statement::release() {
 
 core::Status Statement::check_bind(int rc) const {
   if (rc == SQLITE_OK) return {};
-  if (rc == SQLITE_RANGE) return core::fail("Invalid parameter index");
-  return core::fail(sqlite3_errmsg(db_));
+  if (rc == SQLITE_RANGE) return core::database_error("Invalid parameter index");
+  return core::database_error(sqlite3_errmsg(db_));
 }
 
 core::Status Statement::bind(int index, std::nullptr_t) { return check_bind(sqlite3_bind_null(stmt_, index)); }
@@ -211,8 +226,8 @@ core::Status Statement::bind(int index, const Value& value) {
 core::Status Statement::bind_values(std::span<const Value> values) {
   const int expected = parameter_count();
   if (static_cast<int>(values.size()) != expected) {
-    return core::fail(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}", values.size(),
-                                  expected));
+    return core::database_error(
+        fmt::format("Wrong number of parameters passed to query. Got {}, needed {}", values.size(), expected));
   }
   for (std::size_t i = 0; i < values.size(); ++i) TRY(bind(static_cast<int>(i) + 1, values[i]));
   return {};
@@ -223,8 +238,9 @@ core::Result<bool> Statement::step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   std::string message = sqlite3_errmsg(db_);
+  auto failure = sqlite_failure(db_, std::move(message));
   sqlite3_reset(stmt_);
-  return core::fail(message);
+  return failure;
 }
 
 core::Status Statement::run() {
@@ -253,7 +269,7 @@ std::string Statement::type_error(int index) const {
 }
 
 core::Result<std::int64_t> Statement::get_int64(int index) const {
-  if (column_type(index) != SQLITE_INTEGER) return core::fail(type_error(index));
+  if (column_type(index) != SQLITE_INTEGER) return core::database_error(type_error(index));
   return sqlite3_column_int64(stmt_, index);
 }
 
@@ -261,17 +277,17 @@ core::Result<double> Statement::get_double(int index) const {
   const int type = column_type(index);
   if (type == SQLITE_FLOAT) return sqlite3_column_double(stmt_, index);
   if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(stmt_, index));
-  return core::fail(type_error(index));
+  return core::database_error(type_error(index));
 }
 
 core::Result<std::string> Statement::get_text(int index) const {
-  if (column_type(index) != SQLITE_TEXT) return core::fail(type_error(index));
+  if (column_type(index) != SQLITE_TEXT) return core::database_error(type_error(index));
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
   return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
 }
 
 core::Result<bool> Statement::get_bool(int index) const {
-  if (column_type(index) != SQLITE_INTEGER) return core::fail(type_error(index));
+  if (column_type(index) != SQLITE_INTEGER) return core::database_error(type_error(index));
   return sqlite3_column_int64(stmt_, index) != 0;
 }
 

@@ -197,7 +197,7 @@ auto query_row(Connection& conn, std::string_view sql, F&& read, const A&... arg
     -> core::Result<typename std::invoke_result_t<F, Statement&>::value_type> {
   auto stmt = TRY(conn.prepare(sql));
   TRY(stmt.bind_all(args...));
-  if (!TRY(stmt.step())) return core::fail(kNoRows);
+  if (!TRY(stmt.step())) return core::database_error(kNoRows);
   return read(stmt);
 }
 

@@ -41,9 +41,9 @@ TEST(OptionalRow, NothingForNoRowTheErrorForAFailure) {
   ASSERT_TRUE(conn.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO t VALUES (1, 'Tea')"));
   EXPECT_EQ(query_optional_text(conn, "SELECT name FROM t WHERE id = ?1", 1).value(), "Tea");
   EXPECT_EQ(query_optional_text(conn, "SELECT name FROM t WHERE id = ?1", 2).value(), std::nullopt);
-  EXPECT_EQ(query_optional_int64(conn, "SELECT name FROM t WHERE id = ?1", 1).error(),
+  EXPECT_EQ(query_optional_int64(conn, "SELECT name FROM t WHERE id = ?1", 1).error().text,
             "Invalid column type Text at index: 0, name: name");
-  EXPECT_EQ(query_optional_int64(conn, "SELECT id FROM gone WHERE id = ?1", 1).error(), "no such table: gone");
+  EXPECT_EQ(query_optional_int64(conn, "SELECT id FROM gone WHERE id = ?1", 1).error().text, "no such table: gone");
 }
 
 TEST(DamagedFile, FoundWithSqlitesOwnWordsAndLeftAsItIs) {
@@ -129,12 +129,12 @@ TEST(ClosingForGood, LaterHoldersGetTheClosingSentenceNotAHandle) {
   auto locked = state.lock();
   Connection& conn = locked.db();
   EXPECT_FALSE(conn.is_open());
-  EXPECT_EQ(conn.exec("SELECT 1").error(), kClosed);
-  EXPECT_EQ(conn.prepare("SELECT 1").error(), kClosed);
-  EXPECT_EQ(Transaction::begin(conn).error(), kClosed);
-  EXPECT_EQ(query_int64(conn, "SELECT 1").error(), kClosed);
-  EXPECT_EQ(execute(conn, "DELETE FROM settings").error(), kClosed);
-  EXPECT_EQ(core::get_setting(conn, "restaurant_name").error(), kClosed);
+  EXPECT_EQ(conn.exec("SELECT 1").error().text, kClosed);
+  EXPECT_EQ(conn.prepare("SELECT 1").error().text, kClosed);
+  EXPECT_EQ(Transaction::begin(conn).error().text, kClosed);
+  EXPECT_EQ(query_int64(conn, "SELECT 1").error().text, kClosed);
+  EXPECT_EQ(execute(conn, "DELETE FROM settings").error().text, kClosed);
+  EXPECT_EQ(core::get_setting(conn, "restaurant_name").error().text, kClosed);
   EXPECT_EQ(conn.changes(), 0);
   EXPECT_EQ(conn.last_insert_rowid(), 0);
 }
@@ -203,7 +203,7 @@ TEST(StatementCache, AStatementHeldWhenTheConnectionClosesIsStillSafeToDrop) {
   ASSERT_TRUE(*held->step());
   conn.close();
   held.reset();
-  EXPECT_EQ(conn.prepare("SELECT v FROM t").error(), kClosed);
+  EXPECT_EQ(conn.prepare("SELECT v FROM t").error().text, kClosed);
 }
 
 }  // namespace

@@ -7,27 +7,27 @@
 
 namespace core {
 
-std::unexpected<std::string> job_stopped(std::string_view job, const std::exception& e) {
+std::unexpected<Error> job_stopped(std::string_view job, const std::exception& e) {
   return fail(fmt::format("The {} job stopped unexpectedly: {}", job, e.what()));
 }
 
 shell::Answer to_answer(Result<nlohmann::json> result) {
-  if (!result) return shell::Answer::error(std::move(result).error());
+  if (!result) return shell::Answer::error(std::move(result).error().text);
   return shell::Answer::json(*result);
 }
 
 shell::Answer to_answer(Result<RawJson> result) {
-  if (!result) return shell::Answer::error(std::move(result).error());
+  if (!result) return shell::Answer::error(std::move(result).error().text);
   return shell::Answer::json_text(std::move(result->text));
 }
 
 shell::Answer to_answer(Result<shell::Bytes> result) {
-  if (!result) return shell::Answer::error(std::move(result).error());
+  if (!result) return shell::Answer::error(std::move(result).error().text);
   return shell::Answer::raw(std::move(*result));
 }
 
 shell::Answer to_answer(Status result) {
-  if (!result) return shell::Answer::error(std::move(result).error());
+  if (!result) return shell::Answer::error(std::move(result).error().text);
   return shell::Answer::null();
 }
 

@@ -69,9 +69,9 @@ using Handler = std::function<shell::Answer(Call&)>;
 template <class T>
 Result<T> read_arg(const Call& call, std::string_view key) {
   const auto& payload = call.invocation->payload;
-  auto wrap = [&](const std::string& reason) {
-    return fail("invalid args `" + std::string(key) + "` for command `" + std::string(call.command) +
-                "`: " + reason);
+  auto wrap = [&](std::string_view reason) {
+    return input_error("invalid args `" + std::string(key) + "` for command `" + std::string(call.command) +
+                "`: " + std::string(reason));
   };
   if (std::holds_alternative<shell::Bytes>(payload)) {
     return wrap("command " + std::string(call.command) + " expected a value for key " + std::string(key) +
@@ -82,7 +82,7 @@ Result<T> read_arg(const Call& call, std::string_view key) {
     auto it = args.find(key);
     if (it != args.end()) {
       auto value = json_read::read<T>(*it);
-      if (!value) return wrap(value.error());
+      if (!value) return wrap(value.error().text);
       return value;
     }
   }
@@ -112,7 +112,7 @@ Handler command(std::array<std::string_view, sizeof...(A)> keys, F body) {
       return ([&] {
         auto value = read_arg<A>(call, keys[I]);
         if (!value) {
-          error = value.error();
+          error = value.error().text;
           return false;
         }
         std::get<I>(args).emplace(std::move(*value));
@@ -126,7 +126,7 @@ Handler command(std::array<std::string_view, sizeof...(A)> keys, F body) {
 
 // The answer of a blocking job that threw: "The {job} job stopped
 // unexpectedly: {reason}".
-std::unexpected<std::string> job_stopped(std::string_view job, const std::exception& e);
+std::unexpected<Error> job_stopped(std::string_view job, const std::exception& e);
 
 // Runs the blocking job of a command body; a job that throws gives its
 // sentence instead of taking the command down.

@@ -122,11 +122,11 @@ class LocatingParser {
 
   TextPos pos(std::size_t index) const { return TextPos{line_, index - line_start_ + 1}; }
 
-  std::unexpected<std::string> error(std::string_view message, std::size_t index) const {
+  std::unexpected<Error> error(std::string_view message, std::size_t index) const {
     return fail(std::string(message) + at(pos(index)));
   }
   // At the end of the text the fault is reported at its last byte.
-  std::unexpected<std::string> eof_error(std::string_view message) const {
+  std::unexpected<Error> eof_error(std::string_view message) const {
     if (text_.empty()) return fail(std::string(message) + at(TextPos{1, 0}));
     return error(message, std::max(text_.size() - 1, line_start_));
   }

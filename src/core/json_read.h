@@ -26,6 +26,11 @@ namespace core::json_read {
 
 using nlohmann::json;
 
+// What a reader refuses is a fault of the value it was given: every failure
+// raised here is of the kind Input. Errors from elsewhere pass on unchanged.
+inline std::unexpected<Error> fail(std::string text) { return input_error(std::move(text)); }
+inline std::unexpected<Error> fail(Error error) { return core::fail(std::move(error)); }
+
 // "string \"7\"", "integer `7`", "floating point `7.0`", "map", ...
 std::string describe(const json& value);
 std::string invalid_type(const json& value, std::string_view expected);

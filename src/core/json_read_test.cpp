@@ -72,7 +72,7 @@ TEST(LocatedText, SyntaxFaultsSayWhere) {
   for (const auto& c : cases) {
     auto got = parse_located(c.in);
     ASSERT_FALSE(got) << c.in;
-    EXPECT_EQ(got.error(), c.want) << c.in;
+    EXPECT_EQ(got.error().text, c.want) << c.in;
   }
 }
 
@@ -126,8 +126,8 @@ TEST(JsonDepth, EveryReaderStopsAtTheSameDepth) {
     if (read) continue;
     EXPECT_EQ(parsed.error().fault, ParseFault::TooDeep);
     EXPECT_EQ(parsed.error().reason, "recursion limit exceeded");
-    EXPECT_EQ(strict.error(), "recursion limit exceeded");
-    EXPECT_EQ(located.error(), c.located_error);
+    EXPECT_EQ(strict.error().text, "recursion limit exceeded");
+    EXPECT_EQ(located.error().text, c.located_error);
   }
 }
 
@@ -153,13 +153,13 @@ TEST(JsonDepth, OtherFaultsKeepTheirOwnKind) {
     }
   }
   EXPECT_EQ(parse_json(R"({"a":1,"a":2})")->at("a"), 2);
-  EXPECT_EQ(parse_strict(R"({"a":1,"a":2})").error(), "duplicate field `a`");
+  EXPECT_EQ(parse_strict(R"({"a":1,"a":2})").error().text, "duplicate field `a`");
 }
 
 TEST(StrictParse, RefusesARepeatedKey) {
   auto dup = parse_strict(R"({"name":"Tea","items":[{"qty":1,"qty":2}]})");
   ASSERT_FALSE(dup);
-  EXPECT_EQ(dup.error(), "duplicate field `qty`");
+  EXPECT_EQ(dup.error().text, "duplicate field `qty`");
   // The same key in sibling objects is fine.
   auto ok = parse_strict(R"([{"qty":1},{"qty":2}])");
   ASSERT_TRUE(ok);

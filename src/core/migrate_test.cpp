@@ -43,11 +43,11 @@ std::string value_text(const db::Value& value) {
 // Every row of a query, columns joined by '|' and rows by '\n'.
 std::string rows(db::Connection& conn, std::string_view sql) {
   auto stmt = conn.prepare(sql);
-  if (!stmt) return "ERROR: " + stmt.error();
+  if (!stmt) return "ERROR: " + stmt.error().text;
   std::string out;
   while (true) {
     auto more = stmt->step();
-    if (!more) return "ERROR: " + more.error();
+    if (!more) return "ERROR: " + more.error().text;
     if (!*more) break;
     if (!out.empty()) out += '\n';
     for (int c = 0; c < stmt->column_count(); ++c) {
@@ -252,7 +252,7 @@ TEST_F(SchemaTest, ReferencesAndUniqueness) {
     migrate(conn);
     run(conn, c.setup);
     auto status = conn.exec(c.action);
-    EXPECT_EQ(status ? std::string() : status.error(), c.want_error);
+    EXPECT_EQ(status ? std::string() : status.error().text, c.want_error);
     EXPECT_EQ(rows(conn, c.check), c.want);
   }
 }
@@ -388,7 +388,7 @@ TEST_F(MigrateTest, FirstRunDataIsAllOrNothing) {
 
   auto status = migrate_db(conn_);
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error(), "areas refused");
+  EXPECT_EQ(status.error().text, "areas refused");
   EXPECT_EQ(rows(conn_, "SELECT (SELECT COUNT(*) FROM settings), (SELECT COUNT(*) FROM areas),"
                         " (SELECT COUNT(*) FROM dining_tables), (SELECT COUNT(*) FROM categories),"
                         " (SELECT COUNT(*) FROM items)"),

@@ -62,7 +62,7 @@ TEST_F(UserByPin, DatabaseFailureIsPassedOnNotReadAsAWrongPin) {
   ASSERT_TRUE(conn.exec("DROP TABLE users"));
   auto user = user_by_pin(conn, "4321");
   ASSERT_FALSE(user);
-  EXPECT_EQ(user.error(), "no such table: users");
+  EXPECT_EQ(user.error().text, "no such table: users");
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ Result<M> read_value(const Located& v) {
     return out;
   } else if constexpr (detail::is_scalar<M>) {
     auto value = Reader<M>::read(v.scalar);
-    if (!value) return fail(value.error() + at(value_pos(v)));
+    if (!value) return fail(value.error().text + at(value_pos(v)));
     return value;
   } else {
     return Reader<M>::read_at(v);

@@ -98,14 +98,14 @@ TEST(RecordReader, ReadsByKeyOrByPosition) {
   for (const auto& c : cases) {
     auto line = read_parsed(kLine, c.in);
     const std::string got =
-        line ? "ok:" + line->name + "/" + line->note + "/" + std::to_string(line->tags.size()) : line.error();
+        line ? "ok:" + line->name + "/" + line->note + "/" + std::to_string(line->tags.size()) : line.error().text;
     EXPECT_EQ(got, c.want) << c.in;
   }
 }
 
 TEST(RecordReader, RecordsAreObjectsUnlessTheyAcceptPositions) {
-  EXPECT_EQ(read_parsed(kPair, R"(["Tea",2])").error(), "invalid type: sequence, expected struct Pair");
-  EXPECT_EQ(read_parsed(kPair, "null").error(), "invalid type: null, expected struct Pair");
+  EXPECT_EQ(read_parsed(kPair, R"(["Tea",2])").error().text, "invalid type: sequence, expected struct Pair");
+  EXPECT_EQ(read_parsed(kPair, "null").error().text, "invalid type: null, expected struct Pair");
   EXPECT_EQ(read_parsed(kPair, R"({"name":"Tea","qty":2})")->qty, 2);
 }
 
@@ -144,7 +144,7 @@ TEST(RecordReader, TextAndParsedFormsShareEveryRule) {
        "invalid length 5, expected fewer elements in array at line 1 column 17"},
   };
   auto show = [](const Result<Slip>& slip) -> std::string {
-    if (!slip) return slip.error();
+    if (!slip) return slip.error().text;
     return "ok:" + (slip->id ? std::to_string(*slip->id) : std::string("-")) + "/" + slip->text + "/" +
            std::to_string(slip->copies) + "/" + std::to_string(slip->pairs.size());
   };

@@ -62,7 +62,7 @@ TEST_F(QueryJson, ParametersBindInOrderAndMustMatchInCount) {
   EXPECT_TRUE(none->empty());
   auto bad = query_json(conn, "SELECT nope FROM t");
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), "no such column: nope");
+  EXPECT_EQ(bad.error().text, "no such column: nope");
 }
 
 TEST_F(QueryJson, LaterColumnWinsOnSameKey) {
@@ -75,8 +75,8 @@ TEST_F(QueryJson, LaterColumnWinsOnSameKey) {
 // fails is the error, never a default.
 TEST(GetSetting, MissingAndEmptyReadEmptyAFailureIsTheError) {
   auto conn = *db::Connection::open(":memory:");
-  EXPECT_EQ(get_setting(conn, "x").error(), "no such table: settings");
-  EXPECT_EQ(setting_is(conn, "x", "").error(), "no such table: settings");
+  EXPECT_EQ(get_setting(conn, "x").error().text, "no such table: settings");
+  EXPECT_EQ(setting_is(conn, "x", "").error().text, "no such table: settings");
   ASSERT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
   ASSERT_TRUE(put_setting(conn, "empty", ""));
   ASSERT_TRUE(put_setting(conn, "lan_port", " 9000 "));
@@ -110,7 +110,7 @@ TEST(SettingsCommands, FirstFailureStopsAndEarlierPairsStay) {
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
   auto status = save_settings(conn, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error(), "refused");
+  EXPECT_EQ(status.error().text, "refused");
   EXPECT_EQ(get_settings(conn)->dump(), R"({"a":"1"})");
 }
 

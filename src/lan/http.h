@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace lan {
 
 namespace http = boost::beast::http;
@@ -41,6 +43,13 @@ Response text_response(http::status status, std::string_view text);
 Response json_response(std::string json_text);
 // 200 with any content type.
 Response body_response(std::string_view content_type, std::string body);
+// The status of a failure the till answered, by its kind: the one table every
+// route answers errors through. Not found is 404, a conflict (a copy changed
+// elsewhere, a row taken meanwhile) 409, a refusal or a malformed request 400,
+// and a failing database 500: the phone asked nothing wrong.
+http::status error_status(core::ErrorKind kind);
+// A plain-text answer: the error's sentence with the status of its kind.
+Response error_response(const core::Error& error);
 // A status with no body and no content type (the 404 and 405 of the router).
 Response empty_response(http::status status);
 

@@ -34,7 +34,7 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
   auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
   if (!user) return refusal_response(user.error());
   auto flags = lan_flags(ctx.state());
-  if (!flags) return text_response(http::status::internal_server_error, flags.error());
+  if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return json_response("null");
 
   core::Result<std::optional<orders::Kot>> kot;
@@ -42,11 +42,11 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
     auto db = ctx.state().lock();
     // A phone is told when the order it names is gone, not that nothing was pending.
     const auto exists = db::query_bool(*db, kOrderExistsSql, *order_id);
-    if (!exists) return text_response(http::status::bad_request, exists.error());
+    if (!exists) return error_response(exists.error());
     if (!*exists) return text_response(http::status::not_found, fmt::format("Order {} was not found.", *order_id));
     kot = orders::create_kot(*db, *order_id);
   }
-  if (!kot) return text_response(http::status::bad_request, kot.error());
+  if (!kot) return error_response(kot.error());
   if (*kot) emit_json_text(ctx.app, "lan-kot", orders::serialize_kot_ipc(**kot));
   // Also when nothing was pending: another screen may have sent it meanwhile.
   emit_data_changed(ctx.app);
@@ -57,11 +57,11 @@ Response lan_get_kds(const LanContext& ctx, const RouteCall& call) {
   auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
   if (!user) return refusal_response(user.error());
   auto flags = lan_flags(ctx.state());
-  if (!flags) return text_response(http::status::internal_server_error, flags.error());
+  if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return text_response(http::status::forbidden, kKitchenOffText);
   auto db = ctx.state().lock();
   auto kots = orders::list_kds_kots(*db);
-  if (!kots) return text_response(http::status::bad_request, kots.error());
+  if (!kots) return error_response(kots.error());
   return json_response(orders::serialize_kots(*kots));
 }
 
@@ -73,18 +73,18 @@ Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call) {
   auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
   if (!user) return refusal_response(user.error());
   auto flags = lan_flags(ctx.state());
-  if (!flags) return text_response(http::status::internal_server_error, flags.error());
+  if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return text_response(http::status::forbidden, kKitchenOffText);
 
   core::Status changed;
   {
     auto db = ctx.state().lock();
     const auto exists = db::query_bool(*db, kKotExistsSql, *kot_id);
-    if (!exists) return text_response(http::status::bad_request, exists.error());
+    if (!exists) return error_response(exists.error());
     if (!*exists) return text_response(http::status::not_found, fmt::format("Ticket {} was not found.", *kot_id));
     changed = orders::update_kot_status(*db, *kot_id, body->status);
   }
-  if (!changed) return text_response(http::status::bad_request, changed.error());
+  if (!changed) return error_response(changed.error());
   emit_data_changed(ctx.app);
   return json_response("null");
 }

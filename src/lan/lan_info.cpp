@@ -15,26 +15,6 @@ namespace {
 
 namespace asio = boost::asio;
 
-constexpr std::string_view kRunningPrefix = "running:";
-constexpr std::string_view kErrorPrefix = "error:";
-
-std::string_view strip_all(std::string_view text, std::string_view prefix) {
-  while (text.starts_with(prefix)) text.remove_prefix(prefix.size());
-  return text;
-}
-
-std::optional<std::uint16_t> parse_u16(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(value);
-}
-
 }  // namespace
 
 std::string lan_info_json(const LanInfo& info) {
@@ -80,23 +60,22 @@ std::optional<std::string> local_ip(const UdpProbe& probe) {
   return std::nullopt;
 }
 
-std::optional<std::uint16_t> running_port(const std::optional<std::string>& status) {
-  if (!status || !status->starts_with(kRunningPrefix)) return std::nullopt;
-  return parse_u16(strip_all(*status, kRunningPrefix));
+std::optional<std::uint16_t> running_port(const LanStatus& status) {
+  if (const auto* running = std::get_if<LanRunning>(&status)) return running->port;
+  return std::nullopt;
 }
 
-LanInfo lan_info(const std::optional<std::string>& status, const UdpProbe& probe, FirewallBackend& firewall) {
+LanInfo lan_info(const LanStatus& status, const UdpProbe& probe, FirewallBackend& firewall) {
   LanInfo info;
   info.ip = local_ip(probe);
-  if (!status) return info;
-  if (status->starts_with(kRunningPrefix)) {
+  if (const auto* running = std::get_if<LanRunning>(&status)) {
     info.running = true;
-    info.port = running_port(status);
-    if (info.port) info.firewall = firewall.rule_exists(*info.port);
-    return info;
+    info.port = running->port;
+    info.firewall = firewall.rule_exists(running->port);
+  } else if (const auto* failed = std::get_if<LanFailed>(&status)) {
+    info.error = failed->reason;
+    info.port_in_use = failed->port_in_use;
   }
-  info.error = std::string(strip_all(*status, kErrorPrefix));
-  info.port_in_use = port_in_use(status);
   return info;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lan/firewall.h"
+#include "lan/status.h"
 
 namespace lan {
 
@@ -39,10 +40,10 @@ std::optional<boost::asio::ip::address_v4> system_udp_probe(const boost::asio::i
 // 0.0.0.0 nor loopback. Probes again on every call.
 std::optional<std::string> local_ip(const UdpProbe& probe = system_udp_probe);
 
-// The panel's state from the service status text.
-LanInfo lan_info(const std::optional<std::string>& status, const UdpProbe& probe, FirewallBackend& firewall);
+// The panel's state from the service's status.
+LanInfo lan_info(const LanStatus& status, const UdpProbe& probe, FirewallBackend& firewall);
 
-// The port of a "running:{port}" status, nothing for any other text.
-std::optional<std::uint16_t> running_port(const std::optional<std::string>& status);
+// The port the service runs on, nothing when it does not run.
+std::optional<std::uint16_t> running_port(const LanStatus& status);
 
 }  // namespace lan

@@ -62,27 +62,24 @@ TEST(LanInfo, DescribesEachStateOfTheService) {
   FakeFirewall firewall;
   firewall.answer = true;
   struct Case {
-    std::optional<std::string> status;
+    LanStatus status;
     const char* json;
   };
   const Case cases[] = {
-      {std::nullopt, R"j({"running":false,"ip":"192.168.1.5","port":null,"error":null,"firewall":null,"portInUse":null})j"},
-      {"running:8787", R"j({"running":true,"ip":"192.168.1.5","port":8787,"error":null,"firewall":true,"portInUse":null})j"},
-      {"running:running:+80", R"j({"running":true,"ip":"192.168.1.5","port":80,"error":null,"firewall":true,"portInUse":null})j"},
-      {"running:abc", R"j({"running":true,"ip":"192.168.1.5","port":null,"error":null,"firewall":null,"portInUse":null})j"},
-      {"running:65536", R"j({"running":true,"ip":"192.168.1.5","port":null,"error":null,"firewall":null,"portInUse":null})j"},
+      {LanOff{}, R"j({"running":false,"ip":"192.168.1.5","port":null,"error":null,"firewall":null,"portInUse":null})j"},
+      {LanRunning{8787}, R"j({"running":true,"ip":"192.168.1.5","port":8787,"error":null,"firewall":true,"portInUse":null})j"},
+      {LanRunning{80}, R"j({"running":true,"ip":"192.168.1.5","port":80,"error":null,"firewall":true,"portInUse":null})j"},
       {port_in_use_status(8787),
        R"j({"running":false,"ip":"192.168.1.5","port":null,"error":"Port 8787 is used by another program. Choose another port in Settings → Waiter app.","firewall":null,"portInUse":8787})j"},
-      {"error:The waiter app could not start on port 80: Permission denied.",
+      {LanFailed{"The waiter app could not start on port 80: Permission denied.", {}},
        R"j({"running":false,"ip":"192.168.1.5","port":null,"error":"The waiter app could not start on port 80: Permission denied.","firewall":null,"portInUse":null})j"},
-      {"error:error:x", R"j({"running":false,"ip":"192.168.1.5","port":null,"error":"x","firewall":null,"portInUse":null})j"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(lan_info_json(lan_info(c.status, routes.probe(), firewall)), c.json) << c.status.value_or("(absent)");
+    EXPECT_EQ(lan_info_json(lan_info(c.status, routes.probe(), firewall)), c.json) << c.json;
   }
   FakeRoutes offline;
   firewall.answer = std::nullopt;
-  EXPECT_EQ(lan_info_json(lan_info("running:8787", offline.probe(), firewall)),
+  EXPECT_EQ(lan_info_json(lan_info(LanRunning{8787}, offline.probe(), firewall)),
             R"j({"running":true,"ip":null,"port":8787,"error":null,"firewall":null,"portInUse":null})j");
 }
 
@@ -103,16 +100,16 @@ TEST(UfwFirewall, AsksThroughTheAdministratorPromptWithAnArgumentList) {
     exit_code = failed;
     auto refused = firewall.allow(8787);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), firewall_refused_text());
+    EXPECT_EQ(refused.error().text, firewall_refused_text());
   }
 
   runs.clear();
   UfwFirewall without_ufw(UfwFirewall::Tools{std::nullopt, "/usr/bin/pkexec"}, runner);
-  EXPECT_EQ(without_ufw.allow(9000).error(),
+  EXPECT_EQ(without_ufw.allow(9000).error().text,
             "No firewall tool was found on this computer. If phones cannot connect, allow TCP port 9000 in its "
             "firewall settings.");
   UfwFirewall without_prompt(UfwFirewall::Tools{"/usr/sbin/ufw", std::nullopt}, runner);
-  EXPECT_EQ(without_prompt.allow(9000).error(),
+  EXPECT_EQ(without_prompt.allow(9000).error().text,
             "Ask the administrator of this computer to allow TCP port 9000 in the firewall (ufw).");
   EXPECT_TRUE(runs.empty());
 }
@@ -142,13 +139,13 @@ TEST(LanCommands, AnswerThroughTheCommandTable) {
     return (answer.kind == shell::Answer::Kind::Error ? "error: " : "") + answer.text;
   };
 
-  set_lan_status("error:The waiter app could not start on port 80: Permission denied.");
+  set_lan_status(LanFailed{"The waiter app could not start on port 80: Permission denied.", {}});
   EXPECT_EQ(call("lan_info"),
             R"j({"running":false,"ip":null,"port":null,"error":"The waiter app could not start on port 80: Permission denied.","firewall":null,"portInUse":null})j");
   EXPECT_EQ(call("allow_firewall"), "error: " + std::string(kServiceNotRunningText));
   EXPECT_TRUE(firewall->allowed.empty());
 
-  set_lan_status("running:8787");
+  set_lan_status(LanRunning{8787});
   EXPECT_EQ(call("allow_firewall"), "null");
   firewall->allow_result = core::fail(firewall_refused_text());
   EXPECT_EQ(call("allow_firewall"), "error: " + firewall_refused_text());

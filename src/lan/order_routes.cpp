@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <expected>
-
 #include "lan/read_routes.h"
 #include "lan/request_read.h"
 #include "orders/load.h"
@@ -26,38 +24,25 @@ nlohmann::json lan_order_event(const orders::Order& order, const core::User& sen
   };
 }
 
-http::status refusal_status(orders::WaiterRefusalKind kind) {
-  switch (kind) {
-    case orders::WaiterRefusalKind::NoSuchOrder:
-      return http::status::not_found;
-    case orders::WaiterRefusalKind::TakenOver:
-    case orders::WaiterRefusalKind::Conflict:
-      return http::status::conflict;
-    case orders::WaiterRefusalKind::Unfit:
-      break;
-  }
-  return http::status::bad_request;
-}
-
 }  // namespace
 
 Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
   auto body = json_body(call);
   if (!body) return std::move(body).error();
   auto input = orders::read_order_input_body(*body);
-  if (!input) return unfit_body(input.error());
+  if (!input) return unfit_body(input.error().text);
 
   auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
   if (!user) return refusal_response(user.error());
   auto flags = lan_flags(ctx.state());
-  if (!flags) return text_response(http::status::internal_server_error, flags.error());
+  if (!flags) return error_response(flags.error());
   if (!flags->captain_on) return text_response(http::status::forbidden, kCaptainAppOffText);
 
-  std::expected<orders::Order, orders::WaiterRefusal> saved = [&] {
+  core::Result<orders::Order> saved = [&] {
     auto db = ctx.state().lock();
     return orders::save_waiter_order(*db, std::move(*input), user->id);
   }();
-  if (!saved) return text_response(refusal_status(saved.error().kind), saved.error().text);
+  if (!saved) return error_response(saved.error());
 
   // The events go out with the lock released and before the reply.
   emit_event(ctx.app, "lan-order", lan_order_event(*saved, *user));
@@ -72,7 +57,7 @@ Response lan_get_order(const LanContext& ctx, const RouteCall& call) {
   if (!user) return refusal_response(user.error());
   auto db = ctx.state().lock();
   auto order = orders::load_order(*db, *order_id);
-  if (!order) return text_response(http::status::bad_request, order.error());
+  if (!order) return error_response(order.error());
   return json_response(orders::serialize_order(*order));
 }
 

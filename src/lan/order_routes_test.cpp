@@ -174,13 +174,13 @@ TEST_F(OrderRoutes, RefusesWhatAWaiterMayNotChange) {
 
   exec(fmt::format("UPDATE orders SET status = 'printed' WHERE id = {}", id));
   auto busy = post_json("/api/order", kCaptainPin, order_body(std::nullopt).dump());
-  EXPECT_EQ(busy.status, 400);
+  EXPECT_EQ(busy.status, 409);
   EXPECT_EQ(busy.body, "This table already has a running order.");
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 1);
 
   auto missing = get("/api/order/999", kOwnerPin);
-  EXPECT_EQ(missing.status, 400);
+  EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.body, "Order 999 was not found.");
 }
 
@@ -509,8 +509,8 @@ TEST_F(OrderRoutes, ConcurrentSavesAreSerialised) {
     go.set_value();
     auto ra = a.get();
     auto rb = b.get();
-    EXPECT_EQ(ra.status + rb.status, 600) << ra.body << " / " << rb.body;
-    EXPECT_EQ((ra.status == 400 ? ra : rb).body, "This table already has a running order.");
+    EXPECT_EQ(ra.status + rb.status, 609) << ra.body << " / " << rb.body;
+    EXPECT_EQ((ra.status == 409 ? ra : rb).body, "This table already has a running order.");
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 1);
   }
 }

@@ -226,20 +226,20 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
   // A database that fails is not a wrong PIN: it is not counted, and the
   // phone shows what failed.
   auto found = core::user_by_pin(*db, pin);
-  if (!found) return std::unexpected(Refusal{http::status::internal_server_error, found.error()});
+  if (!found) return std::unexpected(Refusal{http::status::internal_server_error, found.error().text});
   auto& user = *found;
   if (!user) {
     if (const auto began = attempt->wrong()) {
       // The phone's answer does not wait on the record: a failure is kept as a crash report.
       if (auto recorded = record_guessing(*db, *began); !recorded) {
-        core::report_fatal(recorded.error(), "audit of many wrong PINs");
+        core::report_fatal(recorded.error().text, "audit of many wrong PINs");
       }
     }
     return std::unexpected(Refusal{http::status::unauthorized, std::string(kWrongPinText)});
   }
   if (user->role == "captain") {
     auto captain_off = core::setting_is(*db, "captain_enabled", "0");
-    if (!captain_off) return std::unexpected(Refusal{http::status::internal_server_error, captain_off.error()});
+    if (!captain_off) return std::unexpected(Refusal{http::status::internal_server_error, captain_off.error().text});
     if (*captain_off) return std::unexpected(Refusal{http::status::forbidden, std::string(kCaptainOffForRoleText)});
   }
   attempt->right();

@@ -62,7 +62,7 @@ Response lan_get_bootstrap(const LanContext& ctx, const RouteCall& call) {
   // and the switches cannot change in between.
   auto db = ctx.state().lock();
   auto text = bootstrap_text(*db);
-  if (!text) return text_response(http::status::bad_request, text.error());
+  if (!text) return error_response(text.error());
   return json_response(std::move(*text));
 }
 
@@ -74,7 +74,7 @@ Response lan_get_tables(const LanContext& ctx, const RouteCall& call) {
     auto db = ctx.state().lock();
     tables = menu::load_table_status(*db);
   }
-  if (!tables) return text_response(http::status::bad_request, tables.error());
+  if (!tables) return error_response(tables.error());
   return json_response(menu::to_raw_json(*tables).text);
 }
 

@@ -41,9 +41,9 @@ std::expected<T, Response> read_json_body(const RouteCall& call) {
   auto doc = json_body(call);
   if (!doc) return std::unexpected(std::move(doc).error());
   auto parsed = value_refusing_repeats(*doc);
-  if (!parsed) return std::unexpected(unfit_body(parsed.error()));
+  if (!parsed) return std::unexpected(unfit_body(parsed.error().text));
   auto value = core::json_read::read<T>(*parsed);
-  if (!value) return std::unexpected(unfit_body(value.error()));
+  if (!value) return std::unexpected(unfit_body(value.error().text));
   return std::move(*value);
 }
 

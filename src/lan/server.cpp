@@ -362,7 +362,7 @@ void serve_lan(const shell::AppHandle& app, std::optional<std::uint16_t> port) {
   if (running) running->close();
   served->listener.reset();
   if (!port) {
-    clear_lan_status();
+    set_lan_status(LanOff{});
     return;
   }
   served->asked = *port;
@@ -370,12 +370,12 @@ void serve_lan(const shell::AppHandle& app, std::optional<std::uint16_t> port) {
   if (!bound) {
     set_lan_status(bound.error() == asio::error::address_in_use
                        ? port_in_use_status(*port)
-                       : fmt::format("error:The waiter app could not start on port {}: {}.", *port,
-                                     bound.error().message()));
+                       : LanFailed{fmt::format("The waiter app could not start on port {}: {}.", *port,
+                                               bound.error().message())});
     return;
   }
   served->listener = bound->listener;
-  set_lan_status(fmt::format("running:{}", bound->port));
+  set_lan_status(LanRunning{bound->port});
 }
 
 }  // namespace lan

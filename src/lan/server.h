@@ -30,8 +30,8 @@ core::Result<std::uint16_t> start_lan_server(const shell::AppHandle& app, std::u
 // The service as the program runs it, at start-up and whenever its settings
 // are saved: serves on `port`, or stops for nothing, in place of the listener
 // it had (one already asked for that port stays). It reports only through
-// lan_status: "running:{bound port}", "error:{sentence}" (port_in_use_status
-// when another program holds the port), absent once stopped. Binding and
+// lan_status: LanRunning on the bound port, LanFailed with its sentence
+// (port_in_use_status when another program holds the port), LanOff once stopped. Binding and
 // closing a port are quick local calls that send nothing, so the window's
 // thread may make them; connections run on the run time as above.
 void serve_lan(const shell::AppHandle& app, std::optional<std::uint16_t> port);

@@ -62,7 +62,7 @@ TEST_F(Routes, AnswerEveryPathAndMethodOfTheTable) {
       {"GET", "/api/me", 200, "application/json"},
       {"GET", "/api/bootstrap", 200, "application/json"},
       {"GET", "/api/tables", 200, "application/json"},
-      {"GET", "/api/order/1", 400, "text/plain; charset=utf-8"},  // no such order
+      {"GET", "/api/order/1", 404, "text/plain; charset=utf-8"},  // no such order
       {"POST", "/api/order/1/kot", 404, "text/plain; charset=utf-8"},  // no such order
       {"GET", "/api/kds", 200, "application/json"},
       {"GET", "/kds/", 404, ""},
@@ -364,13 +364,14 @@ TEST(ServiceTask, ReportsThroughItsStatusTextAndMovesWhenAsked) {
   const std::uint16_t taken = other.local_endpoint().port();
   serve_lan(app, taken);
   EXPECT_EQ(lan_status(),
-            fmt::format("error:Port {} is used by another program. Choose another port in Settings → Waiter app.", taken));
-  EXPECT_EQ(port_in_use(lan_status()), taken);
+            LanStatus(LanFailed{
+                fmt::format("Port {} is used by another program. Choose another port in Settings → Waiter app.", taken),
+                taken}));
 
   serve_lan(app, 0);
-  const std::string running = lan_status().value_or("(absent)");
-  ASSERT_TRUE(running.starts_with("running:")) << running;
-  const auto first = static_cast<std::uint16_t>(std::stoi(running.substr(8)));
+  const LanStatus running = lan_status();
+  ASSERT_TRUE(std::holds_alternative<LanRunning>(running));
+  const std::uint16_t first = std::get<LanRunning>(running).port;
   EXPECT_EQ(testing_support::http_request(first, "GET", "/manifest.webmanifest").status, 200);
   serve_lan(app, 0);  // asked again for what it serves: it stays
   EXPECT_EQ(lan_status(), running);
@@ -378,12 +379,12 @@ TEST(ServiceTask, ReportsThroughItsStatusTextAndMovesWhenAsked) {
 
   other.close();
   serve_lan(app, taken);
-  EXPECT_EQ(lan_status(), fmt::format("running:{}", taken));
+  EXPECT_EQ(lan_status(), LanStatus(LanRunning{taken}));
   EXPECT_EQ(testing_support::http_request(taken, "GET", "/manifest.webmanifest").status, 200);
   EXPECT_TRUE(refuses(first));
 
   serve_lan(app, std::nullopt);
-  EXPECT_EQ(lan_status(), std::nullopt);
+  EXPECT_EQ(lan_status(), LanStatus(LanOff{}));
   EXPECT_TRUE(refuses(taken));
   app.runtime().stop();
 }

@@ -36,14 +36,14 @@ std::string off_page(std::string_view title, std::string_view text) {
 
 Response captain_page(const LanContext& ctx, const RouteCall&) {
   auto flags = lan_flags(ctx.state());
-  if (!flags) return text_response(http::status::internal_server_error, flags.error());
+  if (!flags) return error_response(flags.error());
   if (!flags->captain_on) return body_response(kHtml, off_page(kCaptainOffTitle, kCaptainOffText));
   return body_response(kHtml, std::string(embedded::file("captain.html")));
 }
 
 Response kds_page(const LanContext& ctx, const RouteCall&) {
   auto flags = lan_flags(ctx.state());
-  if (!flags) return text_response(http::status::internal_server_error, flags.error());
+  if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return body_response(kHtml, off_page(kKitchenOffTitle, kKitchenOffText));
   return body_response(kHtml, std::string(embedded::file("kitchen.html")));
 }
@@ -53,7 +53,7 @@ Response web_manifest(const LanContext& ctx, const RouteCall&) {
     auto db = ctx.state().lock();
     return core::get_setting(*db, "restaurant_name");
   }();
-  if (!restaurant) return text_response(http::status::internal_server_error, restaurant.error());
+  if (!restaurant) return error_response(restaurant.error());
   // A generic object: nlohmann's default object keeps its keys sorted.
   const nlohmann::json manifest = {
       {"background_color", "#f2f3f5"},

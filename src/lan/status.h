@@ -1,25 +1,39 @@
 #pragma once
-// Whether the restaurant-network service runs: one process-wide text that the
+// Whether the restaurant-network service runs: one process-wide value that the
 // service writes once it has bound its port (or failed to), and that the
 // cashier's network panel and the support summary read.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace lan {
 
-// Absent until the service writes it, and again once it stops; then
-// "running:{port}" or "error:{sentence}".
-std::optional<std::string> lan_status();
-// Replaces the whole value. Only the service itself writes it.
-void set_lan_status(std::string status);
-// The service stopped: absent again.
-void clear_lan_status();
+// The service is not asked to run, or has stopped.
+struct LanOff {
+  friend bool operator==(const LanOff&, const LanOff&) = default;
+};
+// It serves on `port`.
+struct LanRunning {
+  std::uint16_t port = 0;
+  friend bool operator==(const LanRunning&, const LanRunning&) = default;
+};
+// It could not start: `reason` in words the cashier reads, and the port when
+// another program holds it.
+struct LanFailed {
+  std::string reason;
+  std::optional<std::uint16_t> port_in_use;
+  friend bool operator==(const LanFailed&, const LanFailed&) = default;
+};
+using LanStatus = std::variant<LanOff, LanRunning, LanFailed>;
 
-// The status of a port that another program holds, in words the cashier
-// reads, and the port back from such a status (nothing for any other).
-std::string port_in_use_status(std::uint16_t port);
-std::optional<std::uint16_t> port_in_use(const std::optional<std::string>& status);
+// Off until the service writes it, and again once it stops.
+LanStatus lan_status();
+// Replaces the whole value. Only the service itself writes it.
+void set_lan_status(LanStatus status);
+
+// The failure of a port that another program holds.
+LanFailed port_in_use_status(std::uint16_t port);
 
 }  // namespace lan

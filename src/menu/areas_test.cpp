@@ -95,7 +95,7 @@ TEST(AreaPrice, MarksUpAsThePagesDo) {
     area.markup_value = value;
     const auto price = area_price(std::numeric_limits<std::int64_t>::max() / 2 + 1, area);
     ASSERT_FALSE(price) << *price;
-    EXPECT_EQ(price.error(), "The number is too large.");
+    EXPECT_EQ(price.error().text, "The number is too large.");
   }
 }
 

@@ -12,14 +12,14 @@ namespace jr = core::json_read;
 template <class R>
 std::string read_back(const char* text) {
   auto record = jr::read<R>(json::parse(text));
-  if (!record) return record.error();
+  if (!record) return record.error().text;
   return core::write_json(to_json(*record));
 }
 
 template <class R>
 std::string read_only(const char* text) {
   auto record = jr::read<R>(json::parse(text));
-  return record ? "ok" : record.error();
+  return record ? "ok" : record.error().text;
 }
 
 struct Case {

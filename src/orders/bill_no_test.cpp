@@ -142,7 +142,7 @@ TEST_F(Numbering, ANumberedOrderKeepsItsNumber) {
   EXPECT_EQ(db::query_text(locked.db(), "SELECT bill_no || ' ' || billed_at FROM orders WHERE id = ?1", id).value(),
             "X1 2025-01-01 10:00:00");
   EXPECT_EQ(core::get_setting(locked.db(), "bill_seq"), "9");
-  EXPECT_EQ(assign_bill_no(locked.db(), 9999).error(), "Order 9999 was not found.");
+  EXPECT_EQ(assign_bill_no(locked.db(), 9999).error().text, "Order 9999 was not found.");
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(Bill, AnUnknownOrderIsNamed) {
   auto locked = state().lock();
   auto got = recalc_order(locked.db(), 999);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), "Order 999 was not found.");
+  EXPECT_EQ(got.error().text, "Order 999 was not found.");
 }
 
 TEST(BillArithmetic, RoundingIsHalfAwayFromZeroAndSaturates) {
@@ -121,16 +121,16 @@ TEST(BillArithmetic, ServicePercentIsADecimalNumberWrittenInFull) {
 TEST(BillArithmetic, AnOverflowingLineRefusesTheBill) {
   BillInput in;
   in.lines = {{1'000'000'000'000'000'000, 10, 5}};
-  EXPECT_EQ(compute_bill(in).error(), kNumbersTooLarge);
+  EXPECT_EQ(compute_bill(in).error().text, kNumbersTooLarge);
   in.lines = {{std::numeric_limits<std::int64_t>::max() / 2 + 1, 1, 0}, {std::numeric_limits<std::int64_t>::max() / 2 + 1, 1, 0}};
-  EXPECT_EQ(compute_bill(in).error(), kNumbersTooLarge);
+  EXPECT_EQ(compute_bill(in).error().text, kNumbersTooLarge);
   // Charges that push the gross past the limit.
   in.lines = {{100, 1, 0}};
   in.packing_charge = std::numeric_limits<std::int64_t>::max();
-  EXPECT_EQ(compute_bill(in).error(), kNumbersTooLarge);
+  EXPECT_EQ(compute_bill(in).error().text, kNumbersTooLarge);
   // A gross that fits, but whose rounding to whole rupees would not.
   in.packing_charge = std::numeric_limits<std::int64_t>::max() - 100;
-  EXPECT_EQ(compute_bill(in).error(), kNumbersTooLarge);
+  EXPECT_EQ(compute_bill(in).error().text, kNumbersTooLarge);
 }
 
 }  // namespace

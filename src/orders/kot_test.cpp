@@ -24,7 +24,7 @@ class CreateKot : public KotDb {
   std::string order_kot_nos_of(std::int64_t order_id) {
     auto locked = state().lock();
     auto nos = order_kot_nos(locked.db(), order_id);
-    return nos ? *nos : "ERROR: " + nos.error();
+    return nos ? *nos : "ERROR: " + nos.error().text;
   }
 };
 
@@ -102,7 +102,7 @@ TEST_F(CreateKot, LinesAreNamedForTheKitchenAndRoutedToTheirPrinter) {
   exec(fmt::format("DELETE FROM items WHERE id = {}", gone));
 
   auto kot = make_kot(order);
-  ASSERT_TRUE(kot && kot->has_value()) << (kot ? "no KOT" : kot.error());
+  ASSERT_TRUE(kot && kot->has_value()) << (kot ? "no KOT" : kot.error().text);
   const auto& items = (*kot)->items;
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].name, "Paneer Tikka");

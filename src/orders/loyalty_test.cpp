@@ -55,7 +55,7 @@ TEST(LoyaltyRules, BalanceIsCheckedBeforeTheMinimum) {
   };
   for (const auto& c : cases) {
     const auto got = check_redemption(c.needed, c.balance, c.minimum);
-    EXPECT_EQ(got ? "ok" : got.error(), c.want) << c.needed << " of " << c.balance;
+    EXPECT_EQ(got ? "ok" : got.error().text, c.want) << c.needed << " of " << c.balance;
   }
 }
 
@@ -90,11 +90,11 @@ class LoyaltyDb : public testing::CustomerDb {
   }
   std::string redeem(std::int64_t amount) {
     auto got = with_db([&](db::Connection& c) { return redeem_loyalty(c, order, amount); });
-    return got ? "ok" : got.error();
+    return got ? "ok" : got.error().text;
   }
   std::string earn(std::int64_t order_id) {
     auto got = with_db([&](db::Connection& c) { return earn_loyalty(c, order_id); });
-    return got ? "ok" : got.error();
+    return got ? "ok" : got.error().text;
   }
   std::int64_t balance() {
     return number(fmt::format("SELECT COALESCE(SUM(points),0) FROM loyalty_moves WHERE customer_id = {}", customer));

@@ -186,7 +186,7 @@ core::Result<core::RawJson> reply_order(const core::Result<Order>& result) {
 }
 
 core::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t stored) {
-  if (loaded && *loaded != stored) return core::fail(std::string(kStaleOrderText));
+  if (loaded && *loaded != stored) return core::conflict(std::string(kStaleOrderText));
   return {};
 }
 

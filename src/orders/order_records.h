@@ -178,7 +178,7 @@ core::Result<core::RawJson> reply_order(const core::Result<Order>& result);
 // changed since it was loaded.
 inline constexpr std::string_view kStaleOrderText =
     "This order was changed on another device. It has been reloaded: check it and save again.";
-// Refuses with kStaleOrderText when the sender named a revision other than the
+// Refuses (a conflict) with kStaleOrderText when the sender named a revision other than the
 // stored one; a save that names none is not checked.
 core::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t stored);
 

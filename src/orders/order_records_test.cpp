@@ -21,7 +21,7 @@ std::string show(const OrderItem& l) {
 }
 
 std::string show(const core::Result<OrderInput>& in) {
-  if (!in) return in.error();
+  if (!in) return in.error().text;
   std::string out;
   for (const auto& l : in->items) out += (out.empty() ? "" : "; ") + show(l);
   return out;
@@ -154,7 +154,7 @@ TEST(OrderInputs, KeysTakeTheirDefaultsAndOnlyTheRightKindsPass) {
       {R"(["takeaway"])", "invalid type: string \"takeaway\", expected i64"},
       {R"(true)", "invalid type: boolean `true`, expected struct OrderInput"},
   };
-  for (const auto& r : refusals) EXPECT_EQ(desktop(r.in).error(), r.want) << r.in;
+  for (const auto& r : refusals) EXPECT_EQ(desktop(r.in).error().text, r.want) << r.in;
 
   // The network form: keys in text order, positions, syntax faults.
   const struct {
@@ -168,7 +168,7 @@ TEST(OrderInputs, KeysTakeTheirDefaultsAndOnlyTheRightKindsPass) {
       {R"({"orderType":takeaway})", "expected ident at line 1 column 14"},
       {"", "EOF while parsing a value at line 1 column 0"},
   };
-  for (const auto& r : network) EXPECT_EQ(read_order_input_text(r.in).error(), r.want) << r.in;
+  for (const auto& r : network) EXPECT_EQ(read_order_input_text(r.in).error().text, r.want) << r.in;
   auto ok = read_order_input_text(R"( {"orderType":"delivery","customerPhone":"98 ","items":[]} )");
   ASSERT_TRUE(ok) << ok.error();
   EXPECT_EQ(ok->order_type, "delivery");
@@ -186,7 +186,7 @@ TEST(OrderInputs, TooDeepABodyIsRefusedNotOverflowed) {
   body += std::string(100'000, '[');
   auto refused = read_order_input_text(body);
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("recursion limit exceeded")) << refused.error();
+  EXPECT_TRUE(refused.error().text.starts_with("recursion limit exceeded")) << refused.error();
 }
 
 TEST(StoredAddons, WrittenCompactlyAndReadBackStrictly) {
@@ -215,16 +215,16 @@ TEST(OtherRecords, PaymentsAndSplitLinesComeAsObjectsOrPairs) {
   auto payment = jr::read<Payment>(json::parse(R"(["upi",5000])"));
   ASSERT_TRUE(payment);
   EXPECT_EQ(payment->mode, "upi");
-  EXPECT_EQ(jr::read<Payment>(json::parse(R"({"amount":1})")).error(), "missing field `mode`");
-  EXPECT_EQ(jr::read<Payment>(json::parse(R"(5)")).error(), "invalid type: integer `5`, expected struct Payment");
-  EXPECT_EQ(jr::read<Payment>(json::parse(R"(["cash"])")).error(),
+  EXPECT_EQ(jr::read<Payment>(json::parse(R"({"amount":1})")).error().text, "missing field `mode`");
+  EXPECT_EQ(jr::read<Payment>(json::parse(R"(5)")).error().text, "invalid type: integer `5`, expected struct Payment");
+  EXPECT_EQ(jr::read<Payment>(json::parse(R"(["cash"])")).error().text,
             "invalid length 1, expected struct Payment with 2 elements");
   auto split = jr::read<SplitLine>(json::parse(R"({"lineId":4,"qty":2,"x":0})"));
   ASSERT_TRUE(split);
   EXPECT_EQ(split->line_id, 4);
-  EXPECT_EQ(jr::read<SplitLine>(json::parse(R"("4")")).error(),
+  EXPECT_EQ(jr::read<SplitLine>(json::parse(R"("4")")).error().text,
             "invalid type: string \"4\", expected struct SplitLine");
-  EXPECT_EQ(jr::read<SplitLine>(json::parse(R"({"lineId":4,"qty":2.0})")).error(),
+  EXPECT_EQ(jr::read<SplitLine>(json::parse(R"({"lineId":4,"qty":2.0})")).error().text,
             "invalid type: floating point `2.0`, expected i64");
 }
 

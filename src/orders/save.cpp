@@ -75,7 +75,7 @@ core::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInpu
                     in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, *in.id));
     return *in.id;
   }
-  if (in.table_id && TRY(table_is_taken(conn, *in.table_id))) return core::fail(std::string(kTableTakenText));
+  if (in.table_id && TRY(table_is_taken(conn, *in.table_id))) return core::conflict(std::string(kTableTakenText));
   TRY(db::execute(conn, kInsertOrderSql, in.order_type, in.table_id, in.customer_name, in.customer_phone,
                   in.customer_address, in.pax, in.note, in.discount_type, in.discount_value, in.coupon_code,
                   in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, in.user_id));

@@ -100,7 +100,7 @@ TEST_F(StockDeduction, AFailedMoveLeavesNothingBehind) {
     auto locked = state().lock();
     auto tx = db::Transaction::begin(locked.db());
     ASSERT_TRUE(tx);
-    EXPECT_EQ(deduct_stock(locked.db(), order).error(), "FOREIGN KEY constraint failed");
+    EXPECT_EQ(deduct_stock(locked.db(), order).error().text, "FOREIGN KEY constraint failed");
   }
   EXPECT_EQ(rows("SELECT COUNT(*) FROM stock_moves"), "0");
   EXPECT_EQ(stock(), "Rice:1.0000\nChicken:5.0000\nLarge box:10.0000");

@@ -41,8 +41,8 @@ struct SentLine {
   std::int64_t kot_qty = 0;
 };
 
-core::Result<StoredOrder> load_stored_order(db::Connection& conn, std::int64_t id) {
-  return db::query_row(
+core::Result<std::optional<StoredOrder>> load_stored_order(db::Connection& conn, std::int64_t id) {
+  return db::query_optional_row(
       conn, kStoredOrderSql,
       [](db::Statement& row) -> core::Result<StoredOrder> {
         StoredOrder stored;
@@ -91,33 +91,23 @@ const SentLine* first_line_taken_back(const std::vector<SentLine>& sent, const s
   return nullptr;
 }
 
-std::unexpected<WaiterRefusal> refuse(WaiterRefusalKind kind, std::string_view text) {
-  return std::unexpected(WaiterRefusal{kind, std::string(text)});
-}
-
 }  // namespace
 
-std::expected<Order, WaiterRefusal> save_waiter_order(db::Connection& conn, OrderInput input,
-                                                      std::optional<std::int64_t> staff_id) {
+core::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, std::optional<std::int64_t> staff_id) {
   if (input.id) {
-    auto stored = load_stored_order(conn, *input.id);
-    if (!stored) return refuse(WaiterRefusalKind::NoSuchOrder, kOrderNotFoundText);
+    const auto stored = TRY(load_stored_order(conn, *input.id));
+    if (!stored) return core::not_found(std::string(kOrderNotFoundText));
     // A printed bill is the counter's to change, even though it is still open.
-    if (stored->status != "running") return refuse(WaiterRefusalKind::TakenOver, kOrderPrintedText);
-    if (auto fresh = require_revision(input.revision, stored->revision); !fresh) {
-      return refuse(WaiterRefusalKind::TakenOver, fresh.error());
-    }
+    if (stored->status != "running") return core::conflict(std::string(kOrderPrintedText));
+    TRY(require_revision(input.revision, stored->revision));
     // Moving to another table follows the rule of a new order there.
     if (input.table_id && input.table_id != stored->table_id) {
-      const auto taken = table_is_taken(conn, *input.table_id);
-      if (!taken) return refuse(WaiterRefusalKind::Unfit, taken.error());
-      if (*taken) return refuse(WaiterRefusalKind::Conflict, kTableTakenText);
+      if (TRY(table_is_taken(conn, *input.table_id))) return core::conflict(std::string(kTableTakenText));
     }
-    const auto sent = load_sent_lines(conn, *input.id);
-    if (!sent) return refuse(WaiterRefusalKind::Unfit, sent.error());
-    if (const SentLine* line = first_line_taken_back(*sent, input.items)) {
-      return refuse(WaiterRefusalKind::Conflict,
-                    fmt::format("{} was already sent to the kitchen. Ask the counter to cancel it.", line->dish));
+    const auto sent = TRY(load_sent_lines(conn, *input.id));
+    if (const SentLine* line = first_line_taken_back(sent, input.items)) {
+      return core::conflict(
+          fmt::format("{} was already sent to the kitchen. Ask the counter to cancel it.", line->dish));
     }
     input.discount_type = stored->discount_type;
     input.discount_value = stored->discount_value;
@@ -128,19 +118,15 @@ std::expected<Order, WaiterRefusal> save_waiter_order(db::Connection& conn, Orde
     input.waiter_id = stored->waiter_id ? stored->waiter_id : staff_id;
   } else {
     // A negative charge would take money off the bill.
-    if (input.packing_charge < 0 || input.delivery_charge < 0) {
-      return refuse(WaiterRefusalKind::Unfit, kNegativeChargeText);
-    }
+    if (input.packing_charge < 0 || input.delivery_charge < 0) return core::fail(std::string(kNegativeChargeText));
     input.discount_value = 0;
     input.coupon_code.clear();
     input.tip = 0;
     input.waiter_id = staff_id;
   }
   input.user_id = staff_id;
-  if (auto priced = price_from_menu(conn, input); !priced) return refuse(WaiterRefusalKind::Unfit, priced.error());
-  auto saved = upsert_order(conn, input);
-  if (!saved) return refuse(WaiterRefusalKind::Unfit, saved.error());
-  return std::move(*saved);
+  TRY(price_from_menu(conn, input));
+  return upsert_order(conn, input);
 }
 
 }  // namespace orders

@@ -12,7 +12,6 @@
 // phone only as a new order could come to that table.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,24 +25,13 @@ inline constexpr std::string_view kOrderNotFoundText = "Order not found.";
 inline constexpr std::string_view kOrderPrintedText = "This bill is already printed. Ask the cashier to change it.";
 inline constexpr std::string_view kNegativeChargeText = "Packing and delivery charges cannot be negative.";
 
-// Why a waiter's save was refused, beside the sentence the phone shows.
-enum class WaiterRefusalKind {
-  NoSuchOrder,  // the order named does not exist
-  TakenOver,  // its bill is printed, or another device changed it since the phone loaded it
-  Conflict,  // it would take back food the kitchen was sent, or move to a table that is taken
-  Unfit,  // the order cannot be saved as sent
-};
-
-struct WaiterRefusal {
-  WaiterRefusalKind kind;
-  std::string text;
-};
-
 // Saves the order a waiter's phone sent, signed in as `staff_id`, after
 // putting back every field a waiter may not change. The caller holds the
 // database lock from before this call, so nothing comes between the checks
-// and the save.
-std::expected<Order, WaiterRefusal> save_waiter_order(db::Connection& conn, OrderInput input,
-                                                      std::optional<std::int64_t> staff_id);
+// and the save. Refusals: not found (kOrderNotFoundText) for an order that
+// does not exist; conflict for a printed bill, a copy changed elsewhere, food
+// the kitchen was sent or a table that is taken; anything else as the save
+// answered it.
+core::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, std::optional<std::int64_t> staff_id);
 
 }  // namespace orders

@@ -82,18 +82,18 @@ TEST_F(SaveBillImage, ReplacesALinkAtItsNameInsteadOfWritingThroughIt) {
 TEST_F(SaveBillImage, Failures) {
   auto json_body = save_bill_image(nlohmann::json::array({1, 2}), {}, documents);
   ASSERT_FALSE(json_body);
-  EXPECT_EQ(json_body.error(), "No bill image received.");
+  EXPECT_EQ(json_body.error().text, "No bill image received.");
   EXPECT_FALSE(std::filesystem::exists(documents));
 
   auto no_documents = save_bill_image(shell::Bytes{1}, {}, core::fail("unknown path"));
   ASSERT_FALSE(no_documents);
-  EXPECT_EQ(no_documents.error(), "unknown path");
+  EXPECT_EQ(no_documents.error().text, "unknown path");
 
   // A file where the folder should be.
   std::ofstream(home / "blocked") << "x";
   auto blocked = save_bill_image(shell::Bytes{1}, {}, home / "blocked");
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error(), core::os_error_text(ENOTDIR));
+  EXPECT_EQ(blocked.error().text, core::os_error_text(ENOTDIR));
 }
 
 }  // namespace

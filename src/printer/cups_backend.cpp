@@ -103,7 +103,7 @@ std::expected<void, SpoolError> CupsBackend::submit_raw(const std::string& print
                                                         std::span<const std::uint8_t> data) {
   using Kind = SpoolError::Kind;
   auto http = connect_to(server_);
-  if (!http) return std::unexpected(SpoolError{Kind::NotFound, http.error()});
+  if (!http) return std::unexpected(SpoolError{Kind::NotFound, http.error().text});
   // Create-Job straight to the server, so that an unknown queue is told
   // apart (by the server's own answer) from one that refuses work.
   const std::string uri = printer_uri(printer);

@@ -38,17 +38,17 @@ TEST(PrintEscpos, UnreachablePrintersAndBadAddresses) {
   test_support::RefusingPort refusing;
   auto refused = print_escpos("127.0.0.1", refusing.port(), kBill, true, false);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(),
+  EXPECT_EQ(refused.error().text,
             fmt::format("Printer 127.0.0.1:{} not reachable: {}", refusing.port(), core::os_error_text(ECONNREFUSED)));
 
   // Not trimmed: with a blank it is no IP address and goes to the resolver.
   auto blank = print_escpos(" 127.0.0.1", 9100, kBill, true, false);
   ASSERT_FALSE(blank);
-  EXPECT_TRUE(blank.error().starts_with("Invalid printer address: ")) << blank.error();
+  EXPECT_TRUE(blank.error().text.starts_with("Invalid printer address: ")) << blank.error();
 
   auto unknown = print_escpos("printer.invalid", 9100, kBill, true, false);
   ASSERT_FALSE(unknown);
-  EXPECT_TRUE(unknown.error().starts_with("Invalid printer address: ")) << unknown.error();
+  EXPECT_TRUE(unknown.error().text.starts_with("Invalid printer address: ")) << unknown.error();
 }
 
 TEST(PrintEscpos, ASwitchedOffPrinterTimesOutAfterThreeSeconds) {
@@ -57,7 +57,8 @@ TEST(PrintEscpos, ASwitchedOffPrinterTimesOutAfterThreeSeconds) {
   auto result = print_escpos("127.0.0.1", silent.port(), kBill, true, false);
   const auto took = Clock::now() - start;
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), fmt::format("Printer 127.0.0.1:{} not reachable: connection timed out", silent.port()));
+  EXPECT_EQ(result.error().text,
+            fmt::format("Printer 127.0.0.1:{} not reachable: connection timed out", silent.port()));
   EXPECT_GE(took, 2900ms);
   EXPECT_LT(took, 4500ms);
 }
@@ -97,7 +98,7 @@ TEST(PrinterConnection, APrinterThatStopsReadingEndsTheSendWithTheSystemsTimeOut
   const auto start = Clock::now();
   auto sent = connection->send_all(job);
   ASSERT_FALSE(sent);
-  EXPECT_EQ(sent.error(), core::os_error_text(EAGAIN));
+  EXPECT_EQ(sent.error().text, core::os_error_text(EAGAIN));
   EXPECT_LT(Clock::now() - start, 5s);
 }
 

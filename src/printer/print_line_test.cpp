@@ -52,7 +52,7 @@ TEST(ReadPrintLines, RefusesWhatItCannotRead) {
   for (const auto& c : cases) {
     auto got = read_print_lines(json::parse(c.lines));
     ASSERT_FALSE(got) << c.lines;
-    EXPECT_EQ(got.error(), c.want) << c.lines;
+    EXPECT_EQ(got.error().text, c.want) << c.lines;
   }
 }
 

@@ -50,7 +50,7 @@ TEST(SpoolRawJob, StatusProblemsStopTheJobWithTheCashiersSentence) {
   spooler.status = PrinterStatus{false, {"media-empty-error"}};
   auto result = spool_raw_job(spooler, "Counter TVS", kJob, true);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Printer \"Counter TVS\" is out of paper or the paper is stuck.");
+  EXPECT_EQ(result.error().text, "Printer \"Counter TVS\" is out of paper or the paper is stuck.");
   EXPECT_TRUE(spooler.jobs.empty());
 }
 
@@ -88,7 +88,7 @@ TEST(SpoolRawJob, SpoolerFailuresKeepTheirForms) {
     spooler.submit_result = std::unexpected(SpoolError{c.kind, "The printer or class does not exist."});
     auto result = spool_raw_job(spooler, "Rasoi ₹", kJob, true);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), c.want);
+    EXPECT_EQ(result.error().text, c.want);
   }
 }
 

@@ -48,7 +48,7 @@ std::vector<core::Command> backup_commands() {
          const auto* file = std::get_if<shell::Bytes>(&c.invocation->payload);
          if (!file) return shell::Answer::error(kNoBackupReceived);
          auto name = cloud_restore(*c.state, *file);
-         if (!name) return shell::Answer::error(std::move(name).error());
+         if (!name) return shell::Answer::error(std::move(name).error().text);
          return shell::Answer::json(*name);
        }},
       {"cloud_backup_done", Runs::Main, Takes::Writer,

@@ -108,7 +108,7 @@ TEST_F(BackupTest, FailedCopyLeavesNoFileAndKeepsLastBackup) {
   auto path = backup_with_stamp(conn_, folder_, kStamp);
 
   ASSERT_FALSE(path);
-  EXPECT_EQ(path.error(), "cannot VACUUM from within a transaction");
+  EXPECT_EQ(path.error().text, "cannot VACUUM from within a transaction");
   EXPECT_TRUE(names_in(folder_).empty());
   ASSERT_TRUE(conn_.exec("ROLLBACK"));
   EXPECT_EQ(core::get_setting(conn_, "last_backup"), "2026-10-15 08:00:00");
@@ -266,7 +266,7 @@ TEST_F(BackupTest, FolderFollowsSettingThenDataDirThenDocuments) {
       EXPECT_TRUE(fs::is_directory(*folder)) << c.label;
     } else {
       ASSERT_FALSE(folder) << c.label;
-      EXPECT_EQ(folder.error(), want) << c.label;
+      EXPECT_EQ(folder.error().text, want) << c.label;
     }
   }
 }
@@ -318,7 +318,7 @@ TEST_F(BackupTest, UnusableFolderNamesItself) {
   auto path = backup_now(conn_);
 
   ASSERT_FALSE(path);
-  EXPECT_TRUE(path.error().starts_with("Backup folder " + (dir_ / "a-file").string() + " is not usable: "))
+  EXPECT_TRUE(path.error().text.starts_with("Backup folder " + (dir_ / "a-file").string() + " is not usable: "))
       << path.error();
 }
 

@@ -153,7 +153,7 @@ TEST_F(CloudBackupTest, UnpackingStopsAtItsLimitOrBeforeTheDisksLastGigabyte) {
                           }};
     const auto restored = cloud_restore(*state_, envelope, room);
     ASSERT_FALSE(restored);
-    EXPECT_EQ(restored.error(), c.want);
+    EXPECT_EQ(restored.error().text, c.want);
     EXPECT_LE(largest, 2 * kMiB);
     EXPECT_EQ(rows("SELECT name FROM items ORDER BY id"), "Poha");
     EXPECT_TRUE(scratch_files().empty());

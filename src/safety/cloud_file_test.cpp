@@ -48,7 +48,7 @@ std::string open_text(std::span<const std::uint8_t> file, std::string_view accou
     out.append(piece.begin(), piece.end());
     return core::Status();
   });
-  return opened ? out : "error: " + opened.error();
+  return opened ? out : "error: " + opened.error().text;
 }
 
 TEST(CloudFileTest, SealedFileMatchesAnIndependentImplementation) {

@@ -152,12 +152,16 @@ TEST(NetworkStateTest, FromTheServiceStatus) {
                                    [](std::uint16_t) { return std::optional<bool>(false); }};
   const NetworkProbe unknown{[] { return std::optional<std::string>(); },
                              [](std::uint16_t) { return std::optional<bool>(); }};
-  EXPECT_EQ(network_state_text(std::nullopt, known_blocked), "off");
-  EXPECT_EQ(network_state_text("running:running:8088", known_blocked),
+  EXPECT_EQ(network_state_text(lan::LanOff{}, known_blocked), "off");
+  EXPECT_EQ(network_state_text(lan::LanRunning{8088}, known_blocked),
             "running at http://192.168.1.20:8088 (firewall: not allowed)");
-  EXPECT_EQ(network_state_text("running:8088", unknown), "running at http://?:8088");
-  EXPECT_EQ(network_state_text("error:error:Address already in use", unknown),
-            "not running (Address already in use)");
+  EXPECT_EQ(network_state_text(lan::LanRunning{8088}, unknown), "running at http://?:8088");
+  EXPECT_EQ(network_state_text(lan::LanFailed{"The waiter app could not start on port 80: Permission denied.", {}},
+                               unknown),
+            "not running (The waiter app could not start on port 80: Permission denied.)");
+  EXPECT_EQ(network_state_text(lan::LanFailed{"Port 8787 is used by another program. Choose another port in Settings → Waiter app.", 8787},
+                               unknown),
+            "not running (Port 8787 is used by another program. Choose another port in Settings → Waiter app.)");
 }
 
 }  // namespace

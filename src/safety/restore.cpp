@@ -353,9 +353,9 @@ core::Result<std::string> restore_from_backup_file(core::AppState& state, const 
     return core::fail(fmt::format("Restore failed ({}). Your previous data is saved at {}", error, safety_copy));
   };
   const auto carried = read_carried(locked.db());
-  if (!carried) return restore_failed(carried.error());
-  if (auto written = write_carried(rebuilt.path(), *carried); !written) return restore_failed(written.error());
-  if (auto moved = copy_into_live(locked.db(), rebuilt.path()); !moved) return restore_failed(moved.error());
+  if (!carried) return restore_failed(carried.error().text);
+  if (auto written = write_carried(rebuilt.path(), *carried); !written) return restore_failed(written.error().text);
+  if (auto moved = copy_into_live(locked.db(), rebuilt.path()); !moved) return restore_failed(moved.error().text);
   return name.empty() ? std::string("Lumvaro") : name;
 }
 

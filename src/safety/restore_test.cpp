@@ -259,8 +259,9 @@ TEST_F(RestoreTest, RewrittenDefinitionsInABackupStayBehind) {
     auto conn = db::Connection::open(files.back());
     ASSERT_TRUE(conn) << conn.error();
     const auto before = db::query_text(*conn, "SELECT group_concat(sql) FROM sqlite_master");
+    ASSERT_TRUE(before) << before.error();
     ASSERT_TRUE(conn->exec(c.sql)) << c.name;
-    ASSERT_NE(db::query_text(*conn, "SELECT group_concat(sql) FROM sqlite_master"), before) << c.name;
+    ASSERT_NE(db::query_text(*conn, "SELECT group_concat(sql) FROM sqlite_master").value_or(""), *before) << c.name;
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(cases[i].name);

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <string_view>
 
 #include "build_config.h"
@@ -22,8 +21,6 @@ constexpr const char* kDataSizeSql = "SELECT page_count * page_size FROM pragma_
 constexpr const char* kNowSql = "SELECT datetime('now','localtime')";
 
 constexpr std::string_view kDot = " \u00b7 ";
-constexpr std::string_view kRunningPrefix = "running:";
-constexpr std::string_view kErrorPrefix = "error:";
 
 #if defined(__x86_64__)
 constexpr const char* kArchitecture = "x86_64";
@@ -32,11 +29,6 @@ constexpr const char* kArchitecture = "aarch64";
 #else
 constexpr const char* kArchitecture = "unknown";
 #endif
-
-std::string_view strip_all(std::string_view text, std::string_view prefix) {
-  while (text.starts_with(prefix)) text.remove_prefix(prefix.size());
-  return text;
-}
 
 // One integer from a query of no parameters: 0 for any failure.
 std::int64_t query_single_value(db::Connection& conn, const char* sql) {
@@ -74,22 +66,16 @@ std::string on_off(db::Connection& conn, const char* key) {
 
 }  // namespace
 
-std::string network_state_text(const std::optional<std::string>& status, const NetworkProbe& probe) {
-  if (!status) return "off";
-  if (status->starts_with(kRunningPrefix)) {
-    const std::string_view port = strip_all(*status, kRunningPrefix);
-    std::optional<bool> allowed;
-    std::uint16_t number = 0;
-    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-    if (ec == std::errc() && end == port.data() + port.size() && probe.firewall_allows) {
-      allowed = probe.firewall_allows(number);
-    }
-    const std::optional<std::string> ip = probe.local_ip ? probe.local_ip() : std::nullopt;
-    // Where the firewall cannot be read, nothing is said about it.
-    return fmt::format("running at http://{}:{}{}", ip.value_or("?"), port,
-                       allowed == false ? " (firewall: not allowed)" : "");
-  }
-  return fmt::format("not running ({})", strip_all(*status, kErrorPrefix));
+std::string network_state_text(const lan::LanStatus& status, const NetworkProbe& probe) {
+  if (const auto* failed = std::get_if<lan::LanFailed>(&status)) return fmt::format("not running ({})", failed->reason);
+  const auto* running = std::get_if<lan::LanRunning>(&status);
+  if (!running) return "off";
+  const std::optional<bool> allowed =
+      probe.firewall_allows ? probe.firewall_allows(running->port) : std::optional<bool>();
+  const std::optional<std::string> ip = probe.local_ip ? probe.local_ip() : std::nullopt;
+  // Where the firewall cannot be read, nothing is said about it.
+  return fmt::format("running at http://{}:{}{}", ip.value_or("?"), running->port,
+                     allowed == false ? " (firewall: not allowed)" : "");
 }
 
 std::string platform_text() {

@@ -10,21 +10,22 @@
 #include <string>
 
 #include "core/db.h"
+#include "lan/status.h"
 
 namespace safety {
 
-// The waiter-app line's state from the network service's status text: "off"
-// when it never started, "running at http://{ip}:{port}" (with a remark
+// The waiter-app line's state from the network service's status: "off"
+// when it does not run, "running at http://{ip}:{port}" (with a remark
 // only when the firewall is known to block the port), or "not running
 // ({reason})". The program's start-up hands in what reads the network
 // service, this PC's address and its firewall.
 struct NetworkProbe {
   std::function<std::optional<std::string>()> local_ip;
   std::function<std::optional<bool>(std::uint16_t port)> firewall_allows;
-  // The network service's status text; nothing when it never started.
-  std::function<std::optional<std::string>()> status;
+  // The network service's status; off when nothing reads it.
+  std::function<lan::LanStatus()> status;
 };
-std::string network_state_text(const std::optional<std::string>& status, const NetworkProbe& probe);
+std::string network_state_text(const lan::LanStatus& status, const NetworkProbe& probe);
 
 // "linux {kernel release} {architecture}".
 std::string platform_text();

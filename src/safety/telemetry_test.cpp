@@ -220,10 +220,10 @@ TEST_F(TelemetryTest, DatabaseErrorsFailTakeAndAckButNotRecord) {
 
   auto taken = telemetry_take(conn_, 5);
   ASSERT_FALSE(taken);
-  EXPECT_EQ(taken.error(), "no such table: telemetry_queue");
+  EXPECT_EQ(taken.error().text, "no such table: telemetry_queue");
   auto acked = telemetry_ack(conn_, {1});
   ASSERT_FALSE(acked);
-  EXPECT_EQ(acked.error(), "no such table: telemetry_queue");
+  EXPECT_EQ(acked.error().text, "no such table: telemetry_queue");
 }
 
 // The page's commands: argument names, answers, and the lock around each body.

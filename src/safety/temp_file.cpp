@@ -115,7 +115,7 @@ core::Status TempFile::finish() {
 }
 
 core::Result<fs::path> data_dir_of(db::Connection& conn) {
-  if (!conn.is_open()) return core::fail(db::kClosed);
+  if (!conn.is_open()) return core::database_error(db::kClosed);
   const char* file = sqlite3_db_filename(conn.raw(), "main");
   if (!file || !*file) return core::fail("The database has no file on disk.");
   return fs::path(file).parent_path();

@@ -59,9 +59,9 @@ core::Result<nlohmann::json> json_payload(std::string_view body) {
   auto value = core::json_read::parse_json(body);
   if (value) return std::move(*value);
   if (value.error().fault == core::json_read::ParseFault::TooDeep) {
-    return core::fail(fmt::format("The request body nests deeper than {} levels.", core::json_read::kMaxDepth));
+    return core::input_error(fmt::format("The request body nests deeper than {} levels.", core::json_read::kMaxDepth));
   }
-  return core::fail("The request body is not valid JSON.");
+  return core::input_error("The request body is not valid JSON.");
 }
 
 core::Result<Payload> read_payload(PayloadKind kind, Bytes body) {

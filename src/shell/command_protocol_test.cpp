@@ -56,7 +56,7 @@ TEST(CommandProtocol, PayloadsAreReadOnceAndRefusedWithTheirSentence) {
   };
   for (const auto& c : cases) {
     const auto payload = read_payload(c.kind, bytes(c.body));
-    const std::string got = payload ? std::get<nlohmann::json>(*payload).dump() : payload.error();
+    const std::string got = payload ? std::get<nlohmann::json>(*payload).dump() : payload.error().text;
     EXPECT_EQ(got, c.want) << c.body;
   }
   // Bytes travel as they are, even when they would not be JSON.

@@ -68,7 +68,7 @@ std::expected<StaticFile, Refusal> find_page_file(const PageFiles& files, std::s
 
 std::expected<Invocation, Refusal> make_invocation(CommandHead head, Bytes body, Headers headers, Reply reply) {
   auto payload = read_payload(head.kind, std::move(body));
-  if (!payload) return std::unexpected(bad_request(std::move(payload).error()));
+  if (!payload) return std::unexpected(bad_request(std::move(payload).error().text));
   Invocation invocation;
   invocation.command = std::move(head.name);
   invocation.payload = std::move(*payload);

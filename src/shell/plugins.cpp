@@ -25,7 +25,7 @@ void open_url(ShellHost& host, const Invocation& invocation) {
     return reply.send(Answer::error("Opening an address with a chosen program is not supported."));
   }
   auto address = url->get<std::string>();
-  if (auto in_scope = check_open_address(address); !in_scope) return reply.send(Answer::error(in_scope.error()));
+  if (auto in_scope = check_open_address(address); !in_scope) return reply.send(Answer::error(in_scope.error().text));
   host.open_url(std::move(address), reply);
 }
 
@@ -73,7 +73,7 @@ constexpr Operation kOperations[] = {
 void run_shell_command(ShellHost& host, const Caller& caller, const Invocation& invocation) {
   const std::string_view command = invocation.command;
   if (auto allowed = check_shell_call(command, caller); !allowed) {
-    invocation.reply.send(Answer::error(allowed.error()));
+    invocation.reply.send(Answer::error(allowed.error().text));
     return;
   }
   const auto* operation = std::find_if(std::begin(kOperations), std::end(kOperations),

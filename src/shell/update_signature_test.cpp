@@ -47,15 +47,15 @@ TEST_F(UpdateSignature, AcceptsThePrehashedFormOnly) {
   ASSERT_FALSE(sig.empty());
   EXPECT_EQ(sig.substr(sig.find('\n') + 1, 2), "RU");  // "ED" in Base64
   auto as_text = verify_minisign(file, sig, key, kComment);
-  EXPECT_TRUE(as_text) << (as_text ? "" : as_text.error());
+  EXPECT_TRUE(as_text) << (as_text ? "" : as_text.error().text);
   auto as_base64 = verify_minisign(file, base64(sig), key, kComment);
-  EXPECT_TRUE(as_base64) << (as_base64 ? "" : as_base64.error());
+  EXPECT_TRUE(as_base64) << (as_base64 ? "" : as_base64.error().text);
 
   const auto legacy = testing_support::minisign_sign(vendor, file, kComment, true);
   ASSERT_EQ(legacy.substr(legacy.find('\n') + 1, 2), "RW");  // "Ed"
   const auto verdict = verify_minisign(file, legacy, key, kComment);
   ASSERT_FALSE(verdict);
-  EXPECT_EQ(verdict.error(), kBadSignature);
+  EXPECT_EQ(verdict.error().text, kBadSignature);
 }
 
 TEST_F(UpdateSignature, RefusesAChangedFile) {
@@ -63,7 +63,7 @@ TEST_F(UpdateSignature, RefusesAChangedFile) {
   flip_file_byte();
   const auto verdict = verify_minisign(file, sig, key, kComment);
   ASSERT_FALSE(verdict);
-  EXPECT_EQ(verdict.error(), kBadSignature);
+  EXPECT_EQ(verdict.error().text, kBadSignature);
 }
 
 // The signed trusted comment names the version; a file signed for any other
@@ -74,7 +74,7 @@ TEST_F(UpdateSignature, TheTrustedCommentMustNameTheOfferedVersion) {
     ASSERT_FALSE(sig.empty());
     const auto verdict = verify_minisign(file, sig, key, kComment);
     ASSERT_FALSE(verdict) << signed_as;
-    EXPECT_EQ(verdict.error(), kOtherVersion) << signed_as;
+    EXPECT_EQ(verdict.error().text, kOtherVersion) << signed_as;
   }
 }
 

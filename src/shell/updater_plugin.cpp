@@ -42,7 +42,7 @@ void UpdaterPlugin::run(const Invocation& invocation, const Emit& emit) {
       timeout = std::chrono::milliseconds(std::clamp<std::uint64_t>(t->get<std::uint64_t>(), 1000, 120000));
     }
     auto offer = updater_.check(headers, timeout);
-    if (!offer) return reply.send(Answer::error(offer.error()));
+    if (!offer) return reply.send(Answer::error(offer.error().text));
     if (!offer->has_value()) return reply.send(Answer::null());
     std::lock_guard lock(mutex_);
     const int id = next_id_++;
@@ -77,7 +77,7 @@ void UpdaterPlugin::run(const Invocation& invocation, const Emit& emit) {
 
   if (command == op::kUpdaterDownload) {
     auto file = fetch();
-    if (!file) return reply.send(Answer::error(file.error()));
+    if (!file) return reply.send(Answer::error(file.error().text));
     std::lock_guard lock(mutex_);
     const int id = next_id_++;
     files_[id] = *file;
@@ -93,10 +93,12 @@ void UpdaterPlugin::run(const Invocation& invocation, const Emit& emit) {
     file = it->second;
   } else {
     auto fetched = fetch();
-    if (!fetched) return reply.send(Answer::error(fetched.error()));
+    if (!fetched) return reply.send(Answer::error(fetched.error().text));
     file = *fetched;
   }
-  if (auto installed = updater_.install(*offer, file); !installed) return reply.send(Answer::error(installed.error()));
+  if (auto installed = updater_.install(*offer, file); !installed) {
+    return reply.send(Answer::error(installed.error().text));
+  }
   reply.send(Answer::null());
 }
 

@@ -227,7 +227,7 @@ TEST_F(UpdaterFlow, AFileThatDoesNotMatchItsSignatureIsThrownAwayAndNeverInstall
   ASSERT_TRUE(offer && offer->has_value());
   auto file = updater.download(**offer, {});
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error(), kBadSignature);
+  EXPECT_EQ(file.error().text, kBadSignature);
   EXPECT_TRUE(temporary_files(dir / "app").empty());
   EXPECT_EQ(run(program), "lumvaro 1.3.6\n");
 }
@@ -246,7 +246,7 @@ TEST_F(UpdaterFlow, AnOlderBuildOfferedAsNewerIsRefused) {
   ASSERT_TRUE(offer && offer->has_value());
   auto file = updater.download(**offer, {});
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error(), kOtherVersion);
+  EXPECT_EQ(file.error().text, kOtherVersion);
   EXPECT_TRUE(temporary_files(dir / "app").empty());
 }
 
@@ -262,7 +262,7 @@ TEST_F(UpdaterFlow, ADownloadPastTheLimitIsCutOff) {
     ASSERT_TRUE(offer && offer->has_value());
     auto file = updater.download(**offer, {});
     ASSERT_FALSE(file) << "chunked=" << chunked;
-    EXPECT_EQ(file.error(), "The update is larger than 1 MiB: it was not downloaded.") << "chunked=" << chunked;
+    EXPECT_EQ(file.error().text, "The update is larger than 1 MiB: it was not downloaded.") << "chunked=" << chunked;
     EXPECT_TRUE(temporary_files(dir / "app").empty());
   }
   // Within the limit the same file comes through.
@@ -283,7 +283,7 @@ TEST_F(UpdaterFlow, InstallVerifiesTheFileAgain) {
   std::ofstream(*file, std::ios::binary | std::ios::app) << "echo and more\n";
   auto installed = updater.install(**offer, *file);
   ASSERT_FALSE(installed);
-  EXPECT_EQ(installed.error(), kBadSignature);
+  EXPECT_EQ(installed.error().text, kBadSignature);
   EXPECT_EQ(run(program), "lumvaro 1.3.6\n");
   // Only a file the updater itself downloaded beside the program is taken.
   EXPECT_FALSE(updater.install(**offer, dir / "vendor" / "lumvaro-1.3.7"));
@@ -317,7 +317,7 @@ TEST_F(UpdaterFlow, NeverDownloadsTheSameUpdateTwice) {
   downloading.join();
   ASSERT_TRUE(first) << first.error();
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), kAlreadyDownloading);
+  EXPECT_EQ(second.error().text, kAlreadyDownloading);
 
   auto again = updater.download(**offer, {});
   ASSERT_TRUE(again) << again.error();
@@ -334,7 +334,7 @@ TEST_F(UpdaterFlow, AProgramInAFolderNobodyMayWriteToIsLeftToThePackageManager) 
   ASSERT_TRUE(offer && offer->has_value());
   auto file = updater.download(**offer, {});
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error(), kSystemManaged);
+  EXPECT_EQ(file.error().text, kSystemManaged);
 }
 
 // The account key goes in its header and nowhere else: not into any failure.
@@ -343,13 +343,13 @@ TEST_F(UpdaterFlow, FailuresNeverCarryTheAccountKey) {
   server.answer("/update/linux/" + config().arch + "/1.3.6", 500, "acct-secret-42");
   auto failed = Updater(config()).check(headers, std::chrono::milliseconds(5000));
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().find("acct-secret"), std::string::npos) << failed.error();
+  EXPECT_EQ(failed.error().text.find("acct-secret"), std::string::npos) << failed.error();
 
   auto c = config();
   c.endpoint = "http://127.0.0.1:1/update/{target}/{arch}/{current_version}";
   auto unreachable = Updater(c).check(headers, std::chrono::milliseconds(5000));
   ASSERT_FALSE(unreachable);
-  EXPECT_EQ(unreachable.error().find("acct-secret"), std::string::npos) << unreachable.error();
+  EXPECT_EQ(unreachable.error().text.find("acct-secret"), std::string::npos) << unreachable.error();
 
   auto injected = Updater(config()).check({{"x-lumvaro-key", "a\r\nx-other: b"}}, std::chrono::milliseconds(5000));
   EXPECT_FALSE(injected);
@@ -360,7 +360,7 @@ TEST(UpdaterConfig, ABuildWithoutEndpointOrKeyHasNoUpdates) {
   c.endpoint.clear();
   auto answer = Updater(c).check({}, std::chrono::milliseconds(100));
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), kNoUpdates);
+  EXPECT_EQ(answer.error().text, kNoUpdates);
 }
 
 TEST(UpdaterConfig, OnlyHttpsOrTheLoopbackAddressInTests) {

@@ -275,7 +275,7 @@ void WindowShell::build() {
 // Runs once the loop is ready, with the window on screen.
 void WindowShell::start() {
   if (auto status = run_setup(setup_, app_); !status) {
-    show_start_failure(status.error());
+    show_start_failure(status.error().text);
     events_.end_quietly(1);
     gtk_main_quit();
     return;
