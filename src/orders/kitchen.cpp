@@ -50,7 +50,7 @@ core::Result<core::RawJson> list_kots(core::AppState& state, std::int64_t order_
     TRY(order_status(locked.db(), order_id));
     kots = TRY(load_order_kots(locked.db(), order_id));
   }
-  return core::RawJson{serialize_kots_ipc(kots)};
+  return core::RawJson{serialize_kots(kots)};
 }
 
 core::Result<core::RawJson> kds_list(core::AppState& state) {
@@ -59,7 +59,7 @@ core::Result<core::RawJson> kds_list(core::AppState& state) {
     auto locked = state.lock();
     kots = TRY(list_kds_kots(locked.db()));
   }
-  return core::RawJson{serialize_kots_ipc(kots)};
+  return core::RawJson{serialize_kots(kots)};
 }
 
 core::Status set_kot_status(core::AppState& state, std::int64_t kot_id, const std::string& status) {
