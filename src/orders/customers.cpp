@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/json_write.h"
 #include "base/text.h"
 #include "core/json_rows.h"
 #include "core/number.h"
@@ -76,16 +77,6 @@ core::Result<nlohmann::json> find_customer(db::Connection& conn, std::string_vie
   return std::move(found.front());
 }
 
-namespace {
-
-std::string id_list(const std::vector<std::int64_t>& ids) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < ids.size(); ++i) text += (i ? "," : "") + std::to_string(ids[i]);
-  return text + "]";
-}
-
-}  // namespace
-
 core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view query, std::int64_t limit) {
   limit = std::clamp<std::int64_t>(limit, 1, kCustomerListCap);
   const std::string pattern = "%" + std::string(core::trim(query)) + "%";
@@ -126,7 +117,7 @@ core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view 
     }
   }
   const std::string sql = std::string(kCustomerSelectSql) + std::string(kChosenCustomersSuffixSql);
-  const db::Value params[] = {id_list(chosen), limit};
+  const db::Value params[] = {core::write_json(nlohmann::json(chosen)), limit};
   auto listed = TRY(core::query_json(conn, sql, params));
   if (tx) TRY(tx->commit());
   const auto more = static_cast<std::int64_t>(matching.size() - listed.size());
