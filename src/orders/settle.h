@@ -28,8 +28,10 @@ enum class SettleKind { Paid, Credit, NoCharge };
 // wrong way is money in the wrong column.
 core::Result<SettleKind> settle_kind(const std::optional<std::string>& word);
 
-// Settles the order under the database lock and answers it reloaded. Credit
-// and no charge ignore `payments`. `nc_reason` is empty when absent.
+// Settles the order and answers it reloaded; the caller holds the database
+// lock. Credit and no charge ignore `payments`. `nc_reason` is empty when absent.
+core::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, const std::vector<Payment>& payments,
+                                 SettleKind kind, const std::optional<std::string>& nc_reason);
 core::Result<Order> settle_order(core::AppState& state, std::int64_t order_id, const std::vector<Payment>& payments,
                                  SettleKind kind, const std::optional<std::string>& nc_reason);
 
