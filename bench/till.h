@@ -8,11 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "core/app_state.h"
@@ -23,9 +25,20 @@
 
 namespace bench {
 
+// The commands of a benchmark: a subsystem's function that adds them to a
+// dispatcher, or one that answers its rows.
+class Registration {
+ public:
+  Registration(void (*add)(core::Dispatcher&)) : add_(add) {}
+  Registration(std::vector<core::Command> (*rows)()) : add_([rows](core::Dispatcher& d) { d.add(rows()); }) {}
+  void operator()(core::Dispatcher& d) const { add_(d); }
+
+ private:
+  std::function<void(core::Dispatcher&)> add_;
+};
+
 class Till {
  public:
-  using Registration = void (*)(core::Dispatcher&);
 
   static core::Result<std::unique_ptr<Till>> open(const std::filesystem::path& file, std::string_view app_id,
                                                   std::initializer_list<Registration> registrations) {
@@ -36,7 +49,7 @@ class Till {
     till->state_ = std::make_shared<core::AppState>(std::move(conn));
     till->app_ = shell::make_app(std::string(app_id));
     till->app_.manage(till->state_);
-    for (const auto registration : registrations) registration(till->dispatcher_);
+    for (const auto& registration : registrations) registration(till->dispatcher_);
     return till;
   }
 

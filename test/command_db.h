@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <future>
 #include <initializer_list>
 #include <memory>
@@ -23,16 +24,27 @@
 
 namespace testing_support {
 
+// The commands of a test: a subsystem's function that adds them to a
+// dispatcher, or one that answers its rows.
+class Registration {
+ public:
+  Registration(void (*add)(core::Dispatcher&)) : add_(add) {}
+  Registration(std::vector<core::Command> (*rows)()) : add_([rows](core::Dispatcher& d) { d.add(rows()); }) {}
+  void operator()(core::Dispatcher& d) const { add_(d); }
+
+ private:
+  std::function<void(core::Dispatcher&)> add_;
+};
+
 class CommandDb : public ::testing::Test {
  protected:
-  using Registration = void (*)(core::Dispatcher&);
   explicit CommandDb(std::initializer_list<Registration> registrations = {}) : registrations_(registrations) {}
 
   void SetUp() override {
     state_ = std::make_shared<core::AppState>(open_migrated_db(dir_ / "lumvaro.db"));
     app_ = shell::make_app("com.lumvaro.test");
     ASSERT_TRUE(app_.manage(state_));
-    for (auto registration : registrations_) registration(dispatcher_);
+    for (const auto& registration : registrations_) registration(dispatcher_);
   }
 
   // Invokes a command the way the page does and answers its one reply: the

@@ -1,5 +1,5 @@
-// The command table against the bodies the subsystems give it, and the work
-// that follows a saved change of settings.
+// The program's commands as the subsystems give them, and the work that
+// follows a saved change of settings.
 
 #include "app/commands.h"
 
@@ -26,10 +26,6 @@ namespace {
 namespace asio = boost::asio;
 
 using nlohmann::json;
-
-TEST(CommandTable, EveryRowHasABody) {
-  for (const auto& row : core::command_rows()) EXPECT_TRUE(dispatcher().has(row.name)) << row.name << " has no body";
-}
 
 // A port nobody listens on at the moment of asking.
 std::uint16_t free_port() {

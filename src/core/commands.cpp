@@ -6,7 +6,9 @@
 namespace core {
 
 void register_commands(Dispatcher& d) {
-  d.add("get_settings", command<>({}, [](Call& c) { return get_settings(*c.state); }));
+  d.add({
+      {"get_settings", Runs::Main, Takes::State, command<>({}, [](Call& c) { return get_settings(*c.state); })},
+  });
 }
 
 }  // namespace core

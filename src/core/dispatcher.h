@@ -1,8 +1,9 @@
 #pragma once
-// The one road from the page to the program: a fixed table of every command
-// (name, where it runs, whether it needs AppState), each row given its body by
-// the subsystem that builds it. Argument checking and the answers for unknown
-// names, missing state and bad arguments come from here, never from a body.
+// The one road from the page to the program. Each subsystem declares its
+// commands as rows beside their bodies (name, where it runs, what it takes,
+// the body); the dispatcher takes the lock a row asks for before the body
+// runs. Argument checking and the answers for unknown names, missing state and
+// bad arguments come from here, never from a body.
 
 #include <nlohmann/json.hpp>
 
@@ -16,9 +17,11 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "core/app_state.h"
+#include "core/db.h"
 #include "core/json_read.h"
 #include "core/raw_json.h"
 #include "shell/app.h"
@@ -34,21 +37,29 @@ namespace core {
 // repainting while it waits.
 enum class Runs { Main, Runtime, Blocking };
 
-struct CommandRow {
-  std::string_view name;
-  Runs runs;
-  bool needs_state;
+// What the dispatcher takes before the body runs.
+enum class Takes {
+  // No AppState: printers, the network probe, writing an export file.
+  Nothing,
+  // AppState, and the body locks for itself: only for work that must happen
+  // outside the lock (talking to a printer or the network, reading or
+  // writing a backup's file).
+  State,
+  // The writer's lock for the whole body; c.db() is the writer.
+  Writer,
+  // AppState::read() for the whole body; c.db() is a reader (or the writer
+  // under its lock where there can be no reader). Nothing may write through it.
+  Reader,
 };
-
-// Every command the page may call.
-const std::vector<CommandRow>& command_rows();
 
 // What a body sees of its invocation.
 struct Call {
   shell::AppHandle app;
-  std::shared_ptr<AppState> state;  // set when the command needs it
+  std::shared_ptr<AppState> state;  // set for State, Writer and Reader
+  db::Connection* conn = nullptr;   // set for Writer and Reader
   const shell::Invocation* invocation = nullptr;
   std::string_view command;
+  db::Connection& db() const { return *conn; }
 };
 
 using Handler = std::function<shell::Answer(Call&)>;
@@ -127,23 +138,29 @@ Result<std::invoke_result_t<F&>> run_job(std::string_view job, F work) {
   }
 }
 
+// One command: everything about it in one place, beside its body.
+struct Command {
+  std::string_view name;
+  Runs runs;
+  Takes takes;
+  Handler handler;  // built by command<A...>({keys}, body)
+};
+
 class Dispatcher {
  public:
-  // Gives a command of the table its body; a name outside the table, or one
-  // given twice, is a programming error and aborts at start-up.
-  void add(std::string_view name, Handler handler);
-  // Handles one invocation; false when no built command has that exact name
-  // (the shell's command protocol then answers that no such command exists).
+  // Adds commands; a name given twice is a programming error and aborts at
+  // start-up.
+  void add(std::vector<Command> rows);
+  // Handles one invocation; false when no command has that exact name (the
+  // shell's command protocol then answers that no such command exists).
   bool invoke(const shell::AppHandle& app, shell::Invocation& invocation) const;
-  bool has(std::string_view name) const { return handlers_.contains(std::string(name)); }
+  bool has(std::string_view name) const { return commands_.contains(name); }
+  // Every command's name, sorted.
+  std::vector<std::string_view> names() const;
 
  private:
-  struct Entry {
-    const CommandRow* row;
-    Handler handler;
-  };
-  void run(const shell::AppHandle& app, const Entry& entry, shell::Invocation& invocation) const;
-  std::map<std::string, Entry, std::less<>> handlers_;
+  void run(const shell::AppHandle& app, const Command& command, shell::Invocation& invocation) const;
+  std::map<std::string, Command, std::less<>> commands_;
 };
 
 // Process-wide reporter for failures that escape a command body or a thread

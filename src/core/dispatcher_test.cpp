@@ -1,7 +1,9 @@
 #include "core/dispatcher.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -18,8 +20,9 @@ std::optional<shell::Answer> call(const Dispatcher& d, const shell::AppHandle& a
                                   shell::Payload payload) {
   auto promise = std::make_shared<std::promise<shell::Answer>>();
   auto answer = promise->get_future();
-  shell::Invocation inv{std::move(name), std::move(payload), {},
-                        shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+  shell::Invocation inv{std::move(name), std::move(payload), {}, shell::Reply([promise](shell::Answer a) {
+                          promise->set_value(std::move(a));
+                        })};
   if (!d.invoke(app, inv)) return std::nullopt;
   return answer.get();
 }
@@ -33,20 +36,29 @@ class DispatcherTest : public ::testing::Test {
     state = std::make_shared<AppState>(std::move(conn));
     register_commands(d);
     // Stand-in bodies under real command names, to exercise the argument reader.
-    d.add("get_order", command<std::int64_t>({"id"}, [](Call&, std::int64_t id) -> Result<json> { return id; }));
-    d.add("list_orders", command<std::string, std::string, std::optional<std::string>>(
-                             {"from", "to", "status"},
-                             [](Call&, std::string, std::string, std::optional<std::string> status) -> Result<json> {
-                               return status ? json(*status) : json("<none>");
-                             }));
-    d.add("printer_ping", command<json_read::Port>({"port"}, [](Call&, json_read::Port p) -> Result<json> {
-            return json{{"port", p.value}, {"mainThread", std::this_thread::get_id() == main_thread}};
-          }));
-    d.add("save_settings", command<json_read::TextMap>({"settings"}, [](Call& c, json_read::TextMap settings) {
-            return save_settings(*c.state, settings);
-          }));
-    d.add("list_areas", command<>({}, [](Call&) -> Result<json> { return json::array(); }));
-    d.add("clear_menu", command<>({}, [](Call&) -> Status { throw std::runtime_error("boom"); }));
+    d.add({
+        {"get_order", Runs::Main, Takes::State,
+         command<std::int64_t>({"id"}, [](Call&, std::int64_t id) -> Result<json> { return id; })},
+        {"list_orders", Runs::Main, Takes::State,
+         command<std::string, std::string, std::optional<std::string>>(
+             {"from", "to", "status"},
+             [](Call&, std::string, std::string, std::optional<std::string> status) -> Result<json> {
+               return status ? json(*status) : json("<none>");
+             })},
+        {"printer_ping", Runs::Blocking, Takes::Nothing,
+         command<json_read::Port>({"port"},
+                                  [](Call& c, json_read::Port p) -> Result<json> {
+                                    return json{{"port", p.value},
+                                                {"mainThread", std::this_thread::get_id() == main_thread},
+                                                {"state", c.state != nullptr}};
+                                  })},
+        {"save_settings", Runs::Main, Takes::State,
+         command<json_read::TextMap>(
+             {"settings"}, [](Call& c, json_read::TextMap settings) { return save_settings(*c.state, settings); })},
+        {"list_areas", Runs::Main, Takes::State, command<>({}, [](Call&) -> Result<json> { return json::array(); })},
+        {"clear_menu", Runs::Main, Takes::State,
+         command<>({}, [](Call&) -> Status { throw std::runtime_error("boom"); })},
+    });
   }
   void manage() { ASSERT_TRUE(app.manage(state)); }
   shell::Answer run(std::string name, shell::Payload payload) { return *call(d, app, std::move(name), payload); }
@@ -83,8 +95,9 @@ TEST_F(DispatcherTest, PortsAreIntegersUpTo65535AndRunOffTheMainThread) {
     const char* args;
     const char* want;
   } cases[] = {
-      {R"({"port":9100})", R"({"mainThread":false,"port":9100})"},
-      {R"({"port":65536})", "invalid args `port` for command `printer_ping`: invalid value: integer `65536`, expected u16"},
+      {R"({"port":9100})", R"({"mainThread":false,"port":9100,"state":false})"},
+      {R"({"port":65536})",
+       "invalid args `port` for command `printer_ping`: invalid value: integer `65536`, expected u16"},
       {R"({"port":-1})", "invalid args `port` for command `printer_ping`: invalid value: integer `-1`, expected u16"},
   };
   for (const auto& c : cases) EXPECT_EQ(run("printer_ping", json::parse(c.args)).text, c.want) << c.args;
@@ -139,8 +152,7 @@ TEST_F(DispatcherTest, SaveSettingsRefusesANonTextValueAndStoresNothing) {
 TEST_F(DispatcherTest, StateLookupComesBeforeArguments) {
   auto answer = run("get_order", json::object());  // state not managed yet, args missing too
   EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
-  EXPECT_TRUE(answer.text.starts_with("state not managed for field `state` on command `get_order`. "))
-      << answer.text;
+  EXPECT_TRUE(answer.text.starts_with("state not managed for field `state` on command `get_order`. ")) << answer.text;
 }
 
 TEST_F(DispatcherTest, ExceptionInABodyIsReportedAndAnswered) {
@@ -156,14 +168,59 @@ TEST_F(DispatcherTest, ExceptionInABodyIsReportedAndAnswered) {
   EXPECT_EQ(reported, "boom @ command clear_menu");
 }
 
-TEST(CommandTable, NamesEachCommandOnce) {
-  std::set<std::string_view> names;
-  for (const auto& row : command_rows()) EXPECT_TRUE(names.insert(row.name).second) << row.name;
-  for (const char* name : {"save_export", "lan_info", "print_escpos"}) {
-    auto it = std::find_if(command_rows().begin(), command_rows().end(),
-                           [&](const CommandRow& s) { return s.name == name; });
-    EXPECT_FALSE(it->needs_state) << name;
+// A writer's body holds the lock throughout: a second writer that starts
+// meanwhile waits for it, so its read sees the first one's work.
+TEST_F(DispatcherTest, AWriterHoldsTheLockForItsWholeBody) {
+  manage();
+  std::promise<void> entered;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  d.add({
+      {"slow_write", Runs::Runtime, Takes::Writer,
+       command<>({},
+                 [&entered, released](Call& c) -> Status {
+                   TRY(c.db().exec("INSERT INTO settings (key, value) VALUES ('first', '1')"));
+                   entered.set_value();
+                   released.wait();
+                   return c.db().exec("UPDATE settings SET value = '2' WHERE key = 'first'");
+                 })},
+      {"read_first", Runs::Runtime, Takes::Writer,
+       command<>({},
+                 [](Call& c) -> Result<json> {
+                   auto stmt = TRY(c.db().prepare("SELECT value FROM settings WHERE key = 'first'"));
+                   TRY(stmt.step());
+                   return json(TRY(stmt.get_text(0)));
+                 })},
+  });
+  auto first = std::async(std::launch::async, [&] { return run("slow_write", json::object()); });
+  entered.get_future().wait();
+  auto second = std::async(std::launch::async, [&] { return run("read_first", json::object()); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  release.set_value();
+  EXPECT_EQ(first.get().text, "null");
+  EXPECT_EQ(second.get().text, R"("2")");
+}
+
+TEST_F(DispatcherTest, AReaderAndAWriterAreRefusedWithoutState) {
+  d.add({
+      {"a_reader", Runs::Main, Takes::Reader, command<>({}, [](Call&) -> Result<json> { return json(1); })},
+      {"a_writer", Runs::Main, Takes::Writer, command<>({}, [](Call&) -> Result<json> { return json(1); })},
+  });
+  for (const char* name : {"a_reader", "a_writer"}) {
+    EXPECT_EQ(run(name, json::object()).text,
+              fmt::format("state not managed for field `state` on command `{}`. Register AppState with the "
+                          "application before this command is used.",
+                          name));
   }
+}
+
+TEST(DispatcherDeathTest, ANameGivenTwiceAbortsAtStartUp) {
+  Dispatcher d;
+  auto row = [] {
+    return Command{"get_settings", Runs::Main, Takes::State, command<>({}, [](Call&) -> Status { return {}; })};
+  };
+  d.add({row()});
+  EXPECT_DEATH(d.add({row()}), "get_settings is registered twice");
 }
 
 }  // namespace

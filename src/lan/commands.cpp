@@ -11,17 +11,23 @@ void register_commands(core::Dispatcher& dispatcher) {
 }
 
 void register_commands(core::Dispatcher& dispatcher, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe) {
-  dispatcher.add("lan_info", core::command<>({}, [firewall, probe](core::Call&) -> core::Result<core::RawJson> {
-                   return core::RawJson{lan_info_json(lan_info(lan_status(), probe, *firewall))};
-                 }));
-  dispatcher.add("allow_firewall", core::command<>({}, [firewall](core::Call&) -> core::Status {
-                   auto port = running_port(lan_status());
-                   if (!port) return core::fail(std::string(kServiceNotRunningText));
-                   // A job on the blocking pool (see the command table): the
-                   // administrator prompt may wait for the person at the
-                   // counter for minutes.
-                   return TRY(core::run_job("firewall", [&] { return firewall->allow(*port); }));
-                 }));
+  dispatcher.add({
+      {"lan_info", core::Runs::Blocking, core::Takes::Nothing,
+       core::command<>({},
+                       [firewall, probe](core::Call&) -> core::Result<core::RawJson> {
+                         return core::RawJson{lan_info_json(lan_info(lan_status(), probe, *firewall))};
+                       })},
+      {"allow_firewall", core::Runs::Blocking, core::Takes::Nothing,
+       core::command<>({},
+                       [firewall](core::Call&) -> core::Status {
+                         auto port = running_port(lan_status());
+                         if (!port) return core::fail(std::string(kServiceNotRunningText));
+                         // A job on the blocking pool (Runs::Blocking): the
+                         // administrator prompt may wait for the person at the
+                         // counter for minutes.
+                         return TRY(core::run_job("firewall", [&] { return firewall->allow(*port); }));
+                       })},
+  });
 }
 
 void start_lan(const shell::AppHandle& app, std::uint16_t port) { serve_lan(app, port); }

@@ -8,52 +8,58 @@
 
 namespace printer {
 
-using nlohmann::json;
 using core::json_read::Port;
+using nlohmann::json;
 
 void register_commands(core::Dispatcher& d) { register_commands(d, std::make_shared<CupsBackend>()); }
 
 void register_commands(core::Dispatcher& d, std::shared_ptr<PrinterBackend> spooler) {
-  // The spooler and printer bodies run as jobs on the blocking pool (see the
-  // command table), so a slow spooler or printer holds up neither the window
-  // nor the run time's workers.
-  d.add("list_printers", core::command<>({}, [spooler](core::Call&) -> core::Result<json> {
-          // A job that failed is said so: an empty list would tell the
-          // cashier that no printer is installed.
-          return json(TRY(core::run_job("printer", [spooler] { return spooler->list_printers(); })));
-        }));
+  // The spooler and printer bodies run as jobs on the blocking pool
+  // (Runs::Blocking), so a slow spooler or printer holds up neither the
+  // window nor the run time's workers.
+  d.add({
+      {"list_printers", core::Runs::Blocking, core::Takes::Nothing,
+       core::command<>({},
+                       [spooler](core::Call&) -> core::Result<json> {
+                         // A job that failed is said so: an empty list would tell the
+                         // cashier that no printer is installed.
+                         return json(TRY(core::run_job("printer", [spooler] { return spooler->list_printers(); })));
+                       })},
 
-  d.add("print_raw",
-        core::command<std::string, std::vector<PrintLine>, bool, bool, std::optional<bool>>(
-            {"printer", "lines", "cut", "openDrawer", "checkStatus"},
-            [spooler](core::Call&, std::string printer, std::vector<PrintLine> lines, bool cut, bool open_drawer,
-                      std::optional<bool> check_status) -> core::Status {
-              const Bytes job = encode_escpos(lines, cut, open_drawer);
-              const bool check = check_status.value_or(true);
-              auto outcome =
-                  TRY(core::run_job("printer", [&] { return spool_raw_job(*spooler, printer, job, check); }));
-              return outcome;
-            }));
+      {"print_raw", core::Runs::Blocking, core::Takes::Nothing,
+       core::command<std::string, std::vector<PrintLine>, bool, bool, std::optional<bool>>(
+           {"printer", "lines", "cut", "openDrawer", "checkStatus"},
+           [spooler](core::Call&, std::string printer, std::vector<PrintLine> lines, bool cut, bool open_drawer,
+                     std::optional<bool> check_status) -> core::Status {
+             const Bytes job = encode_escpos(lines, cut, open_drawer);
+             const bool check = check_status.value_or(true);
+             auto outcome = TRY(core::run_job("printer", [&] { return spool_raw_job(*spooler, printer, job, check); }));
+             return outcome;
+           })},
 
-  d.add("print_escpos", core::command<std::string, Port, std::vector<PrintLine>, bool, bool>(
-                            {"host", "port", "lines", "cut", "openDrawer"},
-                            [](core::Call&, std::string host, Port port, std::vector<PrintLine> lines, bool cut,
-                               bool open_drawer) -> core::Status {
-                              return print_escpos(host, port.value, lines, cut, open_drawer);
-                            }));
+      {"print_escpos", core::Runs::Blocking, core::Takes::Nothing,
+       core::command<std::string, Port, std::vector<PrintLine>, bool, bool>(
+           {"host", "port", "lines", "cut", "openDrawer"},
+           [](core::Call&, std::string host, Port port, std::vector<PrintLine> lines, bool cut,
+              bool open_drawer) -> core::Status { return print_escpos(host, port.value, lines, cut, open_drawer); })},
 
-  d.add("printer_ping", core::command<std::string, Port>(
-                            {"host", "port"}, [](core::Call&, std::string host, Port port) -> core::Result<json> {
-                              auto reachable =
-                                  core::run_job("printer", [&] { return probe_printer(host, port.value); });
-                              return reachable.value_or(false);
-                            }));
+      {"printer_ping", core::Runs::Blocking, core::Takes::Nothing,
+       core::command<std::string, Port>({"host", "port"},
+                                        [](core::Call&, std::string host, Port port) -> core::Result<json> {
+                                          auto reachable =
+                                              core::run_job("printer", [&] { return probe_printer(host, port.value); });
+                                          return reachable.value_or(false);
+                                        })},
 
-  d.add("save_bill_image", core::command<>({}, [](core::Call& call) -> core::Result<json> {
-          const auto& invocation = *call.invocation;
-          auto path = TRY(save_bill_image(invocation.payload, invocation.headers, shell::documents_dir()));
-          return path.string();
-        }));
+      {"save_bill_image", core::Runs::Runtime, core::Takes::Nothing,
+       core::command<>({},
+                       [](core::Call& call) -> core::Result<json> {
+                         const auto& invocation = *call.invocation;
+                         auto path =
+                             TRY(save_bill_image(invocation.payload, invocation.headers, shell::documents_dir()));
+                         return path.string();
+                       })},
+  });
 }
 
 }  // namespace printer

@@ -1,17 +1,16 @@
-// Writes the names of the program's command table, sorted, as one JSON array,
+// Writes the names of the program's commands, sorted, as one JSON array,
 // so that the page's tests can check its command wrappers against the program.
 // Usage: lumvaro_command_names <output.json>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "core/dispatcher.h"
+#include "app/commands.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -19,7 +18,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> names;
-  for (const auto& row : core::command_rows()) names.emplace_back(row.name);
+  for (const auto name : app::dispatcher().names()) names.emplace_back(name);
   std::sort(names.begin(), names.end());
 
   // Written beside the target and renamed over it, so that a reader never
