@@ -23,9 +23,4 @@ core::Result<core::RawJson> accounts_export(db::Connection& conn, const std::str
   return core::RawJson{TRY(core::query_json_text(conn, kAccountsExportSql, params))};
 }
 
-core::Result<core::RawJson> accounts_export(core::AppState& state, const std::string& from, const std::string& to) {
-  auto reading = state.read();
-  return accounts_export(reading.db(), from, to);
-}
-
 }  // namespace backoffice

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -18,8 +17,5 @@ namespace backoffice {
 // later on a credit bill show only in creditPaid. Written straight to JSON
 // text, keys in name order: a year is 100,000 rows.
 core::Result<core::RawJson> accounts_export(db::Connection& conn, const std::string& from, const std::string& to);
-
-// The command: it reads on a reader of its own (AppState::read), beside the till.
-core::Result<core::RawJson> accounts_export(core::AppState& state, const std::string& from, const std::string& to);
 
 }  // namespace backoffice

@@ -129,15 +129,4 @@ core::Result<core::RawJson> list_audit(db::Connection& conn, const std::string& 
   return core::RawJson{TRY(core::query_json_text(conn, kListAuditSql, params))};
 }
 
-core::Status insert_audit_entry(core::AppState& state, const AuditInput& entry) {
-  auto locked = state.lock();
-  return insert_audit_entry(locked.db(), entry);
-}
-
-core::Result<core::RawJson> list_audit(core::AppState& state, const std::string& from, const std::string& to,
-                                       std::optional<std::int64_t> limit) {
-  auto reading = state.read();
-  return list_audit(reading.db(), from, to, limit);
-}
-
 }  // namespace backoffice

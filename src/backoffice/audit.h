@@ -7,7 +7,6 @@
 #include <string>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -32,11 +31,5 @@ core::Result<core::RawJson> list_audit(db::Connection& conn, const std::string& 
 // {"counts": {action: entries, ...}, "more": entries not listed, "rows": [...]}.
 core::Result<core::RawJson> audit_page(db::Connection& conn, const std::string& from, const std::string& to,
                                        std::int64_t limit);
-
-// The commands: the entry holds the database lock, the list a reader, for the
-// whole of its work.
-core::Status insert_audit_entry(core::AppState& state, const AuditInput& entry);
-core::Result<core::RawJson> list_audit(core::AppState& state, const std::string& from, const std::string& to,
-                                       std::optional<std::int64_t> limit = std::nullopt);
 
 }  // namespace backoffice

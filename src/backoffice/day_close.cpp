@@ -181,24 +181,9 @@ core::Status insert_day_close(db::Connection& conn, const DayCloseInput& close) 
                      close.counted_cash, *difference, close.total_sales, close.note, close.user_id);
 }
 
-core::Result<nlohmann::json> list_day_closes(db::Connection& conn) {
-  return nlohmann::json(TRY(core::query_json(conn, kListClosesSql)));
-}
-
-
-core::Result<core::RawJson> day_summary(core::AppState& state, const std::string& date) {
-  auto locked = state.lock();
-  return day_summary(locked.db(), date);
-}
-
-core::Status insert_day_close(core::AppState& state, const DayCloseInput& close) {
-  auto locked = state.lock();
-  return insert_day_close(locked.db(), close);
-}
-
-core::Result<nlohmann::json> list_day_closes(core::AppState& state) {
-  auto locked = state.lock();
-  return list_day_closes(locked.db());
+core::Result<core::RawJson> list_day_closes(db::Connection& conn) {
+  auto stmt = TRY(conn.prepare(kListClosesSql));
+  return core::RawJson{core::write_json(TRY(day_closes(stmt)))};
 }
 
 }  // namespace backoffice

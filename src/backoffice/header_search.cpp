@@ -159,15 +159,4 @@ std::string search_hits_json(const std::vector<SearchHit>& hits) {
   return core::write_json(out);
 }
 
-
-core::Result<HeaderStatus> header_status(core::AppState& state) {
-  auto locked = state.lock();
-  return header_status(locked.db());
-}
-
-core::Result<std::vector<SearchHit>> quick_search(core::AppState& state, std::string_view query) {
-  auto locked = state.lock();
-  return quick_search(locked.db(), query);
-}
-
 }  // namespace backoffice

@@ -218,14 +218,10 @@ std::string serialize_kots(const std::vector<Kot>& kots) {
   return core::write_json(list);
 }
 
-core::Result<core::RawJson> send_kot(core::AppState& state, std::int64_t order_id) {
-  std::optional<Kot> kot;
-  {
-    auto locked = state.lock();
-    // The counter names the order it sends: one that is not there is said so.
-    TRY(order_status(locked.db(), order_id));
-    kot = TRY(create_kot(locked.db(), order_id));
-  }
+core::Result<core::RawJson> send_kot(db::Connection& conn, std::int64_t order_id) {
+  // The counter names the order it sends: one that is not there is said so.
+  TRY(order_status(conn, order_id));
+  const auto kot = TRY(create_kot(conn, order_id));
   if (!kot) return core::RawJson{"null"};
   return core::RawJson{serialize_kot(*kot)};
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -77,6 +76,6 @@ std::string serialize_kot(const Kot& kot);
 std::string serialize_kots(const std::vector<Kot>& kots);
 
 // Body of `send_kot`: the new KOT, or null when nothing was pending.
-core::Result<core::RawJson> send_kot(core::AppState& state, std::int64_t order_id);
+core::Result<core::RawJson> send_kot(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

@@ -33,17 +33,12 @@ namespace orders {
 
 namespace {
 
-// Runs the summary select with one suffix under the database lock; the JSON is
-// written after the lock is released.
+// Runs the summary select with one suffix.
 template <class... A>
-core::Result<core::RawJson> run_list(core::AppState& state, std::string_view suffix, const A&... args) {
-  auto summaries = [&]() -> core::Result<std::vector<OrderSummary>> {
-    auto locked = state.lock();
-    auto stmt = TRY(locked->prepare(std::string(kOrderSummarySelectSql) + std::string(suffix)));
-    TRY(stmt.bind_all(args...));
-    return query_order_summaries(stmt);
-  }();
-  return reply_order_summaries(std::move(summaries));
+core::Result<core::RawJson> run_list(db::Connection& conn, std::string_view suffix, const A&... args) {
+  auto stmt = TRY(conn.prepare(std::string(kOrderSummarySelectSql) + std::string(suffix)));
+  TRY(stmt.bind_all(args...));
+  return reply_order_summaries(query_order_summaries(stmt));
 }
 
 }  // namespace
@@ -87,19 +82,17 @@ core::Result<core::RawJson> reply_order_summaries(core::Result<std::vector<Order
   return core::RawJson{serialize_order_summaries(*result)};
 }
 
-core::Result<core::RawJson> open_orders(core::AppState& state) { return run_list(state, kOpenOrdersSuffixSql); }
+core::Result<core::RawJson> open_orders(db::Connection& conn) { return run_list(conn, kOpenOrdersSuffixSql); }
 
-core::Result<core::RawJson> table_orders(core::AppState& state, std::int64_t table_id) {
-  return run_list(state, kTableOrdersSuffixSql, table_id);
+core::Result<core::RawJson> table_orders(db::Connection& conn, std::int64_t table_id) {
+  return run_list(conn, kTableOrdersSuffixSql, table_id);
 }
 
-core::Result<core::RawJson> running_orders(core::AppState& state) {
-  return run_list(state, kRunningOrdersSuffixSql);
-}
+core::Result<core::RawJson> running_orders(db::Connection& conn) { return run_list(conn, kRunningOrdersSuffixSql); }
 
-core::Result<core::RawJson> list_orders(core::AppState& state, const std::string& from, const std::string& to,
+core::Result<core::RawJson> list_orders(db::Connection& conn, const std::string& from, const std::string& to,
                                         const std::optional<std::string>& status) {
-  return run_list(state, kListOrdersSuffixSql, from, to, status);
+  return run_list(conn, kListOrdersSuffixSql, from, to, status);
 }
 
 }  // namespace orders

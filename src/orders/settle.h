@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "orders/order_records.h"
@@ -32,13 +31,9 @@ core::Result<SettleKind> settle_kind(const std::optional<std::string>& word);
 // lock. Credit and no charge ignore `payments`. `nc_reason` is empty when absent.
 core::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, const std::vector<Payment>& payments,
                                  SettleKind kind, const std::optional<std::string>& nc_reason);
-core::Result<Order> settle_order(core::AppState& state, std::int64_t order_id, const std::vector<Payment>& payments,
-                                 SettleKind kind, const std::optional<std::string>& nc_reason);
-
-// Body of the page's `settle_order` command.
-core::Result<core::RawJson> settle_order_command(core::AppState& state, std::int64_t order_id,
-                                                 const std::vector<Payment>& payments,
-                                                 const std::optional<std::string>& kind,
-                                                 const std::optional<std::string>& nc_reason);
+// The page's `settle_order`: the settlement named by its word, answered as JSON.
+core::Result<core::RawJson> settle_order(db::Connection& conn, std::int64_t order_id,
+                                         const std::vector<Payment>& payments, const std::optional<std::string>& kind,
+                                         const std::optional<std::string>& nc_reason);
 
 }  // namespace orders

@@ -1,0 +1,29 @@
+#include "backoffice/search_commands.h"
+
+#include <string>
+
+#include "backoffice/header_search.h"
+#include "core/dispatcher.h"
+
+namespace backoffice {
+
+using core::Call;
+using core::command;
+using core::RawJson;
+using core::Result;
+using core::Runs;
+using core::Takes;
+
+void register_search_commands(core::Dispatcher& d) {
+  d.add({
+      {"header_status", Runs::Main, Takes::Writer, command<>({}, [](Call& c) -> Result<RawJson> {
+         return RawJson{header_status_json(TRY(header_status(c.db())))};
+       })},
+      {"quick_search", Runs::Main, Takes::Writer,
+       command<std::string>({"query"}, [](Call& c, std::string query) -> Result<RawJson> {
+         return RawJson{search_hits_json(TRY(quick_search(c.db(), query)))};
+       })},
+  });
+}
+
+}  // namespace backoffice
