@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "backoffice/day_purchase_search_commands.h"
+#include "backoffice/day_close_commands.h"
+#include "backoffice/purchase_commands.h"
+#include "backoffice/search_commands.h"
 #include "base/result.h"
 #include "bench_support.h"
 #include "till.h"
@@ -44,7 +46,9 @@ struct Case {
 
 core::Status run(int runs) {
   TempDir dir;
-  auto till = TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.day-search-bench", {backoffice::register_day_purchase_and_search_commands}));
+  auto till = TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.day-search-bench",
+                             {backoffice::register_day_close_commands, backoffice::register_purchase_commands,
+                              backoffice::register_search_commands}));
   {
     const auto start = Clock::now();
     auto locked = till->state().lock();

@@ -32,6 +32,7 @@
 #include "menu/floor_commands.h"
 #include "menu/menu_commands.h"
 #include "orders/kot_commands.h"
+#include "orders/order_list_commands.h"
 #include "shell/app.h"
 #include "temp_dir.h"
 
@@ -56,7 +57,8 @@ constexpr int kTodaysKots = 22'000;
 
 // A till with the commands this bench calls.
 core::Result<std::unique_ptr<Till>> open_till(const std::filesystem::path& file) {
-  return Till::open(file, "com.lumvaro.kot-bench", {orders::register_kot_and_list_commands, menu::floor_commands, menu::menu_commands});
+  return Till::open(file, "com.lumvaro.kot-bench",
+                    {orders::register_kot_commands, orders::register_order_list_commands, menu::floor_commands, menu::menu_commands});
 }
 
 constexpr const char* kInsertOpenOrderSql = "INSERT INTO orders (order_type, table_id) VALUES ('dine_in', ?1)";

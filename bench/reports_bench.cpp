@@ -13,7 +13,6 @@
 
 #include "backoffice/accounts_export.h"
 #include "backoffice/sales_report.h"
-#include "base/json_write.h"
 #include "base/result.h"
 #include "bench_support.h"
 #include "core/app_state.h"
@@ -64,7 +63,7 @@ core::Status run(int runs) {
     Row report{fmt::format("sales_report, {}", range.label), {}};
     Row accounts{fmt::format("accounts_export, {}", range.label), {}};
     std::size_t report_bytes = 0;
-    std::size_t account_rows = 0;
+    std::size_t account_bytes = 0;
     for (int i = 0; i < runs; ++i) {
       auto locked = state.lock();
       auto start = Clock::now();
@@ -72,13 +71,13 @@ core::Status run(int runs) {
       report.samples.push_back(ms_since(start));
       report_bytes = answer.text.size();
       start = Clock::now();
+      // Already the text that travels to the page.
       const auto listed = TRY(backoffice::accounts_export(locked.db(), range.from, range.to));
-      const std::string text = core::write_json(listed);  // the answer as it travels to the page
       accounts.samples.push_back(ms_since(start));
-      account_rows = listed.size();
+      account_bytes = listed.text.size();
     }
     report.name += fmt::format(" ({} bytes)", report_bytes);
-    accounts.name += fmt::format(" ({} rows)", account_rows);
+    accounts.name += fmt::format(" ({} bytes)", account_bytes);
     rows.push_back(std::move(report));
     rows.push_back(std::move(accounts));
   }

@@ -162,7 +162,10 @@ core::Status run(int runs) {
   for (const auto& order : to_settle) {
     const auto payments = two_payments(order.total);
     const auto start = Clock::now();
-    TRY(orders::settle_order(state, order.id, payments, orders::SettleKind::Paid, std::nullopt));
+    {
+      auto db = state.lock();
+      TRY(orders::settle_order(*db, order.id, payments, orders::SettleKind::Paid, std::nullopt));
+    }
     settle.samples.push_back(ms_since(start));
   }
   Row bare{"bare transaction, same rows", {}};

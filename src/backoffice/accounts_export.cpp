@@ -1,7 +1,6 @@
 #include "backoffice/accounts_export.h"
 
 #include "core/json_rows.h"
-#include "core/settings.h"
 
 namespace backoffice {
 
@@ -19,16 +18,9 @@ constexpr const char* kAccountsExportSql =
 
 }  // namespace
 
-core::Result<nlohmann::json> accounts_export(db::Connection& conn, const std::string& from, const std::string& to) {
+core::Result<core::RawJson> accounts_export(db::Connection& conn, const std::string& from, const std::string& to) {
   const db::Value params[] = {from, to};
-  return nlohmann::json(TRY(core::query_json(conn, kAccountsExportSql, params)));
-}
-
-
-core::Result<core::RawJson> accounts_export(core::AppState& state, const std::string& from, const std::string& to) {
-  auto reading = state.read();
-  const db::Value params[] = {from, to};
-  return core::RawJson{TRY(core::query_json_text(reading.db(), kAccountsExportSql, params))};
+  return core::RawJson{TRY(core::query_json_text(conn, kAccountsExportSql, params))};
 }
 
 }  // namespace backoffice

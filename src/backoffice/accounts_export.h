@@ -5,10 +5,7 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -17,11 +14,8 @@ namespace backoffice {
 // Paid bills (free and credit bills included, marked by isNc and isCredit)
 // created on the dates `from` to `to`, in the order they were created. `pays`
 // is the text of a JSON object from payment mode to paise; dues received
-// later on a credit bill show only in creditPaid.
-core::Result<nlohmann::json> accounts_export(db::Connection& conn, const std::string& from, const std::string& to);
-
-// The command: it reads on a reader of its own (AppState::read), beside the till.
-// Its answer is written straight to JSON text, the same text as the rows above.
-core::Result<core::RawJson> accounts_export(core::AppState& state, const std::string& from, const std::string& to);
+// later on a credit bill show only in creditPaid. Written straight to JSON
+// text, keys in name order: a year is 100,000 rows.
+core::Result<core::RawJson> accounts_export(db::Connection& conn, const std::string& from, const std::string& to);
 
 }  // namespace backoffice

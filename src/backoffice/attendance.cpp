@@ -1,7 +1,39 @@
 #include "backoffice/attendance.h"
 
 #include "backoffice/staff.h"
-#include "core/settings.h"
+#include "core/record.h"
+
+namespace backoffice {
+namespace {
+// One shift of a staff member.
+struct Shift {
+  std::string check_in;
+  std::optional<std::string> check_out;
+  std::int64_t id = 0;
+  std::optional<std::int64_t> minutes;  // worked so far for a shift not yet ended
+  std::string name;
+  std::string role;
+  std::int64_t user_id = 0;
+};
+}  // namespace
+}  // namespace backoffice
+
+namespace core::json_read {
+namespace {
+using backoffice::Shift;
+// Only written; keys in name order, as the page has always had them.
+const Record<Shift> kShift{"Shift",
+                           {
+                               required<&Shift::check_in>("checkIn"),
+                               optional<&Shift::check_out>("checkOut"),
+                               required<&Shift::id>("id"),
+                               optional<&Shift::minutes>("minutes"),
+                               required<&Shift::name>("name"),
+                               required<&Shift::role>("role"),
+                               required<&Shift::user_id>("userId"),
+                           }};
+}  // namespace
+}  // namespace core::json_read
 
 namespace backoffice {
 
@@ -36,20 +68,17 @@ core::Result<std::string> check_in_out(db::Connection& conn, std::int64_t user_i
   return std::string("in");
 }
 
-core::Result<nlohmann::json> list_attendance(db::Connection& conn, const std::string& from, const std::string& to) {
-  const db::Value params[] = {from, to};
-  return nlohmann::json(TRY(core::query_json(conn, kListAttendanceSql, params)));
-}
-
-
-core::Result<std::string> check_in_out(core::AppState& state, std::int64_t user_id) {
-  auto locked = state.lock();
-  return check_in_out(locked.db(), user_id);
-}
-
-core::Result<nlohmann::json> list_attendance(core::AppState& state, const std::string& from, const std::string& to) {
-  auto locked = state.lock();
-  return list_attendance(locked.db(), from, to);
+core::Result<core::RawJson> list_attendance(db::Connection& conn, const std::string& from, const std::string& to) {
+  auto stmt = TRY(conn.prepare(kListAttendanceSql));
+  TRY(stmt.bind_all(from, to));
+  core::OrderedJson list = core::OrderedJson::array();
+  while (TRY(stmt.step())) {
+    const Shift shift{TRY(stmt.get_text(4)),      TRY(stmt.get_opt_text(5)), TRY(stmt.get_int64(0)),
+                      TRY(stmt.get_opt_int64(6)), TRY(stmt.get_text(2)),     TRY(stmt.get_text(3)),
+                      TRY(stmt.get_int64(1))};
+    list.push_back(core::json_read::write_record(core::json_read::kShift, shift));
+  }
+  return core::RawJson{core::write_json(list)};
 }
 
 }  // namespace backoffice

@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
+#include "core/raw_json.h"
 
 namespace backoffice {
 
@@ -17,10 +15,6 @@ core::Result<std::string> check_in_out(db::Connection& conn, std::int64_t user_i
 // Shifts that began on the days `from` to `to`, and shifts begun earlier that
 // are still open, latest start first, with the minutes worked (an open shift
 // counts up to now).
-core::Result<nlohmann::json> list_attendance(db::Connection& conn, const std::string& from, const std::string& to);
-
-// The commands: each holds the database lock for the whole of its work.
-core::Result<std::string> check_in_out(core::AppState& state, std::int64_t user_id);
-core::Result<nlohmann::json> list_attendance(core::AppState& state, const std::string& from, const std::string& to);
+core::Result<core::RawJson> list_attendance(db::Connection& conn, const std::string& from, const std::string& to);
 
 }  // namespace backoffice

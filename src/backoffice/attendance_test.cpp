@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "backoffice/test_db.h"
 
 namespace backoffice {
@@ -28,8 +30,13 @@ class AttendanceTest : public ::testing::Test {
   }
   json list(const char* from, const char* to) {
     auto rows = list_attendance(db.conn(), from, to);
-    if (!rows) ADD_FAILURE() << rows.error();
-    return rows.value_or(json::array());
+    if (!rows) {
+      ADD_FAILURE() << rows.error();
+      return json::array();
+    }
+    // Compact, keys in name order: the text the page has always been sent.
+    EXPECT_EQ(rows->text, json::parse(rows->text).dump());
+    return json::parse(rows->text);
   }
 
   test::TestDb db;

@@ -2,10 +2,45 @@
 
 #include <algorithm>
 
-#include "base/json_write.h"
 #include "base/text.h"
 #include "core/json_rows.h"
-#include "core/settings.h"
+#include "core/record.h"
+
+namespace backoffice {
+namespace {
+// One entry of a page of the audit log.
+struct AuditEntry {
+  std::string action;
+  std::int64_t amount = 0;
+  std::optional<std::string> approved_by_name;
+  std::optional<std::string> bill_no;
+  std::string created_at;
+  std::string detail;
+  std::int64_t id = 0;
+  std::optional<std::int64_t> order_id;
+  std::optional<std::string> user_name;
+};
+}  // namespace
+}  // namespace backoffice
+
+namespace core::json_read {
+namespace {
+using backoffice::AuditEntry;
+// Only written; keys in name order, the order of the whole list's rows.
+const Record<AuditEntry> kAuditEntry{"AuditEntry",
+                                     {
+                                         required<&AuditEntry::action>("action"),
+                                         required<&AuditEntry::amount>("amount"),
+                                         optional<&AuditEntry::approved_by_name>("approvedByName"),
+                                         optional<&AuditEntry::bill_no>("billNo"),
+                                         required<&AuditEntry::created_at>("createdAt"),
+                                         required<&AuditEntry::detail>("detail"),
+                                         required<&AuditEntry::id>("id"),
+                                         optional<&AuditEntry::order_id>("orderId"),
+                                         optional<&AuditEntry::user_name>("userName"),
+                                     }};
+}  // namespace
+}  // namespace core::json_read
 
 namespace backoffice {
 
@@ -47,25 +82,25 @@ core::Status insert_audit_entry(db::Connection& conn, const AuditInput& entry) {
                      entry.detail.value_or(""), entry.user_id, entry.approved_by);
 }
 
-core::Result<nlohmann::json> list_audit(db::Connection& conn, const std::string& from, const std::string& to) {
-  const db::Value params[] = {from, to};
-  return nlohmann::json(TRY(core::query_json(conn, kListAuditSql, params)));
-}
-
-
-core::Status insert_audit_entry(core::AppState& state, const AuditInput& entry) {
-  auto locked = state.lock();
-  return insert_audit_entry(locked.db(), entry);
-}
-
-core::Result<nlohmann::json> audit_page(db::Connection& conn, const std::string& from, const std::string& to,
-                                        std::int64_t limit) {
+core::Result<core::RawJson> audit_page(db::Connection& conn, const std::string& from, const std::string& to,
+                                       std::int64_t limit) {
   limit = std::max<std::int64_t>(limit, 1);
   // One snapshot for the rows and the counts, whatever the till writes meanwhile.
   std::optional<db::Transaction> tx;
   if (conn.is_open() && sqlite3_get_autocommit(conn.raw())) tx.emplace(TRY(db::Transaction::begin(conn)));
-  const db::Value params[] = {from, to, limit};
-  auto rows = TRY(core::query_json(conn, kAuditPageSql, params));
+  core::OrderedJson rows = core::OrderedJson::array();
+  {
+    auto stmt = TRY(conn.prepare(kAuditPageSql));
+    TRY(stmt.bind_all(from, to, limit));
+    while (TRY(stmt.step())) {
+      const AuditEntry entry{TRY(stmt.get_text(2)),     TRY(stmt.get_int64(5)),    TRY(stmt.get_opt_text(8)),
+                             TRY(stmt.get_opt_text(4)), TRY(stmt.get_text(1)),     TRY(stmt.get_text(6)),
+                             TRY(stmt.get_int64(0)),    TRY(stmt.get_opt_int64(3)), TRY(stmt.get_opt_text(7))};
+      rows.push_back(core::json_read::write_record(core::json_read::kAuditEntry, entry));
+    }
+  }
+  // Counted in a sorted object: an action's text is written once, however
+  // it is spelt in bytes.
   nlohmann::json counts = nlohmann::json::object();
   std::int64_t total = 0;
   {
@@ -79,16 +114,19 @@ core::Result<nlohmann::json> audit_page(db::Connection& conn, const std::string&
   }
   if (tx) TRY(tx->commit());
   const auto more = total - static_cast<std::int64_t>(rows.size());
-  return nlohmann::json{{"rows", std::move(rows)}, {"more", more}, {"counts", std::move(counts)}};
+  core::OrderedJson page = core::OrderedJson::object();
+  page["counts"] = core::OrderedJson(counts);
+  page["more"] = more;
+  page["rows"] = std::move(rows);
+  return core::RawJson{core::write_json(page)};
 }
 
-core::Result<core::RawJson> list_audit(core::AppState& state, const std::string& from, const std::string& to,
+core::Result<core::RawJson> list_audit(db::Connection& conn, const std::string& from, const std::string& to,
                                        std::optional<std::int64_t> limit) {
-  auto reading = state.read();
-  if (limit) return core::RawJson{core::write_json(TRY(audit_page(reading.db(), from, to, *limit)))};
+  if (limit) return audit_page(conn, from, to, *limit);
   // A year of entries is tens of thousands of rows: written straight to text.
   const db::Value params[] = {from, to};
-  return core::RawJson{TRY(core::query_json_text(reading.db(), kListAuditSql, params))};
+  return core::RawJson{TRY(core::query_json_text(conn, kListAuditSql, params))};
 }
 
 }  // namespace backoffice

@@ -6,10 +6,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -25,18 +22,14 @@ struct AuditInput {
 };
 
 core::Status insert_audit_entry(db::Connection& conn, const AuditInput& entry);
-// Entries recorded on the days `from` to `to` (year-month-day), newest first.
-core::Result<nlohmann::json> list_audit(db::Connection& conn, const std::string& from, const std::string& to);
+// Entries recorded on the days `from` to `to` (year-month-day), newest first,
+// keys in name order. With a `limit`, the audit_page instead.
+core::Result<core::RawJson> list_audit(db::Connection& conn, const std::string& from, const std::string& to,
+                                       std::optional<std::int64_t> limit = std::nullopt);
 
 // The first `limit` of those entries and how many there are in all:
 // {"counts": {action: entries, ...}, "more": entries not listed, "rows": [...]}.
-core::Result<nlohmann::json> audit_page(db::Connection& conn, const std::string& from, const std::string& to,
-                                        std::int64_t limit);
-
-// The commands: the entry holds the database lock, the list a reader, for the
-// whole of its work. With a `limit` the list answers audit_page.
-core::Status insert_audit_entry(core::AppState& state, const AuditInput& entry);
-core::Result<core::RawJson> list_audit(core::AppState& state, const std::string& from, const std::string& to,
-                                       std::optional<std::int64_t> limit = std::nullopt);
+core::Result<core::RawJson> audit_page(db::Connection& conn, const std::string& from, const std::string& to,
+                                       std::int64_t limit);
 
 }  // namespace backoffice

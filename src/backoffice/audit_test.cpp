@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fmt/format.h>
 
 #include "backoffice/test_db.h"
@@ -17,7 +19,7 @@ class AuditTest : public ::testing::Test {
   json list(const std::string& from, const std::string& to) {
     auto rows = list_audit(db.conn(), from, to);
     if (!rows) ADD_FAILURE() << rows.error();
-    return rows.value_or(json::array());
+    return rows ? json::parse(rows->text) : json::array();
   }
   void add_at(const char* created_at, const char* action) {
     ASSERT_TRUE(db::execute(db.conn(), "INSERT INTO audit_log (created_at, action) VALUES (?1, ?2)", created_at,
@@ -93,17 +95,20 @@ TEST_F(AuditTest, APageHoldsTheNewestEntriesAndCountsTheRestByAction) {
   for (int i = 0; i < 6; ++i) add_at(fmt::format("2025-03-0{} 12:00:00", i + 1).c_str(), actions[i]);
   add_at("2025-04-01 12:00:00", "cancel");  // outside the period
 
-  auto page = audit_page(db.conn(), "2025-03-01", "2025-03-31", 4);
-  ASSERT_TRUE(page) << page.error();
+  auto text = audit_page(db.conn(), "2025-03-01", "2025-03-31", 4);
+  ASSERT_TRUE(text) << text.error();
+  auto page = json::parse(text->text);
   const json whole = list("2025-03-01", "2025-03-31");
-  EXPECT_EQ((*page)["rows"], json(std::vector<json>(whole.begin(), whole.begin() + 4)));
-  EXPECT_EQ((*page)["more"], 2);
-  EXPECT_EQ((*page)["counts"].dump(), R"({"cancel":2,"discount":3,"reprint":1})");
+  EXPECT_EQ(page["rows"], json(std::vector<json>(whole.begin(), whole.begin() + 4)));
+  EXPECT_EQ(page["more"], 2);
+  EXPECT_EQ(page["counts"].dump(), R"({"cancel":2,"discount":3,"reprint":1})");
 
-  page = audit_page(db.conn(), "2025-03-01", "2025-03-31", 500);
-  ASSERT_TRUE(page) << page.error();
-  EXPECT_EQ((*page)["rows"], whole);
-  EXPECT_EQ((*page)["more"], 0);
+  text = audit_page(db.conn(), "2025-03-01", "2025-03-31", 500);
+  ASSERT_TRUE(text) << text.error();
+  // The page's rows are the whole list's text, byte for byte.
+  const auto whole_text = list_audit(db.conn(), "2025-03-01", "2025-03-31");
+  ASSERT_TRUE(whole_text) << whole_text.error();
+  EXPECT_EQ(text->text, R"({"counts":{"cancel":2,"discount":3,"reprint":1},"more":0,"rows":)" + whole_text->text + "}");
 }
 
 }  // namespace

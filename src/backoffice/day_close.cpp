@@ -5,9 +5,63 @@
 #include <utility>
 
 #include "backoffice/header_search.h"
-#include "core/json_write.h"
 #include "core/number.h"
+#include "core/record.h"
 #include "core/settings.h"
+#include "core/sql_text.h"
+
+namespace backoffice {
+namespace {
+// One payment mode's bills of a day.
+struct ModeTotal {
+  std::int64_t amount = 0;
+  std::int64_t bills = 0;
+  std::optional<std::string> mode;
+};
+// One recorded close, with the closing member's name.
+struct DayClose {
+  std::string business_date;
+  std::string closed_at;
+  std::int64_t counted_cash = 0;
+  std::int64_t difference = 0;
+  std::int64_t expected_cash = 0;
+  std::int64_t id = 0;
+  std::string note;
+  std::int64_t opening_cash = 0;
+  std::int64_t total_sales = 0;
+  std::optional<std::int64_t> user_id;
+  std::optional<std::string> user_name;
+};
+}  // namespace
+}  // namespace backoffice
+
+namespace core::json_read {
+namespace {
+using backoffice::DayClose;
+using backoffice::ModeTotal;
+// Only written; the keys of both in name order, as they were always written.
+const Record<ModeTotal> kModeTotal{"ModeTotal",
+                                   {
+                                       required<&ModeTotal::amount>("amount"),
+                                       required<&ModeTotal::bills>("bills"),
+                                       optional<&ModeTotal::mode>("mode"),
+                                   }};
+const Record<DayClose> kDayClose{"DayClose",
+                                 {
+                                     required<&DayClose::business_date>("businessDate"),
+                                     required<&DayClose::closed_at>("closedAt"),
+                                     required<&DayClose::counted_cash>("countedCash"),
+                                     required<&DayClose::difference>("difference"),
+                                     required<&DayClose::expected_cash>("expectedCash"),
+                                     required<&DayClose::id>("id"),
+                                     required<&DayClose::note>("note"),
+                                     required<&DayClose::opening_cash>("openingCash"),
+                                     required<&DayClose::total_sales>("totalSales"),
+                                     optional<&DayClose::user_id>("userId"),
+                                     optional<&DayClose::user_name>("userName"),
+                                 }};
+}  // namespace
+}  // namespace core::json_read
 
 namespace backoffice {
 
@@ -29,17 +83,18 @@ constexpr const char* kCashOutSql = "SELECT SUM(amount) FROM cash_moves WHERE ki
 constexpr const char* kByModeSql =
     "SELECT o.payment_mode AS mode, COUNT(*) AS bills, SUM(o.total + o.tip) AS amount FROM orders o "
     "WHERE o.status='paid' AND date(o.settled_at) = ?1 GROUP BY 1 ORDER BY 3 DESC";
-constexpr const char* kClosedSql =
-    "SELECT d.*, u.name AS user_name FROM day_closes d LEFT JOIN users u ON u.id = d.user_id "
-    "WHERE d.business_date = ?1 ORDER BY d.id DESC LIMIT 1";
+// The columns of DayClose in order.
+constexpr char kDayCloseSelectSql[] =
+    "SELECT d.business_date, d.closed_at, d.counted_cash, d.difference, d.expected_cash, d.id, d.note, "
+    "d.opening_cash, d.total_sales, d.user_id, u.name AS user_name "
+    "FROM day_closes d LEFT JOIN users u ON u.id = d.user_id ";
+constexpr auto kClosedSql = core::sql_join(kDayCloseSelectSql, "WHERE d.business_date = ?1 ORDER BY d.id DESC LIMIT 1");
 constexpr const char* kLastCountedSql =
     "SELECT counted_cash FROM day_closes WHERE business_date < ?1 ORDER BY business_date DESC, id DESC LIMIT 1";
 constexpr const char* kInsertCloseSql =
     "INSERT INTO day_closes (business_date, opening_cash, expected_cash, counted_cash, difference, total_sales, "
     "note, user_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
-constexpr const char* kListClosesSql =
-    "SELECT d.*, u.name AS user_name FROM day_closes d LEFT JOIN users u ON u.id = d.user_id "
-    "ORDER BY d.id DESC LIMIT 60";
+constexpr auto kListClosesSql = core::sql_join(kDayCloseSelectSql, "ORDER BY d.id DESC LIMIT 60");
 
 struct Figure {
   const char* key;
@@ -69,6 +124,19 @@ core::Result<std::int64_t> query_row_text(db::Connection& conn, const char* sql,
       date);
 }
 
+// The closes a prepared, bound statement of kDayCloseSelectSql finds.
+core::Result<core::OrderedJson> day_closes(db::Statement& stmt) {
+  core::OrderedJson list = core::OrderedJson::array();
+  while (TRY(stmt.step())) {
+    const DayClose close{TRY(stmt.get_text(0)),  TRY(stmt.get_text(1)),      TRY(stmt.get_int64(2)),
+                         TRY(stmt.get_int64(3)), TRY(stmt.get_int64(4)),     TRY(stmt.get_int64(5)),
+                         TRY(stmt.get_text(6)),  TRY(stmt.get_int64(7)),     TRY(stmt.get_int64(8)),
+                         TRY(stmt.get_opt_int64(9)), TRY(stmt.get_opt_text(10))};
+    list.push_back(core::json_read::write_record(core::json_read::kDayClose, close));
+  }
+  return list;
+}
+
 }  // namespace
 
 core::Result<std::int64_t> last_counted_cash(db::Connection& conn, const std::string& date) {
@@ -79,16 +147,24 @@ core::Result<core::RawJson> day_summary(db::Connection& conn, const std::string&
   std::array<std::int64_t, kFigures.size()> values{};
   for (std::size_t i = 0; i < kFigures.size(); ++i) values[i] = TRY(query_row_text(conn, kFigures[i].sql, date));
   const std::int64_t open_orders = TRY(count_running_orders(conn));
-  const db::Value params[] = {date};
-  const auto by_mode = TRY(core::query_json(conn, kByModeSql, params));
-  const auto closed = TRY(core::query_json(conn, kClosedSql, params));
+  core::OrderedJson by_mode = core::OrderedJson::array();
+  {
+    auto stmt = TRY(conn.prepare(kByModeSql));
+    TRY(stmt.bind(1, date));
+    while (TRY(stmt.step())) {
+      const ModeTotal total{TRY(stmt.get_int64(2)), TRY(stmt.get_int64(1)), TRY(stmt.get_opt_text(0))};
+      by_mode.push_back(core::json_read::write_record(core::json_read::kModeTotal, total));
+    }
+  }
+  auto closed_stmt = TRY(conn.prepare(kClosedSql));
+  TRY(closed_stmt.bind(1, date));
+  const auto closed = TRY(day_closes(closed_stmt));
 
   core::OrderedJson out;
   out["date"] = date;
   out["bills"] = values[0];
   out["totalSales"] = values[1];
-  out["byMode"] = core::OrderedJson::array();
-  for (const auto& row : by_mode) out["byMode"].push_back(core::OrderedJson(row));
+  out["byMode"] = std::move(by_mode);
   for (std::size_t i = 2; i < kFigures.size(); ++i) out[kFigures[i].key] = values[i];
   out["openOrders"] = open_orders;
   out["closed"] = closed.empty() ? core::OrderedJson(nullptr) : core::OrderedJson(closed.front());
@@ -105,24 +181,9 @@ core::Status insert_day_close(db::Connection& conn, const DayCloseInput& close) 
                      close.counted_cash, *difference, close.total_sales, close.note, close.user_id);
 }
 
-core::Result<nlohmann::json> list_day_closes(db::Connection& conn) {
-  return nlohmann::json(TRY(core::query_json(conn, kListClosesSql)));
-}
-
-
-core::Result<core::RawJson> day_summary(core::AppState& state, const std::string& date) {
-  auto locked = state.lock();
-  return day_summary(locked.db(), date);
-}
-
-core::Status insert_day_close(core::AppState& state, const DayCloseInput& close) {
-  auto locked = state.lock();
-  return insert_day_close(locked.db(), close);
-}
-
-core::Result<nlohmann::json> list_day_closes(core::AppState& state) {
-  auto locked = state.lock();
-  return list_day_closes(locked.db());
+core::Result<core::RawJson> list_day_closes(db::Connection& conn) {
+  auto stmt = TRY(conn.prepare(kListClosesSql));
+  return core::RawJson{core::write_json(TRY(day_closes(stmt)))};
 }
 
 }  // namespace backoffice

@@ -5,14 +5,11 @@
 // works out the expected cash; only the difference is computed here. Every
 // function takes a connection whose caller holds the AppState mutex.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -39,11 +36,6 @@ core::Result<std::int64_t> last_counted_cash(db::Connection& conn, const std::st
 // leaves the 64-bit range is refused and nothing is stored.
 core::Status insert_day_close(db::Connection& conn, const DayCloseInput& close);
 // The 60 newest closes, newest stored first, with the closing member's name.
-core::Result<nlohmann::json> list_day_closes(db::Connection& conn);
-
-// The commands: each holds the database lock for the whole of its work.
-core::Result<core::RawJson> day_summary(core::AppState& state, const std::string& date);
-core::Status insert_day_close(core::AppState& state, const DayCloseInput& close);
-core::Result<nlohmann::json> list_day_closes(core::AppState& state);
+core::Result<core::RawJson> list_day_closes(db::Connection& conn);
 
 }  // namespace backoffice

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "backoffice/day_purchase_search_commands.h"
+#include "backoffice/day_close_commands.h"
+#include "backoffice/purchase_commands.h"
+#include "backoffice/search_commands.h"
 #include "backoffice/report_fixture.h"
 #include "command_db.h"
 
@@ -16,7 +18,7 @@ namespace backoffice::test {
 
 class DayPurchaseSearchDb : public ::testing_support::CommandDb {
  protected:
-  DayPurchaseSearchDb() : CommandDb({register_day_purchase_and_search_commands}) {}
+  DayPurchaseSearchDb() : CommandDb({register_day_close_commands, register_purchase_commands, register_search_commands}) {}
 
   void seed_fixture() {
     auto locked = state_->lock();

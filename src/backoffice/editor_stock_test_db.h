@@ -7,14 +7,16 @@
 #include <string>
 #include <string_view>
 
-#include "backoffice/editor_stock_commands.h"
+#include "backoffice/recipe_commands.h"
+#include "backoffice/stock_commands.h"
+#include "backoffice/table_editor_commands.h"
 #include "command_db.h"
 
 namespace backoffice::test {
 
 class EditorStockDb : public ::testing_support::CommandDb {
  protected:
-  EditorStockDb() : CommandDb({register_table_editor_stock_and_recipe_commands}) {}
+  EditorStockDb() : CommandDb({register_table_editor_commands, register_stock_commands, register_recipe_commands}) {}
 
   nlohmann::json call_json(std::string_view name, const nlohmann::json& args) {
     const std::string text = call(name, args);

@@ -159,19 +159,4 @@ std::string search_hits_json(const std::vector<SearchHit>& hits) {
   return core::write_json(out);
 }
 
-
-core::Result<HeaderStatus> header_status(core::AppState& state) {
-  auto locked = state.lock();
-  return header_status(locked.db());
-}
-
-core::Result<std::vector<SearchHit>> quick_search(core::AppState& state, std::string_view query) {
-  auto reading = state.read();
-  // Every group from one snapshot, whatever the till writes meanwhile.
-  auto tx = TRY(db::Transaction::begin(reading.db()));
-  auto hits = TRY(quick_search(reading.db(), query));
-  TRY(tx.commit());
-  return hits;
-}
-
 }  // namespace backoffice

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 
 namespace backoffice {
@@ -52,9 +51,5 @@ core::Result<std::vector<SearchHit>> quick_search(db::Connection& conn, std::str
 // Compact JSON, keys in field order.
 std::string header_status_json(const HeaderStatus& status);
 std::string search_hits_json(const std::vector<SearchHit>& hits);
-
-// The commands: each holds the database lock for the whole of its work.
-core::Result<HeaderStatus> header_status(core::AppState& state);
-core::Result<std::vector<SearchHit>> quick_search(core::AppState& state, std::string_view query);
 
 }  // namespace backoffice

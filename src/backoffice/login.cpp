@@ -38,15 +38,4 @@ core::Result<core::User> verify_approver(db::Connection& conn, std::string_view 
   return *user;
 }
 
-
-core::Result<core::User> login(core::AppState& state, SignedIn& signed_in, std::string_view pin) {
-  auto locked = state.lock();
-  return login(locked.db(), signed_in, pin);
-}
-
-core::Result<core::User> verify_approver(core::AppState& state, std::string_view pin) {
-  auto locked = state.lock();
-  return verify_approver(locked.db(), pin);
-}
-
 }  // namespace backoffice

@@ -6,7 +6,6 @@
 
 #include "backoffice/staff.h"
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/pin.h"
 
@@ -16,9 +15,5 @@ namespace backoffice {
 core::Result<core::User> login(db::Connection& conn, SignedIn& signed_in, std::string_view pin);
 // The staff member who owns the PIN, when they may approve.
 core::Result<core::User> verify_approver(db::Connection& conn, std::string_view pin);
-
-// The commands: each holds the database lock for the whole of its work.
-core::Result<core::User> login(core::AppState& state, SignedIn& signed_in, std::string_view pin);
-core::Result<core::User> verify_approver(core::AppState& state, std::string_view pin);
 
 }  // namespace backoffice

@@ -9,6 +9,63 @@
 #include "orders/calc.h"
 
 namespace backoffice {
+namespace {
+// One purchase bill as the purchases screen lists it.
+struct PurchaseRow {
+  std::string bill_no;
+  std::string date;
+  std::int64_t due = 0;
+  std::int64_t id = 0;
+  std::optional<std::string> items;  // "name qtyunit, ..."; none for a bill without lines
+  std::string note;
+  std::int64_t paid = 0;
+  std::int64_t total = 0;
+  std::optional<std::int64_t> vendor_id;
+  std::optional<std::string> vendor_name;
+};
+// What the restaurant owes one vendor.
+struct VendorDue {
+  std::int64_t bills = 0;
+  std::int64_t due = 0;
+  std::int64_t id = 0;
+  std::string name;
+  std::string phone;
+  std::int64_t total = 0;
+};
+}  // namespace
+}  // namespace backoffice
+
+namespace core::json_read {
+namespace {
+using backoffice::PurchaseRow;
+using backoffice::VendorDue;
+// Only written; keys in name order, as the page has always had them.
+const Record<PurchaseRow> kPurchaseRow{"PurchaseRow",
+                                       {
+                                           required<&PurchaseRow::bill_no>("billNo"),
+                                           required<&PurchaseRow::date>("date"),
+                                           required<&PurchaseRow::due>("due"),
+                                           required<&PurchaseRow::id>("id"),
+                                           optional<&PurchaseRow::items>("items"),
+                                           required<&PurchaseRow::note>("note"),
+                                           required<&PurchaseRow::paid>("paid"),
+                                           required<&PurchaseRow::total>("total"),
+                                           optional<&PurchaseRow::vendor_id>("vendorId"),
+                                           optional<&PurchaseRow::vendor_name>("vendorName"),
+                                       }};
+const Record<VendorDue> kVendorDue{"VendorDue",
+                                   {
+                                       required<&VendorDue::bills>("bills"),
+                                       required<&VendorDue::due>("due"),
+                                       required<&VendorDue::id>("id"),
+                                       required<&VendorDue::name>("name"),
+                                       required<&VendorDue::phone>("phone"),
+                                       required<&VendorDue::total>("total"),
+                                   }};
+}  // namespace
+}  // namespace core::json_read
+
+namespace backoffice {
 
 namespace {
 
@@ -19,7 +76,8 @@ constexpr const char* kInsertPurchaseItemSql =
 // The item's cost per unit follows the latest price paid for it.
 constexpr const char* kSetCostSql = "UPDATE stock_items SET cost = ?1 WHERE id = ?2";
 constexpr const char* kListPurchasesSql =
-    "SELECT p.*, v.name AS vendor_name, p.total - p.paid AS due, "
+    "SELECT p.id, p.vendor_id, p.bill_no, p.date, p.total, p.paid, p.note, v.name AS vendor_name, "
+    "p.total - p.paid AS due, "
     "(SELECT group_concat(s.name || ' ' || pi.qty || s.unit, ', ') "
     "FROM purchase_items pi JOIN stock_items s ON s.id = pi.stock_item_id WHERE pi.purchase_id = p.id) AS items "
     "FROM purchases p LEFT JOIN vendors v ON v.id = p.vendor_id "
@@ -68,38 +126,33 @@ core::Result<std::int64_t> insert_purchase(db::Connection& conn, const PurchaseI
   return purchase_id;
 }
 
-core::Result<nlohmann::json> list_purchases(db::Connection& conn, const std::string& from, const std::string& to) {
-  const db::Value params[] = {from, to};
-  return nlohmann::json(TRY(core::query_json(conn, kListPurchasesSql, params)));
+core::Result<core::RawJson> list_purchases(db::Connection& conn, const std::string& from, const std::string& to) {
+  auto stmt = TRY(conn.prepare(kListPurchasesSql));
+  TRY(stmt.bind_all(from, to));
+  core::OrderedJson list = core::OrderedJson::array();
+  while (TRY(stmt.step())) {
+    const PurchaseRow row{TRY(stmt.get_text(2)),     TRY(stmt.get_text(3)),     TRY(stmt.get_int64(8)),
+                          TRY(stmt.get_int64(0)),    TRY(stmt.get_opt_text(9)), TRY(stmt.get_text(6)),
+                          TRY(stmt.get_int64(5)),    TRY(stmt.get_int64(4)),    TRY(stmt.get_opt_int64(1)),
+                          TRY(stmt.get_opt_text(7))};
+    list.push_back(core::json_read::write_record(core::json_read::kPurchaseRow, row));
+  }
+  return core::RawJson{core::write_json(list)};
 }
 
 core::Status pay_purchase(db::Connection& conn, std::int64_t purchase_id, std::int64_t amount) {
   return db::execute(conn, kPayPurchaseSql, amount, purchase_id);
 }
 
-core::Result<nlohmann::json> vendor_dues(db::Connection& conn) {
-  return nlohmann::json(TRY(core::query_json(conn, kVendorDuesSql)));
-}
-
-
-core::Result<std::int64_t> insert_purchase(core::AppState& state, const PurchaseInput& purchase) {
-  auto locked = state.lock();
-  return insert_purchase(locked.db(), purchase);
-}
-
-core::Result<nlohmann::json> list_purchases(core::AppState& state, const std::string& from, const std::string& to) {
-  auto locked = state.lock();
-  return list_purchases(locked.db(), from, to);
-}
-
-core::Status pay_purchase(core::AppState& state, std::int64_t purchase_id, std::int64_t amount) {
-  auto locked = state.lock();
-  return pay_purchase(locked.db(), purchase_id, amount);
-}
-
-core::Result<nlohmann::json> vendor_dues(core::AppState& state) {
-  auto locked = state.lock();
-  return vendor_dues(locked.db());
+core::Result<core::RawJson> vendor_dues(db::Connection& conn) {
+  auto stmt = TRY(conn.prepare(kVendorDuesSql));
+  core::OrderedJson list = core::OrderedJson::array();
+  while (TRY(stmt.step())) {
+    const VendorDue due{TRY(stmt.get_int64(3)), TRY(stmt.get_int64(5)), TRY(stmt.get_int64(0)),
+                        TRY(stmt.get_text(1)),  TRY(stmt.get_text(2)),  TRY(stmt.get_int64(4))};
+    list.push_back(core::json_read::write_record(core::json_read::kVendorDue, due));
+  }
+  return core::RawJson{core::write_json(list)};
 }
 
 }  // namespace backoffice

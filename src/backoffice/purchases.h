@@ -4,17 +4,15 @@
 // bring down what is owed, never below nothing owed. Every function takes a
 // connection whose caller holds the AppState mutex.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/json_read.h"
+#include "core/raw_json.h"
 
 namespace backoffice {
 
@@ -44,18 +42,12 @@ std::int64_t purchase_line_amount(const PurchaseLine& line);
 core::Result<std::int64_t> insert_purchase(db::Connection& conn, const PurchaseInput& purchase);
 // Purchases dated `from` to `to` (text compare, both ends included), newest
 // date first, with vendor name, due and a one-line items summary.
-core::Result<nlohmann::json> list_purchases(db::Connection& conn, const std::string& from, const std::string& to);
+core::Result<core::RawJson> list_purchases(db::Connection& conn, const std::string& from, const std::string& to);
 // Adds `amount` to what was paid, never above the total; an unknown id
 // changes nothing.
 core::Status pay_purchase(db::Connection& conn, std::int64_t purchase_id, std::int64_t amount);
 // Every vendor with bills, total and due; largest due first, then by name.
-core::Result<nlohmann::json> vendor_dues(db::Connection& conn);
-
-// The commands: each holds the database lock for the whole of its work.
-core::Result<std::int64_t> insert_purchase(core::AppState& state, const PurchaseInput& purchase);
-core::Result<nlohmann::json> list_purchases(core::AppState& state, const std::string& from, const std::string& to);
-core::Status pay_purchase(core::AppState& state, std::int64_t purchase_id, std::int64_t amount);
-core::Result<nlohmann::json> vendor_dues(core::AppState& state);
+core::Result<core::RawJson> vendor_dues(db::Connection& conn);
 
 }  // namespace backoffice
 

@@ -89,7 +89,10 @@ TEST_F(PurchasesTest, PaymentsListAndDues) {
   EXPECT_EQ(rows("SELECT id, total, paid FROM purchases ORDER BY id"), "1|50000|30000\n2|5000|5000\n3|5000|0");
 
   exec("DELETE FROM vendors WHERE id = 3");
-  const auto listed = json::parse(call("list_purchases", R"({"from":"2026-03-02","to":"2026-03-02"})"));
+  const std::string listed_text = call("list_purchases", R"({"from":"2026-03-02","to":"2026-03-02"})");
+  // Compact, keys in name order: the text the page has always been sent.
+  EXPECT_EQ(listed_text, json::parse(listed_text).dump());
+  const auto listed = json::parse(listed_text);
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].dump(),
             R"({"billNo":"B-1","date":"2026-03-02","due":5000,"id":3,"items":"Milk 1.0ltr","note":"","paid":0,)"

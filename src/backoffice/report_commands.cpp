@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "backoffice/accounts_export.h"
 #include "backoffice/exports.h"
 #include "backoffice/sales_report.h"
@@ -15,22 +17,25 @@ using core::Call;
 using core::command;
 using core::RawJson;
 using core::Result;
+using core::Runs;
+using core::Takes;
 using nlohmann::json;
 
-void register_report_and_export_commands(core::Dispatcher& d) {
+void register_report_commands(core::Dispatcher& d) {
   d.add({
-      {"sales_report", core::Runs::Runtime, core::Takes::State,
+      {"sales_report", Runs::Runtime, Takes::Reader,
        command<std::string, std::string>({"from", "to"},
                                          [](Call& c, std::string from, std::string to) -> Result<RawJson> {
-                                           return sales_report(*c.state, from, to);
+                                           // Every figure from one snapshot, whatever the till writes meanwhile.
+                                           auto tx = TRY(db::Transaction::begin(c.db()));
+                                           auto report = TRY(sales_report(c.db(), from, to));
+                                           TRY(tx.commit());
+                                           return report;
                                          })},
-      {"accounts_export", core::Runs::Runtime, core::Takes::State,
-       command<std::string, std::string>({"from", "to"},
-                                         [](Call& c, std::string from, std::string to) -> Result<RawJson> {
-                                           return accounts_export(*c.state, from, to);
-                                         })},
-      // Touches no database: it runs without the lock.
-      {"save_export", core::Runs::Main, core::Takes::Nothing,
+      {"accounts_export", Runs::Runtime, Takes::Reader,
+       command<std::string, std::string>(
+           {"from", "to"}, [](Call& c, std::string from, std::string to) { return accounts_export(c.db(), from, to); })},
+      {"save_export", Runs::Main, Takes::Nothing,
        command<std::string, std::string>({"fileName", "content"},
                                          [](Call&, std::string file_name, std::string content) -> Result<json> {
                                            const auto path =

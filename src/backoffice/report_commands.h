@@ -5,7 +5,7 @@ class Dispatcher;
 }  // namespace core
 
 namespace backoffice {
-// Gives the sales report, the accountant's export and the export files their
-// bodies: sales_report, accounts_export and save_export.
-void register_report_and_export_commands(core::Dispatcher& dispatcher);
+// The reports' commands beside their bodies: sales_report, accounts_export and
+// save_export.
+void register_report_commands(core::Dispatcher& dispatcher);
 }  // namespace backoffice

@@ -565,14 +565,4 @@ core::Result<core::RawJson> sales_report(db::Connection& conn, const std::string
   return core::RawJson{core::write_json(report)};
 }
 
-
-core::Result<core::RawJson> sales_report(core::AppState& state, const std::string& from, const std::string& to) {
-  auto reading = state.read();
-  // Every figure from one snapshot, whatever the till writes meanwhile.
-  auto tx = TRY(db::Transaction::begin(reading.db()));
-  auto report = TRY(sales_report(reading.db(), from, to));
-  TRY(tx.commit());
-  return report;
-}
-
 }  // namespace backoffice

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -18,10 +17,8 @@ namespace backoffice {
 
 // `from` and `to` are year-month-day dates, compared as text. The answer is
 // one compact JSON object; any failing statement or unexpected value fails the
-// whole report, so no half-report ever reaches the owner.
+// whole report, so no half-report ever reaches the owner. The caller gives
+// the snapshot: every figure should come from one.
 core::Result<core::RawJson> sales_report(db::Connection& conn, const std::string& from, const std::string& to);
-
-// The command: it reads on a reader of its own (AppState::read), beside the till.
-core::Result<core::RawJson> sales_report(core::AppState& state, const std::string& from, const std::string& to);
 
 }  // namespace backoffice

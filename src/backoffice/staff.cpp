@@ -159,20 +159,4 @@ core::Status save_settings(db::Connection& conn, const SignedIn& signed_in, cons
   return core::save_settings(conn, settings);
 }
 
-core::Result<std::vector<core::User>> list_users(core::AppState& state) {
-  auto locked = state.lock();
-  return list_users(locked.db());
-}
-
-core::Status upsert_user(core::AppState& state, const SignedIn& signed_in, const core::User& user,
-                         const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id) {
-  auto locked = state.lock();
-  return upsert_user(locked.db(), signed_in, user, pin, editor_id);
-}
-
-core::Status save_settings(core::AppState& state, const SignedIn& signed_in, const core::json_read::TextMap& settings) {
-  auto locked = state.lock();
-  return save_settings(locked.db(), signed_in, settings);
-}
-
 }  // namespace backoffice

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/json_read.h"
 #include "core/pin.h"
@@ -49,11 +48,5 @@ core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const 
 // Writes the settings; sending `setup_done` back to "0" after the set-up
 // needs the owner who signed in.
 core::Status save_settings(db::Connection& conn, const SignedIn& signed_in, const core::json_read::TextMap& settings);
-
-// The commands: each holds the database lock for the whole of its work.
-core::Result<std::vector<core::User>> list_users(core::AppState& state);
-core::Status upsert_user(core::AppState& state, const SignedIn& signed_in, const core::User& user,
-                         const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id);
-core::Status save_settings(core::AppState& state, const SignedIn& signed_in, const core::json_read::TextMap& settings);
 
 }  // namespace backoffice

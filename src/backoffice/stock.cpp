@@ -1,13 +1,60 @@
 #include "backoffice/stock.h"
 
 #include "core/record.h"
-#include "core/settings.h"
 #include "base/json_write.h"
 #include "menu/items.h"
+
+namespace backoffice {
+namespace {
+// One stock item as the stock screen lists it.
+struct StockRow {
+  std::int64_t cost = 0;
+  std::int64_t id = 0;
+  std::int64_t low = 0;  // 1 when qty <= min_qty
+  double min_qty = 0;
+  std::string name;
+  double qty = 0;
+  std::string unit;
+};
+// One journalled move of an item.
+struct StockMove {
+  std::string created_at;
+  std::int64_t id = 0;
+  std::string note;
+  double qty = 0;
+  std::string reason;
+  std::optional<std::int64_t> ref_id;
+  std::int64_t stock_item_id = 0;
+};
+}  // namespace
+}  // namespace backoffice
 
 namespace core::json_read {
 namespace {
 using backoffice::RecipeLine;
+using backoffice::StockMove;
+using backoffice::StockRow;
+// Only written; keys in name order, as the page has always had them.
+const Record<StockRow> kStockRow{"StockRow",
+                                 {
+                                     required<&StockRow::cost>("cost"),
+                                     required<&StockRow::id>("id"),
+                                     required<&StockRow::low>("low"),
+                                     required<&StockRow::min_qty>("minQty"),
+                                     required<&StockRow::name>("name"),
+                                     required<&StockRow::qty>("qty"),
+                                     required<&StockRow::unit>("unit"),
+                                 }};
+const Record<StockMove> kStockMove{"StockMove",
+                                   {
+                                       required<&StockMove::created_at>("createdAt"),
+                                       required<&StockMove::id>("id"),
+                                       required<&StockMove::note>("note"),
+                                       required<&StockMove::qty>("qty"),
+                                       required<&StockMove::reason>("reason"),
+                                       optional<&StockMove::ref_id>("refId"),
+                                       required<&StockMove::stock_item_id>("stockItemId"),
+                                   }};
 const Record<RecipeLine> kRecipeLine{"RecipeLine",
                                      {
                                          optional<&RecipeLine::variant_id>("variantId"),
@@ -41,8 +88,15 @@ constexpr const char* kRecipeItemIdsSql = "SELECT DISTINCT item_id FROM recipes 
 
 }  // namespace
 
-core::Result<nlohmann::json> list_stock(db::Connection& conn) {
-  return nlohmann::json(TRY(core::query_json(conn, kListStockSql)));
+core::Result<core::RawJson> list_stock(db::Connection& conn) {
+  auto stmt = TRY(conn.prepare(kListStockSql));
+  core::OrderedJson list = core::OrderedJson::array();
+  while (TRY(stmt.step())) {
+    const StockRow row{TRY(stmt.get_int64(5)), TRY(stmt.get_int64(0)), TRY(stmt.get_int64(6)), TRY(stmt.get_double(4)),
+                       TRY(stmt.get_text(1)),  TRY(stmt.get_double(3)), TRY(stmt.get_text(2))};
+    list.push_back(core::json_read::write_record(core::json_read::kStockRow, row));
+  }
+  return core::RawJson{core::write_json(list)};
 }
 
 core::Status journal_stock_move(db::Connection& conn, std::int64_t stock_item_id, double qty, std::string_view reason,
@@ -60,9 +114,17 @@ core::Status apply_stock_adjustment(db::Connection& conn, std::int64_t stock_ite
   return tx.commit();
 }
 
-core::Result<nlohmann::json> stock_moves(db::Connection& conn, std::int64_t stock_item_id) {
-  const db::Value params[] = {stock_item_id};
-  return nlohmann::json(TRY(core::query_json(conn, kStockMovesSql, params)));
+core::Result<core::RawJson> stock_moves(db::Connection& conn, std::int64_t stock_item_id) {
+  auto stmt = TRY(conn.prepare(kStockMovesSql));
+  TRY(stmt.bind(1, stock_item_id));
+  core::OrderedJson list = core::OrderedJson::array();
+  while (TRY(stmt.step())) {
+    const StockMove move{TRY(stmt.get_text(6)),      TRY(stmt.get_int64(0)), TRY(stmt.get_text(5)),
+                         TRY(stmt.get_double(2)),    TRY(stmt.get_text(3)),  TRY(stmt.get_opt_int64(4)),
+                         TRY(stmt.get_int64(1))};
+    list.push_back(core::json_read::write_record(core::json_read::kStockMove, move));
+  }
+  return core::RawJson{core::write_json(list)};
 }
 
 core::Result<RecipeLine> map_recipe_rows(const db::Statement& row) {
@@ -70,6 +132,7 @@ core::Result<RecipeLine> map_recipe_rows(const db::Statement& row) {
 }
 
 core::Result<std::vector<RecipeLine>> get_recipe(db::Connection& conn, std::int64_t item_id) {
+  TRY(menu::require_item(conn, item_id));
   auto stmt = TRY(conn.prepare(kRecipeSql));
   TRY(stmt.bind_all(item_id));
   std::vector<RecipeLine> lines;
@@ -78,6 +141,7 @@ core::Result<std::vector<RecipeLine>> get_recipe(db::Connection& conn, std::int6
 }
 
 core::Status save_recipe(db::Connection& conn, std::int64_t item_id, const std::vector<RecipeLine>& lines) {
+  TRY(menu::require_item(conn, item_id));
   // Readers (the deduction on sale among them) see the old recipe or the new
   // one, never half of each.
   auto tx = TRY(db::Transaction::begin(conn));
@@ -102,39 +166,4 @@ std::string recipe_json(const std::vector<RecipeLine>& lines) {
   return core::write_json(list);
 }
 
-
-core::Result<nlohmann::json> list_stock(core::AppState& state) {
-  auto locked = state.lock();
-  return list_stock(locked.db());
-}
-
-core::Status apply_stock_adjustment(core::AppState& state, std::int64_t stock_item_id, double qty,
-                                    const std::string& reason, const std::string& note) {
-  auto locked = state.lock();
-  return apply_stock_adjustment(locked.db(), stock_item_id, qty, reason, note);
-}
-
-core::Result<nlohmann::json> stock_moves(core::AppState& state, std::int64_t stock_item_id) {
-  auto locked = state.lock();
-  return stock_moves(locked.db(), stock_item_id);
-}
-
-core::Result<std::vector<RecipeLine>> get_recipe(core::AppState& state, std::int64_t item_id) {
-  auto locked = state.lock();
-  TRY(menu::require_item(locked.db(), item_id));
-  return get_recipe(locked.db(), item_id);
-}
-
-core::Status save_recipe(core::AppState& state, std::int64_t item_id, const std::vector<RecipeLine>& lines) {
-  auto locked = state.lock();
-  TRY(menu::require_item(locked.db(), item_id));
-  return save_recipe(locked.db(), item_id, lines);
-}
-
-core::Result<std::vector<std::int64_t>> recipe_item_ids(core::AppState& state) {
-  auto locked = state.lock();
-  return recipe_item_ids(locked.db());
-}
-
 }  // namespace backoffice
-

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
+#include "core/raw_json.h"
 #include "core/db.h"
 #include "core/json_read.h"
 
@@ -28,7 +28,7 @@ struct RecipeLine {
 
 // Every stock item with `low` (1 when qty <= min_qty): low items first, then
 // by name in byte order.
-core::Result<nlohmann::json> list_stock(db::Connection& conn);
+core::Result<core::RawJson> list_stock(db::Connection& conn);
 // Journals a move of `qty` (signed), naming the record it came from, and
 // changes the item's quantity by it, inside the caller's transaction.
 core::Status journal_stock_move(db::Connection& conn, std::int64_t stock_item_id, double qty, std::string_view reason,
@@ -38,11 +38,11 @@ core::Status journal_stock_move(db::Connection& conn, std::int64_t stock_item_id
 core::Status apply_stock_adjustment(db::Connection& conn, std::int64_t stock_item_id, double qty,
                                     const std::string& reason, const std::string& note);
 // The item's newest 300 moves, newest first.
-core::Result<nlohmann::json> stock_moves(db::Connection& conn, std::int64_t stock_item_id);
+core::Result<core::RawJson> stock_moves(db::Connection& conn, std::int64_t stock_item_id);
 
-// The item's recipe lines in the order they were stored.
+// The recipe lines of an item that exists, in the order they were stored.
 core::Result<std::vector<RecipeLine>> get_recipe(db::Connection& conn, std::int64_t item_id);
-// Replaces the item's recipe in one transaction; lines of quantity 0 or less
+// Replaces the recipe of an item that exists in one transaction; lines of quantity 0 or less
 // are left out. Any failure keeps the old recipe.
 core::Status save_recipe(db::Connection& conn, std::int64_t item_id, const std::vector<RecipeLine>& lines);
 // Ids of the menu items that have a recipe.
@@ -53,14 +53,6 @@ core::Result<RecipeLine> map_recipe_rows(const db::Statement& row);
 // Compact JSON with the keys variantId, stockItemId, qty in this order.
 std::string recipe_json(const std::vector<RecipeLine>& lines);
 
-// The commands: each holds the database lock for the whole of its work.
-core::Result<nlohmann::json> list_stock(core::AppState& state);
-core::Status apply_stock_adjustment(core::AppState& state, std::int64_t stock_item_id, double qty,
-                                    const std::string& reason, const std::string& note);
-core::Result<nlohmann::json> stock_moves(core::AppState& state, std::int64_t stock_item_id);
-core::Result<std::vector<RecipeLine>> get_recipe(core::AppState& state, std::int64_t item_id);
-core::Status save_recipe(core::AppState& state, std::int64_t item_id, const std::vector<RecipeLine>& lines);
-core::Result<std::vector<std::int64_t>> recipe_item_ids(core::AppState& state);
 
 }  // namespace backoffice
 

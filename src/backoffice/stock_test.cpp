@@ -33,6 +33,8 @@ TEST_F(StockTest, LowItemsFirstThenNamesInByteOrder) {
   adjust(apple, 0);   // at the default minimum of 0: low
 
   const auto rows = call_json("list_stock", json::object());
+  // Compact, keys in name order: the text the page has always been sent.
+  EXPECT_EQ(call("list_stock", json::object()), rows.dump());
   std::vector<std::string> order;
   for (const auto& row : rows) order.push_back(fmt::format("{}:{}", row["name"].get<std::string>(), row["low"].dump()));
   EXPECT_EQ(order, (std::vector<std::string>{"Banana:1", "apple:1", "Dal:0", "cumin:0"}));
@@ -49,6 +51,7 @@ TEST_F(StockTest, AdjustmentsJournalEveryChange) {
   EXPECT_EQ(text(fmt::format("SELECT CAST(qty AS TEXT) FROM stock_items WHERE id = {}", rice)), "8.5");
 
   const auto moves = call_json("stock_moves", {{"stockItemId", rice}});
+  EXPECT_EQ(call("stock_moves", {{"stockItemId", rice}}), moves.dump());
   ASSERT_EQ(moves.size(), 4u);
   EXPECT_EQ(moves[0]["reason"], "counted again");
   EXPECT_EQ(moves[1]["qty"], 0.0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backoffice/audit.h"
+#include "core/json_rows.h"
 #include "core/settings.h"
 #include "base/json_write.h"
 #include "menu/entry_rules.h"
@@ -263,16 +264,17 @@ core::Status check_crud_value(const CrudColumn& column, const nlohmann::json& va
   return core::fail(fmt::format("\"{}\" must be {}.", core::camel_case(column.name), expected(column.kind)));
 }
 
-core::Result<nlohmann::json> crud_list(db::Connection& conn, const CrudTable& table,
-                                       const std::optional<std::string>& from, const std::optional<std::string>& to) {
+core::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& table,
+                                      const std::optional<std::string>& from, const std::optional<std::string>& to) {
+  // Any table's columns: written by name from the rows as they come.
   if (from && to && table.date_column) {
     const std::string sql =
         fmt::format(fmt::runtime(kListFilteredSql), table.listed, table.name, *table.date_column, table.order);
     const db::Value params[] = {*from, *to};
-    return nlohmann::json(TRY(core::query_json(conn, sql, params)));
+    return core::RawJson{TRY(core::query_json_text(conn, sql, params))};
   }
   const std::string sql = fmt::format(fmt::runtime(kListWholeSql), table.listed, table.name, table.order);
-  return nlohmann::json(TRY(core::query_json(conn, sql)));
+  return core::RawJson{TRY(core::query_json_text(conn, sql))};
 }
 
 core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row) {
@@ -351,23 +353,6 @@ core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int6
   if (conn.changes() == 0) return core::not_found(kNoSuchRow);
   if (before) TRY(record_change(conn, *audit, "delete", *before, before->text, user_id));
   return tx.commit();
-}
-
-core::Result<nlohmann::json> crud_list(core::AppState& state, const CrudTable& table,
-                                       const std::optional<std::string>& from, const std::optional<std::string>& to) {
-  auto locked = state.lock();
-  return crud_list(locked.db(), table, from, to);
-}
-
-core::Result<std::int64_t> crud_save(core::AppState& state, const CrudTable& table, const nlohmann::json& row) {
-  auto locked = state.lock();
-  return crud_save(locked.db(), table, row);
-}
-
-core::Status crud_delete(core::AppState& state, const CrudTable& table, std::int64_t id,
-                         std::optional<std::int64_t> user_id) {
-  auto locked = state.lock();
-  return crud_delete(locked.db(), table, id, user_id);
 }
 
 }  // namespace backoffice

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/json_read.h"
+#include "core/raw_json.h"
 
 namespace backoffice {
 
@@ -66,8 +66,8 @@ core::Status check_crud_value(const CrudColumn& column, const nlohmann::json& va
 
 // The table's rows, all columns under camelCase keys; filtered to the date
 // range when both bounds are given and the table has a date column.
-core::Result<nlohmann::json> crud_list(db::Connection& conn, const CrudTable& table,
-                                       const std::optional<std::string>& from, const std::optional<std::string>& to);
+core::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& table,
+                                      const std::optional<std::string>& from, const std::optional<std::string>& to);
 // Updates the row whose `id` the row names as an integer, otherwise inserts
 // one; answers the row's id. Every value sent must pass check_crud_value, and
 // an add-on's name and price menu::check_menu_entry. An id that names no row
@@ -78,13 +78,6 @@ core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
 // id that names no row is refused.
 core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id,
                          std::optional<std::int64_t> user_id = std::nullopt);
-
-// The commands: each holds the database lock for the whole of its work.
-core::Result<nlohmann::json> crud_list(core::AppState& state, const CrudTable& table,
-                                       const std::optional<std::string>& from, const std::optional<std::string>& to);
-core::Result<std::int64_t> crud_save(core::AppState& state, const CrudTable& table, const nlohmann::json& row);
-core::Status crud_delete(core::AppState& state, const CrudTable& table, std::int64_t id,
-                         std::optional<std::int64_t> user_id);
 
 }  // namespace backoffice
 

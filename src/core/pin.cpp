@@ -58,6 +58,12 @@ std::string user_json(const User& user) {
   return write_json(json_read::write_record(json_read::kUser, user));
 }
 
+std::string users_json(const std::vector<User>& users) {
+  OrderedJson list = OrderedJson::array();
+  for (const auto& user : users) list.push_back(json_read::write_record(json_read::kUser, user));
+  return write_json(list);
+}
+
 }  // namespace core
 
 namespace core::json_read {

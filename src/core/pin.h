@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/db.h"
 #include "core/json_read.h"
@@ -31,6 +32,8 @@ Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view p
 // The JSON object of one staff member, keys in the order the page and the
 // network apps expect: id, name, role, active, permissions. Never the PIN.
 std::string user_json(const User& user);
+// A JSON array of such objects.
+std::string users_json(const std::vector<User>& users);
 
 }  // namespace core
 

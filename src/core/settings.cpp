@@ -52,41 +52,6 @@ std::string camel_case(std::string_view name) {
   return out;
 }
 
-nlohmann::json row_to_json(const db::Statement& row, const std::vector<std::string>& keys) {
-  nlohmann::json object = nlohmann::json::object();
-  for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
-    nlohmann::json value;  // null for NULL, blobs and non-finite reals
-    switch (row.column_type(i)) {
-      case SQLITE_INTEGER: value = sqlite3_column_int64(row.raw(), i); break;
-      case SQLITE_FLOAT: {
-        const double d = sqlite3_column_double(row.raw(), i);
-        if (std::isfinite(d)) value = d;
-        break;
-      }
-      case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row.raw(), i));
-        value = utf8_lossy(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(row.raw(), i))));
-        break;
-      }
-      default: break;
-    }
-    object[keys[static_cast<std::size_t>(i)]] = std::move(value);
-  }
-  return object;
-}
-
-Result<std::vector<nlohmann::json>> query_json(db::Connection& conn, std::string_view sql,
-                                               std::span<const db::Value> params) {
-  auto stmt = TRY(conn.prepare(sql));
-  std::vector<std::string> keys;
-  for (int i = 0; i < stmt.column_count(); ++i) keys.push_back(camel_case(stmt.column_name(i)));
-  TRY(stmt.bind_values(params));
-  std::vector<nlohmann::json> rows;
-  while (TRY(stmt.step())) rows.push_back(row_to_json(stmt, keys));
-  return rows;
-}
-
-
 Result<nlohmann::json> get_settings(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kAllSettingsSql));
   nlohmann::json out = nlohmann::json::object();

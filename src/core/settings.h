@@ -29,11 +29,6 @@ Result<std::string> now_local(db::Connection& conn);
 
 // order_id -> orderId: underscores dropped, the next character upper-cased.
 std::string camel_case(std::string_view name);
-// Rows as JSON objects keyed by camelCased column names (keys sorted).
-Result<std::vector<nlohmann::json>> query_json(db::Connection& conn, std::string_view sql,
-                                               std::span<const db::Value> params = {});
-// One row as that object; `keys` holds one camelCased key per column.
-nlohmann::json row_to_json(const db::Statement& row, const std::vector<std::string>& keys);
 
 // The whole settings table to and from the page. The caller holds the
 // database lock.

@@ -28,49 +28,6 @@ TEST(CamelCase, ConvertsUnderscoreNames) {
   for (const auto& c : cases) EXPECT_EQ(camel_case(c.in), c.want) << c.in;
 }
 
-class QueryJson : public ::testing::Test {
- protected:
-  void SetUp() override { conn = *db::Connection::open(":memory:"); }
-  db::Connection conn;
-};
-
-TEST_F(QueryJson, KeysSortedAndValuesMappedByStorageClass) {
-  ASSERT_TRUE(conn.exec(
-      "CREATE TABLE t (order_id INTEGER, created_at TEXT, amount REAL, pic BLOB, gone TEXT, bad TEXT, huge REAL);"
-      "INSERT INTO t VALUES (7, '2026-10-16 22:00:00', 2.5, x'00ff', NULL, CAST(x'61ff62' AS TEXT), 1e999);"));
-  auto rows = query_json(conn, "SELECT order_id, created_at, amount, pic, gone, bad, huge FROM t");
-  ASSERT_TRUE(rows) << rows.error();
-  ASSERT_EQ(rows->size(), 1u);
-  EXPECT_EQ((*rows)[0].dump(),
-            R"({"amount":2.5,"bad":"a)" "\xEF\xBF\xBD" R"(b","createdAt":"2026-10-16 22:00:00","gone":null,"huge":null,"orderId":7,"pic":null})");
-}
-
-TEST_F(QueryJson, ParametersBindInOrderAndMustMatchInCount) {
-  ASSERT_TRUE(conn.exec("CREATE TABLE t (a INTEGER, b TEXT); INSERT INTO t VALUES (1, 'x'), (2, 'y'), (3, 'y');"));
-  const db::Value params[] = {std::string("y"), std::int64_t{2}};
-  auto rows = query_json(conn, "SELECT a FROM t WHERE b = ?1 AND a > ?2 ORDER BY a", params);
-  ASSERT_TRUE(rows);
-  ASSERT_EQ(rows->size(), 1u);
-  EXPECT_EQ((*rows)[0]["a"], 3);
-
-  const db::Value too_many[] = {std::string("y"), std::int64_t{2}, nullptr};
-  EXPECT_FALSE(query_json(conn, "SELECT a FROM t WHERE b = ?1 AND a > ?2", too_many));
-  const db::Value too_few[] = {std::string("y")};
-  EXPECT_FALSE(query_json(conn, "SELECT a FROM t WHERE b = ?1 AND a > ?2", too_few));
-  auto none = query_json(conn, "SELECT a FROM t WHERE a > 100");
-  ASSERT_TRUE(none);
-  EXPECT_TRUE(none->empty());
-  auto bad = query_json(conn, "SELECT nope FROM t");
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().text, "no such column: nope");
-}
-
-TEST_F(QueryJson, LaterColumnWinsOnSameKey) {
-  auto rows = query_json(conn, "SELECT 1 AS a_b, 2 AS aB");
-  ASSERT_TRUE(rows);
-  EXPECT_EQ((*rows)[0].dump(), R"({"aB":2})");
-}
-
 // A missing setting reads as its default, the empty text; a database that
 // fails is the error, never a default.
 TEST(GetSetting, MissingAndEmptyReadEmptyAFailureIsTheError) {

@@ -47,7 +47,7 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
     kot = orders::create_kot(*db, *order_id);
   }
   if (!kot) return error_response(kot.error());
-  if (*kot) emit_json_text(ctx.app, "lan-kot", orders::serialize_kot_ipc(**kot));
+  if (*kot) emit_json_text(ctx.app, "lan-kot", orders::serialize_kot(**kot));
   // Also when nothing was pending: another screen may have sent it meanwhile.
   emit_data_changed(ctx.app);
   return json_response(*kot ? orders::serialize_kot(**kot) : "null");

@@ -2,12 +2,41 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/record.h"
 #include "core/settings.h"
 #include "menu/areas.h"
 #include "menu/categories.h"
 #include "menu/floor_status.h"
 #include "menu/items.h"
 #include "base/json_write.h"
+
+namespace lan {
+namespace {
+// One add-on group as the captain app's start-up reply lists it.
+struct AddonGroupRow {
+  std::string addons;  // the JSON text of its available add-ons
+  std::int64_t id = 0;
+  std::int64_t max_select = 0;
+  std::int64_t min_select = 0;
+  std::string name;
+};
+}  // namespace
+}  // namespace lan
+
+namespace core::json_read {
+namespace {
+using lan::AddonGroupRow;
+// Only written; keys in name order, as the reply always wrote them.
+const Record<AddonGroupRow> kAddonGroupRow{"AddonGroupRow",
+                                           {
+                                               required<&AddonGroupRow::addons>("addons"),
+                                               required<&AddonGroupRow::id>("id"),
+                                               required<&AddonGroupRow::max_select>("maxSelect"),
+                                               required<&AddonGroupRow::min_select>("minSelect"),
+                                               required<&AddonGroupRow::name>("name"),
+                                           }};
+}  // namespace
+}  // namespace core::json_read
 
 namespace lan {
 
@@ -31,10 +60,20 @@ json generic_list(const std::vector<R>& records) {
 }
 
 
+core::Result<json> addon_groups(db::Connection& conn) {
+  auto stmt = TRY(conn.prepare(kAddonGroupsSql));
+  json list = json::array();
+  while (TRY(stmt.step())) {
+    const AddonGroupRow group{TRY(stmt.get_text(4)), TRY(stmt.get_int64(0)), TRY(stmt.get_int64(3)),
+                              TRY(stmt.get_int64(2)), TRY(stmt.get_text(1))};
+    list.push_back(json(core::json_read::write_record(core::json_read::kAddonGroupRow, group)));
+  }
+  return list;
+}
+
 core::Result<std::string> bootstrap_text(db::Connection& conn) {
-  auto groups = TRY(core::query_json(conn, kAddonGroupsSql));
   json reply = json::object();
-  reply["addonGroups"] = json(std::move(groups));
+  reply["addonGroups"] = TRY(addon_groups(conn));
   reply["restaurant"] = TRY(core::get_setting(conn, "restaurant_name"));
   reply["language"] = TRY(core::get_setting(conn, "language"));
   reply["kotEnabled"] = !TRY(core::setting_is(conn, "kot_enabled", "0"));

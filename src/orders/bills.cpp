@@ -36,28 +36,21 @@ core::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id
   return load_order(conn, order_id);
 }
 
-core::Result<core::RawJson> print_bill(core::AppState& state, std::int64_t order_id) {
-  core::Result<Order> order = [&] {
-    auto locked = state.lock();
-    return print_order_bill(locked.db(), order_id);
-  }();
-  return reply_order(order);
+core::Result<core::RawJson> print_bill(db::Connection& conn, std::int64_t order_id) {
+  return reply_order(print_order_bill(conn, order_id));
 }
 
-core::Result<core::RawJson> reprint_bill(core::AppState& state, std::int64_t order_id) {
-  core::Result<Order> order = [&]() -> core::Result<Order> {
-    auto locked = state.lock();
-    TRY(db::execute(locked.db(), kCountReprintSql, order_id));
-    return load_order(locked.db(), order_id);
-  }();
-  return reply_order(order);
+core::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t order_id) {
+  return reply_order([&]() -> core::Result<Order> {
+    TRY(db::execute(conn, kCountReprintSql, order_id));
+    return load_order(conn, order_id);
+  }());
 }
 
-core::Status cancel_order(core::AppState& state, std::int64_t order_id, const std::string& reason) {
-  auto locked = state.lock();
-  TRY(db::execute(locked.db(), kCancelSql, reason, order_id));
-  if (locked->changes() == 0) {
-    TRY(order_status(locked.db(), order_id));
+core::Status cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason) {
+  TRY(db::execute(conn, kCancelSql, reason, order_id));
+  if (conn.changes() == 0) {
+    TRY(order_status(conn, order_id));
     return core::fail("Only running orders can be cancelled.");
   }
   return {};

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "orders/order_records.h"
@@ -19,11 +18,11 @@ namespace orders {
 // taken, so a cancelled or merged order never uses up an invoice number.
 core::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id);
 
-// Bodies of `print_bill`, `reprint_bill` and `cancel_order`.
-core::Result<core::RawJson> print_bill(core::AppState& state, std::int64_t order_id);
+// print_order_bill's order as the command answers it.
+core::Result<core::RawJson> print_bill(db::Connection& conn, std::int64_t order_id);
 // Counts a duplicate print of any order, settled ones included.
-core::Result<core::RawJson> reprint_bill(core::AppState& state, std::int64_t order_id);
+core::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t order_id);
 // Only an open order can be cancelled; its lines, KOTs and bill number stay.
-core::Status cancel_order(core::AppState& state, std::int64_t order_id, const std::string& reason);
+core::Status cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason);
 
 }  // namespace orders

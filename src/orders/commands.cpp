@@ -10,7 +10,7 @@
 #include "orders/customer_commands.h"
 #include "orders/kot_commands.h"
 #include "orders/load.h"
-#include "orders/order_records.h"
+#include "orders/order_list_commands.h"
 #include "orders/rearrange.h"
 #include "orders/save.h"
 #include "orders/settle.h"
@@ -19,43 +19,45 @@ namespace orders {
 
 using core::Call;
 using core::command;
+using core::Runs;
+using core::Takes;
 
 void register_commands(core::Dispatcher& d) {
   d.add({
-      {"get_order", core::Runs::Main, core::Takes::State,
-       command<std::int64_t>({"id"}, [](Call& c, std::int64_t id) { return get_order(*c.state, id); })},
-      {"save_order", core::Runs::Main, core::Takes::State,
+      {"get_order", Runs::Main, Takes::Writer,
+       command<std::int64_t>({"id"}, [](Call& c, std::int64_t id) { return get_order(c.db(), id); })},
+      // Takes the state: the save locks for itself, so that the order's JSON
+      // is read and the answer written outside the lock the phones queue on.
+      {"save_order", Runs::Main, Takes::State,
        command<OrderInput>({"input"}, [](Call& c, OrderInput input) { return save_order(*c.state, input); })},
-      {"print_bill", core::Runs::Main, core::Takes::State,
-       command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t id) { return print_bill(*c.state, id); })},
-      {"reprint_bill", core::Runs::Main, core::Takes::State,
-       command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t id) { return reprint_bill(*c.state, id); })},
-      {"cancel_order", core::Runs::Main, core::Takes::State,
+      {"print_bill", Runs::Main, Takes::Writer,
+       command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t id) { return print_bill(c.db(), id); })},
+      {"reprint_bill", Runs::Main, Takes::Writer,
+       command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t id) { return reprint_bill(c.db(), id); })},
+      {"cancel_order", Runs::Main, Takes::Writer,
        command<std::int64_t, std::string>(
            {"orderId", "reason"},
-           [](Call& c, std::int64_t id, std::string reason) { return cancel_order(*c.state, id, reason); })},
-      {"move_order", core::Runs::Main, core::Takes::State,
+           [](Call& c, std::int64_t id, std::string reason) { return cancel_order(c.db(), id, reason); })},
+      {"move_order", Runs::Main, Takes::Writer,
+       command<std::int64_t, std::int64_t>({"orderId", "tableId"}, [](Call& c, std::int64_t id, std::int64_t table_id) {
+         return move_order_to_table(c.db(), id, table_id);
+       })},
+      {"merge_orders", Runs::Main, Takes::Writer,
        command<std::int64_t, std::int64_t>(
-           {"orderId", "tableId"},
-           [](Call& c, std::int64_t id, std::int64_t table_id) { return move_order(*c.state, id, table_id); })},
-      {"merge_orders", core::Runs::Main, core::Takes::State,
-       command<std::int64_t, std::int64_t>({"fromId", "intoId"},
-                                           [](Call& c, std::int64_t from_id, std::int64_t into_id) {
-                                             return merge_orders(*c.state, from_id, into_id);
-                                           })},
-      {"split_order", core::Runs::Main, core::Takes::State,
+           {"fromId", "intoId"},
+           [](Call& c, std::int64_t from_id, std::int64_t into_id) { return merge_orders(c.db(), from_id, into_id); })},
+      {"split_order", Runs::Main, Takes::Writer,
        command<std::int64_t, std::vector<SplitLine>>(
            {"orderId", "lines"},
-           [](Call& c, std::int64_t id, std::vector<SplitLine> lines) { return split_order(*c.state, id, lines); })},
-      {"settle_order", core::Runs::Main, core::Takes::State,
+           [](Call& c, std::int64_t id, std::vector<SplitLine> lines) { return split_order(c.db(), id, lines); })},
+      {"settle_order", Runs::Main, Takes::Writer,
        command<std::int64_t, std::vector<Payment>, std::optional<std::string>, std::optional<std::string>>(
            {"orderId", "payments", "kind", "ncReason"},
            [](Call& c, std::int64_t id, std::vector<Payment> payments, std::optional<std::string> kind,
-              std::optional<std::string> nc_reason) {
-             return settle_order_command(*c.state, id, payments, kind, nc_reason);
-           })},
+              std::optional<std::string> nc_reason) { return settle_order(c.db(), id, payments, kind, nc_reason); })},
   });
-  register_kot_and_list_commands(d);
+  register_kot_commands(d);
+  register_order_list_commands(d);
   register_customer_commands(d);
 }
 

@@ -1,7 +1,10 @@
 #include "orders/customer_commands.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "core/dispatcher.h"
 #include "orders/customers.h"
@@ -12,41 +15,37 @@ namespace orders {
 using core::Call;
 using core::command;
 using core::Result;
+using core::Runs;
+using core::Takes;
 using nlohmann::json;
 
 void register_customer_commands(core::Dispatcher& d) {
   d.add({
-      {"find_customer", core::Runs::Main, core::Takes::State,
-       command<std::string>({"phone"},
-                            [](Call& c, std::string phone) -> Result<json> { return find_customer(*c.state, phone); })},
-      {"list_customers", core::Runs::Runtime, core::Takes::State,
+      {"find_customer", Runs::Main, Takes::Writer,
+       command<std::string>({"phone"}, [](Call& c, std::string phone) { return find_customer(c.db(), phone); })},
+      {"list_customers", Runs::Runtime, Takes::Reader,
        command<std::string, std::optional<std::int64_t>>(
-           {"query", "limit"},
-           [](Call& c, std::string query, std::optional<std::int64_t> limit) -> Result<json> {
-             return list_customers(*c.state, query, limit);
+           {"query", "limit"}, [](Call& c, std::string query, std::optional<std::int64_t> limit) {
+             return list_customers(c.db(), query, limit);
            })},
-      {"customer_orders", core::Runs::Runtime, core::Takes::State,
-       command<std::int64_t>(
-           {"customerId"},
-           [](Call& c, std::int64_t customer_id) -> Result<json> { return customer_orders(*c.state, customer_id); })},
-      {"list_dues", core::Runs::Runtime, core::Takes::State,
-       command<>({}, [](Call& c) -> Result<core::RawJson> { return list_dues(*c.state); })},
-      {"receive_due", core::Runs::Main, core::Takes::State,
+      {"customer_orders", Runs::Runtime, Takes::Reader,
+       command<std::int64_t>({"customerId"},
+                             [](Call& c, std::int64_t customer_id) { return customer_orders(c.db(), customer_id); })},
+      {"list_dues", Runs::Runtime, Takes::Reader, command<>({}, [](Call& c) { return list_dues(c.db()); })},
+      {"receive_due", Runs::Main, Takes::Writer,
        command<std::int64_t, std::string, std::int64_t>(
-           {"orderId", "mode", "amount"},
-           [](Call& c, std::int64_t order_id, std::string mode, std::int64_t amount) -> core::Status {
-             return receive_due(*c.state, order_id, mode, amount);
+           {"orderId", "mode", "amount"}, [](Call& c, std::int64_t order_id, std::string mode, std::int64_t amount) {
+             return receive_due(c.db(), order_id, mode, amount);
            })},
-      {"adjust_points", core::Runs::Main, core::Takes::State,
+      {"adjust_points", Runs::Main, Takes::Writer,
        command<std::int64_t, std::int64_t, std::string>(
            {"customerId", "points", "note"},
            [](Call& c, std::int64_t customer_id, std::int64_t points, std::string note) -> Result<json> {
-             return json(TRY(adjust_points(*c.state, customer_id, points, note)));
+             return json(TRY(adjust_points(c.db(), customer_id, points, note)));
            })},
-      {"loyalty_history", core::Runs::Main, core::Takes::State,
-       command<std::int64_t>(
-           {"customerId"},
-           [](Call& c, std::int64_t customer_id) -> Result<json> { return loyalty_history(*c.state, customer_id); })},
+      {"loyalty_history", Runs::Main, Takes::Writer,
+       command<std::int64_t>({"customerId"},
+                             [](Call& c, std::int64_t customer_id) { return loyalty_history(c.db(), customer_id); })},
   });
 }
 

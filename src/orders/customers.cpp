@@ -7,11 +7,77 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/json_write.h"
 #include "base/text.h"
 #include "core/json_rows.h"
 #include "core/number.h"
-#include "core/settings.h"
+#include "core/record.h"
 #include "orders/lookup.h"
+
+namespace orders {
+namespace {
+// One customer with the figures of their paid bills.
+struct CustomerRow {
+  std::string address;
+  std::string created_at;
+  std::int64_t due = 0;
+  std::int64_t id = 0;
+  std::optional<std::string> last_visit;
+  std::string name;
+  std::string notes;
+  std::string phone;
+  std::int64_t points = 0;
+  std::int64_t spent = 0;
+  std::int64_t visits = 0;
+};
+// One bill of a customer.
+struct CustomerOrder {
+  std::optional<std::string> bill_no;
+  std::string created_at;
+  std::int64_t credit_paid = 0;
+  std::int64_t id = 0;
+  std::int64_t is_credit = 0;  // written as the number it is stored as
+  std::string order_type;
+  std::optional<std::string> payment_mode;
+  std::string status;
+  std::int64_t total = 0;
+};
+}  // namespace
+}  // namespace orders
+
+namespace core::json_read {
+namespace {
+using orders::CustomerOrder;
+using orders::CustomerRow;
+// Only written; keys in name order, as the page has always had them.
+const Record<CustomerRow> kCustomerRow{"CustomerRow",
+                                       {
+                                           required<&CustomerRow::address>("address"),
+                                           required<&CustomerRow::created_at>("createdAt"),
+                                           required<&CustomerRow::due>("due"),
+                                           required<&CustomerRow::id>("id"),
+                                           optional<&CustomerRow::last_visit>("lastVisit"),
+                                           required<&CustomerRow::name>("name"),
+                                           required<&CustomerRow::notes>("notes"),
+                                           required<&CustomerRow::phone>("phone"),
+                                           required<&CustomerRow::points>("points"),
+                                           required<&CustomerRow::spent>("spent"),
+                                           required<&CustomerRow::visits>("visits"),
+                                       }};
+const Record<CustomerOrder> kCustomerOrder{"CustomerOrder",
+                                           {
+                                               optional<&CustomerOrder::bill_no>("billNo"),
+                                               required<&CustomerOrder::created_at>("createdAt"),
+                                               required<&CustomerOrder::credit_paid>("creditPaid"),
+                                               required<&CustomerOrder::id>("id"),
+                                               required<&CustomerOrder::is_credit>("isCredit"),
+                                               required<&CustomerOrder::order_type>("orderType"),
+                                               optional<&CustomerOrder::payment_mode>("paymentMode"),
+                                               required<&CustomerOrder::status>("status"),
+                                               required<&CustomerOrder::total>("total"),
+                                           }};
+}  // namespace
+}  // namespace core::json_read
 
 namespace orders {
 
@@ -63,29 +129,31 @@ constexpr const char* kInsertCreditPaymentSql =
 constexpr const char* kRaiseCreditPaidSql =
     "UPDATE orders SET credit_paid = credit_paid + ?1, revision = revision + 1 WHERE id=?2";
 
-core::Result<nlohmann::json> rows(db::Connection& conn, std::string_view sql, std::span<const db::Value> params) {
-  return nlohmann::json(TRY(core::query_json(conn, sql, params)));
+// The customers a statement of kCustomerSelectSql finds, in its order.
+core::Result<core::OrderedJson> read_customers(db::Connection& conn, const std::string& sql,
+                                               std::span<const db::Value> params) {
+  auto stmt = TRY(conn.prepare(sql));
+  TRY(stmt.bind_values(params));
+  core::OrderedJson list = core::OrderedJson::array();
+  while (TRY(stmt.step())) {
+    const CustomerRow row{TRY(stmt.get_text(3)),      TRY(stmt.get_text(5)),  TRY(stmt.get_int64(9)),
+                          TRY(stmt.get_int64(0)),     TRY(stmt.get_opt_text(8)), TRY(stmt.get_text(2)),
+                          TRY(stmt.get_text(4)),      TRY(stmt.get_text(1)),  TRY(stmt.get_int64(10)),
+                          TRY(stmt.get_int64(7)),     TRY(stmt.get_int64(6))};
+    list.push_back(core::json_read::write_record(core::json_read::kCustomerRow, row));
+  }
+  return list;
 }
 
 }  // namespace
 
-core::Result<nlohmann::json> find_customer(db::Connection& conn, std::string_view phone) {
+core::Result<core::RawJson> find_customer(db::Connection& conn, std::string_view phone) {
   const std::string sql = std::string(kCustomerSelectSql) + std::string(kFindCustomerSuffixSql);
   const db::Value params[] = {std::string(core::trim(phone))};
-  auto found = TRY(core::query_json(conn, sql, params));
-  if (found.empty()) return nlohmann::json(nullptr);
-  return std::move(found.front());
+  const auto found = TRY(read_customers(conn, sql, params));
+  if (found.empty()) return core::RawJson{"null"};
+  return core::RawJson{core::write_json(found.front())};
 }
-
-namespace {
-
-std::string id_list(const std::vector<std::int64_t>& ids) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < ids.size(); ++i) text += (i ? "," : "") + std::to_string(ids[i]);
-  return text + "]";
-}
-
-}  // namespace
 
 core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view query, std::int64_t limit) {
   limit = std::clamp<std::int64_t>(limit, 1, kCustomerListCap);
@@ -133,24 +201,40 @@ core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view 
     }
   }
   const std::string sql = std::string(kCustomerSelectSql) + std::string(kChosenCustomersSuffixSql);
-  const db::Value params[] = {id_list(chosen), limit};
-  auto listed = TRY(core::query_json(conn, sql, params));
+  const db::Value params[] = {core::write_json(nlohmann::json(chosen)), limit};
+  auto listed = TRY(read_customers(conn, sql, params));
   if (tx) TRY(tx->commit());
   const auto more = static_cast<std::int64_t>(matched - listed.size());
-  return CustomerPage{nlohmann::json(std::move(listed)), more};
+  return CustomerPage{std::move(listed), more};
 }
 
-core::Result<nlohmann::json> list_customers(db::Connection& conn, std::string_view query) {
-  return TRY(customer_page(conn, query, kCustomerListCap)).rows;
+core::Result<core::RawJson> list_customers(db::Connection& conn, std::string_view query,
+                                           std::optional<std::int64_t> limit) {
+  auto page = TRY(customer_page(conn, query, limit.value_or(kCustomerListCap)));
+  if (!limit) return core::RawJson{core::write_json(page.rows)};
+  core::OrderedJson out = core::OrderedJson::object();
+  out["more"] = page.more;
+  out["rows"] = std::move(page.rows);
+  return core::RawJson{core::write_json(out)};
 }
 
-core::Result<nlohmann::json> customer_orders(db::Connection& conn, std::int64_t customer_id) {
+core::Result<core::RawJson> customer_orders(db::Connection& conn, std::int64_t customer_id) {
   TRY(require_customer(conn, customer_id));
-  const db::Value params[] = {customer_id};
-  return rows(conn, kCustomerOrdersSql, params);
+  auto stmt = TRY(conn.prepare(kCustomerOrdersSql));
+  TRY(stmt.bind(1, customer_id));
+  core::OrderedJson list = core::OrderedJson::array();
+  while (TRY(stmt.step())) {
+    const CustomerOrder order{TRY(stmt.get_opt_text(1)), TRY(stmt.get_text(8)),  TRY(stmt.get_int64(7)),
+                              TRY(stmt.get_int64(0)),    TRY(stmt.get_int64(6)), TRY(stmt.get_text(2)),
+                              TRY(stmt.get_opt_text(5)), TRY(stmt.get_text(3)),  TRY(stmt.get_int64(4))};
+    list.push_back(core::json_read::write_record(core::json_read::kCustomerOrder, order));
+  }
+  return core::RawJson{core::write_json(list)};
 }
 
-core::Result<nlohmann::json> list_dues(db::Connection& conn) { return rows(conn, kDuesSql, {}); }
+core::Result<core::RawJson> list_dues(db::Connection& conn) {
+  return core::RawJson{TRY(core::query_json_text(conn, kDuesSql))};
+}
 
 core::Status receive_due(db::Connection& conn, std::int64_t order_id, const std::string& mode, std::int64_t amount) {
   // One transaction: a payment row without its raised `credit_paid` would
@@ -175,35 +259,6 @@ core::Status receive_due(db::Connection& conn, std::int64_t order_id, const std:
   TRY(db::execute(conn, kInsertCreditPaymentSql, order_id, mode, amount));
   TRY(db::execute(conn, kRaiseCreditPaidSql, amount, order_id));
   return tx.commit();
-}
-
-
-core::Result<nlohmann::json> find_customer(core::AppState& state, std::string_view phone) {
-  auto locked = state.lock();
-  return find_customer(locked.db(), phone);
-}
-
-core::Result<nlohmann::json> list_customers(core::AppState& state, std::string_view query,
-                                            std::optional<std::int64_t> limit) {
-  auto reading = state.read();
-  if (!limit) return list_customers(reading.db(), query);
-  auto page = TRY(customer_page(reading.db(), query, *limit));
-  return nlohmann::json{{"rows", std::move(page.rows)}, {"more", page.more}};
-}
-
-core::Result<nlohmann::json> customer_orders(core::AppState& state, std::int64_t customer_id) {
-  auto reading = state.read();
-  return customer_orders(reading.db(), customer_id);
-}
-
-core::Result<core::RawJson> list_dues(core::AppState& state) {
-  auto reading = state.read();
-  return core::RawJson{TRY(core::query_json_text(reading.db(), kDuesSql))};
-}
-
-core::Status receive_due(core::AppState& state, std::int64_t order_id, const std::string& mode, std::int64_t amount) {
-  auto locked = state.lock();
-  return receive_due(locked.db(), order_id, mode, amount);
 }
 
 }  // namespace orders

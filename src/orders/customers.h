@@ -2,7 +2,7 @@
 // Customers as the billing screens see them (visits, spending, dues and points
 // over their paid bills), their bills, and the credit bills that still have
 // money due. Every function takes a connection whose caller holds the
-// AppState mutex.
+// AppState mutex or a reader.
 
 #include <nlohmann/json.hpp>
 
@@ -12,14 +12,14 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "core/app_state.h"
+#include "core/json_write.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
 namespace orders {
 
 // The customer with this phone (trimmed of white space), or null.
-core::Result<nlohmann::json> find_customer(db::Connection& conn, std::string_view phone);
+core::Result<core::RawJson> find_customer(db::Connection& conn, std::string_view phone);
 // The most customers a list holds.
 inline constexpr std::int64_t kCustomerListCap = 500;
 
@@ -27,29 +27,20 @@ inline constexpr std::int64_t kCustomerListCap = 500;
 // (trimmed; SQLite LIKE, so ASCII letters match in either case), latest paid
 // visit first, those without one last, then by name; and how many more match.
 struct CustomerPage {
-  nlohmann::json rows;
+  core::OrderedJson rows;
   std::int64_t more = 0;
 };
 core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view query, std::int64_t limit);
-// The same list's first 500 rows alone.
-core::Result<nlohmann::json> list_customers(db::Connection& conn, std::string_view query);
+// The list's first 500 rows alone; with a `limit`, {"more": N, "rows": [...]}.
+core::Result<core::RawJson> list_customers(db::Connection& conn, std::string_view query,
+                                           std::optional<std::int64_t> limit = std::nullopt);
 // Every order of the customer, whatever its status, newest first; at most 200.
-core::Result<nlohmann::json> customer_orders(db::Connection& conn, std::int64_t customer_id);
-// Paid credit bills with money still due, oldest settlement first.
-core::Result<nlohmann::json> list_dues(db::Connection& conn);
+core::Result<core::RawJson> customer_orders(db::Connection& conn, std::int64_t customer_id);
+// Paid credit bills with money still due, oldest settlement first, written
+// straight to text.
+core::Result<core::RawJson> list_dues(db::Connection& conn);
 // Records `amount` paise received against a credit bill: the payment row and
 // the raised `credit_paid` are written together or not at all.
 core::Status receive_due(db::Connection& conn, std::int64_t order_id, const std::string& mode, std::int64_t amount);
-
-// The commands: each holds the database lock, or a reader (the lists), for the
-// whole of its work. With a `limit` the list answers {"more": N, "rows": [...]}
-// instead of the rows alone.
-core::Result<nlohmann::json> find_customer(core::AppState& state, std::string_view phone);
-core::Result<nlohmann::json> list_customers(core::AppState& state, std::string_view query,
-                                            std::optional<std::int64_t> limit = std::nullopt);
-core::Result<nlohmann::json> customer_orders(core::AppState& state, std::int64_t customer_id);
-// Written straight to text, the same text as the rows above.
-core::Result<core::RawJson> list_dues(core::AppState& state);
-core::Status receive_due(core::AppState& state, std::int64_t order_id, const std::string& mode, std::int64_t amount);
 
 }  // namespace orders

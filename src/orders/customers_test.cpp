@@ -35,7 +35,10 @@ TEST_F(CustomersTest, FiguresCountPaidBillsOnly) {
   add_points(asha, -15);
   add_customer("9800000002", "Ravi");
 
-  const auto found = json::parse(call("find_customer", {{"phone", " \t9800000001\xC2\xA0"}}));
+  const std::string found_text = call("find_customer", {{"phone", " \t9800000001\xC2\xA0"}});
+  // Compact, keys in name order: the text the page has always been sent.
+  EXPECT_EQ(found_text, json::parse(found_text).dump());
+  const auto found = json::parse(found_text);
   EXPECT_EQ(found.dump(),
             json({{"address", ""},
                   {"createdAt", found["createdAt"]},
@@ -108,7 +111,9 @@ TEST_F(CustomersTest, APageIsTheHeadOfTheWholeSortWithTheCountOfTheRest) {
     const std::string whole = rows(kWholeSortSql, pattern, c.limit);
     const auto matches = number(fmt::format(
         "SELECT COUNT(*) FROM customers WHERE phone LIKE '{0}' OR name LIKE '{0}'", pattern));
-    const auto page = json::parse(call("list_customers", {{"query", c.query}, {"limit", c.limit}}));
+    const std::string page_text = call("list_customers", {{"query", c.query}, {"limit", c.limit}});
+    EXPECT_EQ(page_text, json::parse(page_text).dump());
+    const auto page = json::parse(page_text);
     std::string ids;
     for (const auto& row : page["rows"]) ids += (ids.empty() ? "" : "\n") + std::to_string(row["id"].get<std::int64_t>());
     EXPECT_EQ(ids, whole);
@@ -127,7 +132,9 @@ TEST_F(CustomersTest, CustomerOrdersListEveryStatusNewestFirst) {
   const auto last = add_order({.customer_id = asha, .status = "running", .total = 700});
   add_order({.total = 900});
 
-  const auto rows = json::parse(call("customer_orders", {{"customerId", asha}}));
+  const std::string text = call("customer_orders", {{"customerId", asha}});
+  EXPECT_EQ(text, json::parse(text).dump());
+  const auto rows = json::parse(text);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].dump(), json({{"billNo", nullptr},
                                   {"createdAt", "2024-05-01 12:00:00"},

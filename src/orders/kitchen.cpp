@@ -43,28 +43,9 @@ core::Result<std::vector<Kot>> load_order_kots(db::Connection& conn, std::int64_
   return read_kots(conn, select);
 }
 
-core::Result<core::RawJson> list_kots(core::AppState& state, std::int64_t order_id) {
-  std::vector<Kot> kots;
-  {
-    auto locked = state.lock();
-    TRY(order_status(locked.db(), order_id));
-    kots = TRY(load_order_kots(locked.db(), order_id));
-  }
-  return core::RawJson{serialize_kots_ipc(kots)};
-}
-
-core::Result<core::RawJson> kds_list(core::AppState& state) {
-  std::vector<Kot> kots;
-  {
-    auto locked = state.lock();
-    kots = TRY(list_kds_kots(locked.db()));
-  }
-  return core::RawJson{serialize_kots_ipc(kots)};
-}
-
-core::Status set_kot_status(core::AppState& state, std::int64_t kot_id, const std::string& status) {
-  auto locked = state.lock();
-  return update_kot_status(locked.db(), kot_id, status);
+core::Result<core::RawJson> list_kots(db::Connection& conn, std::int64_t order_id) {
+  TRY(order_status(conn, order_id));
+  return core::RawJson{serialize_kots(TRY(load_order_kots(conn, order_id)))};
 }
 
 }  // namespace orders

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "orders/kot.h"
@@ -31,9 +30,7 @@ core::Status update_kot_status(db::Connection& conn, std::int64_t kot_id, std::s
 // Every KOT of one order, served and old ones included, by id.
 core::Result<std::vector<Kot>> load_order_kots(db::Connection& conn, std::int64_t order_id);
 
-// Bodies of `list_kots`, `kds_list` and `set_kot_status`.
-core::Result<core::RawJson> list_kots(core::AppState& state, std::int64_t order_id);
-core::Result<core::RawJson> kds_list(core::AppState& state);
-core::Status set_kot_status(core::AppState& state, std::int64_t kot_id, const std::string& status);
+// Every KOT of an order that exists, as the JSON array the billing screen shows.
+core::Result<core::RawJson> list_kots(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

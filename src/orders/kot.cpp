@@ -4,58 +4,57 @@
 
 #include <fmt/format.h>
 
-#include <nlohmann/json.hpp>
-
-#include "core/json_write.h"
+#include "core/record.h"
 
 #include <utility>
 
 namespace orders {
+core::OrderedJson to_json(const KotItem& item);
+}  // namespace orders
+
+namespace core::json_read {
+
+// A KOT line is only ever written; the reader exists because every row of a
+// table reads its member, and a KOT's lines are such a member.
+template <>
+struct Reader<orders::KotItem> : RecordReader<orders::KotItem> {
+  static Result<orders::KotItem> read_at(const Located& v);
+};
 
 namespace {
+using orders::Kot;
+using orders::KotItem;
 
-using core::OrderedJson;
+const Record<KotItem> kKotItem{"KotItem",
+                               {
+                                   required<&KotItem::name>("name"),
+                                   required<&KotItem::qty>("qty"),
+                                   required<&KotItem::note>("note"),
+                                   optional<&KotItem::printer_id>("printerId"),
+                               }};
 
-using core::or_null;
-
-OrderedJson kot_items_to_json(const std::vector<KotItem>& items) {
-  OrderedJson out = OrderedJson::array();
-  for (const auto& item : items) {
-    OrderedJson line = OrderedJson::object();
-    line["name"] = item.name;
-    line["qty"] = item.qty;
-    line["note"] = item.note;
-    line["printerId"] = or_null(item.printer_id);
-    out.push_back(std::move(line));
-  }
-  return out;
-}
-
-OrderedJson kot_to_json(const Kot& kot) {
-  OrderedJson out = OrderedJson::object();
-  out["id"] = kot.id;
-  out["kotNo"] = kot.kot_no;
-  out["orderId"] = kot.order_id;
-  out["orderType"] = kot.order_type;
-  out["tableName"] = or_null(kot.table_name);
-  out["waiterName"] = or_null(kot.waiter_name);
-  out["status"] = kot.status;
-  out["createdAt"] = kot.created_at;
-  out["items"] = kot_items_to_json(kot.items);
-  return out;
-}
-
-std::string kots_to_text(const std::vector<Kot>& kots) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < kots.size(); ++i) {
-    if (i > 0) out += ',';
-    out += core::write_json(kot_to_json(kots[i]));
-  }
-  out += ']';
-  return out;
-}
-
+// Only written: a KOT as the page, the kitchen display and the phones get it.
+const Record<Kot> kKot{"Kot",
+                       {
+                           required<&Kot::id>("id"),
+                           required<&Kot::kot_no>("kotNo"),
+                           required<&Kot::order_id>("orderId"),
+                           required<&Kot::order_type>("orderType"),
+                           optional<&Kot::table_name>("tableName"),
+                           optional<&Kot::waiter_name>("waiterName"),
+                           required<&Kot::status>("status"),
+                           required<&Kot::created_at>("createdAt"),
+                           required<&Kot::items>("items"),
+                       }};
 }  // namespace
+
+Result<KotItem> Reader<KotItem>::read_at(const Located& v) { return read_record(kKotItem, v); }
+
+}  // namespace core::json_read
+
+namespace orders {
+
+core::OrderedJson to_json(const KotItem& item) { return core::json_read::write_record(core::json_read::kKotItem, item); }
 
 // ---------------------------------------------------------------------------
 // Reading stored KOTs
@@ -211,21 +210,20 @@ core::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order
   return out;
 }
 
-std::string serialize_kot(const Kot& kot) { return core::write_json(kot_to_json(kot)); }
-std::string serialize_kot_ipc(const Kot& kot) { return core::write_json(kot_to_json(kot)); }
-std::string serialize_kots(const std::vector<Kot>& kots) { return kots_to_text(kots); }
-std::string serialize_kots_ipc(const std::vector<Kot>& kots) { return kots_to_text(kots); }
+std::string serialize_kot(const Kot& kot) { return core::write_json(core::json_read::write_record(core::json_read::kKot, kot)); }
 
-core::Result<core::RawJson> send_kot(core::AppState& state, std::int64_t order_id) {
-  std::optional<Kot> kot;
-  {
-    auto locked = state.lock();
-    // The counter names the order it sends: one that is not there is said so.
-    TRY(order_status(locked.db(), order_id));
-    kot = TRY(create_kot(locked.db(), order_id));
-  }
+std::string serialize_kots(const std::vector<Kot>& kots) {
+  core::OrderedJson list = core::OrderedJson::array();
+  for (const auto& kot : kots) list.push_back(core::json_read::write_record(core::json_read::kKot, kot));
+  return core::write_json(list);
+}
+
+core::Result<core::RawJson> send_kot(db::Connection& conn, std::int64_t order_id) {
+  // The counter names the order it sends: one that is not there is said so.
+  TRY(order_status(conn, order_id));
+  const auto kot = TRY(create_kot(conn, order_id));
   if (!kot) return core::RawJson{"null"};
-  return core::RawJson{serialize_kot_ipc(*kot)};
+  return core::RawJson{serialize_kot(*kot)};
 }
 
 }  // namespace orders

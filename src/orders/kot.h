@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -70,15 +69,13 @@ core::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t o
 // The numbers of an order's KOTs, ascending, joined with ", "; "" for none.
 core::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order_id);
 
-// Compact JSON of a KOT: the waiter app's replies (serialize_kot) and the
-// page's answers and the `lan-kot` event (serialize_kot_ipc) are the same text.
+// Compact JSON of a KOT: the waiter app's replies, the page's answers and the
+// `lan-kot` event are this one text.
 std::string serialize_kot(const Kot& kot);
-std::string serialize_kot_ipc(const Kot& kot);
 // A JSON array of KOTs, "[]" when empty.
 std::string serialize_kots(const std::vector<Kot>& kots);
-std::string serialize_kots_ipc(const std::vector<Kot>& kots);
 
 // Body of `send_kot`: the new KOT, or null when nothing was pending.
-core::Result<core::RawJson> send_kot(core::AppState& state, std::int64_t order_id);
+core::Result<core::RawJson> send_kot(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

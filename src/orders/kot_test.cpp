@@ -252,12 +252,11 @@ TEST(KotJson, GoldenTextWithEscapes) {
       R"j({"name":"पनीर टिक्का (Full)","qty":2,"note":"no \"onion\"\n\tline\u0001 +Extra","printerId":3},)j"
       R"({"name":"Raita","qty":-1,"note":"","printerId":null}]})";
   EXPECT_EQ(serialize_kot(kot), want);
-  EXPECT_EQ(serialize_kot_ipc(kot), want);
 
   Kot bare;
   bare.order_type = "dine_in";
   bare.table_name = "T1";
-  EXPECT_EQ(serialize_kots_ipc({}), "[]");
+  EXPECT_EQ(serialize_kots({}), "[]");
   EXPECT_EQ(serialize_kots({bare, bare}),
             R"([{"id":0,"kotNo":0,"orderId":0,"orderType":"dine_in","tableName":"T1","waiterName":null,)"
             R"("status":"","createdAt":"","items":[]},)"

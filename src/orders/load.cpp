@@ -122,12 +122,8 @@ core::Result<Order> load_order(db::Connection& conn, std::int64_t order_id) {
   return order;
 }
 
-core::Result<core::RawJson> get_order(core::AppState& state, std::int64_t order_id) {
-  core::Result<Order> order = [&] {
-    auto locked = state.lock();
-    return load_order(locked.db(), order_id);
-  }();
-  return reply_order(order);
+core::Result<core::RawJson> get_order(db::Connection& conn, std::int64_t order_id) {
+  return reply_order(load_order(conn, order_id));
 }
 
 }  // namespace orders

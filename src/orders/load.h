@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "orders/order_records.h"
@@ -24,6 +23,6 @@ core::Result<Order> load_order(db::Connection& conn, std::int64_t order_id);
 core::Result<std::int64_t> customer_loyalty_balance(db::Connection& conn, std::int64_t customer_id);
 
 // Body of `get_order`.
-core::Result<core::RawJson> get_order(core::AppState& state, std::int64_t order_id);
+core::Result<core::RawJson> get_order(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

@@ -6,9 +6,40 @@
 #include <limits>
 
 #include "core/number.h"
+#include "core/record.h"
 #include "core/settings.h"
 #include "orders/load.h"
 #include "orders/lookup.h"
+
+namespace orders {
+namespace {
+// One move of a customer's points.
+struct LoyaltyMove {
+  std::optional<std::string> bill_no;
+  std::string created_at;
+  std::int64_t id = 0;
+  std::string kind;
+  std::string note;
+  std::int64_t points = 0;
+};
+}  // namespace
+}  // namespace orders
+
+namespace core::json_read {
+namespace {
+using orders::LoyaltyMove;
+// Only written; keys in name order, as the page has always had them.
+const Record<LoyaltyMove> kLoyaltyMove{"LoyaltyMove",
+                                       {
+                                           optional<&LoyaltyMove::bill_no>("billNo"),
+                                           required<&LoyaltyMove::created_at>("createdAt"),
+                                           required<&LoyaltyMove::id>("id"),
+                                           required<&LoyaltyMove::kind>("kind"),
+                                           required<&LoyaltyMove::note>("note"),
+                                           required<&LoyaltyMove::points>("points"),
+                                       }};
+}  // namespace
+}  // namespace core::json_read
 
 namespace orders {
 
@@ -143,21 +174,17 @@ core::Result<std::int64_t> adjust_points(db::Connection& conn, std::int64_t cust
   return customer_loyalty_balance(conn, customer_id);
 }
 
-core::Result<nlohmann::json> loyalty_history(db::Connection& conn, std::int64_t customer_id) {
+core::Result<core::RawJson> loyalty_history(db::Connection& conn, std::int64_t customer_id) {
   TRY(require_customer(conn, customer_id));
-  const db::Value params[] = {customer_id};
-  return nlohmann::json(TRY(core::query_json(conn, kHistorySql, params)));
-}
-
-core::Result<std::int64_t> adjust_points(core::AppState& state, std::int64_t customer_id, std::int64_t points,
-                                         const std::string& note) {
-  auto locked = state.lock();
-  return adjust_points(locked.db(), customer_id, points, note);
-}
-
-core::Result<nlohmann::json> loyalty_history(core::AppState& state, std::int64_t customer_id) {
-  auto locked = state.lock();
-  return loyalty_history(locked.db(), customer_id);
+  auto stmt = TRY(conn.prepare(kHistorySql));
+  TRY(stmt.bind(1, customer_id));
+  core::OrderedJson list = core::OrderedJson::array();
+  while (TRY(stmt.step())) {
+    const LoyaltyMove move{TRY(stmt.get_opt_text(5)), TRY(stmt.get_text(4)), TRY(stmt.get_int64(0)),
+                           TRY(stmt.get_text(2)),     TRY(stmt.get_text(3)), TRY(stmt.get_int64(1))};
+    list.push_back(core::json_read::write_record(core::json_read::kLoyaltyMove, move));
+  }
+  return core::RawJson{core::write_json(list)};
 }
 
 }  // namespace orders

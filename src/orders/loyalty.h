@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
+#include "core/raw_json.h"
 
 namespace orders {
 
@@ -61,11 +61,6 @@ core::Result<std::int64_t> adjust_points(db::Connection& conn, std::int64_t cust
                                          const std::string& note);
 // The customer's newest 200 moves, newest first, with the bill number of the
 // order each names.
-core::Result<nlohmann::json> loyalty_history(db::Connection& conn, std::int64_t customer_id);
-
-// The commands: each holds the database lock for the whole of its work.
-core::Result<std::int64_t> adjust_points(core::AppState& state, std::int64_t customer_id, std::int64_t points,
-                                         const std::string& note);
-core::Result<nlohmann::json> loyalty_history(core::AppState& state, std::int64_t customer_id);
+core::Result<core::RawJson> loyalty_history(db::Connection& conn, std::int64_t customer_id);
 
 }  // namespace orders

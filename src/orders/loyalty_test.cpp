@@ -184,7 +184,10 @@ TEST_F(LoyaltyDb, AdjustPointsAndHistory) {
                    customer, order));
   exec(fmt::format("INSERT INTO loyalty_moves (customer_id, order_id, points, kind) VALUES ({}, 777, 3, 'earn')",
                    customer));
-  const auto history = nlohmann::json::parse(call("loyalty_history", {{"customerId", customer}}));
+  const std::string text = call("loyalty_history", {{"customerId", customer}});
+  // Compact, keys in name order: the text the page has always been sent.
+  EXPECT_EQ(text, nlohmann::json::parse(text).dump());
+  const auto history = nlohmann::json::parse(text);
   ASSERT_EQ(history.size(), 6u);
   EXPECT_EQ(history[0]["billNo"], nullptr);  // its bill no longer exists
   EXPECT_EQ(history[1]["billNo"], "LM/000007");

@@ -1,50 +1,44 @@
 #include "orders/order_lists.h"
 
-#include <nlohmann/json.hpp>
-
-#include "core/json_write.h"
+#include "core/record.h"
 
 #include <utility>
+
+namespace core::json_read {
+namespace {
+using orders::OrderSummary;
+// Only written: one order of a list.
+const Record<OrderSummary> kOrderSummary{"OrderSummary",
+                                         {
+                                             required<&OrderSummary::id>("id"),
+                                             required<&OrderSummary::order_type>("orderType"),
+                                             optional<&OrderSummary::table_id>("tableId"),
+                                             optional<&OrderSummary::table_name>("tableName"),
+                                             required<&OrderSummary::status>("status"),
+                                             required<&OrderSummary::customer_name>("customerName"),
+                                             required<&OrderSummary::customer_phone>("customerPhone"),
+                                             required<&OrderSummary::total>("total"),
+                                             optional<&OrderSummary::bill_no>("billNo"),
+                                             optional<&OrderSummary::payment_mode>("paymentMode"),
+                                             required<&OrderSummary::created_at>("createdAt"),
+                                             required<&OrderSummary::item_count>("itemCount"),
+                                             optional<&OrderSummary::waiter_name>("waiterName"),
+                                             required<&OrderSummary::is_nc>("isNc"),
+                                             required<&OrderSummary::is_credit>("isCredit"),
+                                         }};
+}  // namespace
+}  // namespace core::json_read
 
 namespace orders {
 
 namespace {
 
-using core::OrderedJson;
-
-using core::or_null;
-
-OrderedJson summary_to_json(const OrderSummary& s) {
-  OrderedJson out = OrderedJson::object();
-  out["id"] = s.id;
-  out["orderType"] = s.order_type;
-  out["tableId"] = or_null(s.table_id);
-  out["tableName"] = or_null(s.table_name);
-  out["status"] = s.status;
-  out["customerName"] = s.customer_name;
-  out["customerPhone"] = s.customer_phone;
-  out["total"] = s.total;
-  out["billNo"] = or_null(s.bill_no);
-  out["paymentMode"] = or_null(s.payment_mode);
-  out["createdAt"] = s.created_at;
-  out["itemCount"] = s.item_count;
-  out["waiterName"] = or_null(s.waiter_name);
-  out["isNc"] = s.is_nc;
-  out["isCredit"] = s.is_credit;
-  return out;
-}
-
-// Runs the summary select with one suffix under the database lock; the JSON is
-// written after the lock is released.
+// Runs the summary select with one suffix.
 template <class... A>
-core::Result<core::RawJson> run_list(core::AppState& state, std::string_view suffix, const A&... args) {
-  auto summaries = [&]() -> core::Result<std::vector<OrderSummary>> {
-    auto locked = state.lock();
-    auto stmt = TRY(locked->prepare(std::string(kOrderSummarySelectSql) + std::string(suffix)));
-    TRY(stmt.bind_all(args...));
-    return query_order_summaries(stmt);
-  }();
-  return reply_order_summaries(std::move(summaries));
+core::Result<core::RawJson> run_list(db::Connection& conn, std::string_view suffix, const A&... args) {
+  auto stmt = TRY(conn.prepare(std::string(kOrderSummarySelectSql) + std::string(suffix)));
+  TRY(stmt.bind_all(args...));
+  return reply_order_summaries(query_order_summaries(stmt));
 }
 
 }  // namespace
@@ -77,8 +71,8 @@ core::Result<std::vector<OrderSummary>> query_order_summaries(db::Statement& stm
 }
 
 std::string serialize_order_summaries(const std::vector<OrderSummary>& summaries) {
-  OrderedJson list = OrderedJson::array();
-  for (const auto& s : summaries) list.push_back(summary_to_json(s));
+  core::OrderedJson list = core::OrderedJson::array();
+  for (const auto& s : summaries) list.push_back(core::json_read::write_record(core::json_read::kOrderSummary, s));
   // Text that is not UTF-8 is written with U+FFFD rather than failing the list.
   return core::write_json(list);
 }
@@ -88,27 +82,17 @@ core::Result<core::RawJson> reply_order_summaries(core::Result<std::vector<Order
   return core::RawJson{serialize_order_summaries(*result)};
 }
 
-core::Result<core::RawJson> open_orders(core::AppState& state) { return run_list(state, kOpenOrdersSuffixSql); }
+core::Result<core::RawJson> open_orders(db::Connection& conn) { return run_list(conn, kOpenOrdersSuffixSql); }
 
-core::Result<core::RawJson> table_orders(core::AppState& state, std::int64_t table_id) {
-  return run_list(state, kTableOrdersSuffixSql, table_id);
+core::Result<core::RawJson> table_orders(db::Connection& conn, std::int64_t table_id) {
+  return run_list(conn, kTableOrdersSuffixSql, table_id);
 }
 
-core::Result<core::RawJson> running_orders(core::AppState& state) {
-  return run_list(state, kRunningOrdersSuffixSql);
-}
+core::Result<core::RawJson> running_orders(db::Connection& conn) { return run_list(conn, kRunningOrdersSuffixSql); }
 
-core::Result<core::RawJson> list_orders(core::AppState& state, const std::string& from, const std::string& to,
+core::Result<core::RawJson> list_orders(db::Connection& conn, const std::string& from, const std::string& to,
                                         const std::optional<std::string>& status) {
-  // A range of days can hold thousands of bills: read beside the till, not
-  // under its lock.
-  auto summaries = [&]() -> core::Result<std::vector<OrderSummary>> {
-    auto reading = state.read();
-    auto stmt = TRY(reading->prepare(std::string(kOrderSummarySelectSql) + std::string(kListOrdersSuffixSql)));
-    TRY(stmt.bind_all(from, to, status));
-    return query_order_summaries(stmt);
-  }();
-  return reply_order_summaries(std::move(summaries));
+  return run_list(conn, kListOrdersSuffixSql, from, to, status);
 }
 
 }  // namespace orders

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/open_order.h"
 #include "core/raw_json.h"
@@ -72,10 +71,10 @@ std::string serialize_order_summaries(const std::vector<OrderSummary>& summaries
 core::Result<core::RawJson> reply_order_summaries(core::Result<std::vector<OrderSummary>> result);
 
 // Bodies of the four list commands.
-core::Result<core::RawJson> open_orders(core::AppState& state);
-core::Result<core::RawJson> table_orders(core::AppState& state, std::int64_t table_id);
-core::Result<core::RawJson> running_orders(core::AppState& state);
-core::Result<core::RawJson> list_orders(core::AppState& state, const std::string& from, const std::string& to,
+core::Result<core::RawJson> open_orders(db::Connection& conn);
+core::Result<core::RawJson> table_orders(db::Connection& conn, std::int64_t table_id);
+core::Result<core::RawJson> running_orders(db::Connection& conn);
+core::Result<core::RawJson> list_orders(db::Connection& conn, const std::string& from, const std::string& to,
                                         const std::optional<std::string>& status);
 
 }  // namespace orders

@@ -175,28 +175,14 @@ core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
   return load_order(conn, new_id);
 }
 
-core::Status move_order(core::AppState& state, std::int64_t order_id, std::int64_t table_id) {
-  auto locked = state.lock();
-  return move_order_to_table(locked.db(), order_id, table_id);
-}
-
-core::Result<core::RawJson> merge_orders(core::AppState& state, std::int64_t from_id, std::int64_t into_id) {
-  // Refused before the database is touched.
+core::Result<core::RawJson> merge_orders(db::Connection& conn, std::int64_t from_id, std::int64_t into_id) {
   if (from_id == into_id) return core::fail("Pick a different order to merge.");
-  core::Result<Order> order = [&] {
-    auto locked = state.lock();
-    return merge_order_into(locked.db(), from_id, into_id);
-  }();
-  return reply_order(order);
+  return reply_order(merge_order_into(conn, from_id, into_id));
 }
 
-core::Result<core::RawJson> split_order(core::AppState& state, std::int64_t order_id,
+core::Result<core::RawJson> split_order(db::Connection& conn, std::int64_t order_id,
                                         const std::vector<SplitLine>& lines) {
-  core::Result<Order> order = [&] {
-    auto locked = state.lock();
-    return split_order_lines(locked.db(), order_id, lines);
-  }();
-  return reply_order(order);
+  return reply_order(split_order_lines(conn, order_id, lines));
 }
 
 }  // namespace orders

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "orders/order_records.h"
@@ -35,10 +34,10 @@ core::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id,
 core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_id,
                                       const std::vector<SplitLine>& lines);
 
-// Bodies of `move_order`, `merge_orders` and `split_order`.
-core::Status move_order(core::AppState& state, std::int64_t order_id, std::int64_t table_id);
-core::Result<core::RawJson> merge_orders(core::AppState& state, std::int64_t from_id, std::int64_t into_id);
-core::Result<core::RawJson> split_order(core::AppState& state, std::int64_t order_id,
+// merge_order_into and split_order_lines as the commands answer them. An
+// order merged into itself is refused before the database is touched.
+core::Result<core::RawJson> merge_orders(db::Connection& conn, std::int64_t from_id, std::int64_t into_id);
+core::Result<core::RawJson> split_order(db::Connection& conn, std::int64_t order_id,
                                         const std::vector<SplitLine>& lines);
 
 }  // namespace orders

@@ -32,7 +32,9 @@ core::Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id);
 // holds the database lock; the transaction is this function's own.
 core::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input);
 
-// Body of `save_order`.
+// Body of `save_order`. It locks for the save alone: the cashier's and the
+// phones' saves queue on this lock at rush hour, so the order's JSON is read
+// before it and the answer written after it.
 core::Result<core::RawJson> save_order(core::AppState& state, const OrderInput& input);
 
 }  // namespace orders

@@ -72,8 +72,10 @@ core::Result<std::string> settle_payments(db::Connection& conn, std::int64_t ord
   return mode;
 }
 
-core::Result<Order> settle_locked(db::Connection& conn, std::int64_t order_id, const std::vector<Payment>& payments,
-                                  SettleKind kind, const std::optional<std::string>& nc_reason) {
+}  // namespace
+
+core::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, const std::vector<Payment>& payments,
+                                 SettleKind kind, const std::optional<std::string>& nc_reason) {
   {
     auto tx = TRY(db::Transaction::begin(conn));
     const std::string status = TRY(order_status(conn, order_id));
@@ -107,8 +109,6 @@ core::Result<Order> settle_locked(db::Connection& conn, std::int64_t order_id, c
   return load_order(conn, order_id);
 }
 
-}  // namespace
-
 core::Result<SettleKind> settle_kind(const std::optional<std::string>& word) {
   if (!word || *word == "paid") return SettleKind::Paid;
   if (*word == "credit") return SettleKind::Credit;
@@ -116,17 +116,10 @@ core::Result<SettleKind> settle_kind(const std::optional<std::string>& word) {
   return core::fail(fmt::format("A bill is settled as \"paid\", \"credit\" or \"nc\", not \"{}\".", *word));
 }
 
-core::Result<Order> settle_order(core::AppState& state, std::int64_t order_id, const std::vector<Payment>& payments,
-                                 SettleKind kind, const std::optional<std::string>& nc_reason) {
-  auto locked = state.lock();
-  return settle_locked(locked.db(), order_id, payments, kind, nc_reason);
-}
-
-core::Result<core::RawJson> settle_order_command(core::AppState& state, std::int64_t order_id,
-                                                 const std::vector<Payment>& payments,
-                                                 const std::optional<std::string>& kind,
-                                                 const std::optional<std::string>& nc_reason) {
-  return reply_order(settle_order(state, order_id, payments, TRY(settle_kind(kind)), nc_reason));
+core::Result<core::RawJson> settle_order(db::Connection& conn, std::int64_t order_id,
+                                         const std::vector<Payment>& payments, const std::optional<std::string>& kind,
+                                         const std::optional<std::string>& nc_reason) {
+  return reply_order(settle_order(conn, order_id, payments, TRY(settle_kind(kind)), nc_reason));
 }
 
 }  // namespace orders

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "orders/order_records.h"
@@ -28,15 +27,13 @@ enum class SettleKind { Paid, Credit, NoCharge };
 // wrong way is money in the wrong column.
 core::Result<SettleKind> settle_kind(const std::optional<std::string>& word);
 
-// Settles the order under the database lock and answers it reloaded. Credit
-// and no charge ignore `payments`. `nc_reason` is empty when absent.
-core::Result<Order> settle_order(core::AppState& state, std::int64_t order_id, const std::vector<Payment>& payments,
+// Settles the order and answers it reloaded; the caller holds the database
+// lock. Credit and no charge ignore `payments`. `nc_reason` is empty when absent.
+core::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, const std::vector<Payment>& payments,
                                  SettleKind kind, const std::optional<std::string>& nc_reason);
-
-// Body of the page's `settle_order` command.
-core::Result<core::RawJson> settle_order_command(core::AppState& state, std::int64_t order_id,
-                                                 const std::vector<Payment>& payments,
-                                                 const std::optional<std::string>& kind,
-                                                 const std::optional<std::string>& nc_reason);
+// The page's `settle_order`: the settlement named by its word, answered as JSON.
+core::Result<core::RawJson> settle_order(db::Connection& conn, std::int64_t order_id,
+                                         const std::vector<Payment>& payments, const std::optional<std::string>& kind,
+                                         const std::optional<std::string>& nc_reason);
 
 }  // namespace orders

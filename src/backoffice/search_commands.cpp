@@ -1,0 +1,35 @@
+#include "backoffice/search_commands.h"
+
+#include <string>
+
+#include "backoffice/header_search.h"
+#include "core/db.h"
+#include "core/dispatcher.h"
+
+namespace backoffice {
+
+using core::Call;
+using core::command;
+using core::RawJson;
+using core::Result;
+using core::Runs;
+using core::Takes;
+
+void register_search_commands(core::Dispatcher& d) {
+  d.add({
+      {"header_status", Runs::Main, Takes::Writer, command<>({}, [](Call& c) -> Result<RawJson> {
+         return RawJson{header_status_json(TRY(header_status(c.db())))};
+       })},
+      // Read beside the till, every group from one snapshot whatever the till
+      // writes meanwhile.
+      {"quick_search", Runs::Runtime, Takes::Reader,
+       command<std::string>({"query"}, [](Call& c, std::string query) -> Result<RawJson> {
+         auto tx = TRY(db::Transaction::begin(c.db()));
+         auto hits = TRY(quick_search(c.db(), query));
+         TRY(tx.commit());
+         return RawJson{search_hits_json(hits)};
+       })},
+  });
+}
+
+}  // namespace backoffice
