@@ -93,16 +93,22 @@ std::optional<double> parse_decimal(std::string_view text) {
   return negative ? -magnitude : magnitude;
 }
 
-std::optional<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
+Result<Paise> Paise::plus(Paise other, const char* too_large) const {
   std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
-  return sum;
+  if (__builtin_add_overflow(value, other.value, &sum)) return fail(too_large);
+  return Paise(sum);
 }
 
-std::optional<std::int64_t> checked_sub(std::int64_t a, std::int64_t b) {
+Result<Paise> Paise::minus(Paise other, const char* too_large) const {
   std::int64_t difference = 0;
-  if (__builtin_sub_overflow(a, b, &difference)) return std::nullopt;
-  return difference;
+  if (__builtin_sub_overflow(value, other.value, &difference)) return fail(too_large);
+  return Paise(difference);
+}
+
+Result<Paise> Paise::times(std::int64_t factor, const char* too_large) const {
+  std::int64_t product = 0;
+  if (__builtin_mul_overflow(value, factor, &product)) return fail(too_large);
+  return Paise(product);
 }
 
 }  // namespace core

@@ -67,7 +67,7 @@ core::Status assign_bill_no(db::Connection& conn, std::int64_t order_id) {
   std::int64_t candidate = 0;
   std::string bill_no;
   while (true) {
-    if (__builtin_add_overflow(last, 1, &candidate)) return core::fail(kNumbersTooLarge);
+    candidate = TRY(core::Paise(last).plus(1, kNumbersTooLarge));
     bill_no = format_bill_no(prefix, year_label, candidate);
     if (TRY(db::query_int64(conn, kBillNoTakenSql, bill_no)) == 0) break;
     last = candidate;

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "core/open_order.h"
+#include "core/number.h"
 #include "core/sql_text.h"
 #include "orders/calc.h"
 #include "orders/load.h"
@@ -89,7 +90,7 @@ core::Status write_lines(db::Connection& conn, std::int64_t order_id, const std:
   for (const auto& line : items) {
     std::int64_t addon_total = 0;
     for (const auto& addon : line.addons) {
-      if (__builtin_add_overflow(addon_total, addon.price, &addon_total)) return core::fail(kNumbersTooLarge);
+      addon_total = TRY(core::Paise(addon_total).plus(addon.price, kNumbersTooLarge));
     }
     const std::string addons = addons_to_json(line.addons);
     if (line.id) {
