@@ -29,7 +29,6 @@ constexpr const char* kPragmas =
     "PRAGMA journal_mode = WAL;\n"
     "PRAGMA synchronous = FULL; -- a POS loses power: every saved bill must survive a power cut\n"
     "PRAGMA foreign_keys = ON;";
-constexpr const char* kQueueCrashReportSql = "INSERT INTO telemetry_queue (payload) VALUES (?1)";
 constexpr std::uint16_t kDefaultLanPort = 8787;
 
 std::atomic<const fs::path*> g_data_dir{nullptr};
@@ -91,7 +90,7 @@ void import_crash_reports(db::Connection& conn, const fs::path& dir) {
     if (auto text = read_utf8(entry); text && core::json_read::parse_json(*text)) {
       // The file goes either way, so a report that cannot be queued is told
       // on standard error rather than lost without a word.
-      if (auto queued = db::execute(conn, kQueueCrashReportSql, *text); !queued) {
+      if (auto queued = safety::queue_payload(conn, *text); !queued) {
         fmt::print(stderr, "The crash report {} could not be queued: {}\n", entry.string(), queued.error());
       }
     }

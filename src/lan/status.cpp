@@ -39,6 +39,10 @@ std::optional<std::uint16_t> port_in_use(const std::optional<std::string>& statu
   if (!status || !status->starts_with(kInUseHead) || !status->ends_with(kInUseTail)) return std::nullopt;
   const std::string_view digits =
       std::string_view(*status).substr(kInUseHead.size(), status->size() - kInUseHead.size() - kInUseTail.size());
+  return port_number(digits);
+}
+
+std::optional<std::uint16_t> port_number(std::string_view digits) {
   std::uint16_t port = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
   if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;

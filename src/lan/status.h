@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lan {
 
@@ -21,5 +22,9 @@ void clear_lan_status();
 // reads, and the port back from such a status (nothing for any other).
 std::string port_in_use_status(std::uint16_t port);
 std::optional<std::uint16_t> port_in_use(const std::optional<std::string>& status);
+
+// A port as these statuses write it: ASCII digits alone, at most 65535.
+// Nothing for any other text.
+std::optional<std::uint16_t> port_number(std::string_view digits);
 
 }  // namespace lan

@@ -17,8 +17,6 @@ namespace orders {
 
 namespace {
 
-constexpr auto kOpenOrdersOnTableSql =
-    core::sql_join("SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ", core::kOpenOrderStatuses);
 constexpr const char* kOrderTableSql = "SELECT table_id, status FROM orders WHERE id = ?1";
 constexpr auto kMoveTableSql = core::sql_join(
     "UPDATE orders SET table_id = ?1, order_type = 'dine_in', revision = revision + 1 "
@@ -85,7 +83,7 @@ core::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, st
       [](db::Statement& s) -> core::Result<Current> { return Current{TRY(s.get_opt_int64(0)), TRY(s.get_text(1))}; },
       order_id));
   if (!current) return core::not_found("Order", order_id);
-  if (TRY(db::query_int64(conn, kOpenOrdersOnTableSql, table_id)) > 0) {
+  if (TRY(core::table_is_taken(conn, table_id))) {
     return core::fail("That table is not free. Use Merge to combine tables.");
   }
   TRY(require_open(current->status));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/open_order.h"
 #include "orders/menu_prices.h"
 #include "orders/save.h"
 
@@ -109,7 +110,7 @@ std::expected<Order, WaiterRefusal> save_waiter_order(db::Connection& conn, Orde
     }
     // Moving to another table follows the rule of a new order there.
     if (input.table_id && input.table_id != stored->table_id) {
-      const auto taken = table_is_taken(conn, *input.table_id);
+      const auto taken = core::table_is_taken(conn, *input.table_id);
       if (!taken) return refuse(WaiterRefusalKind::Unfit, taken.error());
       if (*taken) return refuse(WaiterRefusalKind::Conflict, kTableTakenText);
     }

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <string_view>
 
 #include "build_config.h"
@@ -80,10 +79,8 @@ std::string network_state_text(const std::optional<std::string>& status, const N
   if (status->starts_with(kRunningPrefix)) {
     const std::string_view port = strip_all(*status, kRunningPrefix);
     std::optional<bool> allowed;
-    std::uint16_t number = 0;
-    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-    if (ec == std::errc() && end == port.data() + port.size() && probe.firewall_allows) {
-      allowed = probe.firewall_allows(number);
+    if (const auto number = lan::port_number(port); number && probe.firewall_allows) {
+      allowed = probe.firewall_allows(*number);
     }
     const std::optional<std::string> ip = probe.local_ip ? probe.local_ip() : std::nullopt;
     // Where the firewall cannot be read, nothing is said about it.
