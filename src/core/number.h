@@ -40,6 +40,10 @@ struct Paise {
 // Nothing for any other text and for a value outside the range.
 std::optional<std::int64_t> parse_i64(std::string_view text);
 
+// A TCP port: an optional "+", then ASCII digits, at most 65535. Nothing for
+// any other text.
+std::optional<std::uint16_t> parse_port(std::string_view text);
+
 // A decimal number: an optional sign, digits with an optional fraction (at
 // least one digit: "5.", ".5" and "5" are numbers, "." is not), then an
 // optional exponent ("e" or "E", an optional sign, digits). A number too large

@@ -77,6 +77,18 @@ TEST(Number, ParseDecimalRefusesBlanksHexAndNonFiniteWords) {
   for (const auto& c : cases) EXPECT_EQ(parse_decimal(c.text), c.want) << '"' << c.text << '"';
 }
 
+TEST(Number, ParsePortTakesAPlusAndDigitsUpTo65535) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint16_t> want;
+  } cases[] = {
+      {"8787", 8787},     {"+80", 80},         {"0", 0},             {"65535", 65535},
+      {"65536", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"-1", std::nullopt},
+      {" 80", std::nullopt}, {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_port(c.text), c.want) << '"' << c.text << '"';
+}
+
 TEST(Number, PaiseArithmeticRefusesToWrap) {
   constexpr const char* kSentence = "Too large here.";
   struct Case {

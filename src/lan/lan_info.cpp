@@ -1,5 +1,6 @@
 #include "lan/lan_info.h"
 #include "base/json_write.h"
+#include "core/number.h"
 #include "lan/status.h"
 
 #include <boost/asio/io_context.hpp>
@@ -21,18 +22,6 @@ constexpr std::string_view kErrorPrefix = "error:";
 std::string_view strip_all(std::string_view text, std::string_view prefix) {
   while (text.starts_with(prefix)) text.remove_prefix(prefix.size());
   return text;
-}
-
-std::optional<std::uint16_t> parse_u16(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(value);
 }
 
 }  // namespace
@@ -82,7 +71,7 @@ std::optional<std::string> local_ip(const UdpProbe& probe) {
 
 std::optional<std::uint16_t> running_port(const std::optional<std::string>& status) {
   if (!status || !status->starts_with(kRunningPrefix)) return std::nullopt;
-  return parse_u16(strip_all(*status, kRunningPrefix));
+  return core::parse_port(strip_all(*status, kRunningPrefix));
 }
 
 LanInfo lan_info(const std::optional<std::string>& status, const UdpProbe& probe, FirewallBackend& firewall) {
