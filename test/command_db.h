@@ -18,8 +18,10 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dispatcher.h"
+#include "core/settings.h"
 #include "shell/app.h"
 #include "migrated_db.h"
+#include "query_value.h"
 #include "temp_dir.h"
 
 namespace testing_support {
@@ -78,6 +80,16 @@ class CommandDb : public ::testing::Test {
     ASSERT_TRUE(status) << status.error() << "\n in: " << sql;
   }
 
+  // The one value of a query, as a number or as text.
+  std::int64_t number(std::string_view sql) {
+    auto locked = state_->lock();
+    return query_number(locked.db(), sql);
+  }
+  std::string text(std::string_view sql) {
+    auto locked = state_->lock();
+    return query_text(locked.db(), sql);
+  }
+
   // Every row of a query: columns joined by '|', rows by '\n'; NULL as "NULL".
   template <class... A>
   std::string rows(std::string_view sql, const A&... args) {
@@ -122,8 +134,9 @@ class CommandDb : public ::testing::Test {
   }
 
   void set_setting(std::string_view key, std::string_view value) {
-    insert("INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-           key, value);
+    auto locked = state_->lock();
+    auto done = core::put_setting(locked.db(), key, value);
+    EXPECT_TRUE(done) << done.error();
   }
 
   TempDir dir_;

@@ -22,6 +22,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "base/beast_text.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -44,16 +46,15 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-// Beast of this Boost speaks boost::string_view.
-std::string_view sv(beast::string_view text) { return {text.data(), text.size()}; }
-beast::string_view bsv(std::string_view text) { return {text.data(), text.size()}; }
+using core::bsv;
+using core::ssv;
 
 template <class Fields>
 std::map<std::string, std::string> lower_case_headers(const Fields& fields) {
   std::map<std::string, std::string> headers;
   for (const auto& field : fields) {
-    auto [it, inserted] = headers.emplace(lower(sv(field.name_string())), std::string(sv(field.value())));
-    if (!inserted) it->second += ", " + std::string(sv(field.value()));
+    auto [it, inserted] = headers.emplace(lower(ssv(field.name_string())), std::string(ssv(field.value())));
+    if (!inserted) it->second += ", " + std::string(ssv(field.value()));
   }
   return headers;
 }

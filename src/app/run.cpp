@@ -13,6 +13,7 @@
 #include "app/commands.h"
 #include "app/setup.h"
 #include "build_config.h"
+#include "core/number.h"
 #include "lan/commands.h"
 #include "shell/headless.h"
 #include "shell/page_files.h"
@@ -96,7 +97,7 @@ std::optional<Args> parse_args(int argc, char** argv) {
     } else if (arg == "--automation") {
       args.automation = true;
     } else if (arg == "--port" && i + 1 < argc) {
-      auto port = parse_port(argv[++i]);
+      auto port = core::parse_port(argv[++i]);
       if (!port) return std::nullopt;
       args.port = *port;
     } else {

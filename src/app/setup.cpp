@@ -12,6 +12,7 @@
 #include "core/app_state.h"
 #include "base/json_parse.h"
 #include "core/migrate.h"
+#include "core/number.h"
 #include "core/settings.h"
 #include "safety/backup.h"
 #include "safety/crash_hook.h"
@@ -28,7 +29,6 @@ constexpr const char* kPragmas =
     "PRAGMA journal_mode = WAL;\n"
     "PRAGMA synchronous = FULL; -- a POS loses power: every saved bill must survive a power cut\n"
     "PRAGMA foreign_keys = ON;";
-constexpr const char* kQueueCrashReportSql = "INSERT INTO telemetry_queue (payload) VALUES (?1)";
 constexpr std::uint16_t kDefaultLanPort = 8787;
 
 // Reads a whole file as UTF-8 text; nothing when it can't be read or isn't UTF-8.
@@ -53,21 +53,9 @@ core::Result<fs::path> resolve_data_dir(const shell::AppHandle& app) {
   return app.app_data_dir();
 }
 
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  unsigned long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned long>(c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(value);
-}
-
 core::Result<std::optional<std::uint16_t>> lan_port_to_start(db::Connection& conn) {
   if (!TRY(core::setting_is(conn, "lan_enabled", "1"))) return std::nullopt;
-  return parse_port(TRY(core::get_setting(conn, "lan_port"))).value_or(kDefaultLanPort);
+  return core::parse_port(TRY(core::get_setting(conn, "lan_port"))).value_or(kDefaultLanPort);
 }
 
 void import_crash_reports(db::Connection& conn, const fs::path& dir) {
@@ -80,7 +68,7 @@ void import_crash_reports(db::Connection& conn, const fs::path& dir) {
     if (auto text = read_utf8(entry); text && core::json_read::parse_json(*text)) {
       // The file goes either way, so a report that cannot be queued is told
       // on standard error rather than lost without a word.
-      if (auto queued = db::execute(conn, kQueueCrashReportSql, *text); !queued) {
+      if (auto queued = safety::queue_payload(conn, *text); !queued) {
         fmt::print(stderr, "The crash report {} could not be queued: {}\n", entry.string(), queued.error());
       }
     }

@@ -48,7 +48,6 @@ core::Result<std::filesystem::path> resolve_data_dir(const shell::AppHandle& app
 // exactly "1"; `lan_port` as an unsigned 16-bit number ("+" allowed), else 8787.
 // A database failure is the error.
 core::Result<std::optional<std::uint16_t>> lan_port_to_start(db::Connection& conn);
-std::optional<std::uint16_t> parse_port(std::string_view text);
 
 // Moves every JSON crash report of `dir` into the telemetry queue and deletes
 // every file there; folders stay.

@@ -175,10 +175,9 @@ core::Result<core::RawJson> day_summary(db::Connection& conn, const std::string&
 core::Status insert_day_close(db::Connection& conn, const DayCloseInput& close) {
   // The page sends any integers it likes; a difference that wrapped round
   // would store a shortfall as a surplus.
-  const auto difference = core::checked_sub(close.counted_cash, close.expected_cash);
-  if (!difference) return core::fail(core::kNumberTooLarge);
+  const std::int64_t difference = TRY(core::Paise(close.counted_cash).minus(close.expected_cash));
   return db::execute(conn, kInsertCloseSql, close.business_date, close.opening_cash, close.expected_cash,
-                     close.counted_cash, *difference, close.total_sales, close.note, close.user_id);
+                     close.counted_cash, difference, close.total_sales, close.note, close.user_id);
 }
 
 core::Result<core::RawJson> list_day_closes(db::Connection& conn) {

@@ -24,19 +24,6 @@ class EditorStockDb : public ::testing_support::CommandDb {
     EXPECT_FALSE(parsed.is_discarded()) << name << ": " << text;
     return parsed;
   }
-
-  std::int64_t number(std::string_view sql) {
-    auto locked = state_->lock();
-    auto value = db::query_int64(*locked, sql);
-    EXPECT_TRUE(value) << value.error() << "\n in: " << sql;
-    return value.value_or(-1);
-  }
-  std::string text(std::string_view sql) {
-    auto locked = state_->lock();
-    auto value = db::query_text(*locked, sql);
-    EXPECT_TRUE(value) << value.error() << "\n in: " << sql;
-    return value.value_or("");
-  }
 };
 
 }  // namespace backoffice::test

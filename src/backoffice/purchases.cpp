@@ -105,9 +105,7 @@ core::Result<std::int64_t> insert_purchase(db::Connection& conn, const PurchaseI
   // 64-bit range is refused rather than wrapped into a wrong amount owed.
   std::int64_t total = 0;
   for (const auto* line : kept) {
-    const auto sum = core::checked_add(total, purchase_line_amount(*line));
-    if (!sum) return core::fail(core::kNumberTooLarge);
-    total = *sum;
+    total = TRY(core::Paise(total).plus(purchase_line_amount(*line)));
   }
   const std::int64_t paid = std::min(purchase.paid, total);
 

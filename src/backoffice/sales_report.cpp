@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/json_write.h"
+#include "core/number.h"
 #include "orders/calc.h"
 
 namespace backoffice {
@@ -111,7 +112,7 @@ core::Result<OrderedJson> report_grouped_rows(db::Connection& conn, std::string_
 }
 
 core::Status add_to(std::int64_t& sum, std::int64_t value) {
-  if (__builtin_add_overflow(sum, value, &sum)) return core::fail(kOverflow);
+  sum = TRY(core::Paise(sum).plus(value, kOverflow));
   return {};
 }
 
@@ -475,11 +476,8 @@ core::Status add_line_figures(db::Connection& conn, const std::string& from, con
     const std::int64_t qty = TRY(stmt.get_int64(6));
     const std::int64_t unit = TRY(stmt.get_int64(7));
     const std::int64_t addons = TRY(stmt.get_int64(8));
-    std::int64_t each = 0;
-    std::int64_t value = 0;
-    if (__builtin_add_overflow(unit, addons, &each) || __builtin_mul_overflow(qty, each, &value)) {
-      return core::fail(kOverflow);
-    }
+    const std::int64_t each = TRY(core::Paise(unit).plus(addons, kOverflow));
+    const std::int64_t value = TRY(core::Paise(qty).times(each, kOverflow));
     const bool taxed = bill->taxed;
     const double rate = taxed ? TRY(stmt.get_double(9)) : 0.0;
     RateKey rate_key{stmt.column_type(9), 0};

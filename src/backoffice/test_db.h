@@ -12,6 +12,7 @@
 #include "core/db.h"
 #include "core/pin.h"
 #include "migrated_db.h"
+#include "query_value.h"
 #include "temp_dir.h"
 
 namespace backoffice::test {
@@ -34,11 +35,7 @@ class TestDb {
     return conn_.last_insert_rowid();
   }
   void exec(std::string_view sql) { check(conn_.exec(sql)); }
-  std::string text(std::string_view sql) {
-    auto value = db::query_text(conn_, sql);
-    if (!value) ADD_FAILURE() << sql << ": " << value.error();
-    return value.value_or("");
-  }
+  std::string text(std::string_view sql) { return testing_support::query_text(conn_, sql); }
 
  private:
   template <class R>

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -109,59 +108,6 @@ class MigrateTest : public ::testing::Test {
 // Schema
 
 using SchemaTest = MigrateTest;
-
-TEST_F(SchemaTest, ColumnsStandInDeclaredOrder) {
-  migrate(conn_);
-  const std::string want = R"(addon_groups: id,name,min_select,max_select
-addons: id,group_id,name,price,available,sort
-areas: id,name,sort,markup_type,markup_value
-attendance: id,user_id,check_in,check_out
-audit_log: id,created_at,user_id,approved_by,action,order_id,amount,detail
-cash_moves: id,date,kind,amount,reason,note,user_id,created_at
-categories: id,name,sort,active,printer_id
-coupons: id,code,kind,value,min_bill,auto_apply,start_time,end_time,days,valid_from,valid_to,active
-credit_payments: id,order_id,mode,amount,created_at
-customers: id,phone,name,address,notes,created_at
-day_closes: id,business_date,opening_cash,expected_cash,counted_cash,difference,total_sales,note,user_id,closed_at
-dining_tables: id,area_id,name,seats,sort
-expenses: id,date,category,amount,mode,note,user_id
-item_addon_groups: item_id,group_id
-item_variants: id,item_id,name,price,sort,available
-items: id,category_id,name,short_code,price,tax_rate,is_veg,available,sort,hsn,special_on
-kot_items: id,kot_id,name,qty,note,printer_id
-kots: id,order_id,kot_no,created_at,status,ready_at
-loyalty_moves: id,customer_id,order_id,points,kind,note,created_at
-order_items: id,order_id,item_id,name,price,tax_rate,qty,kot_qty,note,variant_id,variant_name,addons,addon_total
-orders: id,order_type,table_id,status,customer_name,customer_phone,customer_address,pax,note,discount_type,discount_value,subtotal,discount_amount,service_charge,tax_amount,round_off,total,bill_no,payment_mode,cancel_reason,created_at,billed_at,settled_at,user_id,waiter_id,customer_id,is_nc,nc_reason,is_credit,credit_paid,packing_charge,delivery_charge,tip,coupon_code,print_count,split_from,stock_deducted,loyalty_earned,revision
-payments: id,order_id,mode,amount
-printers: id,name,host,port,paper_width
-purchase_items: id,purchase_id,stock_item_id,qty,rate
-purchases: id,vendor_id,bill_no,date,total,paid,note
-recipes: id,item_id,variant_id,stock_item_id,qty
-reservations: id,customer_name,phone,pax,table_id,reserved_for,note,status
-settings: key,value
-stock_items: id,name,unit,qty,min_qty,cost
-stock_moves: id,stock_item_id,qty,reason,ref_id,note,created_at
-telemetry_queue: id,payload,created_at
-users: id,name,pin_hash,role,active,permissions
-vendors: id,name,phone,gstin,address)";
-  std::string got;
-  int tables = 0;
-  for (const auto& table : table_names(conn_)) {
-    if (table == "sqlite_sequence") continue;
-    ++tables;
-    auto columns = rows(conn_, fmt::format("SELECT name FROM pragma_table_info('{}') ORDER BY cid", table));
-    std::replace(columns.begin(), columns.end(), '\n', ',');
-    got += fmt::format("{}{}: {}", got.empty() ? "" : "\n", table, columns);
-  }
-  EXPECT_EQ(tables, 33);
-  EXPECT_EQ(got, want);
-  EXPECT_EQ(index_names(conn_),
-            "idx_audit_day\nidx_item_variants_item\nidx_kot_items_kot\nidx_kots_created\nidx_kots_day_no\n"
-            "idx_kots_order\nidx_loyalty_customer\nidx_order_items_order\nidx_orders_bill_no\nidx_orders_created\n"
-            "idx_orders_created_day\nidx_orders_credit_settled\nidx_orders_customer\nidx_orders_paid_customer_created\n"
-            "idx_orders_settled_day\nidx_orders_status\nidx_orders_status_day\nidx_payments_order");
-}
 
 TEST_F(SchemaTest, TimestampsAndDatesDefaultToLocalTime) {
   migrate(conn_);

@@ -93,16 +93,34 @@ std::optional<double> parse_decimal(std::string_view text) {
   return negative ? -magnitude : magnitude;
 }
 
-std::optional<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
-  return sum;
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
 }
 
-std::optional<std::int64_t> checked_sub(std::int64_t a, std::int64_t b) {
+Result<Paise> Paise::plus(Paise other, const char* too_large) const {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(value, other.value, &sum)) return fail(too_large);
+  return Paise(sum);
+}
+
+Result<Paise> Paise::minus(Paise other, const char* too_large) const {
   std::int64_t difference = 0;
-  if (__builtin_sub_overflow(a, b, &difference)) return std::nullopt;
-  return difference;
+  if (__builtin_sub_overflow(value, other.value, &difference)) return fail(too_large);
+  return Paise(difference);
+}
+
+Result<Paise> Paise::times(std::int64_t factor, const char* too_large) const {
+  std::int64_t product = 0;
+  if (__builtin_mul_overflow(value, factor, &product)) return fail(too_large);
+  return Paise(product);
 }
 
 }  // namespace core

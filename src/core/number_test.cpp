@@ -77,12 +77,60 @@ TEST(Number, ParseDecimalRefusesBlanksHexAndNonFiniteWords) {
   for (const auto& c : cases) EXPECT_EQ(parse_decimal(c.text), c.want) << '"' << c.text << '"';
 }
 
-TEST(Number, CheckedArithmeticRefusesToWrap) {
-  EXPECT_EQ(checked_add(kMax - 1, 1), kMax);
-  EXPECT_EQ(checked_add(kMax, 1), std::nullopt);
-  EXPECT_EQ(checked_add(kMin, -1), std::nullopt);
-  EXPECT_EQ(checked_sub(0, kMin), std::nullopt);
-  EXPECT_EQ(checked_sub(-1, kMax), kMin);
+TEST(Number, ParsePortTakesAPlusAndDigitsUpTo65535) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint16_t> want;
+  } cases[] = {
+      {"8787", 8787},     {"+80", 80},         {"0", 0},             {"65535", 65535},
+      {"65536", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"-1", std::nullopt},
+      {" 80", std::nullopt}, {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_port(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(Number, PaiseArithmeticRefusesToWrap) {
+  constexpr const char* kSentence = "Too large here.";
+  struct Case {
+    char op;
+    std::int64_t a;
+    std::int64_t b;
+    std::optional<std::int64_t> want;  // nothing: refused with the caller's sentence
+  } cases[] = {
+      {'+', kMax - 1, 1, kMax},
+      {'+', kMax, 1, std::nullopt},
+      {'+', kMin, -1, std::nullopt},
+      {'+', kMin, kMax, -1},
+      {'+', -5, -7, -12},
+      {'-', 0, kMin, std::nullopt},
+      {'-', -1, kMax, kMin},
+      {'-', kMin, 1, std::nullopt},
+      {'-', kMax, -1, std::nullopt},
+      {'-', -3, -10, 7},
+      {'*', kMax, 1, kMax},
+      {'*', kMax, 2, std::nullopt},
+      {'*', kMin, -1, std::nullopt},
+      {'*', kMin, 1, kMin},
+      {'*', -4, 25, -100},
+      {'*', 4294967296, 4294967296, std::nullopt},
+      {'*', kMax, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const Paise a(c.a);
+    const Result<Paise> got = c.op == '+' ? a.plus(c.b, kSentence)
+                              : c.op == '-' ? a.minus(c.b, kSentence)
+                                            : a.times(c.b, kSentence);
+    const std::string label = std::to_string(c.a) + ' ' + c.op + ' ' + std::to_string(c.b);
+    if (c.want) {
+      ASSERT_TRUE(got.has_value()) << label;
+      EXPECT_EQ(got->value, *c.want) << label;
+    } else {
+      ASSERT_FALSE(got.has_value()) << label;
+      EXPECT_EQ(got.error().text, kSentence) << label;
+    }
+  }
+  // Without a sentence of its own the refusal is the number's.
+  EXPECT_EQ(Paise(kMax).plus(1).error().text, kNumberTooLarge);
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 // orders both ask this of the same orders table, so the rule sits here, below
 // them both.
 
+#include <cstdint>
 #include <string_view>
+
+#include "base/result.h"
+#include "core/db.h"
 
 namespace core {
 
@@ -14,5 +18,9 @@ inline constexpr char kOpenOrderStatuses[] = "('running','printed')";
 
 // The same rule for a status already read.
 constexpr bool is_open_order_status(std::string_view status) { return status == "running" || status == "printed"; }
+
+// Whether the table has an open order: then no other order may come to it,
+// and it may not be deleted. The caller holds the database lock.
+Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id);
 
 }  // namespace core

@@ -2,7 +2,6 @@
 // The HTTP messages of the restaurant-network service and the few answer
 // shapes every route uses.
 
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -12,14 +11,14 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/beast_text.h"
 
 namespace lan {
 
 namespace http = boost::beast::http;
 
-// Beast 1.74 speaks boost::string_view; these cross over to the standard one.
-inline boost::beast::string_view bsv(std::string_view text) { return {text.data(), text.size()}; }
-inline std::string_view ssv(boost::beast::string_view text) { return {text.data(), text.size()}; }
+using core::bsv;
+using core::ssv;
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;

@@ -19,13 +19,13 @@ class KitchenRoutes : public testing::LanServer {
  protected:
   void SetUp() override {
     LanServer::SetUp();
-    t2_ = query_int("SELECT id FROM dining_tables WHERE name = 'T2'");
+    t2_ = number("SELECT id FROM dining_tables WHERE name = 'T2'");
   }
   // A running order on T2 with two unsent lines of the menu; its id.
   std::int64_t new_order(std::int64_t qty = 3) {
-    const auto paneer = query_int("SELECT id FROM items WHERE name = 'Paneer Tikka'");
-    const auto rice = query_int("SELECT id FROM items WHERE name = 'Jeera Rice'");
-    const auto half = query_int(fmt::format("SELECT id FROM item_variants WHERE item_id = {} AND name = 'Half'", rice));
+    const auto paneer = number("SELECT id FROM items WHERE name = 'Paneer Tikka'");
+    const auto rice = number("SELECT id FROM items WHERE name = 'Jeera Rice'");
+    const auto half = number(fmt::format("SELECT id FROM item_variants WHERE item_id = {} AND name = 'Half'", rice));
     json body = {{"orderType", "dine_in"},
                  {"tableId", t2_},
                  {"items",
@@ -105,8 +105,8 @@ TEST_F(KitchenRoutes, NoKotForAnOrderThatIsNotOpen) {
   auto res = send_kot(order);
   EXPECT_EQ(res.status, 400);
   EXPECT_EQ(res.body, "Order is already paid.");
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM kots"), 0);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM order_items WHERE kot_qty > 0"), 0);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM kots"), 0);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM order_items WHERE kot_qty > 0"), 0);
   EXPECT_TRUE(events().empty());
 }
 
@@ -125,7 +125,7 @@ TEST_F(KitchenRoutes, TheKitchenDisplayListsAndMovesKots) {
   EXPECT_EQ(ready.body, "null");
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].name, "data-changed");
-  const std::string ready_at = query_text(fmt::format("SELECT ready_at FROM kots WHERE id = {}", kot_id));
+  const std::string ready_at = text(fmt::format("SELECT ready_at FROM kots WHERE id = {}", kot_id));
   EXPECT_EQ(ready_at.size(), 19u);
   EXPECT_EQ(json::parse(get("/api/kds", kOwnerPin).body)[0]["status"], "ready");
 
@@ -135,7 +135,7 @@ TEST_F(KitchenRoutes, TheKitchenDisplayListsAndMovesKots) {
     EXPECT_EQ(refused.body, "Unknown KOT status.");
   }
   EXPECT_EQ(set_status(kot_id, "served").status, 200);
-  EXPECT_EQ(query_text(fmt::format("SELECT ready_at FROM kots WHERE id = {}", kot_id)), ready_at);
+  EXPECT_EQ(text(fmt::format("SELECT ready_at FROM kots WHERE id = {}", kot_id)), ready_at);
   EXPECT_EQ(get("/api/kds", kOwnerPin).body, "[]");
 
   clear_events();
@@ -152,7 +152,7 @@ TEST_F(KitchenRoutes, WithTheKotSystemOff) {
   auto quiet = send_kot(order);
   EXPECT_EQ(quiet.status, 200);
   EXPECT_EQ(quiet.body, "null");
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM kots"), 0);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM kots"), 0);
   EXPECT_TRUE(events().empty());
   auto wrong = send_kot(order, "0000");
   EXPECT_EQ(wrong.status, 401);

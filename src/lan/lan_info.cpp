@@ -1,5 +1,6 @@
 #include "lan/lan_info.h"
 #include "base/json_write.h"
+#include "core/number.h"
 #include "lan/status.h"
 
 #include <boost/asio/io_context.hpp>

@@ -67,18 +67,6 @@ class LanServer : public ::testing_support::CommandDb {
     return db->last_insert_rowid();
   }
 
-  std::int64_t query_int(std::string_view sql) {
-    auto db = state_->lock();
-    auto value = db::query_int64(*db, sql);
-    EXPECT_TRUE(value) << value.error() << "\n in: " << sql;
-    return value.value_or(-1);
-  }
-  std::string query_text(std::string_view sql) {
-    auto db = state_->lock();
-    auto value = db::query_text(*db, sql);
-    EXPECT_TRUE(value) << value.error() << "\n in: " << sql;
-    return value.value_or("");
-  }
   HttpResponse request(std::string_view method, std::string_view target, HttpHeaders headers = {},
                        std::string_view body = {}) {
     return testing_support::http_request(port_, method, target, headers, body);

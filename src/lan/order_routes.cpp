@@ -14,12 +14,11 @@ namespace {
 
 // The payload of `lan-order`: a generic object, so its keys come sorted.
 nlohmann::json lan_order_event(const orders::Order& order, const core::User& sender) {
-  const nlohmann::json value(orders::order_to_value(order));
   return nlohmann::json{
-      {"orderId", value.at("id")},
-      {"orderType", value.at("orderType")},
-      {"tableName", value.at("tableName")},
-      {"total", value.at("total")},
+      {"orderId", order.id},
+      {"orderType", order.order_type},
+      {"tableName", order.table_name ? nlohmann::json(*order.table_name) : nlohmann::json(nullptr)},
+      {"total", order.total},
       {"waiterName", sender.name},
   };
 }

@@ -25,8 +25,8 @@ class OrderRoutes : public testing::LanServer {
  protected:
   void SetUp() override {
     LanServer::SetUp();
-    t4_ = query_int("SELECT id FROM dining_tables WHERE name = 'T4'");
-    paneer_ = query_int("SELECT id FROM items WHERE name = 'Paneer Tikka'");
+    t4_ = number("SELECT id FROM dining_tables WHERE name = 'T4'");
+    paneer_ = number("SELECT id FROM items WHERE name = 'Paneer Tikka'");
   }
 
   // A body with everything a phone could try to set.
@@ -78,7 +78,7 @@ TEST_F(OrderRoutes, ANewOrderStartsWithoutDiscountCouponOrTipAndTheSenderAsWaite
   EXPECT_EQ(order["waiterId"], captain_id_);
   EXPECT_EQ(order["userId"], captain_id_);
   EXPECT_EQ(order["items"].size(), 1u);
-  EXPECT_EQ(query_int(fmt::format("SELECT CAST(tip + discount_value AS INTEGER) FROM orders WHERE id = {}", order["id"].get<int>())),
+  EXPECT_EQ(number(fmt::format("SELECT CAST(tip + discount_value AS INTEGER) FROM orders WHERE id = {}", order["id"].get<int>())),
             0);
 
   // The reply is the order as GET reads it back.
@@ -177,7 +177,7 @@ TEST_F(OrderRoutes, RefusesWhatAWaiterMayNotChange) {
   EXPECT_EQ(busy.status, 409);
   EXPECT_EQ(busy.body, "This table already has a running order.");
   EXPECT_TRUE(events().empty());
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 1);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM orders"), 1);
 
   auto missing = get("/api/order/999", kOwnerPin);
   EXPECT_EQ(missing.status, 404);
@@ -202,7 +202,7 @@ TEST_F(OrderRoutes, TheCaptainSwitchStopsSavingButNotReading) {
 // for the phone is cancelled.
 TEST_F(OrderRoutes, AStaleCopyFromTheCounterOrAPhoneIsRefused) {
   orders::register_commands(dispatcher_);
-  const auto dal = query_int("SELECT id FROM items WHERE name = 'Dal Tadka'");
+  const auto dal = number("SELECT id FROM items WHERE name = 'Dal Tadka'");
   const auto menu_line = [](std::int64_t item_id, const char* name, std::int64_t price) {
     return json{{"itemId", item_id}, {"name", name}, {"price", price}, {"taxRate", 5.0}, {"qty", 1}};
   };
@@ -266,7 +266,7 @@ TEST_F(OrderRoutes, AStaleCopyFromTheCounterOrAPhoneIsRefused) {
 // Tikka × 2 with Extra Cheese (₹609), and is charged as the counter would
 // charge it or refused with a sentence naming what is not on the menu.
 TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
-  const auto id_of = [&](std::string_view sql) { return query_int(sql); };
+  const auto id_of = [&](std::string_view sql) { return number(sql); };
   const auto jeera = id_of("SELECT id FROM items WHERE name = 'Jeera Rice'");
   const auto crispy = id_of("SELECT id FROM items WHERE name = 'Veg Crispy'");
   const auto half = id_of("SELECT v.id FROM item_variants v JOIN items i ON i.id = v.item_id "
@@ -361,12 +361,12 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
     EXPECT_EQ(res.status, c.want_status) << res.body;
     if (c.want_status != 200) {
       EXPECT_EQ(res.body, c.want);
-      EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 0);
+      EXPECT_EQ(number("SELECT COUNT(*) FROM orders"), 0);
       continue;
     }
     EXPECT_EQ(rows("SELECT name, variant_name, price, tax_rate, addons, qty FROM order_items ORDER BY id"), c.want);
     EXPECT_EQ(json::parse(res.body)["total"], c.want_total);
-    EXPECT_EQ(query_int("SELECT total FROM orders"), c.want_total);
+    EXPECT_EQ(number("SELECT total FROM orders"), c.want_total);
   }
 }
 
@@ -375,8 +375,8 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
 // sent; each body is the phone's copy with one change. A refused save writes
 // nothing, tells no window, and no cancellation reaches the kitchen after it.
 TEST_F(OrderRoutes, APhoneCannotTakeBackWhatTheKitchenWasSent) {
-  const auto dal = query_int("SELECT id FROM items WHERE name = 'Dal Tadka'");
-  const auto half = query_int("SELECT v.id FROM item_variants v JOIN items i ON i.id = v.item_id "
+  const auto dal = number("SELECT id FROM items WHERE name = 'Dal Tadka'");
+  const auto half = number("SELECT v.id FROM item_variants v JOIN items i ON i.id = v.item_id "
                               "WHERE i.name = 'Jeera Rice' AND v.name = 'Half'");
   const std::string refused_text = "Paneer Tikka was already sent to the kitchen. Ask the counter to cancel it.";
   struct Case {
@@ -468,8 +468,8 @@ TEST_F(OrderRoutes, APhoneKeepsWhatTheCounterTookBack) {
 // A phone moves its order to another table only as a new order could come to
 // that table.
 TEST_F(OrderRoutes, APhoneCannotMoveAnOrderOntoATakenTable) {
-  const auto t2 = query_int("SELECT id FROM dining_tables WHERE name = 'T2'");
-  const auto t3 = query_int("SELECT id FROM dining_tables WHERE name = 'T3'");
+  const auto t2 = number("SELECT id FROM dining_tables WHERE name = 'T2'");
+  const auto t3 = number("SELECT id FROM dining_tables WHERE name = 'T3'");
   const std::int64_t at_t4 = save(kOwnerPin, order_body(std::nullopt))["id"];
   auto at_t2 = order_body(std::nullopt);
   at_t2["tableId"] = t2;
@@ -490,7 +490,7 @@ TEST_F(OrderRoutes, APhoneCannotMoveAnOrderOntoATakenTable) {
   json body = moving;
   body["tableId"] = t3;
   EXPECT_EQ(save(kCaptainPin, body)["tableName"], "T3");
-  EXPECT_EQ(query_int(fmt::format("SELECT COUNT(*) FROM orders WHERE table_id = {}", t4_)), 1);
+  EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM orders WHERE table_id = {}", t4_)), 1);
 }
 
 // Two phones take the same free table at the same moment: their saves run one
@@ -511,7 +511,7 @@ TEST_F(OrderRoutes, ConcurrentSavesAreSerialised) {
     auto rb = b.get();
     EXPECT_EQ(ra.status + rb.status, 609) << ra.body << " / " << rb.body;
     EXPECT_EQ((ra.status == 409 ? ra : rb).body, "This table already has a running order.");
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM orders"), 1);
   }
 }
 

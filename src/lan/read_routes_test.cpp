@@ -82,19 +82,19 @@ TEST_F(ReadRoutes, BootstrapWithoutAddOnGroupsOrSettings) {
 }
 
 TEST_F(ReadRoutes, TablesListsEveryTableWithItsOrders) {
-  const auto table = query_int("SELECT id FROM dining_tables WHERE name = 'T2'");
+  const auto table = number("SELECT id FROM dining_tables WHERE name = 'T2'");
   exec(fmt::format("INSERT INTO orders (order_type, table_id, status, total, waiter_id) VALUES "
                    "('dine_in', {0}, 'running', 10000, {1}), ('dine_in', {0}, 'printed', 5000, NULL)",
                    table, captain_id_));
   auto tables = get("/api/tables", kCaptainPin);
   ASSERT_EQ(tables.status, 200);
   auto list = nlohmann::json::parse(tables.body);
-  EXPECT_EQ(list.size(), static_cast<std::size_t>(query_int("SELECT COUNT(*) FROM dining_tables")));
+  EXPECT_EQ(list.size(), static_cast<std::size_t>(number("SELECT COUNT(*) FROM dining_tables")));
   EXPECT_TRUE(tables.body.starts_with(
       fmt::format(R"([{{"id":{},"areaId":{},"name":"T1","seats":4,"orderId":null,"status":null,"total":null,)"
                   R"("startedAt":null,"pendingKot":false,"orderCount":0,"reservation":null,"waiterName":null}},)",
-                  query_int("SELECT id FROM dining_tables WHERE name = 'T1'"),
-                  query_int("SELECT area_id FROM dining_tables WHERE name = 'T1'"))))
+                  number("SELECT id FROM dining_tables WHERE name = 'T1'"),
+                  number("SELECT area_id FROM dining_tables WHERE name = 'T1'"))))
       << tables.body.substr(0, 300);
   const auto& t2 = list[1];
   EXPECT_EQ(t2["name"], "T2");

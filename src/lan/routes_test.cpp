@@ -17,8 +17,8 @@ using testing::kOwnerPin;
 class ErrorStatus : public testing::LanServer {};
 
 TEST_F(ErrorStatus, EachKindOfFailureAnswersItsStatus) {
-  const auto t4 = query_int("SELECT id FROM dining_tables WHERE name = 'T4'");
-  const json line = {{"itemId", query_int("SELECT id FROM items WHERE name = 'Paneer Tikka'")},
+  const auto t4 = number("SELECT id FROM dining_tables WHERE name = 'T4'");
+  const json line = {{"itemId", number("SELECT id FROM items WHERE name = 'Paneer Tikka'")},
                      {"name", "Paneer Tikka"},
                      {"price", 26000},
                      {"taxRate", 5.0},

@@ -26,6 +26,7 @@
 #include "lan/request_read.h"
 #include "lan/routes.h"
 #include "lan/status.h"
+#include "shell/listen.h"
 
 namespace lan {
 
@@ -314,11 +315,7 @@ std::expected<Bound, beast::error_code> listen_on(const shell::AppHandle& app, s
   auto workers = app.runtime().executor();
   tcp::acceptor acceptor(asio::make_strand(workers));
   const tcp::endpoint endpoint(asio::ip::address_v4::any(), port);
-  beast::error_code ec;
-  acceptor.open(endpoint.protocol(), ec);
-  if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-  if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  beast::error_code ec = shell::listen_at(acceptor, endpoint);
   if (ec) return std::unexpected(ec);
   const std::uint16_t bound = acceptor.local_endpoint(ec).port();
   if (ec) return std::unexpected(ec);

@@ -167,7 +167,7 @@ TEST_F(Routes, FrameworkRefusalsComeBeforeThePinAndCountNoFailure) {
     EXPECT_EQ(res.header("content-type"), "text/plain; charset=utf-8") << c.target;
   }
   EXPECT_EQ(get("/api/me", kOwnerPin).status, 200);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 0);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM orders"), 0);
 }
 
 // A body over the limit on a route that reads none is answered as usual; the
@@ -332,7 +332,7 @@ TEST_F(SlowClients, AStalledRequestIsClosedAndBlocksNoOne) {
   EXPECT_EQ(read_until_closed(stalled_body), "");
   const auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_LT(waited, 5s);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM orders"), 0);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM orders"), 0);
 }
 
 TEST_F(SlowClients, AnIdleKeptAliveConnectionIsClosedToo) {

@@ -45,9 +45,7 @@ core::Result<std::int64_t> area_price(std::int64_t price, const Area& area) {
   }
   const double added = std::round(value * 100);
   if (!(std::fabs(added) < kLimit)) return core::fail(core::kNumberTooLarge);
-  const auto sum = core::checked_add(price, static_cast<std::int64_t>(added));
-  if (!sum) return core::fail(core::kNumberTooLarge);
-  return *sum;
+  return TRY(core::Paise(price).plus(static_cast<std::int64_t>(added)));
 }
 
 core::Result<std::vector<Area>> load_areas(db::Connection& conn) {

@@ -1,7 +1,6 @@
 #include "menu/tables.h"
 
 #include "core/open_order.h"
-#include "core/sql_text.h"
 
 namespace menu {
 
@@ -13,8 +12,6 @@ constexpr const char* kUpdateTableSql =
     "UPDATE dining_tables SET area_id = ?1, name = ?2, seats = ?3, sort = ?4 WHERE id = ?5";
 constexpr const char* kInsertTableSql =
     "INSERT INTO dining_tables (area_id, name, seats, sort) VALUES (?1, ?2, ?3, ?4)";
-constexpr auto kCountOpenOrdersOnTableSql =
-    core::sql_join("SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ", core::kOpenOrderStatuses);
 constexpr const char* kDeleteTableSql = "DELETE FROM dining_tables WHERE id = ?1";
 
 core::Result<DiningTable> read_table(const db::Statement& row) {
@@ -48,7 +45,7 @@ core::Status save_table(db::Connection& conn, const DiningTable& table) {
 core::Status delete_table(db::Connection& conn, std::int64_t id) {
   // One hold of the lock for the count and the delete: no order can be opened
   // on the table in between.
-  if (TRY(db::query_int64(conn, kCountOpenOrdersOnTableSql, id)) > 0) {
+  if (TRY(core::table_is_taken(conn, id))) {
     return core::fail("This table has a running order. Settle it first.");
   }
   return db::execute(conn, kDeleteTableSql, id);

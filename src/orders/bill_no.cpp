@@ -15,12 +15,6 @@ namespace {
 constexpr const char* kOrderBillNoSql = "SELECT bill_no FROM orders WHERE id = ?1";
 constexpr const char* kNumberedOrdersSql = "SELECT COUNT(*) FROM orders WHERE bill_no IS NOT NULL";
 constexpr const char* kBillNoTakenSql = "SELECT COUNT(*) FROM orders WHERE bill_no = ?1";
-constexpr const char* kStoreBillFySql =
-    "INSERT INTO settings (key, value) VALUES ('bill_fy', ?1) "
-    "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-constexpr const char* kStoreBillSeqSql =
-    "INSERT INTO settings (key, value) VALUES ('bill_seq', ?1) "
-    "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 constexpr const char* kWriteBillNoSql = "UPDATE orders SET bill_no = ?1, billed_at = ?2 WHERE id = ?3";
 
 }  // namespace
@@ -58,7 +52,7 @@ core::Status assign_bill_no(db::Connection& conn, std::int64_t order_id) {
     last = TRY(db::query_int64(conn, kNumberedOrdersSql));
   }
   if (per_year && !TRY(core::setting_is(conn, "bill_fy", label))) {
-    TRY(db::execute(conn, kStoreBillFySql, label));
+    TRY(core::put_setting(conn, "bill_fy", label));
     last = 0;  // a new year's series starts at 1
   }
 
@@ -67,12 +61,12 @@ core::Status assign_bill_no(db::Connection& conn, std::int64_t order_id) {
   std::int64_t candidate = 0;
   std::string bill_no;
   while (true) {
-    if (__builtin_add_overflow(last, 1, &candidate)) return core::fail(kNumbersTooLarge);
+    candidate = TRY(core::Paise(last).plus(1, kNumbersTooLarge));
     bill_no = format_bill_no(prefix, year_label, candidate);
     if (TRY(db::query_int64(conn, kBillNoTakenSql, bill_no)) == 0) break;
     last = candidate;
   }
-  TRY(db::execute(conn, kStoreBillSeqSql, std::to_string(candidate)));
+  TRY(core::put_setting(conn, "bill_seq", std::to_string(candidate)));
   TRY(db::execute(conn, kWriteBillNoSql, bill_no, now, order_id));
   return {};
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/number.h"
 #include "core/settings.h"
 
 namespace orders {
@@ -23,9 +24,6 @@ constexpr const char* kBillLinesSql =
 constexpr const char* kWriteBillSql =
     "UPDATE orders SET subtotal = ?1, discount_amount = ?2, service_charge = ?3, tax_amount = ?4, "
     "round_off = ?5, total = ?6 WHERE id = ?7";
-
-bool add(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_add_overflow(a, b, &out); }
-bool mul(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 
 }  // namespace
 
@@ -76,10 +74,8 @@ core::Result<BillTotals> compute_bill(const BillInput& in) {
   std::vector<std::int64_t> amounts;
   amounts.reserve(in.lines.size());
   for (const auto& line : in.lines) {
-    std::int64_t amount = 0;
-    if (!mul(line.unit_amount, line.qty, amount) || !add(out.subtotal, amount, out.subtotal)) {
-      return core::fail(kNumbersTooLarge);
-    }
+    const std::int64_t amount = TRY(core::Paise(line.unit_amount).times(line.qty, kNumbersTooLarge));
+    out.subtotal = TRY(core::Paise(out.subtotal).plus(amount, kNumbersTooLarge));
     amounts.push_back(amount);
   }
   const std::int64_t s = out.subtotal;
@@ -109,16 +105,12 @@ core::Result<BillTotals> compute_bill(const BillInput& in) {
     t = round_to_int(static_cast<double>(c) * 5.0 / 100.0 + line_tax);
   }
 
-  std::int64_t g = n;
-  if (!add(g, c, g) || !add(g, t, g) || !add(g, in.packing_charge, g) || !add(g, in.delivery_charge, g)) {
-    return core::fail(kNumbersTooLarge);
+  core::Paise g = n;
+  for (const std::int64_t charge : {c, t, in.packing_charge, in.delivery_charge}) {
+    g = TRY(g.plus(charge, kNumbersTooLarge));
   }
-  std::int64_t total = 0;
-  std::int64_t round_off = 0;
-  if (!mul(round_to_int(static_cast<double>(g) / 100.0), 100, total) ||
-      __builtin_sub_overflow(total, g, &round_off)) {
-    return core::fail(kNumbersTooLarge);
-  }
+  const core::Paise total = TRY(core::Paise(round_to_int(static_cast<double>(g) / 100.0)).times(100, kNumbersTooLarge));
+  const std::int64_t round_off = TRY(total.minus(g, kNumbersTooLarge));
   out.discount_amount = d;
   out.service_charge = c;
   out.tax_amount = t;
@@ -150,9 +142,7 @@ core::Result<BillTotals> recalc_order(db::Connection& conn, std::int64_t order_i
     TRY(stmt.bind(1, order_id));
     while (TRY(stmt.step())) {
       BillLine line;
-      if (!add(TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)), line.unit_amount)) {
-        return core::fail(kNumbersTooLarge);
-      }
+      line.unit_amount = TRY(core::Paise(TRY(stmt.get_int64(0))).plus(TRY(stmt.get_int64(1)), kNumbersTooLarge));
       line.qty = TRY(stmt.get_int64(2));
       line.tax_rate = TRY(stmt.get_double(3));
       in.lines.push_back(line);

@@ -28,11 +28,6 @@ class CustomerDb : public ::testing_support::CommandDb {
     return f(locked.db());
   }
 
-  std::int64_t number(std::string_view sql) {
-    auto value = with_db([&](db::Connection& c) { return db::query_int64(c, sql); });
-    EXPECT_TRUE(value) << value.error() << "\n in: " << sql;
-    return value.value_or(-1);
-  }
   void set(std::string_view key, std::string_view value) { set_setting(key, value); }
 
   std::int64_t add_customer(std::string_view phone, std::string_view name = "") {

@@ -253,9 +253,8 @@ core::Status receive_due(db::Connection& conn, std::int64_t order_id, const std:
       order_id));
   if (!bill) return core::not_found("Order", order_id);
   if (!bill->is_credit) return core::fail(fmt::format("Order {} is not a credit bill.", order_id));
-  const auto due = core::checked_sub(bill->total, bill->credit_paid);
-  if (!due) return core::fail(core::kNumberTooLarge);
-  if (amount < 1 || amount > *due) return core::fail(fmt::format("Enter an amount between 1 and {}.", *due / 100));
+  const std::int64_t due = TRY(core::Paise(bill->total).minus(bill->credit_paid));
+  if (amount < 1 || amount > due) return core::fail(fmt::format("Enter an amount between 1 and {}.", due / 100));
   TRY(db::execute(conn, kInsertCreditPaymentSql, order_id, mode, amount));
   TRY(db::execute(conn, kRaiseCreditPaidSql, amount, order_id));
   return tx.commit();

@@ -120,9 +120,7 @@ core::Result<std::int64_t> payable_without_loyalty(db::Connection& conn, std::in
         return std::pair{TRY(s.get_int64(0)), TRY(s.get_int64(1))};
       },
       order_id));
-  const auto payable = core::checked_sub(total, paid_in_points);
-  if (!payable) return core::fail(core::kNumberTooLarge);
-  return *payable;
+  return TRY(core::Paise(total).minus(paid_in_points));
 }
 
 core::Status redeem_loyalty(db::Connection& conn, std::int64_t order_id, std::int64_t loyalty_amount) {
@@ -166,10 +164,10 @@ core::Result<std::int64_t> adjust_points(db::Connection& conn, std::int64_t cust
   TRY(require_customer(conn, customer_id));
   if (points == 0) return core::fail(kEnterPoints);
   const std::int64_t balance = TRY(customer_loyalty_balance(conn, customer_id));
-  const auto after = core::checked_add(balance, points);
+  const auto after = core::Paise(balance).plus(points);
   // A balance pushed past the 64-bit range could never be read again.
-  if (!after && points > 0) return core::fail(core::kNumberTooLarge);
-  if (!after || *after < 0) return core::fail(fmt::format("The customer has only {} points.", balance));
+  if (!after && points > 0) return core::fail(after.error());
+  if (!after || after->value < 0) return core::fail(fmt::format("The customer has only {} points.", balance));
   TRY(db::execute(conn, kInsertAdjustSql, customer_id, points, note));
   return customer_loyalty_balance(conn, customer_id);
 }

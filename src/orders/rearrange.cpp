@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/open_order.h"
+#include "core/number.h"
 #include "core/sql_text.h"
 
 #include "orders/calc.h"
@@ -16,8 +17,6 @@ namespace orders {
 
 namespace {
 
-constexpr auto kOpenOrdersOnTableSql =
-    core::sql_join("SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ", core::kOpenOrderStatuses);
 constexpr const char* kOrderTableSql = "SELECT table_id, status FROM orders WHERE id = ?1";
 constexpr auto kMoveTableSql = core::sql_join(
     "UPDATE orders SET table_id = ?1, order_type = 'dine_in', revision = revision + 1 "
@@ -84,7 +83,7 @@ core::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, st
       [](db::Statement& s) -> core::Result<Current> { return Current{TRY(s.get_opt_int64(0)), TRY(s.get_text(1))}; },
       order_id));
   if (!current) return core::not_found("Order", order_id);
-  if (TRY(db::query_int64(conn, kOpenOrdersOnTableSql, table_id)) > 0) {
+  if (TRY(core::table_is_taken(conn, table_id))) {
     return core::fail("That table is not free. Use Merge to combine tables.");
   }
   TRY(require_open(current->status));
@@ -107,8 +106,7 @@ core::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id,
     TRY(db::execute(conn, kMoveLinesSql, into_id, from_id));
     TRY(db::execute(conn, kMoveKotsSql, into_id, from_id));
     TRY(db::execute(conn, kRetireMergedSql, fmt::format("Merged into #{}", into_id), from_id));
-    std::int64_t pax = 0;
-    if (__builtin_add_overflow(into.pax, from.pax, &pax)) return core::fail(kNumbersTooLarge);
+    const std::int64_t pax = TRY(core::Paise(into.pax).plus(from.pax, kNumbersTooLarge));
     // A printed target has new lines now and must be printed again.
     TRY(db::execute(conn, kMergeTargetSql, pax, into_id));
     TRY(recalc_order(conn, into_id));
@@ -125,16 +123,14 @@ core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
     const std::string status = TRY(order_status(conn, order_id));
     std::int64_t requested = 0;
     for (const auto& line : lines) {
-      if (line.qty > 0 && __builtin_add_overflow(requested, line.qty, &requested)) {
-        return core::fail(kNumbersTooLarge);
-      }
+      if (line.qty > 0) requested = TRY(core::Paise(requested).plus(line.qty, kNumbersTooLarge));
     }
     std::int64_t on_order = 0;
     {
       auto stmt = TRY(conn.prepare(kOrderQtysSql));
       TRY(stmt.bind(1, order_id));
       while (TRY(stmt.step())) {
-        if (__builtin_add_overflow(on_order, TRY(stmt.get_int64(0)), &on_order)) return core::fail(kNumbersTooLarge);
+        on_order = TRY(core::Paise(on_order).plus(TRY(stmt.get_int64(0)), kNumbersTooLarge));
       }
     }
     // The requested numbers count before they are capped by what each line holds.
@@ -158,11 +154,8 @@ core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
       // Units the kitchen already has move first.
       const std::int64_t take = std::min(line.qty, qty);
       const std::int64_t sent = std::min(kot_qty, take);
-      std::int64_t qty_left = 0;
-      std::int64_t kot_left = 0;
-      if (__builtin_sub_overflow(qty, take, &qty_left) || __builtin_sub_overflow(kot_qty, sent, &kot_left)) {
-        return core::fail(kNumbersTooLarge);
-      }
+      const std::int64_t qty_left = TRY(core::Paise(qty).minus(take, kNumbersTooLarge));
+      const std::int64_t kot_left = TRY(core::Paise(kot_qty).minus(sent, kNumbersTooLarge));
       TRY(db::execute(conn, kCopyLineSql, new_id, take, sent, line.line_id));
       TRY(db::execute(conn, kReduceLineSql, qty_left, kot_left, line.line_id));
     }

@@ -8,7 +8,7 @@
 
 #include "base/text.h"
 #include "core/open_order.h"
-#include "core/sql_text.h"
+#include "core/number.h"
 #include "orders/calc.h"
 #include "orders/load.h"
 
@@ -24,8 +24,6 @@ constexpr const char* kUpsertCustomerSql =
     "address = CASE WHEN excluded.address <> '' THEN excluded.address ELSE customers.address END";
 constexpr const char* kCustomerIdSql = "SELECT id FROM customers WHERE phone = ?1";
 constexpr const char* kOrderStatusSql = "SELECT status, revision FROM orders WHERE id = ?1";
-constexpr auto kOpenOrdersOnTableSql =
-    core::sql_join("SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ", core::kOpenOrderStatuses);
 // The waiter changes only when one is named; the order's creator never does.
 constexpr const char* kUpdateOrderSql =
     "UPDATE orders SET order_type = ?1, table_id = ?2, customer_name = ?3, customer_phone = ?4, "
@@ -75,7 +73,7 @@ core::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInpu
                     in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, *in.id));
     return *in.id;
   }
-  if (in.table_id && TRY(table_is_taken(conn, *in.table_id))) return core::conflict(std::string(kTableTakenText));
+  if (in.table_id && TRY(core::table_is_taken(conn, *in.table_id))) return core::conflict(std::string(kTableTakenText));
   TRY(db::execute(conn, kInsertOrderSql, in.order_type, in.table_id, in.customer_name, in.customer_phone,
                   in.customer_address, in.pax, in.note, in.discount_type, in.discount_value, in.coupon_code,
                   in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, in.user_id));
@@ -89,7 +87,7 @@ core::Status write_lines(db::Connection& conn, std::int64_t order_id, const std:
   for (const auto& line : items) {
     std::int64_t addon_total = 0;
     for (const auto& addon : line.addons) {
-      if (__builtin_add_overflow(addon_total, addon.price, &addon_total)) return core::fail(kNumbersTooLarge);
+      addon_total = TRY(core::Paise(addon_total).plus(addon.price, kNumbersTooLarge));
     }
     const std::string addons = addons_to_json(line.addons);
     if (line.id) {
@@ -122,10 +120,6 @@ core::Status write_lines(db::Connection& conn, std::int64_t order_id, const std:
 }
 
 }  // namespace
-
-core::Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id) {
-  return TRY(db::query_int64(conn, kOpenOrdersOnTableSql, table_id)) > 0;
-}
 
 core::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) {
   auto tx = TRY(db::Transaction::begin(conn));

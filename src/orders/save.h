@@ -18,9 +18,6 @@ namespace orders {
 // What a new order on a table that already has an open one is refused with.
 inline constexpr std::string_view kTableTakenText = "This table already has a running order.";
 
-// Whether the table has an open order: then no other order may come to it.
-// The caller holds the database lock.
-core::Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id);
 
 // Links or creates the customer by the trimmed phone, refuses an order that is
 // no longer open ("Order is already {status}."), a save naming a revision the

@@ -32,9 +32,7 @@ core::Result<std::int64_t> checked_sum(const std::vector<Payment>& payments, boo
   std::int64_t sum = 0;
   for (const auto& p : payments) {
     if (loyalty_only && p.mode != "loyalty") continue;
-    const auto next = core::checked_add(sum, p.amount);
-    if (!next) return core::fail(core::kNumberTooLarge);
-    sum = *next;
+    sum = TRY(core::Paise(sum).plus(p.amount));
   }
   return sum;
 }
@@ -52,9 +50,8 @@ core::Result<std::string> settle_payments(db::Connection& conn, std::int64_t ord
         return std::pair{TRY(s.get_int64(0)), TRY(s.get_int64(1))};
       },
       order_id));
-  const auto due = core::checked_add(total, tip);
-  if (!due) return core::fail(core::kNumberTooLarge);
-  if (paid != *due) return core::fail(fmt::format("Payment {} does not match bill total {}.", paid, *due));
+  const std::int64_t due = TRY(core::Paise(total).plus(tip));
+  if (paid != due) return core::fail(fmt::format("Payment {} does not match bill total {}.", paid, due));
 
   TRY(db::execute(conn, kDeletePaymentsSql, order_id));
   const Payment* only = nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/open_order.h"
 #include "orders/menu_prices.h"
 #include "orders/save.h"
 
@@ -102,7 +103,7 @@ core::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, st
     TRY(require_revision(input.revision, stored->revision));
     // Moving to another table follows the rule of a new order there.
     if (input.table_id && input.table_id != stored->table_id) {
-      if (TRY(table_is_taken(conn, *input.table_id))) return core::conflict(std::string(kTableTakenText));
+      if (TRY(core::table_is_taken(conn, *input.table_id))) return core::conflict(std::string(kTableTakenText));
     }
     const auto sent = TRY(load_sent_lines(conn, *input.id));
     if (const SentLine* line = first_line_taken_back(sent, input.items)) {

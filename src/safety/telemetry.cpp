@@ -27,6 +27,10 @@ std::string cut_text(std::string_view text, std::size_t max_chars) {
 
 }  // namespace
 
+core::Status queue_payload(db::Connection& conn, std::string_view payload) {
+  return db::execute(conn, kInsertReportSql, payload);
+}
+
 std::string unix_time_string(std::chrono::system_clock::time_point when) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
   return seconds < 0 ? std::string("0") : std::to_string(seconds);
@@ -53,7 +57,7 @@ void record_telemetry(db::Connection& conn, std::string_view kind, std::string_v
   const std::string text = payload_text(kind, cut_text(message, kMessageMaxChars), cut_text(stack, kStackMaxChars),
                                         context, unix_now_string());
   // No caller waits on a report, but a lost one is told on standard error.
-  if (auto queued = db::execute(conn, kInsertReportSql, text); !queued) {
+  if (auto queued = queue_payload(conn, text); !queued) {
     fmt::print(stderr, "A {} report could not be queued: {}\n", kind, queued.error());
   }
   // Trim even when the insert failed: the queue must not grow without bound

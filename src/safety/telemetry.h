@@ -34,6 +34,10 @@ std::string unix_time_string(std::chrono::system_clock::time_point when);
 std::string payload_text(std::string_view kind, std::string_view message, std::string_view stack,
                          const nlohmann::json& context, std::string_view occurred_at);
 
+// Adds one payload, as it is, to the end of the queue. The caller holds the
+// database lock.
+core::Status queue_payload(db::Connection& conn, std::string_view payload);
+
 // Queues one report (message and stack cut to their limits) and trims the
 // queue to its newest rows. Never fails: a report that cannot be stored is lost.
 // The caller holds the database lock.

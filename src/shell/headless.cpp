@@ -22,10 +22,12 @@
 #include <set>
 #include <vector>
 
+#include "base/beast_text.h"
 #include "base/text.h"
 #include "base/url_text.h"
 #include "shell/command_protocol.h"
 #include "shell/loop.h"
+#include "shell/listen.h"
 
 namespace shell {
 
@@ -85,9 +87,8 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
   return std::nullopt;
 }
 
-// Beast of this Boost speaks boost::string_view.
-std::string_view sv(beast::string_view text) { return {text.data(), text.size()}; }
-beast::string_view bsv(std::string_view text) { return {text.data(), text.size()}; }
+using core::bsv;
+using core::ssv;
 
 class Bridge;
 
@@ -136,12 +137,9 @@ class Bridge final : public Loop {
 
   core::Status listen(std::uint16_t port) {
     const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
-    beast::error_code ec;
-    acceptor_.open(endpoint.protocol(), ec);
-    if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
-    if (!ec) acceptor_.bind(endpoint, ec);
-    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) return core::fail(fmt::format("cannot listen on 127.0.0.1:{}: {}", port, ec.message()));
+    if (const beast::error_code ec = listen_at(acceptor_, endpoint)) {
+      return core::fail(fmt::format("cannot listen on 127.0.0.1:{}: {}", port, ec.message()));
+    }
     port_ = acceptor_.local_endpoint().port();
     host_by_address_ = fmt::format("127.0.0.1:{}", port_);
     host_by_name_ = fmt::format("localhost:{}", port_);
@@ -351,12 +349,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
     // The loopback address alone does not keep other web sites out: a page
     // from anywhere may make the browser send requests to 127.0.0.1.
-    if (req.count(http::field::host) != 1 || !bridge_.host_allowed(sv(req[http::field::host]))) {
+    if (req.count(http::field::host) != 1 || !bridge_.host_allowed(ssv(req[http::field::host]))) {
       refuse(Refusal{403, "Forbidden", "Forbidden", false, {}});
       return;
     }
 
-    const std::string_view target = sv(req.target());
+    const std::string_view target = ssv(req.target());
     const auto question = target.find('?');
     const std::string_view path = target.substr(0, question);
     const std::string_view query = question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
@@ -372,8 +370,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void route_command(std::string_view encoded_name) {
     const auto& req = parser_->get();
-    auto head = read_command_head(sv(req.method_string()), token_matches(sv(req[bsv(kTokenHeader)]), bridge_.token()),
-                                  sv(req[http::field::content_type]), encoded_name);
+    auto head = read_command_head(ssv(req.method_string()), token_matches(ssv(req[bsv(kTokenHeader)]), bridge_.token()),
+                                  ssv(req[http::field::content_type]), encoded_name);
     if (!head) {
       refuse(head.error());
       return;
@@ -384,7 +382,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       run_command();
       return;
     }
-    if (core::ascii_lower(sv(req[http::field::expect])) == "100-continue") {
+    if (core::ascii_lower(ssv(req[http::field::expect])) == "100-continue") {
       asio::async_write(stream_, asio::buffer(kContinue),
                         [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
                           if (ec) return self->close();
@@ -415,10 +413,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     auto req = parser_->release();
     Headers headers;
     for (const auto& field : req) {
-      const std::string_view name = sv(field.name_string());
+      const std::string_view name = ssv(field.name_string());
       // The bridge's secret is not the command's business.
       if (core::ascii_lower(name) == kTokenHeader) continue;
-      add_header(headers, name, sv(field.value()));
+      add_header(headers, name, ssv(field.value()));
     }
     std::weak_ptr<HttpSession> weak = shared_from_this();
     auto invocation = make_invocation(std::move(command_), std::move(req.body()), std::move(headers),
@@ -450,7 +448,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void route_file(std::string_view encoded_path) {
-    auto file = find_page_file(bridge_.options().files, sv(parser_->get().method_string()), encoded_path);
+    auto file = find_page_file(bridge_.options().files, ssv(parser_->get().method_string()), encoded_path);
     if (!file) {
       refuse(file.error());
       return;
@@ -493,7 +491,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (parser_->is_done()) return send(std::move(res));
     const auto& req = parser_->get();
     const auto length = parser_->content_length();
-    if (core::ascii_lower(sv(req[http::field::expect])) == "100-continue" || !length || *length > kRefusedBodyLimit) {
+    if (core::ascii_lower(ssv(req[http::field::expect])) == "100-continue" || !length || *length > kRefusedBodyLimit) {
       res.keep_alive(false);
       return send(std::move(res));
     }

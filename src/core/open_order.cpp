@@ -1,0 +1,16 @@
+#include "core/open_order.h"
+
+#include "core/sql_text.h"
+
+namespace core {
+
+namespace {
+constexpr auto kOpenOrdersOnTableSql =
+    sql_join("SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ", kOpenOrderStatuses);
+}  // namespace
+
+Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id) {
+  return TRY(db::query_int64(conn, kOpenOrdersOnTableSql, table_id)) > 0;
+}
+
+}  // namespace core
