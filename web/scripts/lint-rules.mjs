@@ -12,6 +12,10 @@
 // 4. No import cycle, type-only imports included: a module in a cycle can be
 //    read before its partner has defined anything, and the pair can only be
 //    understood (or moved) together.
+// 5. Colours come only from the token block at the top of styles.css: a raw
+//    colour anywhere else drifts from its look-alikes and from the palette.
+//    The paper-only sheets (a printed receipt, the QR menu's table card) keep
+//    their fixed inks, because paper does not follow the screen's palette.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative, resolve, dirname, sep } from 'node:path';
 
@@ -165,5 +169,50 @@ function styleSheets(root, dir = root) {
 }
 
 export function checkStyles(srcRoot) {
-  return classCollisions(styleSheets(srcRoot));
+  const sheets = styleSheets(srcRoot);
+  return [...classCollisions(sheets), ...rawColours(sheets)];
+}
+
+// Every CSS named colour; transparent, currentColor and inherit name no colour of their own.
+const kNamedColours = `
+  aliceblue antiquewhite aqua aquamarine azure beige bisque black blanchedalmond blue blueviolet brown burlywood
+  cadetblue chartreuse chocolate coral cornflowerblue cornsilk crimson cyan darkblue darkcyan darkgoldenrod
+  darkgray darkgreen darkgrey darkkhaki darkmagenta darkolivegreen darkorange darkorchid darkred darksalmon
+  darkseagreen darkslateblue darkslategray darkslategrey darkturquoise darkviolet deeppink deepskyblue dimgray
+  dimgrey dodgerblue firebrick floralwhite forestgreen fuchsia gainsboro ghostwhite gold goldenrod gray green
+  greenyellow grey honeydew hotpink indianred indigo ivory khaki lavender lavenderblush lawngreen lemonchiffon
+  lightblue lightcoral lightcyan lightgoldenrodyellow lightgray lightgreen lightgrey lightpink lightsalmon
+  lightseagreen lightskyblue lightslategray lightslategrey lightsteelblue lightyellow lime limegreen linen magenta
+  maroon mediumaquamarine mediumblue mediumorchid mediumpurple mediumseagreen mediumslateblue mediumspringgreen
+  mediumturquoise mediumvioletred midnightblue mintcream mistyrose moccasin navajowhite navy oldlace olive
+  olivedrab orange orangered orchid palegoldenrod palegreen paleturquoise palevioletred papayawhip peachpuff peru
+  pink plum powderblue purple rebeccapurple red rosybrown royalblue saddlebrown salmon sandybrown seagreen seashell
+  sienna silver skyblue slateblue slategray slategrey snow springgreen steelblue tan teal thistle tomato turquoise
+  violet wheat white whitesmoke yellow yellowgreen
+`.trim().split(/\s+/);
+const kRawColour = new RegExp(
+  `#[0-9a-f]{3,8}\\b|\\b(?:rgba?|hsla?|hwb|lab|lch|oklab|oklch|color)\\(\\s*[\\d.+-]|(?<![\\w-])(?:${kNamedColours.join('|')})(?![\\w-])`,
+  'gi',
+);
+const kPaperSheets = new Set(['shared/print/print.css', 'shared/qrmenu.css']);
+
+/** Rule 5 over stylesheets given as [path under src, text]: "file:line: raw colour x". */
+export function rawColours(sheets) {
+  const problems = [];
+  for (const [path, css] of sheets) {
+    const name = path.split(/[\\/]/).join('/');
+    if (kPaperSheets.has(name)) continue;
+    const blank = (text) => text.replace(/[^\n]/g, ' ');
+    let text = css.replace(/\/\*[\s\S]*?\*\//g, blank);
+    if (name === 'styles.css') text = text.replace(/^:root\s*\{[^}]*\}/m, blank);
+    // Selectors may hold look-alikes (#root, .red); only what follows a property's colon is a value.
+    text = text.replace(/(^|[{};])([^{};]*)(?=\{)/g, (_, before, selector) => before + blank(selector));
+    for (const match of text.matchAll(/:[^;{}]*/g)) {
+      for (const colour of match[0].matchAll(kRawColour)) {
+        const line = text.slice(0, match.index + colour.index).split('\n').length;
+        problems.push(`${name}:${line}: raw colour ${colour[0]}; use a token from styles.css`);
+      }
+    }
+  }
+  return problems;
 }

@@ -1,7 +1,7 @@
 import { fileURLToPath } from 'node:url';
 import { resolve, dirname, join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { checkPages, checkStyles, checkText, classCollisions, checkTree, importCycles } from './lint-rules.mjs';
+import { checkPages, checkStyles, checkText, classCollisions, checkTree, importCycles, rawColours } from './lint-rules.mjs';
 
 const src = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'src');
 const phonePages = resolve(src, '..', '..', 'src', 'lan', 'pages');
@@ -19,6 +19,26 @@ describe('page source rules', () => {
       ['features/menu/menu.css', '/* chips */ .menu-chips .menu-chip, .x { cursor: pointer; }\n.menu-tools .btn { gap: 8px; }'],
     ];
     expect(classCollisions(sheets)).toEqual(['.menu-chip is styled by features billing, menu']);
+  });
+
+  it.each([
+    ['.a { color: #b91c1c; }', '#b91c1c'],
+    ['.a { background: #FFF; }', '#FFF'],
+    ['.a {\n  box-shadow: 0 1px 2px rgba(16, 24, 40, 0.04);\n}', 'rgba('],
+    ['.a { border: 1px solid hsl(0 0% 80%); }', 'hsl('],
+    ['.a { color: var(--text, #111); }', '#111'],
+    ['.a { outline-color: white; }', 'white'],
+    ['.a { --kot-colour: #38bdf8; }', '#38bdf8'],
+  ])('refuses a raw colour outside the token block: %s', (css, colour) => {
+    expect(rawColours([['features/x/x.css', css]]).join('\n')).toContain(`raw colour ${colour}`);
+  });
+
+  it('allows colours in the token block, tokens mixed with transparency, and look-alikes in selectors', () => {
+    const styles = ':root {\n  --brand: #d7262f;\n  --white: #fff;\n}\n#root, .white-card:hover { color: var(--ink); }';
+    const feature = '.a { background: color-mix(in srgb, var(--white) 15%, transparent); border-color: currentColor; }\n'
+      + '/* was #fafafb */ .b { color: inherit; background: transparent; font-family: var(--font); }';
+    expect(rawColours([['styles.css', styles], ['features/x/x.css', feature]])).toEqual([]);
+    expect(rawColours([['features/x/x.css', ':root { --brand: #d7262f; }']])).toEqual(['features/x/x.css:1: raw colour #d7262f; use a token from styles.css']);
   });
 
   it('the phone pages, inline scripts included, build no markup from text', () => {
