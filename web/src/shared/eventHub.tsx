@@ -29,7 +29,7 @@ export interface EventHubState {
   markInboxRead: () => void;
 }
 
-const EventHubContext = createContext<EventHubState | null>(null);
+export const EventHubContext = createContext<EventHubState | null>(null);
 
 /** Lives while a user is logged in: a lock discards it, so each login starts at tick 0 and an empty inbox. */
 export function EventHubProvider({ children }: { children: ReactNode }) {
