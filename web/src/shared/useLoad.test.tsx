@@ -82,8 +82,8 @@ describe('useLoad', () => {
         await act(async () => calls[0].reject(new Error('The database is busy.')));
         expect(view.state()).toMatchObject({ data: undefined, error: 'The database is busy.' });
         const alert = dom.container.querySelector('[role="alert"]')!;
-        expect(alert.textContent).toContain('The database is busy.');
-        await act(async () => alert.querySelector('button')!.click());
+        expect(alert.textContent).toBe('The database is busy.');
+        await act(async () => dom.container.querySelector<HTMLButtonElement>('.loaded-error button')!.click());
         expect(calls).toHaveLength(2);
         await act(async () => calls[1].resolve('menu rows'));
         expect(view.state()).toMatchObject({ data: 'menu rows', error: '' });

@@ -14,8 +14,8 @@ export function Loaded<T>({ load, children }: { load: LoadState<T>; children: (d
   return (
     <>
       {error ? (
-        <div className="loaded-error" role="alert">
-          <span>{error}</span>
+        <div className="loaded-error">
+          <span role="alert">{error}</span>
           <Button onClick={() => void reload()}>{t('Try again')}</Button>
         </div>
       ) : null}
