@@ -1,43 +1,25 @@
 import { AlertTriangle, ArrowRight, Bell, ChefHat, HardDriveDownload, Printer, Search, ShieldAlert, TrendingUp, Utensils } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { api } from '../../shared/api';
 import { useEventHub } from '../../shared/eventHub';
 import { useLanguage } from '../../shared/i18n/language';
 import type { InboxEntry } from '../../shared/inbox';
 import { formatMoney } from '../../shared/money';
 import type { View } from '../../shared/navigation';
-import { LoadSequence } from '../../shared/newest';
 import { printerMode, printerPort } from '../../shared/printing';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
+import { useLoad } from '../../shared/useLoad';
 import { averageBill, backupAlert, chipRupees, inboxAge, type HeaderStatus } from './headerTools';
 import './headerTools.css';
 import { usePanel } from './usePanel';
 
 /** The header status: read at start, on every change from the phones or the kitchen, and every 10 s. */
 export function useHeaderStatus(): HeaderStatus | null {
-  const { tick } = useEventHub();
-  const [status, setStatus] = useState<HeaderStatus | null>(null);
-  const loads = useRef(new LoadSequence());
-  const load = useCallback(() => {
-    const ticket = loads.current.begin();
-    api
-      .headerStatus()
-      .then((answer) => {
-        // A failed or stale read keeps the last values.
-        if (loads.current.isNewest(ticket) && answer && typeof answer === 'object') setStatus(answer as unknown as HeaderStatus);
-      })
-      .catch(() => {});
-  }, []);
-  useEffect(() => {
-    load();
-  }, [load, tick]);
-  useEffect(() => {
-    const timer = setInterval(load, 10_000);
-    return () => clearInterval(timer);
-  }, [load]);
-  return status;
+  // A failed read keeps the last values: the chips are a glance, never an error.
+  const status = useLoad('header-status', () => api.headerStatus(), { everyMs: 10_000 }).data;
+  return status && typeof status === 'object' ? (status as unknown as HeaderStatus) : null;
 }
 
 export function SalesChip({ status, navigate }: { status: HeaderStatus; navigate: (view: View) => void }) {
