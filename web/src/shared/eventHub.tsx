@@ -14,7 +14,7 @@ import { useLatest } from './useLatest';
 export async function loadPrinters(): Promise<Printer[] | null> {
   try {
     const rows = await api.crudList('printers');
-    return Array.isArray(rows) ? (rows as Printer[]) : null;
+    return Array.isArray(rows) ? (rows) : null;
   } catch {
     return null;
   }
@@ -51,7 +51,8 @@ export function EventHubProvider({ children }: { children: ReactNode }) {
   );
 
   useEffect(() => {
-    reloadPrinters();
+    // loadPrinters turns a failure into "keep the previous list"; nothing is left to handle.
+    void reloadPrinters();
     const removals = [
       listen('data-changed', () => setTick((n) => n + 1)),
       listen('lan-order', (order) => {

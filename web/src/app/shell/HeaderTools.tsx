@@ -171,7 +171,7 @@ interface Alert {
   icon: ReactNode;
   title: string;
   detail: string;
-  action?: { label: string; busy?: boolean; run: () => void };
+  action?: { label: string; busy?: boolean; run: () => Promise<void> };
 }
 
 /** Whether the bill printer answers: true, false, or null for a print-dialog printer (never an alert). */
@@ -183,29 +183,19 @@ function usePrinterReachable(): boolean | null {
   const name = (settings.printer_name ?? '').trim();
   // The answer names the printer it is about, so a changed setting never shows the old printer's state.
   const key = `${mode}|${host}|${port}|${name}`;
-  const [answer, setAnswer] = useState<{ key: string; ok: boolean } | null>(null);
-  useEffect(() => {
-    if (mode === 'dialog') return;
-    let live = true;
-    const check = () => {
+  const ok = useLoad(
+    mode === 'dialog' ? null : key,
+    () => {
       const probe =
         mode === 'lan'
           ? api.printerPing(host, port).then((reply) => reply === true)
           : api.listPrinters().then((names) => Array.isArray(names) && names.includes(name));
       // A failed check counts as not reachable: it is an alert, never an error.
-      probe.catch(() => false).then((ok) => {
-        if (live) setAnswer({ key, ok });
-      });
-    };
-    check();
-    const timer = setInterval(check, 30_000);
-    return () => {
-      live = false;
-      clearInterval(timer);
-    };
-  }, [mode, host, port, name, key]);
-  if (mode === 'dialog' || answer?.key !== key) return null;
-  return answer.ok;
+      return probe.catch(() => false);
+    },
+    { everyMs: 30_000, refreshOnChange: false },
+  ).data;
+  return ok ?? null;
 }
 
 export function AlertsChip({ status }: { status: HeaderStatus | null }) {

@@ -1,6 +1,6 @@
 import { Banknote, ClipboardCopy, Keyboard, LifeBuoy, Lock, LogIn, LogOut, Receipt, UserCog, Users } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { api } from '../../shared/api';
+import { api, type AttendanceRow } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import { useT } from '../../shared/i18n/language';
 import { LanguageSwitch } from '../../shared/i18n/LanguageSwitch';
@@ -53,14 +53,13 @@ export function UserMenu({
     if (!open || !user) return;
     let live = true;
     const today = localDate(new Date());
-    api
-      .listAttendance(today, today)
-      .catch(() => [])
-      .then((rows) => {
-        if (!live) return;
-        const mine = (Array.isArray(rows) ? rows : []).find((row) => row.userId === user.id && !row.checkOut);
-        setShift({ known: true, since: mine ? mine.checkIn : null });
-      });
+    const show = (rows: unknown) => {
+      if (!live) return;
+      const mine = (Array.isArray(rows) ? (rows as AttendanceRow[]) : []).find((row) => row.userId === user.id && !row.checkOut);
+      setShift({ known: true, since: mine ? mine.checkIn : null });
+    };
+    // An unreadable list counts as no open shift.
+    api.listAttendance(today, today).then(show, () => show([]));
     return () => {
       live = false;
     };
@@ -84,7 +83,7 @@ export function UserMenu({
 
   const openDrawer = entry(async () => {
     if (printerMode(settings) === 'dialog') {
-      throw t('The cash drawer opens through the receipt printer (LAN or USB). Set it up in Settings → Printer.');
+      throw new Error(t('The cash drawer opens through the receipt printer (LAN or USB). Set it up in Settings → Printer.'));
     }
     if (!(await approve('open_drawer', { detail: 'No sale' }))) return;
     await openCashDrawer(settings);

@@ -33,7 +33,7 @@ export function CashMovesPanel({ date, onChange }: { date: string; onChange: () 
   const run = useAction();
   const { user, canDo } = useSession();
   const [adding, setAdding] = useState<Kind | null>(null);
-  const moves = useLoad(date, async () => listOf((await api.crudList('cash_moves', date, date)) as Row[]) as unknown as CashMove[]);
+  const moves = useLoad(date, async () => listOf<Row>(await api.crudList('cash_moves', date, date)) as unknown as CashMove[]);
   const load = moves.reload;
 
   const changed = async () => {

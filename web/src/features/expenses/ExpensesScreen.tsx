@@ -98,7 +98,8 @@ export function ExpensesScreen() {
                         onClick={(event) => {
                           // The row opens the expense; the button only deletes it.
                           event.stopPropagation();
-                          remove(expense);
+                          // remove runs through useAction, which shows a failure and never rejects.
+                          void remove(expense);
                         }}
                         onKeyDown={(event) => event.stopPropagation()}
                       >

@@ -18,7 +18,7 @@ export function RecipesTab({ stock }: { stock: StockItem[] }) {
   const [open, setOpen] = useState<Item | null>(null);
   const loaded = useLoad('recipes', async () => {
     const [items, linked] = await Promise.all([api.listItems(), api.recipeItemIds()]);
-    return { items: listOf<Item>(items), linked: new Set(listOf(linked)) as ReadonlySet<number> };
+    return { items: listOf<Item>(items), linked: new Set(listOf(linked)) };
   });
   const load = loaded.reload;
   const items = loaded.data?.items ?? [];
