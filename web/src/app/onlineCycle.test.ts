@@ -40,7 +40,7 @@ describe('the online cycle', () => {
     vi.useFakeTimers();
     const step = vi.fn(async () => {});
     const target = new EventTarget();
-    const stop = startCycle(new CycleGate(() => [step]), target as unknown as Window);
+    const stop = startCycle(new CycleGate(() => [step]), target);
     await vi.advanceTimersByTimeAsync(0);
     expect(step).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(kOnlineCycleMs - 1);
@@ -61,7 +61,7 @@ describe('the online cycle', () => {
     vi.useFakeTimers();
     const { step } = heldStep();
     const gate = new CycleGate(() => [step]);
-    const stop = startCycle(gate, new EventTarget() as unknown as Window);
+    const stop = startCycle(gate, new EventTarget());
     await vi.advanceTimersByTimeAsync(kOnlineCycleMs * 3);
     expect(step).toHaveBeenCalledTimes(1);
     expect(gate.busy).toBe(true);

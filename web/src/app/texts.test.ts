@@ -12,7 +12,7 @@ describe('texts the page uses', () => {
     const files = import.meta.glob('/src/**/*.tsx', { query: '?raw', import: 'default' });
     const more = import.meta.glob('/src/**/*.ts', { query: '?raw', import: 'default' });
     const keys = new Set<string>();
-    for (const load of Object.values({ ...files, ...more })) for (const key of literalCalls((await load()) as string)) keys.add(key);
+    for (const load of Object.values({ ...files, ...more })) for (const key of literalCalls((await load()))) keys.add(key);
     expect(keys.size).toBeGreaterThan(20);
     expect([...keys].filter((key) => !marathi[key])).toEqual([]);
   }, 30_000);
@@ -55,7 +55,7 @@ describe('texts the page uses', () => {
       /\{(\w+)\} (?:[a-z-]+ )?(?:bills|items|tables|seats|orders|rows|sizes|KOTs|guests|visits|points|pts|minutes|seconds|backups|categories|changes|areas|dishes)\b/g;
     const bare: string[] = [];
     for (const load of Object.values(sources)) {
-      const source = (await load()) as string;
+      const source = (await load());
       for (const [, , text] of source.matchAll(/(['"])((?:\\.|(?!\1).)*)\1/g)) {
         for (const [, count] of text.matchAll(counted)) if (!pluralNamesOf(text).includes(count)) bare.push(text);
       }
@@ -67,7 +67,7 @@ describe('texts the page uses', () => {
   it('no text on screen speaks of another operating system', async () => {
     const files = import.meta.glob(['/src/**/*.ts', '/src/**/*.tsx', '!/src/**/*.test.*'], { query: '?raw', import: 'default' });
     const shown = new Set(Object.entries(marathi).flat());
-    for (const load of Object.values(files)) for (const key of literalCalls((await load()) as string)) shown.add(key);
+    for (const load of Object.values(files)) for (const key of literalCalls((await load()))) shown.add(key);
     const otherSystem = /\bWindows\b|\b[A-Z]:\\|\/Volumes\/|Generic \/ Text Only|Quick Assist|\.exe\b|macOS/;
     expect([...shown].filter((text) => otherSystem.test(text))).toEqual([]);
   }, 30_000);

@@ -14,7 +14,7 @@ import { useLatest } from './useLatest';
 export async function loadPrinters(): Promise<Printer[] | null> {
   try {
     const rows = await api.crudList('printers');
-    return Array.isArray(rows) ? (rows as Printer[]) : null;
+    return Array.isArray(rows) ? (rows) : null;
   } catch {
     return null;
   }
@@ -29,7 +29,7 @@ export interface EventHubState {
   markInboxRead: () => void;
 }
 
-const EventHubContext = createContext<EventHubState | null>(null);
+export const EventHubContext = createContext<EventHubState | null>(null);
 
 /** Lives while a user is logged in: a lock discards it, so each login starts at tick 0 and an empty inbox. */
 export function EventHubProvider({ children }: { children: ReactNode }) {
@@ -51,7 +51,8 @@ export function EventHubProvider({ children }: { children: ReactNode }) {
   );
 
   useEffect(() => {
-    reloadPrinters();
+    // loadPrinters turns a failure into "keep the previous list"; nothing is left to handle.
+    void reloadPrinters();
     const removals = [
       listen('data-changed', () => setTick((n) => n + 1)),
       listen('lan-order', (order) => {

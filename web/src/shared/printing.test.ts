@@ -178,7 +178,7 @@ describe('printKot', () => {
     expect(recordError).toHaveBeenCalledWith(offline, { source: 'kot-station', station: 'Kitchen' });
     expect(printEscpos).toHaveBeenCalledTimes(2);
     expect(printRaw).toHaveBeenCalledTimes(2);
-    const [banner, ...rest] = printRaw.mock.calls[0][1] as PrintLine[];
+    const [banner, ...rest] = printRaw.mock.calls[0][1];
     expect(banner).toEqual(printLine('** Kitchen printer offline **', { center: true, bold: true }));
     // Laid out again for the bill printer's 58 mm paper, not the station's 80 mm.
     expect(ticket(rest)).toEqual(['KOT #7', 'Table T4', '[raster 32] 05 Mar, 07:31 pm · Ravi · Kitchen', '  1  Paneer Tikka', '  1  Dal Fry']);

@@ -73,16 +73,17 @@ export function AppShell() {
   useEffect(() => setCurrentScreen(current), [current]);
 
   const [keymap] = useState(keymapHolder);
+  // A screen's leave guard asks the cashier and answers yes or no; keys and the idle timer only start it.
   useShellKeys(keymap, {
     offered,
     screen: screenRef,
-    navigate,
-    lockScreen,
+    navigate: (view) => void navigate(view),
+    lockScreen: () => void lockScreen(),
     openShortcuts: () => setShortcutsOpen(true),
     openSearch: () => setSearchOpen(true),
     paused: wizardOpen,
   });
-  useAutoLock(settings.auto_lock_minutes, lockScreen);
+  useAutoLock(settings.auto_lock_minutes, () => void lockScreen());
 
   const Screen = pages.find((p) => p.id === page)?.screen;
   const openSetupWizard = useCallback(() => setWizardOpen(true), []);

@@ -1,16 +1,16 @@
 import { AlertTriangle, ArrowRight, Bell, ChefHat, HardDriveDownload, Printer, Search, ShieldAlert, TrendingUp, Utensils } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { api } from '../../shared/api';
 import { useEventHub } from '../../shared/eventHub';
 import { useLanguage } from '../../shared/i18n/language';
 import type { InboxEntry } from '../../shared/inbox';
 import { formatMoney } from '../../shared/money';
 import type { View } from '../../shared/navigation';
-import { LoadSequence } from '../../shared/newest';
 import { printerMode, printerPort } from '../../shared/printing';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
+import { useLoad } from '../../shared/useLoad';
 import { averageBill, backupAlert, chipRupees, inboxAge } from './headerTools';
 import './headerTools.css';
 import { usePanel } from './usePanel';
@@ -18,27 +18,9 @@ import type { HeaderStatus } from '../../shared/records';
 
 /** The header status: read at start, on every change from the phones or the kitchen, and every 10 s. */
 export function useHeaderStatus(): HeaderStatus | null {
-  const { tick } = useEventHub();
-  const [status, setStatus] = useState<HeaderStatus | null>(null);
-  const loads = useRef(new LoadSequence());
-  const load = useCallback(() => {
-    const ticket = loads.current.begin();
-    api
-      .headerStatus()
-      .then((answer) => {
-        // A failed or stale read keeps the last values.
-        if (loads.current.isNewest(ticket) && answer && typeof answer === 'object') setStatus(answer);
-      })
-      .catch(() => {});
-  }, []);
-  useEffect(() => {
-    load();
-  }, [load, tick]);
-  useEffect(() => {
-    const timer = setInterval(load, 10_000);
-    return () => clearInterval(timer);
-  }, [load]);
-  return status;
+  // A failed read keeps the last values: the chips are a glance, never an error.
+  const status = useLoad('header-status', () => api.headerStatus(), { everyMs: 10_000 }).data;
+  return status && typeof status === 'object' ? status : null;
 }
 
 export function SalesChip({ status, navigate }: { status: HeaderStatus; navigate: (view: View) => void }) {
@@ -190,7 +172,7 @@ interface Alert {
   icon: ReactNode;
   title: string;
   detail: string;
-  action?: { label: string; busy?: boolean; run: () => void };
+  action?: { label: string; busy?: boolean; run: () => Promise<void> };
 }
 
 /** Whether the bill printer answers: true, false, or null for a print-dialog printer (never an alert). */
@@ -202,29 +184,19 @@ function usePrinterReachable(): boolean | null {
   const name = (settings.printer_name ?? '').trim();
   // The answer names the printer it is about, so a changed setting never shows the old printer's state.
   const key = `${mode}|${host}|${port}|${name}`;
-  const [answer, setAnswer] = useState<{ key: string; ok: boolean } | null>(null);
-  useEffect(() => {
-    if (mode === 'dialog') return;
-    let live = true;
-    const check = () => {
+  const ok = useLoad(
+    mode === 'dialog' ? null : key,
+    () => {
       const probe =
         mode === 'lan'
           ? api.printerPing(host, port).then((reply) => reply === true)
           : api.listPrinters().then((names) => Array.isArray(names) && names.includes(name));
       // A failed check counts as not reachable: it is an alert, never an error.
-      probe.catch(() => false).then((ok) => {
-        if (live) setAnswer({ key, ok });
-      });
-    };
-    check();
-    const timer = setInterval(check, 30_000);
-    return () => {
-      live = false;
-      clearInterval(timer);
-    };
-  }, [mode, host, port, name, key]);
-  if (mode === 'dialog' || answer?.key !== key) return null;
-  return answer.ok;
+      return probe.catch(() => false);
+    },
+    { everyMs: 30_000, refreshOnChange: false },
+  ).data;
+  return ok ?? null;
 }
 
 export function AlertsChip({ status }: { status: HeaderStatus | null }) {

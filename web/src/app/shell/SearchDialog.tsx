@@ -3,9 +3,10 @@ import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 import { api } from '../../shared/api';
 import { useLanguage } from '../../shared/i18n/language';
 import type { View } from '../../shared/navigation';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
 import { useSession } from '../../shared/session';
+import { useLoad } from '../../shared/useLoad';
 import { groupHits, moveSelection } from './headerTools';
 import type { SearchHit } from '../../shared/records';
 
@@ -22,29 +23,22 @@ export function SearchDialog({ onClose, navigate }: { onClose: () => void; navig
   const { t, tr } = useLanguage();
   const { canSee } = useSession();
   const [query, setQuery] = useState('');
-  const [answered, setHits] = useState<SearchHit[]>([]);
+  const [asked, setAsked] = useState('');
   const [selected, setSelected] = useState(0);
   const [detailId, setDetailId] = useState<number | null>(null);
   const box = useRef<HTMLDivElement>(null);
-  const loads = useRef(new LoadSequence());
   const listId = useId();
 
+  // The program is asked once typing pauses; a failed search finds nothing.
   useEffect(() => {
-    const ticket = loads.current.begin();
-    if (query.trim() === '') return;
-    const timer = setTimeout(() => {
-      api
-        .quickSearch(query)
-        .then((answer) => listOf(answer))
-        .catch(() => [] as SearchHit[])
-        .then((found) => {
-          if (!loads.current.isNewest(ticket)) return;
-          setHits(found);
-          setSelected(0);
-        });
-    }, kDelayMs);
+    const timer = setTimeout(() => setAsked(query), kDelayMs);
     return () => clearTimeout(timer);
   }, [query]);
+  const found = useLoad(
+    asked.trim() === '' ? null : asked,
+    () => api.quickSearch(asked).then((answer) => listOf(answer), () => [] as SearchHit[]),
+    { refreshOnChange: false, keepPrevious: true },
+  );
 
   useEffect(() => {
     const onPress = (event: MouseEvent) => {
@@ -67,7 +61,7 @@ export function SearchDialog({ onClose, navigate }: { onClose: () => void; navig
   };
 
   const blank = query.trim() === '';
-  const hits = blank ? [] : answered;
+  const hits = blank ? [] : (found.data ?? []);
 
   const onKey = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
@@ -110,7 +104,10 @@ export function SearchDialog({ onClose, navigate }: { onClose: () => void; navig
             aria-label={t('Search')}
             placeholder={t('Bill no., table, customer phone or item…')}
             value={query}
-            onChange={(e) => setQuery(e.target.value)}
+            onChange={(e) => {
+              setQuery(e.target.value);
+              setSelected(0);
+            }}
             onKeyDown={onKey}
           />
           <kbd className="ht-kbd">Esc</kbd>

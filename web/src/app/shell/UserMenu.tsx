@@ -12,6 +12,7 @@ import { useSettings } from '../../shared/settings';
 import { copySupportDetails } from '../../shared/support';
 import { useToast } from '../../shared/ui/toast';
 import { usePanel } from './usePanel';
+import type { AttendanceRow } from '../../shared/records';
 
 /** Local "YYYY-MM-DD", as the program stores dates. */
 export function localDate(now: Date): string {
@@ -53,14 +54,13 @@ export function UserMenu({
     if (!open || !user) return;
     let live = true;
     const today = localDate(new Date());
-    api
-      .listAttendance(today, today)
-      .catch(() => [])
-      .then((rows) => {
-        if (!live) return;
-        const mine = (Array.isArray(rows) ? rows : []).find((row) => row.userId === user.id && !row.checkOut);
-        setShift({ known: true, since: mine ? mine.checkIn : null });
-      });
+    const show = (rows: unknown) => {
+      if (!live) return;
+      const mine = (Array.isArray(rows) ? (rows as AttendanceRow[]) : []).find((row) => row.userId === user.id && !row.checkOut);
+      setShift({ known: true, since: mine ? mine.checkIn : null });
+    };
+    // An unreadable list counts as no open shift.
+    api.listAttendance(today, today).then(show, () => show([]));
     return () => {
       live = false;
     };
@@ -84,7 +84,7 @@ export function UserMenu({
 
   const openDrawer = entry(async () => {
     if (printerMode(settings) === 'dialog') {
-      throw t('The cash drawer opens through the receipt printer (LAN or USB). Set it up in Settings → Printer.');
+      throw new Error(t('The cash drawer opens through the receipt printer (LAN or USB). Set it up in Settings → Printer.'));
     }
     if (!(await approve('open_drawer', { detail: 'No sale' }))) return;
     await openCashDrawer(settings);

@@ -176,7 +176,8 @@ export function useBillingOrder({
   useEffect(() => {
     const { view: target, toast: show, lookupCustomer: lookup, send: tell } = openingRef.current;
     let alive = true;
-    (async () => {
+    // Fire and forget: every failure is caught inside and told to the cashier.
+    void (async () => {
       try {
         const data = await loadReference();
         if (alive) tell({ type: 'referenceLoaded', reference: data });
@@ -256,7 +257,8 @@ export function useBillingOrder({
     if (busyRef.current || leavingRef.current) return;
     const ticket = refreshes.current.begin();
     const before = latestRef.current;
-    (async () => {
+    // Fire and forget: every failure is caught inside.
+    void (async () => {
       let fetched: Order | null = null;
       try {
         if (before.loaded) {

@@ -20,7 +20,7 @@ import { useToast } from '../../shared/ui/toast';
 import { errorText } from '../../shared/errors';
 import { openWhatsApp, whatsappNumber } from '../../shared/whatsapp';
 import { AdjustPointsDialog } from './AdjustPointsDialog';
-import { messageText, moveKinds, templates, type TemplateId } from './customers';
+import { messageText, moveKinds, templates } from './customers';
 
 /** One customer: details, what they spent and owe, their points, a WhatsApp note, and their orders. */
 export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Customer; toMessage: boolean; onClose: () => void }) {
@@ -155,7 +155,7 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
             {templates
               .filter((entry) => entry.id !== 'points' || loyaltyOn)
               .map((entry) => (
-                <Button key={entry.id} className="customers-chip" onClick={() => setMessage(messageText(entry.id as TemplateId, shown, settings, t))}>
+                <Button key={entry.id} className="customers-chip" onClick={() => setMessage(messageText(entry.id, shown, settings, t))}>
                   {t(entry.label)}
                 </Button>
               ))}

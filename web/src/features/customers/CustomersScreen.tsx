@@ -1,16 +1,18 @@
 import { Download, MessageCircle, Plus } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { api } from '../../shared/api';
 import { saveCsv } from '../../shared/csv';
 import { formatDateTime } from '../../shared/dates';
 import { useLanguage } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import type { Customer, Due } from '../../shared/records';
 import { useSettings } from '../../shared/settings';
 import { switchOn } from '../../shared/switches';
 import { useAction } from '../../shared/ui/action';
 import { Button, ListTable, PageTitle, TabBar, TextInput, tabPanelProps } from '../../shared/ui/controls';
+import { Loaded } from '../../shared/ui/Loaded';
+import { useLoad } from '../../shared/useLoad';
 import { whatsappNumber } from '../../shared/whatsapp';
 import { CustomerDialog } from './CustomerDialog';
 import { customersCsvHeader, customersCsvRows, dueTotal, duesCsvHeader, duesCsvRows } from './customers';
@@ -32,32 +34,27 @@ export function CustomersScreen() {
   const run = useAction();
   const [tab, setTab] = useState<TabId>('customers');
   const [search, setSearch] = useState('');
-  const [customers, setCustomers] = useState<Customer[] | null>(null);
-  const [moreCustomers, setMoreCustomers] = useState(0);
-  const [dues, setDues] = useState<Due[]>([]);
+  const [query, setQuery] = useState('');
   const [open, setOpen] = useState<Open | null>(null);
-  const loads = useRef(new LoadSequence());
   const loyaltyOn = switchOn(settings, 'loyalty_enabled');
 
-  const load = useCallback(
-    async (query: string) => {
-      const ticket = loads.current.begin();
-      const answer = await run(() => Promise.all([api.listCustomers(query, kCustomersShown), api.listDues()]));
-      if (!answer || !loads.current.isNewest(ticket)) return;
-      setCustomers(listOf(answer[0]?.rows));
-      setMoreCustomers(answer[0]?.more ?? 0);
-      setDues(listOf(answer[1]));
-    },
-    [run],
-  );
-
+  // The book is asked once typing pauses; the last list stays until the new one comes.
   useEffect(() => {
-    const timer = setTimeout(() => void load(search), kSearchWait);
+    const timer = setTimeout(() => setQuery(search), kSearchWait);
     return () => clearTimeout(timer);
-  }, [load, search]);
-
-  const reload = () => load(search);
-  const rows = customers ?? [];
+  }, [search]);
+  const book = useLoad(
+    query,
+    async () => {
+      const [found, dues] = await Promise.all([api.listCustomers(query, kCustomersShown), api.listDues()]);
+      return { customers: listOf(found?.rows), more: found?.more ?? 0, dues: listOf(dues) };
+    },
+    { keepPrevious: true },
+  );
+  const moreCustomers = book.data?.more ?? 0;
+  const dues = book.data?.dues ?? [];
+  const reload = book.reload;
+  const rows = book.data?.customers ?? [];
   const exportTab = () =>
     run(
       () => (tab === 'customers' ? saveCsv('customers', customersCsvHeader, customersCsvRows(rows)) : saveCsv('credit-dues', duesCsvHeader, duesCsvRows(dues))),
@@ -98,93 +95,101 @@ export function CustomersScreen() {
               {t('Add customer')}
             </Button>
           </div>
-          <div className="customers-scroll">
-            <ListTable
-              head={[
-                t('Name'),
-                t('Mobile'),
-                { label: t('Visits'), right: true },
-                { label: t('Spent'), right: true },
-                ...(loyaltyOn ? [{ label: t('Points'), right: true }] : []),
-                { label: t('Due'), right: true },
-                t('Last visit'),
-                '',
-              ]}
-              empty={t('No customers yet. They are added automatically when you enter a mobile number on a bill.')}
-              onRow={(row) => {
-                const customer = rows.find((c) => c.id === row.key);
-                if (customer) setOpen({ kind: 'customer', customer });
-              }}
-              rows={rows.map((c) => ({
-                key: c.id,
-                cells: [
-                  <strong>{c.name || '—'}</strong>,
-                  c.phone,
-                  c.visits,
-                  formatMoney(c.spent),
-                  ...(loyaltyOn ? [c.points > 0 ? `★ ${c.points}` : '—'] : []),
-                  c.due > 0 ? <span className="amount-owed">{formatMoney(c.due)}</span> : '—',
-                  c.lastVisit ? formatDateTime(c.lastVisit, lang) : '—',
-                  whatsappNumber(c.phone) ? (
-                    <Button
-                      variant="ghost"
-                      className="customers-icon"
-                      title={t('WhatsApp')}
-                      aria-label={t('WhatsApp {name}', { name: c.name || c.phone })}
-                      onClick={(event) => {
-                        event.stopPropagation();
-                        setOpen({ kind: 'customer', customer: c, toMessage: true });
-                      }}
-                    >
-                      <MessageCircle size={16} aria-hidden />
-                    </Button>
-                  ) : null,
-                ],
-              }))}
-            />
-            {moreCustomers > 0 ? (
-              <p className="customers-more" role="status">
-                {t('and {count} more customers: search by name or mobile to find them', { count: moreCustomers })}
-              </p>
-            ) : null}
-          </div>
+          <Loaded load={book}>
+            {() => (
+              <div className="customers-scroll">
+                <ListTable
+                  head={[
+                    t('Name'),
+                    t('Mobile'),
+                    { label: t('Visits'), right: true },
+                    { label: t('Spent'), right: true },
+                    ...(loyaltyOn ? [{ label: t('Points'), right: true }] : []),
+                    { label: t('Due'), right: true },
+                    t('Last visit'),
+                    '',
+                  ]}
+                  empty={t('No customers yet. They are added automatically when you enter a mobile number on a bill.')}
+                  onRow={(row) => {
+                    const customer = rows.find((c) => c.id === row.key);
+                    if (customer) setOpen({ kind: 'customer', customer });
+                  }}
+                  rows={rows.map((c) => ({
+                    key: c.id,
+                    cells: [
+                      <strong>{c.name || '—'}</strong>,
+                      c.phone,
+                      c.visits,
+                      formatMoney(c.spent),
+                      ...(loyaltyOn ? [c.points > 0 ? `★ ${c.points}` : '—'] : []),
+                      c.due > 0 ? <span className="amount-owed">{formatMoney(c.due)}</span> : '—',
+                      c.lastVisit ? formatDateTime(c.lastVisit, lang) : '—',
+                      whatsappNumber(c.phone) ? (
+                        <Button
+                          variant="ghost"
+                          className="customers-icon"
+                          title={t('WhatsApp')}
+                          aria-label={t('WhatsApp {name}', { name: c.name || c.phone })}
+                          onClick={(event) => {
+                            event.stopPropagation();
+                            setOpen({ kind: 'customer', customer: c, toMessage: true });
+                          }}
+                        >
+                          <MessageCircle size={16} aria-hidden />
+                        </Button>
+                      ) : null,
+                    ],
+                  }))}
+                />
+                {moreCustomers > 0 ? (
+                  <p className="customers-more" role="status">
+                    {t('and {count} more customers: search by name or mobile to find them', { count: moreCustomers })}
+                  </p>
+                ) : null}
+              </div>
+            )}
+          </Loaded>
         </div>
       ) : (
         <div className="customers-body" {...tabPanelProps('customers-panel', tab)}>
           <p className="customers-outstanding">
             {t('Total outstanding:')} <strong className="amount-owed">{formatMoney(dueTotal(dues))}</strong>
           </p>
-          <div className="customers-scroll">
-            <ListTable
-              head={[
-                t('Bill'),
-                t('Customer'),
-                t('Date'),
-                { label: t('Bill total'), right: true },
-                { label: t('Paid'), right: true },
-                { label: t('Due'), right: true },
-                '',
-              ]}
-              empty={t('No pending credit bills')}
-              rows={dues.map((d) => ({
-                key: d.id,
-                cells: [
-                  d.billNo ?? `#${d.id}`,
-                  <span className="customers-who">
-                    <strong>{d.customerName || '—'}</strong>
-                    <span className="customers-muted">{d.customerPhone ?? ''}</span>
-                  </span>,
-                  d.settledAt ? formatDateTime(d.settledAt, lang) : '—',
-                  formatMoney(d.total),
-                  formatMoney(d.creditPaid),
-                  <span className="amount-owed">{formatMoney(d.due)}</span>,
-                  <Button aria-label={t('Receive {bill}', { bill: d.billNo ?? `#${d.id}` })} onClick={() => setOpen({ kind: 'receive', due: d })}>
-                    {t('Receive')}
-                  </Button>,
-                ],
-              }))}
-            />
-          </div>
+          <Loaded load={book}>
+            {() => (
+              <div className="customers-scroll">
+                <ListTable
+                  head={[
+                    t('Bill'),
+                    t('Customer'),
+                    t('Date'),
+                    { label: t('Bill total'), right: true },
+                    { label: t('Paid'), right: true },
+                    { label: t('Due'), right: true },
+                    '',
+                  ]}
+                  empty={t('No pending credit bills')}
+                  rows={dues.map((d) => ({
+                    key: d.id,
+                    cells: [
+                      d.billNo ?? `#${d.id}`,
+                      <span className="customers-who">
+                        <strong>{d.customerName || '—'}</strong>
+                        <span className="customers-muted">{d.customerPhone ?? ''}</span>
+                      </span>,
+                      d.settledAt ? formatDateTime(d.settledAt, lang) : '—',
+                      formatMoney(d.total),
+                      formatMoney(d.creditPaid),
+                      <span className="amount-owed">{formatMoney(d.due)}</span>,
+                      <Button aria-label={t('Receive {bill}', { bill: d.billNo ?? `#${d.id}` })} onClick={() => setOpen({ kind: 'receive', due: d })}>
+                        {t('Receive')}
+                      </Button>,
+                    ],
+                  }))}
+                />
+              </div>
+            )}
+          </Loaded>
         </div>
       )}
       {open?.kind === 'customer' ? (

@@ -1,10 +1,10 @@
 import { Trash2 } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api } from '../../shared/api';
 import { formatDateTime } from '../../shared/dates';
 import { useLanguage, useT } from '../../shared/i18n/language';
 import { formatMoney, toPaise } from '../../shared/money';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import type { CashMove } from '../../shared/records';
 import { useSession } from '../../shared/session';
 import { useSettings } from '../../shared/settings';
@@ -12,6 +12,8 @@ import { settingList } from '../../shared/settingList';
 import { useAction } from '../../shared/ui/action';
 import { Button, Card, DialogButtons, Field, ListTable, Select, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
+import { Loaded } from '../../shared/ui/Loaded';
+import { useLoad } from '../../shared/useLoad';
 import { moveDetail } from './dayClose';
 
 type Kind = 'in' | 'out';
@@ -21,20 +23,9 @@ export function CashMovesPanel({ date, onChange }: { date: string; onChange: () 
   const { t, lang } = useLanguage();
   const run = useAction();
   const { user, canDo } = useSession();
-  const [moves, setMoves] = useState<CashMove[] | null>(null);
   const [adding, setAdding] = useState<Kind | null>(null);
-  const loads = useRef(new LoadSequence());
-
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const rows = await run(() => api.crudList('cash_moves', date, date));
-    if (rows === undefined || !loads.current.isNewest(ticket)) return;
-    setMoves(listOf(rows));
-  }, [run, date]);
-
-  useEffect(() => {
-    load();
-  }, [load]);
+  const moves = useLoad(date, async () => listOf(await api.crudList('cash_moves', date, date)));
+  const load = moves.reload;
 
   const changed = async () => {
     await load();
@@ -59,34 +50,38 @@ export function CashMovesPanel({ date, onChange }: { date: string; onChange: () 
           <Button onClick={() => setAdding('out')}>{t('Pay out')}</Button>
         </div>
       </div>
-      <ListTable
-        head={[
-          t('Time'),
-          t('Type'),
-          t('Reason'),
-          t('Note'),
-          { label: t('Amount'), right: true },
-          ...(mayDelete ? [{ label: t('Delete'), right: true }] : []),
-        ]}
-        empty={moves ? t('No pay in / pay out on this day') : ' '}
-        rows={(moves ?? []).map((move) => ({
-          key: move.id,
-          cells: [
-            formatDateTime(move.createdAt, lang),
-            <span className={move.kind === 'in' ? 'dc-in' : 'dc-out'}>{move.kind === 'in' ? t('Pay in') : t('Pay out')}</span>,
-            move.reason || '—',
-            move.note || '—',
-            <b>{`${move.kind === 'in' ? '+' : '−'}${formatMoney(move.amount)}`}</b>,
-            ...(mayDelete
-              ? [
-                  <Button variant="ghost" className="dc-icon" title={t('Delete')} aria-label={t('Delete')} onClick={() => remove(move)}>
-                    <Trash2 size={16} aria-hidden />
-                  </Button>,
-                ]
-              : []),
-          ],
-        }))}
-      />
+      <Loaded load={moves}>
+        {(rows) => (
+          <ListTable
+            head={[
+              t('Time'),
+              t('Type'),
+              t('Reason'),
+              t('Note'),
+              { label: t('Amount'), right: true },
+              ...(mayDelete ? [{ label: t('Delete'), right: true }] : []),
+            ]}
+            empty={t('No pay in / pay out on this day')}
+            rows={rows.map((move) => ({
+              key: move.id,
+              cells: [
+                formatDateTime(move.createdAt, lang),
+                <span className={move.kind === 'in' ? 'dc-in' : 'dc-out'}>{move.kind === 'in' ? t('Pay in') : t('Pay out')}</span>,
+                move.reason || '—',
+                move.note || '—',
+                <b>{`${move.kind === 'in' ? '+' : '−'}${formatMoney(move.amount)}`}</b>,
+                ...(mayDelete
+                  ? [
+                      <Button variant="ghost" className="dc-icon" title={t('Delete')} aria-label={t('Delete')} onClick={() => remove(move)}>
+                        <Trash2 size={16} aria-hidden />
+                      </Button>,
+                    ]
+                  : []),
+              ],
+            }))}
+          />
+        )}
+      </Loaded>
       {adding ? <CashMoveDialog kind={adding} date={date} onSaved={changed} onClose={() => setAdding(null)} /> : null}
     </Card>
   );

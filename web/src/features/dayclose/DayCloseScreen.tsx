@@ -1,11 +1,11 @@
 import { AlertTriangle, Printer } from 'lucide-react';
-import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { useReducer, useState } from 'react';
 import { api } from '../../shared/api';
 import { formatDateTime, localDate } from '../../shared/dates';
 import { errorText } from '../../shared/errors';
 import { useLanguage } from '../../shared/i18n/language';
 import { formatMoney, toPaise } from '../../shared/money';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import { payModeLabels } from '../../shared/orders';
 import { dayCloseLines } from '../../shared/print/layouts';
 import { printLines } from '../../shared/printing';
@@ -13,7 +13,9 @@ import { useSession } from '../../shared/session';
 import { useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { Button, Card, Field, ListTable, PageTitle, StatCard, TextInput } from '../../shared/ui/controls';
+import { Loaded } from '../../shared/ui/Loaded';
 import { useToast } from '../../shared/ui/toast';
+import { useLoad } from '../../shared/useLoad';
 import { CashMovesPanel } from './CashMovesPanel';
 import {
   balanceOf,
@@ -45,28 +47,28 @@ export function DayCloseScreen() {
   const { settings } = useSettings();
   const today = localDate();
   const [date, setDate] = useState(today);
-  const [day, setDay] = useState<Day | null>(null);
-  const [opening, setOpening] = useState('');
+  // What the cashier typed as the opening cash, for the day it was typed on.
+  const [typedOpening, setTypedOpening] = useState<{ date: string; text: string } | null>(null);
   const [note, setNote] = useState('');
   const [count, dispatch] = useReducer(countReducer, { notes: {}, typed: '' });
   const [busy, setBusy] = useState(false);
-  const loads = useRef(new LoadSequence());
-
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const answer = await run(() => Promise.all([api.daySummary(date), api.listDayCloses()]));
-    if (!answer || !loads.current.isNewest(ticket)) return;
-    const [summary, closes] = answer;
-    setDay({ summary, closes: listOf(closes) });
-    setOpening(fieldRupees(summary.closed ? summary.closed.openingCash : summary.lastCounted));
-  }, [run, date]);
-
-  useEffect(() => {
-    load();
-  }, [load]);
+  const loaded = useLoad(date, async (): Promise<Day> => {
+    const [summary, closes] = await Promise.all([api.daySummary(date), api.listDayCloses()]);
+    return { summary, closes: listOf(closes) };
+  });
+  const load = loaded.reload;
+  const day = loaded.data;
 
   const summary = day?.summary ?? null;
   const closed = summary?.closed ?? null;
+  // A closed day shows the opening cash it was closed with; an open one starts at the last count.
+  const opening =
+    !closed && typedOpening?.date === date
+      ? typedOpening.text
+      : summary
+        ? fieldRupees(closed ? closed.openingCash : summary.lastCounted)
+        : '';
+  const setOpening = (text: string) => setTypedOpening({ date, text });
   const openingPaise = toPaise(opening);
   const counted = countedCash(count.notes, count.typed);
   const expected = summary ? expectedCash(openingPaise, summary) : 0;
@@ -134,6 +136,7 @@ export function DayCloseScreen() {
           {t('{n} {n|order is|orders are} still open. Settle or cancel {n|it|them} before closing the day.', { n: summary.openOrders })}
         </div>
       ) : null}
+      <Loaded load={loaded}>{() => null}</Loaded>
       {summary ? (
         <>
           <div className="dc-cards">

@@ -1,20 +1,22 @@
 import { Download, Plus, Trash2 } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api } from '../../shared/api';
 import { saveCsv } from '../../shared/csv';
 import { localDate } from '../../shared/dates';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney, toPaise } from '../../shared/money';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import { useSession } from '../../shared/session';
 import { useSettings } from '../../shared/settings';
 import { settingList } from '../../shared/settingList';
 import { useAction } from '../../shared/ui/action';
 import { Button, DialogButtons, Field, ListTable, PageTitle, Select, StatCard, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
+import { Loaded } from '../../shared/ui/Loaded';
+import { useLoad } from '../../shared/useLoad';
 import { expenseModeLabels, expensesCsvHeader, expensesCsvRows, expenseTotals, monthStart } from './expenses';
-import type { Expense } from '../../shared/records';
 import './expenses.css';
+import type { Expense } from '../../shared/records';
 
 /** The restaurant's spending over a period, by category. */
 export function ExpensesScreen() {
@@ -25,21 +27,11 @@ export function ExpensesScreen() {
   const today = localDate();
   const [from, setFrom] = useState(() => monthStart(today));
   const [to, setTo] = useState(today);
-  const [rows, setRows] = useState<Expense[] | null>(null);
   const [editing, setEditing] = useState<Expense | 'new' | null>(null);
-  const loads = useRef(new LoadSequence());
   const categories = settingList(settings.expense_categories);
-
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const answer = await run(() => api.crudList('expenses', from, to));
-    if (answer === undefined || !loads.current.isNewest(ticket)) return;
-    setRows(listOf(answer));
-  }, [run, from, to]);
-
-  useEffect(() => {
-    load();
-  }, [load]);
+  const expenses = useLoad(`${from}|${to}`, async () => listOf(await api.crudList('expenses', from, to)));
+  const load = expenses.reload;
+  const rows = expenses.data;
 
   const listed = rows ?? [];
   const totals = expenseTotals(listed, categories);
@@ -73,49 +65,54 @@ export function ExpensesScreen() {
           <StatCard key={card.category} label={card.category} value={formatMoney(card.amount)} />
         ))}
       </div>
-      <ListTable
-        head={[
-          t('Date'),
-          t('Category|expense'),
-          t('Note'),
-          t('Mode'),
-          { label: t('Amount'), right: true },
-          ...(mayDelete ? [{ label: t('Delete'), right: true }] : []),
-        ]}
-        empty={rows ? t('No expenses in this period') : ' '}
-        onRow={(row) => {
-          const expense = listed.find((e) => e.id === row.key);
-          if (expense) setEditing(expense);
-        }}
-        rows={listed.map((expense) => ({
-          key: expense.id,
-          cells: [
-            expense.date,
-            <b>{expense.category}</b>,
-            expense.note || '—',
-            expenseModeLabels[expense.mode] ? t(expenseModeLabels[expense.mode]) : expense.mode,
-            <b>{formatMoney(expense.amount)}</b>,
-            ...(mayDelete
-              ? [
-                  <Button
-                    variant="ghost"
-                    className="ex-icon"
-                    title={t('Delete')}
-                    aria-label={t('Delete')}
-                    onClick={(event) => {
-                      // The row opens the expense; the button only deletes it.
-                      event.stopPropagation();
-                      remove(expense);
-                    }}
-                    onKeyDown={(event) => event.stopPropagation()}
-                  >
-                    <Trash2 size={16} aria-hidden />
-                  </Button>,
-                ]
-              : []),
-          ],
-        }))}
-      />
+      <Loaded load={expenses}>
+        {() => (
+          <ListTable
+            head={[
+              t('Date'),
+              t('Category|expense'),
+              t('Note'),
+              t('Mode'),
+              { label: t('Amount'), right: true },
+              ...(mayDelete ? [{ label: t('Delete'), right: true }] : []),
+            ]}
+            empty={t('No expenses in this period')}
+            onRow={(row) => {
+              const expense = listed.find((e) => e.id === row.key);
+              if (expense) setEditing(expense);
+            }}
+            rows={listed.map((expense) => ({
+              key: expense.id,
+              cells: [
+                expense.date,
+                <b>{expense.category}</b>,
+                expense.note || '—',
+                expenseModeLabels[expense.mode] ? t(expenseModeLabels[expense.mode]) : expense.mode,
+                <b>{formatMoney(expense.amount)}</b>,
+                ...(mayDelete
+                  ? [
+                      <Button
+                        variant="ghost"
+                        className="ex-icon"
+                        title={t('Delete')}
+                        aria-label={t('Delete')}
+                        onClick={(event) => {
+                          // The row opens the expense; the button only deletes it.
+                          event.stopPropagation();
+                          // remove runs through useAction, which shows a failure and never rejects.
+                          void remove(expense);
+                        }}
+                        onKeyDown={(event) => event.stopPropagation()}
+                      >
+                        <Trash2 size={16} aria-hidden />
+                      </Button>,
+                    ]
+                  : []),
+              ],
+            }))}
+          />
+        )}
+      </Loaded>
       {editing ? (
         <ExpenseDialog
           expense={editing === 'new' ? null : editing}
@@ -163,8 +160,9 @@ function ExpenseDialog({
       return true;
     }, t('Expense saved'));
     if (!done) return;
-    onClose();
+    // The dialog goes once the list shows the saved expense.
     await onSaved();
+    onClose();
   };
 
   return (

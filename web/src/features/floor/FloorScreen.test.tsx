@@ -63,7 +63,7 @@ describe('floor screen', () => {
 
   it('typing "1" and Enter opens table "1", not "10" or "11"', async () => {
     await mount();
-    for (const key of ['1', 'Enter']) act(() => window.dispatchEvent(new KeyboardEvent('keydown', { key })));
+    for (const key of ['1', 'Enter']) await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key })));
     expect(navigate).toHaveBeenCalledTimes(1);
     expect(navigate).toHaveBeenCalledWith({ page: 'billing', tableId: 1, tableName: '1', orderId: 11 });
   });

@@ -1,9 +1,8 @@
 import { Bike, CalendarDays, Calculator, Clock, Plus, RefreshCw, ShoppingBag, UserRound } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { api } from '../../shared/api';
 import { minutesSince } from '../../shared/dates';
-import { LoadSequence, listOf } from '../../shared/newest';
-import { useEventHub } from '../../shared/eventHub';
+import { listOf } from '../../shared/newest';
 import { useLanguage } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { useNavigation } from '../../shared/navigation';
@@ -11,9 +10,10 @@ import { orderTypeLabel } from '../../shared/orders';
 import { useFeatures } from '../../shared/settings';
 import { tableStateLabels } from '../../shared/tableState';
 import { useTableTyping } from '../../shared/tableTyping';
-import { useAction } from '../../shared/ui/action';
 import { Button, Empty, TabBar, tabPanelProps, Tile } from '../../shared/ui/controls';
+import { Loaded } from '../../shared/ui/Loaded';
 import { TableTypingOverlay } from '../../shared/ui/TableTypingOverlay';
+import { useLoad } from '../../shared/useLoad';
 import { CalculatorDialog } from './CalculatorDialog';
 import {
   areaSections,
@@ -40,37 +40,28 @@ interface FloorData {
 /** The cashier's home: every table by area, and the open pick-up and delivery orders beside them. */
 export function FloorScreen() {
   const { t, tr } = useLanguage();
-  const run = useAction();
   const { navigate } = useNavigation();
-  const { tick } = useEventHub();
   const { kot: kotOn, captain: captainOn } = useFeatures();
-  const [data, setData] = useState<FloorData | null>(null);
-  const [now, setNow] = useState(() => Date.now());
+  const [clock, setNow] = useState(() => Date.now());
   const [area, setArea] = useState(kAllAreas);
   const [calculatorOpen, setCalculatorOpen] = useState(false);
-  const loads = useRef(new LoadSequence());
-
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const answer = await run(() => Promise.all([api.listAreas(), api.tableStatus(), api.openOrders()]));
-    if (!answer || !loads.current.isNewest(ticket)) return;
-    setData({ areas: listOf(answer[0]), tables: listOf(answer[1]), orders: listOf(answer[2]) });
-    setNow(Date.now());
-  }, [run]);
-
-  // On open and on every change made from a waiter phone or the kitchen display.
-  useEffect(() => {
-    load();
-  }, [load, tick]);
+  // On open, on every change made from a waiter phone or the kitchen display, and on the timer.
+  const loaded = useLoad(
+    'floor',
+    async (): Promise<FloorData & { at: number }> => {
+      const [areas, tables, orders] = await Promise.all([api.listAreas(), api.tableStatus(), api.openOrders()]);
+      return { areas: listOf(areas), tables: listOf(tables), orders: listOf(orders), at: Date.now() };
+    },
+    { everyMs: kLoadEveryMs },
+  );
+  const load = loaded.reload;
+  const data = loaded.data ?? null;
+  const now = Math.max(clock, data?.at ?? 0);
 
   useEffect(() => {
-    const poll = setInterval(load, kLoadEveryMs);
     const redraw = setInterval(() => setNow(Date.now()), kRedrawEveryMs);
-    return () => {
-      clearInterval(poll);
-      clearInterval(redraw);
-    };
-  }, [load]);
+    return () => clearInterval(redraw);
+  }, []);
 
   const tables = useMemo(() => data?.tables ?? [], [data]);
   const areas = useMemo(() => data?.areas ?? [], [data]);
@@ -115,7 +106,7 @@ export function FloorScreen() {
             ))}
           </div>
           <div className="floor-tools">
-            <Button variant="ghost" title={t('Refresh')} aria-label={t('Refresh')} onClick={() => load()}>
+            <Button variant="ghost" title={t('Refresh')} aria-label={t('Refresh')} onClick={load}>
               <RefreshCw size={18} />
             </Button>
             <Button variant="ghost" title={t('Calculator')} aria-label={t('Calculator')} onClick={() => setCalculatorOpen(true)}>
@@ -133,6 +124,7 @@ export function FloorScreen() {
         </div>
 
         <div {...tabPanelProps('floor-panel', shownArea)}>
+          <Loaded load={loaded}>{() => null}</Loaded>
           {data && areas.length === 0 ? <Empty text={t('No areas yet. Add them in Table Setup.')} /> : null}
           {sections.map(({ area: section, tables: rows }) => (
             <section key={section.id} className="floor-area">

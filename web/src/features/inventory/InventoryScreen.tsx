@@ -1,10 +1,11 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import type { StockItem, VendorDue } from '../../shared/records';
-import { useAction } from '../../shared/ui/action';
 import { PageTitle, TabBar, tabPanelProps } from '../../shared/ui/controls';
+import { Loaded } from '../../shared/ui/Loaded';
+import { useLoad } from '../../shared/useLoad';
 import { isLow } from './inventory';
 import { PurchasesTab } from './PurchasesTab';
 import { RecipesTab } from './RecipesTab';
@@ -17,23 +18,14 @@ type TabId = 'stock' | 'recipes' | 'purchases' | 'vendors';
 /** What the kitchen keeps: the stock, the recipes that use it, and what is bought and owed for it. */
 export function InventoryScreen() {
   const t = useT();
-  const run = useAction();
   const [tab, setTab] = useState<TabId>('stock');
-  const [stock, setStock] = useState<StockItem[] | null>(null);
-  const [vendors, setVendors] = useState<VendorDue[]>([]);
-  const loads = useRef(new LoadSequence());
-
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const answer = await run(() => Promise.all([api.listStock(), api.vendorDues()]));
-    if (!answer || !loads.current.isNewest(ticket)) return;
-    setStock(listOf(answer[0]));
-    setVendors(listOf(answer[1]));
-  }, [run]);
-
-  useEffect(() => {
-    load();
-  }, [load]);
+  const loaded = useLoad('inventory', async () => {
+    const [stock, vendors] = await Promise.all([api.listStock(), api.vendorDues()]);
+    return { stock: listOf<StockItem>(stock), vendors: listOf<VendorDue>(vendors) };
+  });
+  const load = loaded.reload;
+  const stock = loaded.data?.stock ?? null;
+  const vendors = loaded.data?.vendors ?? [];
 
   const items = stock ?? [];
   const low = items.filter(isLow).length;
@@ -53,6 +45,7 @@ export function InventoryScreen() {
         panelId="inventory-panel"
       />
       <div className="inventory-body" {...tabPanelProps('inventory-panel', tab)}>
+        <Loaded load={loaded}>{() => null}</Loaded>
         {tab === 'stock' ? <StockTab items={items} loaded={stock !== null} onChange={load} /> : null}
         {tab === 'recipes' ? <RecipesTab stock={items} /> : null}
         {tab === 'purchases' ? <PurchasesTab stock={items} vendors={vendors} onChange={load} /> : null}

@@ -1,35 +1,27 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import type { Item, StockItem } from '../../shared/records';
-import { useAction } from '../../shared/ui/action';
 import { ListTable, TextInput, VegMark } from '../../shared/ui/controls';
+import { Loaded } from '../../shared/ui/Loaded';
+import { useLoad } from '../../shared/useLoad';
 import { fromPrice } from './inventory';
 import { RecipeDialog } from './RecipeDialog';
 
 /** Which menu items use which stock: the link that lets a settled bill take stock out. */
 export function RecipesTab({ stock }: { stock: StockItem[] }) {
   const t = useT();
-  const run = useAction();
-  const [items, setItems] = useState<Item[]>([]);
-  const [linked, setLinked] = useState<ReadonlySet<number>>(new Set());
   const [search, setSearch] = useState('');
   const [open, setOpen] = useState<Item | null>(null);
-  const loads = useRef(new LoadSequence());
-
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const answer = await run(() => Promise.all([api.listItems(), api.recipeItemIds()]));
-    if (!answer || !loads.current.isNewest(ticket)) return;
-    setItems(listOf(answer[0]));
-    setLinked(new Set(listOf(answer[1])));
-  }, [run]);
-
-  useEffect(() => {
-    load();
-  }, [load]);
+  const loaded = useLoad('recipes', async () => {
+    const [items, linked] = await Promise.all([api.listItems(), api.recipeItemIds()]);
+    return { items: listOf<Item>(items), linked: new Set(listOf(linked)) };
+  });
+  const load = loaded.reload;
+  const items = loaded.data?.items ?? [];
+  const linked = loaded.data?.linked ?? new Set<number>();
 
   const needle = search.trim().toLowerCase();
   const shown = items.filter((item) => item.name.toLowerCase().includes(needle));
@@ -54,6 +46,7 @@ export function RecipesTab({ stock }: { stock: StockItem[] }) {
         </span>
       </div>
       {stock.length === 0 ? <p className="inventory-notice">{t('Add stock items first (Stock tab), then link them here.')}</p> : null}
+      <Loaded load={loaded}>{() => null}</Loaded>
       <div className="inventory-scroll">
         <ListTable
           head={[t('Menu item'), t('Recipe'), { label: t('Price'), right: true }]}

@@ -36,7 +36,8 @@ export function VendorsTab({ vendors, onChange }: { vendors: VendorDue[]; onChan
           empty={t('No vendors yet')}
           onRow={(row) => {
             const vendor = vendors.find((v) => v.id === row.key);
-            if (vendor) edit(vendor);
+            // edit reads through useAction, which shows a failure and never rejects.
+            if (vendor) void edit(vendor);
           }}
           rows={vendors.map((vendor) => ({
             key: vendor.id,

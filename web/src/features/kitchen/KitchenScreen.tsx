@@ -1,13 +1,14 @@
 import { Tablet } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { api } from '../../shared/api';
 import { minutesSince } from '../../shared/dates';
-import { useEventHub } from '../../shared/eventHub';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import { useT } from '../../shared/i18n/language';
 import { orderTypeLabel } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
 import { Button, Empty, TabBar, tabPanelProps } from '../../shared/ui/controls';
+import { Loaded } from '../../shared/ui/Loaded';
+import { useLoad } from '../../shared/useLoad';
 import {
   ageText,
   filterCounts,
@@ -28,38 +29,21 @@ import './kitchen.css';
 export function KitchenScreen() {
   const t = useT();
   const run = useAction();
-  const { tick } = useEventHub();
-  const [kots, setKots] = useState<Kot[] | null>(null);
   const [filter, setFilter] = useState<KitchenFilter>('all');
-  const [address, setAddress] = useState<string | null>(null);
-  const [now, setNow] = useState(() => Date.now());
+  const [clock, setNow] = useState(() => Date.now());
   const [busy, setBusy] = useState<ReadonlySet<number>>(new Set());
-  const loads = useRef(new LoadSequence());
+  // On open, on every change event and on the timer; each answer carries the time it was read at.
+  const loaded = useLoad('kitchen', async () => ({ kots: listOf<Kot>(await api.kdsList()), at: Date.now() }), { everyMs: kReloadEveryMs });
+  const load = loaded.reload;
+  const kots = loaded.data?.kots ?? null;
+  const now = Math.max(clock, loaded.data?.at ?? 0);
+  const lan = useLoad('lan', () => api.lanInfo());
+  const address = lan.data ? tabletAddress(lan.data) : null;
 
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const answer = await run(() => api.kdsList());
-    if (answer === undefined || !loads.current.isNewest(ticket)) return;
-    setKots(listOf(answer));
-    setNow(Date.now());
-  }, [run]);
-
-  // On open and on every change event: load, ask for the tablet address, and start the timers afresh.
   useEffect(() => {
-    let live = true;
-    load();
-    api
-      .lanInfo()
-      .then((info) => live && setAddress(tabletAddress(info)))
-      .catch(() => live && setAddress(null));
-    const reload = setInterval(load, kReloadEveryMs);
     const redraw = setInterval(() => setNow(Date.now()), kRedrawEveryMs);
-    return () => {
-      live = false;
-      clearInterval(reload);
-      clearInterval(redraw);
-    };
-  }, [load, tick]);
+    return () => clearInterval(redraw);
+  }, []);
 
   const move = async (kot: Kot, to: KotStatus) => {
     setBusy((set) => new Set(set).add(kot.id));
@@ -96,6 +80,7 @@ export function KitchenScreen() {
       </div>
 
       <div {...tabPanelProps('kitchen-panel', filter)}>
+        <Loaded load={loaded}>{() => null}</Loaded>
         {kots === null ? null : shown.length === 0 ? (
           <Empty text={t('No orders in the kitchen')} />
         ) : (

@@ -1,8 +1,10 @@
 import { Pencil, Plus, QrCode, Star } from 'lucide-react';
-import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { useReducer, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { LoadSequence, listOf } from '../../shared/newest';
+import { useLoad } from '../../shared/useLoad';
+import { Loaded } from '../../shared/ui/Loaded';
 import { isOn } from '../../shared/orders';
 import { menuChanged, publishMenu } from '../../shared/qrmenu';
 import { useFeatures, useSettings } from '../../shared/settings';
@@ -29,30 +31,29 @@ export function MenuScreen() {
   const t = useT();
   const run = useAction();
   const { gst } = useFeatures();
-  const [lists, setLists] = useState<MenuLists | null>(null);
-  const [addonGroups, setAddonGroups] = useState<AddonGroupRow[]>([]);
   const [filter, setFilter] = useState<CategoryFilter>('all');
   const [search, setSearch] = useState('');
   const [editing, setEditing] = useState<Editing | null>(null);
   const [qr, dispatchQr] = useReducer(qrNoticeReducer, initialQrNotice);
   const { reload: reloadSettings } = useSettings();
-  const loads = useRef(new LoadSequence());
+  const checks = useRef(new LoadSequence());
 
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const answer = await run(() => Promise.all([api.listCategories(), api.listItems()]));
-    if (!answer || !loads.current.isNewest(ticket)) return;
-    const fresh = { categories: listOf(answer[0]), items: listOf(answer[1]) };
-    setLists(fresh);
+  const menu = useLoad('menu', async (): Promise<MenuLists> => {
+    const [categories, items] = await Promise.all([api.listCategories(), api.listItems()]);
+    const fresh = { categories: listOf(categories), items: listOf(items) };
     // The published QR menu is a copy of this menu: a check that fails counts as in step.
-    let stale = false;
-    try {
-      stale = await menuChanged(await api.getSettings(), fresh);
-    } catch {
-      stale = false;
-    }
-    if (loads.current.isNewest(ticket)) dispatchQr({ type: 'loaded', stale });
-  }, [run]);
+    const ticket = checks.current.begin();
+    api
+      .getSettings()
+      .then((settings) => menuChanged(settings, fresh))
+      .then(
+        (stale) => checks.current.isNewest(ticket) && dispatchQr({ type: 'loaded', stale }),
+        () => checks.current.isNewest(ticket) && dispatchQr({ type: 'loaded', stale: false }),
+      );
+    return fresh;
+  });
+  const load = menu.reload;
+  const lists = menu.data;
 
   const updateQrMenu = async () => {
     dispatchQr({ type: 'publishing' });
@@ -64,21 +65,8 @@ export function MenuScreen() {
     dispatchQr({ type: done ? 'published' : 'failed' });
   };
 
-  useEffect(() => {
-    load();
-  }, [load]);
-
-  // The add-on chips of the item dialog; without them an item is still edited.
-  useEffect(() => {
-    let current = true;
-    api.crudList('addon_groups').then(
-      (rows) => current && setAddonGroups(listOf(rows)),
-      () => {},
-    );
-    return () => {
-      current = false;
-    };
-  }, []);
+  // The add-on chips of the item dialog; without them (unreadable) an item is still edited.
+  const addonGroups = useLoad('addon-groups', async () => listOf<AddonGroupRow>(await api.crudList('addon_groups'))).data ?? [];
 
   const categories = lists?.categories ?? [];
   const items = lists?.items ?? [];
@@ -167,6 +155,7 @@ export function MenuScreen() {
               onChange={(e) => setSearch(e.target.value)}
             />
           </div>
+          <Loaded load={menu}>{() => null}</Loaded>
           <div className="menu-table-wrap">
             <table className="list menu-table">
               <thead>

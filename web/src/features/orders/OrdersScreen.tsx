@@ -1,17 +1,17 @@
 import { RefreshCw, Search } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api } from '../../shared/api';
 import { formatDateTime, localDate } from '../../shared/dates';
-import { useEventHub } from '../../shared/eventHub';
 import { useLanguage } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { useNavigation, type View } from '../../shared/navigation';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import { orderTypeLabel } from '../../shared/orders';
-import { useAction } from '../../shared/ui/action';
 import { Button, ListTable, PageTitle, Select, TextInput } from '../../shared/ui/controls';
 import { DateRangePicker } from '../../shared/ui/DateRangePicker';
 import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
+import { Loaded } from '../../shared/ui/Loaded';
+import { useLoad } from '../../shared/useLoad';
 import { paidTotal, paymentLabel, searchOrders, statusChoices, statusLabels, whoOf } from './orderList';
 import type { OrderStatus, OrderSummary } from '../../shared/records';
 import './orders.css';
@@ -19,30 +19,17 @@ import './orders.css';
 /** The bill history of the counter: every order of a period, by status, searched as you type. */
 export function OrdersScreen({ onOpen }: { onOpen?: (view: View) => void }) {
   const { t, lang } = useLanguage();
-  const run = useAction();
   const { navigate } = useNavigation();
-  const { tick } = useEventHub();
   const [range, setRange] = useState(() => ({ from: localDate(), to: localDate() }));
   const [status, setStatus] = useState<OrderStatus | ''>('');
   const [query, setQuery] = useState('');
-  const [rows, setRows] = useState<OrderSummary[] | null>(null);
   const [openId, setOpenId] = useState<number | null>(null);
-  const loads = useRef(new LoadSequence());
   const open = onOpen ?? navigate;
+  const orders = useLoad(`${range.from}|${range.to}|${status}`, async () =>
+    listOf<OrderSummary>(await api.listOrders(range.from, range.to, status || null)),
+  );
 
-  // A slow answer for a period or status left behind must not replace the newer one.
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const answer = await run(() => api.listOrders(range.from, range.to, status || null));
-    if (answer === undefined || !loads.current.isNewest(ticket)) return;
-    setRows(listOf(answer));
-  }, [run, range.from, range.to, status]);
-
-  useEffect(() => {
-    load();
-  }, [load, tick]);
-
-  const shown = searchOrders(rows ?? [], query);
+  const shown = searchOrders(orders.data ?? [], query);
 
   return (
     <div className="orders">
@@ -66,7 +53,7 @@ export function OrdersScreen({ onOpen }: { onOpen?: (view: View) => void }) {
             onChange={(event) => setQuery(event.target.value)}
           />
         </span>
-        <Button aria-label={t('Refresh')} title={t('Refresh')} onClick={() => void load()}>
+        <Button aria-label={t('Refresh')} title={t('Refresh')} onClick={orders.reload}>
           <RefreshCw size={16} aria-hidden />
         </Button>
         <span className="orders-summary" aria-live="polite">
@@ -75,49 +62,52 @@ export function OrdersScreen({ onOpen }: { onOpen?: (view: View) => void }) {
           {t('Paid')} <strong>{formatMoney(paidTotal(shown))}</strong>
         </span>
       </PageTitle>
-      <div className="orders-table card">
-        <ListTable
-          head={[
-            t('Order'),
-            t('Bill No'),
-            t('Type'),
-            t('Table / Customer'),
-            { label: t('Items'), right: true },
-            t('Time'),
-            t('Payment'),
-            { label: t('Amount'), right: true },
-            t('Status'),
-          ]}
-          empty={rows ? t('No orders for this period') : ''}
-          rows={shown.map((row) => {
-            const payment = paymentLabel(row);
-            return {
-              key: row.id,
-              cells: [
-                `#${row.id}`,
-                row.billNo ?? '—',
-                t(orderTypeLabel(row.orderType)),
-                whoOf(row) ?? '—',
-                row.itemCount,
-                formatDateTime(row.createdAt, lang),
-                payment ? t(payment) : '—',
-                formatMoney(row.total),
-                <span key="status" className={`order-status order-status-${row.status}`}>
-                  {t(statusLabels[row.status] ?? row.status)}
-                </span>,
-              ],
-            };
-          })}
-          onRow={(row) => setOpenId(Number(row.key))}
-        />
-      </div>
+      <Loaded load={orders}>
+        {() => (
+          <div className="orders-table card">
+            <ListTable
+              head={[
+                t('Order'),
+                t('Bill No'),
+                t('Type'),
+                t('Table / Customer'),
+                { label: t('Items'), right: true },
+                t('Time'),
+                t('Payment'),
+                { label: t('Amount'), right: true },
+                t('Status'),
+              ]}
+              empty={t('No orders for this period')}
+              rows={shown.map((row) => {
+                const payment = paymentLabel(row);
+                return {
+                  key: row.id,
+                  cells: [
+                    `#${row.id}`,
+                    row.billNo ?? '—',
+                    t(orderTypeLabel(row.orderType)),
+                    whoOf(row) ?? '—',
+                    row.itemCount,
+                    formatDateTime(row.createdAt, lang),
+                    payment ? t(payment) : '—',
+                    formatMoney(row.total),
+                    <span key="status" className={`order-status order-status-${row.status}`}>
+                      {t(statusLabels[row.status] ?? row.status)}
+                    </span>,
+                  ],
+                };
+              })}
+              onRow={(row) => setOpenId(Number(row.key))}
+            />
+          </div>
+        )}
+      </Loaded>
       {openId !== null ? (
         <OrderDetailDialog
           id={openId}
           onClose={() => {
-            setOpenId(null);
             // What was done in the detail (a reprint, a sent bill) shows in the list.
-            void load();
+            void orders.reload().then(() => setOpenId(null));
           }}
           onOpen={(view) => {
             setOpenId(null);

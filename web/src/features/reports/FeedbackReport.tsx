@@ -1,7 +1,6 @@
 import { Download, RefreshCw } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { saveCsv } from '../../shared/csv';
-import { errorText } from '../../shared/errors';
 import {
   feedbackCsvHeader,
   feedbackCsvRows,
@@ -13,16 +12,15 @@ import {
   ratingTime,
   replyToFeedback,
   stars,
-  type FeedbackEntry,
 } from '../../shared/feedback';
 import { useT } from '../../shared/i18n/language';
-import { LoadSequence } from '../../shared/newest';
 import { useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { Button, Card, ListTable, StatCard } from '../../shared/ui/controls';
+import { Loaded } from '../../shared/ui/Loaded';
 import { useToast } from '../../shared/ui/toast';
+import { useLoad } from '../../shared/useLoad';
 import { whatsappNumber } from '../../shared/whatsapp';
-import type { Settings } from '../../shared/records';
 
 /** The customers' star ratings of the chosen dates, from the online service. */
 export function FeedbackReport({ from, to }: { from: string; to: string }) {
@@ -31,30 +29,14 @@ export function FeedbackReport({ from, to }: { from: string; to: string }) {
   const run = useAction();
   const toast = useToast();
   const on = feedbackOn(settings);
-  // What the service answered, and for which settings: newer settings mean loading again.
-  const [answer, setAnswer] = useState<{ of: Settings; entries: FeedbackEntry[]; failure: string } | null>(null);
   const [refreshing, setRefreshing] = useState(false);
-  const loads = useRef(new LoadSequence());
-
-  const load = useCallback((of: Settings) => {
-    const ticket = loads.current.begin();
-    return listFeedback(of).then(
-      (entries) => {
-        if (loads.current.isNewest(ticket)) setAnswer({ of, entries, failure: '' });
-      },
-      (error: unknown) => {
-        if (loads.current.isNewest(ticket)) setAnswer({ of, entries: [], failure: errorText(error) });
-      },
-    );
-  }, []);
-
-  useEffect(() => {
-    if (on) void load(settings);
-  }, [on, load, settings]);
+  // Newer settings (another account key, say) mean loading again; a phone's change does not touch the ratings.
+  const feedback = useLoad(on ? JSON.stringify(settings) : null, () => listFeedback(settings), { refreshOnChange: false });
 
   const refresh = () => {
     setRefreshing(true);
-    void load(settings).finally(() => setRefreshing(false));
+    // The reload shows its own failure; the button comes back either way.
+    void feedback.reload().then(() => setRefreshing(false));
   };
 
   if (!on) {
@@ -67,9 +49,8 @@ export function FeedbackReport({ from, to }: { from: string; to: string }) {
     );
   }
 
-  const loading = refreshing || answer?.of !== settings;
-  const entries = answer?.of === settings ? answer.entries : [];
-  const failure = answer?.of === settings ? answer.failure : '';
+  const loading = refreshing || (feedback.data === undefined && !feedback.error);
+  const entries = feedback.data ?? [];
   const shown = ratingsBetween(entries, from, to);
   const summary = feedbackSummary(shown);
   const exportCsv = async () => {
@@ -79,11 +60,7 @@ export function FeedbackReport({ from, to }: { from: string; to: string }) {
 
   return (
     <>
-      {failure ? (
-        <div className="reports-error feedback-error" role="alert">
-          {failure}
-        </div>
-      ) : null}
+      <Loaded load={feedback}>{() => null}</Loaded>
       <div className="reports-cards">
         <StatCard label={t('Average rating')} value={summary.average === null ? '—' : `${summary.average} ★`} highlight />
         <StatCard label={t('Ratings')} value={summary.count} />
@@ -103,7 +80,7 @@ export function FeedbackReport({ from, to }: { from: string; to: string }) {
         ) : null}
       </div>
       <Card className="reports-bars">
-        {loading ? (
+        {feedback.data === undefined && !feedback.error ? null : refreshing ? (
           <div className="reports-none">{t('Loading…')}</div>
         ) : shown.length === 0 ? (
           <div className="reports-none">{t('No ratings in these dates yet.')}</div>

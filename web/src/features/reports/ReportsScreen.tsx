@@ -1,15 +1,16 @@
 import { Download, FileSpreadsheet, Printer } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { api } from '../../shared/api';
 import { saveCsv } from '../../shared/csv';
-import { errorText } from '../../shared/errors';
 import { useT } from '../../shared/i18n/language';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import { salesReportLines } from '../../shared/print/layouts';
 import { printLines } from '../../shared/printing';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { DateRangePicker } from '../../shared/ui/DateRangePicker';
+import { Loaded as LoadedView } from '../../shared/ui/Loaded';
+import { useLoad } from '../../shared/useLoad';
 import { Button, PageTitle, TabBar, type Tab, tabPanelProps } from '../../shared/ui/controls';
 import { AccountantExport } from './AccountantExport';
 import { FeedbackReport } from './FeedbackReport';
@@ -41,41 +42,21 @@ export function ReportsScreen() {
   const { settings } = useSettings();
   const features = useFeatures();
   const [period, setPeriod] = useState<Period>(() => presetRange('today'));
-  const [answered, setLoaded] = useState<Loaded | null>(null);
   const [tab, setTab] = useState<ScreenTab>('sales');
   const [filter, setFilter] = useState<AuditFilterId>('all');
   const [exporting, setExporting] = useState(false);
-  const [failed, setFailure] = useState<{ period: Period; text: string } | null>(null);
-  const loads = useRef(new LoadSequence());
-
-  const load = useCallback((wanted: Period) => {
-    const ticket = loads.current.begin();
-    // A slower answer for a period no longer chosen must not replace the newer one.
-    return Promise.all([api.salesReport(wanted.from, wanted.to), api.listAudit(wanted.from, wanted.to, kAuditShown)]).then(
-      ([report, audit]) => {
-        if (!loads.current.isNewest(ticket)) return;
-        setLoaded({
-          period: wanted,
-          report,
-          audit: listOf(audit?.rows).map(auditEntry),
-          auditMore: audit?.more ?? 0,
-          auditCounts: audit?.counts ?? {},
-        });
-      },
-      (error: unknown) => {
-        if (loads.current.isNewest(ticket)) setFailure({ period: wanted, text: errorText(error) });
-      },
-    );
-  }, []);
-
-  useEffect(() => {
-    load(period);
-  }, [load, period]);
-
-  // What was answered for an earlier period is never shown under this one's name.
-  const same = (other: Period | undefined) => other?.from === period.from && other?.to === period.to;
-  const loaded = same(answered?.period) ? answered : null;
-  const failure = same(failed?.period) ? failed?.text : '';
+  // An answer for a period no longer chosen is never shown under this one's name.
+  const answer = useLoad(`${period.from}|${period.to}`, async (): Promise<Loaded> => {
+    const [report, audit] = await Promise.all([api.salesReport(period.from, period.to), api.listAudit(period.from, period.to, kAuditShown)]);
+    return {
+      period,
+      report,
+      audit: listOf(audit?.rows).map(auditEntry),
+      auditMore: audit?.more ?? 0,
+      auditCounts: audit?.counts ?? {},
+    };
+  });
+  const loaded = answer.data ?? null;
   const report = loaded?.report ?? null;
   const gst = report ? showsGst(settings, report) : features.gst;
   const tabs = useMemo(() => {
@@ -147,12 +128,8 @@ export function ReportsScreen() {
       <div className="reports-body" {...tabPanelProps('reports-panel', shownTab)}>
         {shownTab === 'feedback' ? (
           <FeedbackReport from={period.from} to={period.to} />
-        ) : failure ? (
-          <div className="reports-error" role="alert">
-            {failure}
-          </div>
         ) : !report ? (
-          <div className="reports-none">{t('Loading…')}</div>
+          <LoadedView load={answer}>{() => null}</LoadedView>
         ) : shownTab === 'sales' ? (
           <SalesTab report={report} gst={gst} />
         ) : shownTab === 'items' ? (

@@ -49,6 +49,8 @@ export interface ExportBill {
   creditDue: number;
 }
 
+// A number or other stray value where text belongs is shown as the program sent it.
+// eslint-disable-next-line @typescript-eslint/no-base-to-string
 const text = (value: unknown): string => (typeof value === 'string' ? value : value == null ? '' : String(value));
 const paise = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 const flag = (value: unknown): boolean => value === true || value === 1 || value === '1';

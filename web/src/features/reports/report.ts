@@ -22,6 +22,8 @@ export interface AuditEntry {
   approvedByName: string | null;
 }
 
+// A number or other stray value where text belongs is shown as the program sent it.
+// eslint-disable-next-line @typescript-eslint/no-base-to-string
 const text = (value: unknown): string => (typeof value === 'string' ? value : value == null ? '' : String(value));
 const number = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 const idOrNull = (value: unknown): number | null => (typeof value === 'number' ? value : null);

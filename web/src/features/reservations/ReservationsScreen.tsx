@@ -1,14 +1,16 @@
 import { Plus, X } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api } from '../../shared/api';
 import { localDate } from '../../shared/dates';
 import { DatePicker } from '../../shared/ui/DatePicker';
 import { useLanguage } from '../../shared/i18n/language';
 import { useNavigation } from '../../shared/navigation';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import type { DiningTable, Reservation, ReservationStatus } from '../../shared/records';
 import { useAction } from '../../shared/ui/action';
 import { Button, Card, Empty, PageTitle } from '../../shared/ui/controls';
+import { Loaded } from '../../shared/ui/Loaded';
+import { useLoad } from '../../shared/useLoad';
 import { ReservationDialog } from './ReservationDialog';
 import { bookingsOn, dayButtons, statusLabels, tableOf, timeOf } from './reservations';
 import './reservations.css';
@@ -26,20 +28,13 @@ export function ReservationsScreen() {
   const run = useAction();
   const { navigate } = useNavigation();
   const [day, setDay] = useState(() => localDate());
-  const [shown, setShown] = useState<Day | null>(null);
   const [editing, setEditing] = useState<Editing | null>(null);
-  const loads = useRef(new LoadSequence());
-
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const answer = await run(() => Promise.all([api.crudList('reservations', day, day), api.listTables()]));
-    if (!answer || !loads.current.isNewest(ticket)) return;
-    setShown({ rows: bookingsOn(listOf(answer[0]), day), tables: listOf(answer[1]) });
-  }, [run, day]);
-
-  useEffect(() => {
-    load();
-  }, [load]);
+  const loaded = useLoad(day, async (): Promise<Day> => {
+    const [rows, tables] = await Promise.all([api.crudList('reservations', day, day), api.listTables()]);
+    return { rows: bookingsOn(listOf(rows), day), tables: listOf(tables) };
+  });
+  const shown = loaded.data;
+  const load = loaded.reload;
 
   const setStatus = async (row: Reservation, status: ReservationStatus) => {
     const done = await run(async () => {
@@ -86,7 +81,7 @@ export function ReservationsScreen() {
           {t('New reservation')}
         </Button>
       </PageTitle>
-      {shown && rows.length === 0 ? <Empty text={t('No reservations for this day')} /> : null}
+      <Loaded load={loaded}>{() => (rows.length === 0 ? <Empty text={t('No reservations for this day')} /> : null)}</Loaded>
       <div className="reservations-list">
         {rows.map((row) => {
           const table = tableOf(row, tables);

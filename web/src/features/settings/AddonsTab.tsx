@@ -1,13 +1,14 @@
 import { Pencil, Plus } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import { isOn } from '../../shared/orders';
-import { useAction } from '../../shared/ui/action';
 import { Button, Card, Field, TextInput } from '../../shared/ui/controls';
+import { Loaded } from '../../shared/ui/Loaded';
 import { RecordDialog } from '../../shared/ui/RecordDialog';
+import { useLoad } from '../../shared/useLoad';
 import { groupDraft, groupRule, groupToSave, optionDraft, optionToSave, type GroupDraft, type OptionDraft } from './offers';
 import type { AddonChoice, AddonGroupRow } from '../../shared/records';
 
@@ -79,21 +80,13 @@ type Editing = { kind: 'group'; group?: AddonGroupRow } | { kind: 'option'; grou
 /** Add-on groups and their options, written straight to their tables. */
 export function AddonsTab() {
   const t = useT();
-  const run = useAction();
-  const [lists, setLists] = useState<{ groups: AddonGroupRow[]; options: AddonChoice[] } | null>(null);
   const [editing, setEditing] = useState<Editing | null>(null);
-  const loads = useRef(new LoadSequence());
-
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const answer = await run(() => Promise.all([api.crudList('addon_groups'), api.crudList('addons')]));
-    if (!answer || !loads.current.isNewest(ticket)) return;
-    setLists({ groups: listOf(answer[0]), options: listOf(answer[1]) });
-  }, [run]);
-
-  useEffect(() => {
-    load();
-  }, [load]);
+  const loaded = useLoad('addons', async () => {
+    const [groups, options] = await Promise.all([api.crudList('addon_groups'), api.crudList('addons')]);
+    return { groups: listOf<AddonGroupRow>(groups), options: listOf<AddonChoice>(options) };
+  });
+  const load = loaded.reload;
+  const lists = loaded.data;
 
   const close = () => setEditing(null);
   return (
@@ -105,6 +98,7 @@ export function AddonsTab() {
           {t('Add group')}
         </Button>
       </div>
+      <Loaded load={loaded}>{() => null}</Loaded>
       <div className="settings-addon-groups">
         {(lists?.groups ?? []).map((group) => {
           const headingId = `settings-addon-group-${group.id}`;

@@ -1,14 +1,15 @@
 import { Plus, Tag } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
 import { upiPayLink } from '../../shared/print/layouts';
 import { useSession } from '../../shared/session';
-import { useAction } from '../../shared/ui/action';
 import { Button, ListTable } from '../../shared/ui/controls';
+import { Loaded } from '../../shared/ui/Loaded';
 import { useQr } from '../../shared/ui/useQr';
+import { useLoad } from '../../shared/useLoad';
 import { loyaltyExample, offerRow } from './billing';
 import { OfferDialog } from './OfferDialog';
 import { ChoiceSetting, SaveBar, SettingsCard, TextSetting, type SettingsForm } from './parts';
@@ -95,19 +96,11 @@ function LoyaltyCard({ settings }: { settings: SettingsForm }) {
 
 function CouponsCard() {
   const t = useT();
-  const run = useAction();
-  const [coupons, setCoupons] = useState<Coupon[]>([]);
   // A row to edit, or true for a new offer.
   const [editing, setEditing] = useState<Coupon | true | null>(null);
-  const loads = useRef(new LoadSequence());
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const rows = await run(() => api.crudList('coupons'));
-    if (rows && loads.current.isNewest(ticket)) setCoupons(listOf(rows));
-  }, [run]);
-  useEffect(() => {
-    load();
-  }, [load]);
+  const loaded = useLoad('coupons', async () => listOf<Coupon>(await api.crudList('coupons')));
+  const load = loaded.reload;
+  const coupons = loaded.data ?? [];
   return (
     <SettingsCard
       title={t('Coupons & happy hours')}
@@ -118,6 +111,7 @@ function CouponsCard() {
         </Button>
       }
     >
+      <Loaded load={loaded}>{() => null}</Loaded>
       <ListTable
         head={[t('Code / name'), t('Type'), t('Discount'), t('Min bill'), t('When'), t('Status')]}
         empty={t('No offers yet. Happy hours apply automatically during their time window.')}

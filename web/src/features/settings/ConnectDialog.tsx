@@ -1,10 +1,9 @@
 import { AlertTriangle, Copy, RefreshCw } from 'lucide-react';
 import QRCode from 'qrcode';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import { useLanguage, useT } from '../../shared/i18n/language';
-import { LoadSequence } from '../../shared/newest';
 import type { LanInfo } from '../../shared/records';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
@@ -12,6 +11,7 @@ import { useAction } from '../../shared/ui/action';
 import { Button } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { useToast } from '../../shared/ui/toast';
+import { useLoad } from '../../shared/useLoad';
 import { deviceAddresses, devicesLabel, unavailableReason } from './network';
 import './settings.css';
 
@@ -39,31 +39,25 @@ function CopyAddress({ address }: { address: string }) {
 function ConnectContent() {
   const { t, tr } = useLanguage();
   const { captain, kot } = useFeatures();
-  const [answer, setAnswer] = useState<Answer | null>(null);
-  const loads = useRef(new LoadSequence());
-
-  const ask = useCallback(async () => {
-    const ticket = loads.current.begin();
-    let next: Answer;
-    try {
-      const info = await api.lanInfo();
-      const addresses = deviceAddresses(info);
-      const qr = addresses
-        ? {
-            waiter: await QRCode.toDataURL(addresses.waiter, { margin: 1, width: 440 }),
-            kitchen: await QRCode.toDataURL(addresses.kitchen, { margin: 1, width: 200 }),
-          }
-        : null;
-      next = { info, failure: null, qr };
-    } catch (error) {
-      next = { info: null, failure: errorText(error), qr: null };
-    }
-    if (loads.current.isNewest(ticket)) setAnswer(next);
-  }, []);
-
-  useEffect(() => {
-    void ask();
-  }, [ask]);
+  // Each try is asked afresh, with the waiting line shown meanwhile.
+  const [attempt, setAttempt] = useState(0);
+  // A failure is part of the answer: the dialog says why the phones cannot connect.
+  const answer =
+    useLoad(`connect|${attempt}`, async (): Promise<Answer> => {
+      try {
+        const info = await api.lanInfo();
+        const addresses = deviceAddresses(info);
+        const qr = addresses
+          ? {
+              waiter: await QRCode.toDataURL(addresses.waiter, { margin: 1, width: 440 }),
+              kitchen: await QRCode.toDataURL(addresses.kitchen, { margin: 1, width: 200 }),
+            }
+          : null;
+        return { info, failure: null, qr };
+      } catch (error) {
+        return { info: null, failure: errorText(error), qr: null };
+      }
+    }).data ?? null;
 
   if (!answer) return <p className="connect-loading">{t('Loading…')}</p>;
   const addresses = deviceAddresses(answer.info);
@@ -74,12 +68,7 @@ function ConnectContent() {
         <AlertTriangle size={36} aria-hidden />
         <h3>{t('Waiter app is not available')}</h3>
         <p role="alert">{answer.failure !== null ? reason.text : t(reason.text, reason.values)}</p>
-        <Button
-          onClick={() => {
-            setAnswer(null);
-            void ask();
-          }}
-        >
+        <Button onClick={() => setAttempt((n) => n + 1)}>
           <RefreshCw size={16} aria-hidden /> {t('Try again')}
         </Button>
       </div>

@@ -1,13 +1,14 @@
 import { ShieldAlert, Smartphone } from 'lucide-react';
 import QRCode from 'qrcode';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
-import { LoadSequence } from '../../shared/newest';
 import type { LanInfo } from '../../shared/records';
 import { useFeatures } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { Button } from '../../shared/ui/controls';
+import { Loaded } from '../../shared/ui/Loaded';
+import { useLoad } from '../../shared/useLoad';
 import { deviceAddresses, devicesLabel, firewallBlocks, offNote } from './network';
 import { ChoiceSetting, SaveBar, SettingsCard, TextSetting, type SettingsForm } from './parts';
 import { sections, valueOf } from './schema';
@@ -37,43 +38,42 @@ export function DevicesTab({ settings }: { settings: SettingsForm }) {
   const t = useT();
   const run = useAction();
   const { captain, kot } = useFeatures();
-  const [shown, setShown] = useState<Shown>({ info: null, qr: null });
   const [fixing, setFixing] = useState(false);
-  const loads = useRef(new LoadSequence());
-
-  const show = useCallback(async (info: LanInfo | null) => {
-    const ticket = loads.current.begin();
-    const addresses = deviceAddresses(info);
-    const qr = addresses
-      ? {
-          waiter: await QRCode.toDataURL(addresses.waiter, { margin: 1, width: kQrSize }),
-          kitchen: await QRCode.toDataURL(addresses.kitchen, { margin: 1, width: kQrSize }),
-        }
-      : null;
-    if (loads.current.isNewest(ticket)) setShown({ info, qr });
-  }, []);
-
-  // Asked once when the tab opens; a failure leaves the "off" note.
-  useEffect(() => {
-    api.lanInfo().then(show, () => {});
-  }, [show]);
+  // Asked when the tab opens; a failure says so with Try again above the "off" note.
+  const lan = useLoad(
+    'devices',
+    async (): Promise<Shown> => {
+      const info = await api.lanInfo();
+      const addresses = deviceAddresses(info);
+      const qr = addresses
+        ? {
+            waiter: await QRCode.toDataURL(addresses.waiter, { margin: 1, width: kQrSize }),
+            kitchen: await QRCode.toDataURL(addresses.kitchen, { margin: 1, width: kQrSize }),
+          }
+        : null;
+      return { info, qr };
+    },
+    { refreshOnChange: false },
+  );
 
   const allow = async () => {
     setFixing(true);
-    const info = await run(async () => {
+    const done = await run(async () => {
       await api.allowFirewall();
-      return api.lanInfo();
+      return true;
     }, t('Phones can now reach Lumvaro'));
     setFixing(false);
-    if (info) await show(info);
+    if (done) await lan.reload();
   };
 
+  const shown = lan.data ?? { info: null, qr: null };
   const { info, qr } = shown;
   const addresses = deviceAddresses(info);
   const note = offNote(info);
   return (
     <div className="settings-cards">
       <SettingsCard title={t('{what} (over restaurant Wi-Fi, no internet)', { what: t(devicesLabel(captain, kot).what) })}>
+        <Loaded load={lan}>{() => null}</Loaded>
         {addresses && qr ? (
           <div className="settings-devices">
             {captain ? (
@@ -146,7 +146,7 @@ export function DevicesTab({ settings }: { settings: SettingsForm }) {
           <TextSetting settings={settings} name="lan_port" label={t('Port')} type="number" />
         </div>
         {/* The program moves the server as it saves; the answer after it shows where it went. */}
-        <SaveBar settings={settings} keys={sections.server} onSaved={() => void api.lanInfo().then(show, () => {})} />
+        <SaveBar settings={settings} keys={sections.server} onSaved={() => void lan.reload()} />
       </SettingsCard>
     </div>
   );

@@ -64,7 +64,8 @@ export function SettingsScreen() {
   const discard = useCallback(() => setForm(settings), [settings]);
   const switchFeature = (key: string, on: boolean) => {
     const feature = featureSwitches.find((f) => f.key === key);
-    run(
+    // useAction shows a failure in a toast and never rejects.
+    void run(
       async () => {
         await api.saveSettings({ [key]: on ? '1' : '0' });
         await reload();

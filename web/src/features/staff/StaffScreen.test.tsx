@@ -104,7 +104,7 @@ describe('the staff screen', () => {
     await mount(manager);
     await click(buttonIn(card('Ravi'), /^View permissions · 1 changed$/));
     expect(dialog().textContent).toContain('Only the owner can change permissions.');
-    expect([...dialog().querySelectorAll('fieldset')].every((f) => (f as HTMLFieldSetElement).disabled)).toBe(true);
+    expect([...dialog().querySelectorAll('fieldset')].every((f) => (f).disabled)).toBe(true);
     const role = field('Role')!;
     expect([...role.options].map((o) => o.value)).toEqual(['manager', 'cashier', 'captain']);
     await act(async () => {

@@ -1,10 +1,12 @@
 import { Download, Pencil, Plus } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api } from '../../shared/api';
 import { saveCsv } from '../../shared/csv';
 import { formatDateTime } from '../../shared/dates';
 import { useLanguage } from '../../shared/i18n/language';
-import { LoadSequence, listOf } from '../../shared/newest';
+import { listOf } from '../../shared/newest';
+import { useLoad } from '../../shared/useLoad';
+import { Loaded } from '../../shared/ui/Loaded';
 import { roleLabels } from '../../shared/permissions';
 import { useSession } from '../../shared/session';
 import { useFeatures } from '../../shared/settings';
@@ -43,22 +45,14 @@ export function StaffScreen() {
   const { captain } = useFeatures();
   const [tab, setTab] = useState<TabId>('staff');
   const [range, setRange] = useState(startRange);
-  const [users, setUsers] = useState<User[] | null>(null);
-  const [rows, setRows] = useState<AttendanceRow[]>([]);
   const [editing, setEditing] = useState<Editing | null>(null);
-  const loads = useRef(new LoadSequence());
-
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const answer = await run(() => Promise.all([api.listUsers(), api.listAttendance(range.from, range.to)]));
-    if (!answer || !loads.current.isNewest(ticket)) return;
-    setUsers(listOf(answer[0]));
-    setRows(listOf(answer[1]));
-  }, [run, range]);
-
-  useEffect(() => {
-    load();
-  }, [load]);
+  const loaded = useLoad(`${range.from}|${range.to}`, async () => {
+    const [users, rows] = await Promise.all([api.listUsers(), api.listAttendance(range.from, range.to)]);
+    return { users: listOf<User>(users), rows: listOf<AttendanceRow>(rows) };
+  });
+  const load = loaded.reload;
+  const users = loaded.data?.users;
+  const rows = loaded.data?.rows ?? [];
 
   const onDuty = onDutyIds(rows);
   const editorIsOwner = user?.role === 'owner';
@@ -111,6 +105,7 @@ export function StaffScreen() {
         onChange={setTab}
         panelId="staff-panel"
       />
+      <Loaded load={loaded}>{() => null}</Loaded>
       {tab === 'staff' ? (
         <div className="staff-cards" {...tabPanelProps('staff-panel', tab)}>
           {(users ?? []).map((person) => {

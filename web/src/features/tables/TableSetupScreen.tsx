@@ -1,10 +1,11 @@
 import { Pencil, Plus } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
-import { LoadSequence, listOf } from '../../shared/newest';
-import { useAction } from '../../shared/ui/action';
+import { listOf } from '../../shared/newest';
 import { Button, Card, Empty, PageTitle, Tile } from '../../shared/ui/controls';
+import { Loaded } from '../../shared/ui/Loaded';
+import { useLoad } from '../../shared/useLoad';
 import { AreaDialog } from './AreaDialog';
 import { TableDialog } from './TableDialog';
 import { markupText, tablesOf } from './tableSetup';
@@ -23,24 +24,15 @@ type Editing =
 /** The dining areas and their tables, edited one at a time. */
 export function TableSetupScreen() {
   const t = useT();
-  const run = useAction();
-  const [floor, setFloor] = useState<Floor | null>(null);
   const [editing, setEditing] = useState<Editing | null>(null);
-  const loads = useRef(new LoadSequence());
+  const floor = useLoad('tables', async (): Promise<Floor> => {
+    const [areas, tables] = await Promise.all([api.listAreas(), api.listTables()]);
+    return { areas: listOf(areas), tables: listOf(tables) };
+  });
+  const load = floor.reload;
 
-  const load = useCallback(async () => {
-    const ticket = loads.current.begin();
-    const answer = await run(() => Promise.all([api.listAreas(), api.listTables()]));
-    if (!answer || !loads.current.isNewest(ticket)) return;
-    setFloor({ areas: listOf(answer[0]), tables: listOf(answer[1]) });
-  }, [run]);
-
-  useEffect(() => {
-    load();
-  }, [load]);
-
-  const areas = floor?.areas ?? [];
-  const tables = floor?.tables ?? [];
+  const areas = floor.data?.areas ?? [];
+  const tables = floor.data?.tables ?? [];
   const close = () => setEditing(null);
 
   return (
@@ -51,7 +43,9 @@ export function TableSetupScreen() {
           {t('Add area')}
         </Button>
       </PageTitle>
-      {floor && areas.length === 0 ? <Empty text={t('No areas yet')} /> : null}
+      <Loaded load={floor}>
+        {() => (areas.length === 0 ? <Empty text={t('No areas yet')} /> : null)}
+      </Loaded>
       <div className="tables-areas">
         {areas.map((area) => {
           const own = tablesOf(area.id, tables);

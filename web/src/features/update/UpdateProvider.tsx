@@ -175,12 +175,14 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
     if (phase !== 'ready' || countdown !== null || mustScreen !== null) return;
     let current = true;
     const quiet = () => Date.now() - lastInput.current >= kQuietTime;
-    const poll = setInterval(async () => {
+    const poll = setInterval(() => {
       const offer = offered.current;
       const auto = live.current.autoSwitch;
       if (!offer || !isAutomatic(offer, auto) || Date.now() < snoozeEnd.current || !quiet()) return;
-      const [open, running] = await Promise.all([isEmpty(api.openOrders()), isEmpty(api.runningOrders())]);
-      if (current && open && running && quiet()) setCountdown(kCountdownSeconds);
+      // isEmpty answers false for a failed read, so this chain never rejects.
+      void Promise.all([isEmpty(api.openOrders()), isEmpty(api.runningOrders())]).then(([open, running]) => {
+        if (current && open && running && quiet()) setCountdown(kCountdownSeconds);
+      });
     }, kReadyPoll);
     return () => {
       current = false;

@@ -38,4 +38,4 @@ export const marathiModules: ReadonlyArray<readonly [string, Dictionary]> = [
   ['mr/desktop', desktop],
 ];
 
-export const marathi: Dictionary = Object.assign({}, ...marathiModules.map(([, dictionary]) => dictionary));
+export const marathi: Dictionary = Object.fromEntries(marathiModules.flatMap(([, dictionary]) => Object.entries(dictionary)));

@@ -258,7 +258,7 @@ describe('bill', () => {
     ['unpaid bill with a balance only', { status: 'printed', loyaltyEarned: 0, loyaltyBalance: 120 }, null],
     ['paid bill without loyalty', { status: 'paid', loyaltyEarned: 0, loyaltyBalance: null }, null],
   ] as const)('loyalty line: %s', (_name, change, want) => {
-    const rows = show(billLines(order(change as Partial<Order>), { ...settings, upi_id: '' }));
+    const rows = show(billLines(order(change), { ...settings, upi_id: '' }));
     const found = rows.filter((row) => row.includes('Balance:'));
     expect(found).toEqual(want ? [want] : []);
   });

@@ -39,7 +39,7 @@ export const browserDrawing: Drawing = {
     canvas.width = width;
     canvas.height = height;
     return {
-      context: canvas.getContext('2d') as DrawingContext | null,
+      context: canvas.getContext('2d'),
       png: () =>
         new Promise((resolve) => {
           canvas.toBlob((blob) => {
