@@ -1,6 +1,6 @@
 // How the page's jsdom tests find and press controls: by role and accessible
 // name, as a person or a screen reader finds them, never by class or markup.
-import { getAllByRole, getByLabelText, getByRole, queryByRole, type ByRoleOptions } from '@testing-library/dom';
+import { getAllByRole, getByLabelText, getByRole, queryByLabelText, queryByRole, type ByRoleOptions } from '@testing-library/dom';
 import { act } from 'react';
 
 type Name = string | RegExp;
@@ -30,3 +30,7 @@ export const press = (name: Name, scope: HTMLElement = document.body) => click(b
 
 /** The on/off switch named `name` in `scope`. */
 export const switchNamed = (name: Name, scope: HTMLElement = document.body) => getByRole<HTMLButtonElement>(scope, 'switch', { name });
+
+/** The form control labelled `label` in `scope`, or null. */
+export const maybeField = <T extends HTMLElement = HTMLInputElement>(label: Name, scope: HTMLElement = document.body) =>
+  queryByLabelText<T>(scope, label);
