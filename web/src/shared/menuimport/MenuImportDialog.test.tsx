@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { getByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../testing';
@@ -40,7 +41,7 @@ const buttonNamed = (pattern: RegExp) =>
 const importButton = () => buttonNamed(/^Import \d+ rows?$/)!;
 const radio = (name: string) =>
   [...doc().querySelectorAll<HTMLLabelElement>('label.menuimport-mode')].find((l) => l.textContent?.includes(name))!.querySelector('input')!;
-const skipBox = () => doc().querySelector<HTMLInputElement>('.menuimport-skip input')!;
+const skipBox = () => getByRole<HTMLInputElement>(doc().body, 'checkbox', { name: /^Skip \d+ rows? with problems$/ });
 const toasts = () => [...doc().querySelectorAll('.toast')].map((t) => t.textContent);
 const sent = () => calls.filter(([c]) => c !== 'get_settings').map(([c]) => c);
 const click = async (element: HTMLElement) => {
