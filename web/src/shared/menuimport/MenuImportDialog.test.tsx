@@ -3,6 +3,7 @@ import { getByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../testing';
+import { button } from '../testQueries';
 import type { ImportResult } from './menuCsv';
 import { MenuImportButton } from './MenuImportButton';
 import { MenuImportDialog } from './MenuImportDialog';
@@ -36,9 +37,7 @@ beforeEach(() => {
 
 const doc = () => dom.container.ownerDocument;
 const dialog = () => doc().querySelector<HTMLElement>('[role="dialog"]');
-const buttonNamed = (pattern: RegExp) =>
-  [...doc().querySelectorAll<HTMLButtonElement>('button')].find((b) => pattern.test(b.getAttribute('aria-label') ?? b.textContent ?? ''));
-const importButton = () => buttonNamed(/^Import \d+ rows?$/)!;
+const importButton = () => button(/^Import \d+ rows?$/);
 const radio = (name: string) =>
   [...doc().querySelectorAll<HTMLLabelElement>('label.menuimport-mode')].find((l) => l.textContent?.includes(name))!.querySelector('input')!;
 const skipBox = () => getByRole<HTMLInputElement>(doc().body, 'checkbox', { name: /^Skip \d+ rows? with problems$/ });
