@@ -2,7 +2,7 @@
 // program in headless mode, with a data directory of its own.
 import { join } from 'node:path';
 import { accessibilityProblems, focusStaysIn } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, shots, startProgram, stepRunner } from './harness.mjs';
 
 const kCashierName = 'Asha <b>Rao</b>';
 const kCashierPin = '2468';
@@ -118,6 +118,65 @@ try {
     await openUserMenu();
     await userMenu.getByText('Lock screen').waitFor();
     await page.keyboard.press('Escape');
+  });
+
+  await step("at 1366 × 768 the bar keeps its entries from ₹0 to ₹99,99,999 of today's sales, in English and मराठी", async () => {
+    await page.setViewportSize({ width: 1366, height: 768 });
+    const nav = header.getByRole('navigation');
+    const languages = [
+      { language: 'English', main: ['Tables', 'Orders', 'Kitchen', 'Customers', 'Reports'], sales: "Today's sales", owner: 'Owner' },
+      { language: 'मराठी', main: ['टेबल्स', 'ऑर्डर्स', 'किचन', 'ग्राहक', 'अहवाल'], sales: 'आजची विक्री', owner: 'मालक' },
+    ];
+    const speak = async ({ language, owner }) => {
+      const speaking = await page.evaluate(() => document.documentElement.lang);
+      if ((speaking === 'mr') === (language === 'मराठी')) return;
+      await header.getByRole('button', { name: /Owner|मालक/ }).click();
+      await userMenu.getByRole('button', { name: language }).click();
+      await userMenu.waitFor({ state: 'detached' });
+      await header.getByText(owner, { exact: true }).last().waitFor();
+      await page.evaluate(() => document.fonts.ready);
+    };
+    /** The main entries in the bar, found by role and name, and whether any of them runs under the tools beside it. */
+    const barAt = async ({ main, sales }, figure, shot) => {
+      await header.getByRole('button', { name: `${sales}: ${figure}` }).waitFor();
+      // The bar fits itself on the next frame after a change of width.
+      await page.waitForTimeout(300);
+      const inBar = [];
+      for (const name of main) if (await nav.getByRole('button', { name, exact: true }).isVisible()) inBar.push(name);
+      const overlap = await page.evaluate(() => {
+        const tools = document.querySelector('.header-tools').getBoundingClientRect();
+        const entries = [...document.querySelectorAll('nav > .nav-entry, nav > .nav-more > .nav-entry')];
+        return entries.some((entry) => entry.getBoundingClientRect().right > tools.left);
+      });
+      await page.screenshot({ path: join(shots, shot) });
+      return { inBar, overlap };
+    };
+    const kitchenOn = (await call('get_settings')).kot_enabled !== '0';
+    const expected = (main) => main.filter((_, i) => kitchenOn || i !== 2);
+
+    for (const language of languages) {
+      await speak(language);
+      const zero = await barAt(language, '0', `header-1366-zero-${language.owner === 'Owner' ? 'en' : 'mr'}.png`);
+      assert(!zero.overlap, `${language.language}: an entry runs under the header's tools at ₹0`);
+      assert(zero.inBar.join() === expected(language.main).join(), `${language.language} at ₹0: ${zero.inBar.join()}`);
+    }
+
+    const items = await call('list_items');
+    // One takeaway bill of 100 × ₹99,999.99 untaxed: ₹99,99,999 for the day.
+    const dear = { ...items[0], price: 99_999_99, taxRate: 0 };
+    await call('save_item', { item: dear });
+    const order = await call('save_order', { input: orderInput({ orderType: 'takeaway' }, [[dear, 100]]) });
+    await call('settle_order', { orderId: order.id, payments: [{ mode: 'cash', amount: order.total }], kind: 'paid', ncReason: '' });
+    assert((await call('header_status')).todaySales === 99_99_999_00, "today's sales are ₹99,99,999");
+    await send('data-changed');
+
+    for (const language of [...languages].reverse()) {
+      await speak(language);
+      const full = await barAt(language, '99,99,999', `header-1366-full-${language.owner === 'Owner' ? 'en' : 'mr'}.png`);
+      assert(!full.overlap, `${language.language}: an entry runs under the header's tools at ₹99,99,999`);
+      assert(full.inBar.join() === expected(language.main).join(), `${language.language} at ₹99,99,999: ${full.inBar.join()}`);
+    }
+    await page.setViewportSize({ width: 1366, height: 820 });
   });
 
   await step('each data-changed event reads the floor again once', async () => {

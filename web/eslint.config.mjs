@@ -25,7 +25,7 @@ export default defineConfig([
     // the JSON a fake fetch was sent, and throw odd values on purpose to see
     // them handled; the type-aware rules about `any` and thrown values would
     // only restate that. Unhandled promises are still found here.
-    files: ['src/**/*.test.{ts,tsx}', 'src/shared/testing.tsx'],
+    files: ['src/**/*.test.{ts,tsx}', 'src/shared/testing.tsx', 'src/shared/testQueries.ts'],
     rules: {
       '@typescript-eslint/require-await': 'off',
       '@typescript-eslint/no-unsafe-assignment': 'off',

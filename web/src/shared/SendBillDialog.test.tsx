@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeOrder, makeOrderLine } from './fixtures';
 import { SendBillDialog } from './SendBillDialog';
 import { domRoot, jsonResponse, settle, stubCommands, type CommandArgs } from './testing';
+import { button } from './testQueries';
 
 // The canvas is the browser's: here the picture is a few fixed bytes.
 vi.mock('./print/raster', () => ({ drawBillImage: async () => new Uint8Array([137, 80, 78, 71]) }));
@@ -40,7 +41,6 @@ async function show(phone = '') {
 
 const doc = () => dom.container.ownerDocument;
 const input = () => doc().querySelector<HTMLInputElement>('[role="dialog"] input')!;
-const button = (name: string) => [...doc().querySelectorAll<HTMLButtonElement>('[role="dialog"] button')].find((b) => b.textContent?.trim() === name)!;
 const toasts = () => [...doc().querySelectorAll('.toast')].map((el) => el.textContent);
 const commands = () => calls.map(([c]) => c).filter((c) => c !== 'get_settings');
 

@@ -1,8 +1,10 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { describe, expect, it } from 'vitest';
+import { marathi } from '../../shared/i18n/dictionary';
 import { SessionContext } from '../../shared/session';
 import { domRoot, settle, stubCommands, testSession } from '../../shared/testing';
+import { maybeButton } from '../../shared/testQueries';
 import { AlertsChip } from './HeaderTools';
 import type { HeaderStatus, User } from '../../shared/records';
 
@@ -29,7 +31,8 @@ async function show(status: HeaderStatus, language = 'en') {
   await settle();
 }
 
-const chip = () => dom.container.querySelector<HTMLButtonElement>('button.header-chip');
+// The chip is read out as "Alerts: 1 …", in either language.
+const chip = () => maybeButton(new RegExp(`^(Alerts|${marathi.Alerts}):`), dom.container);
 
 describe('the header alert of many wrong PINs', () => {
   it('shows while the network service sees them, to whoever is at the counter', async () => {

@@ -23,6 +23,12 @@ export function useHeaderStatus(): HeaderStatus | null {
   return status && typeof status === 'object' ? status : null;
 }
 
+/**
+ * The widest figure the sales chip keeps room for: a day's takings up to a crore, paise included.
+ * The chip stays this wide from the first bill on, so the navigation beside it keeps its entries.
+ */
+const kWidestFigure = chipRupees(99_99_999_99);
+
 export function SalesChip({ status, navigate }: { status: HeaderStatus; navigate: (view: View) => void }) {
   const { t } = useLanguage();
   const { open, setOpen, root } = usePanel();
@@ -37,7 +43,12 @@ export function SalesChip({ status, navigate }: { status: HeaderStatus; navigate
       >
         <TrendingUp size={17} aria-hidden />
         <span className="hidden-words">{t("Today's sales")}: </span>
-        <span>{chipRupees(status.todaySales)}</span>
+        <span className="ht-figure">
+          <span className="ht-figure-room" aria-hidden>
+            {kWidestFigure}
+          </span>
+          <span>{chipRupees(status.todaySales)}</span>
+        </span>
         <span className="widest-only ht-muted"> · {t('{n} {n|bill|bills}', { n: status.todayBills })}</span>
       </button>
       {open ? (

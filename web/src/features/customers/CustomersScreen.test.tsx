@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
@@ -8,6 +9,7 @@ import type { Level } from '../../shared/permissions';
 import type { Customer, Due, User } from '../../shared/records';
 import { SessionContext, type Session } from '../../shared/session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
+import { field as labelled, maybeButton } from '../../shared/testQueries';
 import { CustomersScreen } from './CustomersScreen';
 
 const cashier: User = { id: 4, name: 'Ravi', role: 'cashier', active: 1, permissions: '' };
@@ -51,14 +53,11 @@ beforeEach(() => {
 });
 
 const doc = () => dom.container.ownerDocument;
-const byName = (name: string, within: ParentNode = doc()) =>
-  [...within.querySelectorAll<HTMLElement>('button, [role="tab"]')].find(
-    (b) => (b.getAttribute('aria-label') ?? b.textContent?.trim()) === name,
-  );
+/** The button, tab or choice named `name`. */
+const byName = (name: string, within: HTMLElement = doc().body) =>
+  maybeButton(name, within) ?? queryByRole(within, 'tab', { name }) ?? queryByRole(within, 'radio', { name }) ?? undefined;
 const dialogs = () => [...doc().querySelectorAll<HTMLElement>('[role="dialog"]')];
-const field = (box: HTMLElement, label: string) =>
-  [...box.querySelectorAll('label.field')].find((l) => l.querySelector('.field-label')?.textContent === label)!
-    .querySelector('input, select') as HTMLInputElement & HTMLSelectElement;
+const field = (box: HTMLElement, label: string) => labelled<HTMLInputElement & HTMLSelectElement>(label, box);
 const click = async (element: HTMLElement) => {
   await act(async () => element.click());
   await settle();
@@ -156,7 +155,9 @@ describe('the customers screen', () => {
 
   it('more than is due cannot be received, and a refused receive leaves the due as it was', async () => {
     await mount(testSession(cashier));
-    await click(byName('Credit dues1')!);
+    // A tab is named by its label; its count is read as its description.
+    expect(byName('Credit dues')!.textContent).toBe('Credit dues1');
+    await click(byName('Credit dues')!);
     await click(byName('Receive LM000001')!);
     const box = dialogs()[0];
     const amount = field(box, 'Amount (₹)');

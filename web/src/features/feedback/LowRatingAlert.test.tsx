@@ -3,6 +3,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SessionContext } from '../../shared/session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, type CommandArgs } from '../../shared/testing';
+import { button, maybeButton } from '../../shared/testQueries';
 import { LowRatingAlert } from './LowRatingAlert';
 import type { Role } from '../../shared/records';
 
@@ -60,7 +61,6 @@ async function show(role: Role) {
 const doc = () => dom.container.ownerDocument;
 const card = () => doc().querySelector('.lowrating');
 const saved = () => commands.filter(([c]) => c === 'save_settings').map(([, args]) => args.settings);
-const buttonNamed = (name: string) => [...doc().querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === name || b.textContent?.trim() === name);
 
 describe('LowRatingAlert', () => {
   it('shows the low one of a poll to the owner and moves feedback_seen forward', async () => {
@@ -70,7 +70,7 @@ describe('LowRatingAlert', () => {
     expect(asked).toEqual([{ key: 'acct-1', since: kSeen }]);
     expect(card()?.textContent).toContain('2-star rating for bill B-1');
     expect(card()?.textContent).toContain('Cold dal');
-    expect(buttonNamed('Reply on WhatsApp')).toBeTruthy();
+    expect(maybeButton('Reply on WhatsApp')).not.toBeNull();
     expect(card()?.textContent).not.toContain('more');
     expect(saved()).toEqual([{ feedback_seen: '2026-12-15 04:00:00' }]);
 
@@ -82,7 +82,7 @@ describe('LowRatingAlert', () => {
     expect(card()?.textContent).toContain('1-star rating for bill B-n0');
     expect(card()?.textContent).toContain('4 more');
 
-    await act(async () => buttonNamed('Close')!.click());
+    await act(async () => button('Close').click());
     expect(card()?.textContent).toContain('2-star rating for bill B-n1');
     expect(card()?.textContent).toContain('3 more');
   });

@@ -3,6 +3,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { StockItem, VendorDue } from '../../shared/records';
 import { domRoot, jsonResponse, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
+import { field as labelled } from '../../shared/testQueries';
 import { InventoryScreen } from './InventoryScreen';
 
 let stock: StockItem[];
@@ -36,9 +37,7 @@ const byName = (name: string, within: ParentNode = doc()) =>
     (b) => (b.getAttribute('aria-label') ?? b.textContent?.trim()) === name,
   )!;
 const dialog = () => doc().querySelector<HTMLElement>('[role="dialog"]');
-const field = (label: string) =>
-  [...dialog()!.querySelectorAll('label.field')].find((l) => l.querySelector('.field-label')?.textContent === label)!
-    .querySelector('input, select') as HTMLInputElement & HTMLSelectElement;
+const field = (label: string) => labelled<HTMLInputElement & HTMLSelectElement>(label, dialog()!);
 const click = async (element: HTMLElement) => {
   await act(async () => element.click());
   await settle();

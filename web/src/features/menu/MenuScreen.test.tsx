@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeItem } from '../../shared/fixtures';
 import { domRoot, settle, stubCommands, type CommandArgs } from '../../shared/testing';
+import { button, switchNamed } from '../../shared/testQueries';
 import { kMenuPrompt } from '../../shared/menuimport/prompt';
 import { MenuScreen } from './MenuScreen';
 import type { Category, Item } from '../../shared/records';
@@ -38,10 +39,6 @@ async function mount() {
   await settle();
 }
 
-const button = (name: string) =>
-  [...dom.container.ownerDocument.querySelectorAll<HTMLButtonElement>('button')].find(
-    (b) => (b.getAttribute('aria-label') ?? b.textContent?.trim()) === name,
-  )!;
 
 describe('the menu screen', () => {
   it('offers no new item while there is no category', async () => {
@@ -54,7 +51,7 @@ describe('the menu screen', () => {
 
   it("switches an item's stock by saving the whole item with only that changed", async () => {
     await mount();
-    await act(async () => button('In stock: Paneer Tikka').click());
+    await act(async () => switchNamed('In stock: Paneer Tikka').click());
     await settle();
     const saved = calls.filter(([command]) => command === 'save_item').map(([, args]) => args.item);
     expect(saved).toEqual([{ ...items[0], available: false }]);
@@ -82,7 +79,7 @@ describe('the QR menu notice', () => {
   const prompt = () => body().querySelector('[role=dialog]');
   const banner = () => body().querySelector('.menu-qr-banner');
   const toggleStock = async () => {
-    await act(async () => button('In stock: Paneer Tikka').click());
+    await act(async () => switchNamed('In stock: Paneer Tikka').click());
     await settle();
   };
 

@@ -2,6 +2,7 @@
 import { act } from 'react';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, jsonResponse, settle, stubCommands, type CommandArgs } from '../../shared/testing';
+import { button, maybeButton } from '../../shared/testQueries';
 import { FeedbackReport } from './FeedbackReport';
 
 const dom = domRoot();
@@ -57,7 +58,6 @@ const doc = () => dom.container.ownerDocument;
 const text = () => dom.container.textContent ?? '';
 const rows = () => [...dom.container.querySelectorAll('tbody tr')].map((row) => [...row.querySelectorAll('td')].map((cell) => cell.textContent));
 const cards = () => [...dom.container.querySelectorAll('.stat')].map((card) => card.textContent);
-const button = (name: string) => [...dom.container.querySelectorAll('button')].find((b) => b.textContent?.trim() === name);
 
 describe('FeedbackReport', () => {
   it("shows the range's ratings by local date, with the cards and a reply for the unhappy ones", async () => {
@@ -76,14 +76,14 @@ describe('FeedbackReport', () => {
       'Unhappy (1–3 ★)2only you see these',
     ]);
 
-    await act(async () => button('Reply')!.click());
+    await act(async () => button('Reply').click());
     await settle();
     const opened = commands.find(([c]) => c === 'plugin:opener|open_url')![1].url as string;
     expect(new URL(opened).searchParams.get('text')).toBe(
       "Hi, this is Hotel Sai. Thank you for your feedback on bill LM-0041. We're sorry it wasn't great — we'd like to make it right. What went wrong?",
     );
 
-    await act(async () => button('Export CSV')!.click());
+    await act(async () => button('Export CSV').click());
     await settle();
     const saved = commands.find(([c]) => c === 'save_export')![1];
     expect(saved.fileName).toBe('feedback-2026-12-15-to-2026-12-15.csv');
@@ -95,7 +95,7 @@ describe('FeedbackReport', () => {
     await show('2026-12-10', '2026-12-12');
     expect(text()).toContain('No ratings in these dates yet.');
     expect(cards()[0]).toBe('Average rating—');
-    expect(button('Export CSV')).toBeUndefined();
+    expect(maybeButton('Export CSV')).toBeNull();
   });
 
   it('a failed load shows its text above an empty list; Refresh asks again', async () => {
@@ -104,7 +104,7 @@ describe('FeedbackReport', () => {
     expect(dom.container.querySelector('[role="alert"]')?.textContent).toBe('Account suspended.');
     expect(text()).toContain('No ratings in these dates yet.');
     answer = () => jsonResponse(ratings);
-    await act(async () => button('Refresh')!.click());
+    await act(async () => button('Refresh').click());
     await settle();
     expect(asked).toBe(2);
     expect(dom.container.querySelector('[role="alert"]')).toBeNull();

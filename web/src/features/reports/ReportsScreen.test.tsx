@@ -3,6 +3,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { localDate } from '../../shared/dates';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
+import { button } from '../../shared/testQueries';
 import { auditRows, salesReport } from './fixtures';
 import { ReportsScreen } from './ReportsScreen';
 import type { SalesReport } from '../../shared/records';
@@ -29,8 +30,6 @@ beforeEach(() => {
 });
 
 const doc = () => dom.container.ownerDocument;
-const button = (name: string, within: ParentNode = doc()) =>
-  [...within.querySelectorAll<HTMLElement>('button')].find((b) => (b.getAttribute('aria-label') ?? b.textContent?.trim()) === name)!;
 const tab = (name: string) => [...doc().querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent?.startsWith(name))!;
 const panel = () => doc().querySelector<HTMLElement>('[role="tabpanel"]')!;
 const click = async (element: HTMLElement) => {
@@ -65,7 +64,7 @@ describe('the reports screen', () => {
     expect(tab('Audit').textContent).toBe('Audit1200');
     await click(tab('Audit'));
     expect(panel().querySelector('.reports-more')?.textContent).toBe('and 1195 more entries: choose a shorter period to see them');
-    expect(button('Cancelled1195')).toBeDefined();
+    expect(button(/^Cancelled\s*1195$/)).toBeDefined();
   });
 
   it('hides the GST tab and the tax card with GST off and no tax in the period', async () => {

@@ -5,6 +5,7 @@ import { localDate } from '../../shared/dates';
 import { NavigationContext, type View } from '../../shared/navigation';
 import type { Reservation } from '../../shared/records';
 import { domRoot, settle, stubCommands, type CommandArgs } from '../../shared/testing';
+import { maybeButton } from '../../shared/testQueries';
 import { ReservationsScreen } from './ReservationsScreen';
 
 const today = localDate();
@@ -52,7 +53,7 @@ async function mount() {
 }
 
 const card = (name: string) => [...dom.container.querySelectorAll('.reservations-card')].find((c) => c.querySelector('h2')?.textContent === name)!;
-const button = (within: Element, text: string) => [...within.querySelectorAll('button')].find((b) => b.textContent?.trim() === text);
+const button = (within: Element, name: string) => maybeButton(name, within as HTMLElement) ?? undefined;
 const click = async (element: Element | undefined) => {
   await act(async () => (element as HTMLElement).click());
   await settle();

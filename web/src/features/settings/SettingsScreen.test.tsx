@@ -7,6 +7,7 @@ import { GuardContext, guardHolder, mayLeave, type GuardHolder } from '../../sha
 import { SessionContext } from '../../shared/session';
 import type { LanInfo } from '../../shared/records';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
+import { field as labelled } from '../../shared/testQueries';
 import { SettingsScreen } from './SettingsScreen';
 
 // jsdom draws no canvas: the QR pictures stand for their addresses.
@@ -56,9 +57,9 @@ async function mount(canDo: (key: string) => boolean = () => true) {
 
 const buttons = (text: string) => [...dom.container.ownerDocument.querySelectorAll('button')].filter((b) => b.textContent?.trim() === text);
 const click = (element: Element) => act(async () => (element as HTMLElement).click());
+// A field's hint is read out after its label, so the name starts with the label.
 const field = (label: string) =>
-  [...dom.container.querySelectorAll('label.field')].find((l) => l.querySelector('.field-label')?.textContent === label)!
-    .querySelector('input, select') as HTMLInputElement & HTMLSelectElement;
+  labelled<HTMLInputElement & HTMLSelectElement>(new RegExp(`^${label.replace(/[()&]/g, '\\$&')}`), dom.container);
 async function choose(select: HTMLSelectElement, value: string) {
   await act(async () => {
     select.value = value;

@@ -2,6 +2,7 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, settle, stubCommands, type CommandArgs } from '../../shared/testing';
+import { button } from '../../shared/testQueries';
 import type { UpdateState } from '../../shared/update';
 import { UpdateCard } from './UpdateCard';
 
@@ -38,7 +39,6 @@ function state(over: Partial<UpdateState> = {}): UpdateState {
 
 const text = () => dom.container.textContent ?? '';
 const autoSwitch = () => dom.container.querySelector<HTMLButtonElement>('[role="switch"]')!;
-const buttonNamed = (name: string) => [...dom.container.querySelectorAll('button')].find((b) => b.textContent?.trim() === name)!;
 
 describe('the update card', () => {
   it('switches automatic installs off and back on through the settings', async () => {
@@ -64,11 +64,11 @@ describe('the update card', () => {
     const checkNow = vi.fn(async () => null);
     await dom.render(<UpdateCard state={state({ checkNow, lastChecked: new Date(2026, 0, 5, 16, 5) })} />);
     expect(text()).toContain('Up to date · checked at 4:05 pm');
-    await act(async () => buttonNamed('Check for updates').click());
+    await act(async () => button('Check for updates').click());
     expect(checkNow).toHaveBeenCalledOnce();
     expect(document.body.textContent).toContain('Lumvaro is up to date');
     vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
-    await act(async () => buttonNamed('Check for updates').click());
+    await act(async () => button('Check for updates').click());
     expect(checkNow).toHaveBeenCalledOnce();
     expect(document.body.textContent).toContain('No internet. Connect and try again.');
     vi.restoreAllMocks();

@@ -3,6 +3,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { SessionContext } from '../../shared/session';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
+import { button, maybeField } from '../../shared/testQueries';
 import { startRange } from './staff';
 import { StaffScreen } from './StaffScreen';
 import type { AttendanceRow, User } from '../../shared/records';
@@ -44,16 +45,12 @@ async function mount(user: User) {
 
 const doc = () => dom.container.ownerDocument;
 const click = (element: Element) => act(async () => (element as HTMLElement).click());
-const buttonIn = (within: ParentNode, text: string | RegExp) =>
-  [...within.querySelectorAll<HTMLButtonElement>('button')].find((b) =>
-    typeof text === 'string' ? b.textContent?.trim() === text : text.test(b.textContent ?? ''),
-  )!;
+const buttonIn = (within: Element | Document, name: string | RegExp) => button(name, within instanceof Document ? within.body : (within as HTMLElement));
 const card = (name: string) => [...doc().querySelectorAll('.staff-card')].find((c) => c.querySelector('h2')?.textContent === name)!;
 const dialog = () => doc().querySelector('[role="dialog"]')!;
+// A field's hint is read out after its label, so the name starts with the label.
 const field = (label: string) =>
-  [...dialog().querySelectorAll('label.field')].find((l) => l.querySelector('.field-label')?.textContent === label)?.querySelector('input, select') as
-    | (HTMLInputElement & HTMLSelectElement)
-    | undefined;
+  maybeField<HTMLInputElement & HTMLSelectElement>(new RegExp(`^${label.replace(/[()]/g, '\\$&')}`), dialog() as HTMLElement);
 const sent = (command: string) => calls.filter(([c]) => c === command).map(([, args]) => args);
 
 describe('the staff screen', () => {
@@ -83,9 +80,9 @@ describe('the staff screen', () => {
   it("shows an owner's PIN, role and active controls to the owner only", async () => {
     await mount(manager);
     await click(buttonIn(card('Owner'), 'Owner'));
-    expect(field('Name')).toBeDefined();
-    expect(field('Role')).toBeUndefined();
-    expect(field('New PIN (leave empty to keep)')).toBeUndefined();
+    expect(field('Name')).not.toBeNull();
+    expect(field('Role')).toBeNull();
+    expect(field('New PIN (leave empty to keep)')).toBeNull();
     expect(dialog().querySelector('input[type="checkbox"]')).toBeNull();
     expect(dialog().textContent).toContain('The owner always has every permission.');
     await click(buttonIn(dialog(), 'Save'));
@@ -95,8 +92,8 @@ describe('the staff screen', () => {
     await dom.unmount();
     await mount(owner);
     await click(buttonIn(card('Owner'), 'Owner'));
-    expect(field('Role')).toBeDefined();
-    expect(field('New PIN (leave empty to keep)')).toBeDefined();
+    expect(field('Role')).not.toBeNull();
+    expect(field('New PIN (leave empty to keep)')).not.toBeNull();
     expect(dialog().querySelector('input[type="checkbox"]')).not.toBeNull();
   });
 

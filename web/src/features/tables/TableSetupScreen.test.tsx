@@ -2,6 +2,7 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
+import { button, field as labelled } from '../../shared/testQueries';
 import { TableSetupScreen } from './TableSetupScreen';
 import type { Area, DiningTable } from '../../shared/records';
 
@@ -36,15 +37,9 @@ beforeEach(() => {
 });
 
 const doc = () => dom.container.ownerDocument;
-const button = (name: string, within: ParentNode = doc()) =>
-  [...within.querySelectorAll<HTMLElement>('button, [role="button"]')].find(
-    (b) => (b.getAttribute('aria-label') ?? b.textContent?.trim()) === name,
-  )!;
 const region = (name: string) => doc().querySelector<HTMLElement>(`[role="region"][aria-labelledby="${[...doc().querySelectorAll('h2')].find((h) => h.textContent === name)?.id}"]`)!;
 const dialog = () => doc().querySelector<HTMLElement>('[role="dialog"]');
-const field = (label: string) =>
-  [...dialog()!.querySelectorAll('label.field')].find((l) => l.querySelector('.field-label')?.textContent === label)!
-    .querySelector('input, select') as HTMLInputElement & HTMLSelectElement;
+const field = (label: string) => labelled<HTMLInputElement & HTMLSelectElement>(label, dialog()!);
 const click = async (element: HTMLElement) => {
   await act(async () => element.click());
   await settle();

@@ -3,6 +3,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { UpdateOffer } from '../../shared/bridge';
 import { domRoot, hookProbe, stubCommands, type CommandArgs } from '../../shared/testing';
+import { button, maybeButton, press } from '../../shared/testQueries';
 import { useUpdate } from '../../shared/update';
 import { kMustUpdateWindow, pageStart } from './rules';
 import { UpdateIndicator } from './UpdateIndicator';
@@ -83,9 +84,6 @@ async function start(settings: Record<string, string> = {}, found: UpdateOffer |
 }
 
 const text = () => document.body.textContent ?? '';
-const button = (name: string) =>
-  [...document.body.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') ?? b.textContent)?.trim() === name);
-const press = (name: string) => act(async () => button(name)!.click());
 
 describe('looking for updates', () => {
   it('checks 5 s after login with the account key, then every 6 hours and when the internet returns', async () => {
@@ -116,7 +114,7 @@ describe('looking for updates', () => {
     expect(named('plugin:updater|download')).toHaveLength(0);
     program.offer = null;
     await act(async () => void (await probe.value()!.checkNow()));
-    expect(button('Lumvaro 1.4.0 is ready to install')).toBeUndefined();
+    expect(maybeButton('Lumvaro 1.4.0 is ready to install')).toBeNull();
   });
 
   it('never starts a second download of a version that is still downloading', async () => {
@@ -274,8 +272,8 @@ describe('the pill and the dialog', () => {
     await press('Lumvaro 1.4.0 is ready to install');
     await press('Update now');
     expect(text()).toContain('Downloading… 25%');
-    expect(button('Later')).toBeUndefined();
-    expect(button('Updating…')!.disabled).toBe(true);
+    expect(maybeButton('Later')).toBeNull();
+    expect(button('Updating…').disabled).toBe(true);
     await press('Close');
     expect(document.body.querySelector('[role="dialog"]')).not.toBeNull();
     await act(async () => program.release.forEach((release) => release()));

@@ -2,6 +2,7 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, jsonResponse, settle, typeInto } from '../testing';
+import { button, maybeButton } from '../testQueries';
 import { CloudBackupPanel } from './CloudBackupPanel';
 
 const dom = domRoot();
@@ -39,13 +40,8 @@ beforeEach(() => {
 });
 
 const text = () => dom.container.textContent ?? '';
-const button = (name: string | RegExp) =>
-  [...dom.container.querySelectorAll('button')].find((b) => {
-    const label = b.getAttribute('aria-label') ?? b.textContent?.trim() ?? '';
-    return typeof name === 'string' ? label === name : name.test(label);
-  });
 const click = async (name: string | RegExp) => {
-  await act(async () => button(name)!.click());
+  await act(async () => button(name).click());
   await settle();
 };
 
@@ -71,7 +67,7 @@ describe('the cloud backup panel', () => {
     await dom.render(<CloudBackupPanel setup={false} onRestored={() => {}} />);
     await settle();
     expect(text()).toContain('This account is paused.');
-    expect(button(/^Restore the backup from /)).toBeUndefined();
+    expect(maybeButton(/^Restore the backup from /)).toBeNull();
   });
 
   it('in the set-up wizard: no upload, the short question, and the downloaded bytes go to the program unchanged', async () => {
@@ -79,7 +75,7 @@ describe('the cloud backup panel', () => {
     const onRestored = vi.fn();
     await dom.render(<CloudBackupPanel setup onRestored={onRestored} />);
     await settle();
-    expect(button('Back up to cloud now')).toBeUndefined();
+    expect(maybeButton('Back up to cloud now')).toBeNull();
     await click(/^Restore the backup from /);
     expect(text()).toMatch(/Restore the backup from Mon, 14 Dec,? 2026\?/);
     expect(text()).not.toContain('Replace ALL data');

@@ -1,7 +1,9 @@
 // @vitest-environment jsdom
+import { getByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../testing';
+import { button } from '../testQueries';
 import { MenuImportButton } from './MenuImportButton';
 import { MenuImportDialog } from './MenuImportDialog';
 import type { ImportResult } from '../records';
@@ -35,12 +37,10 @@ beforeEach(() => {
 
 const doc = () => dom.container.ownerDocument;
 const dialog = () => doc().querySelector<HTMLElement>('[role="dialog"]');
-const buttonNamed = (pattern: RegExp) =>
-  [...doc().querySelectorAll<HTMLButtonElement>('button')].find((b) => pattern.test(b.getAttribute('aria-label') ?? b.textContent ?? ''));
-const importButton = () => buttonNamed(/^Import \d+ rows?$/)!;
+const importButton = () => button(/^Import \d+ rows?$/);
 const radio = (name: string) =>
   [...doc().querySelectorAll<HTMLLabelElement>('label.menuimport-mode')].find((l) => l.textContent?.includes(name))!.querySelector('input')!;
-const skipBox = () => doc().querySelector<HTMLInputElement>('.menuimport-skip input')!;
+const skipBox = () => getByRole<HTMLInputElement>(doc().body, 'checkbox', { name: /^Skip \d+ rows? with problems$/ });
 const toasts = () => [...doc().querySelectorAll('.toast')].map((t) => t.textContent);
 const sent = () => calls.filter(([c]) => c !== 'get_settings').map(([c]) => c);
 const click = async (element: HTMLElement) => {

@@ -6,6 +6,7 @@ import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
 import type { View } from '../navigation';
 import { SessionContext, type Session } from '../session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../testing';
+import { button, maybeButton } from '../testQueries';
 import { OrderDetailDialog } from './OrderDetailDialog';
 import type { Order, User } from '../records';
 
@@ -82,8 +83,6 @@ async function show(session: Session = testSession(owner)) {
 
 const doc = () => dom.container.ownerDocument;
 const dialogs = () => [...doc().querySelectorAll<HTMLElement>('[role="dialog"]')];
-const button = (name: string) =>
-  [...doc().querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent?.replace(/\s+/g, ' ').trim() === name);
 const click = async (element: HTMLElement) => {
   await act(async () => element.click());
   await settle();
@@ -111,14 +110,14 @@ describe('the order detail', () => {
       'Round Off₹0.30',
       'Total₹435.00',
     ]);
-    expect(button('Open in billing')).toBeUndefined();
-    expect(button('KOT #3 · 1 item')).toBeDefined();
+    expect(maybeButton('Open in billing')).toBeNull();
+    expect(maybeButton('KOT #3 · 1 item')).not.toBeNull();
   });
 
   it('reprints the bill as a duplicate after the approval, and shows the answered order', async () => {
     const approve = vi.fn(async () => owner);
     await show(testSession(owner, { approve }));
-    await click(button('Reprint bill')!);
+    await click(button('Reprint bill'));
     expect(approve).toHaveBeenCalledWith('reprint', { orderId: 42, amount: 43500, detail: 'LM-0042' });
     expect(calls.map(([c]) => c)).toContain('reprint_bill');
     expect(printedText(0)).toContain('** DUPLICATE **');
@@ -127,18 +126,18 @@ describe('the order detail', () => {
 
   it('a refused approval reprints nothing; a denied reprint is not offered', async () => {
     await show(testSession(owner, { approve: async () => null }));
-    await click(button('Reprint bill')!);
+    await click(button('Reprint bill'));
     expect(calls.map(([c]) => c)).not.toContain('reprint_bill');
     expect(printed()).toHaveLength(0);
     await dom.unmount();
     await show(testSession(owner, { level: (key) => (key === 'reprint' ? 'deny' : 'allow') }));
-    expect(button('Reprint bill')).toBeUndefined();
-    expect(button('WhatsApp bill')).toBeDefined();
+    expect(maybeButton('Reprint bill')).toBeNull();
+    expect(maybeButton('WhatsApp bill')).not.toBeNull();
   });
 
   it('reprints a KOT', async () => {
     await show();
-    await click(button('KOT #3 · 1 item')!);
+    await click(button('KOT #3 · 1 item'));
     expect(printedText(0)).toContain('Naan');
     expect(doc().body.textContent).toContain('Sent to printer');
   });
@@ -146,24 +145,24 @@ describe('the order detail', () => {
   it('a running order without a bill opens in billing and offers neither WhatsApp nor a reprint', async () => {
     stored = makeOrder({ id: 42, status: 'running', tableId: 3, tableName: '5', items: [makeOrderLine()] });
     await show();
-    expect(button('WhatsApp bill')).toBeUndefined();
-    expect(button('Reprint bill')).toBeUndefined();
-    await click(button('Open in billing')!);
+    expect(maybeButton('WhatsApp bill')).toBeNull();
+    expect(maybeButton('Reprint bill')).toBeNull();
+    await click(button('Open in billing'));
     expect(opened).toEqual([{ page: 'billing', orderType: 'dine_in', orderId: 42, tableId: 3, tableName: '5' }]);
   });
 
   it('sends the bill on WhatsApp to the customer’s number and goes back to the detail', async () => {
     await show();
-    await click(button('WhatsApp bill')!);
+    await click(button('WhatsApp bill'));
     const send = dialogs()[1];
     expect(send.querySelector('h2')?.textContent).toBe('Send bill LM-0042 on WhatsApp?');
     const input = send.querySelector('input')!;
     expect(input.value).toBe('98765 43210');
     await typeInto(input, '123');
-    expect(button('Send')!.disabled).toBe(true);
+    expect(button('Send').disabled).toBe(true);
     await typeInto(input, '+91 98765-43210x');
     expect(input.value).toBe('+91 9876543210');
-    await click(button('Send')!);
+    await click(button('Send'));
     const opening = calls.find(([c]) => c === 'plugin:opener|open_url')!;
     const link = new URL(opening[1].url as string);
     expect(link.origin + link.pathname).toBe('https://web.whatsapp.com/send');

@@ -2,6 +2,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { marathi } from '../i18n/dictionary';
 import { domRoot, settle, stubCommands } from '../testing';
+import { button as closeButton } from '../testQueries';
 import { Dialog } from './Dialog';
 import { focusableIn } from './dialogKeys';
 
@@ -22,7 +23,7 @@ describe('dialog frame', () => {
     const dialog = document.querySelector('[role="dialog"]')!;
     const title = document.getElementById(dialog.getAttribute('aria-labelledby') ?? '');
     expect(title?.textContent).toBe('Move to table');
-    const button = dialog.querySelector('.dialog-close')!;
+    const button = closeButton(close, dialog as HTMLElement);
     expect(button.getAttribute('aria-label')).toBe(close);
     // jsdom draws nothing: every element counts as drawn here.
     const drawn = vi.spyOn(Element.prototype, 'getClientRects').mockReturnValue([{}] as unknown as DOMRectList);
