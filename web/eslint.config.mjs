@@ -38,25 +38,6 @@ export default defineConfig([
     },
   },
   {
-    // Findings in files under rework on another branch (the billing screen, the
-    // online service's senders, the cloud backup); they are mended there.
-    files: [
-      'src/features/billing/BillingScreen.tsx',
-      'src/features/billing/BillingScreen.test.tsx',
-      'src/features/billing/MoveTableDialog.tsx',
-      'src/features/billing/SwitchTableDialog.tsx',
-      'src/shared/backup/cloud.ts',
-      'src/shared/reporting.ts',
-      'src/shared/reporting.test.ts',
-      'src/shared/service.ts',
-    ],
-    rules: {
-      '@typescript-eslint/no-floating-promises': 'off',
-      '@typescript-eslint/no-unnecessary-type-assertion': 'off',
-      '@typescript-eslint/no-unsafe-return': 'off',
-    },
-  },
-  {
     files: ['scripts/**/*.mjs', 'eslint.config.mjs'],
     extends: [tseslint.configs.recommended, reactHooks.configs.flat.recommended],
     linterOptions: { reportUnusedDisableDirectives: 'error' },

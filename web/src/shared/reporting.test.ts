@@ -19,7 +19,7 @@ function fakeQueue(count: number) {
     return null;
   });
   vi.spyOn(api, 'telemetryRecord').mockImplementation(async (kind, message, stack, context) => {
-    push({ kind, message, stack, context: context as Record<string, unknown> });
+    push({ kind, message, stack, context: context });
     return null;
   });
   vi.spyOn(api, 'usageReport').mockResolvedValue({ days: 7, snapshot: { bills: 12 } });

@@ -134,7 +134,7 @@ export async function fetchSupport(settings: Settings): Promise<SupportAnswer> {
   const answer = await reportRequest(settings, '/api/support', { ...serviceIdentity(settings) });
   // Only an answer that says so ends a session the page holds.
   if (!answer || typeof answer !== 'object' || Array.isArray(answer)) throw new ServiceError('Request failed');
-  return answer as SupportAnswer;
+  return answer;
 }
 
 /**

@@ -208,8 +208,8 @@ export async function serviceListRequest(
 ): Promise<unknown[]> {
   const text = await serviceText(settings, path, fields, timeoutMs);
   try {
-    const value = parseJson(text);
-    return Array.isArray(value) ? value : [];
+    const value: unknown = parseJson(text);
+    return Array.isArray(value) ? (value as unknown[]) : [];
   } catch {
     return [];
   }

@@ -66,7 +66,7 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     case 'save_order': {
       const input = args.input as { items: Array<Omit<OrderLine, 'id'> & { id?: number }>; revision?: number };
       if (input.revision !== undefined && input.revision !== stored.revision) return jsonResponse(kChangedElsewhere, 400);
-      const items = input.items.map((l, i) => ({ ...l, id: l.id ?? 100 + i }) as OrderLine);
+      const items = input.items.map((l, i) => ({ ...l, id: l.id ?? 100 + i }));
       stored = order({
         ...stored,
         status: 'running',

@@ -40,7 +40,7 @@ export function MoveTableDialog({
     let live = true;
     void run(() => Promise.all([api.listTables(), api.tableStatus()])).then((answer) => {
       if (!live || !answer) return;
-      const [list, status] = answer as [DiningTable[], TableStatus[]];
+      const [list, status] = answer;
       setTables(freeTables(list, status, currentTableId));
     });
     return () => {

@@ -34,7 +34,7 @@ export function SwitchTableDialog({
     let live = true;
     void run(() => Promise.all([api.listAreas(), api.tableStatus()])).then((answer) => {
       if (!live || !answer) return;
-      const [areaList, status] = answer as [Area[], TableStatus[]];
+      const [areaList, status] = answer;
       setAreas(areaList);
       setTables(status);
     });

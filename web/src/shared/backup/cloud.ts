@@ -22,7 +22,7 @@ export const kAutoBackupGapMs = 19_800_000;
 export async function uploadCloudBackup(settings: Settings): Promise<string> {
   const file = new Uint8Array(await api.cloudBackupFile());
   // Only the status counts: an accepted file with an empty or non-JSON answer is still uploaded.
-  await cloudRequest(settings, '/api/backup/upload', file as Uint8Array<ArrayBuffer>, false, 'bytes');
+  await cloudRequest(settings, '/api/backup/upload', file, false, 'bytes');
   return api.cloudBackupDone();
 }
 
