@@ -53,7 +53,9 @@ TEST(LanSwitch, OnlyTheTextOneStartsTheService) {
   for (const auto& c : cases) {
     auto conn = settings_db();
     ASSERT_TRUE(core::put_setting(conn, "lan_enabled", c.enabled));
-    if (c.port) ASSERT_TRUE(core::put_setting(conn, "lan_port", c.port));
+    if (c.port) {
+      ASSERT_TRUE(core::put_setting(conn, "lan_port", c.port));
+    }
     EXPECT_EQ(lan_port_to_start(conn).value(), c.want) << "'" << c.enabled << "' '" << (c.port ? c.port : "(none)") << "'";
   }
 }

@@ -52,7 +52,9 @@ TEST(Reading, ADatabaseWithoutASecondConnectionReadsThroughTheWriter) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     AppState state(c.in_memory ? *db::Connection::open(":memory:") : open_migrated_db(dir / "lumvaro.db"));
-    if (c.in_memory) ASSERT_TRUE(migrate_db(*state.lock()));
+    if (c.in_memory) {
+      ASSERT_TRUE(migrate_db(*state.lock()));
+    }
     ASSERT_TRUE(put_setting(*state.lock(), "restaurant_name", "Hotel Surya"));
     auto reading = state.read();
     EXPECT_EQ(get_setting(*reading, "restaurant_name"), "Hotel Surya");

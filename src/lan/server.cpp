@@ -368,7 +368,8 @@ void serve_lan(const shell::AppHandle& app, std::optional<std::uint16_t> port) {
     set_lan_status(bound.error() == asio::error::address_in_use
                        ? port_in_use_status(*port)
                        : LanFailed{fmt::format("The waiter app could not start on port {}: {}.", *port,
-                                               bound.error().message())});
+                                               bound.error().message()),
+                                   std::nullopt});
     return;
   }
   served->listener = bound->listener;

@@ -149,9 +149,11 @@ TEST_F(DiagnosticsTest, PrinterDescriptions) {
 
 TEST(NetworkStateTest, FromTheServiceStatus) {
   const NetworkProbe known_blocked{[] { return std::optional<std::string>("192.168.1.20"); },
-                                   [](std::uint16_t) { return std::optional<bool>(false); }};
+                                   [](std::uint16_t) { return std::optional<bool>(false); },
+                                   {}};
   const NetworkProbe unknown{[] { return std::optional<std::string>(); },
-                             [](std::uint16_t) { return std::optional<bool>(); }};
+                             [](std::uint16_t) { return std::optional<bool>(); },
+                             {}};
   EXPECT_EQ(network_state_text(lan::LanOff{}, known_blocked), "off");
   EXPECT_EQ(network_state_text(lan::LanRunning{8088}, known_blocked),
             "running at http://192.168.1.20:8088 (firewall: not allowed)");
