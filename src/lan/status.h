@@ -36,8 +36,4 @@ void set_lan_status(LanStatus status);
 // The failure of a port that another program holds.
 LanFailed port_in_use_status(std::uint16_t port);
 
-// A port as these statuses write it: ASCII digits alone, at most 65535.
-// Nothing for any other text.
-std::optional<std::uint16_t> port_number(std::string_view digits);
-
 }  // namespace lan
