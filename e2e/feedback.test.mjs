@@ -122,7 +122,7 @@ try {
     assert(small.length === 0, `small tap targets on the alert: ${small.join(', ')}`);
 
     await page.getByRole('button', { name: /^T2(?!\d)/ }).click();
-    const payButtons = page.locator('.cart-panel');
+    const payButtons = page.locator('.bill-cart-panel');
     await payButtons.waitFor();
     const card = await alert.boundingBox();
     const cart = await payButtons.boundingBox();

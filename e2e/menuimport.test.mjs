@@ -70,7 +70,7 @@ try {
     await search.fill(name);
     const tile = page.locator('[data-menu-tile]').filter({ hasText: name }).first();
     await tile.waitFor();
-    const price = await tile.locator('.menu-tile-price').textContent();
+    const price = await tile.locator('.bill-menu-tile-price').textContent();
     await search.fill('');
     return price;
   };
@@ -162,10 +162,10 @@ try {
     assert(poha === 'from ₹30.00', `Poha: ${poha}`);
     const bhurji = page.locator('[data-menu-tile]').filter({ hasText: 'Egg Bhurji' });
     await page.getByRole('textbox', { name: /Search the menu/ }).fill('Bhurji');
-    assert(await bhurji.evaluate((el) => el.classList.contains('menu-tile-nonveg')), 'an egg dish without a veg cell is non-veg');
+    assert(await bhurji.evaluate((el) => el.classList.contains('bill-menu-tile-nonveg')), 'an egg dish without a veg cell is non-veg');
     await page.getByRole('textbox', { name: /Search the menu/ }).fill('');
     await page.locator('[data-menu-tile]').filter({ hasText: 'Misal Pav' }).waitFor();
-    const shown = await page.locator('[data-menu-tile] .menu-tile-name').allTextContents();
+    const shown = await page.locator('[data-menu-tile] .bill-menu-tile-name').allTextContents();
     assert(JSON.stringify(shown.sort()) === '["Egg Bhurji","Misal Pav","Poha"]', `the billing menu: ${shown}`);
     await page.screenshot({ path: join(shots, 'menuimport-billing-en.png') });
     await backToFloor();

@@ -109,7 +109,7 @@ try {
   const billingUncovered = async () => {
     const below = (await supportBanner.boundingBox()).y + (await supportBanner.boundingBox()).height;
     const height = page.viewportSize().height;
-    for (const control of [page.getByRole('radiogroup', { name: /Payment mode|पेमेंट/ }), page.locator('.cart-actions'), page.locator('.menu-bar')]) {
+    for (const control of [page.getByRole('radiogroup', { name: /Payment mode|पेमेंट/ }), page.locator('.bill-cart-actions'), page.locator('.bill-menu-bar')]) {
       const box = await control.boundingBox();
       assert(box && box.y >= below - 0.5 && box.y + box.height <= height + 0.5, `covered or cut: ${JSON.stringify(box)} below ${below} in ${height}`);
     }

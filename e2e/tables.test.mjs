@@ -111,7 +111,7 @@ try {
       await page.getByRole('button', { name: new RegExp(`^${tableName}(?!\\d)`) }).click();
       const search = page.getByRole('textbox', { name: 'Search the menu' });
       await search.fill('Dal Tadka');
-      const price = await page.locator('[data-menu-tile]').filter({ hasText: 'Dal Tadka' }).locator('.menu-tile-price').textContent();
+      const price = await page.locator('[data-menu-tile]').filter({ hasText: 'Dal Tadka' }).locator('.bill-menu-tile-price').textContent();
       await search.fill('');
       await page.getByRole('button', { name: /Back to tables/ }).click();
       return price;

@@ -152,7 +152,7 @@ const addLassi = async () => {
     search.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
   });
 };
-const cartNames = () => [...dom.container.querySelectorAll('.cart-name')].map((el) => el.textContent);
+const cartNames = () => [...dom.container.querySelectorAll('.bill-cart-name')].map((el) => el.textContent);
 const toasts = () => [...document.querySelectorAll('.toast')].map((el) => el.textContent);
 
 describe('billing screen', () => {
@@ -171,7 +171,7 @@ describe('billing screen', () => {
     navigated = [];
     stored = order({ status: 'printed', billNo: 'B-7' });
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
-    await act(async () => dom.container.querySelector<HTMLButtonElement>('.cart-line button[aria-label^="One more "]')!.click());
+    await act(async () => dom.container.querySelector<HTMLButtonElement>('.bill-cart-line button[aria-label^="One more "]')!.click());
     await press('F4');
     expect(sent('save_order')).toHaveLength(1);
     expect(sent('settle_order')[0].args).toMatchObject({ payments: [{ mode: 'cash', amount: 30000 }] });
@@ -304,7 +304,7 @@ describe('billing screen', () => {
 
   it('leaves without saving when nothing on the bill changed', async () => {
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
-    await act(async () => dom.container.querySelector<HTMLButtonElement>('.menu-top button')?.click());
+    await act(async () => dom.container.querySelector<HTMLButtonElement>('.bill-menu-top button')?.click());
     await settle();
     expect(sent('save_order')).toHaveLength(0);
     expect(navigated).toEqual([{ page: 'floor' }]);

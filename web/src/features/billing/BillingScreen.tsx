@@ -229,7 +229,7 @@ export function BillingScreen({ view }: { view: View }) {
   // ----- layout
 
   return (
-    <div className="billing">
+    <div className="bill">
       {reference ? (
         <MenuPanel
           items={reference.items}
@@ -248,9 +248,9 @@ export function BillingScreen({ view }: { view: View }) {
           onSpecialChanged={onSpecialChanged}
         />
       ) : (
-        <div className="billing-nomenu" />
+        <div className="bill-nomenu" />
       )}
-      <aside className="cart-panel">
+      <aside className="bill-cart-panel">
         <OrderHeader
           orderType={orderType}
           hasTable={table.id != null}
@@ -303,34 +303,34 @@ export function BillingScreen({ view }: { view: View }) {
           onCharges={() => setDialog({ kind: 'charges' })}
         />
         {canSettle ? (
-          <div className="pay-modes" role="radiogroup" aria-label={t('Payment mode')}>
+          <div className="bill-pay-modes" role="radiogroup" aria-label={t('Payment mode')}>
             {payModes.map(({ mode, label, key }) => (
-              <label key={mode} className={payMode === mode ? 'pay-mode pay-mode-on' : 'pay-mode'} title={key}>
+              <label key={mode} className={payMode === mode ? 'bill-pay-mode bill-pay-mode-on' : 'bill-pay-mode'} title={key}>
                 <input type="radio" name="pay-mode" checked={payMode === mode} onChange={() => send({ type: 'payModeChosen', mode })} />
                 {t(label)}
               </label>
             ))}
             {orderType === 'dine_in' ? (
-              <button type="button" className="pay-tip" onClick={() => setDialog({ kind: 'charges' })}>
+              <button type="button" className="bill-pay-tip" onClick={() => setDialog({ kind: 'charges' })}>
                 {t('+ Tip')}
               </button>
             ) : null}
           </div>
         ) : null}
-        <div className="cart-actions">
+        <div className="bill-cart-actions">
           {features.kot ? (
             <>
-              <button type="button" className="btn btn-dark span-2" disabled={busy || !unsent} onClick={() => void actions().sendKotNow(false)}>
+              <button type="button" className="btn btn-dark bill-span-2" disabled={busy || !unsent} onClick={() => void actions().sendKotNow(false)}>
                 {t('KOT')} <kbd>F1</kbd>
               </button>
-              <button type="button" className="btn btn-dark span-2" disabled={busy || !unsent} onClick={() => void actions().sendKotNow(true)}>
+              <button type="button" className="btn btn-dark bill-span-2" disabled={busy || !unsent} onClick={() => void actions().sendKotNow(true)}>
                 {t('KOT+Print')} <kbd>F2</kbd>
               </button>
             </>
           ) : null}
           <button
             type="button"
-            className={`btn btn-secondary ${features.kot ? 'span-2' : 'span-6'}`}
+            className={`btn btn-secondary ${features.kot ? 'bill-span-2' : 'bill-span-6'}`}
             title={t('Save and keep the order open')}
             disabled={busy || cart.length === 0}
             onClick={() => void actions().holdOrder()}
@@ -339,7 +339,7 @@ export function BillingScreen({ view }: { view: View }) {
           </button>
           <button
             type="button"
-            className={`btn btn-secondary ${canSettle ? 'span-3' : 'span-6'}`}
+            className={`btn btn-secondary ${canSettle ? 'bill-span-3' : 'bill-span-6'}`}
             disabled={busy || cart.length === 0}
             onClick={() => void actions().issueBill()}
           >
@@ -348,7 +348,7 @@ export function BillingScreen({ view }: { view: View }) {
           {canSettle ? (
             <button
               type="button"
-              className="btn btn-primary span-3"
+              className="btn btn-primary bill-span-3"
               disabled={busy || cart.length === 0}
               onClick={() => void actions().settleNow()}
             >

@@ -42,7 +42,7 @@ describe('cart line controls', () => {
       );
     }
     // The note button reads as its note, or as the offer to add one.
-    expect(nameOf(lines[1].querySelector('.cart-note')!)).toBe('less oil');
-    expect(nameOf(lines[0].querySelector('.cart-note')!)).toBe(words('add note'));
+    expect(nameOf(lines[1].querySelector('.bill-cart-note')!)).toBe('less oil');
+    expect(nameOf(lines[0].querySelector('.bill-cart-note')!)).toBe(words('add note'));
   });
 });

@@ -25,15 +25,15 @@ export function typedQty(text: string): number {
 export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote }: CartListProps) {
   const t = useT();
   return (
-    <div className="cart">
-      <div className="cart-head">
+    <div className="bill-cart">
+      <div className="bill-cart-head">
         <span>{t('Item')}</span>
-        <span className="cart-head-qty">{t('Qty')}</span>
-        <span className="cart-head-price">{t('Price')}</span>
+        <span className="bill-cart-head-qty">{t('Qty')}</span>
+        <span className="bill-cart-head-price">{t('Price')}</span>
       </div>
-      <div className="cart-lines">
+      <div className="bill-cart-lines">
         {cart.length === 0 ? (
-          <div className="cart-empty">{t('Click items to add them')}</div>
+          <div className="bill-cart-empty">{t('Click items to add them')}</div>
         ) : (
           cart.map((line) => {
             const sent = kotOn && line.kotQty > 0 && line.kotQty === line.qty;
@@ -43,13 +43,13 @@ export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote 
             return (
               <div
                 key={line.key}
-                className={selected ? 'cart-line cart-line-on' : 'cart-line'}
+                className={selected ? 'bill-cart-line bill-cart-line-on' : 'bill-cart-line'}
                 data-line={line.key}
                 onClick={() => onSelect(line.key)}
               >
                 <button
                   type="button"
-                  className="cart-remove"
+                  className="bill-cart-remove"
                   title={t('Remove')}
                   aria-label={t('Remove {name}', { name })}
                   onClick={(event) => {
@@ -59,19 +59,19 @@ export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote 
                 >
                   <X size={14} />
                 </button>
-                <div className="cart-item">
-                  <div className="cart-name">
+                <div className="bill-cart-item">
+                  <div className="bill-cart-name">
                     {name}
-                    {sent ? <Check size={14} className="cart-sent" aria-hidden /> : null}
+                    {sent ? <Check size={14} className="bill-cart-sent" aria-hidden /> : null}
                   </div>
                   {line.addons.length > 0 ? (
-                    <div className="cart-addons">
+                    <div className="bill-cart-addons">
                       {addonText(line.addons)} (+{formatMoney(addonSum, false)})
                     </div>
                   ) : null}
                   <button
                     type="button"
-                    className={line.note ? 'cart-note cart-note-set' : 'cart-note'}
+                    className={line.note ? 'bill-cart-note bill-cart-note-set' : 'bill-cart-note'}
                     onClick={(event) => {
                       event.stopPropagation();
                       onNote(line.key);
@@ -80,23 +80,23 @@ export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote 
                     {line.note || t('add note')}
                   </button>
                 </div>
-                <div className="cart-qty" onClick={(event) => event.stopPropagation()}>
-                  <button type="button" className="qty-btn" aria-label={t('One less {name}', { name })} onClick={() => onSetQty(line.key, line.qty - 1)}>
+                <div className="bill-cart-qty" onClick={(event) => event.stopPropagation()}>
+                  <button type="button" className="bill-qty-btn" aria-label={t('One less {name}', { name })} onClick={() => onSetQty(line.key, line.qty - 1)}>
                     <Minus size={14} />
                   </button>
                   <input
-                    className="qty-input"
+                    className="bill-qty-input"
                     inputMode="numeric"
                     aria-label={t('Quantity of {name}', { name })}
                     value={String(line.qty)}
                     onFocus={() => onSelect(line.key)}
                     onChange={(event) => onSetQty(line.key, typedQty(event.target.value))}
                   />
-                  <button type="button" className="qty-btn" aria-label={t('One more {name}', { name })} onClick={() => onSetQty(line.key, line.qty + 1)}>
+                  <button type="button" className="bill-qty-btn" aria-label={t('One more {name}', { name })} onClick={() => onSetQty(line.key, line.qty + 1)}>
                     <Plus size={14} />
                   </button>
                 </div>
-                <div className="cart-amount">{formatMoney(unitPrice(line) * line.qty, false)}</div>
+                <div className="bill-cart-amount">{formatMoney(unitPrice(line) * line.qty, false)}</div>
               </div>
             );
           })

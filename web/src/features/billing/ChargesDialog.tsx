@@ -60,7 +60,7 @@ export function ChargesDialog({
         </DialogButtons>
       }
     >
-      <div className="bd-stack">
+      <div className="bill-dlg-stack">
         {showPacking ? field(t('Packing charge (₹)'), packing, setPacking) : null}
         {showDelivery ? field(t('Delivery charge (₹)'), delivery, setDelivery) : null}
         {field(t('Tip (₹)'), tip, setTip, t('Collected with the payment, kept outside the bill total'))}

@@ -84,7 +84,7 @@ export function CustomerDialog({
         </DialogButtons>
       }
     >
-      <div className="bd-grid">
+      <div className="bill-dlg-grid">
         <Field label={t('Mobile')}>
           <TextInput
             inputMode="tel"
@@ -103,16 +103,16 @@ export function CustomerDialog({
           <TextInput autoComplete="off" value={name} onChange={(event) => setName(event.target.value)} />
         </Field>
         {found ? (
-          <div className="bd-card bd-wide" data-testid="customer-card">
+          <div className="bill-dlg-card bill-dlg-wide" data-testid="customer-card">
             <span>{t('{n} {n|visit|visits}', { n: found.visits })}</span>
             <span>{t('Spent {amount}', { amount: formatMoney(found.spent) })}</span>
             {found.lastVisit ? <span>{t('Last {date}', { date: found.lastVisit.slice(0, 10) })}</span> : null}
-            {found.due > 0 ? <span className="bd-accent">{t('Due {amount}', { amount: formatMoney(found.due) })}</span> : null}
-            {found.notes ? <span className="bd-card-notes">{found.notes}</span> : null}
+            {found.due > 0 ? <span className="bill-dlg-accent">{t('Due {amount}', { amount: formatMoney(found.due) })}</span> : null}
+            {found.notes ? <span className="bill-dlg-card-notes">{found.notes}</span> : null}
           </div>
         ) : null}
         {orderType === 'delivery' ? (
-          <div className="bd-wide">
+          <div className="bill-dlg-wide">
             <Field label={t('Address')}>
               <TextInput autoComplete="off" value={address} onChange={(event) => setAddress(event.target.value)} />
             </Field>
@@ -133,7 +133,7 @@ export function CustomerDialog({
             </Select>
           </Field>
         ) : null}
-        <div className="bd-wide">
+        <div className="bill-dlg-wide">
           <Field label={t('Order note')}>
             <TextInput autoComplete="off" value={note} onChange={(event) => setNote(event.target.value)} />
           </Field>

@@ -25,18 +25,18 @@ export function CustomerStrip({
 }) {
   const t = useT();
   return (
-    <div className="bd-strip">
-      <span className="bd-strip-name">{record.name || phone}</span>
-      <span className="bd-strip-muted">
+    <div className="bill-dlg-strip">
+      <span className="bill-dlg-strip-name">{record.name || phone}</span>
+      <span className="bill-dlg-strip-muted">
         {t('{n} {n|visit|visits}', { n: record.visits })} · {formatMoney(record.spent)}
       </span>
       {loyaltyOn ? (
-        <span className="bd-strip-points">
+        <span className="bill-dlg-strip-points">
           <Star size={13} aria-hidden />
           {t('{n} {n|pt|pts}', { n: record.points })}
         </span>
       ) : null}
-      {record.due > 0 ? <span className="bd-accent">{t('Due {amount}', { amount: formatMoney(record.due) })}</span> : null}
+      {record.due > 0 ? <span className="bill-dlg-accent">{t('Due {amount}', { amount: formatMoney(record.due) })}</span> : null}
       {canRedeem ? (
         <Button
           variant={redeemOn ? 'success' : 'secondary'}

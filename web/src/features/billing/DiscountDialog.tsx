@@ -107,7 +107,7 @@ export function DiscountDialog({
       width="medium"
       footer={
         <>
-          <Button variant="ghost" className="bd-foot-left" disabled={busy} onClick={() => finish({ type, value: 0, code: '' })}>
+          <Button variant="ghost" className="bill-dlg-foot-left" disabled={busy} onClick={() => finish({ type, value: 0, code: '' })}>
             {t('Remove')}
           </Button>
           <Button variant="primary" disabled={value === null || busy} onClick={() => void applyManual()}>
@@ -116,13 +116,13 @@ export function DiscountDialog({
         </>
       }
     >
-      <div className="bd-stack">
+      <div className="bill-dlg-stack">
         {typed.length > 0 ? (
-          <div className="bd-stack">
+          <div className="bill-dlg-stack">
             <Field label={t('Coupon code')}>
-              <div className="bd-row">
+              <div className="bill-dlg-row">
                 <TextInput
-                  className="bd-grow"
+                  className="bill-dlg-grow"
                   autoComplete="off"
                   value={code}
                   placeholder={t('e.g. {code}', { code: 'WELCOME10' })}
@@ -144,14 +144,14 @@ export function DiscountDialog({
               </div>
             </Field>
             {message ? (
-              <p className="bd-message" role="alert">
+              <p className="bill-dlg-message" role="alert">
                 {message}
               </p>
             ) : null}
             {chips.length > 0 ? (
-              <div className="bd-row">
+              <div className="bill-dlg-row">
                 {chips.map((coupon) => (
-                  <button key={coupon.id} type="button" className="bd-chip bd-chip-offer" disabled={busy} onClick={() => tryCode(coupon.code)}>
+                  <button key={coupon.id} type="button" className="bill-dlg-chip bill-dlg-chip-offer" disabled={busy} onClick={() => tryCode(coupon.code)}>
                     {`${coupon.code} · ${discountText(couponKind(coupon), couponValue(coupon))}`}
                   </button>
                 ))}
@@ -159,8 +159,8 @@ export function DiscountDialog({
             ) : null}
           </div>
         ) : null}
-        <div className="bd-row">
-          <div className="bd-segment" role="group">
+        <div className="bill-dlg-row">
+          <div className="bill-dlg-segment" role="group">
             {(['percent', 'flat'] as const).map((kind) => (
               <button
                 key={kind}
@@ -187,9 +187,9 @@ export function DiscountDialog({
             onChange={(event) => setText(event.target.value)}
           />
         </div>
-        <div className="bd-row">
+        <div className="bill-dlg-row">
           {(type === 'percent' ? percentPicks : flatPicks).map((pickValue) => (
-            <button key={pickValue} type="button" className="bd-chip" onClick={() => pick(String(pickValue))}>
+            <button key={pickValue} type="button" className="bill-dlg-chip" onClick={() => pick(String(pickValue))}>
               {discountText(type, pickValue)}
             </button>
           ))}

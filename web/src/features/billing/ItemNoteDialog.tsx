@@ -34,14 +34,14 @@ export function ItemNoteDialog({ note, onSave, onClose }: { note: string; onSave
         </DialogButtons>
       }
     >
-      <div className="bd-stack" ref={box}>
+      <div className="bill-dlg-stack" ref={box}>
         <TextInput autoComplete="off" aria-label={t('Item note')} value={text} onChange={(event) => setText(event.target.value)} />
-        <div className="bd-row">
+        <div className="bill-dlg-row">
           {quickNotes.map((quick) => (
             <button
               key={quick}
               type="button"
-              className="bd-chip"
+              className="bill-dlg-chip"
               onClick={() => {
                 setText((current) => addQuickNote(current, quick));
                 // Back to the field, so that Enter saves instead of adding the same note again.

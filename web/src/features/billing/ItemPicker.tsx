@@ -173,16 +173,16 @@ export function ItemPicker({
 
   return (
     <Dialog title={title} onClose={onClose} footer={footer} width="medium">
-      <div ref={body} className="picker" tabIndex={-1}>
+      <div ref={body} className="bill-picker" tabIndex={-1}>
         <div className="picker-qty">
-          <div className="picker-qty-head">
-            <span className="picker-qty-label">{t('Quantity')}</span>
-            {inCartQty !== null ? <span className="picker-in-cart">{t('In cart: {n}', { n: inCartQty })}</span> : null}
+          <div className="bill-picker-qty-head">
+            <span className="bill-picker-qty-label">{t('Quantity')}</span>
+            {inCartQty !== null ? <span className="bill-picker-in-cart">{t('In cart: {n}', { n: inCartQty })}</span> : null}
           </div>
-          <div className="picker-qty-row">
+          <div className="bill-picker-qty-row">
             <button
               type="button"
-              className="picker-step"
+              className="bill-picker-step"
               onMouseDown={keepFocus}
               title={t('Less')}
               aria-label={t('Less')}
@@ -193,7 +193,7 @@ export function ItemPicker({
             </button>
             <input
               ref={qtyField}
-              className="input picker-qty-input"
+              className="input bill-picker-qty-input"
               inputMode="numeric"
               aria-label={t('Quantity')}
               value={text}
@@ -206,7 +206,7 @@ export function ItemPicker({
             />
             <button
               type="button"
-              className="picker-step"
+              className="bill-picker-step"
               onMouseDown={keepFocus}
               title={t('More')}
               aria-label={t('More')}
@@ -216,7 +216,7 @@ export function ItemPicker({
               <Plus size={18} />
             </button>
             {kQuickQty.map((n) => (
-              <button key={n} type="button" className="picker-quick" onMouseDown={keepFocus} onClick={() => setText(String(n))}>
+              <button key={n} type="button" className="bill-picker-quick" onMouseDown={keepFocus} onClick={() => setText(String(n))}>
                 {n}
               </button>
             ))}
@@ -224,19 +224,19 @@ export function ItemPicker({
         </div>
 
         {mode === 'variant' ? (
-          <div className="picker-variants">
+          <div className="bill-picker-variants">
             {item.variants.map((v, i) => (
               <button
                 key={v.id}
                 type="button"
-                className="picker-variant"
+                className="bill-picker-variant"
                 onMouseDown={keepFocus}
                 disabled={!v.available}
                 onClick={() => pickVariant(v)}
               >
-                {i < 9 ? <span className="picker-number">{i + 1}</span> : null}
-                <span className="picker-variant-name">{v.name}</span>
-                <span className="picker-variant-price">{v.available ? formatMoney(priceOf(v.price)) : t('Out of stock')}</span>
+                {i < 9 ? <span className="bill-picker-number">{i + 1}</span> : null}
+                <span className="bill-picker-variant-name">{v.name}</span>
+                <span className="bill-picker-variant-price">{v.available ? formatMoney(priceOf(v.price)) : t('Out of stock')}</span>
               </button>
             ))}
           </div>
@@ -248,13 +248,13 @@ export function ItemPicker({
               const rule = need > 0 ? t('pick at least {n}', { n: need }) : t('optional');
               return (
                 <div key={group.id} className="picker-group">
-                  <div className="picker-group-head">
-                    <span className="picker-group-name">{group.name}</span>
-                    <span className="picker-group-rule">
+                  <div className="bill-picker-group-head">
+                    <span className="bill-picker-group-name">{group.name}</span>
+                    <span className="bill-picker-group-rule">
                       {group.maxSelect > 0 ? `${rule} · ${t('max {n}', { n: group.maxSelect })}` : rule}
                     </span>
                   </div>
-                  <div className="picker-addons">
+                  <div className="bill-picker-addons">
                     {group.addons.map((addon) => {
                       const on = ticked.includes(addon.id);
                       const number = numbered.findIndex((entry) => entry.addon.id === addon.id);
@@ -263,13 +263,13 @@ export function ItemPicker({
                           key={addon.id}
                           type="button"
                           aria-pressed={on}
-                          className={on ? 'picker-addon picker-addon-on' : 'picker-addon'}
+                          className={on ? 'bill-picker-addon bill-picker-addon-on' : 'bill-picker-addon'}
                           onMouseDown={keepFocus}
                           onClick={() => setTicked((list) => toggleAddon(list, group, addon))}
                         >
-                          {number >= 0 ? <span className="picker-number">{number + 1}</span> : null}
+                          {number >= 0 ? <span className="bill-picker-number">{number + 1}</span> : null}
                           <span>{addon.name}</span>
-                          <span className="picker-addon-price">+{formatMoney(addon.price)}</span>
+                          <span className="bill-picker-addon-price">+{formatMoney(addon.price)}</span>
                         </button>
                       );
                     })}
@@ -279,7 +279,7 @@ export function ItemPicker({
             })
           : null}
 
-        <p className="picker-hint">{hint}</p>
+        <p className="bill-picker-hint">{hint}</p>
       </div>
     </Dialog>
   );

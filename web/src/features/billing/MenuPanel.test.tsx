@@ -110,7 +110,7 @@ describe('menu search box', () => {
 
   it('a tile of an item in the cart sets its plain line; quantity 0 removes it', async () => {
     await mount([makeCartLine('db-5', { id: 5, price: 11000 })]);
-    act(() => dom.container.querySelector<HTMLButtonElement>('.menu-tile-main')!.click());
+    act(() => dom.container.querySelector<HTMLButtonElement>('.bill-menu-tile-main')!.click());
     expect(dialog()?.textContent).toContain('In cart: 1');
     press('-');
     const primary = dialog()!.querySelector<HTMLButtonElement>('[data-primary]')!;

@@ -260,8 +260,8 @@ export function MenuPanel(props: MenuPanelProps) {
   const pickerGroups = useMemo(() => (picker ? itemGroups(picker.item, groups) : []), [picker, groups]);
 
   return (
-    <div className="menu-side">
-      <nav className="menu-bar" aria-label={t('Menu categories')}>
+    <div className="bill-menu-side">
+      <nav className="bill-menu-bar" aria-label={t('Menu categories')}>
         {entries.map((entry) => {
           const on = !searching && entry.key === selected;
           return (
@@ -269,30 +269,30 @@ export function MenuPanel(props: MenuPanelProps) {
               key={String(entry.key)}
               type="button"
               tabIndex={-1}
-              className={on ? 'menu-bar-entry menu-bar-entry-on' : 'menu-bar-entry'}
+              className={on ? 'bill-menu-bar-entry bill-menu-bar-entry-on' : 'bill-menu-bar-entry'}
               aria-pressed={on}
               onMouseDown={keepFocus}
               onClick={() => choose(entry.key)}
             >
               {entry.key === 'special' ? (
                 <>
-                  <Star size={15} className="menu-star" aria-hidden />
-                  <span className="menu-bar-name">{t("Today's Special")}</span>
-                  <span className="menu-bar-count">{entry.count}</span>
+                  <Star size={15} className="bill-menu-star" aria-hidden />
+                  <span className="bill-menu-bar-name">{t("Today's Special")}</span>
+                  <span className="bill-menu-bar-count">{entry.count}</span>
                 </>
               ) : (
-                <span className="menu-bar-name">{entry.key === 'all' ? t('All Items') : entry.name}</span>
+                <span className="bill-menu-bar-name">{entry.key === 'all' ? t('All Items') : entry.name}</span>
               )}
             </button>
           );
         })}
       </nav>
 
-      <section className="menu-main">
-        <div className="menu-top">
+      <section className="bill-menu-main">
+        <div className="bill-menu-top">
           <button
             type="button"
-            className="menu-back"
+            className="bill-menu-back"
             title={t('Back to tables (cart is saved)')}
             aria-label={t('Back to tables (cart is saved)')}
             onClick={props.onBack}
@@ -302,7 +302,7 @@ export function MenuPanel(props: MenuPanelProps) {
           <input
             ref={searchRef}
             data-search=""
-            className="input billing-menu-search"
+            className="input bill-menu-search"
             aria-label={t('Search the menu')}
             placeholder={t('Type item name or code · 3*pan adds 3 · arrows + Enter')}
             value={text}
@@ -311,17 +311,17 @@ export function MenuPanel(props: MenuPanelProps) {
             onChange={(event) => changeText(event.target.value)}
             onKeyDown={onSearchKey}
           />
-          {markupChip ? <span className="billing-menu-chip">{markupChip}</span> : null}
+          {markupChip ? <span className="bill-menu-chip">{markupChip}</span> : null}
         </div>
 
-        <div className="menu-scroll">
+        <div className="bill-menu-scroll">
           {parsed.prefixed ? (
-            <div className="menu-adding">
-              <span className="billing-menu-chip billing-menu-chip-strong">{t('Adding {n} at once', { n: parsed.qty })}</span>
+            <div className="bill-menu-adding">
+              <span className="bill-menu-chip bill-menu-chip-strong">{t('Adding {n} at once', { n: parsed.qty })}</span>
             </div>
           ) : null}
-          {visible.length === 0 ? <div className="menu-empty">{t('No items found')}</div> : null}
-          <div ref={grid} className="menu-grid">
+          {visible.length === 0 ? <div className="bill-menu-empty">{t('No items found')}</div> : null}
+          <div ref={grid} className="bill-menu-grid">
             {visible.map((item, index) => (
               <MenuTile
                 key={item.id}
@@ -391,7 +391,7 @@ function MenuTile({
       <button
         type="button"
         tabIndex={-1}
-        className="menu-tile-minus"
+        className="bill-menu-tile-minus"
         title={label}
         aria-label={name}
         onMouseDown={keepFocus}
@@ -411,12 +411,12 @@ function MenuTile({
         : item.addonGroupIds.length > 0
           ? t('+ add-ons')
           : item.shortCode;
-    if (note) corner = <span className={available ? 'menu-tile-note' : 'menu-tile-note menu-tile-out'}>{note}</span>;
+    if (note) corner = <span className={available ? 'bill-menu-tile-note' : 'bill-menu-tile-note bill-menu-tile-out'}>{note}</span>;
   }
 
-  const classes = ['menu-tile', item.isVeg ? 'menu-tile-veg' : 'menu-tile-nonveg'];
-  if (!available) classes.push('menu-tile-off');
-  if (lit) classes.push('menu-tile-lit');
+  const classes = ['bill-menu-tile', item.isVeg ? 'bill-menu-tile-veg' : 'bill-menu-tile-nonveg'];
+  if (!available) classes.push('bill-menu-tile-off');
+  if (lit) classes.push('bill-menu-tile-lit');
 
   return (
     <div
@@ -429,15 +429,15 @@ function MenuTile({
         onMark();
       }}
     >
-      <button type="button" tabIndex={-1} className="menu-tile-main" disabled={!available} onMouseDown={keepFocus} onClick={onPress}>
-        <span className="menu-tile-name">
-          {item.isSpecial ? <Star size={13} className="menu-star" aria-hidden /> : null}
+      <button type="button" tabIndex={-1} className="bill-menu-tile-main" disabled={!available} onMouseDown={keepFocus} onClick={onPress}>
+        <span className="bill-menu-tile-name">
+          {item.isSpecial ? <Star size={13} className="bill-menu-star" aria-hidden /> : null}
           {item.name}
         </span>
-        <span className="menu-tile-price">{base.from ? t('from {price}', { price }) : price}</span>
+        <span className="bill-menu-tile-price">{base.from ? t('from {price}', { price }) : price}</span>
       </button>
-      {corner ? <div className="menu-tile-corner">{corner}</div> : null}
-      {inCart > 0 ? <span className="menu-tile-badge">{inCart}</span> : null}
+      {corner ? <div className="bill-menu-tile-corner">{corner}</div> : null}
+      {inCart > 0 ? <span className="bill-menu-tile-badge">{inCart}</span> : null}
     </div>
   );
 }

@@ -39,15 +39,15 @@ export function MergeDialog({
 
   return (
     <Dialog title={t('Merge into this bill')} onClose={onClose} width="medium">
-      <div className="bd-stack">
-        <p className="bd-hint">{t("The chosen order's items and KOTs move here; its table becomes free.")}</p>
+      <div className="bill-dlg-stack">
+        <p className="bill-dlg-hint">{t("The chosen order's items and KOTs move here; its table becomes free.")}</p>
         {orders && orders.length === 0 ? <Empty text={t('No other open orders')} /> : null}
         {orders && orders.length > 0 ? (
-          <div className="bd-list">
+          <div className="bill-dlg-list">
             {orders.map((order) => (
-              <button key={order.id} type="button" className="bd-list-row" onClick={() => onMerge(order)}>
-                <span className="bd-list-main">{label(order)}</span>
-                <span className="bd-list-sub">
+              <button key={order.id} type="button" className="bill-dlg-list-row" onClick={() => onMerge(order)}>
+                <span className="bill-dlg-list-main">{label(order)}</span>
+                <span className="bill-dlg-list-sub">
                   {t('{n} {n|item|items}', { n: order.itemCount })} · {formatMoney(order.total)}
                 </span>
               </button>

@@ -68,7 +68,7 @@ export function MoveTableDialog({
         </DialogButtons>
       }
     >
-      <div className="bd-stack bd-focus" ref={body} tabIndex={-1}>
+      <div className="bill-dlg-stack bill-dlg-focus" ref={body} tabIndex={-1}>
         <Field label={t('Table')}>
           <Select value={chosen} onChange={(event) => setChosen(event.target.value)}>
             <option value="">{t('Select a free table')}</option>
@@ -79,7 +79,7 @@ export function MoveTableDialog({
             ))}
           </Select>
         </Field>
-        <p className="bd-hint">{t('To combine with an occupied table, use Merge instead.')}</p>
+        <p className="bill-dlg-hint">{t('To combine with an occupied table, use Merge instead.')}</p>
       </div>
       <TableTypingOverlay typed={typing.typed} match={typing.match} />
     </Dialog>

@@ -33,14 +33,14 @@ export function OrderHeader(props: OrderHeaderProps) {
   const { orderType, loaded, busy } = props;
   return (
     <>
-      <div className="order-types" role="radiogroup" aria-label={t('Order type')}>
+      <div className="bill-order-types" role="radiogroup" aria-label={t('Order type')}>
         {orderTypes.map((type) => (
           <button
             key={type}
             type="button"
             role="radio"
             aria-checked={orderType === type}
-            className={orderType === type ? 'order-type order-type-on' : 'order-type'}
+            className={orderType === type ? 'bill-order-type bill-order-type-on' : 'bill-order-type'}
             disabled={type === 'dine_in' && !props.hasTable}
             onClick={() => props.onType(type)}
           >
@@ -48,23 +48,23 @@ export function OrderHeader(props: OrderHeaderProps) {
           </button>
         ))}
       </div>
-      <div className="order-head">
-        <div className="order-title">
-          <span className="order-name">
+      <div className="bill-order-head">
+        <div className="bill-order-title">
+          <span className="bill-order-name">
             {orderType === 'dine_in' && props.tableName ? t('Table {name}', { name: props.tableName }) : t(orderTypeLabel(orderType))}
           </span>
-          {loaded ? <span className="order-id">#{loaded.id}</span> : null}
-          {loaded?.billNo ? <span className="order-bill">{t('Bill {no}', { no: loaded.billNo })}</span> : null}
+          {loaded ? <span className="bill-order-id">#{loaded.id}</span> : null}
+          {loaded?.billNo ? <span className="bill-order-bill">{t('Bill {no}', { no: loaded.billNo })}</span> : null}
           {props.captainOn && props.captainName ? (
-            <span className="order-captain" title={t('Captain')}>
+            <span className="bill-order-captain" title={t('Captain')}>
               {props.captainName}
             </span>
           ) : null}
         </div>
-        <div className="order-tools">
+        <div className="bill-order-tools">
           <button
             type="button"
-            className="icon-btn"
+            className="bill-icon-btn"
             title={`${props.captainOn ? t('Customer & captain') : t('Customer')} (F6)`}
             aria-label={props.captainOn ? t('Customer & captain') : t('Customer')}
             onClick={props.onCustomer}
@@ -72,14 +72,14 @@ export function OrderHeader(props: OrderHeaderProps) {
             <User size={18} />
           </button>
           {loaded && orderType === 'dine_in' ? (
-            <button type="button" className="icon-btn" title={t('Move table')} aria-label={t('Move table')} disabled={busy} onClick={props.onMove}>
+            <button type="button" className="bill-icon-btn" title={t('Move table')} aria-label={t('Move table')} disabled={busy} onClick={props.onMove}>
               <ArrowRightLeft size={18} />
             </button>
           ) : null}
           {loaded && props.canMerge ? (
             <button
               type="button"
-              className="icon-btn"
+              className="bill-icon-btn"
               title={t('Merge another table/bill into this one')}
               aria-label={t('Merge another table/bill into this one')}
               disabled={busy}
@@ -89,14 +89,14 @@ export function OrderHeader(props: OrderHeaderProps) {
             </button>
           ) : null}
           {loaded && props.canSplit ? (
-            <button type="button" className="icon-btn" title={t('Split bill')} aria-label={t('Split bill')} disabled={busy} onClick={props.onSplit}>
+            <button type="button" className="bill-icon-btn" title={t('Split bill')} aria-label={t('Split bill')} disabled={busy} onClick={props.onSplit}>
               <Split size={18} />
             </button>
           ) : null}
           {loaded && props.canCancel ? (
             <button
               type="button"
-              className="icon-btn icon-btn-danger"
+              className="bill-icon-btn bill-icon-btn-danger"
               title={t('Cancel order')}
               aria-label={t('Cancel order')}
               disabled={busy}
@@ -107,7 +107,7 @@ export function OrderHeader(props: OrderHeaderProps) {
           ) : null}
           <button
             type="button"
-            className="btn btn-secondary order-switch"
+            className="btn btn-secondary bill-order-switch"
             title={`${t('Switch to another table (this cart is saved)')} (F10)`}
             onClick={props.onSwitch}
           >

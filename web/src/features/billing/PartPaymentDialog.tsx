@@ -62,10 +62,10 @@ export function PartPaymentDialog({
         </DialogButtons>
       }
     >
-      <div className="bd-stack" ref={rows}>
+      <div className="bill-dlg-stack" ref={rows}>
         {partModes.map((mode) => (
-          <div key={mode} className="bd-pay-row">
-            <span className="bd-pay-label">{t(payModeLabel(mode))}</span>
+          <div key={mode} className="bill-dlg-pay-row">
+            <span className="bill-dlg-pay-label">{t(payModeLabel(mode))}</span>
             <TextInput
               type="number"
               min={0}
@@ -82,7 +82,7 @@ export function PartPaymentDialog({
             </Button>
           </div>
         ))}
-        <div className={`bd-status bd-status-${status.kind}`} role="status">
+        <div className={`bill-dlg-status bill-dlg-status-${status.kind}`} role="status">
           {status.kind === 'paid'
             ? `${t('Fully paid')} · ${t('Enter to settle')}`
             : status.kind === 'remaining'

@@ -37,27 +37,27 @@ export function SplitDialog({
         </DialogButtons>
       }
     >
-      <div className="bd-stack">
-        <p className="bd-hint">{t('Choose what goes on the new bill. Both bills stay on this table and are settled separately.')}</p>
-        <div className="bd-list">
+      <div className="bill-dlg-stack">
+        <p className="bill-dlg-hint">{t('Choose what goes on the new bill. Both bills stay on this table and are settled separately.')}</p>
+        <div className="bill-dlg-list">
           {lines.map((line) => {
             const count = counts[line.key] ?? 0;
             return (
-              <div key={line.key} className="bd-list-row">
+              <div key={line.key} className="bill-dlg-list-row">
                 <span>
-                  <span className="bd-list-main">{lineLabel(line)}</span> × {line.qty}
+                  <span className="bill-dlg-list-main">{lineLabel(line)}</span> × {line.qty}
                   {line.addons.length > 0 || line.note ? (
-                    <span className="bd-list-sub">
+                    <span className="bill-dlg-list-sub">
                       <br />
                       {[addonText(line.addons), line.note].filter(Boolean).join(' · ')}
                     </span>
                   ) : null}
                 </span>
-                <span className="bd-qty">
+                <span className="bill-dlg-qty">
                   <Button aria-label={t('One less {name}', { name: lineLabel(line) })} disabled={count === 0} onClick={() => set(line, count - 1)}>
                     <Minus size={14} />
                   </Button>
-                  <span className="bd-qty-count">{count}</span>
+                  <span className="bill-dlg-qty-count">{count}</span>
                   <Button aria-label={t('One more {name}', { name: lineLabel(line) })} disabled={count >= line.qty} onClick={() => set(line, count + 1)}>
                     <Plus size={14} />
                   </Button>

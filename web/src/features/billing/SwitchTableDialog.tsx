@@ -63,12 +63,12 @@ export function SwitchTableDialog({
 
   return (
     <Dialog title={t('Switch table')} onClose={onClose} width="wider">
-      <div className="bd-stack bd-focus" ref={body} tabIndex={-1}>
-        <p className="bd-hint">
+      <div className="bill-dlg-stack bill-dlg-focus" ref={body} tabIndex={-1}>
+        <p className="bill-dlg-hint">
           {t('Type a table number and press Enter to open it')} · {t('The current cart is saved before switching.')}
           {kot ? <> {t('Unsent items stay on the table as "Running KOT".')}</> : null}
         </p>
-        <div className="bd-row">
+        <div className="bill-dlg-row">
           <Button onClick={() => go({ page: 'billing', orderType: 'takeaway' })}>{t('New Pick Up')}</Button>
           <Button onClick={() => go({ page: 'billing', orderType: 'delivery' })}>{t('New Delivery')}</Button>
         </div>
@@ -76,9 +76,9 @@ export function SwitchTableDialog({
           const inArea = tables.filter((table) => table.areaId === area.id);
           if (inArea.length === 0) return null;
           return (
-            <section key={area.id} className="bd-area">
-              <h3 className="bd-area-name">{area.name}</h3>
-              <div className="bd-tiles">
+            <section key={area.id} className="bill-dlg-area">
+              <h3 className="bill-dlg-area-name">{area.name}</h3>
+              <div className="bill-dlg-tiles">
                 {inArea.map((table) => {
                   const state = tableState(table, kot);
                   const sub =
@@ -89,16 +89,16 @@ export function SwitchTableDialog({
                         : t('{n} {n|seat|seats}', { n: table.seats });
                   const content = (
                     <>
-                      <span className="bd-table-name">{table.name}</span>
-                      <span className="bd-table-sub">{sub}</span>
+                      <span className="bill-dlg-table-name">{table.name}</span>
+                      <span className="bill-dlg-table-sub">{sub}</span>
                     </>
                   );
                   return table.id === currentTableId ? (
-                    <div key={table.id} className={`bd-table bd-table-${state} bd-table-current`} aria-disabled="true">
+                    <div key={table.id} className={`bill-dlg-table bill-dlg-table-${state} bill-dlg-table-current`} aria-disabled="true">
                       {content}
                     </div>
                   ) : (
-                    <Tile key={table.id} className={`bd-table bd-table-${state}`} onActivate={() => open(table)}>
+                    <Tile key={table.id} className={`bill-dlg-table bill-dlg-table-${state}`} onActivate={() => open(table)}>
                       {content}
                     </Tile>
                   );

@@ -22,17 +22,17 @@ export interface TotalsProps {
 
 export function Totals({ preview, discount, charges, orderType, gstOn, redemption, canDiscount, onDiscount, onCharges }: TotalsProps) {
   const t = useT();
-  const row = (label: ReactNode, amount: string, className = 'totals-row') => (
+  const row = (label: ReactNode, amount: string, className = 'bill-totals-row') => (
     <div className={className}>
       <span>{label}</span>
-      <span className="totals-amount">{amount}</span>
+      <span className="bill-totals-amount">{amount}</span>
     </div>
   );
   return (
-    <div className="totals">
+    <div className="bill-totals">
       {row(t('Sub Total ({n} {n|item|items})', { n: preview.itemCount }), formatMoney(preview.subtotal))}
       {row(
-        <button type="button" className="totals-link" disabled={!canDiscount} onClick={onDiscount}>
+        <button type="button" className="bill-totals-link" disabled={!canDiscount} onClick={onDiscount}>
           {discount.code ? t('Offer {code}', { code: discount.code }) : t('Discount')}
           <kbd>F7</kbd>
           {discount.type === 'percent' && discount.value > 0 ? <span>({discount.value}%)</span> : null}
@@ -43,7 +43,7 @@ export function Totals({ preview, discount, charges, orderType, gstOn, redemptio
       {gstOn ? row(t('GST (CGST + SGST)'), formatMoney(preview.taxAmount)) : null}
       {orderType !== 'dine_in' || charges.tip > 0
         ? row(
-            <button type="button" className="totals-link" onClick={onCharges}>
+            <button type="button" className="bill-totals-link" onClick={onCharges}>
               {t('Charges & tip')}
               <kbd>F9</kbd>
             </button>,
@@ -51,24 +51,24 @@ export function Totals({ preview, discount, charges, orderType, gstOn, redemptio
           )
         : null}
       {preview.roundOff !== 0 ? row(t('Round Off'), formatMoney(preview.roundOff)) : null}
-      <div className="totals-total">
+      <div className="bill-totals-total">
         <span>
           {t('Total')}
-          {charges.tip > 0 ? <span className="totals-tip">{t('+ tip {amount}', { amount: formatMoney(charges.tip) })}</span> : null}
+          {charges.tip > 0 ? <span className="bill-totals-tip">{t('+ tip {amount}', { amount: formatMoney(charges.tip) })}</span> : null}
         </span>
-        <span className="totals-amount">{formatMoney(preview.total)}</span>
+        <span className="bill-totals-amount">{formatMoney(preview.total)}</span>
       </div>
       {redemption.points > 0 ? (
         <>
           {row(
             <>
-              <Star size={14} className="totals-star" aria-hidden />
+              <Star size={14} className="bill-totals-star" aria-hidden />
               {t('Paid with {n} {n|point|points}', { n: redemption.points })}
             </>,
             `-${formatMoney(redemption.amount)}`,
-            'totals-row totals-points',
+            'bill-totals-row bill-totals-points',
           )}
-          {row(t('To pay'), formatMoney(redemption.toPay), 'totals-row totals-topay')}
+          {row(t('To pay'), formatMoney(redemption.toPay), 'bill-totals-row bill-totals-topay')}
         </>
       ) : null}
     </div>

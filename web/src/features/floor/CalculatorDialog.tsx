@@ -38,18 +38,18 @@ export function CalculatorDialog({ onClose }: { onClose: () => void }) {
   return (
     <Dialog title={t('Calculator')} onClose={onClose} width="small">
       <div ref={body} className="calc">
-        <div className="calc-screen" aria-live="polite">
-          <div className="calc-upper">{shown.upper || '\u00a0'}</div>
-          <div className={`calc-main${shown.noResult ? ' calc-main-error' : ''}`}>
+        <div className="floor-calc-screen" aria-live="polite">
+          <div className="floor-calc-upper">{shown.upper || '\u00a0'}</div>
+          <div className={`floor-calc-main${shown.noResult ? ' floor-calc-main-error' : ''}`}>
             {shown.noResult ? t("Can't divide by 0") : shown.main}
           </div>
         </div>
-        <div className="calc-keys">
+        <div className="floor-calc-keys">
           {keypad.flat().map((key) => (
             <Button
               key={key}
               variant={key === '=' ? 'primary' : 'secondary'}
-              className={isOperator(key) || key === '%' ? 'calc-key calc-key-op' : key === 'C' || key === 'back' ? 'calc-key calc-key-edit' : 'calc-key'}
+              className={isOperator(key) || key === '%' ? 'floor-calc-key floor-calc-key-op' : key === 'C' || key === 'back' ? 'floor-calc-key floor-calc-key-edit' : 'floor-calc-key'}
               aria-label={ariaLabel(key)}
               onClick={() => setState((current) => pressKey(current, key))}
             >
@@ -57,7 +57,7 @@ export function CalculatorDialog({ onClose }: { onClose: () => void }) {
             </Button>
           ))}
         </div>
-        <p className="calc-hint">{t('Type on the keyboard too · Enter = result · Esc to close')}</p>
+        <p className="floor-calc-hint">{t('Type on the keyboard too · Enter = result · Esc to close')}</p>
       </div>
     </Dialog>
   );

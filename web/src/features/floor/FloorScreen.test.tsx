@@ -41,7 +41,7 @@ async function mount() {
 }
 
 const tiles = () => [...dom.container.querySelectorAll<HTMLElement>('[data-tile]')];
-const tileNamed = (name: string) => tiles().find((tile) => tile.querySelector('.table-tile-name')?.textContent === name);
+const tileNamed = (name: string) => tiles().find((tile) => tile.querySelector('.floor-table-tile-name')?.textContent === name);
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -91,9 +91,9 @@ describe('floor screen', () => {
         target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
       });
     for (const key of ['2', '0', '0', '+', '1', '0', '%']) press(key);
-    expect(document.querySelector('.calc-upper')?.textContent).toBe('200 + 10%');
+    expect(document.querySelector('.floor-calc-upper')?.textContent).toBe('200 + 10%');
     press('Enter');
-    expect(document.querySelector('.calc-main')?.textContent).toBe('220');
+    expect(document.querySelector('.floor-calc-main')?.textContent).toBe('220');
     // Typing in the calculator is not table-number typing.
     expect(navigate).not.toHaveBeenCalled();
     press('Escape');

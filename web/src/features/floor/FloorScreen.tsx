@@ -98,8 +98,8 @@ export function FloorScreen() {
           />
           <div className="floor-legend">
             {legend(tables, kotOn).map((entry) => (
-              <span key={entry.state} className="legend-entry">
-                <span className={`legend-swatch table-state-${entry.state}`} />
+              <span key={entry.state} className="floor-legend-entry">
+                <span className={`floor-legend-swatch floor-table-state-${entry.state}`} />
                 {t(entry.label)}
                 <b>{entry.count}</b>
               </span>
@@ -156,7 +156,7 @@ export function FloorScreen() {
               <button
                 key={order.id}
                 type="button"
-                className={`side-order${order.status === 'printed' ? ' side-order-printed' : ''}`}
+                className={`floor-side-order${order.status === 'printed' ? ' floor-side-order-printed' : ''}`}
                 onClick={() =>
                   navigate({
                     page: 'billing',
@@ -165,17 +165,17 @@ export function FloorScreen() {
                   })
                 }
               >
-                <span className="side-order-top">
+                <span className="floor-side-order-top">
                   <span>
                     {t(orderTypeLabel(order.orderType))} #{order.id}
                   </span>
                   <b>{formatMoney(order.total)}</b>
                 </span>
-                <span className="side-order-who">
+                <span className="floor-side-order-who">
                   {customerText(order, t)}
                   {captainOn && order.waiterName ? ` · ${order.waiterName}` : ''}
                 </span>
-                <span className="side-order-meta">
+                <span className="floor-side-order-meta">
                   {t('{n} {n|item|items}', { n: order.itemCount })} · {t('{n}m', { n: minutesSince(order.createdAt, now) })}
                 </span>
               </button>
@@ -212,38 +212,38 @@ function TableTile({
   const facts = tileFacts(row, kotOn, now);
   const label = t(tableStateLabels[facts.state]);
   return (
-    <Tile className={`table-tile table-state-${facts.state}`} title={`${row.name} · ${label}`} onActivate={() => onOpen(row)}>
-      <div className="table-tile-name">{row.name}</div>
-      {facts.bills ? <div className="table-tile-bills">{t('{n} {n|bill|bills}', { n: facts.bills })}</div> : null}
+    <Tile className={`floor-table-tile floor-table-state-${facts.state}`} title={`${row.name} · ${label}`} onActivate={() => onOpen(row)}>
+      <div className="floor-table-tile-name">{row.name}</div>
+      {facts.bills ? <div className="floor-table-tile-bills">{t('{n} {n|bill|bills}', { n: facts.bills })}</div> : null}
       {facts.minutes != null ? (
-        <div className="table-tile-line" title={t('Time since the order started')}>
+        <div className="floor-table-tile-line" title={t('Time since the order started')}>
           <Clock size={13} />
           {elapsedText(facts.minutes, t)}
         </div>
       ) : (
-        <div className="table-tile-line">{t('{n} {n|seat|seats}', { n: row.seats })}</div>
+        <div className="floor-table-tile-line">{t('{n} {n|seat|seats}', { n: row.seats })}</div>
       )}
-      {facts.total != null ? <div className="table-tile-total">{formatMoney(facts.total)}</div> : null}
+      {facts.total != null ? <div className="floor-table-tile-total">{formatMoney(facts.total)}</div> : null}
       {facts.reservation ? (
-        <div className="table-tile-line" title={t('Reserved')}>
+        <div className="floor-table-tile-line" title={t('Reserved')}>
           <CalendarDays size={13} />
           {facts.reservation}
         </div>
       ) : null}
       {facts.hasOrder && captainOn ? (
         row.waiterName ? (
-          <div className="table-tile-line" title={t('Captain: {name}', { name: row.waiterName })}>
+          <div className="floor-table-tile-line" title={t('Captain: {name}', { name: row.waiterName })}>
             <UserRound size={13} />
             {row.waiterName}
           </div>
         ) : (
-          <div className="table-tile-line table-tile-dim" title={t('No captain assigned')}>
+          <div className="floor-table-tile-line floor-table-tile-dim" title={t('No captain assigned')}>
             {t('No captain')}
           </div>
         )
       ) : null}
-      <span className="table-tile-pill">
-        <span className="table-tile-dot" />
+      <span className="floor-table-tile-pill">
+        <span className="floor-table-tile-dot" />
         {label}
       </span>
     </Tile>

@@ -88,34 +88,34 @@ export function KitchenScreen() {
             {shown.map((kot) => {
               const minutes = minutesSince(kot.createdAt, now);
               return (
-                <div key={kot.id} className={`kot-card kot-status-${kot.status}`}>
-                  <div className="kot-head">
+                <div key={kot.id} className={`kitchen-kot-card kitchen-kot-status-${kot.status}`}>
+                  <div className="kitchen-kot-head">
                     <div>
-                      <div className="kot-where">
+                      <div className="kitchen-kot-where">
                         {kot.tableName ? t('Table {name}', { name: kot.tableName }) : t(orderTypeLabel(kot.orderType))}
                       </div>
-                      <div className="kot-number">
+                      <div className="kitchen-kot-number">
                         {t('KOT #{n}', { n: kot.kotNo })}
                         {kot.waiterName ? ` · ${kot.waiterName}` : ''}
                       </div>
                     </div>
-                    <span className={`kot-age${isLate(kot.status, minutes) ? ' kot-age-late' : ''}`}>{ageText(minutes, t)}</span>
+                    <span className={`kitchen-kot-age${isLate(kot.status, minutes) ? ' kitchen-kot-age-late' : ''}`}>{ageText(minutes, t)}</span>
                   </div>
-                  <ul className="kot-items">
+                  <ul className="kitchen-kot-items">
                     {kot.items.map((item, i) => {
                       const qty = quantityText(item.qty);
                       return (
-                        <li key={i} className={qty.cancelled ? 'kot-item-cancelled' : undefined}>
-                          <div className="kot-item-line">
-                            <span className="kot-qty">{qty.text}</span>
+                        <li key={i} className={qty.cancelled ? 'kitchen-kot-item-cancelled' : undefined}>
+                          <div className="kitchen-kot-item-line">
+                            <span className="kitchen-kot-qty">{qty.text}</span>
                             <span>{item.name}</span>
                           </div>
-                          {item.note ? <div className="kot-note">{item.note}</div> : null}
+                          {item.note ? <div className="kitchen-kot-note">{item.note}</div> : null}
                         </li>
                       );
                     })}
                   </ul>
-                  <div className="kot-actions">
+                  <div className="kitchen-kot-actions">
                     {nextSteps(kot.status).map((step) => (
                       <Button
                         key={step.to}

@@ -113,7 +113,7 @@ export function ItemDialog({
         <div className="menu-section-head">
           <div>
             <h3>{t('Variants (sizes / portions)')}</h3>
-            <p className="menu-hint">{t('e.g. Half / Full, 500 ml / 1 Ltr / 2 Ltr — each with its own price')}</p>
+            <p className="menu-field-hint">{t('e.g. Half / Full, 500 ml / 1 Ltr / 2 Ltr — each with its own price')}</p>
           </div>
           <Switch on={draft.sized} label={t('Variants (sizes / portions)')} onChange={(on) => setDraft((d) => switchSizes(d, on))} />
         </div>
@@ -174,10 +174,10 @@ export function ItemDialog({
       <section className="menu-section" aria-label={t('Add-ons')}>
         <div>
           <h3>{t('Add-ons')}</h3>
-          <p className="menu-hint">{t('Extra Cheese, Extra Butter… Create groups in Settings → Add-ons.')}</p>
+          <p className="menu-field-hint">{t('Extra Cheese, Extra Butter… Create groups in Settings → Add-ons.')}</p>
         </div>
         {addonGroups.length === 0 ? (
-          <p className="menu-hint">{t('No add-on groups yet.')}</p>
+          <p className="menu-field-hint">{t('No add-on groups yet.')}</p>
         ) : (
           <div className="menu-chips">
             {addonGroups.map((group) => {

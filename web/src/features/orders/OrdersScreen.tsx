@@ -91,7 +91,7 @@ export function OrdersScreen({ onOpen }: { onOpen?: (view: View) => void }) {
                     formatDateTime(row.createdAt, lang),
                     payment ? t(payment) : '—',
                     formatMoney(row.total),
-                    <span key="status" className={`order-status order-status-${row.status}`}>
+                    <span key="status" className={`orders-status orders-status-${row.status}`}>
                       {t(statusLabels[row.status] ?? row.status)}
                     </span>,
                   ],

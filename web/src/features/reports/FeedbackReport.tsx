@@ -67,7 +67,7 @@ export function FeedbackReport({ from, to }: { from: string; to: string }) {
         <StatCard label={t('Happy (4–5 ★)')} value={summary.happy} sub={t('sent on to Google reviews')} />
         <StatCard label={t('Unhappy (1–3 ★)')} value={summary.unhappy} sub={t('only you see these')} />
       </div>
-      <div className="feedback-tools">
+      <div className="reports-feedback-tools">
         <Button onClick={refresh} disabled={loading}>
           <RefreshCw size={16} aria-hidden />
           {t('Refresh')}
@@ -94,12 +94,12 @@ export function FeedbackReport({ from, to }: { from: string; to: string }) {
                 entry.bill_no,
                 <span
                   key="r"
-                  className={isLowRating(entry) ? 'feedback-stars feedback-stars-low' : 'feedback-stars'}
+                  className={isLowRating(entry) ? 'reports-feedback-stars reports-feedback-stars-low' : 'reports-feedback-stars'}
                   aria-label={t('{n} of 5 stars', { n: entry.rating })}
                 >
                   {stars(entry.rating)}
                 </span>,
-                entry.comment ? entry.comment : <span key="c" className="feedback-muted">—</span>,
+                entry.comment ? entry.comment : <span key="c" className="reports-feedback-muted">—</span>,
                 isLowRating(entry) && whatsappNumber(entry.phone) ? (
                   <Button key="p" onClick={() => void run(() => replyToFeedback(settings, entry))}>
                     {t('Reply')}

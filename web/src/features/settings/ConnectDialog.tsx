@@ -30,7 +30,7 @@ function CopyAddress({ address }: { address: string }) {
       () => {},
     );
   return (
-    <button type="button" className="connect-address" title={t('Copy link')} onClick={copy}>
+    <button type="button" className="settings-connect-address" title={t('Copy link')} onClick={copy}>
       {address} <Copy size={14} aria-hidden />
     </button>
   );
@@ -59,12 +59,12 @@ function ConnectContent() {
       }
     }).data ?? null;
 
-  if (!answer) return <p className="connect-loading">{t('Loading…')}</p>;
+  if (!answer) return <p className="settings-connect-loading">{t('Loading…')}</p>;
   const addresses = deviceAddresses(answer.info);
   if (!addresses || !answer.qr) {
     const reason = unavailableReason(answer.info, answer.failure, t(devicesLabel(captain, kot).tab));
     return (
-      <div className="connect-off">
+      <div className="settings-connect-off">
         <AlertTriangle size={36} aria-hidden />
         <h3>{t('Waiter app is not available')}</h3>
         <p role="alert">{answer.failure !== null ? reason.text : t(reason.text, reason.values)}</p>
@@ -75,17 +75,17 @@ function ConnectContent() {
     );
   }
   return (
-    <div className="connect">
-      <img className="connect-qr" src={answer.qr.waiter} width={440} height={440} alt={t('Waiter app QR code')} />
+    <div className="settings-connect">
+      <img className="settings-connect-qr" src={answer.qr.waiter} width={440} height={440} alt={t('Waiter app QR code')} />
       <CopyAddress address={addresses.waiter} />
-      <ol className="connect-steps">
+      <ol className="settings-connect-steps">
         <li>{tr('Connect the phone to the {wifi}.', { wifi: <strong>{t('restaurant Wi-Fi')}</strong> })}</li>
         <li>{tr('Open the camera and {scan}.', { scan: <strong>{t('scan this code')}</strong> })}</li>
         <li>{tr("Log in with the waiter's {pin} (Staff page).", { pin: <strong>{t('PIN')}</strong> })}</li>
         <li>{tr('Tap {add} to keep it like an app.', { add: <strong>{t('Add to Home Screen')}</strong> })}</li>
       </ol>
       {kot ? (
-        <div className="connect-kds">
+        <div className="settings-connect-kds">
           <img src={answer.qr.kitchen} width={200} height={200} alt={t('Kitchen screen QR code')} />
           <div>
             <div className="settings-device-title">{t('Kitchen screen (KDS)')}</div>
@@ -105,7 +105,7 @@ function TurnedOff() {
   const { user } = useSession();
   const mayTurnOn = user?.role === 'owner' || user?.role === 'manager';
   return (
-    <div className="connect-off">
+    <div className="settings-connect-off">
       <h3>{t('Waiter app is turned off')}</h3>
       <p>{t('Waiters take orders on their phone over the restaurant Wi-Fi, and they show up here instantly.')}</p>
       {mayTurnOn ? (

@@ -100,7 +100,7 @@ export function HelpSupportDialog({
       footer={
         <div className="support-footer">
           <span className="field-hint">Lumvaro {APP_VERSION}</span>
-          <SupportCopyButton className="small" />
+          <SupportCopyButton className="support-small" />
         </div>
       }
     >
