@@ -9,6 +9,10 @@
 // 3. A class that one feature's stylesheet styles is that feature's own: the
 //    stylesheets are global, so two features styling one class mix their looks.
 //    Only the base classes (styles.css, shared/ and app/ stylesheets) are common.
+//    So that two features cannot even come close, every class a feature's sheet
+//    names starts with the feature's prefix (kFeaturePrefixes), and a base class
+//    is restyled there only under a selector that starts with one of the
+//    feature's own classes (`.bill-cart-actions .btn`), never bare.
 // 4. No import cycle, type-only imports included: a module in a cycle can be
 //    read before its partner has defined anything, and the pair can only be
 //    understood (or moved) together.
@@ -160,6 +164,64 @@ export function classCollisions(sheets) {
     .map(([cls, features]) => `.${cls} is styled by features ${[...features].sort().join(', ')}`);
 }
 
+// The class prefix of each feature folder's stylesheets: `bill` owns `.bill` and `.bill-…`.
+export const kFeaturePrefixes = {
+  billing: 'bill',
+  customers: 'customers',
+  dayclose: 'dc',
+  expenses: 'ex',
+  feedback: 'lowrating',
+  floor: 'floor',
+  inventory: 'inventory',
+  kitchen: 'kitchen',
+  menu: 'menu',
+  orders: 'orders',
+  reports: 'reports',
+  reservations: 'reservations',
+  settings: 'settings',
+  staff: 'staff',
+  support: 'support',
+  tables: 'tables',
+  update: 'update',
+  wizard: 'wizard',
+};
+
+/** Rule 3's prefix half over stylesheets given as [path under src, text]: "file:line: reason". */
+export function unprefixedClasses(sheets) {
+  const base = new Set(sheets.filter(([path]) => path.split(/[\\/]/)[0] !== 'features').flatMap(([, css]) => [...styledClasses(css)]));
+  const problems = [];
+  for (const [path, css] of sheets) {
+    const parts = path.split(/[\\/]/);
+    if (parts[0] !== 'features') continue;
+    const name = parts.join('/');
+    const prefix = kFeaturePrefixes[parts[1]];
+    if (!prefix) {
+      problems.push(`${name}: feature ${parts[1]} has no class prefix in kFeaturePrefixes`);
+      continue;
+    }
+    const own = (cls) => !base.has(cls) && (cls === prefix || cls.startsWith(`${prefix}-`));
+    const text = css.replace(/\/\*[\s\S]*?\*\//g, (comment) => comment.replace(/[^\n]/g, ' '));
+    for (const match of text.matchAll(/([^{};]+)\{/g)) {
+      if (match[1].trim().startsWith('@')) continue;
+      let offset = match.index;
+      for (const selector of match[1].split(',')) {
+        const line = text.slice(0, offset + selector.search(/\S|$/)).split('\n').length;
+        offset += selector.length + 1;
+        const compounds = selector.trim().split(/[\s>+~]+/);
+        const classesOf = (compound) => [...compound.matchAll(/\.([A-Za-z][\w-]*)/g)].map((m) => m[1]);
+        const startsOwn = classesOf(compounds[0]).some(own);
+        const last = new Set(classesOf(compounds.at(-1)));
+        for (const cls of classesOf(selector)) {
+          if (own(cls)) continue;
+          if (!base.has(cls)) problems.push(`${name}:${line}: .${cls} lacks the feature's prefix ${prefix}-`);
+          else if (last.has(cls) && !startsOwn) problems.push(`${name}:${line}: base class .${cls} is restyled bare; start the selector with a .${prefix}- class`);
+        }
+      }
+    }
+  }
+  return problems;
+}
+
 function styleSheets(root, dir = root) {
   return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
     const path = join(dir, entry.name);
@@ -170,7 +232,7 @@ function styleSheets(root, dir = root) {
 
 export function checkStyles(srcRoot) {
   const sheets = styleSheets(srcRoot);
-  return [...classCollisions(sheets), ...rawColours(sheets)];
+  return [...classCollisions(sheets), ...unprefixedClasses(sheets), ...rawColours(sheets)];
 }
 
 // Every CSS named colour; transparent, currentColor and inherit name no colour of their own.

@@ -1,7 +1,7 @@
 import { fileURLToPath } from 'node:url';
 import { resolve, dirname, join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { checkPages, checkStyles, checkText, classCollisions, checkTree, importCycles, rawColours } from './lint-rules.mjs';
+import { checkPages, checkStyles, checkText, classCollisions, checkTree, importCycles, rawColours, unprefixedClasses } from './lint-rules.mjs';
 
 const src = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'src');
 const phonePages = resolve(src, '..', '..', 'src', 'lan', 'pages');
@@ -19,6 +19,29 @@ describe('page source rules', () => {
       ['features/menu/menu.css', '/* chips */ .menu-chips .menu-chip, .x { cursor: pointer; }\n.menu-tools .btn { gap: 8px; }'],
     ];
     expect(classCollisions(sheets)).toEqual(['.menu-chip is styled by features billing, menu']);
+  });
+
+  const base = ['styles.css', '.btn { min-height: 44px; }\n.dialog { padding: 0; }\n.menu-item { gap: 4px; }'];
+  it.each([
+    ['features/billing/billing.css', '.bill { display: flex; }\n.bill-cart-line.bill-cart-line-on:hover { gap: 0; }'],
+    ['features/billing/billing.css', '.bill-cart-actions .btn kbd, .bill-cart .btn { gap: 0; }\n.btn.bill-pick { gap: 0; }'],
+    ['features/billing/billing.css', '@media (max-width: 900px) {\n  .bill-cart > .btn { gap: 0; }\n}\n/* .cart-line */'],
+    ['features/inventory/inventory.css', '.dialog .inventory-icon { color: var(--muted); }'],
+  ])('a feature sheet may name its own prefixed classes and restyle a base class under them: %s', (path, css) => {
+    expect(unprefixedClasses([base, [path, css]])).toEqual([]);
+  });
+
+  it.each([
+    ['features/billing/billing.css', '.bill-cart { gap: 0; }\n.cart-line { gap: 0; }', "features/billing/billing.css:2: .cart-line lacks the feature's prefix bill-"],
+    ['features/billing/billing.css', '.billing { gap: 0; }', "features/billing/billing.css:1: .billing lacks the feature's prefix bill-"],
+    ['features/billing/billing.css', '.bill-cart .cart-line { gap: 0; }', "features/billing/billing.css:1: .cart-line lacks the feature's prefix bill-"],
+    ['features/billing/billing.css', '.bill-cart,\n.pay-mode:hover { gap: 0; }', "features/billing/billing.css:2: .pay-mode lacks the feature's prefix bill-"],
+    ['features/billing/billing.css', '.btn { gap: 0; }', 'features/billing/billing.css:1: base class .btn is restyled bare; start the selector with a .bill- class'],
+    ['features/billing/billing.css', '.dialog .btn { gap: 0; }', 'features/billing/billing.css:1: base class .btn is restyled bare; start the selector with a .bill- class'],
+    ['features/menu/menu.css', '.menu-item { gap: 0; }', 'features/menu/menu.css:1: base class .menu-item is restyled bare; start the selector with a .menu- class'],
+    ['features/nowhere/nowhere.css', '.nowhere { gap: 0; }', 'features/nowhere/nowhere.css: feature nowhere has no class prefix in kFeaturePrefixes'],
+  ])('refuses a class without the feature prefix, or a base class restyled bare: %s %s', (path, css, want) => {
+    expect(unprefixedClasses([base, [path, css]])).toEqual([want]);
   });
 
   it.each([
