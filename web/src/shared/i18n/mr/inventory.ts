@@ -94,4 +94,5 @@ export const inventory: Dictionary = {
   'Add vendor': 'विक्रेता जोडा',
   Purchased: 'खरेदी केलेले',
   'No vendors yet': 'अजून विक्रेते नाहीत',
+  'A vendor needs a name.': 'विक्रेत्याचे नाव लिहा.',
 };
