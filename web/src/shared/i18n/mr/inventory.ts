@@ -95,4 +95,5 @@ export const inventory: Dictionary = {
   Purchased: 'खरेदी केलेले',
   'No vendors yet': 'अजून विक्रेते नाहीत',
   'A vendor needs a name.': 'विक्रेत्याचे नाव लिहा.',
+  'A stock item needs a name.': 'स्टॉक वस्तूचे नाव लिहा.',
 };
