@@ -1,5 +1,5 @@
 import { X } from 'lucide-react';
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { useT } from '../i18n/language';
 import { useLatest } from '../useLatest';
 import { handleDialogKey, initialFocus, kCloseMark, topmostModal } from './dialogKeys';
@@ -36,11 +36,12 @@ export function Dialog({
   const titleId = useId();
   const box = useRef<HTMLDivElement>(null);
   const close = useLatest(onClose);
+  // Read while drawing, before a field inside with autoFocus takes the focus.
+  const [before] = useState(() => document.activeElement as HTMLElement | null);
 
   useEffect(() => {
     const dialog = box.current;
     if (!dialog) return;
-    const before = document.activeElement as HTMLElement | null;
     const onKey = (event: KeyboardEvent) => {
       if (topmostModal(document) !== dialog) return;
       handleDialogKey(dialog, event, () => close.current());
@@ -55,7 +56,7 @@ export function Dialog({
       cancelAnimationFrame(frame);
       if (before && before.isConnected) before.focus();
     };
-  }, [close]);
+  }, [before, close]);
 
   return (
     <div
