@@ -124,7 +124,7 @@ export function CustomerDialog({
       title={title}
       onClose={onClose}
       footer={
-        <DialogButtons onCancel={onClose} cancelText={t('Close')} disabled={!draft.phone.trim()} onClick={save}>
+        <DialogButtons onCancel={onClose} cancelText={t('Close')} problem={draft.phone.trim() ? null : t('A customer needs a mobile number.')} onClick={save}>
           {t('Save')}
         </DialogButtons>
       }

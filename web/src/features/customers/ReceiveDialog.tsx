@@ -48,7 +48,8 @@ export function ReceiveDialog({ due, onDone, onClose }: { due: Due; onDone: () =
       width="small"
       onClose={onClose}
       footer={
-        <DialogButtons onCancel={onClose} disabled={received || !withinDue(paise, due.due)} onClick={receive}>
+        <DialogButtons onCancel={onClose} disabled={received}
+          problem={withinDue(paise, due.due) ? null : paise > 0 ? t('The amount cannot be more than is due.') : t('Type an amount above 0.')} onClick={receive}>
           {t('Receive {amount}', { amount: formatMoney(paise) })}
         </DialogButtons>
       }

@@ -124,7 +124,7 @@ function CashMoveDialog({ kind, date, onSaved, onClose }: { kind: Kind; date: st
       width="small"
       onClose={onClose}
       footer={
-        <DialogButtons onCancel={onClose} disabled={saved || paise <= 0} onClick={save}>
+        <DialogButtons onCancel={onClose} disabled={saved} problem={paise > 0 ? null : t('Type an amount above 0.')} onClick={save}>
           {t('Save')}
         </DialogButtons>
       }

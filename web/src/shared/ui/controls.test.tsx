@@ -2,7 +2,8 @@
 import { getByRole } from '@testing-library/dom';
 import { describe, expect, it } from 'vitest';
 import { domRoot } from '../testing';
-import { Field, Select, TextInput } from './controls';
+import { button } from '../testQueries';
+import { DialogButtons, Field, Select, TextInput } from './controls';
 
 const dom = domRoot();
 
@@ -19,5 +20,23 @@ describe('field', () => {
     );
     const found = getByRole(document.body, role, { name: 'Amount' });
     expect(found).toBe(getByRole(document.body, role, { description: hint ?? '' }));
+  });
+});
+
+describe('dialog buttons', () => {
+  it.each([
+    ['a problem turns the action off and describes it', false, 'Type an amount above 0.', true],
+    ['without one the action is on and undescribed', false, null, false],
+    ['the action may still be off for its own reason', true, null, true],
+  ] as const)('%s', async (_, disabled, problem, off) => {
+    await dom.render(
+      <DialogButtons onCancel={() => {}} disabled={disabled} problem={problem} onClick={() => {}}>
+        Save
+      </DialogButtons>,
+    );
+    const save = button('Save');
+    expect(save.disabled).toBe(off);
+    expect(document.querySelector('[role="alert"]')?.textContent ?? null).toBe(problem);
+    expect(getByRole(document.body, 'button', { name: 'Save', description: problem ?? '' })).toBe(save);
   });
 });

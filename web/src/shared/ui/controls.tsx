@@ -37,19 +37,33 @@ export function Button({
 /**
  * A dialog's usual footer: a ghost button that leaves ("Cancel" unless named),
  * then the primary action, which Enter presses; the other props go to it.
+ * A `problem` (translated) says why the typed values cannot go ahead: the
+ * action is off and the sentence, shown beside it, is its description.
  */
 export function DialogButtons({
   onCancel,
   cancelText,
+  problem = null,
   ...primary
-}: ButtonHTMLAttributes<HTMLButtonElement> & { onCancel: () => void; cancelText?: string }) {
+}: ButtonHTMLAttributes<HTMLButtonElement> & { onCancel: () => void; cancelText?: string; problem?: string | null }) {
   const t = useT();
+  const problemId = useId();
   return (
     <>
+      {problem !== null ? (
+        <p id={problemId} className="dialog-problem" role="alert">
+          {problem}
+        </p>
+      ) : null}
       <Button variant="ghost" onClick={onCancel}>
         {cancelText ?? t('Cancel')}
       </Button>
-      <Button variant="primary" {...primary} />
+      <Button
+        variant="primary"
+        {...primary}
+        disabled={problem !== null || primary.disabled}
+        aria-describedby={problem !== null ? problemId : primary['aria-describedby']}
+      />
     </>
   );
 }
