@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act } from 'react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeOrder } from '../../shared/fixtures';
 import type { View } from '../../shared/navigation';
@@ -95,5 +95,33 @@ describe('opening a search hit', () => {
     expect(closed).toBe(1);
     expect(navigated).toEqual(want);
     expect(calls.some(([c]) => c === 'get_order')).toBe(false);
+  });
+});
+
+describe('the search frame', () => {
+  it('keeps Tab inside, closes once on Escape and gives the focus back to where it was', async () => {
+    const before = doc().createElement('button');
+    before.textContent = 'Search (Ctrl+K)';
+    doc().body.append(before);
+    before.focus();
+    // jsdom draws nothing: every element counts as drawn here.
+    const drawn = vi.spyOn(Element.prototype, 'getClientRects').mockReturnValue([{}] as unknown as DOMRectList);
+    try {
+      await searchFor('T');
+      const field = doc().querySelector<HTMLInputElement>('[role="combobox"]')!;
+      expect(doc().activeElement).toBe(field);
+      for (const shiftKey of [false, true]) {
+        before.focus();
+        await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Tab', shiftKey, bubbles: true })));
+        expect(doc().activeElement).toBe(field);
+      }
+      await press('Escape');
+      expect(closed).toBe(1);
+      await dom.unmount();
+      expect(doc().activeElement).toBe(before);
+    } finally {
+      drawn.mockRestore();
+      before.remove();
+    }
   });
 });

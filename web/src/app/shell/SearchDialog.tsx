@@ -1,11 +1,12 @@
 import { Receipt, Search, SquareStack, User, UtensilsCrossed } from 'lucide-react';
-import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useId, useState, type KeyboardEvent } from 'react';
 import { api } from '../../shared/api';
 import { useLanguage } from '../../shared/i18n/language';
 import type { View } from '../../shared/navigation';
 import { listOf } from '../../shared/newest';
 import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
 import { useSession } from '../../shared/session';
+import { Dialog } from '../../shared/ui/Dialog';
 import { useLoad } from '../../shared/useLoad';
 import { groupHits, moveSelection } from './headerTools';
 import type { SearchHit } from '../../shared/records';
@@ -26,7 +27,6 @@ export function SearchDialog({ onClose, navigate }: { onClose: () => void; navig
   const [asked, setAsked] = useState('');
   const [selected, setSelected] = useState(0);
   const [detailId, setDetailId] = useState<number | null>(null);
-  const box = useRef<HTMLDivElement>(null);
   const listId = useId();
 
   // The program is asked once typing pauses; a failed search finds nothing.
@@ -39,14 +39,6 @@ export function SearchDialog({ onClose, navigate }: { onClose: () => void; navig
     () => api.quickSearch(asked).then((answer) => listOf(answer), () => [] as SearchHit[]),
     { refreshOnChange: false, keepPrevious: true },
   );
-
-  useEffect(() => {
-    const onPress = (event: MouseEvent) => {
-      if (box.current && event.target instanceof Node && !box.current.contains(event.target)) onClose();
-    };
-    window.addEventListener('mousedown', onPress);
-    return () => window.removeEventListener('mousedown', onPress);
-  }, [onClose]);
 
   const open = (hit: SearchHit | undefined) => {
     if (!hit) return;
@@ -70,9 +62,6 @@ export function SearchDialog({ onClose, navigate }: { onClose: () => void; navig
     } else if (event.key === 'Enter') {
       event.preventDefault();
       open(hits[selected]);
-    } else if (event.key === 'Escape') {
-      event.preventDefault();
-      onClose();
     }
   };
 
@@ -90,67 +79,66 @@ export function SearchDialog({ onClose, navigate }: { onClose: () => void; navig
   }
 
   return (
-    <div className="backdrop ht-search-backdrop">
-      <div ref={box} className="dialog ht-search" data-modal="" role="dialog" aria-modal="true" aria-label={t('Search')}>
-        <div className="ht-search-field">
-          <Search size={18} aria-hidden />
-          <input
-            className="ht-search-input"
-            autoFocus
-            role="combobox"
-            aria-expanded={hits.length > 0}
-            aria-controls={listId}
-            aria-activedescendant={hits.length > 0 ? `${listId}-${selected}` : undefined}
-            aria-label={t('Search')}
-            placeholder={t('Bill no., table, customer phone or item…')}
-            value={query}
-            onChange={(e) => {
-              setQuery(e.target.value);
-              setSelected(0);
-            }}
-            onKeyDown={onKey}
-          />
-          <kbd className="ht-kbd">Esc</kbd>
-        </div>
-        <div className="ht-search-results" id={listId} role="listbox" aria-label={t('Search')}>
-          {blank ? (
-            <p className="ht-muted ht-hint">
-              {tr('Try a bill number like {bill}, a table like {table}, a phone number, or an item name.', {
-                bill: <b>T-0042</b>,
-                table: <b>5</b>,
-              })}
-            </p>
-          ) : hits.length === 0 ? (
-            <p className="ht-muted ht-hint">{t('Nothing found for “{q}”.', { q: query.trim() })}</p>
-          ) : (
-            groupHits(hits).map((group) => (
-              <div key={group.kind} role="group" aria-label={t(group.heading)}>
-                <div className="ht-group">{t(group.heading)}</div>
-                {group.hits.map(({ hit, index }) => {
-                  const Icon = kIcons[hit.kind];
-                  return (
-                    <div
-                      key={`${hit.kind}-${hit.id}`}
-                      id={`${listId}-${index}`}
-                      role="option"
-                      aria-selected={index === selected}
-                      className={index === selected ? 'ht-hit ht-hit-on' : 'ht-hit'}
-                      onMouseEnter={() => setSelected(index)}
-                      onClick={() => open(hit)}
-                    >
-                      <Icon size={17} aria-hidden />
-                      <span className="ht-entry-words">
-                        <span className="ht-entry-title">{hit.title}</span>
-                        <span className="ht-muted">{hit.subtitle}</span>
-                      </span>
-                    </div>
-                  );
-                })}
-              </div>
-            ))
-          )}
-        </div>
+    // The frame closes on Escape and on a press outside, keeps Tab inside and gives the focus back.
+    <Dialog title={t('Search')} bare className="ht-search" backdropClassName="ht-search-backdrop" onClose={onClose}>
+      <div className="ht-search-field">
+        <Search size={18} aria-hidden />
+        <input
+          className="ht-search-input"
+          autoFocus
+          role="combobox"
+          aria-expanded={hits.length > 0}
+          aria-controls={listId}
+          aria-activedescendant={hits.length > 0 ? `${listId}-${selected}` : undefined}
+          aria-label={t('Search')}
+          placeholder={t('Bill no., table, customer phone or item…')}
+          value={query}
+          onChange={(e) => {
+            setQuery(e.target.value);
+            setSelected(0);
+          }}
+          onKeyDown={onKey}
+        />
+        <kbd className="ht-kbd">Esc</kbd>
       </div>
-    </div>
+      <div className="ht-search-results" id={listId} role="listbox" aria-label={t('Search')}>
+        {blank ? (
+          <p className="ht-muted ht-hint">
+            {tr('Try a bill number like {bill}, a table like {table}, a phone number, or an item name.', {
+              bill: <b>T-0042</b>,
+              table: <b>5</b>,
+            })}
+          </p>
+        ) : hits.length === 0 ? (
+          <p className="ht-muted ht-hint">{t('Nothing found for “{q}”.', { q: query.trim() })}</p>
+        ) : (
+          groupHits(hits).map((group) => (
+            <div key={group.kind} role="group" aria-label={t(group.heading)}>
+              <div className="ht-group">{t(group.heading)}</div>
+              {group.hits.map(({ hit, index }) => {
+                const Icon = kIcons[hit.kind];
+                return (
+                  <div
+                    key={`${hit.kind}-${hit.id}`}
+                    id={`${listId}-${index}`}
+                    role="option"
+                    aria-selected={index === selected}
+                    className={index === selected ? 'ht-hit ht-hit-on' : 'ht-hit'}
+                    onMouseEnter={() => setSelected(index)}
+                    onClick={() => open(hit)}
+                  >
+                    <Icon size={17} aria-hidden />
+                    <span className="ht-entry-words">
+                      <span className="ht-entry-title">{hit.title}</span>
+                      <span className="ht-muted">{hit.subtitle}</span>
+                    </span>
+                  </div>
+                );
+              })}
+            </div>
+          ))
+        )}
+      </div>
+    </Dialog>
   );
 }

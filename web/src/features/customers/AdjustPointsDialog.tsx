@@ -45,8 +45,12 @@ export function AdjustPointsDialog({
       if (!approver) return;
       const answer = await run(() => api.adjustPoints(customer.id, change, reason), t('Points updated'));
       if (answer === undefined) return;
-      onClose();
-      await onDone(answer);
+      // The points are changed: the dialog goes once the history shows them, or if reading it fails.
+      try {
+        await onDone(answer);
+      } finally {
+        onClose();
+      }
     } finally {
       setBusy(false);
     }

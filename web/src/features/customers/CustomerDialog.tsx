@@ -23,7 +23,18 @@ import { AdjustPointsDialog } from './AdjustPointsDialog';
 import { messageText, moveKinds, templates } from './customers';
 
 /** One customer: details, what they spent and owe, their points, a WhatsApp note, and their orders. */
-export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Customer; toMessage: boolean; onClose: () => void }) {
+export function CustomerDialog({
+  customer,
+  toMessage,
+  onSaved,
+  onClose,
+}: {
+  customer?: Customer;
+  toMessage: boolean;
+  /** Reads the list again after a save; the dialog closes once it has. */
+  onSaved: () => Promise<void>;
+  onClose: () => void;
+}) {
   const { t, lang } = useLanguage();
   const { settings } = useSettings();
   const session = useSession();
@@ -87,7 +98,11 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
       address: draft.address,
       notes: draft.notes,
     };
-    const done = await run(() => api.crudSave('customers', row).then(() => true), t('Customer saved'));
+    const done = await run(async () => {
+      await api.crudSave('customers', row);
+      await onSaved();
+      return true;
+    }, t('Customer saved'));
     if (done) onClose();
   };
 
@@ -109,7 +124,7 @@ export function CustomerDialog({ customer, toMessage, onClose }: { customer?: Cu
       title={title}
       onClose={onClose}
       footer={
-        <DialogButtons onCancel={onClose} cancelText={t('Close')} disabled={!draft.phone.trim()} onClick={save}>
+        <DialogButtons onCancel={onClose} cancelText={t('Close')} problem={draft.phone.trim() ? null : t('A customer needs a mobile number.')} onClick={save}>
           {t('Save')}
         </DialogButtons>
       }

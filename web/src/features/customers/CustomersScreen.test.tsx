@@ -19,6 +19,9 @@ let dues: Due[];
 let calls: Array<[string, CommandArgs]>;
 let refuseReceive: boolean;
 let navigated: View[];
+/** A list whose answer waits until `release` is called. */
+let held: { command: string; promise: Promise<void> } | null;
+let release: () => void;
 const dom = domRoot();
 
 beforeEach(() => {
@@ -32,8 +35,10 @@ beforeEach(() => {
   calls = [];
   refuseReceive = false;
   navigated = [];
-  stubCommands((command, args) => {
+  held = null;
+  stubCommands(async (command, args) => {
     calls.push([command, args]);
+    if (held?.command === command) await held.promise;
     if (command === 'list_customers') return { rows: customers, more: moreCustomers };
     if (command === 'list_dues') return dues;
     if (command === 'get_settings') return { loyalty_enabled: '1' };
@@ -172,5 +177,32 @@ describe('the customers screen', () => {
     expect(dialogs()).toHaveLength(1);
     expect(sent('list_dues')).toEqual([]);
     expect(doc().body.textContent).toContain('Total outstanding: ₹546.00');
+  });
+
+  it.each([
+    ['a saved customer', 'list_customers', async () => {
+      await click(doc().querySelector<HTMLElement>('tbody tr')!);
+      await typeInto(field(dialogs()[0], 'Name'), 'Asha');
+      await click(byName('Save', dialogs()[0])!);
+    }, 0],
+    ['a received payment', 'list_dues', async () => {
+      await click(byName('Credit dues')!);
+      await click(byName('Receive LM000001')!);
+      await click(byName('Receive ₹546.00', dialogs()[0])!);
+    }, 0],
+    ['a points correction', 'loyalty_history', async () => {
+      await click(doc().querySelector<HTMLElement>('tbody tr')!);
+      await click(byName('Adjust', dialogs()[0])!);
+      await typeInto(field(dialogs()[1], 'Points'), '20');
+      await click(byName('Save', dialogs()[1])!);
+    }, 1],
+  ] as const)('%s closes its dialog once the list shows it, not before', async (_, list, save, left) => {
+    await mount(testSession(cashier));
+    held = { command: list, promise: new Promise<void>((done) => (release = done)) };
+    await save();
+    expect(dialogs()).toHaveLength(left + 1);
+    await act(async () => release());
+    await settle();
+    expect(dialogs()).toHaveLength(left);
   });
 });

@@ -196,6 +196,7 @@ export function CustomersScreen() {
         <CustomerDialog
           customer={open.customer}
           toMessage={open.toMessage ?? false}
+          onSaved={reload}
           onClose={() => {
             setOpen(null);
             void reload();

@@ -24,6 +24,7 @@ export function ReceiveDialog({ due, onDone, onClose }: { due: Due; onDone: () =
   const [amount, setAmount] = useState(() => String(due.due / 100));
   const [mode, setMode] = useState('cash');
   const paise = toPaise(amount);
+  const [received, setReceived] = useState(false);
 
   const receive = async () => {
     const done = await run(async () => {
@@ -31,8 +32,14 @@ export function ReceiveDialog({ due, onDone, onClose }: { due: Due; onDone: () =
       return true;
     }, t('Payment received'));
     if (!done) return;
-    onClose();
-    await onDone();
+    // The payment is stored: Receive stays off so that it cannot be taken twice,
+    // and the dialog goes once the dues show it, or if reading them fails.
+    setReceived(true);
+    try {
+      await onDone();
+    } finally {
+      onClose();
+    }
   };
 
   return (
@@ -41,7 +48,8 @@ export function ReceiveDialog({ due, onDone, onClose }: { due: Due; onDone: () =
       width="small"
       onClose={onClose}
       footer={
-        <DialogButtons onCancel={onClose} disabled={!withinDue(paise, due.due)} onClick={receive}>
+        <DialogButtons onCancel={onClose} disabled={received}
+          problem={withinDue(paise, due.due) ? null : paise > 0 ? t('The amount cannot be more than is due.') : t('Type an amount above 0.')} onClick={receive}>
           {t('Receive {amount}', { amount: formatMoney(paise) })}
         </DialogButtons>
       }

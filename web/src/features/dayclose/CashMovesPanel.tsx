@@ -97,19 +97,25 @@ function CashMoveDialog({ kind, date, onSaved, onClose }: { kind: Kind; date: st
   const [reason, setReason] = useState(reasons[0]);
   const [note, setNote] = useState('');
   const paise = toPaise(amount);
+  const [saved, setSaved] = useState(false);
   const userId = user?.id ?? null;
 
   const save = async () => {
     const stored = await run(() => api.crudSave('cash_moves', { date, kind, amount: paise, reason, note, userId }));
     if (stored === undefined) return;
-    // The money is stored: from here the dialog closes whatever happens, so
-    // that pressing Save again cannot record the same cash twice.
-    onClose();
-    await run(
-      () => api.logAudit(kind === 'in' ? 'pay_in' : 'pay_out', null, paise, moveDetail(reason, note), userId, userId),
-      kind === 'in' ? t('Pay in saved') : t('Pay out saved'),
-    );
-    await onSaved();
+    // The money is stored: from here Save stays off, so that it cannot record
+    // the same cash twice, and the dialog closes once the list shows the move,
+    // or if reading it fails.
+    setSaved(true);
+    try {
+      await run(
+        () => api.logAudit(kind === 'in' ? 'pay_in' : 'pay_out', null, paise, moveDetail(reason, note), userId, userId),
+        kind === 'in' ? t('Pay in saved') : t('Pay out saved'),
+      );
+      await onSaved();
+    } finally {
+      onClose();
+    }
   };
 
   return (
@@ -118,7 +124,7 @@ function CashMoveDialog({ kind, date, onSaved, onClose }: { kind: Kind; date: st
       width="small"
       onClose={onClose}
       footer={
-        <DialogButtons onCancel={onClose} disabled={paise <= 0} onClick={save}>
+        <DialogButtons onCancel={onClose} disabled={saved} problem={paise > 0 ? null : t('Type an amount above 0.')} onClick={save}>
           {t('Save')}
         </DialogButtons>
       }

@@ -171,7 +171,7 @@ function ExpenseDialog({
       width="small"
       onClose={onClose}
       footer={
-        <DialogButtons onCancel={onClose} disabled={paise <= 0} onClick={save}>
+        <DialogButtons onCancel={onClose} problem={paise > 0 ? null : t('Type an amount above 0.')} onClick={save}>
           {t('Save')}
         </DialogButtons>
       }

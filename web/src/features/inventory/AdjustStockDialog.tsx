@@ -39,7 +39,7 @@ export function AdjustStockDialog({ item, onDone, onClose }: { item: StockItem; 
       width="small"
       onClose={onClose}
       footer={
-        <DialogButtons onCancel={onClose} disabled={!(amount > 0)} onClick={save}>
+        <DialogButtons onCancel={onClose} problem={amount > 0 ? null : t('Type a quantity above 0.')} onClick={save}>
           {t('Save')}
         </DialogButtons>
       }

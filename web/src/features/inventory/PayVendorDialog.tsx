@@ -29,7 +29,7 @@ export function PayVendorDialog({ purchase, onDone, onClose }: { purchase: Purch
       width="small"
       onClose={onClose}
       footer={
-        <DialogButtons onCancel={onClose} disabled={!withinDue(paise, purchase.due)} onClick={pay}>
+        <DialogButtons onCancel={onClose} problem={withinDue(paise, purchase.due) ? null : paise > 0 ? t('The amount cannot be more than is due.') : t('Type an amount above 0.')} onClick={pay}>
           {t('Pay {amount}', { amount: formatMoney(paise) })}
         </DialogButtons>
       }

@@ -2,9 +2,8 @@ import { useState } from 'react';
 import { api } from '../../shared/api';
 import { useT } from '../../shared/i18n/language';
 import type { StockItem } from '../../shared/records';
-import { useAction } from '../../shared/ui/action';
-import { Button, DialogButtons, Field, Select, TextInput } from '../../shared/ui/controls';
-import { Dialog } from '../../shared/ui/Dialog';
+import { Field, Select, TextInput } from '../../shared/ui/controls';
+import { RecordDialog } from '../../shared/ui/RecordDialog';
 import { numberOf, stockDraft, stockToSave, units } from './inventory';
 
 /**
@@ -15,56 +14,30 @@ import { numberOf, stockDraft, stockToSave, units } from './inventory';
  */
 export function StockItemDialog({ item, onDone, onClose }: { item?: StockItem; onDone: () => Promise<void>; onClose: () => void }) {
   const t = useT();
-  const run = useAction();
   const [draft, setDraft] = useState(() => stockDraft(item));
   const [stored, setStored] = useState<{ id: number | null; opened: boolean }>({ id: item?.id ?? null, opened: false });
   const edit = (change: Partial<typeof draft>) => setDraft((d) => ({ ...d, ...change }));
   const row = stockToSave(draft, stored.id);
 
-  const save = async () => {
-    if (!row) return;
-    const done = await run(async () => {
-      const answer = await api.crudSave('stock_items', row);
-      const id = typeof answer === 'number' && answer > 0 ? answer : stored.id;
-      setStored((s) => ({ ...s, id }));
-      const opening = numberOf(draft.opening);
-      if (!item && opening !== 0 && !stored.opened && id) {
-        await api.adjustStock(id, opening, 'adjust', 'Opening stock');
-        setStored((s) => ({ ...s, opened: true }));
-      }
-      await onDone();
-      return true;
-    }, t('Saved'));
-    if (done) onClose();
-  };
-
-  const remove = async () => {
-    if (!item) return;
-    const done = await run(async () => {
-      await api.crudDelete('stock_items', item.id);
-      await onDone();
-      return true;
-    }, t('Deleted'));
-    if (done) onClose();
+  const save = async (saved: NonNullable<typeof row>) => {
+    const answer = await api.crudSave('stock_items', saved);
+    const id = typeof answer === 'number' && answer > 0 ? answer : stored.id;
+    setStored((s) => ({ ...s, id }));
+    const opening = numberOf(draft.opening);
+    if (!item && opening !== 0 && !stored.opened && id) {
+      await api.adjustStock(id, opening, 'adjust', 'Opening stock');
+      setStored((s) => ({ ...s, opened: true }));
+    }
   };
 
   return (
-    <Dialog
+    <RecordDialog
       title={item ? t('Edit stock item') : t('New stock item')}
-      width="small"
+      remove={item ? { run: () => api.crudDelete('stock_items', item.id), done: t('Deleted') } : undefined}
+      check={row ? { row } : { problem: t('A stock item needs a name.') }}
+      save={{ run: save, done: t('Saved') }}
+      onDone={onDone}
       onClose={onClose}
-      footer={
-        <>
-          {item ? (
-            <Button variant="ghost" className="inventory-delete" onClick={remove}>
-              {t('Delete')}
-            </Button>
-          ) : null}
-          <DialogButtons onCancel={onClose} disabled={!row} onClick={save}>
-            {t('Save')}
-          </DialogButtons>
-        </>
-      }
     >
       <div className="inventory-fields">
         <Field label={t('Name')}>
@@ -91,6 +64,6 @@ export function StockItemDialog({ item, onDone, onClose }: { item?: StockItem; o
           </Field>
         )}
       </div>
-    </Dialog>
+    </RecordDialog>
   );
 }

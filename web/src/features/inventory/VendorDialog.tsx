@@ -20,7 +20,8 @@ export function VendorDialog({ draft: start, onDone, onClose }: { draft: VendorD
     <RecordDialog
       title={stored ? t('Edit vendor') : t('New vendor')}
       remove={stored ? { run: () => api.crudDelete('vendors', id), done: t('Deleted') } : undefined}
-      save={draft.name.trim() ? { run: () => api.crudSave('vendors', stored ? { id, ...fields } : fields), done: t('Vendor saved') } : undefined}
+      check={draft.name.trim() ? { row: stored ? { id, ...fields } : fields } : { problem: t('A vendor needs a name.') }}
+      save={{ run: (row) => api.crudSave('vendors', row), done: t('Vendor saved') }}
       onDone={onDone}
       onClose={onClose}
     >

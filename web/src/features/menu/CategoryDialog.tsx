@@ -43,7 +43,8 @@ export function CategoryDialog({
             }
           : undefined
       }
-      save={saved ? { run: () => api.saveCategory(saved), done: t('Category saved') } : undefined}
+      check={saved ? { row: saved } : { problem: t('A category needs a name and a whole number as its display order.') }}
+      save={{ run: (row) => api.saveCategory(row), done: t('Category saved') }}
       onDone={onDone}
       onClose={onClose}
     >

@@ -8,12 +8,12 @@ import { RecordDialog } from '../../shared/ui/RecordDialog';
 import {
   gstRates,
   itemDraft,
+  itemProblem,
   itemToSave,
   newVariant,
   quickChips,
   switchSizes,
   toggleId,
-  variantsValid,
   type CategoryFilter,
   type ItemDraft,
   type VariantDraft,
@@ -44,14 +44,13 @@ export function ItemDialog({
     setDraft((d) => ({ ...d, variants: d.variants.map((row) => (row.key === key ? { ...row, ...change } : row)) }));
   const addRow = (name = '') => setDraft((d) => ({ ...d, variants: [...d.variants, newVariant(name)] }));
   const saved = itemToSave(draft);
-  const sizesWrong = draft.sized && draft.variants.length > 0 && !variantsValid(draft.variants);
-
   return (
     <RecordDialog
       title={item ? t('Edit item') : t('New item')}
       width="medium"
       remove={item ? { run: () => api.deleteItem(item.id), done: t('Item deleted') } : undefined}
-      save={saved ? { run: () => api.saveItem(saved), done: t('Item saved') } : undefined}
+      check={saved ? { row: saved } : { problem: t(itemProblem(draft)) }}
+      save={{ run: (row) => api.saveItem(row), done: t('Item saved') }}
       onDone={onDone}
       onClose={onClose}
     >
@@ -151,11 +150,6 @@ export function ItemDialog({
                 </Button>
               </div>
             ))}
-            {sizesWrong ? (
-              <p className="menu-problem" role="alert">
-                {t('Each variant needs a unique name and a price.')}
-              </p>
-            ) : null}
             <div className="menu-chips">
               <Button onClick={() => addRow()}>
                 <Plus size={16} aria-hidden />

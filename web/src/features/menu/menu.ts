@@ -227,6 +227,15 @@ export function itemToSave(draft: ItemDraft): NewItem | null {
   };
 }
 
+/** Why `itemToSave` gives no item: the first thing wrong, in the order the form is filled (English, translated where shown). */
+export function itemProblem(draft: ItemDraft): string {
+  if (draft.sized && draft.variants.length > 0 && !variantsValid(draft.variants)) return 'Each variant needs a unique name and a price.';
+  if (!draft.name.trim() || draft.categoryId === null || wholeNumber(draft.sort) === null) {
+    return 'An item needs a name, a category and a whole number as its display order.';
+  }
+  return draft.sized ? 'Add a variant, or turn variants off.' : 'The price must be above 0.';
+}
+
 export const gstRates = [0, 5, 12, 18, 28] as const;
 
 /**

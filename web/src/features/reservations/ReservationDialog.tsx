@@ -37,8 +37,8 @@ export function ReservationDialog({
   const [draft, setDraft] = useState<ReservationDraft>(() => reservation ?? newReservation(day));
   const edit = (change: Partial<ReservationDraft>) => setDraft((d) => ({ ...d, ...change }));
   // Each list is read again inside the action: a saved booking brings its own day into view.
-  const save = async () => {
-    await api.crudSave('reservations', reservationToSave(draft));
+  const save = async (row: Partial<Reservation>) => {
+    await api.crudSave('reservations', row);
     await onSaved(dayOf(draft.reservedFor));
   };
   const remove = async (id: number) => {
@@ -50,7 +50,12 @@ export function ReservationDialog({
     <RecordDialog
       title={reservation ? t('Edit reservation') : t('New reservation')}
       remove={reservation ? { run: () => remove(reservation.id), done: t('Deleted') } : undefined}
-      save={canSaveReservation(draft) ? { run: save, done: t('Reservation saved') } : undefined}
+      check={
+        canSaveReservation(draft)
+          ? { row: reservationToSave(draft) }
+          : { problem: t("A booking needs the guest's name, a date and time, and at least 1 guest.") }
+      }
+      save={{ run: save, done: t('Reservation saved') }}
       onDone={async () => {}}
       onClose={onClose}
     >

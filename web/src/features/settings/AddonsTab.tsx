@@ -21,7 +21,8 @@ function GroupDialog({ group, onDone, onClose }: { group?: AddonGroupRow; onDone
     <RecordDialog
       title={group ? t('Edit group') : t('New add-on group')}
       remove={group ? { run: () => api.crudDelete('addon_groups', group.id), done: t('Deleted') } : undefined}
-      save={saved ? { run: () => api.crudSave('addon_groups', saved), done: t('Saved') } : undefined}
+      check={saved ? { row: saved } : { problem: t('A group needs a name, and each count a whole number of 0 or more.') }}
+      save={{ run: (row) => api.crudSave('addon_groups', row), done: t('Saved') }}
       onDone={onDone}
       onClose={onClose}
     >
@@ -57,7 +58,8 @@ function OptionDialog({
     <RecordDialog
       title={option ? t('Edit option') : t('New option')}
       remove={option ? { run: () => api.crudDelete('addons', option.id), done: t('Deleted') } : undefined}
-      save={saved ? { run: () => api.crudSave('addons', saved), done: t('Saved') } : undefined}
+      check={saved ? { row: saved } : { problem: t('An option needs a name, and its price an amount of 0 or more.') }}
+      save={{ run: (row) => api.crudSave('addons', row), done: t('Saved') }}
       onDone={onDone}
       onClose={onClose}
     >

@@ -19,7 +19,12 @@ export function OfferDialog({ coupon, onDone, onClose }: { coupon?: Coupon; onDo
       title={coupon ? t('Edit offer') : t('New offer')}
       width="medium"
       remove={coupon ? { run: () => api.crudDelete('coupons', coupon.id), done: t('Deleted') } : undefined}
-      save={'row' in check ? { run: () => api.crudSave('coupons', check.row), done: t('Offer saved') } : undefined}
+      check={
+        'row' in check
+          ? check
+          : { problem: check.problem ? t(check.problem) : draft.autoApply ? t('An offer needs a name and a value.') : t('An offer needs a code and a value.') }
+      }
+      save={{ run: (row) => api.crudSave('coupons', row), done: t('Offer saved') }}
       onDone={onDone}
       onClose={onClose}
     >
@@ -82,11 +87,6 @@ export function OfferDialog({ coupon, onDone, onClose }: { coupon?: Coupon; onDo
         <input type="checkbox" checked={draft.active} onChange={(e) => edit({ active: e.target.checked })} />
         {t('Active')}
       </label>
-      {'problem' in check && check.problem ? (
-        <p className="settings-problem" role="alert">
-          {t(check.problem)}
-        </p>
-      ) : null}
     </RecordDialog>
   );
 }

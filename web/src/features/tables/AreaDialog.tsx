@@ -27,7 +27,8 @@ export function AreaDialog({
     <RecordDialog
       title={area ? t('Edit area') : t('New area')}
       remove={area ? { run: () => api.deleteArea(area.id), done: t('Area deleted') } : undefined}
-      save={saved ? { run: () => api.saveArea(saved), done: t('Area saved') } : undefined}
+      check={saved ? { row: saved } : { problem: t('An area needs a name, a whole number as its display order and an amount of 0 or more.') }}
+      save={{ run: (row) => api.saveArea(row), done: t('Area saved') }}
       onDone={onDone}
       onClose={onClose}
     >

@@ -31,7 +31,8 @@ export function TableDialog({
     <RecordDialog
       title={table ? t('Edit table') : t('New table')}
       remove={table ? { run: () => api.deleteTable(table.id), done: t('Table deleted') } : undefined}
-      save={saved ? { run: () => api.saveTable(saved), done: t('Table saved') } : undefined}
+      check={saved ? { row: saved } : { problem: t('A table needs a name, at least 1 seat and a whole number as its display order.') }}
+      save={{ run: (row) => api.saveTable(row), done: t('Table saved') }}
       onDone={onDone}
       onClose={onClose}
     >

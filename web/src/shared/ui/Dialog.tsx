@@ -1,5 +1,5 @@
 import { X } from 'lucide-react';
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { useT } from '../i18n/language';
 import { useLatest } from '../useLatest';
 import { handleDialogKey, initialFocus, kCloseMark, topmostModal } from './dialogKeys';
@@ -16,22 +16,32 @@ export function Dialog({
   children,
   footer,
   width = 'large',
+  bare = false,
+  className,
+  backdropClassName,
 }: {
   title: ReactNode;
   onClose: () => void;
   children: ReactNode;
   footer?: ReactNode;
   width?: DialogWidth;
+  /** The children draw the whole box, with no title row, body padding or footer; the title (text) still names the dialog. */
+  bare?: boolean;
+  /** Added to the box's classes, for a dialog drawn its own way. */
+  className?: string;
+  /** Added to the backdrop's classes. */
+  backdropClassName?: string;
 }) {
   const t = useT();
   const titleId = useId();
   const box = useRef<HTMLDivElement>(null);
   const close = useLatest(onClose);
+  // Read while drawing, before a field inside with autoFocus takes the focus.
+  const [before] = useState(() => document.activeElement as HTMLElement | null);
 
   useEffect(() => {
     const dialog = box.current;
     if (!dialog) return;
-    const before = document.activeElement as HTMLElement | null;
     const onKey = (event: KeyboardEvent) => {
       if (topmostModal(document) !== dialog) return;
       handleDialogKey(dialog, event, () => close.current());
@@ -46,32 +56,46 @@ export function Dialog({
       cancelAnimationFrame(frame);
       if (before && before.isConnected) before.focus();
     };
-  }, [close]);
+  }, [before, close]);
 
   return (
     <div
-      className="backdrop"
+      className={backdropClassName ? `backdrop ${backdropClassName}` : 'backdrop'}
       onMouseDown={(event) => {
         if (box.current && !box.current.contains(event.target as Node)) close.current();
       }}
     >
-      <div ref={box} className={`dialog dialog-${width}`} data-modal="" role="dialog" aria-modal="true" aria-labelledby={titleId}>
-        <div className="dialog-head">
-          <h2 id={titleId}>{title}</h2>
-          <button
-            type="button"
-            className="dialog-close"
-            {...{ [kCloseMark]: '' }}
-            title={`${t('Close')} (Esc)`}
-            aria-label={t('Close')}
-            aria-keyshortcuts="Escape"
-            onClick={() => close.current()}
-          >
-            <X size={18} />
-          </button>
-        </div>
-        <div className="dialog-body">{children}</div>
-        {footer ? <div className="dialog-foot">{footer}</div> : null}
+      <div
+        ref={box}
+        className={`dialog dialog-${width}${className ? ` ${className}` : ''}`}
+        data-modal=""
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={bare ? undefined : titleId}
+        aria-label={bare && typeof title === 'string' ? title : undefined}
+      >
+        {bare ? (
+          children
+        ) : (
+          <>
+            <div className="dialog-head">
+              <h2 id={titleId}>{title}</h2>
+              <button
+                type="button"
+                className="dialog-close"
+                {...{ [kCloseMark]: '' }}
+                title={`${t('Close')} (Esc)`}
+                aria-label={t('Close')}
+                aria-keyshortcuts="Escape"
+                onClick={() => close.current()}
+              >
+                <X size={18} />
+              </button>
+            </div>
+            <div className="dialog-body">{children}</div>
+            {footer ? <div className="dialog-foot">{footer}</div> : null}
+          </>
+        )}
       </div>
     </div>
   );

@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { useId, type ReactNode } from 'react';
 import { useT } from '../i18n/language';
 import { useAction } from './action';
 import { Button, DialogButtons } from './controls';
@@ -10,15 +10,27 @@ export interface RecordAction {
   done: string;
 }
 
+/** The typed values as the row to store, or the sentence (already translated) that says why they cannot be stored. */
+export type RecordCheck<Row> = { row: Row } | { problem: string };
+
+/** What Save stores once the typed values pass their check, and the toast once it is done. */
+export interface RecordSave<Row> {
+  run: (row: Row) => Promise<unknown>;
+  done: string;
+}
+
 /**
  * The dialog of one stored record: Delete for a stored record, Cancel and
  * Save. It closes only once the program stored the change and the screen has
- * read its lists again, so a refusal leaves the typed values in place.
+ * read its lists again, so a refusal leaves the typed values in place. While
+ * the typed values cannot be stored, Save is off and the reason shows below
+ * the fields, read out as Save's description.
  */
-export function RecordDialog({
+export function RecordDialog<Row>({
   title,
   width = 'small',
   remove,
+  check,
   save,
   onDone,
   onClose,
@@ -27,14 +39,16 @@ export function RecordDialog({
   title: string;
   width?: DialogWidth;
   remove?: RecordAction;
-  /** Absent while the typed values cannot be saved. */
-  save?: RecordAction;
+  check: RecordCheck<Row>;
+  save: RecordSave<Row>;
   onDone: () => Promise<void>;
   onClose: () => void;
   children: ReactNode;
 }) {
   const t = useT();
   const run = useAction();
+  const problemId = useId();
+  const problem = 'problem' in check ? check.problem : null;
 
   const finish = async ({ run: action, done: text }: RecordAction) => {
     const done = await run(async () => {
@@ -57,13 +71,25 @@ export function RecordDialog({
               {t('Delete')}
             </Button>
           ) : null}
-          <DialogButtons onCancel={onClose} disabled={!save} onClick={() => save && finish(save)}>
+          <DialogButtons
+            onCancel={onClose}
+            disabled={problem !== null}
+            aria-describedby={problem !== null ? problemId : undefined}
+            onClick={() => 'row' in check && finish({ run: () => save.run(check.row), done: save.done })}
+          >
             {t('Save')}
           </DialogButtons>
         </>
       }
     >
-      <div className="record-fields">{children}</div>
+      <div className="record-fields">
+        {children}
+        {problem !== null ? (
+          <p id={problemId} className="record-problem" role="alert">
+            {problem}
+          </p>
+        ) : null}
+      </div>
     </Dialog>
   );
 }

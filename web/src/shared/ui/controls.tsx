@@ -1,6 +1,7 @@
 // The small building blocks every screen uses, and none other for the same purpose.
 import { ChevronDown } from 'lucide-react';
 import type {
+  AriaAttributes,
   ButtonHTMLAttributes,
   HTMLAttributes,
   InputHTMLAttributes,
@@ -8,7 +9,7 @@ import type {
   ReactNode,
   SelectHTMLAttributes,
 } from 'react';
-import { useId } from 'react';
+import { cloneElement, isValidElement, useId } from 'react';
 import { useT } from '../i18n/language';
 
 function cx(...names: Array<string | false | null | undefined>): string {
@@ -36,19 +37,33 @@ export function Button({
 /**
  * A dialog's usual footer: a ghost button that leaves ("Cancel" unless named),
  * then the primary action, which Enter presses; the other props go to it.
+ * A `problem` (translated) says why the typed values cannot go ahead: the
+ * action is off and the sentence, shown beside it, is its description.
  */
 export function DialogButtons({
   onCancel,
   cancelText,
+  problem = null,
   ...primary
-}: ButtonHTMLAttributes<HTMLButtonElement> & { onCancel: () => void; cancelText?: string }) {
+}: ButtonHTMLAttributes<HTMLButtonElement> & { onCancel: () => void; cancelText?: string; problem?: string | null }) {
   const t = useT();
+  const problemId = useId();
   return (
     <>
+      {problem !== null ? (
+        <p id={problemId} className="dialog-problem" role="alert">
+          {problem}
+        </p>
+      ) : null}
       <Button variant="ghost" onClick={onCancel}>
         {cancelText ?? t('Cancel')}
       </Button>
-      <Button variant="primary" {...primary} />
+      <Button
+        variant="primary"
+        {...primary}
+        disabled={problem !== null || primary.disabled}
+        aria-describedby={problem !== null ? problemId : primary['aria-describedby']}
+      />
     </>
   );
 }
@@ -71,12 +86,32 @@ export function Select({
   );
 }
 
+/**
+ * A labelled control. A hint describes the control rather than naming it: the
+ * control (one element) is named by the label alone and described by the hint.
+ */
 export function Field({ label, hint, children }: { label: string; hint?: string; children: ReactNode }) {
+  const id = useId();
+  const labelId = `${id}-label`;
+  const hintId = `${id}-hint`;
+  const control =
+    hint && isValidElement<AriaAttributes>(children)
+      ? cloneElement(children, {
+          'aria-labelledby': labelId,
+          'aria-describedby': [children.props['aria-describedby'], hintId].filter(Boolean).join(' '),
+        })
+      : children;
   return (
     <label className="field">
-      <span className="field-label">{label}</span>
-      {children}
-      {hint ? <span className="field-hint">{hint}</span> : null}
+      <span id={labelId} className="field-label">
+        {label}
+      </span>
+      {control}
+      {hint ? (
+        <span id={hintId} className="field-hint">
+          {hint}
+        </span>
+      ) : null}
     </label>
   );
 }

@@ -20,4 +20,6 @@ export const common: Dictionary = {
     '{name} प्रिंटरशी संपर्क होत नाही — KOT बिल प्रिंटरवर छापला',
   'KOT print failed: {error}': 'KOT छापता आला नाही: {error}',
   "Couldn't draw the bill": 'बिलाचे चित्र तयार करता आले नाही',
+  'Type an amount above 0.': '0 पेक्षा जास्त रक्कम लिहा.',
+  'The amount cannot be more than is due.': 'रक्कम बाकीपेक्षा जास्त असू शकत नाही.',
 };

@@ -61,4 +61,5 @@ export const customers: Dictionary = {
   there: 'मित्रा',
   'our restaurant': 'आमच्या रेस्टॉरंट',
   'Please rate us: ': 'कृपया आम्हाला रेटिंग द्या: ',
+  'A customer needs a mobile number.': 'ग्राहकाचा मोबाइल नंबर लिहा.',
 };

@@ -94,4 +94,7 @@ export const inventory: Dictionary = {
   'Add vendor': 'विक्रेता जोडा',
   Purchased: 'खरेदी केलेले',
   'No vendors yet': 'अजून विक्रेते नाहीत',
+  'A vendor needs a name.': 'विक्रेत्याचे नाव लिहा.',
+  'A stock item needs a name.': 'स्टॉक वस्तूचे नाव लिहा.',
+  'Type a quantity above 0.': '0 पेक्षा जास्त प्रमाण लिहा.',
 };

@@ -203,4 +203,10 @@ export const manage: Dictionary = {
   'You changed the menu. Customers scanning the table QR code still see the old menu until you update it.':
     'तुम्ही मेनू बदलला आहे. तुम्ही अपडेट करेपर्यंत टेबलवरचा QR कोड स्कॅन करणाऱ्या ग्राहकांना जुनाच मेनू दिसेल.',
   'QR menu updated': 'QR मेनू अपडेट झाला',
+  'A table needs a name, at least 1 seat and a whole number as its display order.': 'टेबलला नाव, किमान 1 जागा आणि दाखवण्याच्या क्रमासाठी पूर्ण संख्या हवी.',
+  'An area needs a name, a whole number as its display order and an amount of 0 or more.': 'विभागाला नाव, दाखवण्याच्या क्रमासाठी पूर्ण संख्या आणि 0 किंवा जास्त रक्कम हवी.',
+  'A category needs a name and a whole number as its display order.': 'विभागाला नाव आणि दाखवण्याच्या क्रमासाठी पूर्ण संख्या हवी.',
+  'An item needs a name, a category and a whole number as its display order.': 'पदार्थाला नाव, विभाग आणि दाखवण्याच्या क्रमासाठी पूर्ण संख्या हवी.',
+  'Add a variant, or turn variants off.': 'एक प्रकार जोडा, किंवा प्रकार बंद करा.',
+  'The price must be above 0.': 'किंमत 0 पेक्षा जास्त हवी.',
 };

@@ -344,4 +344,8 @@ export const setup: Dictionary = {
   'Scan to see our menu': 'आमचा मेनू पाहण्यासाठी स्कॅन करा',
   'Enter your account key in Settings to use the QR menu.': 'QR मेनू वापरण्यासाठी सेटिंग्जमध्ये तुमची अकाउंट की टाका.',
   'The online service answered a menu address that is not https://.': 'ऑनलाइन सेवेने दिलेला मेनूचा पत्ता https:// ने सुरू होत नाही.',
+  'A group needs a name, and each count a whole number of 0 or more.': 'गटाला नाव हवे, आणि प्रत्येक संख्या 0 किंवा जास्त पूर्ण संख्या हवी.',
+  'An option needs a name, and its price an amount of 0 or more.': 'पर्यायाला नाव हवे, आणि त्याची किंमत 0 किंवा जास्त रक्कम हवी.',
+  'An offer needs a name and a value.': 'ऑफरला नाव आणि मूल्य हवे.',
+  'An offer needs a code and a value.': 'ऑफरला कोड आणि मूल्य हवे.',
 };

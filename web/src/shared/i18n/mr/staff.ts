@@ -69,4 +69,5 @@ export const staff: Dictionary = {
   Note: 'टीप',
   'e.g. Birthday, needs high chair': 'उदा. वाढदिवस, लहान मुलासाठी उंच खुर्ची हवी',
   'Reservation saved': 'आरक्षण सेव्ह झाले',
+  "A booking needs the guest's name, a date and time, and at least 1 guest.": 'आरक्षणासाठी पाहुण्यांचे नाव, तारीख आणि वेळ, आणि किमान 1 पाहुणा हवा.',
 };
