@@ -34,3 +34,12 @@ export const switchNamed = (name: Name, scope: HTMLElement = document.body) => g
 /** The form control labelled `label` in `scope`, or null. */
 export const maybeField = <T extends HTMLElement = HTMLInputElement>(label: Name, scope: HTMLElement = document.body) =>
   queryByLabelText<T>(scope, label);
+
+/** The tab named `name` in `scope`; a tab's count is its description, not part of its name. */
+export const tab = (name: Name, scope: HTMLElement = document.body) => getByRole<HTMLButtonElement>(scope, 'tab', { name });
+
+/** The tab named `name` in `scope`, or null. */
+export const maybeTab = (name: Name, scope: HTMLElement = document.body) => queryByRole<HTMLButtonElement>(scope, 'tab', { name });
+
+/** The choice (a radio) named `name` in `scope`. */
+export const choice = (name: Name, scope: HTMLElement = document.body) => getByRole<HTMLButtonElement>(scope, 'radio', { name });

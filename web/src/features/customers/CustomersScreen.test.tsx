@@ -9,7 +9,7 @@ import type { Level } from '../../shared/permissions';
 import type { Customer, Due, User } from '../../shared/records';
 import { SessionContext, type Session } from '../../shared/session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, field as labelled, maybeButton } from '../../shared/testQueries';
+import { button, choice, field as labelled, maybeButton, tab } from '../../shared/testQueries';
 import { CustomersScreen } from './CustomersScreen';
 
 const cashier: User = { id: 4, name: 'Ravi', role: 'cashier', active: 1, permissions: '' };
@@ -53,7 +53,6 @@ beforeEach(() => {
 });
 
 const doc = () => dom.container.ownerDocument;
-const tab = (name: string) => getByRole(doc().body, 'tab', { name });
 const dialogs = () => queryAllByRole(doc().body, 'dialog');
 const field = (box: HTMLElement, label: string) => labelled<HTMLInputElement & HTMLSelectElement>(label, box);
 const click = async (element: Element) => {
@@ -104,7 +103,7 @@ describe('the customers screen', () => {
     expect(getByRole(card, 'heading', { level: 2 }).textContent).toBe('9876500042');
     await click(button('Adjust', card));
     const box = dialogs()[1];
-    await click(getByRole(box, 'radio', { name: 'Remove points' }));
+    await click(choice('Remove points', box));
     await typeInto(field(box, 'Points'), '20');
     await typeInto(field(box, 'Reason'), ' Wrong bill ');
     await click(button('Save', box));

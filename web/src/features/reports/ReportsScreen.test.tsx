@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
+import { getByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { localDate } from '../../shared/dates';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
-import { button } from '../../shared/testQueries';
+import { button, field, maybeTab, tab } from '../../shared/testQueries';
 import { auditRows, salesReport } from './fixtures';
 import { ReportsScreen } from './ReportsScreen';
 import type { SalesReport } from '../../shared/records';
@@ -30,8 +31,7 @@ beforeEach(() => {
 });
 
 const doc = () => dom.container.ownerDocument;
-const tab = (name: string) => [...doc().querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent?.startsWith(name))!;
-const panel = () => doc().querySelector<HTMLElement>('[role="tabpanel"]')!;
+const panel = () => getByRole(doc().body, 'tabpanel');
 const click = async (element: HTMLElement) => {
   await act(async () => element.click());
   await settle();
@@ -71,7 +71,7 @@ describe('the reports screen', () => {
     settings = { gst_enabled: '0' };
     answer = (command) => (command === 'sales_report' ? { ...salesReport, tax: 0 } : []);
     await mount();
-    expect(tab('GST')).toBeUndefined();
+    expect(maybeTab('GST')).toBeNull();
     expect(panel().textContent).not.toContain('Tax collected');
   });
 
@@ -127,7 +127,7 @@ describe('the accountant export', () => {
     await mount();
     await click(button('For accountant'));
     await click(button('Tally ledger names (ask your accountant)'));
-    const cash = [...doc().querySelectorAll('label.field')].find((l) => l.textContent?.startsWith('Cash ledger'))!.querySelector('input')!;
+    const cash = field(/^Cash ledger/);
     expect(cash.value).toBe('Cash');
     await typeInto(cash, 'Cash & Bank');
     calls = [];
