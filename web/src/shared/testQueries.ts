@@ -43,3 +43,6 @@ export const maybeTab = (name: Name, scope: HTMLElement = document.body) => quer
 
 /** The choice (a radio) named `name` in `scope`. */
 export const choice = (name: Name, scope: HTMLElement = document.body) => getByRole<HTMLButtonElement>(scope, 'radio', { name });
+
+/** The region (a card or section named by its heading) named `name` in `scope`. */
+export const region = (name: Name, scope: HTMLElement = document.body) => getByRole(scope, 'region', { name });

@@ -9,7 +9,7 @@ import type { Level } from '../../shared/permissions';
 import type { Customer, Due, User } from '../../shared/records';
 import { SessionContext, type Session } from '../../shared/session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, choice, field as labelled, maybeButton, tab } from '../../shared/testQueries';
+import { button, choice, field as labelled, maybeButton, region, tab } from '../../shared/testQueries';
 import { CustomersScreen } from './CustomersScreen';
 
 const cashier: User = { id: 4, name: 'Ravi', role: 'cashier', active: 1, permissions: '' };
@@ -121,7 +121,7 @@ describe('the customers screen', () => {
   it('an order of the history opens its detail, by click or by key, and the detail can take it to billing', async () => {
     await mount(testSession(cashier));
     await click(button('9876500042'));
-    const history = () => queryAllByRole(getByRole(dialogs()[0], 'region', { name: 'Order history' }), 'row').slice(1);
+    const history = () => queryAllByRole(region('Order history', dialogs()[0]), 'row').slice(1);
     expect(history().map((row) => row.tabIndex)).toEqual([0, 0]);
 
     await click(history()[0]);

@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
+import { getByRole, queryAllByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { SessionContext } from '../../shared/session';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, maybeField } from '../../shared/testQueries';
+import { button, maybeField, region, tab } from '../../shared/testQueries';
 import { startRange } from './staff';
 import { StaffScreen } from './StaffScreen';
 import type { AttendanceRow, User } from '../../shared/records';
@@ -45,12 +46,12 @@ async function mount(user: User) {
 
 const doc = () => dom.container.ownerDocument;
 const click = (element: Element) => act(async () => (element as HTMLElement).click());
-const buttonIn = (within: Element | Document, name: string | RegExp) => button(name, within instanceof Document ? within.body : (within as HTMLElement));
-const card = (name: string) => [...doc().querySelectorAll('.staff-card')].find((c) => c.querySelector('h2')?.textContent === name)!;
-const dialog = () => doc().querySelector('[role="dialog"]')!;
+const buttonIn = (within: HTMLElement, name: string | RegExp) => button(name, within);
+const card = (name: string) => region(name);
+const dialog = () => getByRole(doc().body, 'dialog');
 // A field's hint is read out after its label, so the name starts with the label.
 const field = (label: string) =>
-  maybeField<HTMLInputElement & HTMLSelectElement>(new RegExp(`^${label.replace(/[()]/g, '\\$&')}`), dialog() as HTMLElement);
+  maybeField<HTMLInputElement & HTMLSelectElement>(new RegExp(`^${label.replace(/[()]/g, '\\$&')}`), dialog());
 const sent = (command: string) => calls.filter(([c]) => c === command).map(([, args]) => args);
 
 describe('the staff screen', () => {
@@ -60,9 +61,9 @@ describe('the staff screen', () => {
       { id: 8, userId: 2, name: 'Meera', role: 'manager', checkIn: '2026-12-14 09:00:00', checkOut: '2026-12-14 17:30:00', minutes: 510 },
     ];
     await mount(manager);
-    await click([...doc().querySelectorAll('[role="tab"]')].find((tab) => tab.textContent === 'Attendance')!);
+    await click(tab('Attendance'));
     calls = [];
-    await click(buttonIn(doc(), 'Export'));
+    await click(buttonIn(doc().body, 'Export'));
     await settle();
     const { from, to } = startRange();
     const [saved] = sent('save_export');
@@ -83,7 +84,7 @@ describe('the staff screen', () => {
     expect(field('Name')).not.toBeNull();
     expect(field('Role')).toBeNull();
     expect(field('New PIN (leave empty to keep)')).toBeNull();
-    expect(dialog().querySelector('input[type="checkbox"]')).toBeNull();
+    expect(queryAllByRole(dialog(), 'checkbox')).toEqual([]);
     expect(dialog().textContent).toContain('The owner always has every permission.');
     await click(buttonIn(dialog(), 'Save'));
     await settle();
@@ -94,7 +95,7 @@ describe('the staff screen', () => {
     await click(buttonIn(card('Owner'), 'Owner'));
     expect(field('Role')).not.toBeNull();
     expect(field('New PIN (leave empty to keep)')).not.toBeNull();
-    expect(dialog().querySelector('input[type="checkbox"]')).not.toBeNull();
+    expect(queryAllByRole(dialog(), 'checkbox')).not.toEqual([]);
   });
 
   it('a manager sees the permissions read-only and no owner role; changing the role sends the new role its defaults', async () => {
