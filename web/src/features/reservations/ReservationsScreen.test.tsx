@@ -1,11 +1,12 @@
 // @vitest-environment jsdom
+import { getAllByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { localDate } from '../../shared/dates';
 import { NavigationContext, type View } from '../../shared/navigation';
 import type { Reservation } from '../../shared/records';
 import { domRoot, settle, stubCommands, type CommandArgs } from '../../shared/testing';
-import { maybeButton } from '../../shared/testQueries';
+import { maybeButton, region } from '../../shared/testQueries';
 import { ReservationsScreen } from './ReservationsScreen';
 
 const today = localDate();
@@ -52,7 +53,7 @@ async function mount() {
   await settle();
 }
 
-const card = (name: string) => [...dom.container.querySelectorAll('.reservations-card')].find((c) => c.querySelector('h2')?.textContent === name)!;
+const card = (name: string) => region(name);
 const button = (within: Element, name: string) => maybeButton(name, within as HTMLElement) ?? undefined;
 const click = async (element: Element | undefined) => {
   await act(async () => (element as HTMLElement).click());
@@ -79,7 +80,7 @@ describe('the reservations screen', () => {
 
   it('a no-show card has no buttons and reads "No-show"', async () => {
     await mount();
-    expect(card('Shah').querySelector('.reservations-actions')).toBeNull();
-    expect(card('Shah').querySelector('.reservations-badge')?.textContent).toBe('No-show');
+    expect(getAllByRole(card('Shah'), 'button').map((b) => b.textContent)).toEqual(['Shah']);
+    expect(card('Shah').textContent).toContain('No-show');
   });
 });
