@@ -2,7 +2,7 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, jsonResponse, settle, typeInto } from '../testing';
-import { button, maybeButton } from '../testQueries';
+import { button, field, maybeButton, maybeField } from '../testQueries';
 import { CloudBackupPanel } from './CloudBackupPanel';
 
 const dom = domRoot();
@@ -50,11 +50,10 @@ describe('the cloud backup panel', () => {
     await dom.render(<CloudBackupPanel setup={false} onRestored={() => {}} />);
     await settle();
     expect(text()).toContain('Enter the account key first.');
-    const field = dom.container.querySelector<HTMLInputElement>('input[type="password"]')!;
-    await typeInto(field, '  acct-42  ');
+    await typeInto(field(/^Account key/), '  acct-42  ');
     await click('Save key');
     expect(saved).toEqual([{ account_key: 'acct-42' }]);
-    expect(dom.container.querySelector('input[type="password"]')).toBeNull();
+    expect(maybeField(/^Account key/)).toBeNull();
     expect(text()).not.toContain('acct-42');
     expect(text()).toContain('Mon, 14 Dec');
     expect(text()).toContain('200 KB · Green Leaf');
