@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
-import { getByRole } from '@testing-library/dom';
+import { getAllByRole, getByRole, queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../testing';
-import { button } from '../testQueries';
+import { button, buttons, field } from '../testQueries';
 import { MenuImportButton } from './MenuImportButton';
 import { MenuImportDialog } from './MenuImportDialog';
 import type { ImportResult } from '../records';
@@ -36,10 +36,10 @@ beforeEach(() => {
 });
 
 const doc = () => dom.container.ownerDocument;
-const dialog = () => doc().querySelector<HTMLElement>('[role="dialog"]');
+const dialog = () => queryByRole(doc().body, 'dialog');
 const importButton = () => button(/^Import \d+ rows?$/);
-const radio = (name: string) =>
-  [...doc().querySelectorAll<HTMLLabelElement>('label.menuimport-mode')].find((l) => l.textContent?.includes(name))!.querySelector('input')!;
+// A mode is named by its title and then its description.
+const radio = (name: string) => getByRole<HTMLInputElement>(doc().body, 'radio', { name: new RegExp(`^${name.replace(/[+()]/g, '\\$&')}`) });
 const skipBox = () => getByRole<HTMLInputElement>(doc().body, 'checkbox', { name: /^Skip \d+ rows? with problems$/ });
 const toasts = () => [...doc().querySelectorAll('.toast')].map((t) => t.textContent);
 const sent = () => calls.filter(([c]) => c !== 'get_settings').map(([c]) => c);
@@ -94,7 +94,7 @@ describe('the menu import dialog', () => {
     await open([{ name: 'Old Thali' }, { name: 'Old Lassi' }]);
     await click(radio('Replace whole menu'));
     expect(dialog()!.textContent).toContain('This removes all 2 current items, their recipes and add-on links. A backup is taken first.');
-    const word = doc().querySelector<HTMLInputElement>('.menuimport-confirm input')!;
+    const word = field('Type REPLACE to confirm:');
     await typeInto(word, 'replac');
     expect(importButton().disabled).toBe(true);
     await typeInto(word, ' replace ');
@@ -122,7 +122,8 @@ describe('the menu import dialog', () => {
   it('offers only Close for a file it cannot read', async () => {
     await open([], 'Dish,Cost\nChai,20\n');
     expect(dialog()!.textContent).toContain('Missing column "category"');
-    expect([...dialog()!.querySelectorAll('button')].map((b) => b.getAttribute('aria-label') ?? b.textContent)).toEqual(['Close', 'Close']);
+    expect(getAllByRole(dialog()!, 'button')).toEqual(buttons('Close', dialog()!));
+    expect(buttons('Close', dialog()!)).toHaveLength(2);
   });
 });
 
