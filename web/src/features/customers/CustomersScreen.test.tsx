@@ -95,6 +95,14 @@ describe('the customers screen', () => {
     expect(tab('Customers').textContent).toContain('1241');
   });
 
+  it("the WhatsApp button of a row opens that customer's card at the message, and only that", async () => {
+    await mount(testSession(cashier));
+    await click(button('WhatsApp 9876500042'));
+    await act(async () => new Promise((resolve) => requestAnimationFrame(resolve)));
+    expect(dialogs()).toHaveLength(1);
+    expect(doc().activeElement).toBe(getByRole(dialogs()[0], 'textbox', { name: 'WhatsApp message' }));
+  });
+
   it('a points correction goes ahead only with an approval, which names the change', async () => {
     const approve = vi.fn(async () => null as User | null);
     await mount(testSession(cashier, { approve, level: (): Level => 'approval' }));
