@@ -2,6 +2,7 @@
 // name, as a person or a screen reader finds them, never by class or markup.
 import { getAllByRole, getByLabelText, getByRole, queryByLabelText, queryByRole, type ByRoleOptions } from '@testing-library/dom';
 import { act } from 'react';
+import { settle } from './testing';
 
 type Name = string | RegExp;
 
@@ -24,6 +25,12 @@ export const dialogNamed = (name: Name, scope: HTMLElement = document.body) => g
 
 /** Clicks an element and lets React apply what follows. */
 export const click = (element: Element) => act(async () => (element as HTMLElement).click());
+
+/** Clicks an element, then lets the answers it asked for arrive and React show them. */
+export const clickAndSettle = async (element: Element) => {
+  await click(element);
+  await settle();
+};
 
 /** Clicks the button named `name` in `scope`. */
 export const press = (name: Name, scope: HTMLElement = document.body) => click(button(name, scope));

@@ -9,7 +9,7 @@ import type { Level } from '../../shared/permissions';
 import type { Customer, Due, User } from '../../shared/records';
 import { SessionContext, type Session } from '../../shared/session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, choice, field as labelled, maybeButton, region, tab } from '../../shared/testQueries';
+import { button, choice, clickAndSettle, field as labelled, maybeButton, region, tab } from '../../shared/testQueries';
 import { CustomersScreen } from './CustomersScreen';
 
 const cashier: User = { id: 4, name: 'Ravi', role: 'cashier', active: 1, permissions: '' };
@@ -55,10 +55,6 @@ beforeEach(() => {
 const doc = () => dom.container.ownerDocument;
 const dialogs = () => queryAllByRole(doc().body, 'dialog');
 const field = (box: HTMLElement, label: string) => labelled<HTMLInputElement & HTMLSelectElement>(label, box);
-const click = async (element: Element) => {
-  await act(async () => (element as HTMLElement).click());
-  await settle();
-};
 const sent = (command: string) => calls.filter(([c]) => c === command).map(([, args]) => args);
 const waitForSearch = () => act(async () => new Promise((resolve) => setTimeout(resolve, 250)));
 
@@ -97,8 +93,8 @@ describe('the customers screen', () => {
 
   it("the WhatsApp button of a row opens that customer's card at the message, and only that", async () => {
     await mount(testSession(cashier));
-    await click(button('WhatsApp 9876500042'));
-    await act(async () => new Promise((resolve) => requestAnimationFrame(resolve)));
+    await clickAndSettle(button('WhatsApp 9876500042'));
+    await act(async () => new Promise((resolve) => requestAnimationFrame(() => resolve(undefined))));
     expect(dialogs()).toHaveLength(1);
     expect(doc().activeElement).toBe(getByRole(dialogs()[0], 'textbox', { name: 'WhatsApp message' }));
   });
@@ -106,21 +102,21 @@ describe('the customers screen', () => {
   it('a points correction goes ahead only with an approval, which names the change', async () => {
     const approve = vi.fn(async () => null as User | null);
     await mount(testSession(cashier, { approve, level: (): Level => 'approval' }));
-    await click(button('9876500042'));
+    await clickAndSettle(button('9876500042'));
     const card = dialogs()[0];
     expect(getByRole(card, 'heading', { level: 2 }).textContent).toBe('9876500042');
-    await click(button('Adjust', card));
+    await clickAndSettle(button('Adjust', card));
     const box = dialogs()[1];
-    await click(choice('Remove points', box));
+    await clickAndSettle(choice('Remove points', box));
     await typeInto(field(box, 'Points'), '20');
     await typeInto(field(box, 'Reason'), ' Wrong bill ');
-    await click(button('Save', box));
+    await clickAndSettle(button('Save', box));
     expect(approve).toHaveBeenCalledWith('discount', { detail: 'Loyalty points -20 · 9876500042 · Wrong bill' });
     expect(sent('adjust_points')).toEqual([]);
     expect(dialogs()).toHaveLength(2);
 
     approve.mockResolvedValue({ ...cashier, id: 1, name: 'Owner', role: 'owner' });
-    await click(button('Save', box));
+    await clickAndSettle(button('Save', box));
     expect(sent('adjust_points')).toEqual([{ customerId: 7, points: -20, note: 'Wrong bill' }]);
     expect(dialogs()).toHaveLength(1);
     expect(dialogs()[0].textContent).toContain('★ 30');
@@ -128,31 +124,31 @@ describe('the customers screen', () => {
 
   it('an order of the history opens its detail, by click or by key, and the detail can take it to billing', async () => {
     await mount(testSession(cashier));
-    await click(button('9876500042'));
+    await clickAndSettle(button('9876500042'));
     const history = () => queryAllByRole(region('Order history', dialogs()[0]), 'row').slice(1);
     expect(history().map((row) => row.tabIndex)).toEqual([0, 0]);
 
-    await click(history()[0]);
+    await clickAndSettle(history()[0]);
     expect(sent('get_order')).toEqual([{ id: 31 }]);
     expect(getByRole(dialogs()[1], 'heading', { level: 2 }).textContent).toBe('Order #31 · LM000001');
-    await click(button('Close', dialogs()[1]));
+    await clickAndSettle(button('Close', dialogs()[1]));
     expect(dialogs()).toHaveLength(1);
 
     for (const key of ['Enter', ' ']) {
       await act(async () => history()[1].dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
       await settle();
       expect(getByRole(dialogs()[1], 'heading', { level: 2 }).textContent).toBe('Order #35');
-      await click(button('Close', dialogs()[1]));
+      await clickAndSettle(button('Close', dialogs()[1]));
     }
     await act(async () => history()[1].dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
     await settle();
-    await click(button('Open in billing', dialogs()[1]));
+    await clickAndSettle(button('Open in billing', dialogs()[1]));
     expect(navigated).toEqual([{ page: 'billing', orderType: 'takeaway', orderId: 35, tableId: undefined, tableName: undefined }]);
   });
 
   it('a user denied discounts sees the points but cannot adjust them', async () => {
     await mount(testSession(cashier, { level: (key): Level => (key === 'discount' ? 'deny' : 'allow') }));
-    await click(button('9876500042'));
+    await clickAndSettle(button('9876500042'));
     expect(dialogs()[0].textContent).toContain('★ 50');
     expect(maybeButton('Adjust', dialogs()[0])).toBeNull();
   });
@@ -161,8 +157,8 @@ describe('the customers screen', () => {
     await mount(testSession(cashier));
     // A tab is named by its label; its count is read as its description.
     expect(tab('Credit dues').textContent).toBe('Credit dues1');
-    await click(tab('Credit dues'));
-    await click(button('Receive LM000001'));
+    await clickAndSettle(tab('Credit dues'));
+    await clickAndSettle(button('Receive LM000001'));
     const box = dialogs()[0];
     const amount = field(box, 'Amount (₹)');
     expect(amount.value).toBe('546');
@@ -171,7 +167,7 @@ describe('the customers screen', () => {
     await typeInto(amount, '100');
     refuseReceive = true;
     calls = [];
-    await click(button('Receive ₹100.00', box));
+    await clickAndSettle(button('Receive ₹100.00', box));
     expect(sent('receive_due')).toEqual([{ orderId: 31, mode: 'cash', amount: 10000 }]);
     expect(dialogs()).toHaveLength(1);
     expect(sent('list_dues')).toEqual([]);

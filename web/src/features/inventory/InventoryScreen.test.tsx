@@ -4,7 +4,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { StockItem, VendorDue } from '../../shared/records';
 import { domRoot, jsonResponse, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, choice, field as labelled, tab } from '../../shared/testQueries';
+import { button, choice, clickAndSettle, field as labelled, tab } from '../../shared/testQueries';
 import { InventoryScreen } from './InventoryScreen';
 
 let stock: StockItem[];
@@ -35,10 +35,6 @@ beforeEach(() => {
 const doc = () => dom.container.ownerDocument;
 const dialog = () => queryByRole(doc().body, 'dialog');
 const field = (label: string) => labelled<HTMLInputElement & HTMLSelectElement>(label, dialog()!);
-const click = async (element: HTMLElement) => {
-  await act(async () => element.click());
-  await settle();
-};
 const sent = (command: string) => calls.filter(([c]) => c === command).map(([, args]) => args);
 
 async function mount() {
@@ -56,14 +52,14 @@ describe('the inventory screen', () => {
 
   it('a new item whose opening stock failed is saved again as the same item, and its opening move is made once', async () => {
     await mount();
-    await click(button('Add stock item'));
+    await clickAndSettle(button('Add stock item'));
     await typeInto(field('Name'), 'Rice');
     await typeInto(field('Opening stock'), '25');
     refuseAdjust = true;
-    await click(button('Save', dialog()!));
+    await clickAndSettle(button('Save', dialog()!));
     expect(dialog()).not.toBeNull();
     refuseAdjust = false;
-    await click(button('Save', dialog()!));
+    await clickAndSettle(button('Save', dialog()!));
     expect(dialog()).toBeNull();
     expect(sent('crud_save').map((args) => args.row)).toEqual([
       { name: 'Rice', unit: 'kg', minQty: 0, cost: 0 },
@@ -77,10 +73,10 @@ describe('the inventory screen', () => {
 
   it('an opening stock of 0 makes no move', async () => {
     await mount();
-    await click(button('Add stock item'));
+    await clickAndSettle(button('Add stock item'));
     await typeInto(field('Name'), 'Salt');
     await typeInto(field('Opening stock'), '0');
-    await click(button('Save', dialog()!));
+    await clickAndSettle(button('Save', dialog()!));
     expect(sent('crud_save')).toHaveLength(1);
     expect(sent('adjust_stock')).toEqual([]);
   });
@@ -91,20 +87,20 @@ describe('the inventory screen', () => {
       ['Remove stock', 'wastage', -1.5],
       ['Add stock', 'adjust', 1.5],
     ] as const) {
-      await click(button('Adjust stock of Paneer'));
-      await click(choice(way, dialog()!));
+      await clickAndSettle(button('Adjust stock of Paneer'));
+      await clickAndSettle(choice(way, dialog()!));
       const save = button('Save', dialog()!);
       expect(save.disabled).toBe(true);
       await typeInto(field('Quantity (kg)'), '1.5');
-      await click(save);
+      await clickAndSettle(save);
       expect(sent('adjust_stock').at(-1)).toEqual({ stockItemId: 2, qty, reason, note: '' });
     }
   });
 
   it('a purchase takes each item’s last cost as its rate, and more paid than the total is paid in full', async () => {
     await mount();
-    await click(tab('Purchases'));
-    await click(button('New purchase'));
+    await clickAndSettle(tab('Purchases'));
+    await clickAndSettle(button('New purchase'));
     expect(field('Vendor').value).toBe('5');
     const line = (name: string) => labelled<HTMLInputElement & HTMLSelectElement>(name, dialog()!);
     expect(line('Rate of line 1').value).toBe('150');
@@ -116,7 +112,7 @@ describe('the inventory screen', () => {
     expect(line('Rate of line 1').value).toBe('300');
     await typeInto(line('Quantity of line 1'), '2');
     await typeInto(field('Paid now (₹)'), '1000');
-    await click(button('Save purchase', dialog()!));
+    await clickAndSettle(button('Save purchase', dialog()!));
     expect(sent('save_purchase')).toEqual([
       { vendorId: 5, billNo: '', date: expect.any(String), paid: 60000, note: '', lines: [{ stockItemId: 2, qty: 2, rate: 30000 }] },
     ]);

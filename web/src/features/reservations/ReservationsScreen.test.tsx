@@ -1,12 +1,11 @@
 // @vitest-environment jsdom
 import { getAllByRole } from '@testing-library/dom';
-import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { localDate } from '../../shared/dates';
 import { NavigationContext, type View } from '../../shared/navigation';
 import type { Reservation } from '../../shared/records';
 import { domRoot, settle, stubCommands, type CommandArgs } from '../../shared/testing';
-import { maybeButton, region } from '../../shared/testQueries';
+import { button, clickAndSettle, maybeButton, region } from '../../shared/testQueries';
 import { ReservationsScreen } from './ReservationsScreen';
 
 const today = localDate();
@@ -54,26 +53,21 @@ async function mount() {
 }
 
 const card = (name: string) => region(name);
-const button = (within: Element, name: string) => maybeButton(name, within as HTMLElement) ?? undefined;
-const click = async (element: Element | undefined) => {
-  await act(async () => (element as HTMLElement).click());
-  await settle();
-};
 
 describe('the reservations screen', () => {
   it('seat now seats the booking and opens billing for its table as a dine-in order', async () => {
     await mount();
     expect(calls.find(([c]) => c === 'crud_list')?.[1]).toEqual({ table: 'reservations', from: today, to: today });
-    await click(button(card('Mehta'), 'Seat now'));
+    await clickAndSettle(button('Seat now', card('Mehta')));
     expect(calls.filter(([c]) => c === 'crud_save').map(([, a]) => a)).toEqual([{ table: 'reservations', row: { id: 1, status: 'seated' } }]);
     expect(views).toEqual([{ page: 'billing', orderType: 'dine_in', tableId: 4, tableName: 'T4' }]);
-    expect(button(card('Mehta'), 'Seat now')).toBeUndefined();
+    expect(maybeButton('Seat now', card('Mehta'))).toBeNull();
   });
 
   it('a booking whose table was deleted shows "No table", and seat now only changes its status', async () => {
     await mount();
     expect(card('Patil').textContent).toContain('No table');
-    await click(button(card('Patil'), 'Seat now'));
+    await clickAndSettle(button('Seat now', card('Patil')));
     expect(rows.find((r) => r.id === 2)?.status).toBe('seated');
     expect(views).toEqual([]);
   });
