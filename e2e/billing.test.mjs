@@ -382,11 +382,11 @@ try {
     await part.waitFor();
     const settle = part.getByRole('button', { name: /^Settle / });
     assert((await settle.textContent()) === 'Settle ₹500.00', `Settle ₹500.00, got ${await settle.textContent()}`);
-    await part.getByLabel('Cash').fill('300');
-    await part.getByLabel('UPI').fill('199');
+    await part.getByLabel('Cash', { exact: true }).fill('300');
+    await part.getByLabel('UPI', { exact: true }).fill('199');
     await part.getByRole('status').filter({ hasText: 'Remaining' }).waitFor();
     assert(await settle.isDisabled(), 'Settle disabled at 499');
-    await part.getByLabel('UPI').fill('200');
+    await part.getByLabel('UPI', { exact: true }).fill('200');
     await part.getByRole('status').filter({ hasText: 'Fully paid' }).waitFor();
     assert(await settle.isEnabled(), 'Settle enabled at 500');
     const since = marks();

@@ -102,7 +102,7 @@ try {
     await customerRow.getByText('Asha Patil').waitFor();
     await shoot('customers-list-en.png');
     await problemsOn('the customers tab');
-    await customerRow.getByText('Asha Patil').click();
+    await customerRow.getByRole('button', { name: 'Asha Patil', exact: true }).click();
     const box = dialog('Asha Patil');
     await box.getByRole('cell', { name: credit.billNo }).waitFor();
     assert((await box.getByRole('textbox', { name: 'Mobile' }).inputValue()) === kPhone, 'the mobile');
@@ -130,7 +130,7 @@ try {
     await header.getByRole('button', { name: 'Customers' }).click();
     await search.fill(kPhone);
     await customerRow.getByText('★ 50').waitFor();
-    await customerRow.getByText('Asha Patil').click();
+    await customerRow.getByRole('button', { name: 'Asha Patil', exact: true }).click();
     const card = dialog('Asha Patil');
     await card.getByRole('button', { name: 'Adjust' }).click();
     const box = dialog('Adjust points');
@@ -187,7 +187,7 @@ try {
     await page.getByRole('searchbox', { name: 'नाव किंवा मोबाइल शोधा…' }).fill(kPhone);
     await customerRow.waitFor();
     await shoot('customers-list-mr.png');
-    await customerRow.getByText('Asha Patil').click();
+    await customerRow.getByRole('button', { name: 'Asha Patil', exact: true }).click();
     await dialog('Asha Patil').getByText('WhatsApp संदेश').first().waitFor();
     await shoot('customers-card-mr.png');
     await page.keyboard.press('Escape');

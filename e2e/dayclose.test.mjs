@@ -107,7 +107,7 @@ try {
   });
 
   await step('editing the expense is audited by the program', async () => {
-    await page.getByRole('cell', { name: '2 gas cylinders' }).click();
+    await page.getByRole('button', { name: `Edit expense Gas, ₹300.00, ${localDay()}` }).click();
     const box = dialog('Edit expense');
     await box.getByRole('spinbutton', { name: 'Amount (₹)' }).fill('250');
     await shoot('expenses-edit-en.png');

@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { getByRole, queryByRole } from '@testing-library/dom';
 import { act, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SupportBanner } from '../features/support/SupportBanner';
@@ -6,6 +7,7 @@ import { useSupport } from '../features/support/SupportContext';
 import { kContactKey } from '../features/support/support';
 import { useSettings } from '../shared/settings';
 import { domRoot, hookProbe, jsonResponse, settle } from '../shared/testing';
+import { button, dialogNamed } from '../shared/testQueries';
 import { kSupportRefreshMs, OnlineServiceProvider } from './OnlineServiceProvider';
 
 const kService = 'https://svc.example.in';
@@ -232,12 +234,9 @@ describe('the support refresh', () => {
     expect(banner?.textContent).toBe('Lumvaro support is ready to help you. <b>Ask for Ravi</b>Join');
     expect(banner?.querySelector('b')).toBeNull();
 
-    const join = [...banner!.querySelectorAll('button')].find((button) => button.textContent === 'Join')!;
-    await act(async () => join.click());
+    await act(async () => button('Join', banner as HTMLElement).click());
     await pass(0);
-    const dialog = document.querySelector('[role="dialog"]');
-    expect(dialog?.textContent).toContain('Help & support');
-    expect([...dialog!.querySelectorAll('button')].some((button) => button.textContent?.includes('Join support meeting'))).toBe(true);
+    expect(button(/Join support meeting/, dialogNamed(/Help & support/))).toBeTruthy();
 
     supportReply = () => jsonResponse({ session: null, contact: { whatsapp: '' } });
     await pass(kSupportRefreshMs);
@@ -250,11 +249,11 @@ describe('the support refresh', () => {
     await startFaked();
     await act(async () => support.value()!.openHelp());
     await pass(0);
-    const dialog = document.querySelector('[role="dialog"]')!;
+    const dialog = getByRole(document.body, 'dialog');
     // Opening asked once more, and that failure too kept the contact.
     expect(supportAsks()).toBe(2);
-    expect([...dialog.querySelectorAll('button')].some((button) => button.textContent?.includes('WhatsApp Lumvaro'))).toBe(true);
+    expect(button(/WhatsApp Lumvaro/, dialog)).toBeTruthy();
     await act(async () => support.value()!.closeHelp());
-    expect(document.querySelector('[role="dialog"]')).toBeNull();
+    expect(queryByRole(document.body, 'dialog')).toBeNull();
   });
 });

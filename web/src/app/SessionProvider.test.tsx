@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { queryByRole } from '@testing-library/dom';
 import { act, useContext } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { SessionContext } from '../shared/session';
@@ -55,7 +56,7 @@ async function typeKeys(keys: string[]) {
   for (const key of keys) await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key })));
 }
 
-const modal = () => document.querySelector('[data-modal]');
+const modal = () => queryByRole(document.body, 'dialog');
 
 describe('approvals', () => {
   it('an allowed action is approved by the user himself and audited', async () => {

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeOrder, makeOrderLine } from './fixtures';
 import { SendBillDialog } from './SendBillDialog';
 import { domRoot, jsonResponse, settle, stubCommands, type CommandArgs } from './testing';
-import { button } from './testQueries';
+import { button, field } from './testQueries';
 
 // The canvas is the browser's: here the picture is a few fixed bytes.
 vi.mock('./print/raster', () => ({ drawBillImage: async () => new Uint8Array([137, 80, 78, 71]) }));
@@ -40,7 +40,7 @@ async function show(phone = '') {
 }
 
 const doc = () => dom.container.ownerDocument;
-const input = () => doc().querySelector<HTMLInputElement>('[role="dialog"] input')!;
+const input = () => field("Customer's WhatsApp number");
 const toasts = () => [...doc().querySelectorAll('.toast')].map((el) => el.textContent);
 const commands = () => calls.map(([c]) => c).filter((c) => c !== 'get_settings');
 

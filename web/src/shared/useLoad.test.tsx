@@ -3,6 +3,7 @@ import { act, useLayoutEffect } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { EventHubContext, type EventHubState } from './eventHub';
 import { domRoot } from './testing';
+import { button } from './testQueries';
 import { Loaded } from './ui/Loaded';
 import { useLoad, type LoadOptions, type LoadState } from './useLoad';
 
@@ -83,7 +84,7 @@ describe('useLoad', () => {
         expect(view.state()).toMatchObject({ data: undefined, error: 'The database is busy.' });
         const alert = dom.container.querySelector('[role="alert"]')!;
         expect(alert.textContent).toBe('The database is busy.');
-        await act(async () => dom.container.querySelector<HTMLButtonElement>('.loaded-error button')!.click());
+        await act(async () => button('Try again').click());
         expect(calls).toHaveLength(2);
         await act(async () => calls[1].resolve('menu rows'));
         expect(view.state()).toMatchObject({ data: 'menu rows', error: '' });

@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { getByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { describe, expect, it } from 'vitest';
 import { marathi } from '../../shared/i18n/dictionary';
@@ -41,7 +42,7 @@ describe('the header alert of many wrong PINs', () => {
     await show({ ...quiet, pinGuessing: true });
     expect(chip()?.title).toBe('Many wrong PINs from the restaurant network');
     await act(async () => chip()!.click());
-    expect(dom.container.querySelector('[role="dialog"]')?.textContent).toContain(
+    expect(getByRole(document.body, 'dialog').textContent).toContain(
       'New phones wait their turn to log in; phones already logged in work as usual.',
     );
   });

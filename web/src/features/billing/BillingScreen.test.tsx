@@ -9,6 +9,7 @@ import type { Item, Kot, Order, OrderLine, Printer, User } from '../../shared/re
 import { SessionContext } from '../../shared/session';
 import { domRoot, jsonResponse, KeymapHost, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { marathi } from '../../shared/i18n/dictionary';
+import { button, dialogNamed, field } from '../../shared/testQueries';
 import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
 import { kChangedElsewhere } from './model';
@@ -143,10 +144,11 @@ const payMode = async (digit: string) => {
     window.dispatchEvent(new KeyboardEvent('keydown', { key: digit, code: `Digit${digit}`, altKey: true, bubbles: true, cancelable: true }));
   });
 };
-const dialogButton = (text: string) =>
-  [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')].find((el) => el.textContent === text)!;
+const theDialog = () => screen.getByRole('dialog');
+const dialogButton = (name: string) => button(name, theDialog());
 const addLassi = async () => {
-  const search = dom.container.querySelector<HTMLInputElement>('[data-search]')!;
+  // The one text box of the screen, in whichever language it speaks.
+  const search = screen.getByRole<HTMLInputElement>('textbox', { name: new RegExp(`^(Search the menu|${marathi['Search the menu']})$`) });
   await typeInto(search, 'ls');
   await act(async () => {
     search.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
@@ -171,7 +173,7 @@ describe('billing screen', () => {
     navigated = [];
     stored = order({ status: 'printed', billNo: 'B-7' });
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
-    await act(async () => dom.container.querySelector<HTMLButtonElement>('.bill-cart-line button[aria-label^="One more "]')!.click());
+    await act(async () => button('One more Paneer Tikka').click());
     await press('F4');
     expect(sent('save_order')).toHaveLength(1);
     expect(sent('settle_order')[0].args).toMatchObject({ payments: [{ mode: 'cash', amount: 30000 }] });
@@ -185,7 +187,7 @@ describe('billing screen', () => {
     await payMode('5');
     await press('F4');
     expect(toasts()).toContain("Add the customer's mobile number for a credit bill.");
-    await typeInto(document.querySelector<HTMLInputElement>('[role="dialog"] input[inputmode="tel"]')!, '9876543210');
+    await typeInto(field(/^Mobile/, theDialog()), '9876543210');
     await act(async () => dialogButton('Save').click());
     await settle();
     await press('F4');
@@ -199,12 +201,12 @@ describe('billing screen', () => {
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
     await payMode('4');
     await press('F4');
-    await act(async () => dialogButton('Rest').click());
+    await act(async () => dialogButton('Rest by Cash').click());
     await act(async () => dialogButton('Settle ₹200.00').click());
     await settle();
     expect(sent('settle_order')[0].args).toMatchObject({ kind: 'paid' });
     expect(toasts()).toContain('Printer 10.0.0.5:9100 not reachable: timed out');
-    expect(document.querySelector('[role="dialog"]')).toBeNull();
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 
   it('asks to send a settled bill on WhatsApp to the phone typed, and returns to the floor when it ends', async () => {
@@ -213,12 +215,11 @@ describe('billing screen', () => {
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
     await payMode('4');
     await press('F4');
-    await act(async () => dialogButton('Rest').click());
+    await act(async () => dialogButton('Rest by Cash').click());
     await act(async () => dialogButton('Settle ₹200.00').click());
     await settle();
     // The part payment's end does not close the question that took its place.
-    expect(document.querySelector('[role="dialog"] h2')?.textContent).toBe('Send bill B-7 on WhatsApp?');
-    expect(document.querySelector<HTMLInputElement>('[role="dialog"] input')!.value).toBe('98765 43210');
+    expect(field("Customer's WhatsApp number", dialogNamed('Send bill B-7 on WhatsApp?')).value).toBe('98765 43210');
     expect(navigated).toEqual([]);
     await act(async () => dialogButton('Send').click());
     await settle();
@@ -237,7 +238,7 @@ describe('billing screen', () => {
     if (mode === 'nc') {
       await payMode('6');
       await press('F4');
-      await typeInto(document.querySelector<HTMLInputElement>('[role="dialog"] input')!, 'Owner guest');
+      await typeInto(field(/^Reason/, theDialog()), 'Owner guest');
       await act(async () => dialogButton('Save as NC').click());
       await settle();
     } else {
@@ -304,7 +305,7 @@ describe('billing screen', () => {
 
   it('leaves without saving when nothing on the bill changed', async () => {
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
-    await act(async () => dom.container.querySelector<HTMLButtonElement>('.bill-menu-top button')?.click());
+    await act(async () => button('Back to tables (cart is saved)').click());
     await settle();
     expect(sent('save_order')).toHaveLength(0);
     expect(navigated).toEqual([{ page: 'floor' }]);

@@ -1,14 +1,13 @@
 // @vitest-environment jsdom
+import { queryAllByRole } from '@testing-library/dom';
 import { describe, expect, it, vi } from 'vitest';
 import { marathi } from '../../shared/i18n/dictionary';
 import { domRoot, settle, stubCommands } from '../../shared/testing';
+import { button, field } from '../../shared/testQueries';
 import { CartList } from './CartPanel';
 import { makeCartLine } from './fixtures';
 
 const dom = domRoot();
-
-/** The name a screen reader announces for a control: its label, else its text. */
-const nameOf = (control: Element) => control.getAttribute('aria-label') ?? control.textContent?.trim() ?? '';
 
 describe('cart line controls', () => {
   it.each([
@@ -27,22 +26,14 @@ describe('cart line controls', () => {
       />,
     );
     await settle();
-    const lines = [...dom.container.querySelectorAll('[data-line]')];
-    expect(lines).toHaveLength(2);
-    for (const [line, dish] of [
-      [lines[0], 'Butter Naan'],
-      [lines[1], 'Dal Tadka'],
-    ] as const) {
-      const controls = [...line.querySelectorAll('button, input')];
-      const names = controls.map(nameOf);
-      expect(names.every((name) => name !== ''), names.join(' | ')).toBe(true);
+    expect(queryAllByRole(dom.container, 'button', { name: '' })).toEqual([]);
+    for (const dish of ['Butter Naan', 'Dal Tadka']) {
       const fill = (key: string) => words(key).replace('{name}', dish);
-      expect(names).toEqual(
-        expect.arrayContaining([fill('Remove {name}'), fill('One less {name}'), fill('Quantity of {name}'), fill('One more {name}')]),
-      );
+      for (const key of ['Remove {name}', 'One less {name}', 'One more {name}']) expect(button(fill(key), dom.container)).toBeTruthy();
+      expect(field(fill('Quantity of {name}'), dom.container).value).toBe(dish === 'Butter Naan' ? '2' : '1');
     }
     // The note button reads as its note, or as the offer to add one.
-    expect(nameOf(lines[1].querySelector('.bill-cart-note')!)).toBe('less oil');
-    expect(nameOf(lines[0].querySelector('.bill-cart-note')!)).toBe(words('add note'));
+    expect(button('less oil', dom.container)).toBeTruthy();
+    expect(button(words('add note'), dom.container)).toBeTruthy();
   });
 });

@@ -1,9 +1,11 @@
 // @vitest-environment jsdom
+import { queryByRole } from '@testing-library/dom';
 import { act, createRef } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeItem as item } from '../../shared/fixtures';
 import { SessionContext } from '../../shared/session';
 import { domRoot, stubCommands, testSession, typeInto } from '../../shared/testing';
+import { button, field } from '../../shared/testQueries';
 import { makeCartLine } from './fixtures';
 import { MenuPanel, type MenuPanelProps } from './MenuPanel';
 import type { AddonGroup } from './types';
@@ -56,7 +58,7 @@ async function mount(cart: MenuPanelProps['cart'] = []) {
   );
 }
 
-const search = () => dom.container.querySelector<HTMLInputElement>('[data-search]')!;
+const search = () => field('Search the menu');
 const type = (text: string) => typeInto(search(), text);
 
 function press(key: string, init: KeyboardEventInit = {}, target: EventTarget = document.activeElement ?? window) {
@@ -65,7 +67,7 @@ function press(key: string, init: KeyboardEventInit = {}, target: EventTarget = 
   });
 }
 
-const dialog = () => document.querySelector('[data-modal]');
+const dialog = () => queryByRole(document.body, 'dialog');
 
 describe('menu search box', () => {
   it.each([
@@ -110,11 +112,10 @@ describe('menu search box', () => {
 
   it('a tile of an item in the cart sets its plain line; quantity 0 removes it', async () => {
     await mount([makeCartLine('db-5', { id: 5, price: 11000 })]);
-    act(() => dom.container.querySelector<HTMLButtonElement>('.bill-menu-tile-main')!.click());
+    act(() => button(/^Paneer Tikka/).click());
     expect(dialog()?.textContent).toContain('In cart: 1');
     press('-');
-    const primary = dialog()!.querySelector<HTMLButtonElement>('[data-primary]')!;
-    expect(primary.textContent).toBe('Remove from cart');
+    expect(button('Remove from cart', dialog()!)).toBeTruthy();
     press('Enter');
     expect(props.onSetQty).toHaveBeenCalledWith('db-5', 0);
     expect(props.onAdd).not.toHaveBeenCalled();

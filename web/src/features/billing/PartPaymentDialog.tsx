@@ -77,7 +77,7 @@ export function PartPaymentDialog({
               disabled={busy}
               onChange={(event) => setField(mode, event.target.value)}
             />
-            <Button disabled={busy} onClick={() => rest(mode)}>
+            <Button disabled={busy} aria-label={t('Rest by {mode}', { mode: t(payModeLabel(mode)) })} onClick={() => rest(mode)}>
               {t('Rest')}
             </Button>
           </div>

@@ -1,8 +1,10 @@
 // @vitest-environment jsdom
+import { getByRole } from '@testing-library/dom';
 import { act, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { SessionContext, type Session } from '../../shared/session';
 import { domRoot, stubCommands, testSession, typeInto as type } from '../../shared/testing';
+import { button, click, field } from '../../shared/testQueries';
 import { CustomerDialog } from './CustomerDialog';
 import { DiscountDialog } from './DiscountDialog';
 import { makeCoupon } from './fixtures';
@@ -24,22 +26,11 @@ async function show(dialog: ReactNode) {
   await dom.render(<SessionContext.Provider value={session}>{dialog}</SessionContext.Provider>);
 }
 
-const modal = () => document.querySelector<HTMLElement>('[data-modal]');
-const inputs = () => [...modal()!.querySelectorAll<HTMLInputElement>('input')];
-const fieldNamed = (label: string) =>
-  [...modal()!.querySelectorAll<HTMLLabelElement>('label.field')].find((field) => field.textContent?.startsWith(label))!.querySelector('input')!;
-
-function button(text: string): HTMLButtonElement {
-  const found = [...document.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent?.trim() === text);
-  if (!found) throw new Error(`no button "${text}"`);
-  return found;
-}
-
-const click = (element: HTMLElement) => act(async () => element.click());
+const modal = () => getByRole(document.body, 'dialog');
+/** The field whose label starts with `label` (a hint may follow it). */
+const fieldNamed = (label: string) => field(new RegExp(`^${label}`), modal());
 
 describe('PartPaymentDialog', () => {
-  const [cash, card, upi] = [0, 1, 2];
-
   it('settles only at exactly the total; Rest fills what is open', async () => {
     const onSettle = vi.fn(async () => false);
     const onClose = vi.fn();
@@ -47,20 +38,19 @@ describe('PartPaymentDialog', () => {
     const settle = button('Settle ₹500.00');
     expect(settle.disabled).toBe(true);
 
-    await type(inputs()[cash], '300');
-    await type(inputs()[upi], '199');
-    expect(modal()!.textContent).toContain('Remaining ₹1.00');
+    await type(fieldNamed('Cash'), '300');
+    await type(fieldNamed('UPI'), '199');
+    expect(modal().textContent).toContain('Remaining ₹1.00');
     expect(settle.disabled).toBe(true);
 
-    await type(inputs()[upi], '250');
-    expect(modal()!.textContent).toContain('Excess ₹50.00');
+    await type(fieldNamed('UPI'), '250');
+    expect(modal().textContent).toContain('Excess ₹50.00');
     expect(settle.disabled).toBe(true);
 
-    await type(inputs()[upi], '');
-    const rests = [...modal()!.querySelectorAll<HTMLButtonElement>('button')].filter((b) => b.textContent === 'Rest');
-    await click(rests[card]);
-    expect(inputs()[card].value).toBe('200');
-    expect(modal()!.textContent).toContain('Fully paid · Enter to settle');
+    await type(fieldNamed('UPI'), '');
+    await click(button('Rest by Card', modal()));
+    expect(fieldNamed('Card').value).toBe('200');
+    expect(modal().textContent).toContain('Fully paid · Enter to settle');
     expect(settle.disabled).toBe(false);
 
     // A failed settlement keeps the dialog open for another try.
@@ -88,7 +78,7 @@ describe('DiscountDialog', () => {
     const onApply = vi.fn();
     await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} orderId={7} onApply={onApply} onClose={() => {}} />);
     await click(button('Flat (₹)'));
-    const value = inputs()[0];
+    const value = fieldNamed('Discount');
     await type(value, '600');
     expect(button('Apply discount').disabled).toBe(true);
     await type(value, '500');
@@ -103,11 +93,11 @@ describe('DiscountDialog', () => {
     const onClose = vi.fn();
     approve.mockResolvedValueOnce(null);
     await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} orderId={7} onApply={onApply} onClose={onClose} />);
-    await type(inputs()[0], '10');
+    await type(fieldNamed('Discount'), '10');
     await click(button('Apply discount'));
     expect(approve).toHaveBeenCalledWith('discount', { orderId: 7, amount: 5000, detail: '10%' });
     expect(onApply).not.toHaveBeenCalled();
-    expect(inputs()[0].value).toBe('10');
+    expect(fieldNamed('Discount').value).toBe('10');
 
     await click(button('Apply discount'));
     expect(onApply).toHaveBeenCalledWith({ type: 'percent', value: 10, code: '' });
@@ -124,7 +114,7 @@ describe('DiscountDialog', () => {
       field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
     });
     expect(onApply).not.toHaveBeenCalled();
-    expect(modal()!.textContent).toContain('Code not found.');
+    expect(modal().textContent).toContain('Code not found.');
   });
 
   it('applies a valid code without approval and explains a refused one', async () => {
@@ -133,7 +123,7 @@ describe('DiscountDialog', () => {
     await type(fieldNamed('Coupon code'), 'big500');
     expect(fieldNamed('Coupon code').value).toBe('BIG500');
     await click(button('Apply'));
-    expect(modal()!.textContent).toContain('Needs a bill of ₹500.00+');
+    expect(modal().textContent).toContain('Needs a bill of ₹500.00+');
     expect(onApply).not.toHaveBeenCalled();
 
     await show(<DiscountDialog discount={none} subtotal={60000} coupons={[coupon]} orderId={7} onApply={onApply} onClose={() => {}} />);
@@ -182,7 +172,7 @@ describe('CustomerDialog', () => {
     expect(lookup).toHaveBeenCalledWith('9876543210');
     expect(fieldNamed('Name').value).toBe('Ravi');
     expect(fieldNamed('Address').value).toBe('Shivaji Nagar');
-    const card = modal()!.querySelector('[data-testid="customer-card"]')!.textContent;
+    const card = modal().querySelector('[data-testid="customer-card"]')!.textContent;
     expect(card).toContain('3 visits');
     expect(card).toContain('Last 2024-06-01');
     expect(card).toContain('Due ₹200.00');
@@ -191,7 +181,7 @@ describe('CustomerDialog', () => {
     await type(mobile, '98765');
     await act(async () => mobile.dispatchEvent(new FocusEvent('focusout', { bubbles: true })));
     expect(lookup).toHaveBeenLastCalledWith('98765');
-    expect(modal()!.querySelector('[data-testid="customer-card"]')).toBeNull();
+    expect(modal().querySelector('[data-testid="customer-card"]')).toBeNull();
 
     // The screen looks the saved phone up; the dialog does not ask a second time.
     const asked = lookup.mock.calls.length;

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { queryByRole } from '@testing-library/dom';
+import { getByRole, getByText, queryAllByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
@@ -9,7 +9,7 @@ import type { Level } from '../../shared/permissions';
 import type { Customer, Due, User } from '../../shared/records';
 import { SessionContext, type Session } from '../../shared/session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
-import { field as labelled, maybeButton } from '../../shared/testQueries';
+import { button, choice, clickAndSettle, field as labelled, maybeButton, region, tab } from '../../shared/testQueries';
 import { CustomersScreen } from './CustomersScreen';
 
 const cashier: User = { id: 4, name: 'Ravi', role: 'cashier', active: 1, permissions: '' };
@@ -58,15 +58,8 @@ beforeEach(() => {
 });
 
 const doc = () => dom.container.ownerDocument;
-/** The button, tab or choice named `name`. */
-const byName = (name: string, within: HTMLElement = doc().body) =>
-  maybeButton(name, within) ?? queryByRole(within, 'tab', { name }) ?? queryByRole(within, 'radio', { name }) ?? undefined;
-const dialogs = () => [...doc().querySelectorAll<HTMLElement>('[role="dialog"]')];
+const dialogs = () => queryAllByRole(doc().body, 'dialog');
 const field = (box: HTMLElement, label: string) => labelled<HTMLInputElement & HTMLSelectElement>(label, box);
-const click = async (element: HTMLElement) => {
-  await act(async () => element.click());
-  await settle();
-};
 const sent = (command: string) => calls.filter(([c]) => c === command).map(([, args]) => args);
 const waitForSearch = () => act(async () => new Promise((resolve) => setTimeout(resolve, 250)));
 
@@ -88,7 +81,7 @@ describe('the customers screen', () => {
   it('typing a number asks the program once, after the last key', async () => {
     await mount(testSession(cashier));
     calls = [];
-    const search = doc().querySelector<HTMLInputElement>('[data-search]')!;
+    const search = getByRole<HTMLInputElement>(doc().body, 'searchbox', { name: 'Search name or mobile…' });
     for (const text of ['9', '98', '987']) await typeInto(search, text);
     expect(sent('list_customers')).toEqual([]);
     await waitForSearch();
@@ -99,29 +92,36 @@ describe('the customers screen', () => {
   it('a book longer than the list says how many more customers the search finds', async () => {
     moreCustomers = 1240;
     await mount(testSession(cashier));
-    expect(doc().querySelector('.customers-more')?.textContent).toBe('and 1240 more customers: search by name or mobile to find them');
-    const tab = [...doc().querySelectorAll('[role="tab"]')].find((t) => t.textContent?.startsWith('Customers'));
-    expect(tab?.textContent).toContain('1241');
+    expect(getByText(doc().body, 'and 1240 more customers: search by name or mobile to find them').getAttribute('role')).toBe('status');
+    expect(tab('Customers').textContent).toContain('1241');
+  });
+
+  it("the WhatsApp button of a row opens that customer's card at the message, and only that", async () => {
+    await mount(testSession(cashier));
+    await clickAndSettle(button('WhatsApp 9876500042'));
+    await act(async () => new Promise((resolve) => requestAnimationFrame(() => resolve(undefined))));
+    expect(dialogs()).toHaveLength(1);
+    expect(doc().activeElement).toBe(getByRole(dialogs()[0], 'textbox', { name: 'WhatsApp message' }));
   });
 
   it('a points correction goes ahead only with an approval, which names the change', async () => {
     const approve = vi.fn(async () => null as User | null);
     await mount(testSession(cashier, { approve, level: (): Level => 'approval' }));
-    await click(doc().querySelector<HTMLElement>('tbody tr')!);
+    await clickAndSettle(button('9876500042'));
     const card = dialogs()[0];
-    expect(card.querySelector('h2')?.textContent).toBe('9876500042');
-    await click(byName('Adjust', card)!);
+    expect(getByRole(card, 'heading', { level: 2 }).textContent).toBe('9876500042');
+    await clickAndSettle(button('Adjust', card));
     const box = dialogs()[1];
-    await click(byName('Remove points', box)!);
+    await clickAndSettle(choice('Remove points', box));
     await typeInto(field(box, 'Points'), '20');
     await typeInto(field(box, 'Reason'), ' Wrong bill ');
-    await click(byName('Save', box)!);
+    await clickAndSettle(button('Save', box));
     expect(approve).toHaveBeenCalledWith('discount', { detail: 'Loyalty points -20 · 9876500042 · Wrong bill' });
     expect(sent('adjust_points')).toEqual([]);
     expect(dialogs()).toHaveLength(2);
 
     approve.mockResolvedValue({ ...cashier, id: 1, name: 'Owner', role: 'owner' });
-    await click(byName('Save', box)!);
+    await clickAndSettle(button('Save', box));
     expect(sent('adjust_points')).toEqual([{ customerId: 7, points: -20, note: 'Wrong bill' }]);
     expect(dialogs()).toHaveLength(1);
     expect(dialogs()[0].textContent).toContain('★ 30');
@@ -129,50 +129,50 @@ describe('the customers screen', () => {
 
   it('an order of the history opens its detail, by click or by key, and the detail can take it to billing', async () => {
     await mount(testSession(cashier));
-    await click(doc().querySelector<HTMLElement>('tbody tr')!);
-    const history = () => [...dialogs()[0].querySelectorAll<HTMLElement>('section[aria-labelledby="customers-orders-head"] tbody tr')];
+    await clickAndSettle(button('9876500042'));
+    const history = () => queryAllByRole(region('Order history', dialogs()[0]), 'row').slice(1);
     expect(history().map((row) => row.tabIndex)).toEqual([0, 0]);
 
-    await click(history()[0]);
+    await clickAndSettle(history()[0]);
     expect(sent('get_order')).toEqual([{ id: 31 }]);
-    expect(dialogs()[1].querySelector('h2')?.textContent).toBe('Order #31 · LM000001');
-    await click(byName('Close', dialogs()[1])!);
+    expect(getByRole(dialogs()[1], 'heading', { level: 2 }).textContent).toBe('Order #31 · LM000001');
+    await clickAndSettle(button('Close', dialogs()[1]));
     expect(dialogs()).toHaveLength(1);
 
     for (const key of ['Enter', ' ']) {
       await act(async () => history()[1].dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
       await settle();
-      expect(dialogs()[1].querySelector('h2')?.textContent).toBe('Order #35');
-      await click(byName('Close', dialogs()[1])!);
+      expect(getByRole(dialogs()[1], 'heading', { level: 2 }).textContent).toBe('Order #35');
+      await clickAndSettle(button('Close', dialogs()[1]));
     }
     await act(async () => history()[1].dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
     await settle();
-    await click(byName('Open in billing', dialogs()[1])!);
+    await clickAndSettle(button('Open in billing', dialogs()[1]));
     expect(navigated).toEqual([{ page: 'billing', orderType: 'takeaway', orderId: 35, tableId: undefined, tableName: undefined }]);
   });
 
   it('a user denied discounts sees the points but cannot adjust them', async () => {
     await mount(testSession(cashier, { level: (key): Level => (key === 'discount' ? 'deny' : 'allow') }));
-    await click(doc().querySelector<HTMLElement>('tbody tr')!);
+    await clickAndSettle(button('9876500042'));
     expect(dialogs()[0].textContent).toContain('★ 50');
-    expect(byName('Adjust', dialogs()[0])).toBeUndefined();
+    expect(maybeButton('Adjust', dialogs()[0])).toBeNull();
   });
 
   it('more than is due cannot be received, and a refused receive leaves the due as it was', async () => {
     await mount(testSession(cashier));
     // A tab is named by its label; its count is read as its description.
-    expect(byName('Credit dues')!.textContent).toBe('Credit dues1');
-    await click(byName('Credit dues')!);
-    await click(byName('Receive LM000001')!);
+    expect(tab('Credit dues').textContent).toBe('Credit dues1');
+    await clickAndSettle(tab('Credit dues'));
+    await clickAndSettle(button('Receive LM000001'));
     const box = dialogs()[0];
     const amount = field(box, 'Amount (₹)');
     expect(amount.value).toBe('546');
     await typeInto(amount, '546.01');
-    expect(byName('Receive ₹546.01', box)!.matches(':disabled')).toBe(true);
+    expect(button('Receive ₹546.01', box).disabled).toBe(true);
     await typeInto(amount, '100');
     refuseReceive = true;
     calls = [];
-    await click(byName('Receive ₹100.00', box)!);
+    await clickAndSettle(button('Receive ₹100.00', box));
     expect(sent('receive_due')).toEqual([{ orderId: 31, mode: 'cash', amount: 10000 }]);
     expect(dialogs()).toHaveLength(1);
     expect(sent('list_dues')).toEqual([]);
@@ -181,20 +181,20 @@ describe('the customers screen', () => {
 
   it.each([
     ['a saved customer', 'list_customers', async () => {
-      await click(doc().querySelector<HTMLElement>('tbody tr')!);
+      await clickAndSettle(button('9876500042'));
       await typeInto(field(dialogs()[0], 'Name'), 'Asha');
-      await click(byName('Save', dialogs()[0])!);
+      await clickAndSettle(button('Save', dialogs()[0]));
     }, 0],
     ['a received payment', 'list_dues', async () => {
-      await click(byName('Credit dues')!);
-      await click(byName('Receive LM000001')!);
-      await click(byName('Receive ₹546.00', dialogs()[0])!);
+      await clickAndSettle(tab('Credit dues'));
+      await clickAndSettle(button('Receive LM000001'));
+      await clickAndSettle(button('Receive ₹546.00', dialogs()[0]));
     }, 0],
     ['a points correction', 'loyalty_history', async () => {
-      await click(doc().querySelector<HTMLElement>('tbody tr')!);
-      await click(byName('Adjust', dialogs()[0])!);
+      await clickAndSettle(button('9876500042'));
+      await clickAndSettle(button('Adjust', dialogs()[0]));
       await typeInto(field(dialogs()[1], 'Points'), '20');
-      await click(byName('Save', dialogs()[1])!);
+      await clickAndSettle(button('Save', dialogs()[1]));
     }, 1],
   ] as const)('%s closes its dialog once the list shows it, not before', async (_, list, save, left) => {
     await mount(testSession(cashier));

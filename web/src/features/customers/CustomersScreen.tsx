@@ -110,14 +110,13 @@ export function CustomersScreen() {
                     '',
                   ]}
                   empty={t('No customers yet. They are added automatically when you enter a mobile number on a bill.')}
-                  onRow={(row) => {
-                    const customer = rows.find((c) => c.id === row.key);
-                    if (customer) setOpen({ kind: 'customer', customer });
-                  }}
                   rows={rows.map((c) => ({
                     key: c.id,
                     cells: [
-                      <strong>{c.name || '—'}</strong>,
+                      // The name opens the card; a customer without one is named by the mobile.
+                      <button type="button" className="name-button" aria-label={c.name ? undefined : c.phone} onClick={() => setOpen({ kind: 'customer', customer: c })}>
+                        {c.name || '—'}
+                      </button>,
                       c.phone,
                       c.visits,
                       formatMoney(c.spent),
@@ -130,10 +129,7 @@ export function CustomersScreen() {
                           className="customers-icon"
                           title={t('WhatsApp')}
                           aria-label={t('WhatsApp {name}', { name: c.name || c.phone })}
-                          onClick={(event) => {
-                            event.stopPropagation();
-                            setOpen({ kind: 'customer', customer: c, toMessage: true });
-                          }}
+                          onClick={() => setOpen({ kind: 'customer', customer: c, toMessage: true })}
                         >
                           <MessageCircle size={16} aria-hidden />
                         </Button>

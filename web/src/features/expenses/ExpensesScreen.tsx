@@ -77,15 +77,19 @@ export function ExpensesScreen() {
               ...(mayDelete ? [{ label: t('Delete'), right: true }] : []),
             ]}
             empty={t('No expenses in this period')}
-            onRow={(row) => {
-              const expense = listed.find((e) => e.id === row.key);
-              if (expense) setEditing(expense);
-            }}
             rows={listed.map((expense) => ({
               key: expense.id,
               cells: [
                 expense.date,
-                <b>{expense.category}</b>,
+                // The category opens the expense; its name tells it from the other expenses of the same kind.
+                <button
+                  type="button"
+                  className="name-button"
+                  aria-label={t('Edit expense {category}, {amount}, {date}', { category: expense.category, amount: formatMoney(expense.amount), date: expense.date })}
+                  onClick={() => setEditing(expense)}
+                >
+                  {expense.category}
+                </button>,
                 expense.note || '—',
                 expenseModeLabels[expense.mode] ? t(expenseModeLabels[expense.mode]) : expense.mode,
                 <b>{formatMoney(expense.amount)}</b>,
@@ -96,13 +100,8 @@ export function ExpensesScreen() {
                         className="ex-icon"
                         title={t('Delete')}
                         aria-label={t('Delete')}
-                        onClick={(event) => {
-                          // The row opens the expense; the button only deletes it.
-                          event.stopPropagation();
-                          // remove runs through useAction, which shows a failure and never rejects.
-                          void remove(expense);
-                        }}
-                        onKeyDown={(event) => event.stopPropagation()}
+                        // remove runs through useAction, which shows a failure and never rejects.
+                        onClick={() => void remove(expense)}
                       >
                         <Trash2 size={16} aria-hidden />
                       </Button>,

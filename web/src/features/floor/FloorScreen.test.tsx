@@ -1,10 +1,12 @@
 // @vitest-environment jsdom
+import { queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeTable } from '../../shared/fixtures';
 import { NavigationContext, type View } from '../../shared/navigation';
 import { domRoot, stubCommands } from '../../shared/testing';
+import { buttons, button, maybeButton } from '../../shared/testQueries';
 import { FloorScreen } from './FloorScreen';
 import type { TableStatus } from '../../shared/records';
 
@@ -40,8 +42,10 @@ async function mount() {
   );
 }
 
-const tiles = () => [...dom.container.querySelectorAll<HTMLElement>('[data-tile]')];
-const tileNamed = (name: string) => tiles().find((tile) => tile.querySelector('.floor-table-tile-name')?.textContent === name);
+/** The table tiles: each is a button whose name starts with the table's name. */
+const kTile = /^\d+ /;
+const tiles = () => buttons(kTile);
+const tileNamed = (name: string) => maybeButton(new RegExp(`^${name} `));
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -74,7 +78,7 @@ describe('floor screen', () => {
     tableAnswers = [first.promise, second.promise];
     await mount();
     // The bill of table "1" was settled meanwhile; the Refresh load learns it first.
-    await act(async () => dom.container.querySelector<HTMLElement>('[title="Refresh"]')!.click());
+    await act(async () => button('Refresh').click());
     await act(async () => second.resolve([table(1, '1'), table(2, '10'), table(3, '11')]));
     expect(tileNamed('1')?.getAttribute('title')).toBe('1 · Available');
     await act(async () => first.resolve(floor));
@@ -84,7 +88,7 @@ describe('floor screen', () => {
 
   it('the calculator opens from the toolbar and takes the keyboard; Esc closes it', async () => {
     await mount();
-    act(() => dom.container.querySelector<HTMLElement>('[title="Calculator"]')!.click());
+    act(() => button('Calculator').click());
     const press = (key: string) =>
       act(() => {
         const target = document.activeElement ?? document.body;
@@ -97,6 +101,6 @@ describe('floor screen', () => {
     // Typing in the calculator is not table-number typing.
     expect(navigate).not.toHaveBeenCalled();
     press('Escape');
-    expect(document.querySelector('[data-modal]')).toBeNull();
+    expect(queryByRole(document.body, 'dialog')).toBeNull();
   });
 });

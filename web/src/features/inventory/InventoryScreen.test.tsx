@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
+import { getAllByRole, queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { StockItem, VendorDue } from '../../shared/records';
 import { domRoot, jsonResponse, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
-import { field as labelled } from '../../shared/testQueries';
+import { button, choice, clickAndSettle, field as labelled, tab } from '../../shared/testQueries';
 import { InventoryScreen } from './InventoryScreen';
 
 let stock: StockItem[];
@@ -32,16 +33,8 @@ beforeEach(() => {
 });
 
 const doc = () => dom.container.ownerDocument;
-const byName = (name: string, within: ParentNode = doc()) =>
-  [...within.querySelectorAll<HTMLElement>('button, [role="tab"]')].find(
-    (b) => (b.getAttribute('aria-label') ?? b.textContent?.trim()) === name,
-  )!;
-const dialog = () => doc().querySelector<HTMLElement>('[role="dialog"]');
+const dialog = () => queryByRole(doc().body, 'dialog');
 const field = (label: string) => labelled<HTMLInputElement & HTMLSelectElement>(label, dialog()!);
-const click = async (element: HTMLElement) => {
-  await act(async () => element.click());
-  await settle();
-};
 const sent = (command: string) => calls.filter(([c]) => c === command).map(([, args]) => args);
 
 async function mount() {
@@ -52,21 +45,21 @@ async function mount() {
 describe('the inventory screen', () => {
   it('counts the low items on the tab and leaves stock sold beyond the books out of the value', async () => {
     await mount();
-    expect(doc().querySelector('[role="tab"][aria-selected="true"]')?.textContent).toBe('Stock1');
+    expect(getAllByRole(doc().body, 'tab', { selected: true }).map((t) => t.textContent)).toEqual(['Stock1']);
     const stats = [...doc().querySelectorAll('.stat')].map((s) => s.textContent);
     expect(stats).toEqual(['Stock items2', 'Low stock1', 'Stock value₹1,200.00']);
   });
 
   it('a new item whose opening stock failed is saved again as the same item, and its opening move is made once', async () => {
     await mount();
-    await click(byName('Add stock item'));
+    await clickAndSettle(button('Add stock item'));
     await typeInto(field('Name'), 'Rice');
     await typeInto(field('Opening stock'), '25');
     refuseAdjust = true;
-    await click(byName('Save', dialog()!));
+    await clickAndSettle(button('Save', dialog()!));
     expect(dialog()).not.toBeNull();
     refuseAdjust = false;
-    await click(byName('Save', dialog()!));
+    await clickAndSettle(button('Save', dialog()!));
     expect(dialog()).toBeNull();
     expect(sent('crud_save').map((args) => args.row)).toEqual([
       { name: 'Rice', unit: 'kg', minQty: 0, cost: 0 },
@@ -80,10 +73,10 @@ describe('the inventory screen', () => {
 
   it('an opening stock of 0 makes no move', async () => {
     await mount();
-    await click(byName('Add stock item'));
+    await clickAndSettle(button('Add stock item'));
     await typeInto(field('Name'), 'Salt');
     await typeInto(field('Opening stock'), '0');
-    await click(byName('Save', dialog()!));
+    await clickAndSettle(button('Save', dialog()!));
     expect(sent('crud_save')).toHaveLength(1);
     expect(sent('adjust_stock')).toEqual([]);
   });
@@ -94,22 +87,22 @@ describe('the inventory screen', () => {
       ['Remove stock', 'wastage', -1.5],
       ['Add stock', 'adjust', 1.5],
     ] as const) {
-      await click(byName('Adjust stock of Paneer'));
-      await click(byName(way, dialog()!));
-      const save = byName('Save', dialog()!);
-      expect(save.matches(':disabled')).toBe(true);
+      await clickAndSettle(button('Adjust stock of Paneer'));
+      await clickAndSettle(choice(way, dialog()!));
+      const save = button('Save', dialog()!);
+      expect(save.disabled).toBe(true);
       await typeInto(field('Quantity (kg)'), '1.5');
-      await click(save);
+      await clickAndSettle(save);
       expect(sent('adjust_stock').at(-1)).toEqual({ stockItemId: 2, qty, reason, note: '' });
     }
   });
 
   it('a purchase takes each item’s last cost as its rate, and more paid than the total is paid in full', async () => {
     await mount();
-    await click(byName('Purchases'));
-    await click(byName('New purchase'));
+    await clickAndSettle(tab('Purchases'));
+    await clickAndSettle(button('New purchase'));
     expect(field('Vendor').value).toBe('5');
-    const line = (name: string) => dialog()!.querySelector<HTMLInputElement & HTMLSelectElement>(`[aria-label="${name}"]`)!;
+    const line = (name: string) => labelled<HTMLInputElement & HTMLSelectElement>(name, dialog()!);
     expect(line('Rate of line 1').value).toBe('150');
     await typeInto(line('Rate of line 1'), '999');
     await act(async () => {
@@ -119,7 +112,7 @@ describe('the inventory screen', () => {
     expect(line('Rate of line 1').value).toBe('300');
     await typeInto(line('Quantity of line 1'), '2');
     await typeInto(field('Paid now (₹)'), '1000');
-    await click(byName('Save purchase', dialog()!));
+    await clickAndSettle(button('Save purchase', dialog()!));
     expect(sent('save_purchase')).toEqual([
       { vendorId: 5, billNo: '', date: expect.any(String), paid: 60000, note: '', lines: [{ stockItemId: 2, qty: 2, rate: 30000 }] },
     ]);

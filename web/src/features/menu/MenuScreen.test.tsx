@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
@@ -76,7 +77,7 @@ describe('the QR menu notice', () => {
   });
 
   const body = () => dom.container.ownerDocument.body;
-  const prompt = () => body().querySelector('[role=dialog]');
+  const prompt = () => queryByRole(body(), 'dialog');
   const banner = () => body().querySelector('.menu-qr-banner');
   const toggleStock = async () => {
     await act(async () => switchNamed('In stock: Paneer Tikka').click());

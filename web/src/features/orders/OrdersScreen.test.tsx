@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { getAllByRole, getByRole, queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
@@ -6,6 +7,7 @@ import { makeOrder, makeOrderSummary } from '../../shared/fixtures';
 import { NavigationContext, type View } from '../../shared/navigation';
 import { SessionContext } from '../../shared/session';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
+import { dialogNamed, field, press } from '../../shared/testQueries';
 import { OrdersScreen } from './OrdersScreen';
 import type { OrderSummary, User } from '../../shared/records';
 
@@ -60,7 +62,7 @@ async function show() {
 }
 
 const doc = () => dom.container.ownerDocument;
-const bodyRows = () => [...doc().querySelectorAll<HTMLTableRowElement>('.orders-table tbody tr')];
+const bodyRows = () => getAllByRole<HTMLTableRowElement>(getByRole(doc().body, 'table'), 'row').slice(1);
 const cells = () => bodyRows().map((tr) => [...tr.cells].map((td) => td.textContent));
 const summary = () => doc().querySelector('.orders-summary')?.textContent;
 const listCalls = () => calls.filter(([c]) => c === 'list_orders').map(([, a]) => a);
@@ -79,16 +81,16 @@ describe('the orders screen', () => {
 
   it('searches as you type and counts only what is shown', async () => {
     await show();
-    await typeInto(doc().querySelector<HTMLInputElement>('input[data-search]')!, '  55 ');
+    await typeInto(field('Search orders'), '  55 ');
     expect(cells().map((c) => c[0])).toEqual(['#14']);
     expect(summary()).toBe('1 order · Paid ₹0.00');
-    await typeInto(doc().querySelector<HTMLInputElement>('input[data-search]')!, 'zz');
+    await typeInto(field('Search orders'), 'zz');
     expect(cells()).toEqual([['No orders for this period']]);
   });
 
   it('asks again for a status; a merged order shows only under all', async () => {
     await show();
-    const select = doc().querySelector<HTMLSelectElement>('select')!;
+    const select = field<HTMLSelectElement>('Order status');
     await act(async () => {
       select.value = 'running';
       select.dispatchEvent(new Event('change', { bubbles: true }));
@@ -103,7 +105,7 @@ describe('the orders screen', () => {
     answerFor = (args) =>
       args.status === null ? new Promise<OrderSummary[]>((done) => (releaseOld = done)) : today.filter((r) => r.status === args.status);
     await show();
-    const select = doc().querySelector<HTMLSelectElement>('select')!;
+    const select = field<HTMLSelectElement>('Order status');
     await act(async () => {
       select.value = 'printed';
       select.dispatchEvent(new Event('change', { bubbles: true }));
@@ -120,11 +122,9 @@ describe('the orders screen', () => {
     await act(async () => bodyRows()[2].dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
     await settle();
     await settle();
-    expect(doc().querySelector('[role="dialog"] h2')?.textContent).toBe('Order #14');
-    const openIn = [...doc().querySelectorAll('button')].find((b) => b.textContent?.includes('Open in billing'))!;
-    await act(async () => openIn.click());
+    await press(/Open in billing/, dialogNamed('Order #14'));
     await settle();
     expect(navigated).toEqual([{ page: 'billing', orderType: 'dine_in', orderId: 14, tableId: 3, tableName: '5' }]);
-    expect(doc().querySelector('[role="dialog"]')).toBeNull();
+    expect(queryByRole(doc().body, 'dialog')).toBeNull();
   });
 });

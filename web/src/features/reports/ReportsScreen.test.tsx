@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
+import { getByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { localDate } from '../../shared/dates';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
-import { button } from '../../shared/testQueries';
+import { button, clickAndSettle, field, maybeTab, tab } from '../../shared/testQueries';
 import { auditRows, salesReport } from './fixtures';
 import { ReportsScreen } from './ReportsScreen';
 import type { SalesReport } from '../../shared/records';
@@ -30,12 +31,7 @@ beforeEach(() => {
 });
 
 const doc = () => dom.container.ownerDocument;
-const tab = (name: string) => [...doc().querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent?.startsWith(name))!;
-const panel = () => doc().querySelector<HTMLElement>('[role="tabpanel"]')!;
-const click = async (element: HTMLElement) => {
-  await act(async () => element.click());
-  await settle();
-};
+const panel = () => getByRole(doc().body, 'tabpanel');
 
 async function mount() {
   await dom.render(<ReportsScreen />);
@@ -62,7 +58,7 @@ describe('the reports screen', () => {
       command === 'sales_report' ? salesReport : command === 'list_audit' ? { rows: args.limit === 500 ? auditRows : [], more: 1195, counts } : null;
     await mount();
     expect(tab('Audit').textContent).toBe('Audit1200');
-    await click(tab('Audit'));
+    await clickAndSettle(tab('Audit'));
     expect(panel().querySelector('.reports-more')?.textContent).toBe('and 1195 more entries: choose a shorter period to see them');
     expect(button(/^Cancelled\s*1195$/)).toBeDefined();
   });
@@ -71,7 +67,7 @@ describe('the reports screen', () => {
     settings = { gst_enabled: '0' };
     answer = (command) => (command === 'sales_report' ? { ...salesReport, tax: 0 } : []);
     await mount();
-    expect(tab('GST')).toBeUndefined();
+    expect(maybeTab('GST')).toBeNull();
     expect(panel().textContent).not.toContain('Tax collected');
   });
 
@@ -84,7 +80,7 @@ describe('the reports screen', () => {
       return args.from === localDate() ? new Promise((done) => held.push(() => done(report))) : report;
     };
     await dom.render(<ReportsScreen />);
-    await click(button('Yesterday'));
+    await clickAndSettle(button('Yesterday'));
     expect(panel().textContent).toContain('Bills11');
     await act(async () => held.forEach((release) => release()));
     await settle();
@@ -102,8 +98,8 @@ describe('the reports screen', () => {
 
   it('saves the shown tab as CSV under its kind and period', async () => {
     await mount();
-    await click(tab('Staff'));
-    await click(button('Export CSV'));
+    await clickAndSettle(tab('Staff'));
+    await clickAndSettle(button('Export CSV'));
     const today = localDate();
     expect(calls.filter(([c]) => c === 'save_export')).toEqual([
       [
@@ -125,13 +121,13 @@ describe('the accountant export', () => {
       return command === 'sales_report' ? salesReport : [];
     };
     await mount();
-    await click(button('For accountant'));
-    await click(button('Tally ledger names (ask your accountant)'));
-    const cash = [...doc().querySelectorAll('label.field')].find((l) => l.textContent?.startsWith('Cash ledger'))!.querySelector('input')!;
+    await clickAndSettle(button('For accountant'));
+    await clickAndSettle(button('Tally ledger names (ask your accountant)'));
+    const cash = field(/^Cash ledger/);
     expect(cash.value).toBe('Cash');
     await typeInto(cash, 'Cash & Bank');
     calls = [];
-    await click(button('Save the 3 files'));
+    await clickAndSettle(button('Save the 3 files'));
     const today = localDate();
     expect(calls.map(([c, args]) => (c === 'save_export' ? `${c} ${String(args.fileName)}` : c))).toEqual([
       'save_settings',

@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
-import { act } from 'react';
+import { getAllByRole } from '@testing-library/dom';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { localDate } from '../../shared/dates';
 import { NavigationContext, type View } from '../../shared/navigation';
 import type { Reservation } from '../../shared/records';
 import { domRoot, settle, stubCommands, type CommandArgs } from '../../shared/testing';
-import { maybeButton } from '../../shared/testQueries';
+import { button, clickAndSettle, maybeButton, region } from '../../shared/testQueries';
 import { ReservationsScreen } from './ReservationsScreen';
 
 const today = localDate();
@@ -52,34 +52,29 @@ async function mount() {
   await settle();
 }
 
-const card = (name: string) => [...dom.container.querySelectorAll('.reservations-card')].find((c) => c.querySelector('h2')?.textContent === name)!;
-const button = (within: Element, name: string) => maybeButton(name, within as HTMLElement) ?? undefined;
-const click = async (element: Element | undefined) => {
-  await act(async () => (element as HTMLElement).click());
-  await settle();
-};
+const card = (name: string) => region(name);
 
 describe('the reservations screen', () => {
   it('seat now seats the booking and opens billing for its table as a dine-in order', async () => {
     await mount();
     expect(calls.find(([c]) => c === 'crud_list')?.[1]).toEqual({ table: 'reservations', from: today, to: today });
-    await click(button(card('Mehta'), 'Seat now'));
+    await clickAndSettle(button('Seat now', card('Mehta')));
     expect(calls.filter(([c]) => c === 'crud_save').map(([, a]) => a)).toEqual([{ table: 'reservations', row: { id: 1, status: 'seated' } }]);
     expect(views).toEqual([{ page: 'billing', orderType: 'dine_in', tableId: 4, tableName: 'T4' }]);
-    expect(button(card('Mehta'), 'Seat now')).toBeUndefined();
+    expect(maybeButton('Seat now', card('Mehta'))).toBeNull();
   });
 
   it('a booking whose table was deleted shows "No table", and seat now only changes its status', async () => {
     await mount();
     expect(card('Patil').textContent).toContain('No table');
-    await click(button(card('Patil'), 'Seat now'));
+    await clickAndSettle(button('Seat now', card('Patil')));
     expect(rows.find((r) => r.id === 2)?.status).toBe('seated');
     expect(views).toEqual([]);
   });
 
   it('a no-show card has no buttons and reads "No-show"', async () => {
     await mount();
-    expect(card('Shah').querySelector('.reservations-actions')).toBeNull();
-    expect(card('Shah').querySelector('.reservations-badge')?.textContent).toBe('No-show');
+    expect(getAllByRole(card('Shah'), 'button').map((b) => b.textContent)).toEqual(['Shah']);
+    expect(card('Shah').textContent).toContain('No-show');
   });
 });

@@ -5,6 +5,7 @@ import { EventHubProvider } from '../../shared/eventHub';
 import { GuardContext, guardHolder } from '../../shared/navigation';
 import { SessionContext } from '../../shared/session';
 import { domRoot, settle, stubCommands, testSession } from '../../shared/testing';
+import { switchNamed, tab } from '../../shared/testQueries';
 import { SettingsScreen } from './SettingsScreen';
 
 const owner = { id: 1, name: 'Asha', role: 'owner' as const, active: 1, permissions: '' };
@@ -48,13 +49,12 @@ async function openTab() {
     </GuardContext.Provider>,
   );
   await settle();
-  const tab = [...dom.container.querySelectorAll('[role=tab]')].find((b) => b.textContent === 'QR menu') as HTMLElement;
-  await act(async () => tab.click());
+  await act(async () => tab('QR menu').click());
   await settle();
 }
 
 const page = () => dom.container.ownerDocument.body;
-const menuSwitch = () => page().querySelector<HTMLButtonElement>('[role=switch][aria-label="QR menu"]')!;
+const menuSwitch = () => switchNamed('QR menu');
 const flip = async () => {
   await act(async () => menuSwitch().click());
   await settle();

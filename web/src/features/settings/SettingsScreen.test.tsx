@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { screen, within } from '@testing-library/dom';
+import { getAllByRole, getByRole, screen, within } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
@@ -7,7 +7,7 @@ import { GuardContext, guardHolder, mayLeave, type GuardHolder } from '../../sha
 import { SessionContext } from '../../shared/session';
 import type { LanInfo } from '../../shared/records';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
-import { field as labelled } from '../../shared/testQueries';
+import { button, buttons, click, field as labelled, switchNamed, tab } from '../../shared/testQueries';
 import { SettingsScreen } from './SettingsScreen';
 
 // jsdom draws no canvas: the QR pictures stand for their addresses.
@@ -55,8 +55,8 @@ async function mount(canDo: (key: string) => boolean = () => true) {
   await settle();
 }
 
-const buttons = (text: string) => [...dom.container.ownerDocument.querySelectorAll('button')].filter((b) => b.textContent?.trim() === text);
-const click = (element: Element) => act(async () => (element as HTMLElement).click());
+// The page's own Save carries the count of unsaved changes after its name.
+const saveAll = () => button(/^Save settings/);
 // A field's hint is read out after its label, so the name starts with the label.
 const field = (label: string) =>
   labelled<HTMLInputElement & HTMLSelectElement>(new RegExp(`^${label.replace(/[()&]/g, '\\$&')}`), dom.container);
@@ -71,13 +71,13 @@ describe('the settings screen', () => {
   it("a card's Save sends only its own changed keys; the rest stay pending and the leave guard lists them", async () => {
     await mount();
     await typeInto(field('Restaurant name'), 'Sai Dhaba');
-    await click(buttons('Printers')[0]);
+    await click(tab('Printers'));
     await choose(field('Paper width'), '32');
-    await click(buttons('Restaurant')[0]);
-    expect(dom.container.querySelector('.settings-badge')?.textContent).toBe('2');
+    await click(tab('Restaurant'));
+    expect(saveAll().textContent).toBe('Save settings2');
 
-    const restaurantSave = field('Restaurant name').closest('.settings-card')!.querySelector('.settings-savebar button')!;
-    await click(restaurantSave);
+    // Only the card with changes offers its Save; the others say Saved.
+    await click(button('Save'));
     await settle();
     expect(saves).toEqual([{ restaurant_name: 'Sai Dhaba' }]);
     expect(field('Restaurant name').value).toBe('Sai Dhaba');
@@ -86,10 +86,10 @@ describe('the settings screen', () => {
     await act(async () => {
       void mayLeave(guards).then((answer) => (left = answer));
     });
-    const rows = [...document.querySelectorAll('.settings-changes li')].map((li) => li.textContent);
-    expect(rows).toEqual(['Paper width80 mm (48 chars) → 58 mm (32 chars)']);
+    const leave = getByRole(document.body, 'dialog');
+    expect(getAllByRole(leave, 'listitem').map((li) => li.textContent)).toEqual(['Paper width80 mm (48 chars) → 58 mm (32 chars)']);
 
-    await click(buttons('Save').find((b) => b.closest('[data-modal]'))!);
+    await click(button('Save', leave));
     await settle();
     expect(left).toBe(true);
     expect(saves[1]).toEqual({ paper_width: '32' });
@@ -98,9 +98,8 @@ describe('the settings screen', () => {
 
   it('refuses to save a GSTIN whose check character is wrong and names the right one', async () => {
     await mount();
-    const save = field('GSTIN').closest('.settings-card')!.querySelector('.settings-savebar button')!;
     await typeInto(field('GSTIN'), '27AAPFU0939F1ZW');
-    await click(save);
+    await click(button('Save'));
     await settle();
     expect(saves).toEqual([]);
     const toasts = [...dom.container.ownerDocument.querySelectorAll('.toast')].map((el) => el.textContent);
@@ -108,7 +107,7 @@ describe('the settings screen', () => {
     expect(field('GSTIN').value).toBe('27AAPFU0939F1ZW');
 
     await typeInto(field('GSTIN'), '27AAPFU0939F1ZV');
-    await click(save);
+    await click(button('Save'));
     await settle();
     expect(saves).toEqual([{ gstin: '27AAPFU0939F1ZV' }]);
   });
@@ -116,7 +115,7 @@ describe('the settings screen', () => {
   it('a feature switch saves at once and keeps the pending edits', async () => {
     await mount();
     await typeInto(field('Restaurant name'), 'Sai Dhaba');
-    await click(dom.container.querySelector('[role="switch"][aria-label="KOT system (kitchen tickets)"]')!);
+    await click(switchNamed('KOT system (kitchen tickets)'));
     await settle();
     expect(saves).toEqual([{ kot_enabled: '0' }]);
     expect(field('Restaurant name').value).toBe('Sai Dhaba');
@@ -125,9 +124,9 @@ describe('the settings screen', () => {
 
   it('a setting shown at its default is no change, and leaving then needs no question', async () => {
     await mount();
-    await click(buttons('Billing & offers')[0]);
+    await click(tab('Billing & offers'));
     await choose(field('Print UPI QR on'), '1');
-    expect(dom.container.querySelector('.settings-badge')).toBeNull();
+    expect(saveAll().textContent).toBe('Save settings');
     expect(await mayLeave(guards)).toBe(true);
   });
 
@@ -135,26 +134,26 @@ describe('the settings screen', () => {
     const alert = vi.fn();
     vi.stubGlobal('alert', alert);
     await mount();
-    await click(buttons('Backup')[0]);
+    await click(tab('Backup'));
     const lastBackup = () => [...dom.container.querySelectorAll('p')].find((p) => p.textContent?.startsWith('Last backup:'))?.querySelector('b')?.textContent;
     expect(lastBackup()).toBe('2026-01-01 09:00');
-    await click(buttons('Backup now')[0]);
+    await click(button('Backup now'));
     await settle();
     expect(alert).toHaveBeenCalledWith('Backup saved to:\n/backups/lumvaro-20261215-100000.db');
     expect(lastBackup()).not.toBe('2026-01-01 09:00');
-    await click(buttons('Restaurant')[0]);
-    await click(buttons('Backup')[0]);
+    await click(tab('Restaurant'));
+    await click(tab('Backup'));
     expect(lastBackup()).toBe('2026-12-15 10:00:00');
   });
 
   it('a manager kept for day-to-day running reaches the offers and the add-ons, not the charges', async () => {
     const allowed = new Set(['settings.offers', 'settings.addons']);
     await mount((key) => allowed.has(key));
-    expect(dom.container.querySelectorAll('[role="tab"]').length).toBe(3);
-    await click(buttons('Billing & offers')[0]);
-    const titles = [...dom.container.querySelectorAll('.settings-card-head h2')].map((h) => h.textContent);
+    expect(getAllByRole(document.body, 'tab')).toHaveLength(3);
+    await click(tab('Billing & offers'));
+    const titles = getAllByRole(getByRole(document.body, 'tabpanel'), 'heading', { level: 2 }).map((h) => h.textContent);
     expect(titles).toEqual(['Coupons & happy hours']);
-    await click(buttons('Add-ons')[0]);
+    await click(tab('Add-ons'));
     expect(buttons('Add group')).toHaveLength(1);
   });
 

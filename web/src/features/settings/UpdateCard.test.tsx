@@ -2,7 +2,7 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, settle, stubCommands, type CommandArgs } from '../../shared/testing';
-import { button } from '../../shared/testQueries';
+import { button, switchNamed } from '../../shared/testQueries';
 import type { UpdateState } from '../../shared/update';
 import { UpdateCard } from './UpdateCard';
 
@@ -38,7 +38,7 @@ function state(over: Partial<UpdateState> = {}): UpdateState {
 }
 
 const text = () => dom.container.textContent ?? '';
-const autoSwitch = () => dom.container.querySelector<HTMLButtonElement>('[role="switch"]')!;
+const autoSwitch = () => switchNamed('Install updates automatically');
 
 describe('the update card', () => {
   it('switches automatic installs off and back on through the settings', async () => {

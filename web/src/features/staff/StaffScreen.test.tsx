@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
+import { getByRole, queryAllByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { SessionContext } from '../../shared/session';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, maybeField } from '../../shared/testQueries';
+import { button, click, maybeField, region, tab } from '../../shared/testQueries';
 import { startRange } from './staff';
 import { StaffScreen } from './StaffScreen';
 import type { AttendanceRow, User } from '../../shared/records';
@@ -44,13 +45,11 @@ async function mount(user: User) {
 }
 
 const doc = () => dom.container.ownerDocument;
-const click = (element: Element) => act(async () => (element as HTMLElement).click());
-const buttonIn = (within: Element | Document, name: string | RegExp) => button(name, within instanceof Document ? within.body : (within as HTMLElement));
-const card = (name: string) => [...doc().querySelectorAll('.staff-card')].find((c) => c.querySelector('h2')?.textContent === name)!;
-const dialog = () => doc().querySelector('[role="dialog"]')!;
+const card = (name: string) => region(name);
+const dialog = () => getByRole(doc().body, 'dialog');
 // A field's hint is read out after its label, so the name starts with the label.
 const field = (label: string) =>
-  maybeField<HTMLInputElement & HTMLSelectElement>(new RegExp(`^${label.replace(/[()]/g, '\\$&')}`), dialog() as HTMLElement);
+  maybeField<HTMLInputElement & HTMLSelectElement>(new RegExp(`^${label.replace(/[()]/g, '\\$&')}`), dialog());
 const sent = (command: string) => calls.filter(([c]) => c === command).map(([, args]) => args);
 
 describe('the staff screen', () => {
@@ -60,9 +59,9 @@ describe('the staff screen', () => {
       { id: 8, userId: 2, name: 'Meera', role: 'manager', checkIn: '2026-12-14 09:00:00', checkOut: '2026-12-14 17:30:00', minutes: 510 },
     ];
     await mount(manager);
-    await click([...doc().querySelectorAll('[role="tab"]')].find((tab) => tab.textContent === 'Attendance')!);
+    await click(tab('Attendance'));
     calls = [];
-    await click(buttonIn(doc(), 'Export'));
+    await click(button('Export', doc().body));
     await settle();
     const { from, to } = startRange();
     const [saved] = sent('save_export');
@@ -79,27 +78,27 @@ describe('the staff screen', () => {
 
   it("shows an owner's PIN, role and active controls to the owner only", async () => {
     await mount(manager);
-    await click(buttonIn(card('Owner'), 'Owner'));
+    await click(button('Owner', card('Owner')));
     expect(field('Name')).not.toBeNull();
     expect(field('Role')).toBeNull();
     expect(field('New PIN (leave empty to keep)')).toBeNull();
-    expect(dialog().querySelector('input[type="checkbox"]')).toBeNull();
+    expect(queryAllByRole(dialog(), 'checkbox')).toEqual([]);
     expect(dialog().textContent).toContain('The owner always has every permission.');
-    await click(buttonIn(dialog(), 'Save'));
+    await click(button('Save', dialog()));
     await settle();
     expect(sent('save_user')).toEqual([{ user: { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' }, pin: null, editorId: 2 }]);
 
     await dom.unmount();
     await mount(owner);
-    await click(buttonIn(card('Owner'), 'Owner'));
+    await click(button('Owner', card('Owner')));
     expect(field('Role')).not.toBeNull();
     expect(field('New PIN (leave empty to keep)')).not.toBeNull();
-    expect(dialog().querySelector('input[type="checkbox"]')).not.toBeNull();
+    expect(queryAllByRole(dialog(), 'checkbox')).not.toEqual([]);
   });
 
   it('a manager sees the permissions read-only and no owner role; changing the role sends the new role its defaults', async () => {
     await mount(manager);
-    await click(buttonIn(card('Ravi'), /^View permissions · 1 changed$/));
+    await click(button(/^View permissions · 1 changed$/, card('Ravi')));
     expect(dialog().textContent).toContain('Only the owner can change permissions.');
     expect([...dialog().querySelectorAll('fieldset')].every((f) => (f).disabled)).toBe(true);
     const role = field('Role')!;
@@ -109,16 +108,16 @@ describe('the staff screen', () => {
       role.dispatchEvent(new Event('change', { bubbles: true }));
     });
     expect(dialog().textContent).toContain('Captain defaults');
-    await click(buttonIn(dialog(), 'Save'));
+    await click(button('Save', dialog()));
     await settle();
     expect(sent('save_user')[0]).toMatchObject({ user: { id: 3, role: 'captain', permissions: '' }, pin: null, editorId: 2 });
   });
 
   it("the owner's own new PIN removes the first-run hint", async () => {
     await mount(owner);
-    await click(buttonIn(card('Owner'), 'Owner'));
+    await click(button('Owner', card('Owner')));
     await typeInto(field('New PIN (leave empty to keep)')!, '9876');
-    await click(buttonIn(dialog(), 'Save'));
+    await click(button('Save', dialog()));
     await settle();
     expect(sent('save_user')[0]).toMatchObject({ pin: '9876', editorId: 1 });
     expect(settings.pin_hint).toBe('0');
@@ -126,7 +125,7 @@ describe('the staff screen', () => {
 
   it('the check-in toast says what the program did, not what the card showed', async () => {
     await mount(owner);
-    await click(buttonIn(card('Ravi'), 'Check in'));
+    await click(button('Check in', card('Ravi')));
     await settle();
     expect(sent('check_in_out')).toEqual([{ userId: 3 }]);
     expect(doc().body.textContent).toContain('Ravi checked out');

@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
+import { queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, field as labelled } from '../../shared/testQueries';
+import { button, buttons, clickAndSettle, field as labelled, region } from '../../shared/testQueries';
 import { TableSetupScreen } from './TableSetupScreen';
 import type { Area, DiningTable } from '../../shared/records';
 
@@ -37,13 +38,10 @@ beforeEach(() => {
 });
 
 const doc = () => dom.container.ownerDocument;
-const region = (name: string) => doc().querySelector<HTMLElement>(`[role="region"][aria-labelledby="${[...doc().querySelectorAll('h2')].find((h) => h.textContent === name)?.id}"]`)!;
-const dialog = () => doc().querySelector<HTMLElement>('[role="dialog"]');
+const dialog = () => queryByRole(doc().body, 'dialog');
+/** The table tiles of an area's card: each is named from its table's name on. */
+const tiles = (area: string) => buttons(/^T\d/, region(area));
 const field = (label: string) => labelled<HTMLInputElement & HTMLSelectElement>(label, dialog()!);
-const click = async (element: HTMLElement) => {
-  await act(async () => element.click());
-  await settle();
-};
 
 async function mount() {
   await dom.render(<TableSetupScreen />);
@@ -57,31 +55,31 @@ describe('the table setup screen', () => {
     expect(region('AC Hall').textContent).toContain('prices +₹10');
     expect(region('Garden').textContent).toContain('0 tables');
     expect(region('Garden').textContent).not.toContain('prices');
-    expect(region('AC Hall').querySelectorAll('[role="button"]').length).toBe(3);
+    expect(tiles('AC Hall')).toHaveLength(3);
   });
 
   it('a new table in an area of three starts at display order 3 with 4 seats, and saves only with a name', async () => {
     await mount();
-    await click(button('Add table', region('AC Hall')));
+    await clickAndSettle(button('Add table', region('AC Hall')));
     expect(field('Display order').value).toBe('3');
     expect(field('Seats').value).toBe('4');
     expect(field('Area').value).toBe('1');
     const save = button('Save', dialog()!);
-    expect(save.matches(':disabled')).toBe(true);
+    expect(save.disabled).toBe(true);
     await typeInto(field('Table name'), '   ');
-    expect(save.matches(':disabled')).toBe(true);
+    expect(save.disabled).toBe(true);
   });
 
   it("changing a table's area moves its tile to the other card once saved", async () => {
     await mount();
-    const tile = [...region('AC Hall').querySelectorAll<HTMLElement>('[role="button"]')].find((el) => el.textContent?.startsWith('T2'))!;
-    await click(tile);
+    const tile = button(/^T2/, region('AC Hall'));
+    await clickAndSettle(tile);
     expect(dialog()!.textContent).toContain('Edit table');
     await act(async () => {
       field('Area').value = '2';
       field('Area').dispatchEvent(new Event('change', { bubbles: true }));
     });
-    await click(button('Save', dialog()!));
+    await clickAndSettle(button('Save', dialog()!));
     expect(calls.find(([c]) => c === 'save_table')?.[1]).toEqual({ table: { id: 12, areaId: 2, name: 'T2', seats: 2, sort: 1 } });
     expect(dialog()).toBeNull();
     expect(region('Garden').textContent).toContain('T2');
@@ -91,8 +89,8 @@ describe('the table setup screen', () => {
 
   it('a refused area delete shows the sentence and keeps the dialog open', async () => {
     await mount();
-    await click(button('Edit AC Hall'));
-    await click(button('Delete', dialog()!));
+    await clickAndSettle(button('Edit AC Hall'));
+    await clickAndSettle(button('Delete', dialog()!));
     expect(doc().body.textContent).toContain('This area has running tables. Settle them first.');
     expect(dialog()).not.toBeNull();
     expect(region('AC Hall')).toBeTruthy();

@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { getByRole, queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { UpdateOffer } from '../../shared/bridge';
@@ -246,12 +247,12 @@ describe('the pill and the dialog', () => {
     await start({ auto_update: '0', language }, offer('1.4.0'));
     await advance(5000);
     await press(pill);
-    const dialog = document.body.querySelector('[role="dialog"]')!;
+    const dialog = getByRole(document.body, 'dialog');
     expect(dialog.textContent).toContain(title);
     expect(dialog.textContent).toContain(current);
     expect(dialog.querySelector('.update-notes')!.textContent).toBe('Faster bills\nFixes');
     await press(later);
-    expect(document.body.querySelector('[role="dialog"]')).toBeNull();
+    expect(queryByRole(document.body, 'dialog')).toBeNull();
   });
 
   it('installs nothing when the step before it refuses (a bill that must not be left)', async () => {

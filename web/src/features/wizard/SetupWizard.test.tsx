@@ -1,8 +1,10 @@
 // @vitest-environment jsdom
-import { act, type ReactNode } from 'react';
+import { queryByRole } from '@testing-library/dom';
+import { type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useSettings } from '../../shared/settings';
 import { domRoot, hookProbe, settle, stubCommands, typeInto } from '../../shared/testing';
+import { buttons, dialogNamed, field, press } from '../../shared/testQueries';
 import { SetupWizard } from './SetupWizard';
 import { DoneStep } from './steps/DoneStep';
 import { initialState, opened } from './wizard';
@@ -42,8 +44,8 @@ function Loaded({ children }: { children: ReactNode }) {
   return useSettings().loaded ? children : null;
 }
 
-const button = (text: string) => [...document.querySelectorAll('button')].find((b) => b.textContent?.trim().startsWith(text))!;
-const click = (text: string) => act(async () => button(text).click());
+/** Presses the button whose name starts with `text`: a choice card's name goes on with its description. */
+const click = (text: string) => press(new RegExp(`^${text}`));
 
 describe('the set-up wizard in repeat mode', () => {
   it('"Close setup" leaves the page with what the steps wrote, not the settings it opened with', async () => {
@@ -56,7 +58,7 @@ describe('the set-up wizard in repeat mode', () => {
     );
     await settle();
     await click('Go through setup');
-    await typeInto(document.querySelector<HTMLInputElement>('.wizard-fields input')!, 'Sai Dhaba');
+    await typeInto(field(/^Restaurant name/), 'Sai Dhaba');
     await click('Takeaway');
     await click('Continue');
     await settle();
@@ -84,8 +86,8 @@ describe('the summary', () => {
 
 describe('the menu step after an import', () => {
   const dishes = (n: number) => Array.from({ length: n }, (_, id) => ({ id, name: `Dish ${id}` }));
-  const cards = () => [...document.querySelectorAll('.wizard-choices button')].map((card) => card.textContent);
-  const dialog = () => document.querySelector('[role="dialog"]');
+  const cards = () => buttons(/^(Import from CSV|Keep current menu|Start with the sample menu|Start empty)/).map((card) => card.textContent);
+  const dialog = () => queryByRole(document.body, 'dialog');
 
   async function openMenuStep() {
     stored = { ...stored, setup_done: '0', pin_hint: '0', setup_draft: JSON.stringify({ step: 3, biz: 'restaurant', menuChoice: 'import', imported: true }) };
@@ -108,14 +110,14 @@ describe('the menu step after an import', () => {
     await click('Start empty');
     await click('Continue');
     await settle();
-    expect(dialog()?.querySelector('h2')?.textContent).toBe('Remove all 20 items from the menu?');
+    expect(dialogNamed('Remove all 20 items from the menu?')).toBeTruthy();
     expect(sent).not.toContain('clear_menu');
-    await act(async () => [...dialog()!.querySelectorAll('button')].find((b) => b.textContent === 'Keep the menu')!.click());
+    await press('Keep the menu', dialog()!);
     expect([dialog(), items.length, sent.includes('clear_menu')]).toEqual([null, 20, false]);
 
     await click('Continue');
     await settle();
-    await act(async () => [...dialog()!.querySelectorAll('button')].find((b) => b.textContent === 'Remove 20 items')!.click());
+    await press('Remove 20 items', dialog()!);
     await settle();
     expect([dialog(), items.length]).toEqual([null, 0]);
   });
@@ -127,7 +129,7 @@ describe('the menu step after an import', () => {
     await click('Continue');
     await settle();
     expect(cards()[1]).toBe('Keep current menu1 item stays as it is.');
-    expect(dialog()?.querySelector('h2')?.textContent).toBe('Remove the 1 item from the menu?');
+    expect(dialogNamed('Remove the 1 item from the menu?')).toBeTruthy();
   });
 });
 

@@ -1,8 +1,7 @@
 // @vitest-environment jsdom
-import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, jsonResponse, settle, typeInto } from '../testing';
-import { button, maybeButton } from '../testQueries';
+import { button, clickAndSettle, field, maybeButton, maybeField } from '../testQueries';
 import { CloudBackupPanel } from './CloudBackupPanel';
 
 const dom = domRoot();
@@ -40,21 +39,16 @@ beforeEach(() => {
 });
 
 const text = () => dom.container.textContent ?? '';
-const click = async (name: string | RegExp) => {
-  await act(async () => button(name).click());
-  await settle();
-};
 
 describe('the cloud backup panel', () => {
   it('asks for the account key, saves it trimmed, forgets what was typed and lists the backups', async () => {
     await dom.render(<CloudBackupPanel setup={false} onRestored={() => {}} />);
     await settle();
     expect(text()).toContain('Enter the account key first.');
-    const field = dom.container.querySelector<HTMLInputElement>('input[type="password"]')!;
-    await typeInto(field, '  acct-42  ');
-    await click('Save key');
+    await typeInto(field(/^Account key/), '  acct-42  ');
+    await clickAndSettle(button('Save key'));
     expect(saved).toEqual([{ account_key: 'acct-42' }]);
-    expect(dom.container.querySelector('input[type="password"]')).toBeNull();
+    expect(maybeField(/^Account key/)).toBeNull();
     expect(text()).not.toContain('acct-42');
     expect(text()).toContain('Mon, 14 Dec');
     expect(text()).toContain('200 KB · Green Leaf');
@@ -76,10 +70,10 @@ describe('the cloud backup panel', () => {
     await dom.render(<CloudBackupPanel setup onRestored={onRestored} />);
     await settle();
     expect(maybeButton('Back up to cloud now')).toBeNull();
-    await click(/^Restore the backup from /);
+    await clickAndSettle(button(/^Restore the backup from /));
     expect(text()).toMatch(/Restore the backup from Mon, 14 Dec,? 2026\?/);
     expect(text()).not.toContain('Replace ALL data');
-    await click('Yes, restore');
+    await clickAndSettle(button('Yes, restore'));
     expect(restoredWith).toEqual([kFile]);
     expect(onRestored).toHaveBeenCalledWith('Green Leaf');
   });

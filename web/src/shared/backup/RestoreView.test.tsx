@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import { domRoot, settle, stubCommands } from '../testing';
+import { buttons, field } from '../testQueries';
 import { RestoreView } from './RestoreView';
 
 const dom = domRoot();
@@ -22,11 +23,11 @@ describe('the restore view', () => {
   it('offers the files it could read and names the folder it could not', async () => {
     await dom.render(<RestoreView repeat={false} onBack={() => {}} onRestored={() => {}} />);
     await settle();
-    const files = [...dom.container.querySelectorAll('.backup-file')];
-    expect(files.map((b) => b.querySelector('small')?.textContent)).toEqual([
+    // Each file readable is a button named by its time, its path and its size; the folder not read is none.
+    expect(buttons(/\/media\/usb|Lumvaro Backups/, dom.container).map((b) => b.querySelector('small')?.textContent)).toEqual([
       '/home/asha/Documents/Lumvaro Backups/lumvaro-20261001-090000.db',
     ]);
-    expect(dom.container.querySelector<HTMLInputElement>('input[placeholder$=".db"]')?.value).toBe(
+    expect(field('Backup file path').value).toBe(
       '/home/asha/Documents/Lumvaro Backups/lumvaro-20261001-090000.db',
     );
     expect(dom.container.textContent).toContain('This backup folder could not be read: /media/usb/Lumvaro');

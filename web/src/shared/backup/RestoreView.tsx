@@ -93,7 +93,7 @@ export function RestoreView({ repeat, onBack, onRestored }: { repeat: boolean; o
       <Field label={t('Backup file path')}>
         <TextInput
           value={path}
-          placeholder="E:\Lumvaro\lumvaro-20260131-213000.db"
+          placeholder="/media/usb/Lumvaro/lumvaro-20260131-213000.db"
           onChange={(event) => setPath(event.target.value)}
         />
       </Field>

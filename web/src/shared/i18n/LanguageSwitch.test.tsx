@@ -3,6 +3,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { GuardContext, guardHolder, type LeaveGuard } from '../navigation';
 import { domRoot, settle, stubCommands } from '../testing';
+import { button } from '../testQueries';
 import { LanguageSwitch } from './LanguageSwitch';
 
 const dom = domRoot();
@@ -38,8 +39,7 @@ async function chooseMarathi(guard: LeaveGuard | null) {
   );
   await settle();
   steps = [];
-  const marathi = [...dom.container.querySelectorAll('button')].find((button) => button.textContent === 'मराठी')!;
-  await act(async () => marathi.click());
+  await act(async () => button('मराठी').click());
   await settle();
 }
 

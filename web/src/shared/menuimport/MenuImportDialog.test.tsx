@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
-import { getByRole } from '@testing-library/dom';
+import { getAllByRole, getByRole, queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../testing';
-import { button } from '../testQueries';
+import { button, buttons, clickAndSettle, field } from '../testQueries';
 import { MenuImportButton } from './MenuImportButton';
 import { MenuImportDialog } from './MenuImportDialog';
 import type { ImportResult } from '../records';
@@ -36,17 +36,13 @@ beforeEach(() => {
 });
 
 const doc = () => dom.container.ownerDocument;
-const dialog = () => doc().querySelector<HTMLElement>('[role="dialog"]');
+const dialog = () => queryByRole(doc().body, 'dialog');
 const importButton = () => button(/^Import \d+ rows?$/);
-const radio = (name: string) =>
-  [...doc().querySelectorAll<HTMLLabelElement>('label.menuimport-mode')].find((l) => l.textContent?.includes(name))!.querySelector('input')!;
+// A mode is named by its title and then its description.
+const radio = (name: string) => getByRole<HTMLInputElement>(doc().body, 'radio', { name: new RegExp(`^${name.replace(/[+()]/g, '\\$&')}`) });
 const skipBox = () => getByRole<HTMLInputElement>(doc().body, 'checkbox', { name: /^Skip \d+ rows? with problems$/ });
 const toasts = () => [...doc().querySelectorAll('.toast')].map((t) => t.textContent);
 const sent = () => calls.filter(([c]) => c !== 'get_settings').map(([c]) => c);
-const click = async (element: HTMLElement) => {
-  await act(async () => element.click());
-  await settle();
-};
 
 async function open(existing: Array<{ name: string }>, text = kFile) {
   const onDone = vi.fn();
@@ -66,7 +62,7 @@ describe('the menu import dialog', () => {
     expect(doc().querySelector('.menuimport-problems')!.textContent).toBe('Line 4 Veg Crispy Price "ask" is not a number');
     const statuses = () => [...doc().querySelectorAll('.menuimport-entry')].map((e) => `${e.querySelector('.menuimport-name')!.textContent}: ${e.querySelector('.menuimport-status')!.textContent}`);
     expect(statuses()).toEqual(['Paneer Tikka: update', 'Chicken Lollipop: new', 'Veg Crispy: problem', 'Tomato Soup: new']);
-    await click(radio('Add new items only'));
+    await clickAndSettle(radio('Add new items only'));
     expect(statuses()[0]).toBe('Paneer Tikka: skip (exists)');
   });
 
@@ -78,10 +74,10 @@ describe('the menu import dialog', () => {
   it('imports only the clean rows, and only while rows with problems are skipped', async () => {
     const { onDone } = await open([]);
     expect(importButton().textContent).toBe('Import 3 rows');
-    await click(skipBox());
+    await clickAndSettle(skipBox());
     expect(importButton().disabled).toBe(true);
-    await click(skipBox());
-    await click(importButton());
+    await clickAndSettle(skipBox());
+    await clickAndSettle(importButton());
     const [, args] = calls.find(([c]) => c === 'import_menu')!;
     expect(args.mode).toBe('add');
     expect((args.rows as Array<{ item: string }>).map((r) => r.item)).toEqual(['Paneer Tikka', 'Chicken Lollipop', 'Tomato Soup']);
@@ -92,21 +88,21 @@ describe('the menu import dialog', () => {
 
   it('replaces only after the confirmation word, with a backup first and the whole menu in one call', async () => {
     await open([{ name: 'Old Thali' }, { name: 'Old Lassi' }]);
-    await click(radio('Replace whole menu'));
+    await clickAndSettle(radio('Replace whole menu'));
     expect(dialog()!.textContent).toContain('This removes all 2 current items, their recipes and add-on links. A backup is taken first.');
-    const word = doc().querySelector<HTMLInputElement>('.menuimport-confirm input')!;
+    const word = field('Type REPLACE to confirm:');
     await typeInto(word, 'replac');
     expect(importButton().disabled).toBe(true);
     await typeInto(word, ' replace ');
     expect(importButton().disabled).toBe(false);
-    await click(importButton());
+    await clickAndSettle(importButton());
     expect(sent()).toEqual(['backup_database', 'import_menu']);
   });
 
   it('keeps the dialog open and the menu as it was when the program refuses', async () => {
     answer = new Error('The file has no menu rows.');
     const { onDone } = await open([]);
-    await click(importButton());
+    await clickAndSettle(importButton());
     expect(toasts()).toContain('The file has no menu rows.');
     expect(onDone).not.toHaveBeenCalled();
     expect(importButton().disabled).toBe(false);
@@ -115,14 +111,15 @@ describe('the menu import dialog', () => {
   it('says so when nothing changed', async () => {
     answer = { categoriesCreated: 0, itemsCreated: 0, itemsUpdated: 0, itemsSkipped: 0, itemsRemoved: 0 };
     await open([], 'category,item,price\nTea,Chai,20\n');
-    await click(importButton());
+    await clickAndSettle(importButton());
     expect(toasts()).toContain('Nothing changed');
   });
 
   it('offers only Close for a file it cannot read', async () => {
     await open([], 'Dish,Cost\nChai,20\n');
     expect(dialog()!.textContent).toContain('Missing column "category"');
-    expect([...dialog()!.querySelectorAll('button')].map((b) => b.getAttribute('aria-label') ?? b.textContent)).toEqual(['Close', 'Close']);
+    expect(getAllByRole(dialog()!, 'button')).toEqual(buttons('Close', dialog()!));
+    expect(buttons('Close', dialog()!)).toHaveLength(2);
   });
 });
 

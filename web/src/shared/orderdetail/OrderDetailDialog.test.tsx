@@ -6,7 +6,7 @@ import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
 import type { View } from '../navigation';
 import { SessionContext, type Session } from '../session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../testing';
-import { button, maybeButton } from '../testQueries';
+import { button, dialogNamed, field, maybeButton } from '../testQueries';
 import { OrderDetailDialog } from './OrderDetailDialog';
 import type { Order, User } from '../records';
 
@@ -154,9 +154,7 @@ describe('the order detail', () => {
   it('sends the bill on WhatsApp to the customer’s number and goes back to the detail', async () => {
     await show();
     await click(button('WhatsApp bill'));
-    const send = dialogs()[1];
-    expect(send.querySelector('h2')?.textContent).toBe('Send bill LM-0042 on WhatsApp?');
-    const input = send.querySelector('input')!;
+    const input = field("Customer's WhatsApp number", dialogNamed('Send bill LM-0042 on WhatsApp?'));
     expect(input.value).toBe('98765 43210');
     await typeInto(input, '123');
     expect(button('Send').disabled).toBe(true);

@@ -1,7 +1,9 @@
 // @vitest-environment jsdom
+import { queryByRole } from '@testing-library/dom';
 import { act, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { domRoot, settle, stubCommands } from '../testing';
+import { domRoot, stubCommands } from '../testing';
+import { button, buttons, clickAndSettle } from '../testQueries';
 import { DatePicker } from './DatePicker';
 import { DateRangePicker } from './DateRangePicker';
 
@@ -34,14 +36,9 @@ function Range({ from, to }: { from: string; to: string }) {
 }
 
 const doc = () => dom.container.ownerDocument;
-const byLabel = (name: string) => doc().querySelector<HTMLButtonElement>(`button[aria-label="${name}"]`)!;
-const byText = (text: string) => [...doc().querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent?.trim() === text)!;
-const day = (date: string) => doc().querySelector<HTMLButtonElement>(`[data-date="${date}"]`)!;
-const popup = () => doc().querySelector('[role="dialog"]');
-const click = async (element: HTMLElement) => {
-  await act(async () => element.click());
-  await settle();
-};
+/** A day of the calendar, named in full. */
+const day = (name: string) => button(name);
+const popup = () => queryByRole(doc().body, 'dialog');
 const hover = async (element: HTMLElement) => {
   await act(async () => element.dispatchEvent(new MouseEvent('mouseover', { bubbles: true })));
 };
@@ -49,28 +46,28 @@ const hover = async (element: HTMLElement) => {
 describe('DateRangePicker', () => {
   it('two clicks set the range with the earlier day first and close the pop-up', async () => {
     await dom.render(<Range from="2025-01-31" to="2025-01-31" />);
-    expect(byLabel('Period: Today')).toBeTruthy();
-    await click(byLabel('Period: Today'));
+    expect(button('Period: Today')).toBeTruthy();
+    await clickAndSettle(button('Period: Today'));
     expect(doc().body.textContent).toContain('Click a start day, then an end day');
-    await click(day('2025-01-20'));
+    await clickAndSettle(day('20 Jan 2025'));
     expect(doc().body.textContent).toContain('Now click the last day');
     // Hovering shows the tentative range.
-    await hover(day('2025-01-12'));
-    expect(day('2025-01-15').className).toContain('calendar-inside');
-    await click(day('2025-01-12'));
+    await hover(day('12 Jan 2025'));
+    expect(day('15 Jan 2025').className).toContain('calendar-inside');
+    await clickAndSettle(day('12 Jan 2025'));
     expect(changes).toEqual([['2025-01-12', '2025-01-20']]);
     expect(popup()).toBeNull();
-    expect(byLabel('Period: 12 – 20 Jan 2025')).toBeTruthy();
+    expect(button('Period: 12 – 20 Jan 2025')).toBeTruthy();
   });
 
   it('a preset sets its range; Escape closes without a change', async () => {
     await dom.render(<Range from="2025-01-31" to="2025-01-31" />);
-    await click(byLabel('Period: Today'));
-    expect(day('2025-02-01').disabled).toBe(true);
-    expect(byLabel('Next month').disabled).toBe(true);
-    await click(byText('Last month'));
+    await clickAndSettle(button('Period: Today'));
+    expect(day('1 Feb 2025').disabled).toBe(true);
+    expect(button('Next month').disabled).toBe(true);
+    await clickAndSettle(button('Last month'));
     expect(changes).toEqual([['2024-12-01', '2024-12-31']]);
-    await click(byLabel('Period: Last month'));
+    await clickAndSettle(button('Period: Last month'));
     await act(async () => doc().dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
     expect(popup()).toBeNull();
     expect(changes).toHaveLength(1);
@@ -78,14 +75,15 @@ describe('DateRangePicker', () => {
 
   it('steps a whole month by months and refuses a step past today', async () => {
     await dom.render(<Range from="2025-01-01" to="2025-01-31" />);
-    expect(byLabel('Next period').disabled).toBe(true);
-    await click(byLabel('Previous period'));
+    expect(button('Next period').disabled).toBe(true);
+    await clickAndSettle(button('Previous period'));
     expect(changes).toEqual([['2024-12-01', '2024-12-31']]);
-    expect(byLabel('Next period').disabled).toBe(false);
+    expect(button('Next period').disabled).toBe(false);
   });
 });
 
 describe('DatePicker', () => {
+  const kQuickDays = /^(Today|Tomorrow|Yesterday|2 days ago)$/;
   function Single({ allowFuture }: { allowFuture?: boolean }) {
     const [value, setValue] = useState('2025-01-31');
     return (
@@ -102,22 +100,22 @@ describe('DatePicker', () => {
 
   it('names the day, keeps to the past unless the future is allowed, and offers quick days', async () => {
     await dom.render(<Single />);
-    expect(byLabel('Next day').disabled).toBe(true);
-    await click(byLabel('Previous day'));
-    expect(byLabel('Date: Yesterday')).toBeTruthy();
-    await click(byLabel('Date: Yesterday'));
-    expect([...popup()!.querySelectorAll('.datepick-quick button')].map((b) => b.textContent)).toEqual(['Today', 'Yesterday', '2 days ago']);
-    await click(byText('2 days ago'));
+    expect(button('Next day').disabled).toBe(true);
+    await clickAndSettle(button('Previous day'));
+    expect(button('Date: Yesterday')).toBeTruthy();
+    await clickAndSettle(button('Date: Yesterday'));
+    expect(buttons(kQuickDays, popup()!).map((b) => b.textContent)).toEqual(['Today', 'Yesterday', '2 days ago']);
+    await clickAndSettle(button('2 days ago'));
     expect(changes).toEqual([['2025-01-30'], ['2025-01-29']]);
-    expect(byLabel('Date: Wed, 29 Jan, 2025')).toBeTruthy();
+    expect(button('Date: Wed, 29 Jan, 2025')).toBeTruthy();
   });
 
   it('with the future allowed, steps past today and offers tomorrow', async () => {
     await dom.render(<Single allowFuture />);
-    await click(byLabel('Next day'));
-    expect(byLabel('Date: Tomorrow')).toBeTruthy();
-    await click(byLabel('Date: Tomorrow'));
-    expect([...popup()!.querySelectorAll('.datepick-quick button')].map((b) => b.textContent)).toEqual(['Today', 'Tomorrow', 'Yesterday']);
-    expect(day('2025-02-05').disabled).toBe(false);
+    await clickAndSettle(button('Next day'));
+    expect(button('Date: Tomorrow')).toBeTruthy();
+    await clickAndSettle(button('Date: Tomorrow'));
+    expect(buttons(kQuickDays, popup()!).map((b) => b.textContent)).toEqual(['Today', 'Tomorrow', 'Yesterday']);
+    expect(day('5 Feb 2025').disabled).toBe(false);
   });
 });

@@ -102,6 +102,7 @@ export const manage: Dictionary = {
   UPI: 'UPI',
   Other: 'इतर',
   Rest: 'उरलेले',
+  'Rest by {mode}': 'उरलेली रक्कम {mode} द्वारे',
   'Settle {amount}': '{amount} चे पेमेंट घ्या',
   'Fully paid': 'पूर्ण भरले',
   'Enter to settle': 'पेमेंटसाठी Enter दाबा',

@@ -177,6 +177,7 @@ export const operations: Dictionary = {
   'No expenses in this period': 'या काळात एकही खर्च नाही',
   'Expense saved': 'खर्च जतन केला',
   'Edit expense': 'खर्च बदला',
+  'Edit expense {category}, {amount}, {date}': 'खर्च बदला: {category}, {amount}, {date}',
   'New expense': 'नवीन खर्च',
   'Cash (from drawer)': 'रोख (गल्ल्यातून)',
   Bank: 'बँक',
