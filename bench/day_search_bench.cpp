@@ -47,8 +47,8 @@ struct Case {
 core::Status run(int runs) {
   TempDir dir;
   auto till = TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.day-search-bench",
-                             {backoffice::register_day_close_commands, backoffice::register_purchase_commands,
-                              backoffice::register_search_commands}));
+                             {backoffice::day_close_commands, backoffice::purchase_commands,
+                              backoffice::search_commands}));
   {
     const auto start = Clock::now();
     auto locked = till->state().lock();

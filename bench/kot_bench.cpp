@@ -58,7 +58,7 @@ constexpr int kTodaysKots = 22'000;
 // A till with the commands this bench calls.
 core::Result<std::unique_ptr<Till>> open_till(const std::filesystem::path& file) {
   return Till::open(file, "com.lumvaro.kot-bench",
-                    {orders::register_kot_commands, orders::register_order_list_commands, menu::floor_commands, menu::menu_commands});
+                    {orders::kot_commands, orders::order_list_commands, menu::floor_commands, menu::menu_commands});
 }
 
 constexpr const char* kInsertOpenOrderSql = "INSERT INTO orders (order_type, table_id) VALUES ('dine_in', ?1)";

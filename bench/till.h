@@ -25,11 +25,9 @@
 
 namespace bench {
 
-// The commands of a benchmark: a subsystem's function that adds them to a
-// dispatcher, or one that answers its rows.
+// The commands of a benchmark: a room's function that answers its rows.
 class Registration {
  public:
-  Registration(void (*add)(core::Dispatcher&)) : add_(add) {}
   Registration(std::vector<core::Command> (*rows)()) : add_([rows](core::Dispatcher& d) { d.add(rows()); }) {}
   void operator()(core::Dispatcher& d) const { add_(d); }
 

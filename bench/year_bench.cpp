@@ -34,7 +34,10 @@
 #include <thread>
 #include <vector>
 
-#include "backoffice/commands.h"
+#include "backoffice/audit_commands.h"
+#include "backoffice/day_close_commands.h"
+#include "backoffice/report_commands.h"
+#include "backoffice/search_commands.h"
 #include "base/result.h"
 #include "bench_support.h"
 #include "core/db.h"
@@ -44,7 +47,9 @@
 #include "lan/server.h"
 #include "menu/floor_commands.h"
 #include "menu/menu_commands.h"
-#include "orders/commands.h"
+#include "orders/customer_commands.h"
+#include "orders/order_commands.h"
+#include "orders/order_list_commands.h"
 #include "temp_dir.h"
 #include "till.h"
 #include "year_seed.h"
@@ -326,8 +331,9 @@ core::Result<double> fsync_rate(const std::filesystem::path& file, int commits) 
 core::Status run(const Options& options) {
   testing_support::TempDir dir;
   auto till = TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.year-bench",
-                             {orders::register_commands, backoffice::register_commands, menu::floor_commands,
-                              menu::menu_commands}));
+                             {orders::order_commands, orders::order_list_commands, orders::customer_commands,
+                              backoffice::audit_commands, backoffice::day_close_commands, backoffice::report_commands,
+                              backoffice::search_commands, menu::floor_commands, menu::menu_commands}));
   sqlite3* writer = nullptr;
   {
     const auto start = Clock::now();

@@ -1,18 +1,31 @@
 #include "app/commands.h"
 
 #include "app/setup.h"
-#include "backoffice/commands.h"
+#include "backoffice/attendance_commands.h"
+#include "backoffice/audit_commands.h"
+#include "backoffice/day_close_commands.h"
+#include "backoffice/purchase_commands.h"
+#include "backoffice/recipe_commands.h"
+#include "backoffice/report_commands.h"
+#include "backoffice/search_commands.h"
+#include "backoffice/staff_commands.h"
+#include "backoffice/stock_commands.h"
+#include "backoffice/table_editor_commands.h"
 #include "core/dispatcher.h"
 #include "core/settings_commands.h"
-#include "lan/commands.h"
+#include "lan/lan_commands.h"
 #include "lan/firewall.h"
 #include "lan/lan_info.h"
 #include "lan/server.h"
 #include "lan/status.h"
 #include "menu/floor_commands.h"
 #include "menu/menu_commands.h"
-#include "orders/commands.h"
-#include "printer/commands.h"
+#include "orders/customer_commands.h"
+#include "orders/kot_commands.h"
+#include "orders/order_commands.h"
+#include "orders/order_list_commands.h"
+#include "printer/cups_backend.h"
+#include "printer/printer_commands.h"
 #include "safety/backup_commands.h"
 #include "safety/diagnostics_commands.h"
 
@@ -54,10 +67,22 @@ const core::Dispatcher& dispatcher() {
     d.add(safety::diagnostics_commands(network_probe()));
     d.add(menu::floor_commands());
     d.add(menu::menu_commands());
-    printer::register_commands(d);
-    backoffice::register_commands(d, follow_lan_settings);
-    orders::register_commands(d);
-    lan::register_commands(d);
+    d.add(printer::printer_commands(std::make_shared<printer::CupsBackend>()));
+    d.add(backoffice::staff_commands(follow_lan_settings));
+    d.add(backoffice::audit_commands());
+    d.add(backoffice::attendance_commands());
+    d.add(backoffice::table_editor_commands());
+    d.add(backoffice::stock_commands());
+    d.add(backoffice::recipe_commands());
+    d.add(backoffice::day_close_commands());
+    d.add(backoffice::purchase_commands());
+    d.add(backoffice::search_commands());
+    d.add(backoffice::report_commands());
+    d.add(orders::order_commands());
+    d.add(orders::kot_commands());
+    d.add(orders::order_list_commands());
+    d.add(orders::customer_commands());
+    d.add(lan::lan_commands(std::make_shared<lan::UfwFirewall>(), lan::system_udp_probe));
     return d;
   }();
   return instance;

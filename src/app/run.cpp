@@ -14,7 +14,7 @@
 #include "app/setup.h"
 #include "build_config.h"
 #include "core/number.h"
-#include "lan/commands.h"
+#include "lan/lan_commands.h"
 #include "shell/headless.h"
 #include "shell/page_files.h"
 #if LUMVARO_WINDOW

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backoffice/commands.h"
+#include "backoffice/report_commands.h"
 #include "backoffice/report_fixture.h"
 #include "command_db.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 class AccountsExportTest : public testing_support::CommandDb {
  protected:
-  AccountsExportTest() : CommandDb({register_commands}) {}
+  AccountsExportTest() : CommandDb({report_commands}) {}
   std::string rows(std::string_view from, std::string_view to) {
     return call("accounts_export", nlohmann::json{{"from", from}, {"to", to}});
   }

@@ -1,11 +1,12 @@
-#include "backoffice/commands.h"
-
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include <future>
 
+#include "backoffice/attendance_commands.h"
+#include "backoffice/audit_commands.h"
+#include "backoffice/staff_commands.h"
 #include "backoffice/test_db.h"
 #include "core/dispatcher.h"
 
@@ -15,7 +16,7 @@ namespace {
 using nlohmann::json;
 using test::kOwnerPin;
 
-// The commands as the page reaches them: argument keys and types, answers as
+// The staff, audit and attendance commands as the page reaches them: argument keys and types, answers as
 // JSON text. The installation is past its first-run set-up unless a test
 // says otherwise.
 class CommandsTest : public ::testing::Test {
@@ -25,7 +26,9 @@ class CommandsTest : public ::testing::Test {
     if (setup_done_) db.exec("UPDATE settings SET value = '1' WHERE key = 'setup_done'");
     app = shell::make_app("com.lumvaro.test");
     ASSERT_TRUE(app.manage(std::make_shared<core::AppState>(db.take())));
-    register_commands(dispatcher);
+    dispatcher.add(staff_commands());
+    dispatcher.add(audit_commands());
+    dispatcher.add(attendance_commands());
   }
   // The answer's text, errors prefixed with "error: ".
   std::string run(const std::string& name, const std::string& args) {

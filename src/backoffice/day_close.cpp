@@ -6,6 +6,7 @@
 
 #include "backoffice/header_search.h"
 #include "core/number.h"
+#include "core/open_order.h"
 #include "core/record.h"
 #include "core/settings.h"
 #include "core/sql_text.h"
@@ -146,7 +147,7 @@ core::Result<std::int64_t> last_counted_cash(db::Connection& conn, const std::st
 core::Result<core::RawJson> day_summary(db::Connection& conn, const std::string& date) {
   std::array<std::int64_t, kFigures.size()> values{};
   for (std::size_t i = 0; i < kFigures.size(); ++i) values[i] = TRY(query_row_text(conn, kFigures[i].sql, date));
-  const std::int64_t open_orders = TRY(count_running_orders(conn));
+  const std::int64_t open_orders = TRY(core::count_open_orders(conn));
   core::OrderedJson by_mode = core::OrderedJson::array();
   {
     auto stmt = TRY(conn.prepare(kByModeSql));

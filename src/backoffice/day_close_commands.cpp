@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "backoffice/day_close.h"
 #include "core/dispatcher.h"
@@ -20,8 +21,8 @@ using OptInt = std::optional<std::int64_t>;
 using Text = std::string;
 using Paise = std::int64_t;
 
-void register_day_close_commands(core::Dispatcher& d) {
-  d.add({
+std::vector<core::Command> day_close_commands() {
+  return {
       {"day_summary", Runs::Main, Takes::Writer,
        command<Text>({"date"}, [](Call& c, Text date) { return day_summary(c.db(), date); })},
       {"close_day", Runs::Main, Takes::Writer,
@@ -33,7 +34,7 @@ void register_day_close_commands(core::Dispatcher& d) {
                                                            std::move(note), user_id});
            })},
       {"list_day_closes", Runs::Main, Takes::Writer, command<>({}, [](Call& c) { return list_day_closes(c.db()); })},
-  });
+  };
 }
 
 }  // namespace backoffice

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <vector>
+
 namespace core {
-class Dispatcher;
+struct Command;
 }  // namespace core
 
 namespace backoffice {
 // The day close's commands beside their bodies: day_summary, close_day and
 // list_day_closes.
-void register_day_close_commands(core::Dispatcher& dispatcher);
+std::vector<core::Command> day_close_commands();
 }  // namespace backoffice

@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "backoffice/day_purchase_search_test_db.h"
+#include "backoffice/test_db.h"
 
 namespace backoffice {
 namespace {
 
 using nlohmann::json;
 
-class DayCloseTest : public test::DayPurchaseSearchDb {
+class DayCloseTest : public test::CommandsDb {
  protected:
   void SetUp() override {
-    DayPurchaseSearchDb::SetUp();
+    CommandsDb::SetUp();
     seed_fixture();
   }
   std::string close(const json& args) { return call("close_day", args); }

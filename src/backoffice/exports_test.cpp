@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "backoffice/commands.h"
+#include "backoffice/report_commands.h"
 #include "base/os_error.h"
 #include "command_db.h"
 #include "temp_dir.h"
@@ -150,7 +150,7 @@ TEST_F(SaveExportTest, AFolderWithoutWriteRightsKeepsTheEarlierExport) {
 
 class SaveExportCommandTest : public testing_support::CommandDb {
  protected:
-  SaveExportCommandTest() : CommandDb({register_commands}) {}
+  SaveExportCommandTest() : CommandDb({report_commands}) {}
   testing_support::TempDir home_;
   testing_support::ScopedEnv home_env_{"HOME", home_.path().c_str()};
   testing_support::ScopedEnv config_env_{"XDG_CONFIG_HOME", nullptr};

@@ -27,8 +27,6 @@ constexpr const char* kKotCountSql =
     "SELECT COUNT(*) FROM kots k JOIN orders o ON o.id = k.order_id\n"
     "             WHERE k.status = ?1 AND o.status NOT IN ('cancelled','merged')\n"
     "               AND k.created_at >= datetime('now','localtime','-12 hours')";
-constexpr auto kRunningOrdersSql =
-    core::sql_join("SELECT COUNT(*) FROM orders WHERE status IN ", core::kOpenOrderStatuses);
 
 // ?1 is the typed text inside "%...%" (a typed % or _ keeps its LIKE
 // meaning: this is a search box, and every value is bound), ?2 the text
@@ -84,10 +82,6 @@ core::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::strin
   return db::query_int64(conn, kKotCountSql, status);
 }
 
-core::Result<std::int64_t> count_running_orders(db::Connection& conn) {
-  return db::query_int64(conn, kRunningOrdersSql);
-}
-
 namespace {
 
 std::mutex pin_guessing_mutex;
@@ -118,7 +112,7 @@ core::Result<HeaderStatus> header_status(db::Connection& conn) {
   status.kots_new = TRY(count_kots_by_status(conn, "new"));
   status.kots_preparing = TRY(count_kots_by_status(conn, "preparing"));
   status.kots_ready = TRY(count_kots_by_status(conn, "ready"));
-  status.running_orders = TRY(count_running_orders(conn));
+  status.running_orders = TRY(core::count_open_orders(conn));
   status.last_backup = TRY(core::get_setting(conn, "last_backup"));
   status.pin_guessing = pin_guessing_now();
   return status;

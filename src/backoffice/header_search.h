@@ -35,8 +35,6 @@ struct SearchHit {
 // KOTs in `status` made in the last 12 hours whose order still stands (the
 // kitchen list's window and exclusions).
 core::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::string_view status);
-// Orders running or printed, of any date.
-core::Result<std::int64_t> count_running_orders(db::Connection& conn);
 
 // How the header learns whether PINs are being guessed on the restaurant
 // network: the network service sets the check once it runs; until then the

@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "backoffice/day_purchase_search_test_db.h"
+#include "backoffice/test_db.h"
 
 namespace backoffice {
 namespace {
 
 using nlohmann::json;
 
-class HeaderSearchTest : public test::DayPurchaseSearchDb {
+class HeaderSearchTest : public test::CommandsDb {
  protected:
   // An order at a sample table (by name) or none, created `age` ago.
   std::int64_t add_order(const char* status, std::optional<std::string> table, std::int64_t total, const char* age = "-0 seconds",

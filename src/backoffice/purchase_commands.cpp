@@ -24,8 +24,8 @@ using OptInt = std::optional<std::int64_t>;
 using Text = std::string;
 using Paise = std::int64_t;
 
-void register_purchase_commands(core::Dispatcher& d) {
-  d.add({
+std::vector<core::Command> purchase_commands() {
+  return {
       {"save_purchase", Runs::Main, Takes::Writer,
        command<OptInt, Text, Text, Paise, Text, std::vector<PurchaseLine>>(
            {"vendorId", "billNo", "date", "paid", "note", "lines"},
@@ -41,7 +41,7 @@ void register_purchase_commands(core::Dispatcher& d) {
          return pay_purchase(c.db(), purchase_id, amount);
        })},
       {"vendor_dues", Runs::Main, Takes::Writer, command<>({}, [](Call& c) { return vendor_dues(c.db()); })},
-  });
+  };
 }
 
 }  // namespace backoffice

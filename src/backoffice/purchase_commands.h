@@ -1,11 +1,13 @@
 #pragma once
 
+#include <vector>
+
 namespace core {
-class Dispatcher;
+struct Command;
 }  // namespace core
 
 namespace backoffice {
 // The purchases' commands beside their bodies: save_purchase, list_purchases,
 // pay_purchase and vendor_dues.
-void register_purchase_commands(core::Dispatcher& dispatcher);
+std::vector<core::Command> purchase_commands();
 }  // namespace backoffice

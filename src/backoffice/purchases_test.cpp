@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "backoffice/day_purchase_search_test_db.h"
+#include "backoffice/test_db.h"
 
 namespace backoffice {
 namespace {
 
 using nlohmann::json;
 
-class PurchasesTest : public test::DayPurchaseSearchDb {
+class PurchasesTest : public test::CommandsDb {
  protected:
   void SetUp() override {
-    DayPurchaseSearchDb::SetUp();
+    CommandsDb::SetUp();
     exec("INSERT INTO vendors (id, name, phone) VALUES (1, 'Sharma Traders', '98'), (2, 'Anand Dairy', '97'),"
          " (3, 'Zeal Foods', '96');"
          "INSERT INTO stock_items (id, name, unit, qty, cost) VALUES (1, 'Onion', 'kg', 10, 2500),"

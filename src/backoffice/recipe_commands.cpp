@@ -18,8 +18,8 @@ using core::Runs;
 using core::Takes;
 using nlohmann::json;
 
-void register_recipe_commands(core::Dispatcher& d) {
-  d.add({
+std::vector<core::Command> recipe_commands() {
+  return {
       {"get_recipe", Runs::Main, Takes::Writer,
        command<std::int64_t>({"itemId"}, [](Call& c, std::int64_t item_id) -> Result<RawJson> {
          return RawJson{recipe_json(TRY(get_recipe(c.db(), item_id)))};
@@ -30,7 +30,7 @@ void register_recipe_commands(core::Dispatcher& d) {
            [](Call& c, std::int64_t item_id, std::vector<RecipeLine> lines) { return save_recipe(c.db(), item_id, lines); })},
       {"recipe_item_ids", Runs::Main, Takes::Writer,
        command<>({}, [](Call& c) -> Result<json> { return json(TRY(recipe_item_ids(c.db()))); })},
-  });
+  };
 }
 
 }  // namespace backoffice

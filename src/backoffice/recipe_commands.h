@@ -1,11 +1,13 @@
 #pragma once
 
+#include <vector>
+
 namespace core {
-class Dispatcher;
+struct Command;
 }  // namespace core
 
 namespace backoffice {
 // The recipes' commands beside their bodies: get_recipe, save_recipe and
 // recipe_item_ids.
-void register_recipe_commands(core::Dispatcher& dispatcher);
+std::vector<core::Command> recipe_commands();
 }  // namespace backoffice

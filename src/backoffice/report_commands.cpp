@@ -3,6 +3,7 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "backoffice/accounts_export.h"
 #include "backoffice/exports.h"
@@ -21,8 +22,8 @@ using core::Runs;
 using core::Takes;
 using nlohmann::json;
 
-void register_report_commands(core::Dispatcher& d) {
-  d.add({
+std::vector<core::Command> report_commands() {
+  return {
       {"sales_report", Runs::Runtime, Takes::Reader,
        command<std::string, std::string>({"from", "to"},
                                          [](Call& c, std::string from, std::string to) -> Result<RawJson> {
@@ -42,7 +43,7 @@ void register_report_commands(core::Dispatcher& d) {
                                                TRY(save_export(shell::documents_dir(), file_name, content));
                                            return core::utf8_lossy(path.native());
                                          })},
-  });
+  };
 }
 
 }  // namespace backoffice

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <vector>
+
 namespace core {
-class Dispatcher;
+struct Command;
 }  // namespace core
 
 namespace backoffice {
 // The reports' commands beside their bodies: sales_report, accounts_export and
 // save_export.
-void register_report_commands(core::Dispatcher& dispatcher);
+std::vector<core::Command> report_commands();
 }  // namespace backoffice

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backoffice/commands.h"
+#include "backoffice/report_commands.h"
 #include "backoffice/report_fixture.h"
 #include "command_db.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 class SalesReportTest : public testing_support::CommandDb {
  protected:
-  SalesReportTest() : CommandDb({register_commands}) {}
+  SalesReportTest() : CommandDb({report_commands}) {}
   std::string report(std::string_view from, std::string_view to) {
     return call("sales_report", nlohmann::json{{"from", from}, {"to", to}});
   }

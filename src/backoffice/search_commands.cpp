@@ -1,6 +1,7 @@
 #include "backoffice/search_commands.h"
 
 #include <string>
+#include <vector>
 
 #include "backoffice/header_search.h"
 #include "core/db.h"
@@ -15,8 +16,8 @@ using core::Result;
 using core::Runs;
 using core::Takes;
 
-void register_search_commands(core::Dispatcher& d) {
-  d.add({
+std::vector<core::Command> search_commands() {
+  return {
       {"header_status", Runs::Main, Takes::Writer, command<>({}, [](Call& c) -> Result<RawJson> {
          return RawJson{header_status_json(TRY(header_status(c.db())))};
        })},
@@ -29,7 +30,7 @@ void register_search_commands(core::Dispatcher& d) {
          TRY(tx.commit());
          return RawJson{search_hits_json(hits)};
        })},
-  });
+  };
 }
 
 }  // namespace backoffice

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <vector>
+
 namespace core {
-class Dispatcher;
+struct Command;
 }  // namespace core
 
 namespace backoffice {
 // The header's commands beside their bodies: header_status and quick_search.
-void register_search_commands(core::Dispatcher& dispatcher);
+std::vector<core::Command> search_commands();
 }  // namespace backoffice

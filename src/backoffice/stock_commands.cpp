@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "backoffice/stock.h"
 #include "core/dispatcher.h"
@@ -15,8 +16,8 @@ using core::Result;
 using core::Runs;
 using core::Takes;
 
-void register_stock_commands(core::Dispatcher& d) {
-  d.add({
+std::vector<core::Command> stock_commands() {
+  return {
       {"list_stock", Runs::Main, Takes::Writer, command<>({}, [](Call& c) { return list_stock(c.db()); })},
       {"adjust_stock", Runs::Main, Takes::Writer,
        command<std::int64_t, double, std::string, std::string>(
@@ -27,7 +28,7 @@ void register_stock_commands(core::Dispatcher& d) {
       {"stock_moves", Runs::Main, Takes::Writer,
        command<std::int64_t>({"stockItemId"},
                              [](Call& c, std::int64_t stock_item_id) { return stock_moves(c.db(), stock_item_id); })},
-  });
+  };
 }
 
 }  // namespace backoffice

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <vector>
+
 namespace core {
-class Dispatcher;
+struct Command;
 }  // namespace core
 
 namespace backoffice {
 // The stock's commands beside their bodies: list_stock, adjust_stock and
 // stock_moves.
-void register_stock_commands(core::Dispatcher& dispatcher);
+std::vector<core::Command> stock_commands();
 }  // namespace backoffice

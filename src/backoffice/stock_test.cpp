@@ -4,14 +4,14 @@
 
 #include <fmt/format.h>
 
-#include "backoffice/editor_stock_test_db.h"
+#include "backoffice/test_db.h"
 
 namespace backoffice {
 namespace {
 
 using nlohmann::json;
 
-class StockTest : public test::EditorStockDb {
+class StockTest : public test::CommandsDb {
  protected:
   std::int64_t add_stock(std::string_view name, double min_qty = 0) {
     return insert(fmt::format("INSERT INTO stock_items (name, min_qty) VALUES ('{}', {})", name, min_qty));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "backoffice/table_editor.h"
 #include "core/dispatcher.h"
@@ -20,8 +21,8 @@ using core::Takes;
 using nlohmann::json;
 using OptText = std::optional<std::string>;
 
-void register_table_editor_commands(core::Dispatcher& d) {
-  d.add({
+std::vector<core::Command> table_editor_commands() {
+  return {
       {"crud_list", Runs::Main, Takes::Writer,
        command<std::string, OptText, OptText>(
            {"table", "from", "to"}, [](Call& c, std::string table, OptText from, OptText to) -> Result<RawJson> {
@@ -38,7 +39,7 @@ void register_table_editor_commands(core::Dispatcher& d) {
            [](Call& c, std::string table, std::int64_t id, std::optional<std::int64_t> user_id) -> core::Status {
              return crud_delete(c.db(), *TRY(crud_table_description(table)), id, user_id);
            })},
-  });
+  };
 }
 
 }  // namespace backoffice

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <vector>
+
 namespace core {
-class Dispatcher;
+struct Command;
 }  // namespace core
 
 namespace backoffice {
 // The table editor's commands beside their bodies: crud_list, crud_save and
 // crud_delete.
-void register_table_editor_commands(core::Dispatcher& dispatcher);
+std::vector<core::Command> table_editor_commands();
 }  // namespace backoffice

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "backoffice/editor_stock_test_db.h"
+#include "backoffice/test_db.h"
 
 namespace backoffice {
 namespace {
@@ -45,7 +45,7 @@ TEST(CrudTableSpec, NamesMatchExactly) {
   }
 }
 
-class TableEditorTest : public test::EditorStockDb {
+class TableEditorTest : public test::CommandsDb {
  protected:
   std::string save(std::string_view table, const json& row) { return call("crud_save", {{"table", table}, {"row", row}}); }
   std::string remove(std::string_view table, std::int64_t id) { return call("crud_delete", {{"table", table}, {"id", id}}); }

@@ -1,6 +1,8 @@
 #pragma once
 // A migrated database in a fresh folder, with the first owner (id 1) signed
-// up under the build's default PIN, and small helpers to add rows directly.
+// up under the build's default PIN, and small helpers to add rows directly;
+// and the back office's commands on a migrated database, called the way the
+// page calls them.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "backoffice/day_close_commands.h"
+#include "backoffice/purchase_commands.h"
+#include "backoffice/recipe_commands.h"
+#include "backoffice/report_fixture.h"
+#include "backoffice/search_commands.h"
+#include "backoffice/stock_commands.h"
+#include "backoffice/table_editor_commands.h"
 #include "build_config.h"
+#include "command_db.h"
 #include "core/db.h"
 #include "core/pin.h"
 #include "migrated_db.h"
@@ -44,6 +54,29 @@ class TestDb {
   }
   testing_support::TempDir dir_;
   db::Connection conn_;
+};
+
+// The table editor, stock, recipe, day close, purchase and search commands.
+// Rows they do not write themselves are added with plain SQL; the shared
+// report fixture on request.
+class CommandsDb : public ::testing_support::CommandDb {
+ protected:
+  CommandsDb()
+      : CommandDb({table_editor_commands, stock_commands, recipe_commands, day_close_commands, purchase_commands,
+                   search_commands}) {}
+
+  void seed_fixture() {
+    auto locked = state_->lock();
+    auto seeded = seed_report_fixture(*locked);
+    ASSERT_TRUE(seeded) << seeded.error();
+  }
+
+  nlohmann::json call_json(std::string_view name, const nlohmann::json& args) {
+    const std::string text = call(name, args);
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    EXPECT_FALSE(parsed.is_discarded()) << name << ": " << text;
+    return parsed;
+  }
 };
 
 }  // namespace backoffice::test

@@ -6,17 +6,24 @@
 // take the till down; the nesting is refused while the text is parsed, before
 // any value that deep exists.
 //
+// One parser reads every such text. It gives either a plain value
+// (parse_json) or a tree that keeps where each value stands (parse_located),
+// so that a refusal of a phone's request can say where in the body the fault
+// is, the way the waiter app's developers know from serde-style readers
+// ("missing field `price` at line 1 column 59").
+//
 // It lives in the base layer because the shells read their command bodies
 // through it as well.
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <expected>
-#include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "base/result.h"
 
 namespace core::json_read {
 
@@ -30,56 +37,63 @@ enum class ParseFault { NotJson, TooDeep, RepeatedKey };
 
 struct ParseError {
   ParseFault fault = ParseFault::NotJson;
-  std::string reason;  // the parser's description, or "duplicate field `{}`"
+  // What is wrong and where ("expected value at line 1 column 7"); for
+  // nesting too deep kTooDeepReason, for a repeat "duplicate field `{}`".
+  std::string reason;
 };
 
 // What a key given twice in one object means: the last one wins (a parsed
 // command body), or the text is refused (a phone's request).
 enum class RepeatedKeys { LastWins, Refused };
 
-namespace detail {
-struct TooDeep {};
-struct Repeated {
-  std::string key;
-};
-}  // namespace detail
+// Parses one JSON text (white space around it allowed, and a byte order mark
+// before it).
+std::expected<nlohmann::json, ParseError> parse_json(std::string_view text,
+                                                     RepeatedKeys repeated = RepeatedKeys::LastWins);
 
-inline std::expected<nlohmann::json, ParseError> parse_json(std::string_view text,
-                                                           RepeatedKeys repeated = RepeatedKeys::LastWins) {
-  using json = nlohmann::json;
-  std::vector<std::set<std::string>> open_objects;
-  // `depth` counts the containers already open around the event's value.
-  auto callback = [&](int depth, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        if (depth >= kMaxDepth) throw detail::TooDeep{};
-        if (event == json::parse_event_t::object_start && repeated == RepeatedKeys::Refused) {
-          open_objects.emplace_back();
-        }
-        break;
-      case json::parse_event_t::object_end:
-        if (repeated == RepeatedKeys::Refused) open_objects.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (repeated == RepeatedKeys::Refused) {
-          auto key = parsed.get<std::string>();
-          if (!open_objects.back().insert(key).second) throw detail::Repeated{std::move(key)};
-        }
-        break;
-      default: break;
-    }
-    return true;
-  };
-  try {
-    return json::parse(text.begin(), text.end(), callback);
-  } catch (const detail::TooDeep&) {
-    return std::unexpected(ParseError{ParseFault::TooDeep, std::string(kTooDeepReason)});
-  } catch (const detail::Repeated& r) {
-    return std::unexpected(ParseError{ParseFault::RepeatedKey, "duplicate field `" + r.key + "`"});
-  } catch (const json::exception& e) {
-    return std::unexpected(ParseError{ParseFault::NotJson, e.what()});
-  }
-}
+// ---- text read with positions ----
+// The restaurant network reads some records straight from the request body,
+// and a refusal there must say where in the body the fault is. `parse_located`
+// keeps, for every value, where it stands and, for every object, its members
+// in text order with any repeated key kept, so that the record reader decides
+// what a repeat means.
+
+// A place in a text: 1-based line and 1-based column of a byte (columns count
+// bytes). Line 0 means "not known": values converted from an already parsed
+// JSON value carry no position.
+struct TextPos {
+  std::size_t line = 0;
+  std::size_t column = 0;
+};
+
+// " at line L column C", or the empty text for an unknown position.
+std::string at(TextPos pos);
+
+struct Located;
+
+struct LocatedMember {
+  std::string key;
+  TextPos key_end;  // the closing quote of the key
+  // Held through a vector of one so that the type may be incomplete here.
+  std::vector<Located> value_holder;
+  const Located& value() const { return value_holder.front(); }
+};
+
+struct Located {
+  // The value itself for null, booleans, numbers and strings; an empty array
+  // or object for containers, so that describe() names their kind.
+  nlohmann::json scalar;
+  std::vector<LocatedMember> members;  // objects, in text order
+  std::vector<Located> elements;       // arrays
+  TextPos start;                       // first byte of the value
+  TextPos end;                         // last byte of the value
+  bool is_object() const { return scalar.is_object(); }
+  bool is_array() const { return scalar.is_array(); }
+};
+
+// Parses one JSON text (white space around it allowed), keeping positions.
+// Syntax errors read like "expected value at line 1 column 7", as does
+// nesting deeper than kMaxDepth; every failure is of the kind Input.
+Result<Located> parse_located(std::string_view text);
 
 }  // namespace core::json_read

@@ -115,50 +115,7 @@ struct is_optional<std::optional<M>> : std::true_type {};
 Result<json> parse_strict(std::string_view text);
 
 // ---- text read with positions ----
-// The restaurant network reads some records straight from the request body,
-// and a refusal there must say where in the body the fault is, the way the
-// waiter app's developers know from serde-style readers ("... at line 1
-// column 42"). `parse_located` keeps, for every value, where it stands and,
-// for every object, its members in text order with any repeated key kept, so
-// that the record reader decides what a repeat means.
-
-// A place in a text: 1-based line and 1-based column of a byte (columns count
-// bytes). Line 0 means "not known": values converted from an already parsed
-// JSON value carry no position.
-struct TextPos {
-  std::size_t line = 0;
-  std::size_t column = 0;
-};
-
-// " at line L column C", or the empty text for an unknown position.
-std::string at(TextPos pos);
-
-struct Located;
-
-struct LocatedMember {
-  std::string key;
-  TextPos key_end;  // the closing quote of the key
-  // Held through a vector of one so that the type may be incomplete here.
-  std::vector<Located> value_holder;
-  const Located& value() const { return value_holder.front(); }
-};
-
-struct Located {
-  // The value itself for null, booleans, numbers and strings; an empty array
-  // or object for containers, so that describe() names their kind.
-  json scalar;
-  std::vector<LocatedMember> members;  // objects, in text order
-  std::vector<Located> elements;       // arrays
-  TextPos start;                       // first byte of the value
-  TextPos end;                         // last byte of the value
-  bool is_object() const { return scalar.is_object(); }
-  bool is_array() const { return scalar.is_array(); }
-};
-
-// Parses one JSON text (white space around it allowed), keeping positions.
-// Syntax errors read like "expected value at line 1 column 7". Nesting deeper
-// than kMaxDepth is refused, so a hostile body cannot exhaust the stack.
-Result<Located> parse_located(std::string_view text);
+// parse_located (base/json_parse.h) keeps where each value of a text stands.
 
 // The same tree for a value that is already parsed: members in the value's
 // own order, no positions.

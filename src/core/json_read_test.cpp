@@ -143,6 +143,8 @@ TEST(JsonDepth, OtherFaultsKeepTheirOwnKind) {
       {R"({"a":{"b":1},"b":{"b":2}})", RepeatedKeys::Refused, std::nullopt},
       {"{\"a\":", RepeatedKeys::LastWins, ParseFault::NotJson},
       {" ", RepeatedKeys::LastWins, ParseFault::NotJson},
+      {"\xEF\xBB\xBF{\"a\":1}", RepeatedKeys::LastWins, std::nullopt},
+      {"\xEF\xBB{\"a\":1}", RepeatedKeys::LastWins, ParseFault::NotJson},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -7,10 +7,13 @@ namespace core {
 namespace {
 constexpr auto kOpenOrdersOnTableSql =
     sql_join("SELECT COUNT(*) FROM orders WHERE table_id = ?1 AND status IN ", kOpenOrderStatuses);
+constexpr auto kOpenOrdersSql = sql_join("SELECT COUNT(*) FROM orders WHERE status IN ", kOpenOrderStatuses);
 }  // namespace
 
 Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id) {
   return TRY(db::query_int64(conn, kOpenOrdersOnTableSql, table_id)) > 0;
 }
+
+Result<std::int64_t> count_open_orders(db::Connection& conn) { return db::query_int64(conn, kOpenOrdersSql); }
 
 }  // namespace core

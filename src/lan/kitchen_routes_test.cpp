@@ -6,7 +6,9 @@
 
 #include "core/dispatcher.h"
 #include "lan/lan_test_support.h"
-#include "orders/commands.h"
+#include "orders/kot_commands.h"
+#include "orders/order_commands.h"
+#include "orders/order_list_commands.h"
 
 namespace lan {
 namespace {
@@ -84,7 +86,9 @@ TEST_F(KitchenRoutes, SendingAKotAnswersItAndTellsThePage) {
 // The counter takes back what the kitchen was sent; the phone's next KOT
 // carries it.
 TEST_F(KitchenRoutes, ATakenBackQuantityTravelsAsANegativeLine) {
-  orders::register_commands(dispatcher_);
+  dispatcher_.add(orders::order_commands());
+  dispatcher_.add(orders::kot_commands());
+  dispatcher_.add(orders::order_list_commands());
   const auto order = new_order(3);
   ASSERT_EQ(send_kot(order).status, 200);
   auto loaded = json::parse(call("get_order", json{{"id", order}}));

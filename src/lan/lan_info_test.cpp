@@ -5,7 +5,7 @@
 #include <future>
 
 #include "core/dispatcher.h"
-#include "lan/commands.h"
+#include "lan/lan_commands.h"
 #include "lan/firewall.h"
 #include "lan/status.h"
 
@@ -127,7 +127,7 @@ TEST(LanCommands, AnswerThroughTheCommandTable) {
   auto firewall = std::make_shared<FakeFirewall>();
   FakeRoutes routes;
   core::Dispatcher dispatcher;
-  register_commands(dispatcher, firewall, routes.probe());
+  dispatcher.add(lan_commands(firewall, routes.probe()));
   auto app = shell::make_app("com.lumvaro.lan-commands-test");
   auto call = [&](const char* name) {
     auto promise = std::make_shared<std::promise<shell::Answer>>();

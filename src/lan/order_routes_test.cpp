@@ -12,7 +12,9 @@
 
 #include "core/dispatcher.h"
 #include "lan/lan_test_support.h"
-#include "orders/commands.h"
+#include "orders/kot_commands.h"
+#include "orders/order_commands.h"
+#include "orders/order_list_commands.h"
 
 namespace lan {
 namespace {
@@ -201,7 +203,9 @@ TEST_F(OrderRoutes, TheCaptainSwitchStopsSavingButNotReading) {
 // counter has reloaded asks for its own dish only: nothing the kitchen cooked
 // for the phone is cancelled.
 TEST_F(OrderRoutes, AStaleCopyFromTheCounterOrAPhoneIsRefused) {
-  orders::register_commands(dispatcher_);
+  dispatcher_.add(orders::order_commands());
+  dispatcher_.add(orders::kot_commands());
+  dispatcher_.add(orders::order_list_commands());
   const auto dal = number("SELECT id FROM items WHERE name = 'Dal Tadka'");
   const auto menu_line = [](std::int64_t item_id, const char* name, std::int64_t price) {
     return json{{"itemId", item_id}, {"name", name}, {"price", price}, {"taxRate", 5.0}, {"qty", 1}};

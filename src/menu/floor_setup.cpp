@@ -5,7 +5,6 @@
 
 #include "base/text.h"
 #include "core/open_order.h"
-#include "core/sql_text.h"
 
 namespace menu {
 
@@ -13,8 +12,6 @@ namespace {
 
 constexpr std::int64_t kMaxTablesPerArea = 200;
 
-constexpr auto kCountOpenOrdersSql =
-    core::sql_join("SELECT COUNT(*) FROM orders WHERE status IN ", core::kOpenOrderStatuses);
 constexpr const char* kDeleteAllTablesSql = "DELETE FROM dining_tables";
 constexpr const char* kDeleteAllAreasSql = "DELETE FROM areas";
 constexpr const char* kInsertAreaSql = "INSERT INTO areas (name, sort) VALUES (?1, ?2)";
@@ -25,14 +22,10 @@ constexpr const char* kDeleteAllCategoriesSql = "DELETE FROM categories";
 
 }  // namespace
 
-core::Result<std::int64_t> count_open_orders(db::Connection& conn) {
-  return db::query_int64(conn, kCountOpenOrdersSql);
-}
-
 core::Result<std::int64_t> setup_tables(db::Connection& conn, const std::vector<AreaPlan>& plans) {
   // One hold of the lock from the check to the commit: no order can be opened
   // on a table that is about to go.
-  if (TRY(count_open_orders(conn)) > 0) {
+  if (TRY(core::count_open_orders(conn)) > 0) {
     return core::fail("Settle or cancel the running orders before replacing tables.");
   }
   auto tx = TRY(db::Transaction::begin(conn));
@@ -60,7 +53,7 @@ core::Result<std::int64_t> setup_tables(db::Connection& conn, const std::vector<
 }
 
 core::Status clear_menu(db::Connection& conn) {
-  if (TRY(count_open_orders(conn)) > 0) {
+  if (TRY(core::count_open_orders(conn)) > 0) {
     return core::fail("Settle or cancel the running orders before clearing the menu.");
   }
   auto tx = TRY(db::Transaction::begin(conn));

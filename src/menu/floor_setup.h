@@ -11,9 +11,6 @@
 
 namespace menu {
 
-// Orders whose status is running or printed. The caller holds the database lock.
-core::Result<std::int64_t> count_open_orders(db::Connection& conn);
-
 // Replaces every area and dining table by the plans; answers the number of
 // tables made. Plans without a name or tables are passed over; an area gets at
 // most 200 tables, each with at least one seat.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "core/dispatcher.h"
 #include "orders/customers.h"
@@ -19,8 +20,8 @@ using core::Runs;
 using core::Takes;
 using nlohmann::json;
 
-void register_customer_commands(core::Dispatcher& d) {
-  d.add({
+std::vector<core::Command> customer_commands() {
+  return {
       {"find_customer", Runs::Main, Takes::Writer,
        command<std::string>({"phone"}, [](Call& c, std::string phone) { return find_customer(c.db(), phone); })},
       {"list_customers", Runs::Runtime, Takes::Reader,
@@ -46,7 +47,7 @@ void register_customer_commands(core::Dispatcher& d) {
       {"loyalty_history", Runs::Main, Takes::Writer,
        command<std::int64_t>({"customerId"},
                              [](Call& c, std::int64_t customer_id) { return loyalty_history(c.db(), customer_id); })},
-  });
+  };
 }
 
 }  // namespace orders

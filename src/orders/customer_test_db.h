@@ -19,7 +19,7 @@ namespace orders::testing {
 
 class CustomerDb : public ::testing_support::CommandDb {
  protected:
-  CustomerDb() : CommandDb({register_customer_commands}) {}
+  CustomerDb() : CommandDb({customer_commands}) {}
 
   // Runs `f` on the locked connection.
   template <class F>

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/dispatcher.h"
 #include "orders/kitchen.h"
@@ -16,8 +17,8 @@ using core::Result;
 using core::Runs;
 using core::Takes;
 
-void register_kot_commands(core::Dispatcher& d) {
-  d.add({
+std::vector<core::Command> kot_commands() {
+  return {
       {"send_kot", Runs::Main, Takes::Writer,
        command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t order_id) { return send_kot(c.db(), order_id); })},
       {"list_kots", Runs::Main, Takes::Writer,
@@ -28,7 +29,7 @@ void register_kot_commands(core::Dispatcher& d) {
        command<std::int64_t, std::string>(
            {"kotId", "status"},
            [](Call& c, std::int64_t kot_id, std::string status) { return update_kot_status(c.db(), kot_id, status); })},
-  });
+  };
 }
 
 }  // namespace orders

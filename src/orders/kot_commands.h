@@ -1,11 +1,13 @@
 #pragma once
 
+#include <vector>
+
 namespace core {
-class Dispatcher;
+struct Command;
 }  // namespace core
 
 namespace orders {
 // The kitchen tickets' commands beside their bodies: send_kot, list_kots,
 // kds_list and set_kot_status.
-void register_kot_commands(core::Dispatcher& dispatcher);
+std::vector<core::Command> kot_commands();
 }  // namespace orders

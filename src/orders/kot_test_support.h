@@ -29,7 +29,7 @@ struct LineRow {
 
 class KotDb : public ::testing_support::CommandDb {
  protected:
-  KotDb() : CommandDb({register_kot_commands, register_order_list_commands}) {}
+  KotDb() : CommandDb({kot_commands, order_list_commands}) {}
 
   std::int64_t add_area(std::string_view name) { return insert("INSERT INTO areas (name) VALUES (?1)", name); }
   std::int64_t add_table(std::int64_t area_id, std::string_view name) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/dispatcher.h"
 #include "orders/order_lists.h"
@@ -14,8 +15,8 @@ using core::command;
 using core::Runs;
 using core::Takes;
 
-void register_order_list_commands(core::Dispatcher& d) {
-  d.add({
+std::vector<core::Command> order_list_commands() {
+  return {
       {"open_orders", Runs::Main, Takes::Writer, command<>({}, [](Call& c) { return open_orders(c.db()); })},
       {"table_orders", Runs::Main, Takes::Writer,
        command<std::int64_t>({"tableId"}, [](Call& c, std::int64_t table_id) { return table_orders(c.db(), table_id); })},
@@ -27,7 +28,7 @@ void register_order_list_commands(core::Dispatcher& d) {
            {"from", "to", "status"}, [](Call& c, std::string from, std::string to, std::optional<std::string> status) {
              return list_orders(c.db(), from, to, status);
            })},
-  });
+  };
 }
 
 }  // namespace orders

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <vector>
+
 namespace core {
-class Dispatcher;
+struct Command;
 }  // namespace core
 
 namespace orders {
 // The order lists' commands beside their bodies: open_orders, table_orders,
 // running_orders and list_orders.
-void register_order_list_commands(core::Dispatcher& dispatcher);
+std::vector<core::Command> order_list_commands();
 }  // namespace orders

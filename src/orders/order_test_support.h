@@ -12,14 +12,17 @@
 #include <string_view>
 
 #include "command_db.h"
-#include "orders/commands.h"
+#include "orders/customer_commands.h"
+#include "orders/kot_commands.h"
+#include "orders/order_commands.h"
+#include "orders/order_list_commands.h"
 #include "orders/order_row_test_support.h"
 
 namespace orders::order_testing {
 
 class OrderDb : public ::testing_support::CommandDb {
  protected:
-  OrderDb() : CommandDb({register_commands}) {}
+  OrderDb() : CommandDb({order_commands, kot_commands, order_list_commands, customer_commands}) {}
 
   void SetUp() override {
     CommandDb::SetUp();

@@ -20,7 +20,7 @@
 #include <iterator>
 #include <thread>
 
-#include "printer/commands.h"
+#include "printer/printer_commands.h"
 #include "printer/escpos.h"
 #include "printer/fake_printer_test_support.h"
 #include "temp_dir.h"
@@ -220,7 +220,7 @@ class CupsPrinting : public ::testing::Test {
   void SetUp() override {
     if (skip_reason) GTEST_SKIP() << "no private CUPS spooler: " << *skip_reason;
     app = shell::make_app("com.lumvaro.test");
-    register_commands(d, std::make_shared<CupsBackend>(cups->server()));
+    d.add(printer_commands(std::make_shared<CupsBackend>(cups->server())));
   }
   shell::Answer run(std::string name, json args) {
     auto promise = std::make_shared<std::promise<shell::Answer>>();

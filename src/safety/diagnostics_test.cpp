@@ -21,7 +21,7 @@ constexpr const char* kPin = "4721";
 
 class DiagnosticsTest : public testing_support::CommandDb {
  protected:
-  DiagnosticsTest() : CommandDb({+[](core::Dispatcher& d) { d.add(diagnostics_commands(NetworkProbe{})); }}) {}
+  DiagnosticsTest() : CommandDb({+[] { return diagnostics_commands(NetworkProbe{}); }}) {}
 
   void SetUp() override {
     CommandDb::SetUp();

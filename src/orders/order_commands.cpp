@@ -1,4 +1,4 @@
-#include "orders/commands.h"
+#include "orders/order_commands.h"
 
 #include <cstdint>
 #include <optional>
@@ -7,10 +7,7 @@
 
 #include "core/dispatcher.h"
 #include "orders/bills.h"
-#include "orders/customer_commands.h"
-#include "orders/kot_commands.h"
 #include "orders/load.h"
-#include "orders/order_list_commands.h"
 #include "orders/rearrange.h"
 #include "orders/save.h"
 #include "orders/settle.h"
@@ -22,8 +19,8 @@ using core::command;
 using core::Runs;
 using core::Takes;
 
-void register_commands(core::Dispatcher& d) {
-  d.add({
+std::vector<core::Command> order_commands() {
+  return {
       {"get_order", Runs::Main, Takes::Writer,
        command<std::int64_t>({"id"}, [](Call& c, std::int64_t id) { return get_order(c.db(), id); })},
       // Takes the state: the save locks for itself, so that the order's JSON
@@ -55,10 +52,7 @@ void register_commands(core::Dispatcher& d) {
            {"orderId", "payments", "kind", "ncReason"},
            [](Call& c, std::int64_t id, std::vector<Payment> payments, std::optional<std::string> kind,
               std::optional<std::string> nc_reason) { return settle_order(c.db(), id, payments, kind, nc_reason); })},
-  });
-  register_kot_commands(d);
-  register_order_list_commands(d);
-  register_customer_commands(d);
+  };
 }
 
 }  // namespace orders

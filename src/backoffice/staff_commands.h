@@ -1,13 +1,16 @@
 #pragma once
+// The staff's commands beside their bodies: login, verify_approver, list_users,
+// save_user and save_settings.
 
 #include <functional>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/json_read.h"
 #include "shell/app.h"
 
 namespace core {
-class Dispatcher;
+struct Command;
 }  // namespace core
 
 namespace backoffice {
@@ -17,10 +20,8 @@ namespace backoffice {
 using SettingsSaved =
     std::function<void(const shell::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved)>;
 
-// Gives the back office's staff, audit, attendance, table editor, stock and
-// recipe commands, the sales report and the exports their bodies.
-void register_commands(core::Dispatcher& dispatcher);
-// The same with the work that follows each saved change of settings.
-void register_commands(core::Dispatcher& dispatcher, SettingsSaved settings_saved);
+// The rows, with the work that follows each saved change of settings (none
+// when empty).
+std::vector<core::Command> staff_commands(SettingsSaved settings_saved = {});
 
 }  // namespace backoffice

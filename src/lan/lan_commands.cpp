@@ -1,4 +1,4 @@
-#include "lan/commands.h"
+#include "lan/lan_commands.h"
 
 #include "core/dispatcher.h"
 #include "lan/server.h"
@@ -6,12 +6,8 @@
 
 namespace lan {
 
-void register_commands(core::Dispatcher& dispatcher) {
-  register_commands(dispatcher, std::make_shared<UfwFirewall>(), system_udp_probe);
-}
-
-void register_commands(core::Dispatcher& dispatcher, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe) {
-  dispatcher.add({
+std::vector<core::Command> lan_commands(std::shared_ptr<FirewallBackend> firewall, UdpProbe probe) {
+  return {
       {"lan_info", core::Runs::Blocking, core::Takes::Nothing,
        core::command<>({},
                        [firewall, probe](core::Call&) -> core::Result<core::RawJson> {
@@ -27,7 +23,7 @@ void register_commands(core::Dispatcher& dispatcher, std::shared_ptr<FirewallBac
                          // counter for minutes.
                          return TRY(core::run_job("firewall", [&] { return firewall->allow(*port); }));
                        })},
-  });
+  };
 }
 
 void start_lan(const shell::AppHandle& app, std::uint16_t port) { serve_lan(app, port); }

@@ -1,4 +1,4 @@
-#include "printer/commands.h"
+#include "printer/printer_commands.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ class PrinterCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     app = shell::make_app("com.lumvaro.test");
-    register_commands(d, spooler);
+    d.add(printer_commands(spooler));
   }
   shell::Answer run(std::string name, shell::Payload payload, shell::Headers headers = {}) {
     auto promise = std::make_shared<std::promise<shell::Answer>>();

@@ -1,24 +1,12 @@
-#include "backoffice/commands.h"
+#include "backoffice/staff_commands.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
-#include <nlohmann/json.hpp>
-
-#include "backoffice/attendance.h"
-#include "backoffice/audit.h"
-#include "backoffice/day_close_commands.h"
 #include "backoffice/login.h"
-#include "backoffice/purchase_commands.h"
-#include "backoffice/recipe_commands.h"
-#include "backoffice/report_commands.h"
-#include "backoffice/search_commands.h"
 #include "backoffice/staff.h"
-#include "backoffice/stock_commands.h"
-#include "backoffice/table_editor_commands.h"
 #include "core/dispatcher.h"
 #include "core/pin.h"
 
@@ -32,7 +20,6 @@ using core::RawJson;
 using core::Result;
 using core::Runs;
 using core::Takes;
-using nlohmann::json;
 using OptInt = std::optional<std::int64_t>;
 using OptText = std::optional<std::string>;
 
@@ -40,14 +27,11 @@ RawJson user_answer(const core::User& user) { return RawJson{core::user_json(use
 
 }  // namespace
 
-void register_commands(core::Dispatcher& d) { register_commands(d, SettingsSaved{}); }
-
-void register_commands(core::Dispatcher& d, SettingsSaved settings_saved) {
+std::vector<core::Command> staff_commands(SettingsSaved settings_saved) {
   // One counter, one signed-in member: shared by login, save_user and save_settings.
   auto signed_in = std::make_shared<SignedIn>();
 
-  d.add({
-      // Staff
+  return {
       {"login", Runs::Main, Takes::Writer,
        command<std::string>({"pin"},
                             [signed_in](Call& c, std::string pin) -> Result<RawJson> {
@@ -78,37 +62,7 @@ void register_commands(core::Dispatcher& d, SettingsSaved settings_saved) {
              if (settings_saved) settings_saved(c.app, *c.state, settings);
              return {};
            })},
-
-      // Audit
-      {"log_audit", Runs::Main, Takes::Writer,
-       command<std::string, OptInt, OptInt, OptText, OptInt, OptInt>(
-           {"action", "orderId", "amount", "detail", "userId", "approvedBy"},
-           [](Call& c, std::string action, OptInt order_id, OptInt amount, OptText detail, OptInt user_id,
-              OptInt approved_by) -> core::Status {
-             return insert_audit_entry(
-                 c.db(), AuditInput{std::move(action), order_id, amount, std::move(detail), user_id, approved_by});
-           })},
-      {"list_audit", Runs::Runtime, Takes::Reader,
-       command<std::string, std::string, OptInt>(
-           {"from", "to", "limit"},
-           [](Call& c, std::string from, std::string to, OptInt limit) { return list_audit(c.db(), from, to, limit); })},
-
-      // Attendance
-      {"check_in_out", Runs::Main, Takes::Writer,
-       command<std::int64_t>({"userId"}, [](Call& c, std::int64_t user_id) -> Result<json> {
-         return json(TRY(check_in_out(c.db(), user_id)));
-       })},
-      {"list_attendance", Runs::Main, Takes::Writer,
-       command<std::string, std::string>(
-           {"from", "to"}, [](Call& c, std::string from, std::string to) { return list_attendance(c.db(), from, to); })},
-  });
-  register_table_editor_commands(d);
-  register_stock_commands(d);
-  register_recipe_commands(d);
-  register_day_close_commands(d);
-  register_purchase_commands(d);
-  register_search_commands(d);
-  register_report_commands(d);
+  };
 }
 
 }  // namespace backoffice

@@ -1,8 +1,7 @@
-#include "printer/commands.h"
+#include "printer/printer_commands.h"
 
 #include "core/dispatcher.h"
 #include "printer/bill_image.h"
-#include "printer/cups_backend.h"
 #include "printer/escpos.h"
 #include "printer/network.h"
 
@@ -11,13 +10,11 @@ namespace printer {
 using core::json_read::Port;
 using nlohmann::json;
 
-void register_commands(core::Dispatcher& d) { register_commands(d, std::make_shared<CupsBackend>()); }
-
-void register_commands(core::Dispatcher& d, std::shared_ptr<PrinterBackend> spooler) {
+std::vector<core::Command> printer_commands(std::shared_ptr<PrinterBackend> spooler) {
   // The spooler and printer bodies run as jobs on the blocking pool
   // (Runs::Blocking), so a slow spooler or printer holds up neither the
   // window nor the run time's workers.
-  d.add({
+  return {
       {"list_printers", core::Runs::Blocking, core::Takes::Nothing,
        core::command<>({},
                        [spooler](core::Call&) -> core::Result<json> {
@@ -59,7 +56,7 @@ void register_commands(core::Dispatcher& d, std::shared_ptr<PrinterBackend> spoo
                              TRY(save_bill_image(invocation.payload, invocation.headers, shell::documents_dir()));
                          return path.string();
                        })},
-  });
+  };
 }
 
 }  // namespace printer

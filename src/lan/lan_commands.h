@@ -4,21 +4,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-
-namespace core {
-class Dispatcher;
-}  // namespace core
 #include "lan/firewall.h"
 #include "lan/lan_info.h"
 #include "shell/app.h"
 
+namespace core {
+struct Command;
+}  // namespace core
+
 namespace lan {
 
-// `lan_info` and `allow_firewall` with this computer's firewall and routes.
-void register_commands(core::Dispatcher& dispatcher);
-// The same with the firewall and the route probe given (tests).
-void register_commands(core::Dispatcher& dispatcher, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe);
+// `lan_info` and `allow_firewall` with the firewall and the route probe given:
+// this computer's in the program, stand-ins in tests.
+std::vector<core::Command> lan_commands(std::shared_ptr<FirewallBackend> firewall, UdpProbe probe);
 
 // For start-up: serves on `port` (see serve_lan).
 void start_lan(const shell::AppHandle& app, std::uint16_t port);
