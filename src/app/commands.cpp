@@ -22,7 +22,7 @@ namespace {
 
 // A saved change of the waiter-app switch or port moves the restaurant-network
 // service at once, as start-up would have started it.
-void follow_lan_settings(const shell::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved) {
+void follow_lan_settings(const host::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved) {
   if (!saved.contains("lan_enabled") && !saved.contains("lan_port")) return;
   const auto port = [&] {
     auto db = state.lock();

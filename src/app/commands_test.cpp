@@ -40,13 +40,13 @@ std::uint16_t free_port() {
 // so one test owns it.
 TEST(WaiterAppSettings, ASavedPortIsServedWithoutARestart) {
   testing_support::TempDir dir;
-  auto app = shell::make_app("com.lumvaro.waiter-app-settings-test");
+  auto app = host::make_app("com.lumvaro.waiter-app-settings-test");
   app.manage(std::make_shared<core::AppState>(testing_support::open_migrated_db(dir / "lumvaro.db")));
   auto save = [&](nlohmann::json settings) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    shell::Invocation invocation{"save_settings", nlohmann::json{{"settings", std::move(settings)}}, {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{"save_settings", nlohmann::json{{"settings", std::move(settings)}}, {},
+                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     EXPECT_TRUE(dispatcher().invoke(app, invocation));
     return future.get().text;
   };
@@ -78,13 +78,13 @@ class Commands : public testing_support::CommandDb {
  protected:
   // The answer as the page gets it: the JSON text, or "error: " and the sentence.
   std::string run(std::string_view name, const json& args) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    shell::Invocation invocation{std::string(name), args, {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{std::string(name), args, {},
+                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     if (!dispatcher().invoke(app_, invocation)) return "not registered";
     auto answer = future.get();
-    if (answer.kind == shell::Answer::Kind::Error) return "error: " + answer.text;
+    if (answer.kind == host::Answer::Kind::Error) return "error: " + answer.text;
     return answer.text;
   }
 };
@@ -162,7 +162,7 @@ TEST_F(Commands, ADatabaseFailureIsPassedOnNotReadAsADefault) {
     // Each case breaks a database of its own.
     state_ = std::make_shared<core::AppState>(
         testing_support::open_migrated_db(dir_ / fmt::format("case-{}.db", ++number)));
-    app_ = shell::make_app("com.lumvaro.test");
+    app_ = host::make_app("com.lumvaro.test");
     ASSERT_TRUE(app_.manage(state_));
     json args = c.args;
     if (args.contains("orderId")) args["orderId"] = insert("INSERT INTO orders (order_type) VALUES ('takeaway')");

@@ -30,6 +30,6 @@ void register_commands(core::Dispatcher& dispatcher, std::shared_ptr<FirewallBac
   });
 }
 
-void start_lan(const shell::AppHandle& app, std::uint16_t port) { serve_lan(app, port); }
+void start_lan(const host::AppHandle& app, std::uint16_t port) { serve_lan(app, port); }
 
 }  // namespace lan

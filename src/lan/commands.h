@@ -11,7 +11,7 @@ class Dispatcher;
 }  // namespace core
 #include "lan/firewall.h"
 #include "lan/lan_info.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace lan {
 
@@ -21,7 +21,7 @@ void register_commands(core::Dispatcher& dispatcher);
 void register_commands(core::Dispatcher& dispatcher, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe);
 
 // For start-up: serves on `port` (see serve_lan).
-void start_lan(const shell::AppHandle& app, std::uint16_t port);
+void start_lan(const host::AppHandle& app, std::uint16_t port);
 
 // Text of `allow_firewall` while the service is not running.
 inline constexpr std::string_view kServiceNotRunningText =

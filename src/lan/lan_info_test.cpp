@@ -128,15 +128,15 @@ TEST(LanCommands, AnswerThroughTheCommandTable) {
   FakeRoutes routes;
   core::Dispatcher dispatcher;
   register_commands(dispatcher, firewall, routes.probe());
-  auto app = shell::make_app("com.lumvaro.lan-commands-test");
+  auto app = host::make_app("com.lumvaro.lan-commands-test");
   auto call = [&](const char* name) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    shell::Invocation invocation{name, nlohmann::json::object(), {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{name, nlohmann::json::object(), {},
+                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     EXPECT_TRUE(dispatcher.invoke(app, invocation));
     auto answer = future.get();
-    return (answer.kind == shell::Answer::Kind::Error ? "error: " : "") + answer.text;
+    return (answer.kind == host::Answer::Kind::Error ? "error: " : "") + answer.text;
   };
 
   set_lan_status(LanFailed{"The waiter app could not start on port 80: Permission denied.", {}});

@@ -26,7 +26,7 @@
 #include "lan/request_read.h"
 #include "lan/routes.h"
 #include "lan/status.h"
-#include "shell/listen.h"
+#include "host/listen.h"
 
 namespace lan {
 
@@ -164,7 +164,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool say_keep_alive = keep_alive && request->version() < 11;
     auto turn = std::make_shared<PinLockout::Turn>(service_->pin_turn(peer_, *request));
     auto work = [self = shared_from_this(), request, too_large, keep_alive, say_keep_alive, turn] {
-      shell::set_thread_name("request");
+      host::set_thread_name("request");
       std::optional<Response> answer;
       try {
         answer = self->service_->handle(self->peer_, *request, too_large);
@@ -310,12 +310,12 @@ struct Bound {
   std::uint16_t port = 0;
 };
 
-std::expected<Bound, beast::error_code> listen_on(const shell::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
                                                   ServerOptions options) {
   auto workers = app.runtime().executor();
   tcp::acceptor acceptor(asio::make_strand(workers));
   const tcp::endpoint endpoint(asio::ip::address_v4::any(), port);
-  beast::error_code ec = shell::listen_at(acceptor, endpoint);
+  beast::error_code ec = host::listen_at(acceptor, endpoint);
   if (ec) return std::unexpected(ec);
   const std::uint16_t bound = acceptor.local_endpoint(ec).port();
   if (ec) return std::unexpected(ec);
@@ -336,7 +336,7 @@ struct ServedListener {
   std::uint16_t asked = 0;
 };
 
-std::shared_ptr<ServedListener> served_listener(const shell::AppHandle& app) {
+std::shared_ptr<ServedListener> served_listener(const host::AppHandle& app) {
   if (auto held = app.state<ServedListener>()) return held;
   app.manage(std::make_shared<ServedListener>());  // of two first callers, one value stays
   return app.state<ServedListener>();
@@ -344,14 +344,14 @@ std::shared_ptr<ServedListener> served_listener(const shell::AppHandle& app) {
 
 }  // namespace
 
-core::Result<std::uint16_t> start_lan_server(const shell::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+core::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
                                              ServerOptions options) {
   auto bound = listen_on(app, port, lockout, options);
   if (!bound) return core::fail(system_text(bound.error()));
   return bound->port;
 }
 
-void serve_lan(const shell::AppHandle& app, std::optional<std::uint16_t> port) {
+void serve_lan(const host::AppHandle& app, std::optional<std::uint16_t> port) {
   auto served = served_listener(app);
   std::lock_guard lock(served->mutex);
   auto running = served->listener.lock();

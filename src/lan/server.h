@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 #include "lan/pin_auth.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace lan {
 
@@ -24,7 +24,7 @@ struct ServerOptions {
 // connections run on the run time's workers and route work on its request
 // pool, which no printer job shares. Answers the port actually bound, or the
 // system's text of the failure.
-core::Result<std::uint16_t> start_lan_server(const shell::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+core::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
                                              ServerOptions options = {});
 
 // The service as the program runs it, at start-up and whenever its settings
@@ -34,6 +34,6 @@ core::Result<std::uint16_t> start_lan_server(const shell::AppHandle& app, std::u
 // (port_in_use_status when another program holds the port), LanOff once stopped. Binding and
 // closing a port are quick local calls that send nothing, so the window's
 // thread may make them; connections run on the run time as above.
-void serve_lan(const shell::AppHandle& app, std::optional<std::uint16_t> port);
+void serve_lan(const host::AppHandle& app, std::optional<std::uint16_t> port);
 
 }  // namespace lan

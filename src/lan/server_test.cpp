@@ -349,7 +349,7 @@ TEST_F(SlowClients, AnIdleKeptAliveConnectionIsClosedToo) {
 // process-wide, so one test owns it.
 TEST(ServiceTask, ReportsThroughItsStatusTextAndMovesWhenAsked) {
   testing_support::TempDir dir;
-  auto app = shell::make_app("com.lumvaro.lan-task-test");
+  auto app = host::make_app("com.lumvaro.lan-task-test");
   app.manage(std::make_shared<core::AppState>(testing_support::open_migrated_db(dir / "lumvaro.db")));
   asio::io_context local;
   auto refuses = [&](std::uint16_t port) {

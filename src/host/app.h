@@ -25,7 +25,7 @@
 
 #include "base/result.h"
 
-namespace shell {
+namespace host {
 
 // Names the calling thread for crash reports ("main", "backup", "worker", ...).
 void set_thread_name(const char* name);
@@ -189,4 +189,4 @@ core::Result<std::filesystem::path> app_data_dir_for(std::string_view identifier
 // $HOME/Documents; the error "unknown path" when neither can be named.
 core::Result<std::filesystem::path> documents_dir();
 
-}  // namespace shell
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "shell/app.h"
+#include "host/app.h"
 
 #include <fmt/format.h>
 #include <pthread.h>
@@ -11,7 +11,7 @@
 
 #include "base/json_write.h"
 
-namespace shell {
+namespace host {
 
 namespace {
 thread_local char tls_thread_name[32] = "";
@@ -180,4 +180,4 @@ core::Result<std::filesystem::path> documents_dir() {
   return std::filesystem::path(*home) / "Documents";
 }
 
-}  // namespace shell
+}  // namespace host
