@@ -22,7 +22,8 @@ namespace {
 
 // A saved change of the waiter-app switch or port moves the restaurant-network
 // service at once, as start-up would have started it.
-void follow_lan_settings(const host::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved) {
+void follow_lan_settings(const host::AppHandle& app, lan::Network& network, core::AppState& state,
+                         const core::json_read::TextMap& saved) {
   if (!saved.contains("lan_enabled") && !saved.contains("lan_port")) return;
   const auto port = [&] {
     auto db = state.lock();
@@ -30,37 +31,37 @@ void follow_lan_settings(const host::AppHandle& app, core::AppState& state, cons
   }();
   // Settings that cannot be read back leave the service as it runs.
   if (!port) return;
-  lan::serve_lan(app, *port);
+  lan::serve_lan(app, network, *port);
 }
 
 // What the support summary reads of the network service, this PC's address and
 // its firewall.
-safety::NetworkProbe network_probe() {
+safety::NetworkProbe network_probe(const lan::Network& network) {
   return {[] { return lan::local_ip(); },
           [](std::uint16_t port) {
             lan::UfwFirewall firewall;
             return firewall.rule_exists(port);
           },
-          [] { return lan::lan_status(); }};
+          [&network] { return network.status(); }};
 }
 
 }  // namespace
 
-const core::Dispatcher& dispatcher() {
-  static const core::Dispatcher instance = [] {
-    core::Dispatcher d;
-    d.add(core::settings_commands());
-    d.add(safety::backup_commands());
-    d.add(safety::diagnostics_commands(network_probe()));
-    d.add(menu::floor_commands());
-    d.add(menu::menu_commands());
-    printer::register_commands(d);
-    backoffice::register_commands(d, follow_lan_settings);
-    orders::register_commands(d);
-    lan::register_commands(d);
-    return d;
-  }();
-  return instance;
+core::Dispatcher make_dispatcher(lan::Network& network) {
+  core::Dispatcher d;
+  d.add(core::settings_commands());
+  d.add(safety::backup_commands());
+  d.add(safety::diagnostics_commands(network_probe(network)));
+  d.add(menu::floor_commands());
+  d.add(menu::menu_commands());
+  printer::register_commands(d);
+  backoffice::register_commands(
+      d, [&network](const host::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved) {
+        follow_lan_settings(app, network, state, saved);
+      });
+  orders::register_commands(d);
+  lan::register_commands(d, network);
+  return d;
 }
 
 }  // namespace app

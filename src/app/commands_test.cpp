@@ -16,6 +16,7 @@
 
 #include "command_db.h"
 #include "headless_app.h"
+#include "app/services.h"
 #include "lan/status.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
@@ -36,10 +37,10 @@ std::uint16_t free_port() {
 
 // Saving the waiter app's port moves the restaurant-network service at once:
 // a port another program holds is told in words, a free one is served, and
-// switching the service off stops it. The service's status is process-wide,
-// so one test owns it.
+// switching the service off stops it.
 TEST(WaiterAppSettings, ASavedPortIsServedWithoutARestart) {
   testing_support::TempDir dir;
+  Services services;
   auto app = host::make_app("com.lumvaro.waiter-app-settings-test");
   app.manage(std::make_shared<core::AppState>(testing_support::open_migrated_db(dir / "lumvaro.db")));
   auto save = [&](nlohmann::json settings) {
@@ -47,7 +48,7 @@ TEST(WaiterAppSettings, ASavedPortIsServedWithoutARestart) {
     auto future = promise->get_future();
     host::Invocation invocation{"save_settings", nlohmann::json{{"settings", std::move(settings)}}, {},
                                  host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
-    EXPECT_TRUE(dispatcher().invoke(app, invocation));
+    EXPECT_TRUE(services.dispatcher.invoke(app, invocation));
     return future.get().text;
   };
 
@@ -55,21 +56,21 @@ TEST(WaiterAppSettings, ASavedPortIsServedWithoutARestart) {
   asio::ip::tcp::acceptor other(local, {asio::ip::address_v4::any(), 0});
   const std::uint16_t taken = other.local_endpoint().port();
   EXPECT_EQ(save({{"lan_enabled", "1"}, {"lan_port", std::to_string(taken)}}), "null");
-  EXPECT_EQ(lan::lan_status(),
+  EXPECT_EQ(services.network.status(),
             lan::LanStatus(lan::LanFailed{
                 fmt::format("Port {} is used by another program. Choose another port in Settings → Waiter app.", taken),
                 taken}));
 
   const std::uint16_t chosen = free_port();
   EXPECT_EQ(save({{"lan_port", std::to_string(chosen)}}), "null");
-  EXPECT_EQ(lan::lan_status(), lan::LanStatus(lan::LanRunning{chosen}));
+  EXPECT_EQ(services.network.status(), lan::LanStatus(lan::LanRunning{chosen}));
   EXPECT_EQ(testing_support::http_request(chosen, "GET", "/manifest.webmanifest").status, 200);
 
   EXPECT_EQ(save({{"restaurant_name", "Hotel Surya"}}), "null");  // other settings leave it be
-  EXPECT_EQ(lan::lan_status(), lan::LanStatus(lan::LanRunning{chosen}));
+  EXPECT_EQ(services.network.status(), lan::LanStatus(lan::LanRunning{chosen}));
 
   EXPECT_EQ(save({{"lan_enabled", "0"}}), "null");
-  EXPECT_EQ(lan::lan_status(), lan::LanStatus(lan::LanOff{}));
+  EXPECT_EQ(services.network.status(), lan::LanStatus(lan::LanOff{}));
   app.runtime().stop();
 }
 
@@ -82,11 +83,13 @@ class Commands : public testing_support::CommandDb {
     auto future = promise->get_future();
     host::Invocation invocation{std::string(name), args, {},
                                  host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
-    if (!dispatcher().invoke(app_, invocation)) return "not registered";
+    if (!services_.dispatcher.invoke(app_, invocation)) return "not registered";
     auto answer = future.get();
     if (answer.kind == host::Answer::Kind::Error) return "error: " + answer.text;
     return answer.text;
   }
+
+  Services services_;
 };
 
 // Every command that names an order, customer, menu item or staff member by

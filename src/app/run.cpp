@@ -135,9 +135,11 @@ int run(int argc, char** argv) {
   // are stopped before it goes.
   Services services;
   SetupOptions setup_options;
-  setup_options.start_lan = lan::start_lan;
-  auto invoke = [](const host::AppHandle& handle, host::Invocation& invocation) {
-    return dispatcher().invoke(handle, invocation);
+  setup_options.start_lan = [&services](const host::AppHandle& handle, std::uint16_t port) {
+    lan::start_lan(handle, services.network, port);
+  };
+  auto invoke = [&services](const host::AppHandle& handle, host::Invocation& invocation) {
+    return services.dispatcher.invoke(handle, invocation);
   };
   auto setup = [&setup_options, &services](const host::AppHandle& handle) -> core::Status {
     auto status = setup_app(handle, setup_options, services);

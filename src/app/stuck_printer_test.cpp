@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/commands.h"
+#include "app/services.h"
 #include "lan/lan_test_support.h"
 #include "printer/fake_printer_test_support.h"
 #include "printer/network.h"
@@ -28,9 +28,12 @@ class StuckPrinter : public lan::testing::LanServer {
     auto answer = promise->get_future();
     host::Invocation invocation{std::move(name), std::move(payload), {},
                                  host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
-    EXPECT_TRUE(app::dispatcher().invoke(app_, invocation));
+    EXPECT_TRUE(services_.dispatcher.invoke(app_, invocation));
     return answer;
   }
+
+  // Outlives the run time, which the fixture's tear-down stops.
+  app::Services services_;
 };
 
 TEST_F(StuckPrinter, DelaysNeitherPhonesNorTheCountersOtherCommands) {

@@ -6,21 +6,22 @@
 
 namespace lan {
 
-void register_commands(core::Dispatcher& dispatcher) {
-  register_commands(dispatcher, std::make_shared<UfwFirewall>(), system_udp_probe);
+void register_commands(core::Dispatcher& dispatcher, const Network& network) {
+  register_commands(dispatcher, network, std::make_shared<UfwFirewall>(), system_udp_probe);
 }
 
-void register_commands(core::Dispatcher& dispatcher, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe) {
+void register_commands(core::Dispatcher& dispatcher, const Network& network, std::shared_ptr<FirewallBackend> firewall,
+                       UdpProbe probe) {
   dispatcher.add({
       {"lan_info", core::Runs::Blocking, core::Takes::Nothing,
        core::command<>({},
-                       [firewall, probe](core::Call&) -> core::Result<core::RawJson> {
-                         return core::RawJson{lan_info_json(lan_info(lan_status(), probe, *firewall))};
+                       [&network, firewall, probe](core::Call&) -> core::Result<core::RawJson> {
+                         return core::RawJson{lan_info_json(lan_info(network.status(), probe, *firewall))};
                        })},
       {"allow_firewall", core::Runs::Blocking, core::Takes::Nothing,
        core::command<>({},
-                       [firewall](core::Call&) -> core::Status {
-                         auto port = running_port(lan_status());
+                       [&network, firewall](core::Call&) -> core::Status {
+                         auto port = running_port(network.status());
                          if (!port) return core::fail(std::string(kServiceNotRunningText));
                          // A job on the blocking pool (Runs::Blocking): the
                          // administrator prompt may wait for the person at the
@@ -30,6 +31,6 @@ void register_commands(core::Dispatcher& dispatcher, std::shared_ptr<FirewallBac
   });
 }
 
-void start_lan(const host::AppHandle& app, std::uint16_t port) { serve_lan(app, port); }
+void start_lan(const host::AppHandle& app, Network& network, std::uint16_t port) { serve_lan(app, network, port); }
 
 }  // namespace lan

@@ -9,19 +9,23 @@
 namespace core {
 class Dispatcher;
 }  // namespace core
+#include "host/app.h"
 #include "lan/firewall.h"
 #include "lan/lan_info.h"
-#include "host/app.h"
 
 namespace lan {
 
-// `lan_info` and `allow_firewall` with this computer's firewall and routes.
-void register_commands(core::Dispatcher& dispatcher);
+class Network;
+
+// `lan_info` and `allow_firewall` with this computer's firewall and routes,
+// reading the status of `network`, which outlives the dispatcher.
+void register_commands(core::Dispatcher& dispatcher, const Network& network);
 // The same with the firewall and the route probe given (tests).
-void register_commands(core::Dispatcher& dispatcher, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe);
+void register_commands(core::Dispatcher& dispatcher, const Network& network, std::shared_ptr<FirewallBackend> firewall,
+                       UdpProbe probe);
 
 // For start-up: serves on `port` (see serve_lan).
-void start_lan(const host::AppHandle& app, std::uint16_t port);
+void start_lan(const host::AppHandle& app, Network& network, std::uint16_t port);
 
 // Text of `allow_firewall` while the service is not running.
 inline constexpr std::string_view kServiceNotRunningText =

@@ -21,12 +21,13 @@
 #include <mutex>
 #include <optional>
 
+#include "backoffice/header_search.h"
 #include "base/fatal.h"
+#include "host/listen.h"
 #include "lan/guard.h"
 #include "lan/request_read.h"
 #include "lan/routes.h"
 #include "lan/status.h"
-#include "host/listen.h"
 
 namespace lan {
 
@@ -327,22 +328,25 @@ std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, st
   return Bound{std::move(listener), bound};
 }
 
-// The listener the program serves on, kept with the application so that a
-// saved change of its port can replace it. Weak: the listener lives by its
-// own pending accept, and the application's state must not keep it.
-struct ServedListener {
+}  // namespace
+
+// The listener the program serves on, kept so that a saved change of its port
+// can replace it. Weak: the listener lives by its own pending accept, and the
+// network must not keep it.
+struct Network::Served {
   std::mutex mutex;
   std::weak_ptr<Listener> listener;
   std::uint16_t asked = 0;
 };
 
-std::shared_ptr<ServedListener> served_listener(const host::AppHandle& app) {
-  if (auto held = app.state<ServedListener>()) return held;
-  app.manage(std::make_shared<ServedListener>());  // of two first callers, one value stays
-  return app.state<ServedListener>();
+Network::Network() : lockout_(std::make_shared<PinLockout>()), served_(std::make_unique<Served>()) {
+  backoffice::set_pin_guessing_check([lockout = std::weak_ptr<PinLockout>(lockout_)] {
+    auto held = lockout.lock();
+    return held && held->guessing();
+  });
 }
 
-}  // namespace
+Network::~Network() = default;
 
 core::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
                                              ServerOptions options) {
@@ -351,21 +355,21 @@ core::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::ui
   return bound->port;
 }
 
-void serve_lan(const host::AppHandle& app, std::optional<std::uint16_t> port) {
-  auto served = served_listener(app);
+void serve_lan(const host::AppHandle& app, Network& network, std::optional<std::uint16_t> port) {
+  auto* served = &network.served();
   std::lock_guard lock(served->mutex);
   auto running = served->listener.lock();
   if (running && port == served->asked) return;
   if (running) running->close();
   served->listener.reset();
   if (!port) {
-    set_lan_status(LanOff{});
+    network.set_status(LanOff{});
     return;
   }
   served->asked = *port;
-  auto bound = listen_on(app, *port, process_pin_lockout(), {});
+  auto bound = listen_on(app, *port, network.lockout(), {});
   if (!bound) {
-    set_lan_status(bound.error() == asio::error::address_in_use
+    network.set_status(bound.error() == asio::error::address_in_use
                        ? port_in_use_status(*port)
                        : LanFailed{fmt::format("The waiter app could not start on port {}: {}.", *port,
                                                bound.error().message()),
@@ -373,7 +377,7 @@ void serve_lan(const host::AppHandle& app, std::optional<std::uint16_t> port) {
     return;
   }
   served->listener = bound->listener;
-  set_lan_status(LanRunning{bound->port});
+  network.set_status(LanRunning{bound->port});
 }
 
 }  // namespace lan
