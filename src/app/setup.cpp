@@ -150,7 +150,7 @@ core::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
   auto state = std::make_shared<core::AppState>(std::move(conn));
   (void)app.manage(state);  // a state managed earlier stays; ours closes with `state`
 
-  services.backups = safety::start_backup_schedule(app, app.state<core::AppState>());
+  services.backups = safety::start_backup_schedule(app, app.state());
   if (lan_port && options.start_lan) options.start_lan(app, *lan_port);
   return {};
 }
@@ -159,7 +159,7 @@ void on_run_event(const host::AppHandle& app, Services& services, bool is_exit_e
   if (!is_exit_event) return;
   if (services.backups) services.backups->stop();
   // The marker goes only once lumvaro.db alone holds every saved change.
-  if (auto state = app.state<core::AppState>()) {
+  if (auto state = app.state()) {
     if (auto closed = state->close(); !closed) fmt::print(stderr, "Closing the database failed: {}\n", closed.error());
   }
   if (services.data_dir) {

@@ -97,7 +97,7 @@ host::Answer run_body(const Command& command, Call& call) {
 void Dispatcher::run(const host::AppHandle& app, const Command& command, host::Invocation& invocation) const {
   Call call{app, nullptr, nullptr, &invocation, command.name};
   if (command.takes != Takes::Nothing) {
-    call.state = app.state<AppState>();
+    call.state = app.state();
     if (!call.state) {
       invocation.reply.send(host::Answer::error(fmt::format(
           "state not managed for field `state` on command `{}`. Register AppState with the application before "

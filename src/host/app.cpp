@@ -114,15 +114,16 @@ void AppHandle::exit(int code) const {
 
 const std::string& AppHandle::identifier() const { return core_->identifier; }
 
-bool AppHandle::manage_any(std::type_index type, std::shared_ptr<void> value) const {
+bool AppHandle::manage(std::shared_ptr<core::AppState> state) const {
   std::lock_guard lock(core_->state_mutex);
-  return core_->states.emplace(type, std::move(value)).second;
+  if (core_->state) return false;
+  core_->state = std::move(state);
+  return true;
 }
 
-std::shared_ptr<void> AppHandle::find_any(std::type_index type) const {
+std::shared_ptr<core::AppState> AppHandle::state() const {
   std::lock_guard lock(core_->state_mutex);
-  auto it = core_->states.find(type);
-  return it == core_->states.end() ? nullptr : it->second;
+  return core_->state;
 }
 
 AppHandle make_app(std::string identifier) {

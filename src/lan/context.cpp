@@ -25,7 +25,7 @@ void send_recorded(std::string_view event, F send) {
 }  // namespace
 
 core::AppState& LanContext::state() const {
-  auto state = app.state<core::AppState>();
+  auto state = app.state();
   if (!state) throw std::logic_error("the restaurant-network service ran before AppState was managed");
   // The managed state lives as long as the application core.
   return *state;
