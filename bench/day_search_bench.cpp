@@ -24,7 +24,7 @@
 #include "core/db.h"
 #include "core/dispatcher.h"
 #include "core/migrate.h"
-#include "shell/app.h"
+#include "host/app.h"
 #include "temp_dir.h"
 #include "year_seed.h"
 

@@ -33,7 +33,7 @@
 #include "menu/menu_commands.h"
 #include "orders/kot_commands.h"
 #include "orders/order_list_commands.h"
-#include "shell/app.h"
+#include "host/app.h"
 #include "temp_dir.h"
 
 namespace {

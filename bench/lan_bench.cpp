@@ -23,7 +23,7 @@
 #include "headless_app.h"
 #include "lan/pin_auth.h"
 #include "lan/server.h"
-#include "shell/app.h"
+#include "host/app.h"
 #include "temp_dir.h"
 
 namespace {
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   const auto naan = db::query_int64(*conn, "SELECT id FROM items WHERE name = 'Butter Naan' ORDER BY id LIMIT 1");
   if (!paneer || !naan) return fmt::print(stderr, "the sample menu is missing\n"), 1;
 
-  auto app = shell::make_app("com.lumvaro.lan-bench");
+  auto app = host::make_app("com.lumvaro.lan-bench");
   app.manage(std::make_shared<core::AppState>(std::move(*conn)));
   lan::PinLockout lockout;
   auto port = lan::start_lan_server(app, 0, lockout);

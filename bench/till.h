@@ -21,7 +21,7 @@
 #include "core/db.h"
 #include "core/dispatcher.h"
 #include "core/migrate.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace bench {
 
@@ -45,7 +45,7 @@ class Till {
     TRY(core::migrate_db(conn));
     auto till = std::unique_ptr<Till>(new Till());
     till->state_ = std::make_shared<core::AppState>(std::move(conn));
-    till->app_ = shell::make_app(std::string(app_id));
+    till->app_ = host::make_app(std::string(app_id));
     till->app_.manage(till->state_);
     for (const auto& registration : registrations) registration(till->dispatcher_);
     return till;
@@ -53,23 +53,23 @@ class Till {
 
   // The command's answer text, or its refusal named by the command.
   core::Result<std::string> call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    shell::Invocation invocation{std::string(name), args, {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{std::string(name), args, {},
+                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     if (!dispatcher_.invoke(app_, invocation)) return core::fail(fmt::format("{} is not registered", name));
     auto answer = future.get();
-    if (answer.kind == shell::Answer::Kind::Error) return core::fail(fmt::format("{}: {}", name, answer.text));
+    if (answer.kind == host::Answer::Kind::Error) return core::fail(fmt::format("{}: {}", name, answer.text));
     return answer.text;
   }
 
   core::AppState& state() { return *state_; }
-  const shell::AppHandle& app() const { return app_; }
+  const host::AppHandle& app() const { return app_; }
 
  private:
   Till() = default;
   std::shared_ptr<core::AppState> state_;
-  shell::AppHandle app_;
+  host::AppHandle app_;
   core::Dispatcher dispatcher_;
 };
 

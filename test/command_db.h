@@ -19,7 +19,7 @@
 #include "core/db.h"
 #include "core/dispatcher.h"
 #include "core/settings.h"
-#include "shell/app.h"
+#include "host/app.h"
 #include "migrated_db.h"
 #include "query_value.h"
 #include "temp_dir.h"
@@ -42,7 +42,7 @@ class CommandDb : public ::testing::Test {
 
   void SetUp() override {
     state_ = std::make_shared<core::AppState>(open_migrated_db(dir_ / "lumvaro.db"));
-    app_ = shell::make_app("com.lumvaro.test");
+    app_ = host::make_app("com.lumvaro.test");
     ASSERT_TRUE(app_.manage(state_));
     for (const auto& registration : registrations_) registration(dispatcher_);
   }
@@ -62,13 +62,13 @@ class CommandDb : public ::testing::Test {
   std::string call(std::string_view name, const nlohmann::json& args) { return invoke(name, args); }
 
   std::string invoke(std::string_view name, const nlohmann::json& args) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    shell::Invocation invocation{std::string(name), args, {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{std::string(name), args, {},
+                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     if (!dispatcher_.invoke(app_, invocation)) return "not registered";
     auto answer = future.get();
-    if (answer.kind == shell::Answer::Kind::Error) return "error: " + answer.text;
+    if (answer.kind == host::Answer::Kind::Error) return "error: " + answer.text;
     return answer.text;
   }
 
@@ -139,7 +139,7 @@ class CommandDb : public ::testing::Test {
 
   TempDir dir_;
   std::shared_ptr<core::AppState> state_;
-  shell::AppHandle app_;
+  host::AppHandle app_;
   core::Dispatcher dispatcher_;
 
  private:

@@ -35,7 +35,8 @@ namespace {
 
 // A saved change of the waiter-app switch or port moves the restaurant-network
 // service at once, as start-up would have started it.
-void follow_lan_settings(const shell::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved) {
+void follow_lan_settings(const host::AppHandle& app, lan::Network& network, core::AppState& state,
+                         const core::json_read::TextMap& saved) {
   if (!saved.contains("lan_enabled") && !saved.contains("lan_port")) return;
   const auto port = [&] {
     auto db = state.lock();
@@ -43,49 +44,49 @@ void follow_lan_settings(const shell::AppHandle& app, core::AppState& state, con
   }();
   // Settings that cannot be read back leave the service as it runs.
   if (!port) return;
-  lan::serve_lan(app, *port);
+  lan::serve_lan(app, network, *port);
 }
 
 // What the support summary reads of the network service, this PC's address and
 // its firewall.
-safety::NetworkProbe network_probe() {
+safety::NetworkProbe network_probe(const lan::Network& network) {
   return {[] { return lan::local_ip(); },
           [](std::uint16_t port) {
             lan::UfwFirewall firewall;
             return firewall.rule_exists(port);
           },
-          [] { return lan::lan_status(); }};
+          [&network] { return network.status(); }};
 }
 
 }  // namespace
 
-const core::Dispatcher& dispatcher() {
-  static const core::Dispatcher instance = [] {
-    core::Dispatcher d;
-    d.add(core::settings_commands());
-    d.add(safety::backup_commands());
-    d.add(safety::diagnostics_commands(network_probe()));
-    d.add(menu::floor_commands());
-    d.add(menu::menu_commands());
-    d.add(printer::printer_commands(std::make_shared<printer::CupsBackend>()));
-    d.add(backoffice::staff_commands(follow_lan_settings));
-    d.add(backoffice::audit_commands());
-    d.add(backoffice::attendance_commands());
-    d.add(backoffice::table_editor_commands());
-    d.add(backoffice::stock_commands());
-    d.add(backoffice::recipe_commands());
-    d.add(backoffice::day_close_commands());
-    d.add(backoffice::purchase_commands());
-    d.add(backoffice::search_commands());
-    d.add(backoffice::report_commands());
-    d.add(orders::order_commands());
-    d.add(orders::kot_commands());
-    d.add(orders::order_list_commands());
-    d.add(orders::customer_commands());
-    d.add(lan::lan_commands(std::make_shared<lan::UfwFirewall>(), lan::system_udp_probe));
-    return d;
-  }();
-  return instance;
+core::Dispatcher make_dispatcher(lan::Network& network) {
+  core::Dispatcher d;
+  d.add(core::settings_commands());
+  d.add(safety::backup_commands());
+  d.add(safety::diagnostics_commands(network_probe(network)));
+  d.add(menu::floor_commands());
+  d.add(menu::menu_commands());
+  d.add(printer::printer_commands(std::make_shared<printer::CupsBackend>()));
+  d.add(backoffice::staff_commands(
+      [&network](const host::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved) {
+        follow_lan_settings(app, network, state, saved);
+      }));
+  d.add(backoffice::audit_commands());
+  d.add(backoffice::attendance_commands());
+  d.add(backoffice::table_editor_commands());
+  d.add(backoffice::stock_commands());
+  d.add(backoffice::recipe_commands());
+  d.add(backoffice::day_close_commands());
+  d.add(backoffice::purchase_commands());
+  d.add(backoffice::search_commands());
+  d.add(backoffice::report_commands());
+  d.add(orders::order_commands());
+  d.add(orders::kot_commands());
+  d.add(orders::order_list_commands());
+  d.add(orders::customer_commands());
+  d.add(lan::lan_commands(network, std::make_shared<lan::UfwFirewall>(), lan::system_udp_probe));
+  return d;
 }
 
 }  // namespace app

@@ -16,6 +16,7 @@
 
 #include "command_db.h"
 #include "headless_app.h"
+#include "app/services.h"
 #include "lan/status.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
@@ -36,18 +37,18 @@ std::uint16_t free_port() {
 
 // Saving the waiter app's port moves the restaurant-network service at once:
 // a port another program holds is told in words, a free one is served, and
-// switching the service off stops it. The service's status is process-wide,
-// so one test owns it.
+// switching the service off stops it.
 TEST(WaiterAppSettings, ASavedPortIsServedWithoutARestart) {
   testing_support::TempDir dir;
-  auto app = shell::make_app("com.lumvaro.waiter-app-settings-test");
+  Services services;
+  auto app = host::make_app("com.lumvaro.waiter-app-settings-test");
   app.manage(std::make_shared<core::AppState>(testing_support::open_migrated_db(dir / "lumvaro.db")));
   auto save = [&](nlohmann::json settings) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    shell::Invocation invocation{"save_settings", nlohmann::json{{"settings", std::move(settings)}}, {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
-    EXPECT_TRUE(dispatcher().invoke(app, invocation));
+    host::Invocation invocation{"save_settings", nlohmann::json{{"settings", std::move(settings)}}, {},
+                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    EXPECT_TRUE(services.dispatcher.invoke(app, invocation));
     return future.get().text;
   };
 
@@ -55,21 +56,21 @@ TEST(WaiterAppSettings, ASavedPortIsServedWithoutARestart) {
   asio::ip::tcp::acceptor other(local, {asio::ip::address_v4::any(), 0});
   const std::uint16_t taken = other.local_endpoint().port();
   EXPECT_EQ(save({{"lan_enabled", "1"}, {"lan_port", std::to_string(taken)}}), "null");
-  EXPECT_EQ(lan::lan_status(),
+  EXPECT_EQ(services.network.status(),
             lan::LanStatus(lan::LanFailed{
                 fmt::format("Port {} is used by another program. Choose another port in Settings → Waiter app.", taken),
                 taken}));
 
   const std::uint16_t chosen = free_port();
   EXPECT_EQ(save({{"lan_port", std::to_string(chosen)}}), "null");
-  EXPECT_EQ(lan::lan_status(), lan::LanStatus(lan::LanRunning{chosen}));
+  EXPECT_EQ(services.network.status(), lan::LanStatus(lan::LanRunning{chosen}));
   EXPECT_EQ(testing_support::http_request(chosen, "GET", "/manifest.webmanifest").status, 200);
 
   EXPECT_EQ(save({{"restaurant_name", "Hotel Surya"}}), "null");  // other settings leave it be
-  EXPECT_EQ(lan::lan_status(), lan::LanStatus(lan::LanRunning{chosen}));
+  EXPECT_EQ(services.network.status(), lan::LanStatus(lan::LanRunning{chosen}));
 
   EXPECT_EQ(save({{"lan_enabled", "0"}}), "null");
-  EXPECT_EQ(lan::lan_status(), lan::LanStatus(lan::LanOff{}));
+  EXPECT_EQ(services.network.status(), lan::LanStatus(lan::LanOff{}));
   app.runtime().stop();
 }
 
@@ -78,15 +79,17 @@ class Commands : public testing_support::CommandDb {
  protected:
   // The answer as the page gets it: the JSON text, or "error: " and the sentence.
   std::string run(std::string_view name, const json& args) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    shell::Invocation invocation{std::string(name), args, {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
-    if (!dispatcher().invoke(app_, invocation)) return "not registered";
+    host::Invocation invocation{std::string(name), args, {},
+                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    if (!services_.dispatcher.invoke(app_, invocation)) return "not registered";
     auto answer = future.get();
-    if (answer.kind == shell::Answer::Kind::Error) return "error: " + answer.text;
+    if (answer.kind == host::Answer::Kind::Error) return "error: " + answer.text;
     return answer.text;
   }
+
+  Services services_;
 };
 
 // Every command that names an order, customer, menu item or staff member by
@@ -162,7 +165,7 @@ TEST_F(Commands, ADatabaseFailureIsPassedOnNotReadAsADefault) {
     // Each case breaks a database of its own.
     state_ = std::make_shared<core::AppState>(
         testing_support::open_migrated_db(dir_ / fmt::format("case-{}.db", ++number)));
-    app_ = shell::make_app("com.lumvaro.test");
+    app_ = host::make_app("com.lumvaro.test");
     ASSERT_TRUE(app_.manage(state_));
     json args = c.args;
     if (args.contains("orderId")) args["orderId"] = insert("INSERT INTO orders (order_type) VALUES ('takeaway')");

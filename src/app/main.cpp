@@ -1,7 +1,7 @@
 #include "app/run.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 int main(int argc, char** argv) {
-  shell::set_thread_name("main");
+  host::set_thread_name("main");
   return app::run(argc, argv);
 }

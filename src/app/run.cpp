@@ -125,7 +125,7 @@ int run(int argc, char** argv) {
     return 2;
   }
   auto context = generate_context_on_big_stack();
-  auto app = shell::make_app(context->identifier);
+  auto app = host::make_app(context->identifier);
 
   shell::HeadlessOptions options;
   options.port = args->port;
@@ -135,11 +135,13 @@ int run(int argc, char** argv) {
   // are stopped before it goes.
   Services services;
   SetupOptions setup_options;
-  setup_options.start_lan = lan::start_lan;
-  auto invoke = [](const shell::AppHandle& handle, shell::Invocation& invocation) {
-    return dispatcher().invoke(handle, invocation);
+  setup_options.start_lan = [&services](const host::AppHandle& handle, std::uint16_t port) {
+    lan::start_lan(handle, services.network, port);
   };
-  auto setup = [&setup_options, &services](const shell::AppHandle& handle) -> core::Status {
+  auto invoke = [&services](const host::AppHandle& handle, host::Invocation& invocation) {
+    return services.dispatcher.invoke(handle, invocation);
+  };
+  auto setup = [&setup_options, &services](const host::AppHandle& handle) -> core::Status {
     auto status = setup_app(handle, setup_options, services);
     if (!status) {
       // Past the crash hook's installation this leaves a report for the next start.
@@ -147,7 +149,7 @@ int run(int argc, char** argv) {
     }
     return status;
   };
-  auto on_event = [&services](const shell::AppHandle& handle, shell::RunEvent event) {
+  auto on_event = [&services](const host::AppHandle& handle, shell::RunEvent event) {
     on_run_event(handle, services, event == shell::RunEvent::Exit);
   };
   int code = 0;

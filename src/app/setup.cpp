@@ -45,7 +45,7 @@ std::optional<std::string> read_utf8(const fs::path& file) {
 
 }  // namespace
 
-core::Result<fs::path> resolve_data_dir(const shell::AppHandle& app) {
+core::Result<fs::path> resolve_data_dir(const host::AppHandle& app) {
   if (const char* value = std::getenv("LUMVARO_DATA_DIR")) {
     const std::string_view text(value);
     if (core::is_utf8(text) && !core::is_blank(text)) return fs::path(text);
@@ -123,7 +123,7 @@ core::Result<db::Connection> open_database(const fs::path& file) {
   return core::fail(ready.error());
 }
 
-core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options, Services& services) {
+core::Status setup_app(const host::AppHandle& app, const SetupOptions& options, Services& services) {
   const fs::path dir = TRY(resolve_data_dir(app));
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -150,16 +150,16 @@ core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options,
   auto state = std::make_shared<core::AppState>(std::move(conn));
   (void)app.manage(state);  // a state managed earlier stays; ours closes with `state`
 
-  services.backups = safety::start_backup_schedule(app, app.state<core::AppState>());
+  services.backups = safety::start_backup_schedule(app, app.state());
   if (lan_port && options.start_lan) options.start_lan(app, *lan_port);
   return {};
 }
 
-void on_run_event(const shell::AppHandle& app, Services& services, bool is_exit_event) {
+void on_run_event(const host::AppHandle& app, Services& services, bool is_exit_event) {
   if (!is_exit_event) return;
   if (services.backups) services.backups->stop();
   // The marker goes only once lumvaro.db alone holds every saved change.
-  if (auto state = app.state<core::AppState>()) {
+  if (auto state = app.state()) {
     if (auto closed = state->close(); !closed) fmt::print(stderr, "Closing the database failed: {}\n", closed.error());
   }
   if (services.data_dir) {

@@ -11,25 +11,25 @@
 #include "base/result.h"
 #include "app/services.h"
 #include "core/db.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace app {
 
 struct SetupOptions {
   // Starts the restaurant-network service detached on the run time; empty
   // while the program is built without it.
-  std::function<void(const shell::AppHandle&, std::uint16_t port)> start_lan;
+  std::function<void(const host::AppHandle&, std::uint16_t port)> start_lan;
 };
 
 // Settles the data directory, opens and upgrades the database, queues the last
 // run's crash reports and unclean-exit notice, writes the start marker, runs the
 // first backup check, manages AppState and starts the background work. What
 // the run keeps goes into `services`.
-core::Status setup_app(const shell::AppHandle& app, const SetupOptions& options, Services& services);
+core::Status setup_app(const host::AppHandle& app, const SetupOptions& options, Services& services);
 
 // On the exit event, stops the backup check, closes the database and removes
 // the start marker so only an abnormal end leaves it.
-void on_run_event(const shell::AppHandle& app, Services& services, bool is_exit_event);
+void on_run_event(const host::AppHandle& app, Services& services, bool is_exit_event);
 
 // Opens lumvaro.db, sets the connection's pragmas and creates or upgrades the
 // schema. A damaged file (SQLite finds it malformed or not a database) is left
@@ -42,7 +42,7 @@ std::string damaged_database_sentence(const std::filesystem::path& file, std::st
 
 // LUMVARO_DATA_DIR when set, valid UTF-8 and not blank (used untrimmed), else
 // the application data directory.
-core::Result<std::filesystem::path> resolve_data_dir(const shell::AppHandle& app);
+core::Result<std::filesystem::path> resolve_data_dir(const host::AppHandle& app);
 
 // The port of the restaurant-network service: nothing when `lan_enabled` is not
 // exactly "1"; `lan_port` as an unsigned 16-bit number ("+" allowed), else 8787.

@@ -63,7 +63,7 @@ TEST(LanSwitch, OnlyTheTextOneStartsTheService) {
 TEST(DataDir, EnvironmentVariableWhenNotBlankElseAppDataDir) {
   TempDir home;
   ScopedEnv xdg("XDG_DATA_HOME", home.path().c_str());
-  auto app = shell::make_app("com.lumvaro.pos");
+  auto app = host::make_app("com.lumvaro.pos");
   const fs::path fallback = home.path() / "com.lumvaro.pos";
   struct Case {
     const char* value;  // nullptr: unset
@@ -278,7 +278,7 @@ TEST(NormalExit, ClosesTheDatabaseSoTheFileAloneHoldsEverySave) {
   ASSERT_TRUE(conn) << conn.error();
   ASSERT_TRUE(core::put_setting(*conn, "restaurant_name", "Hotel Surya"));
   auto state = std::make_shared<core::AppState>(std::move(*conn));
-  auto app = shell::make_app("com.lumvaro.test");
+  auto app = host::make_app("com.lumvaro.test");
   ASSERT_TRUE(app.manage(state));
 
   Services services;

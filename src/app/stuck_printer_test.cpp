@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/commands.h"
+#include "app/services.h"
 #include "lan/lan_test_support.h"
 #include "printer/fake_printer_test_support.h"
 #include "printer/network.h"
@@ -23,14 +23,17 @@ using lan::testing::kOwnerPin;
 class StuckPrinter : public lan::testing::LanServer {
  protected:
   // Invokes a command of the real table as the page does, without waiting.
-  std::future<shell::Answer> invoke(std::string name, shell::Payload payload) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+  std::future<host::Answer> invoke(std::string name, host::Payload payload) {
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto answer = promise->get_future();
-    shell::Invocation invocation{std::move(name), std::move(payload), {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
-    EXPECT_TRUE(app::dispatcher().invoke(app_, invocation));
+    host::Invocation invocation{std::move(name), std::move(payload), {},
+                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    EXPECT_TRUE(services_.dispatcher.invoke(app_, invocation));
     return answer;
   }
+
+  // Outlives the run time, which the fixture's tear-down stops.
+  app::Services services_;
 };
 
 TEST_F(StuckPrinter, DelaysNeitherPhonesNorTheCountersOtherCommands) {
@@ -41,7 +44,7 @@ TEST_F(StuckPrinter, DelaysNeitherPhonesNorTheCountersOtherCommands) {
   // time has threads of any kind, so a shared thread would be taken.
   printer::test_support::SilentPort printer;
   const int pings = std::max(32, 4 * static_cast<int>(std::thread::hardware_concurrency()));
-  std::vector<std::future<shell::Answer>> pinged;
+  std::vector<std::future<host::Answer>> pinged;
   for (int i = 0; i < pings; ++i) {
     pinged.push_back(invoke("printer_ping", nlohmann::json{{"host", "127.0.0.1"}, {"port", printer.port()}}));
   }
@@ -55,9 +58,9 @@ TEST_F(StuckPrinter, DelaysNeitherPhonesNorTheCountersOtherCommands) {
   }
 
   const auto asked = Clock::now();
-  auto saved = invoke("save_bill_image", shell::Bytes{'P', 'N', 'G'});
+  auto saved = invoke("save_bill_image", host::Bytes{'P', 'N', 'G'});
   ASSERT_EQ(saved.wait_for(limit), std::future_status::ready) << "a run-time command waited for the printer";
-  EXPECT_EQ(saved.get().kind, shell::Answer::Kind::Json);
+  EXPECT_EQ(saved.get().kind, host::Answer::Kind::Json);
   EXPECT_LT(Clock::now() - asked, limit);
 
   // The pings themselves still answer, each with its own result.

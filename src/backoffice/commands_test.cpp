@@ -24,7 +24,7 @@ class CommandsTest : public ::testing::Test {
   void SetUp() override {
     db.add_user("Asha", "4321", "cashier");
     if (setup_done_) db.exec("UPDATE settings SET value = '1' WHERE key = 'setup_done'");
-    app = shell::make_app("com.lumvaro.test");
+    app = host::make_app("com.lumvaro.test");
     ASSERT_TRUE(app.manage(std::make_shared<core::AppState>(db.take())));
     dispatcher.add(staff_commands());
     dispatcher.add(audit_commands());
@@ -32,17 +32,17 @@ class CommandsTest : public ::testing::Test {
   }
   // The answer's text, errors prefixed with "error: ".
   std::string run(const std::string& name, const std::string& args) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto answer = promise->get_future();
-    shell::Invocation inv{name, json::parse(args), {},
-                          shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation inv{name, json::parse(args), {},
+                          host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     if (!dispatcher.invoke(app, inv)) return "not found";
     auto got = answer.get();
-    return got.kind == shell::Answer::Kind::Error ? "error: " + got.text : got.text;
+    return got.kind == host::Answer::Kind::Error ? "error: " + got.text : got.text;
   }
 
   test::TestDb db;
-  shell::AppHandle app;
+  host::AppHandle app;
   core::Dispatcher dispatcher;
   bool setup_done_ = true;
 };

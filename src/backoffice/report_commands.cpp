@@ -10,7 +10,7 @@
 #include "backoffice/sales_report.h"
 #include "base/text.h"
 #include "core/dispatcher.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace backoffice {
 
@@ -40,7 +40,7 @@ std::vector<core::Command> report_commands() {
        command<std::string, std::string>({"fileName", "content"},
                                          [](Call&, std::string file_name, std::string content) -> Result<json> {
                                            const auto path =
-                                               TRY(save_export(shell::documents_dir(), file_name, content));
+                                               TRY(save_export(host::documents_dir(), file_name, content));
                                            return core::utf8_lossy(path.native());
                                          })},
   };

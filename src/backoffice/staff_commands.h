@@ -7,7 +7,7 @@
 
 #include "core/app_state.h"
 #include "core/json_read.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace core {
 struct Command;
@@ -18,7 +18,7 @@ namespace backoffice {
 // Work that follows a saved change of settings, given the keys and values
 // saved; it runs after the save, with the database unlocked.
 using SettingsSaved =
-    std::function<void(const shell::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved)>;
+    std::function<void(const host::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved)>;
 
 // The rows, with the work that follows each saved change of settings (none
 // when empty).

@@ -11,24 +11,24 @@ std::unexpected<Error> job_stopped(std::string_view job, const std::exception& e
   return fail(fmt::format("The {} job stopped unexpectedly: {}", job, e.what()));
 }
 
-shell::Answer to_answer(Result<nlohmann::json> result) {
-  if (!result) return shell::Answer::error(std::move(result).error().text);
-  return shell::Answer::json(*result);
+host::Answer to_answer(Result<nlohmann::json> result) {
+  if (!result) return host::Answer::error(std::move(result).error().text);
+  return host::Answer::json(*result);
 }
 
-shell::Answer to_answer(Result<RawJson> result) {
-  if (!result) return shell::Answer::error(std::move(result).error().text);
-  return shell::Answer::json_text(std::move(result->text));
+host::Answer to_answer(Result<RawJson> result) {
+  if (!result) return host::Answer::error(std::move(result).error().text);
+  return host::Answer::json_text(std::move(result->text));
 }
 
-shell::Answer to_answer(Result<shell::Bytes> result) {
-  if (!result) return shell::Answer::error(std::move(result).error().text);
-  return shell::Answer::raw(std::move(*result));
+host::Answer to_answer(Result<host::Bytes> result) {
+  if (!result) return host::Answer::error(std::move(result).error().text);
+  return host::Answer::raw(std::move(*result));
 }
 
-shell::Answer to_answer(Status result) {
-  if (!result) return shell::Answer::error(std::move(result).error().text);
-  return shell::Answer::null();
+host::Answer to_answer(Status result) {
+  if (!result) return host::Answer::error(std::move(result).error().text);
+  return host::Answer::null();
 }
 
 void Dispatcher::add(std::vector<Command> rows) {
@@ -50,7 +50,7 @@ std::vector<std::string_view> Dispatcher::names() const {
   return names;
 }
 
-bool Dispatcher::invoke(const shell::AppHandle& app, shell::Invocation& invocation) const {
+bool Dispatcher::invoke(const host::AppHandle& app, host::Invocation& invocation) const {
   // Names match byte for byte: no trimming, no case folding, no aliases.
   auto it = commands_.find(invocation.command);
   if (it == commands_.end()) return false;
@@ -60,7 +60,7 @@ bool Dispatcher::invoke(const shell::AppHandle& app, shell::Invocation& invocati
     return true;
   }
   // Run-time commands leave the event loop at once and answer when done.
-  auto moved = std::make_shared<shell::Invocation>(std::move(invocation));
+  auto moved = std::make_shared<host::Invocation>(std::move(invocation));
   if (command.runs == Runs::Blocking) {
     app.runtime().spawn_blocking([this, app, &command, moved] { run(app, command, *moved); });
   } else {
@@ -73,7 +73,7 @@ namespace {
 
 // Runs the body under what its row takes: the lock or the reader is held for
 // the whole body and let go before the answer is sent.
-shell::Answer run_body(const Command& command, Call& call) {
+host::Answer run_body(const Command& command, Call& call) {
   switch (command.takes) {
     case Takes::Writer: {
       auto locked = call.state->lock();
@@ -94,19 +94,19 @@ shell::Answer run_body(const Command& command, Call& call) {
 
 }  // namespace
 
-void Dispatcher::run(const shell::AppHandle& app, const Command& command, shell::Invocation& invocation) const {
+void Dispatcher::run(const host::AppHandle& app, const Command& command, host::Invocation& invocation) const {
   Call call{app, nullptr, nullptr, &invocation, command.name};
   if (command.takes != Takes::Nothing) {
-    call.state = app.state<AppState>();
+    call.state = app.state();
     if (!call.state) {
-      invocation.reply.send(shell::Answer::error(fmt::format(
+      invocation.reply.send(host::Answer::error(fmt::format(
           "state not managed for field `state` on command `{}`. Register AppState with the application before "
           "this command is used.",
           command.name)));
       return;
     }
   }
-  shell::Answer answer;
+  host::Answer answer;
   try {
     answer = run_body(command, call);
   } catch (const std::exception& e) {
@@ -114,7 +114,7 @@ void Dispatcher::run(const shell::AppHandle& app, const Command& command, shell:
     // lock and any open transaction were released on the way out, so record
     // the fault and answer it.
     report_fatal(e.what(), fmt::format("command {}", command.name));
-    answer = shell::Answer::error(fmt::format("Something went wrong: {}", e.what()));
+    answer = host::Answer::error(fmt::format("Something went wrong: {}", e.what()));
   }
   invocation.reply.send(std::move(answer));
 }

@@ -25,7 +25,7 @@
 #include "core/db.h"
 #include "core/json_read.h"
 #include "core/raw_json.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace core {
 
@@ -55,15 +55,15 @@ enum class Takes {
 
 // What a body sees of its invocation.
 struct Call {
-  shell::AppHandle app;
+  host::AppHandle app;
   std::shared_ptr<AppState> state;  // set for State, Writer and Reader
   db::Connection* conn = nullptr;   // set for Writer and Reader
-  const shell::Invocation* invocation = nullptr;
+  const host::Invocation* invocation = nullptr;
   std::string_view command;
   db::Connection& db() const { return *conn; }
 };
 
-using Handler = std::function<shell::Answer(Call&)>;
+using Handler = std::function<host::Answer(Call&)>;
 
 // Reads one argument: the texts of a refused argument are the page's contract.
 template <class T>
@@ -73,7 +73,7 @@ Result<T> read_arg(const Call& call, std::string_view key) {
     return input_error("invalid args `" + std::string(key) + "` for command `" + std::string(call.command) +
                 "`: " + std::string(reason));
   };
-  if (std::holds_alternative<shell::Bytes>(payload)) {
+  if (std::holds_alternative<host::Bytes>(payload)) {
     return wrap("command " + std::string(call.command) + " expected a value for key " + std::string(key) +
                 " but the IPC call used a bytes payload");
   }
@@ -94,18 +94,18 @@ Result<T> read_arg(const Call& call, std::string_view key) {
 }
 
 // Turns a body's result into the answer.
-shell::Answer to_answer(Result<nlohmann::json> result);
-shell::Answer to_answer(Result<RawJson> result);
-shell::Answer to_answer(Result<shell::Bytes> result);
-shell::Answer to_answer(Status result);  // success answers null
-inline shell::Answer to_answer(shell::Answer answer) { return answer; }
+host::Answer to_answer(Result<nlohmann::json> result);
+host::Answer to_answer(Result<RawJson> result);
+host::Answer to_answer(Result<host::Bytes> result);
+host::Answer to_answer(Status result);  // success answers null
+inline host::Answer to_answer(host::Answer answer) { return answer; }
 
 // Builds a handler that reads the arguments named in `keys`, in order, as the
 // types A..., and then calls body(call, a...). The first refused argument is
 // the answer and the body never runs.
 template <class... A, class F>
 Handler command(std::array<std::string_view, sizeof...(A)> keys, F body) {
-  return [keys, body = std::move(body)](Call& call) -> shell::Answer {
+  return [keys, body = std::move(body)](Call& call) -> host::Answer {
     std::tuple<std::optional<A>...> args;
     std::string error;
     const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -119,7 +119,7 @@ Handler command(std::array<std::string_view, sizeof...(A)> keys, F body) {
         return true;
       }() && ...);
     }(std::index_sequence_for<A...>{});
-    if (!ok) return shell::Answer::error(error);
+    if (!ok) return host::Answer::error(error);
     return std::apply([&](auto&... a) { return to_answer(body(call, std::move(*a)...)); }, args);
   };
 }
@@ -154,13 +154,13 @@ class Dispatcher {
   void add(std::vector<Command> rows);
   // Handles one invocation; false when no command has that exact name (the
   // shell's command protocol then answers that no such command exists).
-  bool invoke(const shell::AppHandle& app, shell::Invocation& invocation) const;
+  bool invoke(const host::AppHandle& app, host::Invocation& invocation) const;
   bool has(std::string_view name) const { return commands_.contains(name); }
   // Every command's name, sorted.
   std::vector<std::string_view> names() const;
 
  private:
-  void run(const shell::AppHandle& app, const Command& command, shell::Invocation& invocation) const;
+  void run(const host::AppHandle& app, const Command& command, host::Invocation& invocation) const;
   std::map<std::string, Command, std::less<>> commands_;
 };
 

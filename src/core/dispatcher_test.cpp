@@ -16,11 +16,11 @@ namespace {
 using nlohmann::json;
 
 // Invokes `name` on `d` and waits for its one answer.
-std::optional<shell::Answer> call(const Dispatcher& d, const shell::AppHandle& app, std::string name,
-                                  shell::Payload payload) {
-  auto promise = std::make_shared<std::promise<shell::Answer>>();
+std::optional<host::Answer> call(const Dispatcher& d, const host::AppHandle& app, std::string name,
+                                  host::Payload payload) {
+  auto promise = std::make_shared<std::promise<host::Answer>>();
   auto answer = promise->get_future();
-  shell::Invocation inv{std::move(name), std::move(payload), {}, shell::Reply([promise](shell::Answer a) {
+  host::Invocation inv{std::move(name), std::move(payload), {}, host::Reply([promise](host::Answer a) {
                           promise->set_value(std::move(a));
                         })};
   if (!d.invoke(app, inv)) return std::nullopt;
@@ -30,7 +30,7 @@ std::optional<shell::Answer> call(const Dispatcher& d, const shell::AppHandle& a
 class DispatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app = shell::make_app("com.lumvaro.test");
+    app = host::make_app("com.lumvaro.test");
     auto conn = *db::Connection::open(":memory:");
     ASSERT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
     state = std::make_shared<AppState>(std::move(conn));
@@ -61,10 +61,10 @@ class DispatcherTest : public ::testing::Test {
     });
   }
   void manage() { ASSERT_TRUE(app.manage(state)); }
-  shell::Answer run(std::string name, shell::Payload payload) { return *call(d, app, std::move(name), payload); }
+  host::Answer run(std::string name, host::Payload payload) { return *call(d, app, std::move(name), payload); }
 
   static inline std::thread::id main_thread = std::this_thread::get_id();
-  shell::AppHandle app;
+  host::AppHandle app;
   std::shared_ptr<AppState> state;
   Dispatcher d;
 };
@@ -105,13 +105,13 @@ TEST_F(DispatcherTest, PortsAreIntegersUpTo65535AndRunOffTheMainThread) {
 
 TEST_F(DispatcherTest, BytesPayloadFailsOnTheFirstKey) {
   manage();
-  auto answer = run("get_order", shell::Bytes{1, 2, 3});
-  EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
+  auto answer = run("get_order", host::Bytes{1, 2, 3});
+  EXPECT_EQ(answer.kind, host::Answer::Kind::Error);
   EXPECT_EQ(answer.text,
             "invalid args `id` for command `get_order`: command get_order expected a value for key id but the IPC "
             "call used a bytes payload");
   // A command without arguments does not care.
-  EXPECT_EQ(run("list_areas", shell::Bytes{1}).text, "[]");
+  EXPECT_EQ(run("list_areas", host::Bytes{1}).text, "[]");
 }
 
 TEST_F(DispatcherTest, OnlyTheExactNameMatches) {
@@ -151,7 +151,7 @@ TEST_F(DispatcherTest, SaveSettingsRefusesANonTextValueAndStoresNothing) {
 
 TEST_F(DispatcherTest, StateLookupComesBeforeArguments) {
   auto answer = run("get_order", json::object());  // state not managed yet, args missing too
-  EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
+  EXPECT_EQ(answer.kind, host::Answer::Kind::Error);
   EXPECT_TRUE(answer.text.starts_with("state not managed for field `state` on command `get_order`. ")) << answer.text;
 }
 
@@ -163,7 +163,7 @@ TEST_F(DispatcherTest, ExceptionInABodyIsReportedAndAnswered) {
   });
   auto answer = run("clear_menu", json::object());
   set_fatal_reporter(nullptr);
-  EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
+  EXPECT_EQ(answer.kind, host::Answer::Kind::Error);
   EXPECT_EQ(answer.text, "Something went wrong: boom");
   EXPECT_EQ(reported, "boom @ command clear_menu");
 }

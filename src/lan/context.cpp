@@ -25,21 +25,21 @@ void send_recorded(std::string_view event, F send) {
 }  // namespace
 
 core::AppState& LanContext::state() const {
-  auto state = app.state<core::AppState>();
+  auto state = app.state();
   if (!state) throw std::logic_error("the restaurant-network service ran before AppState was managed");
   // The managed state lives as long as the application core.
   return *state;
 }
 
-void emit_event(const shell::AppHandle& app, std::string_view event, const nlohmann::json& payload) {
+void emit_event(const host::AppHandle& app, std::string_view event, const nlohmann::json& payload) {
   send_recorded(event, [&] {
     if (app) app.emit(event, payload);
   });
 }
 
-void emit_data_changed(const shell::AppHandle& app) { emit_event(app, "data-changed", nullptr); }
+void emit_data_changed(const host::AppHandle& app) { emit_event(app, "data-changed", nullptr); }
 
-void emit_json_text(const shell::AppHandle& app, std::string_view event, const std::string& json_text) {
+void emit_json_text(const host::AppHandle& app, std::string_view event, const std::string& json_text) {
   send_recorded(event, [&] {
     if (app) app.emit_json_text(event, json_text);
   });

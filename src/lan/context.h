@@ -11,12 +11,12 @@
 
 #include "core/app_state.h"
 #include "lan/pin_auth.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace lan {
 
 struct LanContext {
-  shell::AppHandle app;
+  host::AppHandle app;
   PinLockout* lockout = nullptr;
 
   // AppState is managed before the service starts; a handler never runs
@@ -29,11 +29,11 @@ struct LanContext {
 // recorded as a crash report and the route answers as usual.
 
 // Sends an event with a JSON payload.
-void emit_event(const shell::AppHandle& app, std::string_view event, const nlohmann::json& payload);
+void emit_event(const host::AppHandle& app, std::string_view event, const nlohmann::json& payload);
 // Tells every window of the page that data changed (payload null).
-void emit_data_changed(const shell::AppHandle& app);
+void emit_data_changed(const host::AppHandle& app);
 // Sends an event whose payload is a JSON text written by a record writer, so
 // the page receives exactly those bytes, key order included.
-void emit_json_text(const shell::AppHandle& app, std::string_view event, const std::string& json_text);
+void emit_json_text(const host::AppHandle& app, std::string_view event, const std::string& json_text);
 
 }  // namespace lan

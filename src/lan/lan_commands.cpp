@@ -6,17 +6,18 @@
 
 namespace lan {
 
-std::vector<core::Command> lan_commands(std::shared_ptr<FirewallBackend> firewall, UdpProbe probe) {
+std::vector<core::Command> lan_commands(const Network& network, std::shared_ptr<FirewallBackend> firewall,
+                                       UdpProbe probe) {
   return {
       {"lan_info", core::Runs::Blocking, core::Takes::Nothing,
        core::command<>({},
-                       [firewall, probe](core::Call&) -> core::Result<core::RawJson> {
-                         return core::RawJson{lan_info_json(lan_info(lan_status(), probe, *firewall))};
+                       [&network, firewall, probe](core::Call&) -> core::Result<core::RawJson> {
+                         return core::RawJson{lan_info_json(lan_info(network.status(), probe, *firewall))};
                        })},
       {"allow_firewall", core::Runs::Blocking, core::Takes::Nothing,
        core::command<>({},
-                       [firewall](core::Call&) -> core::Status {
-                         auto port = running_port(lan_status());
+                       [&network, firewall](core::Call&) -> core::Status {
+                         auto port = running_port(network.status());
                          if (!port) return core::fail(std::string(kServiceNotRunningText));
                          // A job on the blocking pool (Runs::Blocking): the
                          // administrator prompt may wait for the person at the
@@ -26,6 +27,6 @@ std::vector<core::Command> lan_commands(std::shared_ptr<FirewallBackend> firewal
   };
 }
 
-void start_lan(const shell::AppHandle& app, std::uint16_t port) { serve_lan(app, port); }
+void start_lan(const host::AppHandle& app, Network& network, std::uint16_t port) { serve_lan(app, network, port); }
 
 }  // namespace lan

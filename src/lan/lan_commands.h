@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "host/app.h"
 #include "lan/firewall.h"
 #include "lan/lan_info.h"
-#include "shell/app.h"
 
 namespace core {
 struct Command;
@@ -16,12 +16,16 @@ struct Command;
 
 namespace lan {
 
-// `lan_info` and `allow_firewall` with the firewall and the route probe given:
-// this computer's in the program, stand-ins in tests.
-std::vector<core::Command> lan_commands(std::shared_ptr<FirewallBackend> firewall, UdpProbe probe);
+class Network;
+
+// `lan_info` and `allow_firewall` reading the status of `network`, which
+// outlives the dispatcher, with the firewall and the route probe given: this
+// computer's in the program, stand-ins in tests.
+std::vector<core::Command> lan_commands(const Network& network, std::shared_ptr<FirewallBackend> firewall,
+                                        UdpProbe probe);
 
 // For start-up: serves on `port` (see serve_lan).
-void start_lan(const shell::AppHandle& app, std::uint16_t port);
+void start_lan(const host::AppHandle& app, Network& network, std::uint16_t port);
 
 // Text of `allow_firewall` while the service is not running.
 inline constexpr std::string_view kServiceNotRunningText =

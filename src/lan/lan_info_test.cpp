@@ -7,6 +7,7 @@
 #include "core/dispatcher.h"
 #include "lan/lan_commands.h"
 #include "lan/firewall.h"
+#include "lan/server.h"
 #include "lan/status.h"
 
 namespace lan {
@@ -121,31 +122,32 @@ TEST(RunProgram, ReportsTheExitCodeOrNothing) {
   EXPECT_EQ(run_program({"/bin/sh", "-c", "kill -9 $$"}), std::nullopt);
 }
 
-// The two commands as the page calls them. The status text is process-wide,
-// so this one test owns it.
+// The two commands as the page calls them, reading the status of the network
+// they were given.
 TEST(LanCommands, AnswerThroughTheCommandTable) {
   auto firewall = std::make_shared<FakeFirewall>();
   FakeRoutes routes;
+  Network network;
   core::Dispatcher dispatcher;
-  dispatcher.add(lan_commands(firewall, routes.probe()));
-  auto app = shell::make_app("com.lumvaro.lan-commands-test");
+  dispatcher.add(lan_commands(network, firewall, routes.probe()));
+  auto app = host::make_app("com.lumvaro.lan-commands-test");
   auto call = [&](const char* name) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    shell::Invocation invocation{name, nlohmann::json::object(), {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{name, nlohmann::json::object(), {},
+                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     EXPECT_TRUE(dispatcher.invoke(app, invocation));
     auto answer = future.get();
-    return (answer.kind == shell::Answer::Kind::Error ? "error: " : "") + answer.text;
+    return (answer.kind == host::Answer::Kind::Error ? "error: " : "") + answer.text;
   };
 
-  set_lan_status(LanFailed{"The waiter app could not start on port 80: Permission denied.", {}});
+  network.set_status(LanFailed{"The waiter app could not start on port 80: Permission denied.", {}});
   EXPECT_EQ(call("lan_info"),
             R"j({"running":false,"ip":null,"port":null,"error":"The waiter app could not start on port 80: Permission denied.","firewall":null,"portInUse":null})j");
   EXPECT_EQ(call("allow_firewall"), "error: " + std::string(kServiceNotRunningText));
   EXPECT_TRUE(firewall->allowed.empty());
 
-  set_lan_status(LanRunning{8787});
+  network.set_status(LanRunning{8787});
   EXPECT_EQ(call("allow_firewall"), "null");
   firewall->allow_result = core::fail(firewall_refused_text());
   EXPECT_EQ(call("allow_firewall"), "error: " + firewall_refused_text());

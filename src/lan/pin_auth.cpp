@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "backoffice/audit.h"
-#include "backoffice/header_search.h"
 #include "base/fatal.h"
 #include "core/settings.h"
 
@@ -186,16 +185,6 @@ std::optional<GuessingBegan> PinLockout::Attempt::wrong() {
 
 void PinLockout::Attempt::right() {
   if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, Outcome::Right, nullptr);
-}
-
-PinLockout& process_pin_lockout() {
-  static PinLockout& lockout = [&]() -> PinLockout& {
-    static PinLockout made;
-    // The counter's header asks the running service whether PINs are being guessed.
-    backoffice::set_pin_guessing_check([] { return made.guessing(); });
-    return made;
-  }();
-  return lockout;
 }
 
 std::optional<std::string> readable_header(const Request& request, std::string_view name) {

@@ -161,9 +161,6 @@ class PinLockout {
   std::optional<TimePoint> last_sweep_;
 };
 
-// The process-wide lock-out of the running service.
-PinLockout& process_pin_lockout();
-
 // An authorisation refusal: the status and the plain-text body.
 struct Refusal {
   http::status status;

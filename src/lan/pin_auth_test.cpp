@@ -22,6 +22,7 @@
 #include "backoffice/header_search.h"
 #include "core/settings.h"
 #include "lan/lan_test_support.h"
+#include "lan/server.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
 
@@ -396,10 +397,11 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
 }
 
 // The running service tells the counter's header while PINs are being guessed.
-TEST(ProcessPinLockout, TheHeaderShowsTheAlertWhileItLasts) {
+TEST(NetworkPinLockout, TheHeaderShowsTheAlertWhileItLasts) {
   testing_support::TempDir dir;
   core::AppState state(testing_support::open_migrated_db(dir / "lumvaro.db"));
-  PinLockout& lockout = process_pin_lockout();
+  Network network;
+  PinLockout& lockout = network.lockout();
   const auto header = [&] {
     auto db = state.lock();
     auto status = backoffice::header_status(*db);

@@ -21,12 +21,13 @@
 #include <mutex>
 #include <optional>
 
+#include "backoffice/header_search.h"
 #include "base/fatal.h"
+#include "host/listen.h"
 #include "lan/guard.h"
 #include "lan/request_read.h"
 #include "lan/routes.h"
 #include "lan/status.h"
-#include "shell/listen.h"
 
 namespace lan {
 
@@ -164,7 +165,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool say_keep_alive = keep_alive && request->version() < 11;
     auto turn = std::make_shared<PinLockout::Turn>(service_->pin_turn(peer_, *request));
     auto work = [self = shared_from_this(), request, too_large, keep_alive, say_keep_alive, turn] {
-      shell::set_thread_name("request");
+      host::set_thread_name("request");
       std::optional<Response> answer;
       try {
         answer = self->service_->handle(self->peer_, *request, too_large);
@@ -310,12 +311,12 @@ struct Bound {
   std::uint16_t port = 0;
 };
 
-std::expected<Bound, beast::error_code> listen_on(const shell::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
                                                   ServerOptions options) {
   auto workers = app.runtime().executor();
   tcp::acceptor acceptor(asio::make_strand(workers));
   const tcp::endpoint endpoint(asio::ip::address_v4::any(), port);
-  beast::error_code ec = shell::listen_at(acceptor, endpoint);
+  beast::error_code ec = host::listen_at(acceptor, endpoint);
   if (ec) return std::unexpected(ec);
   const std::uint16_t bound = acceptor.local_endpoint(ec).port();
   if (ec) return std::unexpected(ec);
@@ -327,45 +328,48 @@ std::expected<Bound, beast::error_code> listen_on(const shell::AppHandle& app, s
   return Bound{std::move(listener), bound};
 }
 
-// The listener the program serves on, kept with the application so that a
-// saved change of its port can replace it. Weak: the listener lives by its
-// own pending accept, and the application's state must not keep it.
-struct ServedListener {
+}  // namespace
+
+// The listener the program serves on, kept so that a saved change of its port
+// can replace it. Weak: the listener lives by its own pending accept, and the
+// network must not keep it.
+struct Network::Served {
   std::mutex mutex;
   std::weak_ptr<Listener> listener;
   std::uint16_t asked = 0;
 };
 
-std::shared_ptr<ServedListener> served_listener(const shell::AppHandle& app) {
-  if (auto held = app.state<ServedListener>()) return held;
-  app.manage(std::make_shared<ServedListener>());  // of two first callers, one value stays
-  return app.state<ServedListener>();
+Network::Network() : lockout_(std::make_shared<PinLockout>()), served_(std::make_unique<Served>()) {
+  backoffice::set_pin_guessing_check([lockout = std::weak_ptr<PinLockout>(lockout_)] {
+    auto held = lockout.lock();
+    return held && held->guessing();
+  });
 }
 
-}  // namespace
+Network::~Network() = default;
 
-core::Result<std::uint16_t> start_lan_server(const shell::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+core::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
                                              ServerOptions options) {
   auto bound = listen_on(app, port, lockout, options);
   if (!bound) return core::fail(system_text(bound.error()));
   return bound->port;
 }
 
-void serve_lan(const shell::AppHandle& app, std::optional<std::uint16_t> port) {
-  auto served = served_listener(app);
+void serve_lan(const host::AppHandle& app, Network& network, std::optional<std::uint16_t> port) {
+  auto* served = &network.served();
   std::lock_guard lock(served->mutex);
   auto running = served->listener.lock();
   if (running && port == served->asked) return;
   if (running) running->close();
   served->listener.reset();
   if (!port) {
-    set_lan_status(LanOff{});
+    network.set_status(LanOff{});
     return;
   }
   served->asked = *port;
-  auto bound = listen_on(app, *port, process_pin_lockout(), {});
+  auto bound = listen_on(app, *port, network.lockout(), {});
   if (!bound) {
-    set_lan_status(bound.error() == asio::error::address_in_use
+    network.set_status(bound.error() == asio::error::address_in_use
                        ? port_in_use_status(*port)
                        : LanFailed{fmt::format("The waiter app could not start on port {}: {}.", *port,
                                                bound.error().message()),
@@ -373,7 +377,7 @@ void serve_lan(const shell::AppHandle& app, std::optional<std::uint16_t> port) {
     return;
   }
   served->listener = bound->listener;
-  set_lan_status(LanRunning{bound->port});
+  network.set_status(LanRunning{bound->port});
 }
 
 }  // namespace lan

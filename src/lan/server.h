@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "base/result.h"
 #include "lan/pin_auth.h"
-#include "shell/app.h"
+#include "lan/status.h"
+#include "host/app.h"
 
 namespace lan {
 
@@ -24,16 +26,46 @@ struct ServerOptions {
 // connections run on the run time's workers and route work on its request
 // pool, which no printer job shares. Answers the port actually bound, or the
 // system's text of the failure.
-core::Result<std::uint16_t> start_lan_server(const shell::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+core::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
                                              ServerOptions options = {});
+
+// The service as the program runs it: the listener it serves on, the PIN
+// lock-out its phones share, and its status. The program's entry owns one
+// for the whole run and hands it to start-up and to the commands that read
+// it; a test makes a fresh one of its own.
+class Network {
+ public:
+  // The counter's header asks the newest one whether PINs are being guessed.
+  Network();
+  ~Network();
+  Network(const Network&) = delete;
+  Network& operator=(const Network&) = delete;
+
+  PinLockout& lockout() { return *lockout_; }
+  // Off until the service writes it, and again once it stops.
+  LanStatus status() const { return status_.get(); }
+  // Replaces the whole value. Only the service itself writes it (and a test
+  // of its readers).
+  void set_status(LanStatus status) { status_.set(std::move(status)); }
+
+  // The listener it serves on (defined beside the server).
+  struct Served;
+  Served& served() { return *served_; }
+
+ private:
+  // Shared with the header's check, which holds it weakly.
+  std::shared_ptr<PinLockout> lockout_;
+  LanStatusCell status_;
+  std::unique_ptr<Served> served_;
+};
 
 // The service as the program runs it, at start-up and whenever its settings
 // are saved: serves on `port`, or stops for nothing, in place of the listener
 // it had (one already asked for that port stays). It reports only through
-// lan_status: LanRunning on the bound port, LanFailed with its sentence
+// the network's status: LanRunning on the bound port, LanFailed with its sentence
 // (port_in_use_status when another program holds the port), LanOff once stopped. Binding and
 // closing a port are quick local calls that send nothing, so the window's
 // thread may make them; connections run on the run time as above.
-void serve_lan(const shell::AppHandle& app, std::optional<std::uint16_t> port);
+void serve_lan(const host::AppHandle& app, Network& network, std::optional<std::uint16_t> port);
 
 }  // namespace lan

@@ -345,11 +345,11 @@ TEST_F(SlowClients, AnIdleKeptAliveConnectionIsClosedToo) {
 
 // The service reports only through the status text: the port actually bound
 // when running, a sentence when another program holds the port, nothing once
-// stopped; asked for another port it leaves the old one. The status is
-// process-wide, so one test owns it.
+// stopped; asked for another port it leaves the old one.
 TEST(ServiceTask, ReportsThroughItsStatusTextAndMovesWhenAsked) {
   testing_support::TempDir dir;
-  auto app = shell::make_app("com.lumvaro.lan-task-test");
+  Network network;
+  auto app = host::make_app("com.lumvaro.lan-task-test");
   app.manage(std::make_shared<core::AppState>(testing_support::open_migrated_db(dir / "lumvaro.db")));
   asio::io_context local;
   auto refuses = [&](std::uint16_t port) {
@@ -362,29 +362,29 @@ TEST(ServiceTask, ReportsThroughItsStatusTextAndMovesWhenAsked) {
   // Another program listens on a port first.
   asio::ip::tcp::acceptor other(local, {asio::ip::address_v4::any(), 0});
   const std::uint16_t taken = other.local_endpoint().port();
-  serve_lan(app, taken);
-  EXPECT_EQ(lan_status(),
+  serve_lan(app, network, taken);
+  EXPECT_EQ(network.status(),
             LanStatus(LanFailed{
                 fmt::format("Port {} is used by another program. Choose another port in Settings → Waiter app.", taken),
                 taken}));
 
-  serve_lan(app, 0);
-  const LanStatus running = lan_status();
+  serve_lan(app, network, 0);
+  const LanStatus running = network.status();
   ASSERT_TRUE(std::holds_alternative<LanRunning>(running));
   const std::uint16_t first = std::get<LanRunning>(running).port;
   EXPECT_EQ(testing_support::http_request(first, "GET", "/manifest.webmanifest").status, 200);
-  serve_lan(app, 0);  // asked again for what it serves: it stays
-  EXPECT_EQ(lan_status(), running);
+  serve_lan(app, network, 0);  // asked again for what it serves: it stays
+  EXPECT_EQ(network.status(), running);
   EXPECT_EQ(testing_support::http_request(first, "GET", "/manifest.webmanifest").status, 200);
 
   other.close();
-  serve_lan(app, taken);
-  EXPECT_EQ(lan_status(), LanStatus(LanRunning{taken}));
+  serve_lan(app, network, taken);
+  EXPECT_EQ(network.status(), LanStatus(LanRunning{taken}));
   EXPECT_EQ(testing_support::http_request(taken, "GET", "/manifest.webmanifest").status, 200);
   EXPECT_TRUE(refuses(first));
 
-  serve_lan(app, std::nullopt);
-  EXPECT_EQ(lan_status(), LanStatus(LanOff{}));
+  serve_lan(app, network, std::nullopt);
+  EXPECT_EQ(network.status(), LanStatus(LanOff{}));
   EXPECT_TRUE(refuses(taken));
   app.runtime().stop();
 }

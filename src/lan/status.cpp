@@ -2,24 +2,16 @@
 
 #include <fmt/format.h>
 
-#include <mutex>
-
 namespace lan {
 
-namespace {
-// Held only to copy or replace the value, never together with another lock.
-std::mutex status_mutex;
-LanStatus status_value;
-}  // namespace
-
-LanStatus lan_status() {
-  std::lock_guard lock(status_mutex);
-  return status_value;
+LanStatus LanStatusCell::get() const {
+  std::lock_guard lock(mutex_);
+  return value_;
 }
 
-void set_lan_status(LanStatus status) {
-  std::lock_guard lock(status_mutex);
-  status_value = std::move(status);
+void LanStatusCell::set(LanStatus status) {
+  std::lock_guard lock(mutex_);
+  value_ = std::move(status);
 }
 
 LanFailed port_in_use_status(std::uint16_t port) {

@@ -1,9 +1,10 @@
 #pragma once
-// Whether the restaurant-network service runs: one process-wide value that the
-// service writes once it has bound its port (or failed to), and that the
-// cashier's network panel and the support summary read.
+// Whether the restaurant-network service runs: a value that the service
+// writes once it has bound its port (or failed to), and that the cashier's
+// network panel and the support summary read.
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -28,10 +29,19 @@ struct LanFailed {
 };
 using LanStatus = std::variant<LanOff, LanRunning, LanFailed>;
 
-// Off until the service writes it, and again once it stops.
-LanStatus lan_status();
-// Replaces the whole value. Only the service itself writes it.
-void set_lan_status(LanStatus status);
+// The status of one service, safe to read and replace from any thread.
+class LanStatusCell {
+ public:
+  // Off until the service writes it, and again once it stops.
+  LanStatus get() const;
+  // Replaces the whole value. Only the service itself writes it.
+  void set(LanStatus status);
+
+ private:
+  // Held only to copy or replace the value, never together with another lock.
+  mutable std::mutex mutex_;
+  LanStatus value_;
+};
 
 // The failure of a port that another program holds.
 LanFailed port_in_use_status(std::uint16_t port);

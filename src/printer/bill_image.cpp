@@ -29,9 +29,9 @@ std::string bill_file_name(const std::optional<std::string>& header) {
   return name;
 }
 
-core::Result<std::filesystem::path> save_bill_image(const shell::Payload& body, const shell::Headers& headers,
+core::Result<std::filesystem::path> save_bill_image(const host::Payload& body, const host::Headers& headers,
                                                     const core::Result<std::filesystem::path>& documents) {
-  const auto* bytes = std::get_if<shell::Bytes>(&body);
+  const auto* bytes = std::get_if<host::Bytes>(&body);
   if (!bytes) return core::fail("No bill image received.");
   std::optional<std::string> header;
   if (auto it = headers.find("x-file-name"); it != headers.end()) header = it->second;

@@ -44,18 +44,18 @@ class SaveBillImage : public ::testing::Test {
 };
 
 TEST_F(SaveBillImage, WritesTheBodyAndReplacesAnEarlierFileOfTheSameName) {
-  const shell::Headers headers = {{"x-file-name", "Sahyadri-Bill-7.png"}};
-  auto first = save_bill_image(shell::Bytes{0x89, 'P', 'N', 'G', 1, 2, 3}, headers, documents);
+  const host::Headers headers = {{"x-file-name", "Sahyadri-Bill-7.png"}};
+  auto first = save_bill_image(host::Bytes{0x89, 'P', 'N', 'G', 1, 2, 3}, headers, documents);
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(*first, documents / "Lumvaro Bills" / "Sahyadri-Bill-7.png");
   EXPECT_EQ(read_file(*first), "\x89PNG\x01\x02\x03");
 
-  auto second = save_bill_image(shell::Bytes{'x'}, headers, documents);
+  auto second = save_bill_image(host::Bytes{'x'}, headers, documents);
   ASSERT_TRUE(second);
   EXPECT_EQ(*second, *first);
   EXPECT_EQ(read_file(*second), "x");
 
-  auto empty = save_bill_image(shell::Bytes{}, {}, documents);
+  auto empty = save_bill_image(host::Bytes{}, {}, documents);
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, documents / "Lumvaro Bills" / "Bill.png");
   EXPECT_TRUE(std::filesystem::exists(*empty));
@@ -69,7 +69,7 @@ TEST_F(SaveBillImage, ReplacesALinkAtItsNameInsteadOfWritingThroughIt) {
   std::ofstream(home / "owner-notes.txt") << "kept";
   std::filesystem::create_symlink(home / "owner-notes.txt", folder / "Bill.png");
 
-  auto saved = save_bill_image(shell::Bytes{'P', 'N', 'G'}, {}, documents);
+  auto saved = save_bill_image(host::Bytes{'P', 'N', 'G'}, {}, documents);
 
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_FALSE(std::filesystem::is_symlink(*saved));
@@ -85,13 +85,13 @@ TEST_F(SaveBillImage, Failures) {
   EXPECT_EQ(json_body.error().text, "No bill image received.");
   EXPECT_FALSE(std::filesystem::exists(documents));
 
-  auto no_documents = save_bill_image(shell::Bytes{1}, {}, core::fail("unknown path"));
+  auto no_documents = save_bill_image(host::Bytes{1}, {}, core::fail("unknown path"));
   ASSERT_FALSE(no_documents);
   EXPECT_EQ(no_documents.error().text, "unknown path");
 
   // A file where the folder should be.
   std::ofstream(home / "blocked") << "x";
-  auto blocked = save_bill_image(shell::Bytes{1}, {}, home / "blocked");
+  auto blocked = save_bill_image(host::Bytes{1}, {}, home / "blocked");
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().text, core::os_error_text(ENOTDIR));
 }

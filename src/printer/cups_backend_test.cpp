@@ -219,14 +219,14 @@ class CupsPrinting : public ::testing::Test {
   }
   void SetUp() override {
     if (skip_reason) GTEST_SKIP() << "no private CUPS spooler: " << *skip_reason;
-    app = shell::make_app("com.lumvaro.test");
+    app = host::make_app("com.lumvaro.test");
     d.add(printer_commands(std::make_shared<CupsBackend>(cups->server())));
   }
-  shell::Answer run(std::string name, json args) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+  host::Answer run(std::string name, json args) {
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto answer = promise->get_future();
-    shell::Invocation inv{std::move(name), std::move(args), {},
-                          shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation inv{std::move(name), std::move(args), {},
+                          host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     EXPECT_TRUE(d.invoke(app, inv));
     return answer.get();
   }
@@ -234,7 +234,7 @@ class CupsPrinting : public ::testing::Test {
   static inline PrivateCups* cups = nullptr;
   static inline test_support::FakePrinter* printer = nullptr;
   static inline std::string* skip_reason = nullptr;
-  shell::AppHandle app;
+  host::AppHandle app;
   core::Dispatcher d;
 };
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "printer/spooler.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace printer::test_support {
 
@@ -197,18 +197,18 @@ struct FakeSpooler final : PrinterBackend {
   std::vector<std::string> threads;  // thread name of every call
 
   std::vector<std::string> list_printers() override {
-    threads.emplace_back(shell::thread_name());
+    threads.emplace_back(host::thread_name());
     if (list_fault) throw std::runtime_error(*list_fault);
     return printers;
   }
   core::Result<PrinterStatus> printer_status(const std::string&) override {
-    threads.emplace_back(shell::thread_name());
+    threads.emplace_back(host::thread_name());
     ++status_queries;
     return status;
   }
   std::expected<void, SpoolError> submit_raw(const std::string& printer, const std::string& job_name,
                                              std::span<const std::uint8_t> data) override {
-    threads.emplace_back(shell::thread_name());
+    threads.emplace_back(host::thread_name());
     jobs.push_back({printer, job_name, {data.begin(), data.end()}});
     return submit_result;
   }

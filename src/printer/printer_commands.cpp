@@ -53,7 +53,7 @@ std::vector<core::Command> printer_commands(std::shared_ptr<PrinterBackend> spoo
                        [](core::Call& call) -> core::Result<json> {
                          const auto& invocation = *call.invocation;
                          auto path =
-                             TRY(save_bill_image(invocation.payload, invocation.headers, shell::documents_dir()));
+                             TRY(save_bill_image(invocation.payload, invocation.headers, host::documents_dir()));
                          return path.string();
                        })},
   };

@@ -23,19 +23,19 @@ using test_support::FakeSpooler;
 class PrinterCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    app = shell::make_app("com.lumvaro.test");
+    app = host::make_app("com.lumvaro.test");
     d.add(printer_commands(spooler));
   }
-  shell::Answer run(std::string name, shell::Payload payload, shell::Headers headers = {}) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+  host::Answer run(std::string name, host::Payload payload, host::Headers headers = {}) {
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto answer = promise->get_future();
-    shell::Invocation inv{std::move(name), std::move(payload), std::move(headers),
-                          shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation inv{std::move(name), std::move(payload), std::move(headers),
+                          host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     EXPECT_TRUE(d.invoke(app, inv));
     return answer.get();
   }
 
-  shell::AppHandle app;
+  host::AppHandle app;
   std::shared_ptr<FakeSpooler> spooler = std::make_shared<FakeSpooler>();
   core::Dispatcher d;
 };
@@ -50,7 +50,7 @@ std::string bytes_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 TEST_F(PrinterCommands, PrintRawSendsTheEncodedJobFromTheBlockingPool) {
   auto answer = run("print_raw", json{{"printer", "Counter"}, {"lines", kLines}, {"cut", true}, {"openDrawer", true}});
-  EXPECT_EQ(answer.kind, shell::Answer::Kind::Json);
+  EXPECT_EQ(answer.kind, host::Answer::Kind::Json);
   EXPECT_EQ(answer.text, "null");
   ASSERT_EQ(spooler->jobs.size(), 1u);
   EXPECT_EQ(spooler->jobs[0].name, "Lumvaro");
@@ -87,7 +87,7 @@ TEST_F(PrinterCommands, UnreadableLinesFailBeforeAnythingIsSent) {
   auto answer =
       run("print_raw", json{{"printer", "Counter"}, {"lines", json::parse(R"([{"bold": true}])")}, {"cut", true},
                             {"openDrawer", false}});
-  EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
+  EXPECT_EQ(answer.kind, host::Answer::Kind::Error);
   EXPECT_EQ(answer.text, "invalid args `lines` for command `print_raw`: missing field `text`");
   EXPECT_TRUE(spooler->threads.empty());
 
@@ -116,7 +116,7 @@ TEST_F(PrinterCommands, ListPrintersPassesOnAFailedJob) {
   spooler->printers = {"Kitchen"};
   spooler->list_fault = "the spooler went away";
   auto answer = run("list_printers", json::object());
-  EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
+  EXPECT_EQ(answer.kind, host::Answer::Kind::Error);
   EXPECT_EQ(answer.text, "The printer job stopped unexpectedly: the spooler went away");
 }
 
@@ -143,14 +143,14 @@ TEST_F(PrinterCommands, SaveBillImageWritesIntoDocuments) {
   testing_support::ScopedEnv home_env("HOME", home.path().c_str());
   testing_support::ScopedEnv config_env("XDG_CONFIG_HOME", (home / "config").c_str());
 
-  auto saved = run("save_bill_image", shell::Bytes{'P', 'N', 'G'}, {{"x-file-name", "Bill 12#.png"}});
+  auto saved = run("save_bill_image", host::Bytes{'P', 'N', 'G'}, {{"x-file-name", "Bill 12#.png"}});
   const auto path = home / "Documents" / "Lumvaro Bills" / "Bill_12_.png";
   EXPECT_EQ(saved.text, json(path.string()).dump());
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "PNG");
 
   auto refused = run("save_bill_image", json{{"bytes", json::array({1, 2})}}, {{"x-file-name", "x.png"}});
-  EXPECT_EQ(refused.kind, shell::Answer::Kind::Error);
+  EXPECT_EQ(refused.kind, host::Answer::Kind::Error);
   EXPECT_EQ(refused.text, "No bill image received.");
 }
 

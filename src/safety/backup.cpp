@@ -150,7 +150,7 @@ core::Result<fs::path> backup_folder_for(std::string_view configured) {
   } else if (data_dir && core::is_utf8(data_dir) && !core::is_blank(data_dir)) {
     folder = fs::path(data_dir) / "backups";
   } else {
-    folder = TRY(shell::documents_dir()) / "Lumvaro Backups";
+    folder = TRY(host::documents_dir()) / "Lumvaro Backups";
   }
   // An absolute path is the full path callers are promised, and SQLite never
   // mistakes it for a "file:" URI.
@@ -265,8 +265,8 @@ struct BackupSchedule::Timer : std::enable_shared_from_this<Timer> {
   // The program outlives a fault of the check; the fault is recorded and the
   // schedule ends, as the check's own thread once did.
   bool run_check() {
-    const std::string previous = shell::thread_name();
-    shell::set_thread_name("backup");
+    const std::string previous = host::thread_name();
+    host::set_thread_name("backup");
     bool ok = true;
     try {
       check();
@@ -277,7 +277,7 @@ struct BackupSchedule::Timer : std::enable_shared_from_this<Timer> {
       core::report_fatal(kNoMessage, "thread backup");
       ok = false;
     }
-    shell::set_thread_name(previous.c_str());
+    host::set_thread_name(previous.c_str());
     return ok;
   }
 
@@ -303,7 +303,7 @@ void BackupSchedule::stop() {
   timer_->timer.cancel();
 }
 
-std::unique_ptr<BackupSchedule> start_backup_schedule(const shell::AppHandle& app,
+std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app,
                                                       std::weak_ptr<core::AppState> state) {
   return std::make_unique<BackupSchedule>(app.runtime().executor(), BackupSchedule::kPeriod, [state] {
     if (auto held = state.lock()) {

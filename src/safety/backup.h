@@ -16,7 +16,7 @@
 #include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace safety {
 
@@ -70,7 +70,7 @@ class BackupSchedule {
 };
 
 // Starts the hourly check of `state` on the application's run time.
-std::unique_ptr<BackupSchedule> start_backup_schedule(const shell::AppHandle& app,
+std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app,
                                                       std::weak_ptr<core::AppState> state);
 
 // ---- the steps of backup_now, open to tests ----

@@ -41,15 +41,15 @@ std::vector<core::Command> backup_commands() {
                                              return TRY(backup_folder_path(*c.state, dir));
                                            })},
       {"cloud_backup_file", Runs::Runtime, Takes::State,
-       command<>({}, [](Call& c) -> Result<shell::Bytes> { return TRY(cloud_backup_file(*c.state)); })},
+       command<>({}, [](Call& c) -> Result<host::Bytes> { return TRY(cloud_backup_file(*c.state)); })},
       {"cloud_restore", Runs::Runtime, Takes::State,
-       [](Call& c) -> shell::Answer {
+       [](Call& c) -> host::Answer {
          // The whole request body is the file; JSON arguments are not a backup.
-         const auto* file = std::get_if<shell::Bytes>(&c.invocation->payload);
-         if (!file) return shell::Answer::error(kNoBackupReceived);
+         const auto* file = std::get_if<host::Bytes>(&c.invocation->payload);
+         if (!file) return host::Answer::error(kNoBackupReceived);
          auto name = cloud_restore(*c.state, *file);
-         if (!name) return shell::Answer::error(std::move(name).error().text);
-         return shell::Answer::json(*name);
+         if (!name) return host::Answer::error(std::move(name).error().text);
+         return host::Answer::json(*name);
        }},
       {"cloud_backup_done", Runs::Main, Takes::Writer,
        command<>({}, [](Call& c) -> Result<json> { return TRY(cloud_backup_done(c.db())); })},

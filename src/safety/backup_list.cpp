@@ -7,7 +7,7 @@
 #include "core/json_write.h"
 #include "core/settings.h"
 #include "safety/backup.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace safety {
 
@@ -92,7 +92,7 @@ core::Result<core::RawJson> list_backups(std::string_view configured) {
   } else {
     unusable.push_back(core::utf8_lossy(folder.native()));
   }
-  if (auto documents = shell::documents_dir()) {
+  if (auto documents = host::documents_dir()) {
     const fs::path default_folder = *documents / "Lumvaro Backups";
     if (!same_folder(default_folder, folder)) folders.push_back(default_folder);
   }

@@ -36,22 +36,22 @@ class CloudBackupTest : public testing_support::CommandDb {
 
   // Sends the invocation and waits for its one answer (run-time commands
   // answer from a worker).
-  std::future<shell::Answer> send(std::string_view name, shell::Payload payload) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+  std::future<host::Answer> send(std::string_view name, host::Payload payload) {
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    shell::Invocation invocation{std::string(name), std::move(payload), {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{std::string(name), std::move(payload), {},
+                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     EXPECT_TRUE(dispatcher_.invoke(app_, invocation)) << name;
     return future;
   }
-  shell::Bytes backup_file() {
+  host::Bytes backup_file() {
     auto answer = send("cloud_backup_file", nlohmann::json::object()).get();
-    EXPECT_EQ(answer.kind, shell::Answer::Kind::Bytes) << answer.text;
+    EXPECT_EQ(answer.kind, host::Answer::Kind::Bytes) << answer.text;
     return answer.bytes;
   }
-  std::string restore(shell::Payload payload) {
+  std::string restore(host::Payload payload) {
     auto answer = send("cloud_restore", std::move(payload)).get();
-    return answer.kind == shell::Answer::Kind::Error ? "error: " + answer.text : answer.text;
+    return answer.kind == host::Answer::Kind::Error ? "error: " + answer.text : answer.text;
   }
   std::string setting(std::string_view key) { return rows("SELECT value FROM settings WHERE key = ?1", key); }
   std::vector<std::string> scratch_files() {
@@ -67,7 +67,7 @@ class CloudBackupTest : public testing_support::CommandDb {
 };
 
 TEST_F(CloudBackupTest, RoundTripKeepsThisPcsKeyAndFolder) {
-  const shell::Bytes file = backup_file();
+  const host::Bytes file = backup_file();
   ASSERT_GT(file.size(), 33u);
   EXPECT_TRUE(scratch_files().empty());
 
@@ -87,19 +87,19 @@ TEST_F(CloudBackupTest, RoundTripKeepsThisPcsKeyAndFolder) {
 }
 
 TEST_F(CloudBackupTest, RefusedRestoresChangeNothingAndLeaveNoFile) {
-  const shell::Bytes file = backup_file();
+  const host::Bytes file = backup_file();
   exec("UPDATE items SET name = 'Poha'");
   // A file of the right key whose content is not one of our databases.
   const std::string text = "Table 4: two chai";
   const CloudKey key = *backup_cipher("owner secret 42");
   auto sealer = *CloudSealer::start(key, *fresh_nonce());
   ASSERT_TRUE(sealer.add(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
-  const shell::Bytes not_a_database = *sealer.finish();
+  const host::Bytes not_a_database = *sealer.finish();
 
   set_setting("account_key", "another restaurant");
   EXPECT_EQ(restore(file), std::string("error: ") + kWrongAccountKey);
   EXPECT_EQ(restore(nlohmann::json{{"file", "x"}}), "error: No backup received.");
-  EXPECT_EQ(restore(shell::Bytes{'h', 'e', 'l', 'l', 'o'}), std::string("error: ") + kNotCloudBackup);
+  EXPECT_EQ(restore(host::Bytes{'h', 'e', 'l', 'l', 'o'}), std::string("error: ") + kNotCloudBackup);
   set_setting("account_key", "owner secret 42");
   EXPECT_EQ(restore(not_a_database), std::string("error: ") + kNotABackup);
 
@@ -124,7 +124,7 @@ TEST_F(CloudBackupTest, UnpackingStopsAtItsLimitOrBeforeTheDisksLastGigabyte) {
   auto sealer = *CloudSealer::start(key, *fresh_nonce());
   const std::vector<std::uint8_t> zeros(kMiB, 0);
   for (int i = 0; i < 16; ++i) ASSERT_TRUE(sealer.add(zeros));
-  const shell::Bytes envelope = *sealer.finish();
+  const host::Bytes envelope = *sealer.finish();
   ASSERT_LT(envelope.size(), 64 * 1024u);
   exec("UPDATE items SET name = 'Poha'");
 
@@ -165,7 +165,7 @@ TEST_F(CloudBackupTest, NoAccountKeyMakesNoFileAndKeepsTheLastUpload) {
   set_setting("account_key", " \t");
   set_setting("cloud_backup_last", "2026-10-01 09:00:00");
   auto answer = send("cloud_backup_file", nlohmann::json::object()).get();
-  EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
+  EXPECT_EQ(answer.kind, host::Answer::Kind::Error);
   EXPECT_EQ(answer.text, kNoAccountKey);
   EXPECT_EQ(setting("cloud_backup_last"), "2026-10-01 09:00:00");
   EXPECT_TRUE(scratch_files().empty());
@@ -176,8 +176,8 @@ TEST_F(CloudBackupTest, TwoBackupsAtOnceAreBothWhole) {
   auto first = send("cloud_backup_file", nlohmann::json::object());
   auto second = send("cloud_backup_file", nlohmann::json::object());
   for (auto* future : {&first, &second}) {
-    const shell::Answer answer = future->get();
-    ASSERT_EQ(answer.kind, shell::Answer::Kind::Bytes) << answer.text;
+    const host::Answer answer = future->get();
+    ASSERT_EQ(answer.kind, host::Answer::Kind::Bytes) << answer.text;
     std::size_t size = 0;
     ASSERT_TRUE(open_cloud_file(answer.bytes, "owner secret 42", [&](std::span<const std::uint8_t> piece) {
       size += piece.size();

@@ -27,7 +27,7 @@
 #include "base/text.h"
 #include "build_config.h"
 #include "safety/telemetry.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace safety {
 
@@ -257,7 +257,7 @@ void write_signal_report(const FatalSignal& failure) {
     out.raw("\",\"context\":{\"location\":\"");
     out.escaped(failure.location);
     out.raw("\",\"thread\":\"");
-    out.escaped(shell::thread_name());
+    out.escaped(host::thread_name());
     out.raw("\"},\"kind\":\"crash\",\"message\":\"");
     out.escaped(failure.message);
     out.raw("\",\"occurredAt\":\"");
@@ -333,7 +333,7 @@ void write_report(std::string_view message, std::string_view location) {
   stack += render_backtrace();
   nlohmann::json context = nlohmann::json::object();
   context["location"] = std::string(location);
-  context["thread"] = shell::thread_name();
+  context["thread"] = host::thread_name();
   const std::string text = payload_text("crash", message, stack, context, unix_now_string());
   const int fd = open_report_file();
   if (fd < 0) return;

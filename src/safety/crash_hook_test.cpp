@@ -16,7 +16,7 @@
 
 #include "base/fatal.h"
 #include "safety/telemetry.h"
-#include "shell/app.h"
+#include "host/app.h"
 #include "temp_dir.h"
 
 namespace safety {
@@ -102,7 +102,7 @@ TEST_F(CrashHookTest, ExceptionEscapingAnUnnamedThread) {
 
 TEST_F(CrashHookTest, ExceptionEscapingANamedThreadKeepsItsWholeMessage) {
   EXPECT_EXIT(std::thread([] {
-                shell::set_thread_name("backup");
+                host::set_thread_name("backup");
                 throw std::runtime_error(std::string(1000, 'x'));
               }).join(),
               KilledBySignal(SIGABRT), "");
@@ -121,7 +121,7 @@ TEST_F(CrashHookTest, FailureWithoutTextGetsTheFixedWord) {
 TEST_F(CrashHookTest, RaisedSignalLeavesAReportAndStillKills) {
   EXPECT_EXIT(
       {
-        shell::set_thread_name("main \"till\"\\");
+        host::set_thread_name("main \"till\"\\");
         raise(SIGSEGV);
       },
       KilledBySignal(SIGSEGV), "");
@@ -133,7 +133,7 @@ TEST_F(CrashHookTest, RaisedSignalLeavesAReportAndStillKills) {
 
 TEST_F(CrashHookTest, RealFaultOnAWorkerThread) {
   EXPECT_EXIT(std::thread([] {
-                shell::set_thread_name("worker");
+                host::set_thread_name("worker");
                 *static_cast<volatile int*>(nullptr) = 1;
               }).join(),
               KilledBySignal(SIGSEGV), "");
@@ -189,7 +189,7 @@ TEST_F(CrashHookTest, SameSecondReportsBothSurvive) {
 
 TEST_F(CrashHookTest, ReportedFailureLeavesAReportAndTheProgramGoesOn) {
   std::thread([] {
-    shell::set_thread_name("lan");
+    host::set_thread_name("lan");
     core::report_fatal("database is locked", "command save_order");
   }).join();
 

@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "safety/backup_commands.h"
 #include "safety/diagnostics_commands.h"
-#include "shell/app.h"
+#include "host/app.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
 
@@ -238,28 +238,28 @@ class SafetyCommandsTest : public ::testing::Test {
   }
 
   // Waits for the answer: a command that reaches a folder runs off the main thread.
-  shell::Answer invoke(const std::string& command, json args) {
-    auto promise = std::make_shared<std::promise<shell::Answer>>();
+  host::Answer invoke(const std::string& command, json args) {
+    auto promise = std::make_shared<std::promise<host::Answer>>();
     auto answer = promise->get_future();
-    shell::Invocation invocation{command, std::move(args), {},
-                                 shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); })};
-    if (!dispatcher_.invoke(app_, invocation)) return shell::Answer::error("no such command: " + command);
+    host::Invocation invocation{command, std::move(args), {},
+                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    if (!dispatcher_.invoke(app_, invocation)) return host::Answer::error("no such command: " + command);
     return answer.get();
   }
 
   TempDir dir_;
   std::shared_ptr<core::AppState> state_ = std::make_shared<core::AppState>(testing_support::open_migrated_db(dir_ / "lumvaro.db"));
-  shell::AppHandle app_ = shell::make_app("com.lumvaro.test");
+  host::AppHandle app_ = host::make_app("com.lumvaro.test");
   core::Dispatcher dispatcher_;
 };
 
 TEST_F(SafetyCommandsTest, RecordTakeAckRoundTrip) {
   auto recorded = invoke("telemetry_record", {{"kind", "Crash"}, {"message", "m"}, {"stack", "s"}, {"context", 7}});
-  EXPECT_EQ(recorded.kind, shell::Answer::Kind::Json);
+  EXPECT_EQ(recorded.kind, host::Answer::Kind::Json);
   EXPECT_EQ(recorded.text, "null");
 
   auto taken = invoke("telemetry_take", {{"limit", 0}});
-  ASSERT_EQ(taken.kind, shell::Answer::Kind::Json) << taken.text;
+  ASSERT_EQ(taken.kind, host::Answer::Kind::Json) << taken.text;
   const json rows = json::parse(taken.text);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["report"]["kind"], "error");
@@ -273,7 +273,7 @@ TEST_F(SafetyCommandsTest, RecordTakeAckRoundTrip) {
 TEST_F(SafetyCommandsTest, BackupAnswersThePathAsJsonText) {
   auto answer = invoke("backup_database", json::object());
 
-  ASSERT_EQ(answer.kind, shell::Answer::Kind::Json) << answer.text;
+  ASSERT_EQ(answer.kind, host::Answer::Kind::Json) << answer.text;
   const std::string path = json::parse(answer.text);
   EXPECT_EQ(fs::path(path).parent_path(), dir_ / "backups");
   EXPECT_TRUE(fs::is_regular_file(path));
@@ -282,7 +282,7 @@ TEST_F(SafetyCommandsTest, BackupAnswersThePathAsJsonText) {
 TEST_F(SafetyCommandsTest, WrongArgumentTypeNeverReachesTheBody) {
   auto answer = invoke("telemetry_take", {{"limit", "5"}});
 
-  EXPECT_EQ(answer.kind, shell::Answer::Kind::Error);
+  EXPECT_EQ(answer.kind, host::Answer::Kind::Error);
   EXPECT_EQ(answer.text, "invalid args `limit` for command `telemetry_take`: invalid type: string \"5\", expected i64");
 }
 

@@ -64,36 +64,36 @@ core::Result<nlohmann::json> json_payload(std::string_view body) {
   return core::input_error("The request body is not valid JSON.");
 }
 
-core::Result<Payload> read_payload(PayloadKind kind, Bytes body) {
-  if (kind == PayloadKind::Bytes) return Payload(std::move(body));
-  return Payload(TRY(json_payload(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()))));
+core::Result<host::Payload> read_payload(PayloadKind kind, host::Bytes body) {
+  if (kind == PayloadKind::Bytes) return host::Payload(std::move(body));
+  return host::Payload(TRY(json_payload(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()))));
 }
 
-void add_header(Headers& headers, std::string_view name, std::string_view value) {
+void add_header(host::Headers& headers, std::string_view name, std::string_view value) {
   auto [it, inserted] = headers.emplace(core::ascii_lower(name), std::string(value));
   if (!inserted) it->second += fmt::format(", {}", value);
 }
 
-void invoke_or_not_found(const InvokeHandler& invoke, const AppHandle& app, Invocation& invocation) {
+void invoke_or_not_found(const host::InvokeHandler& invoke, const host::AppHandle& app, host::Invocation& invocation) {
   // The invocation may be moved away by a command that runs elsewhere.
-  const Reply reply = invocation.reply;
+  const host::Reply reply = invocation.reply;
   const std::string name = invocation.command;
-  if (!invoke || !invoke(app, invocation)) reply.send(Answer::error(command_not_found(name)));
+  if (!invoke || !invoke(app, invocation)) reply.send(host::Answer::error(command_not_found(name)));
 }
 
 std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
 
-AnswerHead answer_head(const Answer& answer) {
+AnswerHead answer_head(const host::Answer& answer) {
   switch (answer.kind) {
-    case Answer::Kind::Bytes: return {200, "OK", kBytes};
-    case Answer::Kind::Json: return {200, "OK", kJson};
-    case Answer::Kind::Error: break;
+    case host::Answer::Kind::Bytes: return {200, "OK", kBytes};
+    case host::Answer::Kind::Json: return {200, "OK", kJson};
+    case host::Answer::Kind::Error: break;
   }
   return {400, "Bad Request", kJson};
 }
 
-std::string answer_text(Answer answer) {
-  if (answer.kind == Answer::Kind::Error) return json_sentence(answer.text);
+std::string answer_text(host::Answer answer) {
+  if (answer.kind == host::Answer::Kind::Error) return json_sentence(answer.text);
   return std::move(answer.text);
 }
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace shell {
 
@@ -63,15 +63,15 @@ std::expected<CommandHead, Refusal> read_command_head(std::string_view method, b
 // caller answers (as a 400) before any command sees it.
 core::Result<nlohmann::json> json_payload(std::string_view body);
 // The payload of a command request whose body has been read in full.
-core::Result<Payload> read_payload(PayloadKind kind, Bytes body);
+core::Result<host::Payload> read_payload(PayloadKind kind, host::Bytes body);
 
 // Adds one request header: names in lower case, a repeated header's values
 // joined with ", ".
-void add_header(Headers& headers, std::string_view name, std::string_view value);
+void add_header(host::Headers& headers, std::string_view name, std::string_view value);
 
 // Hands the invocation to the program; a name no command has is answered
 // "Command {name} not found".
-void invoke_or_not_found(const InvokeHandler& invoke, const AppHandle& app, Invocation& invocation);
+void invoke_or_not_found(const host::InvokeHandler& invoke, const host::AppHandle& app, host::Invocation& invocation);
 std::string command_not_found(std::string_view name);
 
 // The status line and content type of an answer, and the body of a text
@@ -81,8 +81,8 @@ struct AnswerHead {
   std::string_view reason;
   std::string_view content_type;
 };
-AnswerHead answer_head(const Answer& answer);
-std::string answer_text(Answer answer);
+AnswerHead answer_head(const host::Answer& answer);
+std::string answer_text(host::Answer answer);
 
 // A refused command's sentence as the JSON string the page reads.
 std::string json_sentence(std::string_view sentence);

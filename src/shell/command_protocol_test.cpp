@@ -43,7 +43,7 @@ TEST(CommandProtocol, CommandHeadRefusalsComeInOrderWithTheirSentences) {
 }
 
 TEST(CommandProtocol, PayloadsAreReadOnceAndRefusedWithTheirSentence) {
-  auto bytes = [](std::string_view text) { return Bytes(text.begin(), text.end()); };
+  auto bytes = [](std::string_view text) { return host::Bytes(text.begin(), text.end()); };
   struct Case {
     PayloadKind kind;
     std::string body;
@@ -62,27 +62,27 @@ TEST(CommandProtocol, PayloadsAreReadOnceAndRefusedWithTheirSentence) {
   // Bytes travel as they are, even when they would not be JSON.
   const auto raw = read_payload(PayloadKind::Bytes, bytes("{"));
   ASSERT_TRUE(raw);
-  EXPECT_EQ(std::get<Bytes>(*raw), bytes("{"));
+  EXPECT_EQ(std::get<host::Bytes>(*raw), bytes("{"));
 }
 
 TEST(CommandProtocol, AnswersAndRefusalsAsTheyAreWritten) {
   struct Case {
-    Answer answer;
+    host::Answer answer;
     unsigned status;
     std::string content_type, body;
   } cases[] = {
-      {Answer::json_text(R"({"a":1})"), 200, "application/json", R"({"a":1})"},
-      {Answer::null(), 200, "application/json", "null"},
-      {Answer::error("Item \"Tea\" is out"), 400, "application/json", R"("Item \"Tea\" is out")"},
+      {host::Answer::json_text(R"({"a":1})"), 200, "application/json", R"({"a":1})"},
+      {host::Answer::null(), 200, "application/json", "null"},
+      {host::Answer::error("Item \"Tea\" is out"), 400, "application/json", R"("Item \"Tea\" is out")"},
       // A sentence that carries bytes which are not UTF-8 is still answered.
-      {Answer::error("bad \xFF byte"), 400, "application/json", "\"bad \xEF\xBF\xBD byte\""},
-      {Answer::raw(Bytes{1, 2}), 200, "application/octet-stream", ""},
+      {host::Answer::error("bad \xFF byte"), 400, "application/json", "\"bad \xEF\xBF\xBD byte\""},
+      {host::Answer::raw(host::Bytes{1, 2}), 200, "application/octet-stream", ""},
   };
   for (const auto& c : cases) {
     const AnswerHead head = answer_head(c.answer);
     EXPECT_EQ(head.status, c.status) << c.body;
     EXPECT_EQ(head.content_type, c.content_type) << c.body;
-    if (c.answer.kind != Answer::Kind::Bytes) {
+    if (c.answer.kind != host::Answer::Kind::Bytes) {
       EXPECT_EQ(answer_text(c.answer), c.body);
     }
   }
@@ -110,25 +110,25 @@ TEST(CommandProtocol, AnswersAndRefusalsAsTheyAreWritten) {
 }
 
 TEST(CommandProtocol, HeadersAreLowerCasedAndRepeatsJoined) {
-  Headers headers;
+  host::Headers headers;
   add_header(headers, "X-Till", "1");
   add_header(headers, "x-till", "2");
   add_header(headers, "Accept", "*/*");
-  EXPECT_EQ(headers, (Headers{{"accept", "*/*"}, {"x-till", "1, 2"}}));
+  EXPECT_EQ(headers, (host::Headers{{"accept", "*/*"}, {"x-till", "1, 2"}}));
 }
 
 TEST(CommandProtocol, AnUnknownNameIsAnsweredOnceWithItsExactName) {
-  const AppHandle app;
+  const host::AppHandle app;
   struct Case {
-    InvokeHandler invoke;
+    host::InvokeHandler invoke;
     std::string want;
   } cases[] = {
       {nullptr, "Command hello  not found"},
-      {[](const AppHandle&, Invocation&) { return false; }, "Command hello  not found"},
+      {[](const host::AppHandle&, host::Invocation&) { return false; }, "Command hello  not found"},
       // A command that takes the invocation away answers by itself.
-      {[](const AppHandle&, Invocation& invocation) {
-         Invocation moved = std::move(invocation);
-         moved.reply.send(Answer::null());
+      {[](const host::AppHandle&, host::Invocation& invocation) {
+         host::Invocation moved = std::move(invocation);
+         moved.reply.send(host::Answer::null());
          return true;
        },
        "null"},
@@ -136,9 +136,9 @@ TEST(CommandProtocol, AnUnknownNameIsAnsweredOnceWithItsExactName) {
   for (auto& c : cases) {
     std::string got;
     int answers = 0;
-    Invocation invocation;
+    host::Invocation invocation;
     invocation.command = "hello ";
-    invocation.reply = Reply([&](Answer answer) {
+    invocation.reply = host::Reply([&](host::Answer answer) {
       got = answer.text;
       ++answers;
     });

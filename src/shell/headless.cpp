@@ -27,7 +27,7 @@
 #include "base/url_text.h"
 #include "shell/command_protocol.h"
 #include "shell/loop.h"
-#include "shell/listen.h"
+#include "host/listen.h"
 
 namespace shell {
 
@@ -121,7 +121,7 @@ class HttpSession;
 
 class Bridge final : public Loop {
  public:
-  Bridge(asio::io_context& ioc, AppHandle app, const HeadlessOptions& options, InvokeHandler invoke,
+  Bridge(asio::io_context& ioc, host::AppHandle app, const HeadlessOptions& options, host::InvokeHandler invoke,
          RunEventHandler on_event, std::string token)
       : ioc_(ioc),
         app_(app),
@@ -137,7 +137,7 @@ class Bridge final : public Loop {
 
   core::Status listen(std::uint16_t port) {
     const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
-    if (const beast::error_code ec = listen_at(acceptor_, endpoint)) {
+    if (const beast::error_code ec = host::listen_at(acceptor_, endpoint)) {
       return core::fail(fmt::format("cannot listen on 127.0.0.1:{}: {}", port, ec.message()));
     }
     port_ = acceptor_.local_endpoint().port();
@@ -197,8 +197,8 @@ class Bridge final : public Loop {
   const std::string& token() const { return token_; }
   std::uint16_t port() const { return port_; }
   int exit_code() const { return events_.exit_code(); }
-  const AppHandle& app() const { return app_; }
-  const InvokeHandler& invoke() const { return invoke_; }
+  const host::AppHandle& app() const { return app_; }
+  const host::InvokeHandler& invoke() const { return invoke_; }
   const HeadlessOptions& options() const { return options_; }
   const std::shared_ptr<LoopGate>& gate() const { return gate_; }
 
@@ -215,9 +215,9 @@ class Bridge final : public Loop {
   }
 
   asio::io_context& ioc_;
-  AppHandle app_;
+  host::AppHandle app_;
   const HeadlessOptions& options_;
-  InvokeHandler invoke_;
+  host::InvokeHandler invoke_;
   RunEvents events_;
   std::shared_ptr<LoopGate> gate_;
   std::string token_;
@@ -303,11 +303,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void start() { read_header(); }
 
-  void on_answer(Answer answer) {
+  void on_answer(host::Answer answer) {
     auto self = shared_from_this();
     bridge_.release(self);
     const AnswerHead head = answer_head(answer);
-    if (answer.kind == Answer::Kind::Bytes) {
+    if (answer.kind == host::Answer::Kind::Bytes) {
       auto res = response<http::vector_body<std::uint8_t>>(http::status(head.status), head.content_type);
       res.body() = std::move(answer.bytes);
       send(std::move(res));
@@ -411,7 +411,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void run_command() {
     stream_.expires_never();
     auto req = parser_->release();
-    Headers headers;
+    host::Headers headers;
     for (const auto& field : req) {
       const std::string_view name = ssv(field.name_string());
       // The bridge's secret is not the command's business.
@@ -420,7 +420,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
     std::weak_ptr<HttpSession> weak = shared_from_this();
     auto invocation = make_invocation(std::move(command_), std::move(req.body()), std::move(headers),
-                                      reply_on_loop(bridge_.gate(), [weak](Answer answer) {
+                                      reply_on_loop(bridge_.gate(), [weak](host::Answer answer) {
                                         if (auto session = weak.lock()) session->on_answer(std::move(answer));
                                       }));
     if (!invocation) {
@@ -561,7 +561,7 @@ void Bridge::accept() {
 
 }  // namespace
 
-int run_headless(const AppHandle& app, const HeadlessOptions& options, InvokeHandler invoke, SetupHook setup,
+int run_headless(const host::AppHandle& app, const HeadlessOptions& options, host::InvokeHandler invoke, SetupHook setup,
                  RunEventHandler on_event) {
   // Declared first so that it goes last: every connection and timer below
   // belongs to it.

@@ -27,7 +27,7 @@ using testing_support::http_request;
 // later from a worker, one that emits an event, one that takes raw bytes.
 class TestBridge {
  public:
-  explicit TestBridge(SetupHook setup = nullptr) : app_(make_app("lumvaro-headless-test")) {
+  explicit TestBridge(SetupHook setup = nullptr) : app_(host::make_app("lumvaro-headless-test")) {
     HeadlessOptions options;
     options.files = [](std::string_view path) -> std::optional<StaticFile> {
       if (path != "/") return std::nullopt;
@@ -41,12 +41,12 @@ class TestBridge {
       token_ = token;
       listening.set_value();
     };
-    auto invoke = [this](const AppHandle& app, Invocation& invocation) { return this->invoke(app, invocation); };
-    auto on_event = [this](const AppHandle&, RunEvent event) {
+    auto invoke = [this](const host::AppHandle& app, host::Invocation& invocation) { return this->invoke(app, invocation); };
+    auto on_event = [this](const host::AppHandle&, RunEvent event) {
       std::lock_guard lock(mutex_);
       events_.push_back(event);
     };
-    auto setup_hook = [this, setup](const AppHandle& app) -> core::Status {
+    auto setup_hook = [this, setup](const host::AppHandle& app) -> core::Status {
       loop_thread_ = std::this_thread::get_id();
       return setup ? setup(app) : core::Status{};
     };
@@ -71,7 +71,7 @@ class TestBridge {
     return events_;
   }
 
-  const AppHandle& app() const { return app_; }
+  const host::AppHandle& app() const { return app_; }
   std::uint16_t port() const { return port_; }
   const std::string& token() const { return token_; }
   std::thread::id loop_thread() const { return loop_thread_; }
@@ -89,7 +89,7 @@ class TestBridge {
   }
 
  private:
-  bool invoke(const AppHandle& app, Invocation& invocation) {
+  bool invoke(const host::AppHandle& app, host::Invocation& invocation) {
     {
       std::lock_guard lock(mutex_);
       command_thread_ = std::this_thread::get_id();
@@ -97,10 +97,10 @@ class TestBridge {
     const std::string& name = invocation.command;
     if (name == "hello") {
       const auto* args = std::get_if<nlohmann::json>(&invocation.payload);
-      invocation.reply.send(Answer::json({{"greeting", "hi"}, {"args", args ? *args : nullptr}}));
+      invocation.reply.send(host::Answer::json({{"greeting", "hi"}, {"args", args ? *args : nullptr}}));
     } else if (name == "announce") {
       app.emit("data-changed", std::get<nlohmann::json>(invocation.payload));
-      invocation.reply.send(Answer::null());
+      invocation.reply.send(host::Answer::null());
     } else if (name == "later") {
       app.runtime().spawn([this, reply = invocation.reply, released = released_] {
         released.wait_for(10s);
@@ -108,21 +108,21 @@ class TestBridge {
           std::lock_guard lock(mutex_);
           worker_thread_ = std::this_thread::get_id();
         }
-        reply.send(Answer::json_text("\"late\""));
+        reply.send(host::Answer::json_text("\"late\""));
       });
     } else if (name == "release") {
       release_.set_value();
-      invocation.reply.send(Answer::null());
+      invocation.reply.send(host::Answer::null());
     } else if (name == "fail") {
-      invocation.reply.send(Answer::error("The printer is out of paper."));
+      invocation.reply.send(host::Answer::error("The printer is out of paper."));
     } else if (name == "echo_bytes") {
-      Bytes bytes = std::get<Bytes>(invocation.payload);
+      host::Bytes bytes = std::get<host::Bytes>(invocation.payload);
       const std::string tail = "|" + invocation.headers["x-file-name"];
       bytes.insert(bytes.end(), tail.begin(), tail.end());
-      invocation.reply.send(Answer::raw(std::move(bytes)));
+      invocation.reply.send(host::Answer::raw(std::move(bytes)));
     } else if (name == "exit") {
       app.exit(7);
-      invocation.reply.send(Answer::null());
+      invocation.reply.send(host::Answer::null());
     } else {
       return false;
     }
@@ -140,7 +140,7 @@ class TestBridge {
   std::thread::id worker_thread_;
   std::thread::id command_thread_;
   // Last, so it goes first: its run time joins the workers that use the members above.
-  AppHandle app_;
+  host::AppHandle app_;
 };
 
 TEST(HeadlessBridge, OnlyTheLoopbackHostMayDriveTheTill) {
@@ -317,7 +317,7 @@ TEST(HeadlessBridge, ExitRunsTheExitEventAndEndsTheLoop) {
 }
 
 TEST(HeadlessBridge, FailedSetupEndsWithCodeOneAndNoAddress) {
-  auto app = make_app("lumvaro-headless-test");
+  auto app = host::make_app("lumvaro-headless-test");
   std::vector<RunEvent> events;
   bool listened = false;
   HeadlessOptions options;
@@ -325,9 +325,9 @@ TEST(HeadlessBridge, FailedSetupEndsWithCodeOneAndNoAddress) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const int code = run_headless(
-      app, options, [](const AppHandle&, Invocation&) { return false; },
-      [](const AppHandle&) -> core::Status { return core::fail("unable to open database file"); },
-      [&](const AppHandle&, RunEvent event) { events.push_back(event); });
+      app, options, [](const host::AppHandle&, host::Invocation&) { return false; },
+      [](const host::AppHandle&) -> core::Status { return core::fail("unable to open database file"); },
+      [&](const host::AppHandle&, RunEvent event) { events.push_back(event); });
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 1);

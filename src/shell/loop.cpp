@@ -42,7 +42,7 @@ Loop* LoopGate::loop() const {
   return loop_;
 }
 
-void connect_core(AppCore& core, const std::shared_ptr<LoopGate>& gate) {
+void connect_core(host::AppCore& core, const std::shared_ptr<LoopGate>& gate) {
   core.main_poster = [gate](std::function<void()> task) { gate->post(std::move(task)); };
   core.event_sink = [gate](std::string_view event, const std::string& json) {
     gate->post([gate, event = std::string(event), json] {
@@ -66,10 +66,10 @@ std::expected<StaticFile, Refusal> find_page_file(const PageFiles& files, std::s
   return std::move(*file);
 }
 
-std::expected<Invocation, Refusal> make_invocation(CommandHead head, Bytes body, Headers headers, Reply reply) {
+std::expected<host::Invocation, Refusal> make_invocation(CommandHead head, host::Bytes body, host::Headers headers, host::Reply reply) {
   auto payload = read_payload(head.kind, std::move(body));
   if (!payload) return std::unexpected(bad_request(std::move(payload).error().text));
-  Invocation invocation;
+  host::Invocation invocation;
   invocation.command = std::move(head.name);
   invocation.payload = std::move(*payload);
   invocation.headers = std::move(headers);
@@ -77,8 +77,8 @@ std::expected<Invocation, Refusal> make_invocation(CommandHead head, Bytes body,
   return invocation;
 }
 
-Reply reply_on_loop(const std::shared_ptr<LoopGate>& gate, std::function<void(Answer)> on_loop) {
-  return Reply([gate, on_loop = std::move(on_loop)](Answer answer) {
+host::Reply reply_on_loop(const std::shared_ptr<LoopGate>& gate, std::function<void(host::Answer)> on_loop) {
+  return host::Reply([gate, on_loop = std::move(on_loop)](host::Answer answer) {
     gate->run_or_post([on_loop, answer = std::move(answer)]() mutable { on_loop(std::move(answer)); });
   });
 }
@@ -103,7 +103,7 @@ void RunEvents::end_quietly(int code) {
   exit_code_ = code;
 }
 
-core::Status run_setup(const SetupHook& setup, const AppHandle& app) {
+core::Status run_setup(const SetupHook& setup, const host::AppHandle& app) {
   if (!setup) return {};
   auto status = setup(app);
   if (!status) {

@@ -16,21 +16,21 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "shell/app.h"
+#include "host/app.h"
 #include "shell/command_protocol.h"
 
 namespace shell {
 
 enum class RunEvent { Ready, ExitRequested, Exit };
 
-using SetupHook = std::function<core::Status(const AppHandle&)>;
-using RunEventHandler = std::function<void(const AppHandle&, RunEvent)>;
+using SetupHook = std::function<core::Status(const host::AppHandle&)>;
+using RunEventHandler = std::function<void(const host::AppHandle&, RunEvent)>;
 
 // One page file served as it is.
 struct StaticFile {
   std::string content_type;
   std::string body;
-  Headers extra_headers;
+  host::Headers extra_headers;
 };
 
 // Page files by URL path ("/", "/assets/x.js"); nullopt = 404.
@@ -88,7 +88,7 @@ class GateCloser {
 
 // Lets the application core reach the loop behind `gate`: tasks for the main
 // thread, events for the page and the request to exit all travel through it.
-void connect_core(AppCore& core, const std::shared_ptr<LoopGate>& gate);
+void connect_core(host::AppCore& core, const std::shared_ptr<LoopGate>& gate);
 
 // A page file read with `method` at a percent-encoded path, or its refusal.
 std::expected<StaticFile, Refusal> find_page_file(const PageFiles& files, std::string_view method,
@@ -96,17 +96,17 @@ std::expected<StaticFile, Refusal> find_page_file(const PageFiles& files, std::s
 
 // The invocation of a command request whose body has been read in full, or
 // the refusal of a body that cannot be read. The answer goes to `reply`.
-std::expected<Invocation, Refusal> make_invocation(CommandHead head, Bytes body, Headers headers, Reply reply);
+std::expected<host::Invocation, Refusal> make_invocation(CommandHead head, host::Bytes body, host::Headers headers, host::Reply reply);
 
 // A reply whose answer is handed to `on_loop` on the loop: the answer may come
 // from any thread, while the request it answers is touched only there.
-Reply reply_on_loop(const std::shared_ptr<LoopGate>& gate, std::function<void(Answer)> on_loop);
+host::Reply reply_on_loop(const std::shared_ptr<LoopGate>& gate, std::function<void(host::Answer)> on_loop);
 
 // The run events of one run: Ready once the loop is ready, and the exit
 // sequence (ExitRequested, then Exit) at most once.
 class RunEvents {
  public:
-  RunEvents(AppHandle app, RunEventHandler on_event) : app_(std::move(app)), on_event_(std::move(on_event)) {}
+  RunEvents(host::AppHandle app, RunEventHandler on_event) : app_(std::move(app)), on_event_(std::move(on_event)) {}
   void ready() const;
   // Runs the exit sequence and keeps `code`; false when the run had already
   // ended, and then nothing runs.
@@ -117,7 +117,7 @@ class RunEvents {
   int exit_code() const { return exit_code_; }
 
  private:
-  AppHandle app_;
+  host::AppHandle app_;
   RunEventHandler on_event_;
   bool ended_ = false;
   int exit_code_ = 0;
@@ -125,6 +125,6 @@ class RunEvents {
 
 // Runs the set-up hook. A failure is told on standard error as "Failed to
 // setup app: error encountered during setup hook: {error}" and returned.
-core::Status run_setup(const SetupHook& setup, const AppHandle& app);
+core::Status run_setup(const SetupHook& setup, const host::AppHandle& app);
 
 }  // namespace shell

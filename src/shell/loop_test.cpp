@@ -32,9 +32,9 @@ class FakeLoop final : public Loop {
 TEST(Loop, TheCoreReachesTheLoopOnlyWhileItsGateIsOpen) {
   FakeLoop loop;
   auto gate = std::make_shared<LoopGate>(loop);
-  AppCore core;
+  host::AppCore core;
   connect_core(core, gate);
-  const AppHandle app(std::shared_ptr<AppCore>(&core, [](AppCore*) {}));
+  const host::AppHandle app(std::shared_ptr<host::AppCore>(&core, [](host::AppCore*) {}));
 
   app.emit("data-changed", nlohmann::json{{"table", 4}});
   app.exit(3);
@@ -54,9 +54,9 @@ TEST(Loop, TheCoreReachesTheLoopOnlyWhileItsGateIsOpen) {
 
 TEST(Loop, TheExitSequenceRunsOnceAndNotAfterAQuietEnd) {
   std::vector<RunEvent> seen;
-  const RunEventHandler record = [&seen](const AppHandle&, RunEvent event) { seen.push_back(event); };
+  const RunEventHandler record = [&seen](const host::AppHandle&, RunEvent event) { seen.push_back(event); };
 
-  RunEvents events(AppHandle{}, record);
+  RunEvents events(host::AppHandle{}, record);
   events.ready();
   EXPECT_TRUE(events.end(5));
   EXPECT_FALSE(events.end(0));
@@ -64,7 +64,7 @@ TEST(Loop, TheExitSequenceRunsOnceAndNotAfterAQuietEnd) {
   EXPECT_EQ(seen, (std::vector<RunEvent>{RunEvent::Ready, RunEvent::ExitRequested, RunEvent::Exit}));
 
   seen.clear();
-  RunEvents failed(AppHandle{}, record);
+  RunEvents failed(host::AppHandle{}, record);
   failed.end_quietly(1);
   EXPECT_FALSE(failed.end(0));
   EXPECT_EQ(failed.exit_code(), 1);
@@ -93,17 +93,17 @@ TEST(Loop, PageFilesAreFoundByTheirDecodedPathAndRefusedAsBefore) {
 
 TEST(Loop, ACommandBodyBecomesAnInvocationOrItsRefusal) {
   std::string answered;
-  const Reply reply([&answered](Answer answer) { answered = answer.text; });
-  auto made = make_invocation(CommandHead{"save_order", PayloadKind::Json}, Bytes{'{', '}'},
-                              Headers{{"x-a", "1"}}, reply);
+  const host::Reply reply([&answered](host::Answer answer) { answered = answer.text; });
+  auto made = make_invocation(CommandHead{"save_order", PayloadKind::Json}, host::Bytes{'{', '}'},
+                              host::Headers{{"x-a", "1"}}, reply);
   ASSERT_TRUE(made);
   EXPECT_EQ(made->command, "save_order");
   EXPECT_EQ(std::get<nlohmann::json>(made->payload), nlohmann::json::object());
   EXPECT_EQ(made->headers.at("x-a"), "1");
-  made->reply.send(Answer::error("sent"));
+  made->reply.send(host::Answer::error("sent"));
   EXPECT_EQ(answered, "sent");
 
-  const auto refused = make_invocation(CommandHead{"x", PayloadKind::Json}, Bytes{'{'}, {}, Reply{});
+  const auto refused = make_invocation(CommandHead{"x", PayloadKind::Json}, host::Bytes{'{'}, {}, host::Reply{});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().status, 400u);
   EXPECT_EQ(refused.error().body(), R"("The request body is not valid JSON.")");

@@ -10,7 +10,7 @@
 
 namespace {
 
-using shell::Answer;
+using host::Answer;
 using shell::Caller;
 
 constexpr Caller kOurPage{"main", "lumvaro://localhost"};
@@ -108,35 +108,35 @@ TEST(ShellPermissions, ProgramCommandsAreNotShellOperations) {
 class FakeHost : public shell::ShellHost {
  public:
   std::vector<std::string> calls;
-  void maximize(shell::Reply reply) override { done("maximize", reply); }
-  void destroy(shell::Reply reply) override { done("destroy", reply); }
-  void open_url(std::string address, shell::Reply reply) override { done("open " + address, reply); }
-  void reveal(std::vector<std::string> paths, shell::Reply reply) override {
+  void maximize(host::Reply reply) override { done("maximize", reply); }
+  void destroy(host::Reply reply) override { done("destroy", reply); }
+  void open_url(std::string address, host::Reply reply) override { done("open " + address, reply); }
+  void reveal(std::vector<std::string> paths, host::Reply reply) override {
     std::string call = "reveal";
     for (const auto& path : paths) call += " " + path;
     done(call, reply);
   }
-  void restart(shell::Reply reply) override { done("restart", reply); }
+  void restart(host::Reply reply) override { done("restart", reply); }
 
  private:
-  void done(std::string call, const shell::Reply& reply) {
+  void done(std::string call, const host::Reply& reply) {
     calls.push_back(std::move(call));
-    reply.send(Answer::null());
+    reply.send(host::Answer::null());
   }
 };
 
 struct Outcome {
   std::vector<std::string> calls;
-  std::optional<Answer> answer;
+  std::optional<host::Answer> answer;
 };
 
 Outcome run(std::string command, nlohmann::json args, Caller caller = kOurPage) {
   FakeHost host;
-  std::optional<Answer> answer;
-  shell::Invocation invocation;
+  std::optional<host::Answer> answer;
+  host::Invocation invocation;
   invocation.command = std::move(command);
   invocation.payload = std::move(args);
-  invocation.reply = shell::Reply([&](Answer a) { answer = std::move(a); });
+  invocation.reply = host::Reply([&](host::Answer a) { answer = std::move(a); });
   shell::run_shell_command(host, caller, invocation);
   return {host.calls, answer};
 }
@@ -186,10 +186,10 @@ TEST(ShellCommands, AreCheckedBeforeTheyRun) {
       EXPECT_EQ(outcome.calls, std::vector<std::string>{c.call});
     }
     if (c.error.empty()) {
-      EXPECT_EQ(outcome.answer->kind, Answer::Kind::Json);
+      EXPECT_EQ(outcome.answer->kind, host::Answer::Kind::Json);
       EXPECT_EQ(outcome.answer->text, "null");
     } else {
-      EXPECT_EQ(outcome.answer->kind, Answer::Kind::Error);
+      EXPECT_EQ(outcome.answer->kind, host::Answer::Kind::Error);
       EXPECT_NE(outcome.answer->text.find(c.error), std::string::npos) << outcome.answer->text;
     }
   }
@@ -197,14 +197,14 @@ TEST(ShellCommands, AreCheckedBeforeTheyRun) {
 
 TEST(ShellCommands, BytesArgumentsAreRefused) {
   FakeHost host;
-  std::optional<Answer> answer;
-  shell::Invocation invocation;
+  std::optional<host::Answer> answer;
+  host::Invocation invocation;
   invocation.command = "plugin:opener|open_url";
-  invocation.payload = shell::Bytes{'h', 't', 't', 'p'};
-  invocation.reply = shell::Reply([&](Answer a) { answer = std::move(a); });
+  invocation.payload = host::Bytes{'h', 't', 't', 'p'};
+  invocation.reply = host::Reply([&](host::Answer a) { answer = std::move(a); });
   shell::run_shell_command(host, kOurPage, invocation);
   ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->kind, Answer::Kind::Error);
+  EXPECT_EQ(answer->kind, host::Answer::Kind::Error);
   EXPECT_TRUE(host.calls.empty());
 }
 
@@ -213,19 +213,19 @@ TEST(ShellCommands, BytesArgumentsAreRefused) {
 TEST(ShellCommands, EveryGrantedOperationReachesTheWindow) {
   class UpdatingHost : public FakeHost {
    public:
-    void update(const shell::Invocation& invocation) override {
+    void update(const host::Invocation& invocation) override {
       calls.push_back("update");
-      invocation.reply.send(Answer::null());
+      invocation.reply.send(host::Answer::null());
     }
   };
   const nlohmann::json args = {{"url", "https://x"}, {"paths", {"/a"}}};
   for (const std::string_view command : shell::granted_operations()) {
     UpdatingHost host;
-    std::optional<Answer> answer;
-    shell::Invocation invocation;
+    std::optional<host::Answer> answer;
+    host::Invocation invocation;
     invocation.command = std::string(command);
     invocation.payload = args;
-    invocation.reply = shell::Reply([&](Answer a) { answer = std::move(a); });
+    invocation.reply = host::Reply([&](host::Answer a) { answer = std::move(a); });
     shell::run_shell_command(host, kOurPage, invocation);
     EXPECT_EQ(host.calls.size(), 1u) << command;
     ASSERT_TRUE(answer) << command;

@@ -9,19 +9,19 @@
 #include <string_view>
 #include <variant>
 
-#include "shell/app.h"
+#include "host/app.h"
 
 namespace shell {
 
 // The argument named `key`, or null when the payload has no such key.
-inline const nlohmann::json* plugin_argument(const Invocation& invocation, std::string_view key) {
+inline const nlohmann::json* plugin_argument(const host::Invocation& invocation, std::string_view key) {
   const auto* args = std::get_if<nlohmann::json>(&invocation.payload);
   if (!args || !args->is_object()) return nullptr;
   const auto it = args->find(key);
   return it == args->end() ? nullptr : &*it;
 }
 
-inline std::string bad_plugin_argument(const Invocation& invocation, std::string_view key, std::string_view wanted) {
+inline std::string bad_plugin_argument(const host::Invocation& invocation, std::string_view key, std::string_view wanted) {
   return fmt::format("invalid args `{}` for command `{}`: expected {}", key, invocation.command, wanted);
 }
 

@@ -12,24 +12,24 @@ namespace {
 
 // Each operation's body; the permission check has already let it through.
 
-void maximize_window(ShellHost& host, const Invocation& invocation) { host.maximize(invocation.reply); }
+void maximize_window(ShellHost& host, const host::Invocation& invocation) { host.maximize(invocation.reply); }
 
-void destroy_window(ShellHost& host, const Invocation& invocation) { host.destroy(invocation.reply); }
+void destroy_window(ShellHost& host, const host::Invocation& invocation) { host.destroy(invocation.reply); }
 
-void open_url(ShellHost& host, const Invocation& invocation) {
-  const Reply& reply = invocation.reply;
+void open_url(ShellHost& host, const host::Invocation& invocation) {
+  const host::Reply& reply = invocation.reply;
   const auto* url = plugin_argument(invocation, "url");
-  if (!url || !url->is_string()) return reply.send(Answer::error(bad_plugin_argument(invocation, "url", "a text")));
+  if (!url || !url->is_string()) return reply.send(host::Answer::error(bad_plugin_argument(invocation, "url", "a text")));
   // A program named by the page would let the page start any program.
   if (const auto* with = plugin_argument(invocation, "with"); with && !with->is_null()) {
-    return reply.send(Answer::error("Opening an address with a chosen program is not supported."));
+    return reply.send(host::Answer::error("Opening an address with a chosen program is not supported."));
   }
   auto address = url->get<std::string>();
-  if (auto in_scope = check_open_address(address); !in_scope) return reply.send(Answer::error(in_scope.error().text));
+  if (auto in_scope = check_open_address(address); !in_scope) return reply.send(host::Answer::error(in_scope.error().text));
   host.open_url(std::move(address), reply);
 }
 
-void reveal_item(ShellHost& host, const Invocation& invocation) {
+void reveal_item(ShellHost& host, const host::Invocation& invocation) {
   const auto* paths = plugin_argument(invocation, "paths");
   std::vector<std::string> list;
   if (paths && paths->is_array() && !paths->empty()) {
@@ -42,18 +42,18 @@ void reveal_item(ShellHost& host, const Invocation& invocation) {
     }
   }
   if (list.empty()) {
-    return invocation.reply.send(Answer::error(bad_plugin_argument(invocation, "paths", "a list of absolute paths")));
+    return invocation.reply.send(host::Answer::error(bad_plugin_argument(invocation, "paths", "a list of absolute paths")));
   }
   host.reveal(std::move(list), invocation.reply);
 }
 
-void restart(ShellHost& host, const Invocation& invocation) { host.restart(invocation.reply); }
+void restart(ShellHost& host, const host::Invocation& invocation) { host.restart(invocation.reply); }
 
-void update(ShellHost& host, const Invocation& invocation) { host.update(invocation); }
+void update(ShellHost& host, const host::Invocation& invocation) { host.update(invocation); }
 
 struct Operation {
   std::string_view name;
-  void (*run)(ShellHost&, const Invocation&);
+  void (*run)(ShellHost&, const host::Invocation&);
 };
 
 constexpr Operation kOperations[] = {
@@ -70,16 +70,16 @@ constexpr Operation kOperations[] = {
 
 }  // namespace
 
-void run_shell_command(ShellHost& host, const Caller& caller, const Invocation& invocation) {
+void run_shell_command(ShellHost& host, const Caller& caller, const host::Invocation& invocation) {
   const std::string_view command = invocation.command;
   if (auto allowed = check_shell_call(command, caller); !allowed) {
-    invocation.reply.send(Answer::error(allowed.error().text));
+    invocation.reply.send(host::Answer::error(allowed.error().text));
     return;
   }
   const auto* operation = std::find_if(std::begin(kOperations), std::end(kOperations),
                                        [command](const Operation& row) { return row.name == command; });
   if (operation == std::end(kOperations)) {
-    invocation.reply.send(Answer::error(std::string(kNoUpdates)));
+    invocation.reply.send(host::Answer::error(std::string(kNoUpdates)));
     return;
   }
   operation->run(host, invocation);

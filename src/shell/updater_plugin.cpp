@@ -9,7 +9,7 @@ namespace shell {
 
 namespace {
 
-std::optional<int> id_argument(const Invocation& invocation, std::string_view key) {
+std::optional<int> id_argument(const host::Invocation& invocation, std::string_view key) {
   const auto* value = plugin_argument(invocation, key);
   if (!value || !value->is_number_integer()) return std::nullopt;
   return value->get<int>();
@@ -22,17 +22,17 @@ nlohmann::json describe(int id, const UpdateOffer& offer) {
 
 }  // namespace
 
-void UpdaterPlugin::run(const Invocation& invocation, const Emit& emit) {
-  const Reply& reply = invocation.reply;
+void UpdaterPlugin::run(const host::Invocation& invocation, const Emit& emit) {
+  const host::Reply& reply = invocation.reply;
   const std::string_view command = invocation.command;
 
   if (command == op::kUpdaterCheck) {
     std::vector<std::pair<std::string, std::string>> headers;
     if (const auto* list = plugin_argument(invocation, "headers"); list && !list->is_null()) {
-      if (!list->is_array()) return reply.send(Answer::error(bad_plugin_argument(invocation, "headers", "a list")));
+      if (!list->is_array()) return reply.send(host::Answer::error(bad_plugin_argument(invocation, "headers", "a list")));
       for (const auto& pair : *list) {
         if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-          return reply.send(Answer::error(bad_plugin_argument(invocation, "headers", "a list of name and value pairs")));
+          return reply.send(host::Answer::error(bad_plugin_argument(invocation, "headers", "a list of name and value pairs")));
         }
         headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
       }
@@ -42,13 +42,13 @@ void UpdaterPlugin::run(const Invocation& invocation, const Emit& emit) {
       timeout = std::chrono::milliseconds(std::clamp<std::uint64_t>(t->get<std::uint64_t>(), 1000, 120000));
     }
     auto offer = updater_.check(headers, timeout);
-    if (!offer) return reply.send(Answer::error(offer.error().text));
-    if (!offer->has_value()) return reply.send(Answer::null());
+    if (!offer) return reply.send(host::Answer::error(offer.error().text));
+    if (!offer->has_value()) return reply.send(host::Answer::null());
     std::lock_guard lock(mutex_);
     const int id = next_id_++;
     const auto answer = describe(id, **offer);
     offers_.emplace(id, std::move(**offer));
-    return reply.send(Answer::json(answer));
+    return reply.send(host::Answer::json(answer));
   }
 
   const auto rid = id_argument(invocation, "rid");
@@ -59,7 +59,7 @@ void UpdaterPlugin::run(const Invocation& invocation, const Emit& emit) {
       if (auto it = offers_.find(*rid); it != offers_.end()) offer = it->second;
     }
   }
-  if (!offer) return reply.send(Answer::error(bad_plugin_argument(invocation, "rid", "an update from a check")));
+  if (!offer) return reply.send(host::Answer::error(bad_plugin_argument(invocation, "rid", "an update from a check")));
 
   const auto fetch = [&]() -> core::Result<std::filesystem::path> {
     const auto channel = id_argument(invocation, "onEvent").value_or(0);
@@ -77,11 +77,11 @@ void UpdaterPlugin::run(const Invocation& invocation, const Emit& emit) {
 
   if (command == op::kUpdaterDownload) {
     auto file = fetch();
-    if (!file) return reply.send(Answer::error(file.error().text));
+    if (!file) return reply.send(host::Answer::error(file.error().text));
     std::lock_guard lock(mutex_);
     const int id = next_id_++;
     files_[id] = *file;
-    return reply.send(Answer::json(id));
+    return reply.send(host::Answer::json(id));
   }
 
   std::filesystem::path file;
@@ -89,17 +89,17 @@ void UpdaterPlugin::run(const Invocation& invocation, const Emit& emit) {
     const auto bytes = id_argument(invocation, "bytesRid");
     std::lock_guard lock(mutex_);
     const auto it = bytes ? files_.find(*bytes) : files_.end();
-    if (it == files_.end()) return reply.send(Answer::error(bad_plugin_argument(invocation, "bytesRid", "a download")));
+    if (it == files_.end()) return reply.send(host::Answer::error(bad_plugin_argument(invocation, "bytesRid", "a download")));
     file = it->second;
   } else {
     auto fetched = fetch();
-    if (!fetched) return reply.send(Answer::error(fetched.error().text));
+    if (!fetched) return reply.send(host::Answer::error(fetched.error().text));
     file = *fetched;
   }
   if (auto installed = updater_.install(*offer, file); !installed) {
-    return reply.send(Answer::error(installed.error().text));
+    return reply.send(host::Answer::error(installed.error().text));
   }
-  reply.send(Answer::null());
+  reply.send(host::Answer::null());
 }
 
 }  // namespace shell

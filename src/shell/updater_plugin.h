@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/app.h"
+#include "host/app.h"
 #include "shell/updater.h"
 
 namespace shell {
@@ -26,7 +26,7 @@ class UpdaterPlugin {
   // Runs one operation and answers its reply. Blocks: call it on a
   // blocking-work thread. A successful install answers null; the page then
   // restarts the program.
-  void run(const Invocation& invocation, const Emit& emit);
+  void run(const host::Invocation& invocation, const Emit& emit);
 
  private:
   Updater updater_;

@@ -421,9 +421,9 @@ namespace shell {
 namespace {
 
 struct Answered {
-  Answer answer;
-  Invocation call(std::string command, nlohmann::json args) {
-    return Invocation{std::move(command), std::move(args), {}, Reply([this](Answer a) { answer = std::move(a); })};
+  host::Answer answer;
+  host::Invocation call(std::string command, nlohmann::json args) {
+    return host::Invocation{std::move(command), std::move(args), {}, host::Reply([this](host::Answer a) { answer = std::move(a); })};
   }
 };
 
@@ -438,23 +438,23 @@ TEST_F(UpdaterFlow, ThePagesOperationsReferToOffersAndDownloadsByNumber) {
   };
   Answered out;
   plugin.run(out.call("plugin:updater|check", {{"headers", nlohmann::json::array({nlohmann::json::array({"x-lumvaro-key", "k"})})}, {"timeout", 20000}}), emit);
-  ASSERT_EQ(out.answer.kind, Answer::Kind::Json) << out.answer.text;
+  ASSERT_EQ(out.answer.kind, host::Answer::Kind::Json) << out.answer.text;
   const auto offer = nlohmann::json::parse(out.answer.text);
   EXPECT_EQ(offer.at("version"), "1.3.7");
   EXPECT_EQ(offer.at("rawJson").at("rule"), "required");
 
   plugin.run(out.call("plugin:updater|install", {{"rid", offer.at("rid")}, {"bytesRid", 999}}), emit);
-  EXPECT_EQ(out.answer.kind, Answer::Kind::Error);
+  EXPECT_EQ(out.answer.kind, host::Answer::Kind::Error);
 
   plugin.run(out.call("plugin:updater|download", {{"rid", offer.at("rid")}, {"onEvent", 7}}), emit);
-  ASSERT_EQ(out.answer.kind, Answer::Kind::Json) << out.answer.text;
+  ASSERT_EQ(out.answer.kind, host::Answer::Kind::Json) << out.answer.text;
   const auto bytes = nlohmann::json::parse(out.answer.text);
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events.front(), nlohmann::json::parse(R"({"id":7,"event":"Started","data":{"contentLength":29}})"));
   EXPECT_EQ(events.back().at("event"), "Progress");
 
   plugin.run(out.call("plugin:updater|install", {{"rid", offer.at("rid")}, {"bytesRid", bytes}}), emit);
-  ASSERT_EQ(out.answer.kind, Answer::Kind::Json) << out.answer.text;
+  ASSERT_EQ(out.answer.kind, host::Answer::Kind::Json) << out.answer.text;
   EXPECT_EQ(run(program), "lumvaro 1.3.7\n");
 }
 
@@ -463,7 +463,7 @@ TEST_F(UpdaterFlow, AnUnknownOfferIsRefused) {
   Answered out;
   for (const auto* command : {"plugin:updater|download", "plugin:updater|download_and_install"}) {
     plugin.run(out.call(command, {{"rid", 12}}), {});
-    EXPECT_EQ(out.answer.kind, Answer::Kind::Error) << command;
+    EXPECT_EQ(out.answer.kind, host::Answer::Kind::Error) << command;
   }
 }
 

@@ -79,20 +79,20 @@ struct PendingCommand {
   GObjectPtr<WebKitURISchemeRequest> request;
   GObjectPtr<GInputStream> body;  // null once read to its end
   CommandHead head;
-  Headers headers;
-  Bytes data;
+  host::Headers headers;
+  host::Bytes data;
 };
 
 // One show-in-folder request waiting for the file manager.
 struct PendingReveal {
   WindowShell* shell;
   std::vector<std::string> paths;
-  Reply reply;
+  host::Reply reply;
 };
 
 class WindowShell final : public ShellHost, public Loop {
  public:
-  WindowShell(AppHandle app, const WindowOptions& options, InvokeHandler invoke, SetupHook setup,
+  WindowShell(host::AppHandle app, const WindowOptions& options, host::InvokeHandler invoke, SetupHook setup,
               RunEventHandler on_event)
       : app_(app),
         options_(options),
@@ -120,12 +120,12 @@ class WindowShell final : public ShellHost, public Loop {
   bool runs_here() const override { return g_main_context_is_owner(nullptr); }
 
   // ShellHost
-  void maximize(Reply reply) override;
-  void destroy(Reply reply) override;
-  void open_url(std::string address, Reply reply) override;
-  void reveal(std::vector<std::string> paths, Reply reply) override;
-  void restart(Reply reply) override;
-  void update(const Invocation& invocation) override;
+  void maximize(host::Reply reply) override;
+  void destroy(host::Reply reply) override;
+  void open_url(std::string address, host::Reply reply) override;
+  void reveal(std::vector<std::string> paths, host::Reply reply) override;
+  void restart(host::Reply reply) override;
+  void update(const host::Invocation& invocation) override;
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -147,18 +147,18 @@ class WindowShell final : public ShellHost, public Loop {
   void receive_command(WebKitURISchemeRequest* request, std::string_view encoded_name, std::string_view method);
   void read_body(std::unique_ptr<PendingCommand> pending);
   void run_command(std::unique_ptr<PendingCommand> pending);
-  void finish_command(WebKitURISchemeRequest* request, Answer answer);
+  void finish_command(WebKitURISchemeRequest* request, host::Answer answer);
   Caller caller_of(WebKitURISchemeRequest* request);
-  void open_folder_of(const std::string& path, const Reply& reply);
+  void open_folder_of(const std::string& path, const host::Reply& reply);
   void begin_exit(int code);
   void exit_with(int code);
   void destroy_window();
   void show_start_failure(const std::string& sentence);
 
-  AppHandle app_;
+  host::AppHandle app_;
   std::shared_ptr<UpdaterPlugin> updater_;
   const WindowOptions& options_;
-  InvokeHandler invoke_;
+  host::InvokeHandler invoke_;
   SetupHook setup_;
   RunEvents events_;
   std::shared_ptr<LoopGate> gate_;
@@ -173,7 +173,7 @@ class WindowShell final : public ShellHost, public Loop {
 };
 
 void respond(WebKitURISchemeRequest* request, guint status, const char* reason, std::string_view content_type,
-             std::string body, const Headers& extra = {}) {
+             std::string body, const host::Headers& extra = {}) {
   auto owned = std::make_unique<std::string>(std::move(body));
   const auto length = static_cast<gint64>(owned->size());
   const GBytesPtr bytes(g_bytes_new_with_free_func(
@@ -197,7 +197,7 @@ void respond(WebKitURISchemeRequest* request, guint status, const char* reason, 
 }
 
 void refuse(WebKitURISchemeRequest* request, const Refusal& refused) {
-  Headers extra;
+  host::Headers extra;
   if (!refused.allow.empty()) extra.emplace("Allow", refused.allow);
   respond(request, refused.status, std::string(refused.reason).c_str(), refused.content_type(), refused.body(), extra);
 }
@@ -412,8 +412,8 @@ gboolean WindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
   const bool followed = webkit_navigation_action_is_user_gesture(action) ||
                         webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   if (address && followed && opener_scope_allows(address)) {
-    static_cast<WindowShell*>(self)->open_url(address, Reply([](Answer answer) {
-      if (answer.kind == Answer::Kind::Error) fmt::print(stderr, "{}\n", answer.text);
+    static_cast<WindowShell*>(self)->open_url(address, host::Reply([](host::Answer answer) {
+      if (answer.kind == host::Answer::Kind::Error) fmt::print(stderr, "{}\n", answer.text);
     }));
   }
   return TRUE;
@@ -483,7 +483,7 @@ void WindowShell::receive_command(WebKitURISchemeRequest* request, std::string_v
     soup_message_headers_foreach(
         headers,
         [](const char* header, const char* value, gpointer data) {
-          add_header(*static_cast<Headers*>(data), header, value);
+          add_header(*static_cast<host::Headers*>(data), header, value);
         },
         &pending->headers);
   }
@@ -536,7 +536,7 @@ void WindowShell::run_command(std::unique_ptr<PendingCommand> pending) {
   WebKitURISchemeRequest* request = pending->request.release();
 
   auto made = make_invocation(std::move(pending->head), std::move(pending->data), std::move(pending->headers),
-                              reply_on_loop(gate_, [self = this, request](Answer answer) {
+                              reply_on_loop(gate_, [self = this, request](host::Answer answer) {
                                 const GObjectPtr<WebKitURISchemeRequest> held(request);
                                 self->finish_command(request, std::move(answer));
                               }));
@@ -545,7 +545,7 @@ void WindowShell::run_command(std::unique_ptr<PendingCommand> pending) {
     refuse(request, made.error());
     return;
   }
-  Invocation& invocation = *made;
+  host::Invocation& invocation = *made;
   if (is_shell_command(invocation.command)) {
     run_shell_command(*this, caller_of(request), invocation);
     return;
@@ -553,10 +553,10 @@ void WindowShell::run_command(std::unique_ptr<PendingCommand> pending) {
   invoke_or_not_found(invoke_, app_, invocation);
 }
 
-void WindowShell::finish_command(WebKitURISchemeRequest* request, Answer answer) {
-  const Headers no_store = {{"Cache-Control", "no-store"}};
+void WindowShell::finish_command(WebKitURISchemeRequest* request, host::Answer answer) {
+  const host::Headers no_store = {{"Cache-Control", "no-store"}};
   const AnswerHead head = answer_head(answer);
-  std::string body = answer.kind == Answer::Kind::Bytes ? std::string(answer.bytes.begin(), answer.bytes.end())
+  std::string body = answer.kind == host::Answer::Kind::Bytes ? std::string(answer.bytes.begin(), answer.bytes.end())
                                                          : answer_text(std::move(answer));
   respond(request, head.status, std::string(head.reason).c_str(), head.content_type, std::move(body), no_store);
 }
@@ -566,33 +566,33 @@ Caller WindowShell::caller_of(WebKitURISchemeRequest* request) {
   return Caller{from_main ? kMainWindow : std::string_view{}, from_main ? main_origin_ : std::string_view{}};
 }
 
-void WindowShell::maximize(Reply reply) {
-  if (!window_) return reply.send(Answer::error("The window is closed."));
+void WindowShell::maximize(host::Reply reply) {
+  if (!window_) return reply.send(host::Answer::error("The window is closed."));
   gtk_window_maximize(GTK_WINDOW(window_));
-  reply.send(Answer::null());
+  reply.send(host::Answer::null());
 }
 
-void WindowShell::destroy(Reply reply) {
-  reply.send(Answer::null());
+void WindowShell::destroy(host::Reply reply) {
+  reply.send(host::Answer::null());
   // After the answer is on its way: destroying the window ends the program.
   gate_->post([this] { destroy_window(); });
 }
 
-void WindowShell::open_url(std::string address, Reply reply) {
+void WindowShell::open_url(std::string address, host::Reply reply) {
   GErrorPtr error;
   const GObjectPtr<GdkAppLaunchContext> launch(
       window_ ? gdk_display_get_app_launch_context(gtk_widget_get_display(window_)) : nullptr);
   if (!g_app_info_launch_default_for_uri(address.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), out(error))) {
-    reply.send(Answer::error(fmt::format("Cannot open {}: {}", address, error ? error->message : "unknown error")));
+    reply.send(host::Answer::error(fmt::format("Cannot open {}: {}", address, error ? error->message : "unknown error")));
     return;
   }
-  reply.send(Answer::null());
+  reply.send(host::Answer::null());
 }
 
-void WindowShell::reveal(std::vector<std::string> paths, Reply reply) {
+void WindowShell::reveal(std::vector<std::string> paths, host::Reply reply) {
   for (const auto& path : paths) {
     if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
-      return reply.send(Answer::error(fmt::format("The file {} does not exist.", path)));
+      return reply.send(host::Answer::error(fmt::format("The file {} does not exist.", path)));
     }
   }
   if (!session_bus_reachable()) return open_folder_of(paths.front(), reply);
@@ -626,26 +626,26 @@ void WindowShell::on_show_items(GObject* bus, GAsyncResult* result, gpointer dat
   GErrorPtr error;
   const GVariantPtr answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, out(error)));
   if (answer) {
-    pending->reply.send(Answer::null());
+    pending->reply.send(host::Answer::null());
     return;
   }
   // No file manager answers on this desktop: its folder is the next best.
   if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) pending->shell->open_folder_of(pending->paths.front(), pending->reply);
 }
 
-void WindowShell::open_folder_of(const std::string& path, const Reply& reply) {
+void WindowShell::open_folder_of(const std::string& path, const host::Reply& reply) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
   const GCharPtr uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
-  if (!uri) return reply.send(Answer::error(fmt::format("Cannot show {}", path)));
+  if (!uri) return reply.send(host::Answer::error(fmt::format("Cannot show {}", path)));
   GErrorPtr error;
   if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, out(error))) {
-    reply.send(Answer::error(fmt::format("Cannot show {}: {}", path, error ? error->message : "unknown error")));
+    reply.send(host::Answer::error(fmt::format("Cannot show {}: {}", path, error ? error->message : "unknown error")));
     return;
   }
-  reply.send(Answer::null());
+  reply.send(host::Answer::null());
 }
 
-void WindowShell::update(const Invocation& invocation) {
+void WindowShell::update(const host::Invocation& invocation) {
   if (!updater_) return ShellHost::update(invocation);
   // Network and disk work: never on the window's thread.
   app_.runtime().spawn_blocking([updater = updater_, app = app_, invocation] {
@@ -653,13 +653,13 @@ void WindowShell::update(const Invocation& invocation) {
   });
 }
 
-void WindowShell::restart(Reply reply) {
+void WindowShell::restart(host::Reply reply) {
   // The program's file as it was at start: after an update has put a new
   // file in its place, the kernel's own link still names the old one.
   const std::string self = program_file().empty() ? std::string("/proc/self/exe") : program_file().string();
   const char* kSelf = self.c_str();
   if (access(kSelf, X_OK) != 0) {
-    return reply.send(Answer::error(fmt::format("Lumvaro cannot start again: {}", std::strerror(errno))));
+    return reply.send(host::Answer::error(fmt::format("Lumvaro cannot start again: {}", std::strerror(errno))));
   }
   // A restart is a normal end: the exit handler runs, so the next start does
   // not report an unclean exit.
@@ -690,7 +690,7 @@ bool display_available() {
   return false;
 }
 
-int run_window(const AppHandle& app, const WindowOptions& options, InvokeHandler invoke, SetupHook setup,
+int run_window(const host::AppHandle& app, const WindowOptions& options, host::InvokeHandler invoke, SetupHook setup,
                RunEventHandler on_event) {
   g_set_prgname("lumvaro");
   g_set_application_name("Lumvaro");

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app.h"
+#include "host/app.h"
 #include "shell/loop.h"
 
 namespace shell {
@@ -47,7 +47,7 @@ bool display_available();
 // a message box titled "Lumvaro cannot start" until it is closed, and returns
 // 1 without any run event. Destroying the window, AppHandle::exit, SIGINT and
 // SIGTERM end the loop through the exit event.
-int run_window(const AppHandle& app, const WindowOptions& options, InvokeHandler invoke, SetupHook setup,
+int run_window(const host::AppHandle& app, const WindowOptions& options, host::InvokeHandler invoke, SetupHook setup,
                RunEventHandler on_event);
 
 }  // namespace shell

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
+#include "app/services.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> names;
-  for (const auto name : app::dispatcher().names()) names.emplace_back(name);
+  const app::Services services;
+  for (const auto name : services.dispatcher.names()) names.emplace_back(name);
   std::sort(names.begin(), names.end());
 
   // Written beside the target and renamed over it, so that a reader never

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <future>
 
-#include "shell/app.h"
+#include "host/app.h"
 
-namespace shell {
+namespace host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -35,4 +35,4 @@ TEST(RuntimeStop, ATaskThatWillNotEndIsWaitedForNoLongerThanThePatience) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "shell/app.h"
+#include "host/app.h"
 
 #include <fmt/format.h>
 #include <pthread.h>
@@ -11,7 +11,7 @@
 
 #include "base/json_write.h"
 
-namespace shell {
+namespace host {
 
 namespace {
 thread_local char tls_thread_name[32] = "";
@@ -114,15 +114,16 @@ void AppHandle::exit(int code) const {
 
 const std::string& AppHandle::identifier() const { return core_->identifier; }
 
-bool AppHandle::manage_any(std::type_index type, std::shared_ptr<void> value) const {
+bool AppHandle::manage(std::shared_ptr<core::AppState> state) const {
   std::lock_guard lock(core_->state_mutex);
-  return core_->states.emplace(type, std::move(value)).second;
+  if (core_->state) return false;
+  core_->state = std::move(state);
+  return true;
 }
 
-std::shared_ptr<void> AppHandle::find_any(std::type_index type) const {
+std::shared_ptr<core::AppState> AppHandle::state() const {
   std::lock_guard lock(core_->state_mutex);
-  auto it = core_->states.find(type);
-  return it == core_->states.end() ? nullptr : it->second;
+  return core_->state;
 }
 
 AppHandle make_app(std::string identifier) {
@@ -180,4 +181,4 @@ core::Result<std::filesystem::path> documents_dir() {
   return std::filesystem::path(*home) / "Documents";
 }
 
-}  // namespace shell
+}  // namespace host

@@ -7,7 +7,7 @@
 #include <boost/asio/socket_base.hpp>
 #include <boost/system/error_code.hpp>
 
-namespace shell {
+namespace host {
 
 // Opens `acceptor` and makes it listen on `endpoint`; the first error stops it.
 inline boost::system::error_code listen_at(boost::asio::ip::tcp::acceptor& acceptor,
@@ -20,4 +20,4 @@ inline boost::system::error_code listen_at(boost::asio::ip::tcp::acceptor& accep
   return ec;
 }
 
-}  // namespace shell
+}  // namespace host

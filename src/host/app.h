@@ -19,13 +19,18 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <variant>
 #include <vector>
 
 #include "base/result.h"
 
-namespace shell {
+namespace core {
+// The database state every command works on. Core defines it; the handle
+// only carries it, so the host needs no more than its name.
+class AppState;
+}  // namespace core
+
+namespace host {
 
 // Names the calling thread for crash reports ("main", "backup", "worker", ...).
 void set_thread_name(const char* name);
@@ -134,15 +139,11 @@ class AppHandle {
   AppHandle() = default;
   explicit AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
 
-  // Managed state, found by type and set once: the first value stays.
-  template <class T>
-  bool manage(std::shared_ptr<T> value) const {
-    return manage_any(std::type_index(typeid(T)), std::move(value));
-  }
-  template <class T>
-  std::shared_ptr<T> state() const {
-    return std::static_pointer_cast<T>(find_any(std::type_index(typeid(T))));
-  }
+  // The database state, set once: the first value stays. False when one was
+  // set before.
+  bool manage(std::shared_ptr<core::AppState> state) const;
+  // The database state; nothing until it is set.
+  std::shared_ptr<core::AppState> state() const;
 
   // Sends an event to the page (compact JSON payload).
   void emit(std::string_view event, const nlohmann::json& payload) const;
@@ -162,8 +163,6 @@ class AppHandle {
   explicit operator bool() const { return static_cast<bool>(core_); }
 
  private:
-  bool manage_any(std::type_index type, std::shared_ptr<void> value) const;
-  std::shared_ptr<void> find_any(std::type_index type) const;
   std::shared_ptr<AppCore> core_;
 };
 
@@ -176,7 +175,7 @@ struct AppCore {
   std::function<void(int)> exit_request;  // set by the concrete shell
 
   std::mutex state_mutex;
-  std::map<std::type_index, std::shared_ptr<void>> states;
+  std::shared_ptr<core::AppState> state;  // under state_mutex
 };
 
 // Creates the application core with its run time.
@@ -189,4 +188,4 @@ core::Result<std::filesystem::path> app_data_dir_for(std::string_view identifier
 // $HOME/Documents; the error "unknown path" when neither can be named.
 core::Result<std::filesystem::path> documents_dir();
 
-}  // namespace shell
+}  // namespace host
