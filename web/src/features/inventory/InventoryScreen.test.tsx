@@ -3,7 +3,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { StockItem, VendorDue } from '../../shared/records';
 import { domRoot, jsonResponse, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
-import { field as labelled } from '../../shared/testQueries';
+import { button, field as labelled } from '../../shared/testQueries';
 import { InventoryScreen } from './InventoryScreen';
 
 let stock: StockItem[];
@@ -123,5 +123,15 @@ describe('the inventory screen', () => {
     expect(sent('save_purchase')).toEqual([
       { vendorId: 5, billNo: '', date: expect.any(String), paid: 60000, note: '', lines: [{ stockItemId: 2, qty: 2, rate: 30000 }] },
     ]);
+  });
+
+  it('a purchase without a quantity says why it cannot be saved, and can once a line has one', async () => {
+    await mount();
+    await click(byName('Purchases'));
+    await click(byName('New purchase'));
+    const reason = 'Type a quantity and a rate for at least one line.';
+    expect(button('Save purchase', dialog()!, { description: reason }).disabled).toBe(true);
+    await typeInto(labelled('Quantity of line 1', dialog()!), '2');
+    expect(button('Save purchase', dialog()!, { description: '' }).disabled).toBe(false);
   });
 });
