@@ -50,7 +50,7 @@ export function ChargesDialog({
       footer={
         <DialogButtons
           onCancel={onClose}
-          disabled={!valid}
+          problem={valid ? null : t('A charge or tip cannot be below 0.')}
           onClick={() => {
             onApply(next);
             onClose();

@@ -63,7 +63,7 @@ export function MoveTableDialog({
       onClose={onClose}
       width="small"
       footer={
-        <DialogButtons onCancel={onClose} disabled={!table} onClick={() => table && onMove(table)}>
+        <DialogButtons onCancel={onClose} problem={table ? null : t('Choose a free table.')} onClick={() => table && onMove(table)}>
           {t('Move')}
         </DialogButtons>
       }

@@ -1,6 +1,6 @@
 import { useRef, useState } from 'react';
 import { useT } from '../../shared/i18n/language';
-import { formatMoney } from '../../shared/money';
+import { formatMoney, toPaise } from '../../shared/money';
 import { payModeLabel } from '../../shared/orders';
 import { Button, DialogButtons, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
@@ -57,7 +57,18 @@ export function PartPaymentDialog({
       onClose={onClose}
       width="small"
       footer={
-        <DialogButtons onCancel={onClose} disabled={busy || !canSettle(total, fields)} onClick={() => void settle()}>
+        <DialogButtons
+          onCancel={onClose}
+          disabled={busy}
+          problem={
+            canSettle(total, fields)
+              ? null
+              : partModes.some((mode) => toPaise(fields[mode]) < 0)
+                ? t('An amount cannot be below 0.')
+                : t('The amounts must add up to {amount}.', { amount: formatMoney(total) })
+          }
+          onClick={() => void settle()}
+        >
           {t('Settle {amount}', { amount: formatMoney(total) })}
         </DialogButtons>
       }

@@ -45,7 +45,7 @@ export function ReasonDialog({
       onClose={onClose}
       width="small"
       footer={
-        <DialogButtons onCancel={onClose} cancelText={t('Back')} disabled={!reason.trim() || waiting} onClick={confirm}>
+        <DialogButtons onCancel={onClose} cancelText={t('Back')} disabled={waiting} problem={reason.trim() ? null : t('Type a reason.')} onClick={confirm}>
           {confirmText}
         </DialogButtons>
       }

@@ -32,7 +32,17 @@ export function SplitDialog({
       onClose={onClose}
       width="medium"
       footer={
-        <DialogButtons onCancel={onClose} disabled={!splitAllowed(chosen, lines)} onClick={() => onCreate(chosen)}>
+        <DialogButtons
+          onCancel={onClose}
+          problem={
+            splitAllowed(chosen, lines)
+              ? null
+              : chosen.length === 0
+                ? t('Choose at least one item for the new bill.')
+                : t('Leave at least one item on this bill.')
+          }
+          onClick={() => onCreate(chosen)}
+        >
           {t('Create new bill ({amount})', { amount: formatMoney(splitAmount(chosen, lines)) })}
         </DialogButtons>
       }

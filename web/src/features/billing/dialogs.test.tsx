@@ -3,12 +3,16 @@ import { getByRole } from '@testing-library/dom';
 import { act, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { SessionContext, type Session } from '../../shared/session';
-import { domRoot, stubCommands, testSession, typeInto as type } from '../../shared/testing';
+import { domRoot, settle as settled, stubCommands, testSession, typeInto as type } from '../../shared/testing';
 import { button, click, field } from '../../shared/testQueries';
 import { CustomerDialog } from './CustomerDialog';
 import { DiscountDialog } from './DiscountDialog';
-import { makeCoupon } from './fixtures';
+import { ChargesDialog } from './ChargesDialog';
+import { makeCartLine, makeCoupon } from './fixtures';
+import { MoveTableDialog } from './MoveTableDialog';
 import { PartPaymentDialog } from './PartPaymentDialog';
+import { ReasonDialog } from './ReasonDialog';
+import { SplitDialog } from './SplitDialog';
 import type { CustomerFields } from './types';
 import type { Customer, User } from '../../shared/records';
 
@@ -67,6 +71,64 @@ describe('PartPaymentDialog', () => {
     onSettle.mockResolvedValueOnce(true);
     await click(settle);
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+// The main button is off exactly while a problem is shown, and the problem is its description.
+const saysWhy = (name: string | RegExp, problem: string | null) =>
+  expect(button(name, document.body, { description: problem ?? '' }).disabled).toBe(problem !== null);
+
+describe('why a billing dialog cannot go ahead', () => {
+  it.each([
+    ['', '', 'The amounts must add up to ₹500.00.'],
+    ['600', '-100', 'An amount cannot be below 0.'],
+    ['300', '200', null],
+  ])('part payment with cash %j and card %j says %j', async (cash, card, problem) => {
+    await show(<PartPaymentDialog total={50000} onSettle={async () => false} onClose={() => {}} />);
+    await type(field('Cash'), cash);
+    await type(field('Card'), card);
+    saysWhy('Settle ₹500.00', problem);
+  });
+
+  it.each([
+    ['  ', 'Type a reason.'],
+    ['Guest left', null],
+  ])('a reason of %j says %j', async (reason, problem) => {
+    await show(<ReasonDialog title="Cancel order" label="Reason" placeholder="" confirmText="Cancel order" onConfirm={() => {}} onClose={() => {}} />);
+    await type(field('Reason'), reason);
+    saysWhy('Cancel order', problem);
+  });
+
+  it.each([
+    [0, 'Choose at least one item for the new bill.'],
+    [3, 'Leave at least one item on this bill.'],
+    [1, null],
+  ])('a split taking %i of 3 says %j', async (taken, problem) => {
+    await show(<SplitDialog lines={[makeCartLine('a', { name: 'Lassi', qty: 3 })]} onCreate={() => {}} onClose={() => {}} />);
+    for (let i = 0; i < taken; i++) await click(button('One more Lassi'));
+    saysWhy(/^Create new bill/, problem);
+  });
+
+  it.each([
+    ['-10', 'A charge or tip cannot be below 0.'],
+    ['20', null],
+  ])('a tip of %j says %j', async (tip, problem) => {
+    await show(<ChargesDialog orderType="dine_in" charges={{ packing: 0, delivery: 0, tip: 0 }} onApply={() => {}} onClose={() => {}} />);
+    await type(field(/^Tip/), tip);
+    saysWhy('Apply', problem);
+  });
+
+  it('moving the order asks for a table until one is chosen', async () => {
+    stubCommands((command) => (command === 'list_tables' ? [{ id: 4, name: 'T4' }] : []));
+    await show(<MoveTableDialog currentTableId={null} onMove={() => {}} onClose={() => {}} />);
+    await settled();
+    saysWhy('Move', 'Choose a free table.');
+    const table = field<HTMLSelectElement>('Table');
+    await act(async () => {
+      table.value = '4';
+      table.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    saysWhy('Move', null);
   });
 });
 

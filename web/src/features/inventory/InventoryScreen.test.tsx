@@ -117,4 +117,14 @@ describe('the inventory screen', () => {
       { vendorId: 5, billNo: '', date: expect.any(String), paid: 60000, note: '', lines: [{ stockItemId: 2, qty: 2, rate: 30000 }] },
     ]);
   });
+
+  it('a purchase without a quantity says why it cannot be saved, and can once a line has one', async () => {
+    await mount();
+    await clickAndSettle(tab('Purchases'));
+    await clickAndSettle(button('New purchase'));
+    const reason = 'Type a quantity and a rate for at least one line.';
+    expect(button('Save purchase', dialog()!, { description: reason }).disabled).toBe(true);
+    await typeInto(labelled('Quantity of line 1', dialog()!), '2');
+    expect(button('Save purchase', dialog()!, { description: '' }).disabled).toBe(false);
+  });
 });

@@ -53,7 +53,7 @@ export function PurchaseDialog({
           <span className="inventory-footer-total">
             {t('Total')} <strong>{formatMoney(total)}</strong>
           </span>
-          <DialogButtons onCancel={onClose} disabled={!(total > 0)} onClick={save}>
+          <DialogButtons onCancel={onClose} problem={total > 0 ? null : t('Type a quantity and a rate for at least one line.')} onClick={save}>
             {t('Save purchase')}
           </DialogButtons>
         </>

@@ -7,7 +7,7 @@ import { GuardContext, guardHolder, mayLeave, type GuardHolder } from '../../sha
 import { SessionContext } from '../../shared/session';
 import type { LanInfo } from '../../shared/records';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, buttons, click, field as labelled, switchNamed, tab } from '../../shared/testQueries';
+import { button, buttons, click, dialogNamed, field as labelled, switchNamed, tab } from '../../shared/testQueries';
 import { SettingsScreen } from './SettingsScreen';
 
 // jsdom draws no canvas: the QR pictures stand for their addresses.
@@ -179,5 +179,19 @@ describe('the settings screen', () => {
     expect(saves).toEqual([{ lan_port: '8790' }]);
     expect(screen.getByText('http://192.168.1.7:8790/')).toBeTruthy();
     expect(screen.queryByText(held)).toBeNull();
+  });
+
+  it.each([
+    ['', '', 'A station needs a name.'],
+    ['Bar', '', "Type the printer's IP address."],
+    ['Bar', '192.168.1.101', null],
+  ])('a kitchen station named %j at %j: Save says %j', async (name, host, problem) => {
+    await mount();
+    await click(tab('Printers'));
+    await click(buttons('Add')[0]);
+    const dialog = dialogNamed('New kitchen station');
+    await typeInto(labelled('Station name', dialog), name);
+    await typeInto(labelled('Printer IP', dialog), host);
+    expect(button('Save', dialog, { description: problem ?? '' }).disabled).toBe(problem !== null);
   });
 });

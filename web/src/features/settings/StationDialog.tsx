@@ -15,10 +15,10 @@ export function StationDialog({ station, onClose }: { station?: Printer; onClose
   const { reloadPrinters } = useEventHub();
   const [draft, setDraft] = useState(() => stationDraft(station));
   const edit = (change: Partial<typeof draft>) => setDraft((d) => ({ ...d, ...change }));
-  const ready = draft.name.trim() !== '' && draft.host.trim() !== '';
+  const problem = !draft.name.trim() ? t('A station needs a name.') : !draft.host.trim() ? t("Type the printer's IP address.") : null;
 
   const save = async () => {
-    if (!ready) return;
+    if (problem !== null) return;
     const done = await run(async () => {
       await api.crudSave('printers', stationRow(draft));
       await reloadPrinters();
@@ -49,7 +49,7 @@ export function StationDialog({ station, onClose }: { station?: Printer; onClose
               {t('Delete')}
             </Button>
           ) : null}
-          <DialogButtons onCancel={onClose} disabled={!ready} onClick={save}>
+          <DialogButtons onCancel={onClose} problem={problem} onClick={save}>
             {t('Save')}
           </DialogButtons>
         </>

@@ -8,7 +8,7 @@ import { useAction } from '../../shared/ui/action';
 import { DialogButtons, Field, Select, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { PermissionEditor } from './PermissionEditor';
-import { canSave, editDraft, roleDescriptions, roleOptions, staffDraft, userToSave } from './staff';
+import { editDraft, pinOk, roleDescriptions, roleOptions, staffDraft, userToSave } from './staff';
 import type { Role, User } from '../../shared/records';
 
 /**
@@ -66,7 +66,11 @@ export function StaffDialog({
       width={personIsOwner ? 'small' : 'large'}
       onClose={onClose}
       footer={
-        <DialogButtons onCancel={onClose} disabled={!canSave(draft)} onClick={save}>
+        <DialogButtons
+          onCancel={onClose}
+          problem={!draft.name.trim() ? t('A staff member needs a name.') : pinOk(draft) ? null : t('Type a PIN of 4 to 6 digits.')}
+          onClick={save}
+        >
           {t('Save')}
         </DialogButtons>
       }

@@ -131,4 +131,17 @@ describe('the staff screen', () => {
     expect(doc().body.textContent).toContain('Ravi checked out');
     expect(doc().body.textContent).not.toContain('Ravi checked in');
   });
+
+  it.each([
+    ['', '', 'A staff member needs a name.'],
+    ['Asha', '', 'Type a PIN of 4 to 6 digits.'],
+    ['Asha', '12a4', 'Type a PIN of 4 to 6 digits.'],
+    ['Asha', '1234', null],
+  ])('a new person named %j with PIN %j: Save says %j', async (name, pin, problem) => {
+    await mount(owner);
+    await click(button('Add staff'));
+    await typeInto(field('Name')!, name);
+    await typeInto(field('PIN')!, pin);
+    expect(button('Save', dialog(), { description: problem ?? '' }).disabled).toBe(problem !== null);
+  });
 });

@@ -95,10 +95,6 @@ export function pinOk(draft: StaffDraft): boolean {
   return draft.pin === '' ? draft.id !== null : /^\d{4,6}$/.test(draft.pin);
 }
 
-export function canSave(draft: StaffDraft): boolean {
-  return draft.name.trim() !== '' && pinOk(draft);
-}
-
 function keysOf(text: string): number {
   if (!text) return 0;
   try {

@@ -37,7 +37,7 @@ beforeEach(() => {
 
 const doc = () => dom.container.ownerDocument;
 const dialog = () => queryByRole(doc().body, 'dialog');
-const importButton = () => button(/^Import \d+ rows?$/);
+const importButton = (problem?: string) => button(/^Import \d+ rows?$/, undefined, problem === undefined ? {} : { description: problem });
 // A mode is named by its title and then its description.
 const radio = (name: string) => getByRole<HTMLInputElement>(doc().body, 'radio', { name: new RegExp(`^${name.replace(/[+()]/g, '\\$&')}`) });
 const skipBox = () => getByRole<HTMLInputElement>(doc().body, 'checkbox', { name: /^Skip \d+ rows? with problems$/ });
@@ -75,7 +75,7 @@ describe('the menu import dialog', () => {
     const { onDone } = await open([]);
     expect(importButton().textContent).toBe('Import 3 rows');
     await clickAndSettle(skipBox());
-    expect(importButton().disabled).toBe(true);
+    expect(importButton('Skip the rows with problems to import the rest.').disabled).toBe(true);
     await clickAndSettle(skipBox());
     await clickAndSettle(importButton());
     const [, args] = calls.find(([c]) => c === 'import_menu')!;
@@ -92,11 +92,16 @@ describe('the menu import dialog', () => {
     expect(dialog()!.textContent).toContain('This removes all 2 current items, their recipes and add-on links. A backup is taken first.');
     const word = field('Type REPLACE to confirm:');
     await typeInto(word, 'replac');
-    expect(importButton().disabled).toBe(true);
+    expect(importButton('Type REPLACE to confirm.').disabled).toBe(true);
     await typeInto(word, ' replace ');
-    expect(importButton().disabled).toBe(false);
+    expect(importButton('').disabled).toBe(false);
     await clickAndSettle(importButton());
     expect(sent()).toEqual(['backup_database', 'import_menu']);
+  });
+
+  it('says why a file with no usable row cannot be imported', async () => {
+    await open([], ['category,item,size,price,veg,gst', 'Starters,Veg Crispy,,ask,veg,5'].join('\n'));
+    expect(importButton('The file has no row that can be imported.').disabled).toBe(true);
   });
 
   it('keeps the dialog open and the menu as it was when the program refuses', async () => {

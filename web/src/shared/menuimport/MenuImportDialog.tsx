@@ -8,7 +8,7 @@ import { Button, DialogButtons, TextInput, VegMark } from '../ui/controls';
 import { Dialog } from '../ui/Dialog';
 import { useToast } from '../ui/toast';
 import { importRowsOf, parseMenuCsv, resultMessages, sendImport, tt, type Decoded, type Message, type ParseResult } from './menuCsv';
-import { canImport, entryStatus, initialMode, previewOf, type EntryStatus } from './preview';
+import { entryStatus, importProblem, initialMode, previewOf, type EntryStatus } from './preview';
 import type { ImportMode } from '../records';
 import './menuimport.css';
 
@@ -83,7 +83,7 @@ export function MenuImportDialog({
   }
 
   const problems = preview.problemRows.length;
-  const enabled = canImport({ preview, mode, skipProblems, confirmation, busy });
+  const problem = importProblem({ preview, mode, skipProblems, confirmation });
 
   const start = async () => {
     setBusy(true);
@@ -111,7 +111,7 @@ export function MenuImportDialog({
               {t('Skip {n} {n|row|rows} with problems', { n: problems })}
             </label>
           ) : null}
-          <DialogButtons onCancel={onClose} disabled={!enabled} onClick={() => void start()}>
+          <DialogButtons onCancel={onClose} disabled={busy} problem={problem && say(problem)} onClick={() => void start()}>
             {t('Import {n} {n|row|rows}', { n: preview.cleanCount })}
           </DialogButtons>
         </>

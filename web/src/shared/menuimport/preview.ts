@@ -1,5 +1,5 @@
 // What the import dialog shows and allows, worked out from the checked rows.
-import type { ParseResult, ParsedRow } from './menuCsv';
+import { tt, type Message, type ParseResult, type ParsedRow } from './menuCsv';
 import type { ImportMode } from '../records';
 
 export interface PreviewEntry {
@@ -89,11 +89,11 @@ export interface ImportGate {
   mode: ImportMode;
   skipProblems: boolean;
   confirmation: string;
-  busy: boolean;
 }
 
-export function canImport({ preview, mode, skipProblems, confirmation, busy }: ImportGate): boolean {
-  if (busy || preview.cleanCount === 0) return false;
-  if (preview.problemRows.length > 0 && !skipProblems) return false;
-  return mode !== 'replace' || confirmsReplace(confirmation);
+/** Why the import cannot start with these choices, or null when it can. */
+export function importProblem({ preview, mode, skipProblems, confirmation }: ImportGate): Message | null {
+  if (preview.cleanCount === 0) return tt('The file has no row that can be imported.');
+  if (preview.problemRows.length > 0 && !skipProblems) return tt('Skip the rows with problems to import the rest.');
+  return mode !== 'replace' || confirmsReplace(confirmation) ? null : tt('Type REPLACE to confirm.');
 }

@@ -97,4 +97,5 @@ export const inventory: Dictionary = {
   'A vendor needs a name.': 'विक्रेत्याचे नाव लिहा.',
   'A stock item needs a name.': 'स्टॉक वस्तूचे नाव लिहा.',
   'Type a quantity above 0.': '0 पेक्षा जास्त प्रमाण लिहा.',
+  'Type a quantity and a rate for at least one line.': 'किमान एका ओळीसाठी प्रमाण आणि दर लिहा.',
 };

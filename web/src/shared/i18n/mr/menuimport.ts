@@ -48,6 +48,9 @@ export const menuimport: Dictionary = {
   '{n|its recipe|their recipes} and add-on links. A backup is taken first.':
     '{n|त्याची पाककृती|त्यांच्या पाककृती} आणि ॲड-ऑन जोडण्याही. आधी बॅकअप घेतला जातो.',
   'Type REPLACE to confirm:': 'खात्रीसाठी REPLACE टाइप करा:',
+  'Type REPLACE to confirm.': 'खात्रीसाठी REPLACE टाइप करा.',
+  'The file has no row that can be imported.': 'फाइलमध्ये आयात करता येईल अशी एकही ओळ नाही.',
+  'Skip the rows with problems to import the rest.': 'बाकीच्या ओळी आयात करण्यासाठी अडचणी असलेल्या ओळी वगळा.',
   'Rows with problems': 'अडचणी असलेल्या ओळी',
   'Line {n}': 'ओळ {n}',
   problem: 'अडचण',

@@ -193,6 +193,8 @@ export const setup: Dictionary = {
   'New kitchen station': 'नवे किचन स्टेशन',
   'Station name': 'स्टेशनचे नाव',
   'Printer IP': 'प्रिंटरचा IP',
+  'A station needs a name.': 'स्टेशनचे नाव लिहा.',
+  "Type the printer's IP address.": 'प्रिंटरचा IP पत्ता लिहा.',
   Paper: 'कागद',
   '80 mm': '80 mm',
   '58 mm': '58 mm',

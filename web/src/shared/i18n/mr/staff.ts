@@ -70,4 +70,6 @@ export const staff: Dictionary = {
   'e.g. Birthday, needs high chair': 'उदा. वाढदिवस, लहान मुलासाठी उंच खुर्ची हवी',
   'Reservation saved': 'आरक्षण सेव्ह झाले',
   "A booking needs the guest's name, a date and time, and at least 1 guest.": 'आरक्षणासाठी पाहुण्यांचे नाव, तारीख आणि वेळ, आणि किमान 1 पाहुणा हवा.',
+  'A staff member needs a name.': 'कर्मचाऱ्याचे नाव लिहा.',
+  'Type a PIN of 4 to 6 digits.': '4 ते 6 अंकांचा PIN लिहा.',
 };
