@@ -26,7 +26,7 @@ inline int count_flag(int argc, char** argv, std::string_view name, int fallback
 }
 
 // The exit code of a bench run: 1 with its reason on standard error when it failed.
-inline int exit_code(std::string_view bench, const core::Status& done) {
+inline int exit_code(std::string_view bench, const base::Status& done) {
   if (done) return 0;
   fmt::print(stderr, "{} bench failed: {}\n", bench, done.error());
   return 1;

@@ -44,7 +44,7 @@ struct Case {
   nlohmann::json args;
 };
 
-core::Status run(int runs) {
+base::Status run(int runs) {
   TempDir dir;
   auto till = TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.day-search-bench",
                              {backoffice::day_close_commands, backoffice::purchase_commands,

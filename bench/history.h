@@ -34,7 +34,7 @@ struct History {
 
 // Each bill: three lines of a small menu, all sent to the kitchen; its cash
 // payment; and the KOT that sent the lines, served.
-inline core::Status seed_history(db::Connection& conn, const History& history) {
+inline base::Status seed_history(db::Connection& conn, const History& history) {
   struct Dish {
     std::int64_t item_id;
     const char* name;

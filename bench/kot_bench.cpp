@@ -56,7 +56,7 @@ constexpr int kPastOrders = 50'000;
 constexpr int kTodaysKots = 22'000;
 
 // A till with the commands this bench calls.
-core::Result<std::unique_ptr<Till>> open_till(const std::filesystem::path& file) {
+base::Result<std::unique_ptr<Till>> open_till(const std::filesystem::path& file) {
   return Till::open(file, "com.lumvaro.kot-bench",
                     {orders::kot_commands, orders::order_list_commands, menu::floor_commands, menu::menu_commands});
 }
@@ -67,7 +67,7 @@ constexpr const char* kInsertLineSql =
     "VALUES (?1, ?2, ?3, 24000, 5, ?4, ?5, ?6, ?7)";
 
 // An open takeaway order with `lines` lines that the kitchen has not seen.
-core::Result<std::int64_t> add_unsent_order(db::Connection& conn, int lines) {
+base::Result<std::int64_t> add_unsent_order(db::Connection& conn, int lines) {
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn, "INSERT INTO orders (order_type) VALUES ('takeaway')"));
   const std::int64_t order_id = conn.last_insert_rowid();
@@ -83,7 +83,7 @@ core::Result<std::int64_t> add_unsent_order(db::Connection& conn, int lines) {
 
 // What a KOT must write at the least, with nothing read and nothing answered:
 // the ticket, its lines and the sent quantities, in one committed transaction.
-core::Status bare_kot_transaction(db::Connection& conn, std::int64_t order_id) {
+base::Status bare_kot_transaction(db::Connection& conn, std::int64_t order_id) {
   TRY(conn.exec("BEGIN"));
   TRY(db::execute(conn, "INSERT INTO kots (order_id, kot_no) VALUES (?1, 1)", order_id));
   const std::int64_t kot_id = conn.last_insert_rowid();
@@ -104,7 +104,7 @@ core::Status bare_kot_transaction(db::Connection& conn, std::int64_t order_id) {
 }
 
 // A separate area of `count` tables, each with an open order of four lines.
-core::Status open_tables(db::Connection& conn, int count) {
+base::Status open_tables(db::Connection& conn, int count) {
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn, "INSERT INTO areas (name, sort) VALUES ('Bench', 99)"));
   const std::int64_t area_id = conn.last_insert_rowid();
@@ -124,7 +124,7 @@ core::Status open_tables(db::Connection& conn, int count) {
 
 // send_kot against the bare transaction on the same database, alternating so
 // both see the same file and cache.
-core::Status time_kots(Till& till, std::string_view label, std::vector<Row>& rows) {
+base::Status time_kots(Till& till, std::string_view label, std::vector<Row>& rows) {
   Row kot{fmt::format("send_kot, {}-line order, {}", kLinesPerOrder, label), {}};
   Row bare{fmt::format("bare transaction, same rows, {}", label), {}};
   for (int run = 0; run < kWarmUp + kKotRuns; ++run) {
@@ -138,7 +138,7 @@ core::Status time_kots(Till& till, std::string_view label, std::vector<Row>& row
     auto start = Clock::now();
     const auto answer = TRY(till.call("send_kot", {{"orderId", for_kot}}));
     const double kot_ms = ms_since(start);
-    if (answer == "null") return core::fail("send_kot found nothing to send");
+    if (answer == "null") return base::fail("send_kot found nothing to send");
 
     double bare_ms = 0;
     {
@@ -158,7 +158,7 @@ core::Status time_kots(Till& till, std::string_view label, std::vector<Row>& row
   return {};
 }
 
-core::Status time_lists(Till& till, std::string_view label, std::vector<Row>& rows) {
+base::Status time_lists(Till& till, std::string_view label, std::vector<Row>& rows) {
   for (const char* command : {"running_orders", "table_status"}) {
     Row row{fmt::format("{}, {} open tables, {}", command, kOpenTables, label), {}};
     for (int run = 0; run < kWarmUp + kListRuns; ++run) {
@@ -172,7 +172,7 @@ core::Status time_lists(Till& till, std::string_view label, std::vector<Row>& ro
   return {};
 }
 
-core::Status run_bench() {
+base::Status run_bench() {
   std::vector<Row> rows;
   {
     TempDir scratch;

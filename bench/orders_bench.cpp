@@ -42,7 +42,7 @@ constexpr int kSeededOrders = 50'000;
 constexpr int kLinesPerOrder = 12;
 
 // A database as the till opens it.
-core::Result<db::Connection> open_till_db(const std::filesystem::path& file) {
+base::Result<db::Connection> open_till_db(const std::filesystem::path& file) {
   auto conn = TRY(db::Connection::open(file));
   TRY(conn.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"));
   TRY(core::migrate_db(conn));
@@ -70,7 +70,7 @@ orders::OrderInput twelve_line_order() {
 }
 
 // The floor: the least work that stores the same rows, in one transaction.
-core::Status bare_insert(db::Connection& conn, const orders::OrderInput& in) {
+base::Status bare_insert(db::Connection& conn, const orders::OrderInput& in) {
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn,
                   "INSERT INTO orders (order_type, customer_name, customer_phone, subtotal, total) "
@@ -90,7 +90,7 @@ core::Status bare_insert(db::Connection& conn, const orders::OrderInput& in) {
   return tx.commit();
 }
 
-core::Result<Row> time_it(std::string name, int runs, const std::function<core::Status()>& once) {
+base::Result<Row> time_it(std::string name, int runs, const std::function<base::Status()>& once) {
   Row row{std::move(name), {}};
   for (int i = 0; i < runs; ++i) {
     const auto start = Clock::now();
@@ -102,9 +102,9 @@ core::Result<Row> time_it(std::string name, int runs, const std::function<core::
 
 // The save against the bare insert on one database; `label` names the
 // database. Add further order cases for the same database here.
-core::Status run_save_cases(db::Connection& conn, std::string_view label, int runs, std::vector<Row>& out) {
+base::Status run_save_cases(db::Connection& conn, std::string_view label, int runs, std::vector<Row>& out) {
   const auto input = twelve_line_order();
-  auto save = TRY(time_it(fmt::format("save_order, 12 lines, {}", label), runs, [&]() -> core::Status {
+  auto save = TRY(time_it(fmt::format("save_order, 12 lines, {}", label), runs, [&]() -> base::Status {
     TRY(orders::upsert_order(conn, input));
     return {};
   }));
@@ -117,7 +117,7 @@ core::Status run_save_cases(db::Connection& conn, std::string_view label, int ru
   return {};
 }
 
-core::Status run(int runs) {
+base::Status run(int runs) {
   testing_support::TempDir dir;
   std::vector<Row> rows;
   {

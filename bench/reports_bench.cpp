@@ -39,7 +39,7 @@ constexpr Range kRanges[] = {
     {"whole year", bench::kYearFirstDay, bench::kYearLastDay},
 };
 
-core::Status run(int runs) {
+base::Status run(int runs) {
   testing_support::TempDir dir;
   auto conn = TRY(db::Connection::open(dir / "lumvaro.db"));
   TRY(conn.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"));

@@ -52,7 +52,7 @@ struct Measured {
 };
 
 template <class F>
-core::Status measure(Measured& row, F&& work) {
+base::Status measure(Measured& row, F&& work) {
   reset_peak();
   row.start_mib = memory_mib("VmRSS");
   const auto start = Clock::now();
@@ -62,7 +62,7 @@ core::Status measure(Measured& row, F&& work) {
   return {};
 }
 
-core::Status run(int runs) {
+base::Status run(int runs) {
   testing_support::TempDir dir;
   testing_support::ScopedEnv data_dir("LUMVARO_DATA_DIR", dir.path().c_str());
   auto conn = TRY(db::Connection::open(dir / "lumvaro.db"));
@@ -82,12 +82,12 @@ core::Status run(int runs) {
   std::size_t file_size = 0;
   for (int i = 0; i < runs; ++i) {
     safety::Bytes file;
-    TRY(measure(backup, [&]() -> core::Status {
+    TRY(measure(backup, [&]() -> base::Status {
       file = TRY(safety::cloud_backup_file(*state));
       return {};
     }));
     file_size = file.size();
-    TRY(measure(cloud_restore, [&]() -> core::Status {
+    TRY(measure(cloud_restore, [&]() -> base::Status {
       TRY(safety::cloud_restore(*state, file));
       return {};
     }));
@@ -97,7 +97,7 @@ core::Status run(int runs) {
       auto locked = state->lock();
       local = TRY(safety::backup_now(locked.db()));
     }
-    TRY(measure(local_restore, [&]() -> core::Status {
+    TRY(measure(local_restore, [&]() -> base::Status {
       TRY(safety::restore_from_backup_file(*state, local));
       return {};
     }));

@@ -48,7 +48,7 @@ constexpr int kStockItems = 6;
 
 // A database as the till opens it, with twelve dishes whose recipes use two
 // of six stock items each; answers the dishes' item ids.
-core::Result<std::vector<std::int64_t>> prepare_menu(db::Connection& conn) {
+base::Result<std::vector<std::int64_t>> prepare_menu(db::Connection& conn) {
   TRY(conn.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"));
   TRY(core::migrate_db(conn));
   auto tx = TRY(db::Transaction::begin(conn));
@@ -96,7 +96,7 @@ struct OpenOrder {
   std::int64_t total = 0;
 };
 
-core::Result<std::vector<OpenOrder>> open_orders(core::AppState& state, const orders::OrderInput& input, int count) {
+base::Result<std::vector<OpenOrder>> open_orders(core::AppState& state, const orders::OrderInput& input, int count) {
   auto locked = state.lock();
   std::vector<OpenOrder> out;
   for (int i = 0; i < count; ++i) {
@@ -112,7 +112,7 @@ std::vector<orders::Payment> two_payments(std::int64_t total) {
 
 // The floor: the same rows written with no checks and no reads beyond the
 // stock use, in one transaction.
-core::Status bare_settle(db::Connection& conn, const OpenOrder& order, std::int64_t seq) {
+base::Status bare_settle(db::Connection& conn, const OpenOrder& order, std::int64_t seq) {
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn, "DELETE FROM payments WHERE order_id = ?1", order.id));
   for (const auto& p : two_payments(order.total)) {
@@ -148,7 +148,7 @@ core::Status bare_settle(db::Connection& conn, const OpenOrder& order, std::int6
   return tx.commit();
 }
 
-core::Status run(int runs) {
+base::Status run(int runs) {
   testing_support::TempDir dir;
   auto conn = TRY(db::Connection::open(dir / "settle.db"));
   const auto items = TRY(prepare_menu(conn));

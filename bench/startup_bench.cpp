@@ -48,13 +48,13 @@ std::map<std::string, std::string> scratch_env(const std::filesystem::path& scra
           {"XDG_CONFIG_HOME", (scratch / "home" / ".config").string()}};
 }
 
-core::Status check_answer(const testing_support::HttpResponse& res) {
-  if (res.status != 200) return core::fail(fmt::format("get_settings answered {}: {}", res.status, res.body));
+base::Status check_answer(const testing_support::HttpResponse& res) {
+  if (res.status != 200) return base::fail(fmt::format("get_settings answered {}: {}", res.status, res.body));
   return {};
 }
 
 // Process start to the first answered `get_settings`, then a clean stop.
-core::Result<double> time_first_answer(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
+base::Result<double> time_first_answer(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
                                        const std::filesystem::path& scratch) {
   HeadlessProcess process;
   const auto start = Clock::now();
@@ -62,12 +62,12 @@ core::Result<double> time_first_answer(const std::filesystem::path& binary, cons
   TRY(check_answer(process.call("get_settings")));
   const double elapsed = ms_since(start);
   if (const int code = process.terminate(); code != 0) {
-    return core::fail(fmt::format("the program ended with {}: {}", code, process.stderr_text()));
+    return base::fail(fmt::format("the program ended with {}: {}", code, process.stderr_text()));
   }
   return elapsed;
 }
 
-core::Status run_bench(const std::filesystem::path& binary) {
+base::Status run_bench(const std::filesystem::path& binary) {
   std::vector<Row> rows;
 
   Row fresh{"start to first get_settings, fresh data directory", {}};

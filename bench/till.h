@@ -38,7 +38,7 @@ class Registration {
 class Till {
  public:
 
-  static core::Result<std::unique_ptr<Till>> open(const std::filesystem::path& file, std::string_view app_id,
+  static base::Result<std::unique_ptr<Till>> open(const std::filesystem::path& file, std::string_view app_id,
                                                   std::initializer_list<Registration> registrations) {
     auto conn = TRY(db::Connection::open(file));
     TRY(conn.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"));
@@ -52,14 +52,14 @@ class Till {
   }
 
   // The command's answer text, or its refusal named by the command.
-  core::Result<std::string> call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
+  base::Result<std::string> call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
     auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
     host::Invocation invocation{std::string(name), args, {},
                                  host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
-    if (!dispatcher_.invoke(app_, invocation)) return core::fail(fmt::format("{} is not registered", name));
+    if (!dispatcher_.invoke(app_, invocation)) return base::fail(fmt::format("{} is not registered", name));
     auto answer = future.get();
-    if (answer.kind == host::Answer::Kind::Error) return core::fail(fmt::format("{}: {}", name, answer.text));
+    if (answer.kind == host::Answer::Kind::Error) return base::fail(fmt::format("{}: {}", name, answer.text));
     return answer.text;
   }
 

@@ -91,7 +91,7 @@ constexpr const char* kSurnames[] = {"Patil",  "Joshi",   "Kulkarni", "Deshmukh"
                                      "Reddy",  "Gupta",   "Sharma",   "Verma"};
 constexpr const char* kAuditActions[] = {"discount", "cancel", "nc", "reprint", "void_item", "credit", "pay_in", "pay_out"};
 
-core::Status seed_people(db::Connection& conn) {
+base::Status seed_people(db::Connection& conn) {
   TRY(conn.exec("PRAGMA synchronous = OFF"));
   auto tx = TRY(db::Transaction::begin(conn));
   {
@@ -205,7 +205,7 @@ std::string max_cell(const std::vector<double>& samples, bool over_cap, double c
 
 // Runs one case: each call on a thread of its own, with a cashier saving
 // orders beside it.
-core::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_port, const Case& c,
+base::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_port, const Case& c,
                                const Options& options) {
   Measured out;
   const json save = twelve_line_order();
@@ -222,7 +222,7 @@ core::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_po
     // A cashier saving every 20 ms while the command runs: the longest save
     // of the run is what the command made the till wait.
     std::atomic<bool> done{false};
-    auto saver = std::async(std::launch::async, [&]() -> core::Result<std::optional<double>> {
+    auto saver = std::async(std::launch::async, [&]() -> base::Result<std::optional<double>> {
       Longest longest;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       while (!done.load()) {
@@ -234,7 +234,7 @@ core::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_po
       return longest.value;
     });
     // A waiter's phone sending an order every 20 ms meanwhile.
-    auto phone = std::async(std::launch::async, [&]() -> core::Result<std::optional<double>> {
+    auto phone = std::async(std::launch::async, [&]() -> base::Result<std::optional<double>> {
       Longest longest;
       testing_support::HttpConnection connection(lan_port, std::chrono::seconds(60));
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -242,7 +242,7 @@ core::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_po
         const auto issued = Clock::now();
         const auto res = connection.request(
             "POST", "/api/order", {{"x-pin", kPhonePin}, {"content-type", "application/json"}}, kPhoneOrder);
-        if (res.status != 200) return core::fail(fmt::format("a phone's order: {} {}", res.status, res.body));
+        if (res.status != 200) return base::fail(fmt::format("a phone's order: {} {}", res.status, res.body));
         longest.add(!done.load(), ms_since(issued));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
@@ -264,7 +264,7 @@ core::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_po
     if (out.over_cap) break;
     TRY(longest_save);
     TRY(longest_phone);
-    if (!answer) return core::fail(answer.error());
+    if (!answer) return base::fail(answer.error());
     out.times.push_back(took);
     used += took;
     if (run == 0) {
@@ -291,7 +291,7 @@ void print_results(const std::vector<std::pair<const Case*, Measured>>& results,
 }
 
 // The floor of a save: the same rows in one bare transaction.
-core::Status bare_order(db::Connection& conn) {
+base::Status bare_order(db::Connection& conn) {
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn,
                   "INSERT INTO orders (order_type, customer_name, customer_phone, subtotal, total) "
@@ -313,7 +313,7 @@ core::Status bare_order(db::Connection& conn) {
 }
 
 // One-row transactions in a loop: how many commits a second the disk takes.
-core::Result<double> fsync_rate(const std::filesystem::path& file, int commits) {
+base::Result<double> fsync_rate(const std::filesystem::path& file, int commits) {
   auto conn = TRY(db::Connection::open(file));
   TRY(conn.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; CREATE TABLE IF NOT EXISTS t (v INTEGER)"));
   auto insert = TRY(conn.prepare("INSERT INTO t (v) VALUES (?1)"));
@@ -328,7 +328,7 @@ core::Result<double> fsync_rate(const std::filesystem::path& file, int commits) 
   return commits / (ms_since(start) / 1000.0);
 }
 
-core::Status run(const Options& options) {
+base::Status run(const Options& options) {
   testing_support::TempDir dir;
   auto till = TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.year-bench",
                              {orders::order_commands, orders::order_list_commands, orders::customer_commands,

@@ -80,7 +80,7 @@ inline constexpr const char* kInsertPurchaseSql =
 
 // Fills a migrated database with the year. Runs with synchronous = OFF and in
 // one transaction: the seed is scratch data, not a till's bills.
-inline core::Status seed_year(db::Connection& conn) {
+inline base::Status seed_year(db::Connection& conn) {
   using namespace year_seed_detail;
   TRY(conn.exec("PRAGMA synchronous = OFF"));
   auto tx = TRY(db::Transaction::begin(conn));
@@ -98,7 +98,7 @@ inline core::Status seed_year(db::Connection& conn) {
     auto stmt = TRY(conn.prepare(kTableIdsSql));
     while (TRY(stmt.step())) tables.push_back(TRY(stmt.get_int64(0)));
   }
-  if (menu.empty() || tables.empty()) return core::fail("The year seed needs the first-run menu and floor.");
+  if (menu.empty() || tables.empty()) return base::fail("The year seed needs the first-run menu and floor.");
 
   std::vector<std::int64_t> waiters;
   for (const char* name : {"Ravi", "Sunil", "Meena", "Kiran"}) {
@@ -202,7 +202,7 @@ inline core::Status seed_year(db::Connection& conn) {
         line.reset();
       }
       if (cancelled) continue;
-      auto pay = [&](const char* how, std::int64_t amount) -> core::Status {
+      auto pay = [&](const char* how, std::int64_t amount) -> base::Status {
         TRY(payment.bind_all(order_id, std::string(how), amount));
         TRY(payment.run());
         payment.reset();

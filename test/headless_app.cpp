@@ -46,8 +46,8 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-using core::bsv;
-using core::ssv;
+using base::bsv;
+using base::ssv;
 
 template <class Fields>
 std::map<std::string, std::string> lower_case_headers(const Fields& fields) {
@@ -297,9 +297,9 @@ std::filesystem::path HeadlessProcess::binary_from_env() {
   return value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
-core::Status HeadlessProcess::start(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
+base::Status HeadlessProcess::start(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
                                     const std::map<std::string, std::string>& extra_env) {
-  if (running()) return core::fail("the program is already running");
+  if (running()) return base::fail("the program is already running");
   stop_draining();
   exit_status_.reset();
   {
@@ -331,11 +331,11 @@ core::Status HeadlessProcess::start(const std::filesystem::path& binary, const s
 
   int out[2];
   int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return core::fail(fmt::format("pipe: {}", std::strerror(errno)));
+  if (pipe2(out, O_CLOEXEC) != 0) return base::fail(fmt::format("pipe: {}", std::strerror(errno)));
   if (pipe2(err, O_CLOEXEC) != 0) {
     close(out[0]);
     close(out[1]);
-    return core::fail(fmt::format("pipe: {}", std::strerror(errno)));
+    return base::fail(fmt::format("pipe: {}", std::strerror(errno)));
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -349,7 +349,7 @@ core::Status HeadlessProcess::start(const std::filesystem::path& binary, const s
   if (rc != 0) {
     close(out[0]);
     close(err[0]);
-    return core::fail(fmt::format("cannot start {}: {}", program, std::strerror(rc)));
+    return base::fail(fmt::format("cannot start {}: {}", program, std::strerror(rc)));
   }
   pid_ = pid;
   stdout_fd_ = out[0];
@@ -371,7 +371,7 @@ core::Status HeadlessProcess::start(const std::filesystem::path& binary, const s
   if (line.empty()) {
     auto status = wait(std::chrono::seconds(2));
     if (!status) status = kill9();
-    return core::fail(fmt::format("{} printed no address line (exit status {}); standard error: {}", program, *status,
+    return base::fail(fmt::format("{} printed no address line (exit status {}); standard error: {}", program, *status,
                                   stderr_text()));
   }
 
@@ -380,14 +380,14 @@ core::Status HeadlessProcess::start(const std::filesystem::path& binary, const s
   const auto mark = line.find(kTokenMark);
   if (!line.starts_with(kPrefix) || mark == std::string::npos) {
     kill9();
-    return core::fail(fmt::format("unexpected address line: {}", line));
+    return base::fail(fmt::format("unexpected address line: {}", line));
   }
   const std::string port_text = line.substr(kPrefix.size(), mark - kPrefix.size());
   char* end = nullptr;
   const unsigned long port = std::strtoul(port_text.c_str(), &end, 10);
   if (port_text.empty() || *end != '\0' || port == 0 || port > 65535) {
     kill9();
-    return core::fail(fmt::format("unexpected address line: {}", line));
+    return base::fail(fmt::format("unexpected address line: {}", line));
   }
   port_ = static_cast<std::uint16_t>(port);
   token_ = line.substr(mark + kTokenMark.size());

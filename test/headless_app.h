@@ -105,7 +105,7 @@ class HeadlessProcess {
   // on top of this process's environment, then waits up to 10 s for the
   // address line on its standard output. On failure the error names what
   // happened and carries the program's standard error.
-  core::Status start(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
+  base::Status start(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
                      const std::map<std::string, std::string>& extra_env = {});
 
   std::uint16_t port() const { return port_; }

@@ -141,11 +141,11 @@ int run(int argc, char** argv) {
   auto invoke = [&services](const host::AppHandle& handle, host::Invocation& invocation) {
     return services.dispatcher.invoke(handle, invocation);
   };
-  auto setup = [&setup_options, &services](const host::AppHandle& handle) -> core::Status {
+  auto setup = [&setup_options, &services](const host::AppHandle& handle) -> base::Status {
     auto status = setup_app(handle, setup_options, services);
     if (!status) {
       // Past the crash hook's installation this leaves a report for the next start.
-      core::report_fatal("Failed to setup app: error encountered during setup hook: " + status.error().text, "setup");
+      base::report_fatal("Failed to setup app: error encountered during setup hook: " + status.error().text, "setup");
     }
     return status;
   };

@@ -39,21 +39,21 @@ std::optional<std::string> read_utf8(const fs::path& file) {
   buffer << in.rdbuf();
   if (in.bad()) return std::nullopt;
   std::string text = std::move(buffer).str();
-  if (!core::is_utf8(text)) return std::nullopt;
+  if (!base::is_utf8(text)) return std::nullopt;
   return text;
 }
 
 }  // namespace
 
-core::Result<fs::path> resolve_data_dir(const host::AppHandle& app) {
+base::Result<fs::path> resolve_data_dir(const host::AppHandle& app) {
   if (const char* value = std::getenv("LUMVARO_DATA_DIR")) {
     const std::string_view text(value);
-    if (core::is_utf8(text) && !core::is_blank(text)) return fs::path(text);
+    if (base::is_utf8(text) && !base::is_blank(text)) return fs::path(text);
   }
   return app.app_data_dir();
 }
 
-core::Result<std::optional<std::uint16_t>> lan_port_to_start(db::Connection& conn) {
+base::Result<std::optional<std::uint16_t>> lan_port_to_start(db::Connection& conn) {
   if (!TRY(core::setting_is(conn, "lan_enabled", "1"))) return std::nullopt;
   return core::parse_port(TRY(core::get_setting(conn, "lan_port"))).value_or(kDefaultLanPort);
 }
@@ -65,7 +65,7 @@ void import_crash_reports(db::Connection& conn, const fs::path& dir) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::path entry = it->path();
-    if (auto text = read_utf8(entry); text && core::json_read::parse_json(*text)) {
+    if (auto text = read_utf8(entry); text && base::json_read::parse_json(*text)) {
       // The file goes either way, so a report that cannot be queued is told
       // on standard error rather than lost without a word.
       if (auto queued = safety::queue_payload(conn, *text); !queued) {
@@ -81,13 +81,13 @@ void check_unclean_exit(db::Connection& conn, const fs::path& data_dir) {
   auto marker = read_utf8(data_dir / "running");
   if (!marker) return;
   safety::record_telemetry(conn, "unclean_exit", "Lumvaro did not close normally last time", "",
-                           nlohmann::json{{"previousStart", std::string(core::trim(*marker))}});
+                           nlohmann::json{{"previousStart", std::string(base::trim(*marker))}});
 }
 
 std::string damaged_database_sentence(const fs::path& file, std::string_view damage) {
   std::string sentence = fmt::format(
       "The database file {} is damaged ({}), so Lumvaro cannot start. The file has been left as it is.",
-      core::utf8_lossy(file.native()), damage);
+      base::utf8_lossy(file.native()), damage);
   // The owner may have chosen another backup folder: read it from the file if
   // that still works, through a connection that cannot write.
   std::string configured;
@@ -96,20 +96,20 @@ std::string damaged_database_sentence(const fs::path& file, std::string_view dam
   }
   auto folder = safety::backup_folder_for(configured);
   if (!folder) return sentence + " No backup folder could be found.";
-  const std::string shown_folder = core::utf8_lossy(folder->native());
+  const std::string shown_folder = base::utf8_lossy(folder->native());
   if (auto newest = safety::newest_backup(*folder)) {
-    return sentence + fmt::format(" Your newest backup is {} in {}.", core::utf8_lossy(newest->filename().native()),
+    return sentence + fmt::format(" Your newest backup is {} in {}.", base::utf8_lossy(newest->filename().native()),
                                   shown_folder);
   }
   return sentence + fmt::format(" No backup was found in {}.", shown_folder);
 }
 
-core::Result<db::Connection> open_database(const fs::path& file) {
+base::Result<db::Connection> open_database(const fs::path& file) {
   // Switching a file to WAL rewrites its header, so a file not yet in WAL
   // mode is checked before anything is written to it.
   std::error_code ec;
   if (fs::file_size(file, ec) > 0 && !ec && !db::is_wal_database(file)) {
-    if (auto damage = db::find_damage(file)) return core::fail(damaged_database_sentence(file, *damage));
+    if (auto damage = db::find_damage(file)) return base::fail(damaged_database_sentence(file, *damage));
   }
   auto conn = TRY(db::Connection::open(file));
   auto ready = conn.exec(kPragmas);
@@ -118,16 +118,16 @@ core::Result<db::Connection> open_database(const fs::path& file) {
   if (auto damage = db::find_damage(file)) {
     // Closing normally would copy the journal into the damaged file.
     conn.close_without_checkpoint();
-    return core::fail(damaged_database_sentence(file, *damage));
+    return base::fail(damaged_database_sentence(file, *damage));
   }
-  return core::fail(ready.error());
+  return base::fail(ready.error());
 }
 
-core::Status setup_app(const host::AppHandle& app, const SetupOptions& options, Services& services) {
+base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, Services& services) {
   const fs::path dir = TRY(resolve_data_dir(app));
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return core::fail(ec.message());
+  if (ec) return base::fail(ec.message());
 
   // From here on a fatal error on any thread leaves a report for the next start.
   safety::install_crash_hook(dir / "crash-reports");

@@ -25,7 +25,7 @@ struct SetupOptions {
 // run's crash reports and unclean-exit notice, writes the start marker, runs the
 // first backup check, manages AppState and starts the background work. What
 // the run keeps goes into `services`.
-core::Status setup_app(const host::AppHandle& app, const SetupOptions& options, Services& services);
+base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, Services& services);
 
 // On the exit event, stops the backup check, closes the database and removes
 // the start marker so only an abnormal end leaves it.
@@ -34,7 +34,7 @@ void on_run_event(const host::AppHandle& app, Services& services, bool is_exit_e
 // Opens lumvaro.db, sets the connection's pragmas and creates or upgrades the
 // schema. A damaged file (SQLite finds it malformed or not a database) is left
 // exactly as it is and answered with damaged_database_sentence.
-core::Result<db::Connection> open_database(const std::filesystem::path& file);
+base::Result<db::Connection> open_database(const std::filesystem::path& file);
 // The sentence that stops start-up on a damaged database: what is wrong, that
 // the file was kept, and the newest backup with its folder (or that there is
 // none). `damage` is SQLite's own words.
@@ -42,12 +42,12 @@ std::string damaged_database_sentence(const std::filesystem::path& file, std::st
 
 // LUMVARO_DATA_DIR when set, valid UTF-8 and not blank (used untrimmed), else
 // the application data directory.
-core::Result<std::filesystem::path> resolve_data_dir(const host::AppHandle& app);
+base::Result<std::filesystem::path> resolve_data_dir(const host::AppHandle& app);
 
 // The port of the restaurant-network service: nothing when `lan_enabled` is not
 // exactly "1"; `lan_port` as an unsigned 16-bit number ("+" allowed), else 8787.
 // A database failure is the error.
-core::Result<std::optional<std::uint16_t>> lan_port_to_start(db::Connection& conn);
+base::Result<std::optional<std::uint16_t>> lan_port_to_start(db::Connection& conn);
 
 // Moves every JSON crash report of `dir` into the telemetry queue and deletes
 // every file there; folders stay.

@@ -18,7 +18,7 @@ constexpr const char* kAccountsExportSql =
 
 }  // namespace
 
-core::Result<core::RawJson> accounts_export(db::Connection& conn, const std::string& from, const std::string& to) {
+base::Result<core::RawJson> accounts_export(db::Connection& conn, const std::string& from, const std::string& to) {
   const db::Value params[] = {from, to};
   return core::RawJson{TRY(core::query_json_text(conn, kAccountsExportSql, params))};
 }

@@ -16,6 +16,6 @@ namespace backoffice {
 // is the text of a JSON object from payment mode to paise; dues received
 // later on a credit bill show only in creditPaid. Written straight to JSON
 // text, keys in name order: a year is 100,000 rows.
-core::Result<core::RawJson> accounts_export(db::Connection& conn, const std::string& from, const std::string& to);
+base::Result<core::RawJson> accounts_export(db::Connection& conn, const std::string& from, const std::string& to);
 
 }  // namespace backoffice

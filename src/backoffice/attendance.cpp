@@ -58,7 +58,7 @@ constexpr const char* kListAttendanceSql =
 
 }  // namespace
 
-core::Result<std::string> check_in_out(db::Connection& conn, std::int64_t user_id) {
+base::Result<std::string> check_in_out(db::Connection& conn, std::int64_t user_id) {
   TRY(require_staff_member(conn, user_id));
   if (auto open = TRY(db::query_optional_int64(conn, kOpenShiftSql, user_id))) {
     TRY(db::execute(conn, kCloseShiftSql, *open));
@@ -68,7 +68,7 @@ core::Result<std::string> check_in_out(db::Connection& conn, std::int64_t user_i
   return std::string("in");
 }
 
-core::Result<core::RawJson> list_attendance(db::Connection& conn, const std::string& from, const std::string& to) {
+base::Result<core::RawJson> list_attendance(db::Connection& conn, const std::string& from, const std::string& to) {
   auto stmt = TRY(conn.prepare(kListAttendanceSql));
   TRY(stmt.bind_all(from, to));
   core::OrderedJson list = core::OrderedJson::array();
@@ -78,7 +78,7 @@ core::Result<core::RawJson> list_attendance(db::Connection& conn, const std::str
                       TRY(stmt.get_int64(1))};
     list.push_back(core::json_read::write_record(core::json_read::kShift, shift));
   }
-  return core::RawJson{core::write_json(list)};
+  return core::RawJson{base::write_json(list)};
 }
 
 }  // namespace backoffice

@@ -11,10 +11,10 @@
 namespace backoffice {
 
 // Closes the staff member's newest open shift ("out") or opens one ("in").
-core::Result<std::string> check_in_out(db::Connection& conn, std::int64_t user_id);
+base::Result<std::string> check_in_out(db::Connection& conn, std::int64_t user_id);
 // Shifts that began on the days `from` to `to`, and shifts begun earlier that
 // are still open, latest start first, with the minutes worked (an open shift
 // counts up to now).
-core::Result<core::RawJson> list_attendance(db::Connection& conn, const std::string& from, const std::string& to);
+base::Result<core::RawJson> list_attendance(db::Connection& conn, const std::string& from, const std::string& to);
 
 }  // namespace backoffice

@@ -77,12 +77,12 @@ constexpr const char* kAuditCountsSql =
 
 }  // namespace
 
-core::Status insert_audit_entry(db::Connection& conn, const AuditInput& entry) {
+base::Status insert_audit_entry(db::Connection& conn, const AuditInput& entry) {
   return db::execute(conn, kInsertAuditSql, entry.action, entry.order_id, entry.amount.value_or(0),
                      entry.detail.value_or(""), entry.user_id, entry.approved_by);
 }
 
-core::Result<core::RawJson> audit_page(db::Connection& conn, const std::string& from, const std::string& to,
+base::Result<core::RawJson> audit_page(db::Connection& conn, const std::string& from, const std::string& to,
                                        std::int64_t limit) {
   limit = std::max<std::int64_t>(limit, 1);
   // One snapshot for the rows and the counts, whatever the till writes meanwhile.
@@ -108,7 +108,7 @@ core::Result<core::RawJson> audit_page(db::Connection& conn, const std::string& 
     TRY(stmt.bind_all(from, to));
     while (TRY(stmt.step())) {
       const std::int64_t count = TRY(stmt.get_int64(1));
-      counts[core::utf8_lossy(TRY(stmt.get_text(0)))] = count;
+      counts[base::utf8_lossy(TRY(stmt.get_text(0)))] = count;
       total += count;
     }
   }
@@ -118,10 +118,10 @@ core::Result<core::RawJson> audit_page(db::Connection& conn, const std::string& 
   page["counts"] = core::OrderedJson(counts);
   page["more"] = more;
   page["rows"] = std::move(rows);
-  return core::RawJson{core::write_json(page)};
+  return core::RawJson{base::write_json(page)};
 }
 
-core::Result<core::RawJson> list_audit(db::Connection& conn, const std::string& from, const std::string& to,
+base::Result<core::RawJson> list_audit(db::Connection& conn, const std::string& from, const std::string& to,
                                        std::optional<std::int64_t> limit) {
   if (limit) return audit_page(conn, from, to, *limit);
   // A year of entries is tens of thousands of rows: written straight to text.

@@ -21,15 +21,15 @@ struct AuditInput {
   std::optional<std::int64_t> approved_by = std::nullopt;
 };
 
-core::Status insert_audit_entry(db::Connection& conn, const AuditInput& entry);
+base::Status insert_audit_entry(db::Connection& conn, const AuditInput& entry);
 // Entries recorded on the days `from` to `to` (year-month-day), newest first,
 // keys in name order. With a `limit`, the audit_page instead.
-core::Result<core::RawJson> list_audit(db::Connection& conn, const std::string& from, const std::string& to,
+base::Result<core::RawJson> list_audit(db::Connection& conn, const std::string& from, const std::string& to,
                                        std::optional<std::int64_t> limit = std::nullopt);
 
 // The first `limit` of those entries and how many there are in all:
 // {"counts": {action: entries, ...}, "more": entries not listed, "rows": [...]}.
-core::Result<core::RawJson> audit_page(db::Connection& conn, const std::string& from, const std::string& to,
+base::Result<core::RawJson> audit_page(db::Connection& conn, const std::string& from, const std::string& to,
                                        std::int64_t limit);
 
 }  // namespace backoffice

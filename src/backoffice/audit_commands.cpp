@@ -23,7 +23,7 @@ std::vector<core::Command> audit_commands() {
        command<std::string, OptInt, OptInt, OptText, OptInt, OptInt>(
            {"action", "orderId", "amount", "detail", "userId", "approvedBy"},
            [](Call& c, std::string action, OptInt order_id, OptInt amount, OptText detail, OptInt user_id,
-              OptInt approved_by) -> core::Status {
+              OptInt approved_by) -> base::Status {
              return insert_audit_entry(
                  c.db(), AuditInput{std::move(action), order_id, amount, std::move(detail), user_id, approved_by});
            })},

@@ -115,10 +115,10 @@ constexpr std::array<Figure, 7> kFigures = {{
 
 // The first column of a one-row query with the date as ?1; NULL (a sum over
 // no rows) reads as 0.
-core::Result<std::int64_t> query_row_text(db::Connection& conn, const char* sql, const std::string& date) {
+base::Result<std::int64_t> query_row_text(db::Connection& conn, const char* sql, const std::string& date) {
   return db::query_row(
       conn, sql,
-      [](db::Statement& row) -> core::Result<std::int64_t> {
+      [](db::Statement& row) -> base::Result<std::int64_t> {
         if (row.is_null(0)) return 0;
         return row.get_int64(0);
       },
@@ -126,7 +126,7 @@ core::Result<std::int64_t> query_row_text(db::Connection& conn, const char* sql,
 }
 
 // The closes a prepared, bound statement of kDayCloseSelectSql finds.
-core::Result<core::OrderedJson> day_closes(db::Statement& stmt) {
+base::Result<core::OrderedJson> day_closes(db::Statement& stmt) {
   core::OrderedJson list = core::OrderedJson::array();
   while (TRY(stmt.step())) {
     const DayClose close{TRY(stmt.get_text(0)),  TRY(stmt.get_text(1)),      TRY(stmt.get_int64(2)),
@@ -140,11 +140,11 @@ core::Result<core::OrderedJson> day_closes(db::Statement& stmt) {
 
 }  // namespace
 
-core::Result<std::int64_t> last_counted_cash(db::Connection& conn, const std::string& date) {
+base::Result<std::int64_t> last_counted_cash(db::Connection& conn, const std::string& date) {
   return TRY(db::query_optional_int64(conn, kLastCountedSql, date)).value_or(0);
 }
 
-core::Result<core::RawJson> day_summary(db::Connection& conn, const std::string& date) {
+base::Result<core::RawJson> day_summary(db::Connection& conn, const std::string& date) {
   std::array<std::int64_t, kFigures.size()> values{};
   for (std::size_t i = 0; i < kFigures.size(); ++i) values[i] = TRY(query_row_text(conn, kFigures[i].sql, date));
   const std::int64_t open_orders = TRY(core::count_open_orders(conn));
@@ -170,10 +170,10 @@ core::Result<core::RawJson> day_summary(db::Connection& conn, const std::string&
   out["openOrders"] = open_orders;
   out["closed"] = closed.empty() ? core::OrderedJson(nullptr) : core::OrderedJson(closed.front());
   out["lastCounted"] = TRY(last_counted_cash(conn, date));
-  return core::RawJson{core::write_json(out)};
+  return core::RawJson{base::write_json(out)};
 }
 
-core::Status insert_day_close(db::Connection& conn, const DayCloseInput& close) {
+base::Status insert_day_close(db::Connection& conn, const DayCloseInput& close) {
   // The page sends any integers it likes; a difference that wrapped round
   // would store a shortfall as a surplus.
   const std::int64_t difference = TRY(core::Paise(close.counted_cash).minus(close.expected_cash));
@@ -181,9 +181,9 @@ core::Status insert_day_close(db::Connection& conn, const DayCloseInput& close) 
                      close.counted_cash, difference, close.total_sales, close.note, close.user_id);
 }
 
-core::Result<core::RawJson> list_day_closes(db::Connection& conn) {
+base::Result<core::RawJson> list_day_closes(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kListClosesSql));
-  return core::RawJson{core::write_json(TRY(day_closes(stmt)))};
+  return core::RawJson{base::write_json(TRY(day_closes(stmt)))};
 }
 
 }  // namespace backoffice

@@ -28,14 +28,14 @@ struct DayCloseInput {
 // The figures of `date` (year-month-day; bills by the date of settlement),
 // with the date's latest close and the cash counted at the previous close,
 // as compact JSON with its keys in a fixed order.
-core::Result<core::RawJson> day_summary(db::Connection& conn, const std::string& date);
+base::Result<core::RawJson> day_summary(db::Connection& conn, const std::string& date);
 // Counted cash of the latest close of an earlier business date; 0 when there
 // is none. A close that cannot be read is the error, not an empty drawer.
-core::Result<std::int64_t> last_counted_cash(db::Connection& conn, const std::string& date);
+base::Result<std::int64_t> last_counted_cash(db::Connection& conn, const std::string& date);
 // Stores one close with difference = counted - expected. A difference that
 // leaves the 64-bit range is refused and nothing is stored.
-core::Status insert_day_close(db::Connection& conn, const DayCloseInput& close);
+base::Status insert_day_close(db::Connection& conn, const DayCloseInput& close);
 // The 60 newest closes, newest stored first, with the closing member's name.
-core::Result<core::RawJson> list_day_closes(db::Connection& conn);
+base::Result<core::RawJson> list_day_closes(db::Connection& conn);
 
 }  // namespace backoffice

@@ -52,23 +52,23 @@ std::string export_file_name(std::string_view name) {
   return out;
 }
 
-core::Result<fs::path> save_export(const core::Result<fs::path>& documents, std::string_view file_name,
+base::Result<fs::path> save_export(const base::Result<fs::path>& documents, std::string_view file_name,
                                    std::string_view content) {
   const std::string name = export_file_name(file_name);
-  if (!documents) return core::fail(documents.error());
+  if (!documents) return base::fail(documents.error());
   const fs::path folder = *documents / kExportFolder;
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return core::fail(core::os_error_text(error.value()));
+  if (error) return base::fail(base::os_error_text(error.value()));
   // An empty name or one of dots alone names a folder, never a file: the
   // exports folder itself or the one above it.
   if (std::all_of(name.begin(), name.end(), [](char c) { return c == '.'; })) {
-    return core::fail(core::os_error_text(EISDIR));
+    return base::fail(base::os_error_text(EISDIR));
   }
   const fs::path path = folder / name;
   // Written whole beside the old file and renamed over it: a full disk or a
   // killed program never leaves yesterday's export half-written.
-  TRY(core::replace_file(path, kTempPattern, {kUtf8Mark, content}));
+  TRY(base::replace_file(path, kTempPattern, {kUtf8Mark, content}));
   return path;
 }
 

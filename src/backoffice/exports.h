@@ -25,7 +25,7 @@ std::string export_file_name(std::string_view name);
 // and answers the file's full path. The text goes to a temporary file in the
 // same folder that replaces the old file only once it is complete on disk: a
 // full disk or a killed program never leaves yesterday's export half-written.
-core::Result<std::filesystem::path> save_export(const core::Result<std::filesystem::path>& documents,
+base::Result<std::filesystem::path> save_export(const base::Result<std::filesystem::path>& documents,
                                                 std::string_view file_name, std::string_view content);
 
 }  // namespace backoffice

@@ -58,7 +58,7 @@ class SaveExportTest : public ::testing::Test {
  protected:
   fs::path documents() const { return dir_ / "Documents"; }
   fs::path folder() const { return documents() / kExportFolder; }
-  core::Result<fs::path> save(std::string_view name, std::string_view content) {
+  base::Result<fs::path> save(std::string_view name, std::string_view content) {
     return save_export(documents(), name, content);
   }
 
@@ -101,20 +101,20 @@ TEST_F(SaveExportTest, NamesThatCannotBeAFileAnswerTheSystemsSentence) {
   for (const auto& c : cases) {
     const auto saved = save(c.name, "x");
     ASSERT_FALSE(saved) << c.name;
-    EXPECT_EQ(saved.error().text, core::os_error_text(c.error)) << c.name;
+    EXPECT_EQ(saved.error().text, base::os_error_text(c.error)) << c.name;
   }
   EXPECT_EQ(entries(folder()), (std::vector<std::string>{"kept"}));
   EXPECT_EQ(entries(folder() / "kept"), (std::vector<std::string>{}));
 }
 
 TEST_F(SaveExportTest, WithoutADocumentsFolderNothingIsWritten) {
-  const auto unknown = save_export(core::fail("unknown path"), "menu.csv", "x");
+  const auto unknown = save_export(base::fail("unknown path"), "menu.csv", "x");
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().text, "unknown path");
   std::ofstream(documents()) << "a file where the folder should be";
   const auto blocked = save("menu.csv", "x");
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error().text, core::os_error_text(ENOTDIR));
+  EXPECT_EQ(blocked.error().text, base::os_error_text(ENOTDIR));
 }
 
 // The disk fills up half-way through the new export: the earlier file of the
@@ -132,7 +132,7 @@ TEST_F(SaveExportTest, AFailedWriteKeepsTheEarlierExport) {
   std::signal(SIGXFSZ, old_handler);
 
   ASSERT_FALSE(full);
-  EXPECT_EQ(full.error().text, core::os_error_text(EFBIG));
+  EXPECT_EQ(full.error().text, base::os_error_text(EFBIG));
   EXPECT_EQ(read_file(folder() / "sales.csv"), "\xEF\xBB\xBF" "old figures");
   EXPECT_EQ(entries(folder()), (std::vector<std::string>{"sales.csv"}));
 }
@@ -144,7 +144,7 @@ TEST_F(SaveExportTest, AFolderWithoutWriteRightsKeepsTheEarlierExport) {
   const auto denied = save("sales.csv", "new");
   fs::permissions(folder(), fs::perms::owner_all);
   ASSERT_FALSE(denied);
-  EXPECT_EQ(denied.error().text, core::os_error_text(EACCES));
+  EXPECT_EQ(denied.error().text, base::os_error_text(EACCES));
   EXPECT_EQ(read_file(folder() / "sales.csv"), "\xEF\xBB\xBF" "old figures");
 }
 

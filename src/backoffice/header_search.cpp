@@ -66,7 +66,7 @@ constexpr std::array<Search, 4> kSearches = {{
     {"item", kItemHitsSql},
 }};
 
-core::Status search_rows(db::Connection& conn, const std::string& pattern, std::string_view text,
+base::Status search_rows(db::Connection& conn, const std::string& pattern, std::string_view text,
                          std::vector<SearchHit>& hits, const char* kind, std::string_view sql) {
   auto stmt = TRY(conn.prepare(sql));
   TRY(stmt.bind_all(pattern, text));
@@ -78,7 +78,7 @@ core::Status search_rows(db::Connection& conn, const std::string& pattern, std::
 
 }  // namespace
 
-core::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::string_view status) {
+base::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::string_view status) {
   return db::query_int64(conn, kKotCountSql, status);
 }
 
@@ -103,10 +103,10 @@ void set_pin_guessing_check(std::function<bool()> check) {
   pin_guessing_check = std::move(check);
 }
 
-core::Result<HeaderStatus> header_status(db::Connection& conn) {
+base::Result<HeaderStatus> header_status(db::Connection& conn) {
   HeaderStatus status;
   std::tie(status.today_sales, status.today_bills) = TRY(db::query_row(
-      conn, kTodaySalesSql, [](db::Statement& row) -> core::Result<std::pair<std::int64_t, std::int64_t>> {
+      conn, kTodaySalesSql, [](db::Statement& row) -> base::Result<std::pair<std::int64_t, std::int64_t>> {
         return std::pair{TRY(row.get_int64(0)), TRY(row.get_int64(1))};
       }));
   status.kots_new = TRY(count_kots_by_status(conn, "new"));
@@ -118,8 +118,8 @@ core::Result<HeaderStatus> header_status(db::Connection& conn) {
   return status;
 }
 
-core::Result<std::vector<SearchHit>> quick_search(db::Connection& conn, std::string_view query) {
-  const std::string_view text = core::trim(query);
+base::Result<std::vector<SearchHit>> quick_search(db::Connection& conn, std::string_view query) {
+  const std::string_view text = base::trim(query);
   std::vector<SearchHit> hits;
   if (text.empty()) return hits;
   const std::string pattern = "%" + std::string(text) + "%";
@@ -137,7 +137,7 @@ std::string header_status_json(const HeaderStatus& status) {
   out["runningOrders"] = status.running_orders;
   out["lastBackup"] = status.last_backup;
   out["pinGuessing"] = status.pin_guessing;
-  return core::write_json(out);
+  return base::write_json(out);
 }
 
 std::string search_hits_json(const std::vector<SearchHit>& hits) {
@@ -150,7 +150,7 @@ std::string search_hits_json(const std::vector<SearchHit>& hits) {
     object["subtitle"] = hit.subtitle;
     out.push_back(std::move(object));
   }
-  return core::write_json(out);
+  return base::write_json(out);
 }
 
 }  // namespace backoffice

@@ -34,17 +34,17 @@ struct SearchHit {
 
 // KOTs in `status` made in the last 12 hours whose order still stands (the
 // kitchen list's window and exclusions).
-core::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::string_view status);
+base::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::string_view status);
 
 // How the header learns whether PINs are being guessed on the restaurant
 // network: the network service sets the check once it runs; until then the
 // answer is no. Process-wide.
 void set_pin_guessing_check(std::function<bool()> check);
 
-core::Result<HeaderStatus> header_status(db::Connection& conn);
+base::Result<HeaderStatus> header_status(db::Connection& conn);
 // Up to 5 open tables, 6 bills, 5 customers and 6 items matching the trimmed
 // query, in that order; nothing runs for a blank query.
-core::Result<std::vector<SearchHit>> quick_search(db::Connection& conn, std::string_view query);
+base::Result<std::vector<SearchHit>> quick_search(db::Connection& conn, std::string_view query);
 
 // Compact JSON, keys in field order.
 std::string header_status_json(const HeaderStatus& status);

@@ -12,8 +12,8 @@
 namespace backoffice {
 
 // The staff member who owns the PIN; remembered in `signed_in` on success.
-core::Result<core::User> login(db::Connection& conn, SignedIn& signed_in, std::string_view pin);
+base::Result<core::User> login(db::Connection& conn, SignedIn& signed_in, std::string_view pin);
 // The staff member who owns the PIN, when they may approve.
-core::Result<core::User> verify_approver(db::Connection& conn, std::string_view pin);
+base::Result<core::User> verify_approver(db::Connection& conn, std::string_view pin);
 
 }  // namespace backoffice

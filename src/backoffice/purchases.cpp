@@ -94,12 +94,12 @@ std::int64_t purchase_line_amount(const PurchaseLine& line) {
   return orders::round_to_int(static_cast<double>(line.rate) * line.qty);
 }
 
-core::Result<std::int64_t> insert_purchase(db::Connection& conn, const PurchaseInput& purchase) {
+base::Result<std::int64_t> insert_purchase(db::Connection& conn, const PurchaseInput& purchase) {
   std::vector<const PurchaseLine*> kept;
   for (const auto& line : purchase.lines) {
     if (line.qty > 0) kept.push_back(&line);
   }
-  if (kept.empty()) return core::fail(kAddAtLeastOneItem);
+  if (kept.empty()) return base::fail(kAddAtLeastOneItem);
 
   // Each line is rounded before the lines are added; a sum that leaves the
   // 64-bit range is refused rather than wrapped into a wrong amount owed.
@@ -124,7 +124,7 @@ core::Result<std::int64_t> insert_purchase(db::Connection& conn, const PurchaseI
   return purchase_id;
 }
 
-core::Result<core::RawJson> list_purchases(db::Connection& conn, const std::string& from, const std::string& to) {
+base::Result<core::RawJson> list_purchases(db::Connection& conn, const std::string& from, const std::string& to) {
   auto stmt = TRY(conn.prepare(kListPurchasesSql));
   TRY(stmt.bind_all(from, to));
   core::OrderedJson list = core::OrderedJson::array();
@@ -135,14 +135,14 @@ core::Result<core::RawJson> list_purchases(db::Connection& conn, const std::stri
                           TRY(stmt.get_opt_text(7))};
     list.push_back(core::json_read::write_record(core::json_read::kPurchaseRow, row));
   }
-  return core::RawJson{core::write_json(list)};
+  return core::RawJson{base::write_json(list)};
 }
 
-core::Status pay_purchase(db::Connection& conn, std::int64_t purchase_id, std::int64_t amount) {
+base::Status pay_purchase(db::Connection& conn, std::int64_t purchase_id, std::int64_t amount) {
   return db::execute(conn, kPayPurchaseSql, amount, purchase_id);
 }
 
-core::Result<core::RawJson> vendor_dues(db::Connection& conn) {
+base::Result<core::RawJson> vendor_dues(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kVendorDuesSql));
   core::OrderedJson list = core::OrderedJson::array();
   while (TRY(stmt.step())) {
@@ -150,7 +150,7 @@ core::Result<core::RawJson> vendor_dues(db::Connection& conn) {
                         TRY(stmt.get_text(1)),  TRY(stmt.get_text(2)),  TRY(stmt.get_int64(4))};
     list.push_back(core::json_read::write_record(core::json_read::kVendorDue, due));
   }
-  return core::RawJson{core::write_json(list)};
+  return core::RawJson{base::write_json(list)};
 }
 
 }  // namespace backoffice
@@ -167,5 +167,5 @@ const Record<PurchaseLine> kPurchaseLine{"PurchaseLine",
                                          Positional::Counted};
 }  // namespace
 
-Result<PurchaseLine> Reader<PurchaseLine>::read_at(const Located& v) { return read_record(kPurchaseLine, v); }
+base::Result<PurchaseLine> Reader<PurchaseLine>::read_at(const base::json_read::Located& v) { return read_record(kPurchaseLine, v); }
 }  // namespace core::json_read

@@ -39,15 +39,15 @@ inline constexpr const char* kAddAtLeastOneItem = "Add at least one item.";
 std::int64_t purchase_line_amount(const PurchaseLine& line);
 // Stores the purchase, its lines, their stock moves and stock increases in
 // one transaction and answers the new id; any failure leaves none of them.
-core::Result<std::int64_t> insert_purchase(db::Connection& conn, const PurchaseInput& purchase);
+base::Result<std::int64_t> insert_purchase(db::Connection& conn, const PurchaseInput& purchase);
 // Purchases dated `from` to `to` (text compare, both ends included), newest
 // date first, with vendor name, due and a one-line items summary.
-core::Result<core::RawJson> list_purchases(db::Connection& conn, const std::string& from, const std::string& to);
+base::Result<core::RawJson> list_purchases(db::Connection& conn, const std::string& from, const std::string& to);
 // Adds `amount` to what was paid, never above the total; an unknown id
 // changes nothing.
-core::Status pay_purchase(db::Connection& conn, std::int64_t purchase_id, std::int64_t amount);
+base::Status pay_purchase(db::Connection& conn, std::int64_t purchase_id, std::int64_t amount);
 // Every vendor with bills, total and due; largest due first, then by name.
-core::Result<core::RawJson> vendor_dues(db::Connection& conn);
+base::Result<core::RawJson> vendor_dues(db::Connection& conn);
 
 }  // namespace backoffice
 
@@ -56,6 +56,6 @@ namespace core::json_read {
 // order.
 template <>
 struct Reader<backoffice::PurchaseLine> : RecordReader<backoffice::PurchaseLine> {
-  static Result<backoffice::PurchaseLine> read_at(const Located& v);
+  static base::Result<backoffice::PurchaseLine> read_at(const base::json_read::Located& v);
 };
 }  // namespace core::json_read

@@ -13,7 +13,7 @@ namespace backoffice {
 using core::Call;
 using core::command;
 using core::RawJson;
-using core::Result;
+using base::Result;
 using core::Runs;
 using core::Takes;
 using nlohmann::json;

@@ -17,7 +17,7 @@ namespace backoffice {
 using core::Call;
 using core::command;
 using core::RawJson;
-using core::Result;
+using base::Result;
 using core::Runs;
 using core::Takes;
 using nlohmann::json;
@@ -41,7 +41,7 @@ std::vector<core::Command> report_commands() {
                                          [](Call&, std::string file_name, std::string content) -> Result<json> {
                                            const auto path =
                                                TRY(save_export(host::documents_dir(), file_name, content));
-                                           return core::utf8_lossy(path.native());
+                                           return base::utf8_lossy(path.native());
                                          })},
   };
 }

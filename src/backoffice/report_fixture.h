@@ -159,7 +159,7 @@ INSERT INTO stock_moves (stock_item_id, qty, reason, ref_id, created_at) VALUES 
 )sql";
 
 // Writes the fixture into a freshly migrated database, all or nothing.
-inline core::Status seed_report_fixture(db::Connection& conn) {
+inline base::Status seed_report_fixture(db::Connection& conn) {
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(conn.exec(kReportFixtureSql));
   return tx.commit();

@@ -81,7 +81,7 @@ constexpr const char* kByExpenseSql =
 
 constexpr const char* kOverflow = "integer overflow";
 
-core::Result<db::Statement> prepare_range(db::Connection& conn, std::string_view sql, const std::string& from,
+base::Result<db::Statement> prepare_range(db::Connection& conn, std::string_view sql, const std::string& from,
                                  const std::string& to) {
   auto stmt = TRY(conn.prepare(sql));
   TRY(stmt.bind_all(from, to));
@@ -90,14 +90,14 @@ core::Result<db::Statement> prepare_range(db::Connection& conn, std::string_view
 
 // The integer in the first column of a one-row statement; NULL (a sum over no
 // rows) is 0.
-core::Result<std::int64_t> report_query(db::Connection& conn, std::string_view sql, const std::string& from,
+base::Result<std::int64_t> report_query(db::Connection& conn, std::string_view sql, const std::string& from,
                                         const std::string& to) {
   auto stmt = TRY(prepare_range(conn, sql, from, to));
-  if (!TRY(stmt.step())) return core::database_error(db::kNoRows);
+  if (!TRY(stmt.step())) return base::database_error(db::kNoRows);
   return TRY(stmt.get_opt_int64(0)).value_or(0);
 }
 
-core::Result<OrderedJson> report_grouped_rows(db::Connection& conn, std::string_view sql, const std::string& from,
+base::Result<OrderedJson> report_grouped_rows(db::Connection& conn, std::string_view sql, const std::string& from,
                                               const std::string& to) {
   auto stmt = TRY(prepare_range(conn, sql, from, to));
   OrderedJson rows = OrderedJson::array();
@@ -111,7 +111,7 @@ core::Result<OrderedJson> report_grouped_rows(db::Connection& conn, std::string_
   return rows;
 }
 
-core::Status add_to(std::int64_t& sum, std::int64_t value) {
+base::Status add_to(std::int64_t& sum, std::int64_t value) {
   sum = TRY(core::Paise(sum).plus(value, kOverflow));
   return {};
 }
@@ -123,7 +123,7 @@ struct Group {
   std::int64_t amount = 0;
 };
 
-core::Status add_to(Group& group, std::int64_t count, std::int64_t amount) {
+base::Status add_to(Group& group, std::int64_t count, std::int64_t amount) {
   TRY(add_to(group.count, count));
   return add_to(group.amount, amount);
 }
@@ -154,13 +154,13 @@ bool equals(const db::Statement& row, int column, double value) {
 }
 
 // What SUM gives an integer column: NULL adds nothing.
-core::Result<std::int64_t> int_or_zero(const db::Statement& row, int column) {
+base::Result<std::int64_t> int_or_zero(const db::Statement& row, int column) {
   return TRY(row.get_opt_int64(column)).value_or(0);
 }
 
 // The breakdown by payment mode: each mode's bills (a bill paid in two
 // parts by the same mode counts once) and amount.
-core::Result<OrderedJson> payment_rows(db::Connection& conn, const std::string& from, const std::string& to) {
+base::Result<OrderedJson> payment_rows(db::Connection& conn, const std::string& from, const std::string& to) {
   std::map<std::string, Group> by_mode;
   std::map<std::string, std::vector<std::int64_t>> bills;
   auto stmt = TRY(prepare_range(conn, kRangePaymentsSql, from, to));
@@ -169,7 +169,7 @@ core::Result<OrderedJson> payment_rows(db::Connection& conn, const std::string& 
   std::vector<std::int64_t>* last_bills = nullptr;
   while (TRY(stmt.step())) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), 0));
-    if (!text) return core::fail(TRY(stmt.get_text(0)));  // the column's own error
+    if (!text) return base::fail(TRY(stmt.get_text(0)));  // the column's own error
     mode.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), 0)));
     if (!last || last->name != mode) {
       auto [it, added] = by_mode.try_emplace(mode);
@@ -188,7 +188,7 @@ core::Result<OrderedJson> payment_rows(db::Connection& conn, const std::string& 
   return by_amount(by_mode);
 }
 
-core::Result<std::map<std::int64_t, std::string>> user_names(db::Connection& conn) {
+base::Result<std::map<std::int64_t, std::string>> user_names(db::Connection& conn) {
   std::map<std::int64_t, std::string> names;
   auto stmt = TRY(conn.prepare(kUserNamesSql));
   while (TRY(stmt.step())) {
@@ -202,7 +202,7 @@ struct TableNames {
   std::optional<std::string> area;
 };
 
-core::Result<std::map<std::int64_t, TableNames>> table_names(db::Connection& conn) {
+base::Result<std::map<std::int64_t, TableNames>> table_names(db::Connection& conn) {
   std::map<std::int64_t, TableNames> names;
   auto stmt = TRY(conn.prepare(kTablesSql));
   while (TRY(stmt.step())) {
@@ -253,7 +253,7 @@ std::string_view area_of_type(std::string_view order_type) {
 }
 
 // The bills' figures and the breakdowns by bill.
-core::Status add_bill_figures(db::Connection& conn, const std::string& from, const std::string& to,
+base::Status add_bill_figures(db::Connection& conn, const std::string& from, const std::string& to,
                               OrderedJson& report, std::map<std::string, OrderedJson>& breakdowns) {
   const auto users = TRY(user_names(conn));
   const auto tables = TRY(table_names(conn));
@@ -295,19 +295,19 @@ core::Status add_bill_figures(db::Connection& conn, const std::string& from, con
     } else {
       auto by_sql = TRY(conn.prepare(kDayHourSql));
       if (sqlite3_bind_value(by_sql.raw(), 1, sqlite3_column_value(stmt.raw(), 11)) != SQLITE_OK) {
-        return core::fail(conn.error_message());
+        return base::fail(conn.error_message());
       }
-      if (!TRY(by_sql.step())) return core::fail(db::kNoRows);
+      if (!TRY(by_sql.step())) return base::fail(db::kNoRows);
       day_hour = TRY(by_sql.get_text(0));
     }
-    if (day_hour.size() != 13) return core::fail("Unexpected time of a bill: " + day_hour);
+    if (day_hour.size() != 13) return base::fail("Unexpected time of a bill: " + day_hour);
     const std::string_view day = std::string_view(day_hour).substr(0, 10);
     const std::string_view hour = std::string_view(day_hour).substr(11);
     if (!last_day || last_day->name != day) last_day = &group(by_day, std::string(day), day);
     TRY(add_to(*last_day, 1, total));
     TRY(add_to(group(by_hour, std::string(hour), hour), 1, total));
     // Staff are few: each one's group is found once.
-    const auto staff_group = [&](auto& cache, auto& groups, int column, const char* nobody) -> core::Result<Group*> {
+    const auto staff_group = [&](auto& cache, auto& groups, int column, const char* nobody) -> base::Result<Group*> {
       const auto id = TRY(stmt.get_opt_int64(column));
       const std::int64_t key = id.value_or(std::numeric_limits<std::int64_t>::min());
       if (auto found = cache.find(key); found != cache.end()) return found->second;
@@ -333,7 +333,7 @@ core::Status add_bill_figures(db::Connection& conn, const std::string& from, con
   for (int column = 0; column < 9; ++column) report[kKeys[column]] = totals[column];
   {
     auto cancelled = TRY(prepare_range(conn, kCancelledSql, from, to));
-    if (!TRY(cancelled.step())) return core::database_error(db::kNoRows);
+    if (!TRY(cancelled.step())) return base::database_error(db::kNoRows);
     report["cancelledOrders"] = TRY(cancelled.get_int64(0));
     report["cancelledAmount"] = TRY(cancelled.get_int64(1));
   }
@@ -399,7 +399,7 @@ struct ItemGroups {
 
 // The breakdowns by line: category and item (free bills at full line value:
 // the kitchen cooked them all) and the GST tables by rate and by HSN code.
-core::Status add_line_figures(db::Connection& conn, const std::string& from, const std::string& to,
+base::Status add_line_figures(db::Connection& conn, const std::string& from, const std::string& to,
                               std::map<std::string, OrderedJson>& breakdowns) {
   std::map<std::int64_t, ItemGroups> items;
   {
@@ -502,7 +502,7 @@ core::Status add_line_figures(db::Connection& conn, const std::string& from, con
           rate_name_stmt.reset();
           if (sqlite3_bind_value(rate_name_stmt.raw(), 1, sqlite3_column_value(stmt.raw(), 9)) != SQLITE_OK ||
               !TRY(rate_name_stmt.step())) {
-            return core::fail(conn.error_message());
+            return base::fail(conn.error_message());
           }
           named = rate_names.emplace(rate_key, TRY(rate_name_stmt.get_text(0))).first;
         }
@@ -514,7 +514,7 @@ core::Status add_line_figures(db::Connection& conn, const std::string& from, con
     TRY(add_to(*found->second.category, qty, value));
 
     const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), 4));
-    if (!name) return core::fail(TRY(stmt.get_text(4)));  // the column's own error
+    if (!name) return base::fail(TRY(stmt.get_text(4)));  // the column's own error
     item_key.assign(name, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), 4)));
     if (const auto* variant = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), 5)); variant && *variant) {
       item_key += " (";
@@ -542,7 +542,7 @@ core::Status add_line_figures(db::Connection& conn, const std::string& from, con
 
 }  // namespace
 
-core::Result<core::RawJson> sales_report(db::Connection& conn, const std::string& from, const std::string& to) {
+base::Result<core::RawJson> sales_report(db::Connection& conn, const std::string& from, const std::string& to) {
   OrderedJson report;
   std::map<std::string, OrderedJson> breakdowns;
   TRY(add_bill_figures(conn, from, to, report, breakdowns));
@@ -560,7 +560,7 @@ core::Result<core::RawJson> sales_report(db::Connection& conn, const std::string
                           "byTable", "byArea", "byExpense", "byTax", "byHsn"}) {
     report[key] = std::move(breakdowns[key]);
   }
-  return core::RawJson{core::write_json(report)};
+  return core::RawJson{base::write_json(report)};
 }
 
 }  // namespace backoffice

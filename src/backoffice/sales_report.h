@@ -19,6 +19,6 @@ namespace backoffice {
 // one compact JSON object; any failing statement or unexpected value fails the
 // whole report, so no half-report ever reaches the owner. The caller gives
 // the snapshot: every figure should come from one.
-core::Result<core::RawJson> sales_report(db::Connection& conn, const std::string& from, const std::string& to);
+base::Result<core::RawJson> sales_report(db::Connection& conn, const std::string& from, const std::string& to);
 
 }  // namespace backoffice

@@ -46,7 +46,7 @@ bool touches_owner_keys(db::Connection& conn, const core::User& user, std::strin
   if (!user.id) return false;
   auto stored = db::query_row(
       conn, kStoredRoleSql,
-      [](db::Statement& row) -> core::Result<StoredRole> {
+      [](db::Statement& row) -> base::Result<StoredRole> {
         return StoredRole{TRY(row.get_text(0)), TRY(row.get_bool(1))};
       },
       *user.id);
@@ -56,7 +56,7 @@ bool touches_owner_keys(db::Connection& conn, const core::User& user, std::strin
 
 // A new installation is set up before anyone can sign in: its first owner
 // still has the build's default PIN, which the set-up replaces.
-core::Result<bool> setup_pending(db::Connection& conn) { return core::setting_is(conn, kSetupDoneKey, "0"); }
+base::Result<bool> setup_pending(db::Connection& conn) { return core::setting_is(conn, kSetupDoneKey, "0"); }
 
 bool signed_in_as_active_owner(db::Connection& conn, const SignedIn& signed_in) {
   const auto id = signed_in.user_id();
@@ -65,7 +65,7 @@ bool signed_in_as_active_owner(db::Connection& conn, const SignedIn& signed_in) 
 
 }  // namespace
 
-core::Result<std::vector<core::User>> list_users(db::Connection& conn) {
+base::Result<std::vector<core::User>> list_users(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kListUsersSql));
   std::vector<core::User> users;
   while (TRY(stmt.step())) {
@@ -80,15 +80,15 @@ core::Result<std::vector<core::User>> list_users(db::Connection& conn) {
   return users;
 }
 
-core::Status require_staff_member(db::Connection& conn, std::int64_t user_id) {
-  if (!TRY(db::query_optional_int64(conn, kUserExistsSql, user_id))) return core::not_found("Staff member", user_id);
+base::Status require_staff_member(db::Connection& conn, std::int64_t user_id) {
+  if (!TRY(db::query_optional_int64(conn, kUserExistsSql, user_id))) return base::not_found("Staff member", user_id);
   return {};
 }
 
-core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
+base::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
                          const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id) {
   if (std::find(std::begin(kRoles), std::end(kRoles), user.role) == std::end(kRoles)) {
-    return core::fail("Unknown role.");
+    return base::fail("Unknown role.");
   }
   if (user.id) TRY(require_staff_member(conn, *user.id));
 
@@ -112,25 +112,25 @@ core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const 
 
   if (user.role == "owner" && !editor_is_owner) {
     const bool already_owner = user.id && db::query_bool(conn, kIsOwnerSql, *user.id).value_or(false);
-    if (!already_owner) return core::fail("Only the owner can make someone an owner.");
+    if (!already_owner) return base::fail("Only the owner can make someone an owner.");
   }
 
-  const std::string_view trimmed_pin = pin ? core::trim(*pin) : std::string_view();
+  const std::string_view trimmed_pin = pin ? base::trim(*pin) : std::string_view();
   if (!editor_is_owner && touches_owner_keys(conn, user, trimmed_pin)) {
-    return core::fail("Only the owner can change an owner's PIN or role.");
+    return base::fail("Only the owner can change an owner's PIN or role.");
   }
 
   std::optional<std::string> pin_hash;
   if (!trimmed_pin.empty()) {
-    if (!is_pin_shape(trimmed_pin)) return core::fail("PIN must be 4 to 6 digits.");
+    if (!is_pin_shape(trimmed_pin)) return base::fail("PIN must be 4 to 6 digits.");
     pin_hash = core::hash_pin(trimmed_pin);
     // A deactivated member keeps the PIN reserved, so a returning member's PIN
     // never opens someone else's account.
     if (TRY(db::query_int64(conn, kPinTakenSql, *pin_hash, user.id)) > 0) {
-      return core::fail("Another staff member already uses this PIN.");
+      return base::fail("Another staff member already uses this PIN.");
     }
   } else if (!user.id) {
-    return core::fail("Set a PIN for the new staff member.");
+    return base::fail("Set a PIN for the new staff member.");
   }
 
   if (!user.id) {
@@ -141,20 +141,20 @@ core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const 
   if (!(user.role == "owner" && user.active)) {
     const std::int64_t other_owners = TRY(db::query_int64(conn, kOtherActiveOwnersSql, *user.id));
     const bool owner_now = TRY(db::query_bool(conn, kIsOwnerSql, *user.id));
-    if (other_owners == 0 && owner_now) return core::fail("Keep at least one active owner.");
+    if (other_owners == 0 && owner_now) return base::fail("Keep at least one active owner.");
   }
   TRY(db::execute(conn, kUpdateUserSql, user.name, user.role, user.active, permissions, *user.id));
   if (pin_hash) TRY(db::execute(conn, kUpdatePinSql, *pin_hash, *user.id));
   return {};
 }
 
-core::Status save_settings(db::Connection& conn, const SignedIn& signed_in, const core::json_read::TextMap& settings) {
+base::Status save_settings(db::Connection& conn, const SignedIn& signed_in, const core::json_read::TextMap& settings) {
   // Set-up mode lets an unsigned counter change the owner's PIN, so only the
   // owner may send a finished installation back into it.
   const auto setup_done = settings.find(kSetupDoneKey);
   if (setup_done != settings.end() && setup_done->second == "0" && !TRY(setup_pending(conn)) &&
       !signed_in_as_active_owner(conn, signed_in)) {
-    return core::fail("Only the owner can start the first-run setup again.");
+    return base::fail("Only the owner can start the first-run setup again.");
   }
   return core::save_settings(conn, settings);
 }

@@ -35,18 +35,18 @@ class SignedIn {
 };
 
 // Active staff first, then by role and name.
-core::Result<std::vector<core::User>> list_users(db::Connection& conn);
+base::Result<std::vector<core::User>> list_users(db::Connection& conn);
 
 // Fails with "Staff member {id} was not found." for an id that names no one.
-core::Status require_staff_member(db::Connection& conn, std::int64_t user_id);
+base::Status require_staff_member(db::Connection& conn, std::int64_t user_id);
 
 // Adds (no id) or changes a staff member. `pin` none or blank keeps the
 // stored PIN; `editor_id` is the staff member the page says makes the change.
-core::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
+base::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
                          const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id);
 
 // Writes the settings; sending `setup_done` back to "0" after the set-up
 // needs the owner who signed in.
-core::Status save_settings(db::Connection& conn, const SignedIn& signed_in, const core::json_read::TextMap& settings);
+base::Status save_settings(db::Connection& conn, const SignedIn& signed_in, const core::json_read::TextMap& settings);
 
 }  // namespace backoffice

@@ -17,7 +17,7 @@ namespace {
 using core::Call;
 using core::command;
 using core::RawJson;
-using core::Result;
+using base::Result;
 using core::Runs;
 using core::Takes;
 using OptInt = std::optional<std::int64_t>;
@@ -47,14 +47,14 @@ std::vector<core::Command> staff_commands(SettingsSaved settings_saved) {
       {"save_user", Runs::Main, Takes::Writer,
        command<core::User, OptText, OptInt>(
            {"user", "pin", "editorId"},
-           [signed_in](Call& c, core::User user, OptText pin, OptInt editor_id) -> core::Status {
+           [signed_in](Call& c, core::User user, OptText pin, OptInt editor_id) -> base::Status {
              return upsert_user(c.db(), *signed_in, user, pin, editor_id);
            })},
       // Takes the state: what follows a saved change of settings runs with
       // the database unlocked.
       {"save_settings", Runs::Main, Takes::State,
        command<core::json_read::TextMap>(
-           {"settings"}, [signed_in, settings_saved](Call& c, core::json_read::TextMap settings) -> core::Status {
+           {"settings"}, [signed_in, settings_saved](Call& c, core::json_read::TextMap settings) -> base::Status {
              {
                auto db = c.state->lock();
                TRY(save_settings(*db, *signed_in, settings));

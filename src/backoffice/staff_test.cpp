@@ -39,7 +39,7 @@ class StaffTest : public ::testing::Test {
   std::string stored(std::int64_t id) {
     auto row = db::query_row(
         db.conn(), "SELECT name, role, active, permissions FROM users WHERE id = ?1",
-        [](db::Statement& s) -> core::Result<std::string> {
+        [](db::Statement& s) -> base::Result<std::string> {
           return fmt::format("{}|{}|{}|{}", TRY(s.get_text(0)), TRY(s.get_text(1)), TRY(s.get_int64(2)),
                              TRY(s.get_text(3)));
         },

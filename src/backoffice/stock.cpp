@@ -64,7 +64,7 @@ const Record<RecipeLine> kRecipeLine{"RecipeLine",
                                      Positional::Counted};
 }  // namespace
 
-Result<RecipeLine> Reader<RecipeLine>::read_at(const Located& v) { return read_record(kRecipeLine, v); }
+base::Result<RecipeLine> Reader<RecipeLine>::read_at(const base::json_read::Located& v) { return read_record(kRecipeLine, v); }
 }  // namespace core::json_read
 
 namespace backoffice {
@@ -88,7 +88,7 @@ constexpr const char* kRecipeItemIdsSql = "SELECT DISTINCT item_id FROM recipes 
 
 }  // namespace
 
-core::Result<core::RawJson> list_stock(db::Connection& conn) {
+base::Result<core::RawJson> list_stock(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kListStockSql));
   core::OrderedJson list = core::OrderedJson::array();
   while (TRY(stmt.step())) {
@@ -96,16 +96,16 @@ core::Result<core::RawJson> list_stock(db::Connection& conn) {
                        TRY(stmt.get_text(1)),  TRY(stmt.get_double(3)), TRY(stmt.get_text(2))};
     list.push_back(core::json_read::write_record(core::json_read::kStockRow, row));
   }
-  return core::RawJson{core::write_json(list)};
+  return core::RawJson{base::write_json(list)};
 }
 
-core::Status journal_stock_move(db::Connection& conn, std::int64_t stock_item_id, double qty, std::string_view reason,
+base::Status journal_stock_move(db::Connection& conn, std::int64_t stock_item_id, double qty, std::string_view reason,
                                 std::optional<std::int64_t> ref_id, std::string_view note) {
   TRY(db::execute(conn, kInsertMoveSql, stock_item_id, qty, reason, ref_id, note));
   return db::execute(conn, kChangeQtySql, qty, stock_item_id);
 }
 
-core::Status apply_stock_adjustment(db::Connection& conn, std::int64_t stock_item_id, double qty,
+base::Status apply_stock_adjustment(db::Connection& conn, std::int64_t stock_item_id, double qty,
                                     const std::string& reason, const std::string& note) {
   // One transaction: a journal row without its quantity change (or the other
   // way round) would leave the stock and its journal disagreeing for good.
@@ -114,7 +114,7 @@ core::Status apply_stock_adjustment(db::Connection& conn, std::int64_t stock_ite
   return tx.commit();
 }
 
-core::Result<core::RawJson> stock_moves(db::Connection& conn, std::int64_t stock_item_id) {
+base::Result<core::RawJson> stock_moves(db::Connection& conn, std::int64_t stock_item_id) {
   auto stmt = TRY(conn.prepare(kStockMovesSql));
   TRY(stmt.bind(1, stock_item_id));
   core::OrderedJson list = core::OrderedJson::array();
@@ -124,14 +124,14 @@ core::Result<core::RawJson> stock_moves(db::Connection& conn, std::int64_t stock
                          TRY(stmt.get_int64(1))};
     list.push_back(core::json_read::write_record(core::json_read::kStockMove, move));
   }
-  return core::RawJson{core::write_json(list)};
+  return core::RawJson{base::write_json(list)};
 }
 
-core::Result<RecipeLine> map_recipe_rows(const db::Statement& row) {
+base::Result<RecipeLine> map_recipe_rows(const db::Statement& row) {
   return RecipeLine{TRY(row.get_opt_int64(0)), TRY(row.get_int64(1)), TRY(row.get_double(2))};
 }
 
-core::Result<std::vector<RecipeLine>> get_recipe(db::Connection& conn, std::int64_t item_id) {
+base::Result<std::vector<RecipeLine>> get_recipe(db::Connection& conn, std::int64_t item_id) {
   TRY(menu::require_item(conn, item_id));
   auto stmt = TRY(conn.prepare(kRecipeSql));
   TRY(stmt.bind_all(item_id));
@@ -140,7 +140,7 @@ core::Result<std::vector<RecipeLine>> get_recipe(db::Connection& conn, std::int6
   return lines;
 }
 
-core::Status save_recipe(db::Connection& conn, std::int64_t item_id, const std::vector<RecipeLine>& lines) {
+base::Status save_recipe(db::Connection& conn, std::int64_t item_id, const std::vector<RecipeLine>& lines) {
   TRY(menu::require_item(conn, item_id));
   // Readers (the deduction on sale among them) see the old recipe or the new
   // one, never half of each.
@@ -153,7 +153,7 @@ core::Status save_recipe(db::Connection& conn, std::int64_t item_id, const std::
   return tx.commit();
 }
 
-core::Result<std::vector<std::int64_t>> recipe_item_ids(db::Connection& conn) {
+base::Result<std::vector<std::int64_t>> recipe_item_ids(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kRecipeItemIdsSql));
   std::vector<std::int64_t> ids;
   while (TRY(stmt.step())) ids.push_back(TRY(stmt.get_int64(0)));
@@ -163,7 +163,7 @@ core::Result<std::vector<std::int64_t>> recipe_item_ids(db::Connection& conn) {
 std::string recipe_json(const std::vector<RecipeLine>& lines) {
   core::OrderedJson list = core::OrderedJson::array();
   for (const auto& line : lines) list.push_back(core::json_read::write_record(core::json_read::kRecipeLine, line));
-  return core::write_json(list);
+  return base::write_json(list);
 }
 
 }  // namespace backoffice

@@ -28,28 +28,28 @@ struct RecipeLine {
 
 // Every stock item with `low` (1 when qty <= min_qty): low items first, then
 // by name in byte order.
-core::Result<core::RawJson> list_stock(db::Connection& conn);
+base::Result<core::RawJson> list_stock(db::Connection& conn);
 // Journals a move of `qty` (signed), naming the record it came from, and
 // changes the item's quantity by it, inside the caller's transaction.
-core::Status journal_stock_move(db::Connection& conn, std::int64_t stock_item_id, double qty, std::string_view reason,
+base::Status journal_stock_move(db::Connection& conn, std::int64_t stock_item_id, double qty, std::string_view reason,
                                 std::optional<std::int64_t> ref_id, std::string_view note);
 // Journals a move of `qty` (signed) and changes the item's quantity by it,
 // both or neither.
-core::Status apply_stock_adjustment(db::Connection& conn, std::int64_t stock_item_id, double qty,
+base::Status apply_stock_adjustment(db::Connection& conn, std::int64_t stock_item_id, double qty,
                                     const std::string& reason, const std::string& note);
 // The item's newest 300 moves, newest first.
-core::Result<core::RawJson> stock_moves(db::Connection& conn, std::int64_t stock_item_id);
+base::Result<core::RawJson> stock_moves(db::Connection& conn, std::int64_t stock_item_id);
 
 // The recipe lines of an item that exists, in the order they were stored.
-core::Result<std::vector<RecipeLine>> get_recipe(db::Connection& conn, std::int64_t item_id);
+base::Result<std::vector<RecipeLine>> get_recipe(db::Connection& conn, std::int64_t item_id);
 // Replaces the recipe of an item that exists in one transaction; lines of quantity 0 or less
 // are left out. Any failure keeps the old recipe.
-core::Status save_recipe(db::Connection& conn, std::int64_t item_id, const std::vector<RecipeLine>& lines);
+base::Status save_recipe(db::Connection& conn, std::int64_t item_id, const std::vector<RecipeLine>& lines);
 // Ids of the menu items that have a recipe.
-core::Result<std::vector<std::int64_t>> recipe_item_ids(db::Connection& conn);
+base::Result<std::vector<std::int64_t>> recipe_item_ids(db::Connection& conn);
 
 // A recipe row (variant_id, stock_item_id, qty) as a line.
-core::Result<RecipeLine> map_recipe_rows(const db::Statement& row);
+base::Result<RecipeLine> map_recipe_rows(const db::Statement& row);
 // Compact JSON with the keys variantId, stockItemId, qty in this order.
 std::string recipe_json(const std::vector<RecipeLine>& lines);
 
@@ -61,6 +61,6 @@ namespace core::json_read {
 // that order.
 template <>
 struct Reader<backoffice::RecipeLine> : RecordReader<backoffice::RecipeLine> {
-  static Result<backoffice::RecipeLine> read_at(const Located& v);
+  static base::Result<backoffice::RecipeLine> read_at(const base::json_read::Located& v);
 };
 }  // namespace core::json_read

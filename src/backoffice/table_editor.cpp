@@ -124,16 +124,16 @@ struct RowBefore {
 
 // The stored row, or nothing when the id names none (then nothing changes
 // and nothing is recorded).
-core::Result<std::optional<RowBefore>> row_before(db::Connection& conn, const AuditedTable& audit, std::int64_t id) {
+base::Result<std::optional<RowBefore>> row_before(db::Connection& conn, const AuditedTable& audit, std::int64_t id) {
   return db::query_optional_row(
       conn, audit.before_sql,
-      [](db::Statement& row) -> core::Result<RowBefore> {
+      [](db::Statement& row) -> base::Result<RowBefore> {
         return RowBefore{TRY(row.get_int64(0)), TRY(row.get_text(1))};
       },
       id);
 }
 
-core::Status record_change(db::Connection& conn, const AuditedTable& audit, std::string_view change,
+base::Status record_change(db::Connection& conn, const AuditedTable& audit, std::string_view change,
                            const RowBefore& before, std::string detail, std::optional<std::int64_t> user_id) {
   return insert_audit_entry(conn, AuditInput{.action = fmt::format("{}_{}", audit.action, change),
                                              .amount = before.amount,
@@ -213,7 +213,7 @@ std::string_view expected(ColumnKind kind) {
 
 // An add-on is written to the menu like an item's size: the same rule for
 // its name and price, whichever of them the row sends.
-core::Status check_addon(const nlohmann::json& row) {
+base::Status check_addon(const nlohmann::json& row) {
   menu::MenuEntry entry{.kind = menu::EntryKind::Addon, .name = {}, .price = {}, .tax_rate = {}};
   if (const auto name = row.find("name"); name != row.end() && name->is_string()) {
     entry.name = name->get_ref<const std::string&>();
@@ -224,7 +224,7 @@ core::Status check_addon(const nlohmann::json& row) {
   return menu::check_menu_entry(entry);
 }
 
-core::Status crud_query(db::Connection& conn, std::string_view sql, std::span<const db::Value> values) {
+base::Status crud_query(db::Connection& conn, std::string_view sql, std::span<const db::Value> values) {
   auto stmt = TRY(conn.prepare(sql));
   TRY(stmt.bind_values(values));
   return stmt.run();
@@ -232,11 +232,11 @@ core::Status crud_query(db::Connection& conn, std::string_view sql, std::span<co
 
 }  // namespace
 
-core::Result<const CrudTable*> crud_table_description(std::string_view table) {
+base::Result<const CrudTable*> crud_table_description(std::string_view table) {
   for (const auto& description : kCrudTables) {
     if (description.name == table) return &description;
   }
-  return core::fail(fmt::format("Unknown table {}", table));
+  return base::fail(fmt::format("Unknown table {}", table));
 }
 
 db::Value crud_value(const nlohmann::json& value) {
@@ -255,16 +255,16 @@ db::Value crud_value(const nlohmann::json& value) {
     case nlohmann::json::value_t::string: return value.get<std::string>();
     default:
       // Objects keep their keys sorted, so equal values give equal text.
-      return core::write_json(value);
+      return base::write_json(value);
   }
 }
 
-core::Status check_crud_value(const CrudColumn& column, const nlohmann::json& value) {
+base::Status check_crud_value(const CrudColumn& column, const nlohmann::json& value) {
   if (value.is_null() || fits(column.kind, value)) return {};
-  return core::fail(fmt::format("\"{}\" must be {}.", core::camel_case(column.name), expected(column.kind)));
+  return base::fail(fmt::format("\"{}\" must be {}.", core::camel_case(column.name), expected(column.kind)));
 }
 
-core::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& table,
+base::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& table,
                                       const std::optional<std::string>& from, const std::optional<std::string>& to) {
   // Any table's columns: written by name from the rows as they come.
   if (from && to && table.date_column) {
@@ -277,7 +277,7 @@ core::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& tab
   return core::RawJson{TRY(core::query_json_text(conn, sql))};
 }
 
-core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row) {
+base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row) {
   std::vector<std::string_view> columns;
   std::vector<db::Value> values;
   for (const auto& column : table.columns) {
@@ -287,7 +287,7 @@ core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
     columns.push_back(column.name);
     values.push_back(crud_value(*it));
   }
-  if (columns.empty()) return core::fail(kNothingToSave);
+  if (columns.empty()) return base::fail(kNothingToSave);
   if (table.name == "addons") TRY(check_addon(row));
 
   // Only an id written as an integer that fits names a row to update; any
@@ -307,12 +307,12 @@ core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
     const AuditedTable* audit = audited(table);
     if (!audit) {
       TRY(crud_query(conn, sql, values));
-      if (conn.changes() == 0) return core::not_found(kNoSuchRow);
+      if (conn.changes() == 0) return base::not_found(kNoSuchRow);
       return row_id;
     }
     auto tx = TRY(db::Transaction::begin(conn));
     const auto before = TRY(row_before(conn, *audit, row_id));
-    if (!before) return core::not_found(kNoSuchRow);
+    if (!before) return base::not_found(kNoSuchRow);
     TRY(crud_query(conn, sql, values));
     const auto after = TRY(row_before(conn, *audit, row_id));
     const auto user = row.find("userId");
@@ -332,13 +332,13 @@ core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
                                       fmt::join(placeholders, ", "));
   if (auto inserted = crud_query(conn, sql, values); !inserted) {
     // The database calls a row that collides with a stored one a conflict.
-    if (inserted.error().kind == core::ErrorKind::Conflict) return core::conflict(kAlreadyExists);
-    return core::fail(std::move(inserted).error());
+    if (inserted.error().kind == base::ErrorKind::Conflict) return base::conflict(kAlreadyExists);
+    return base::fail(std::move(inserted).error());
   }
   return conn.last_insert_rowid();
 }
 
-core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id,
+base::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id,
                          std::optional<std::int64_t> user_id) {
   const std::string sql = fmt::format(fmt::runtime(kDeleteSql), table.name);
   const db::Value params[] = {id};
@@ -347,10 +347,10 @@ core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int6
   const auto before = audit ? TRY(row_before(conn, *audit, id)) : std::nullopt;
   if (auto deleted = crud_query(conn, sql, params); !deleted) {
     // The database refuses to delete a row that another still names.
-    if (deleted.error().kind == core::ErrorKind::Refused) return core::fail(kStillInUse);
+    if (deleted.error().kind == base::ErrorKind::Refused) return base::fail(kStillInUse);
     return deleted;
   }
-  if (conn.changes() == 0) return core::not_found(kNoSuchRow);
+  if (conn.changes() == 0) return base::not_found(kNoSuchRow);
   if (before) TRY(record_change(conn, *audit, "delete", *before, before->text, user_id));
   return tx.commit();
 }
@@ -358,7 +358,7 @@ core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int6
 }  // namespace backoffice
 
 namespace core::json_read {
-Result<backoffice::CrudRow> Reader<backoffice::CrudRow>::read(const json& v) {
+base::Result<backoffice::CrudRow> Reader<backoffice::CrudRow>::read(const json& v) {
   if (!v.is_object()) return fail(invalid_type(v, "a map"));
   return backoffice::CrudRow{v};
 }

@@ -53,7 +53,7 @@ struct CrudRow {
 };
 
 // The whitelist entry of `table`, by exact, case-sensitive name.
-core::Result<const CrudTable*> crud_table_description(std::string_view table);
+base::Result<const CrudTable*> crud_table_description(std::string_view table);
 
 // A value the page sent, as it is bound: null, booleans as 1 and 0, integers
 // that fit as integers, other numbers as reals, strings as text, and arrays
@@ -62,21 +62,21 @@ db::Value crud_value(const nlohmann::json& value);
 
 // Whether `value` may be written to `column`; the refusal names the column by
 // the key the page sends.
-core::Status check_crud_value(const CrudColumn& column, const nlohmann::json& value);
+base::Status check_crud_value(const CrudColumn& column, const nlohmann::json& value);
 
 // The table's rows, all columns under camelCase keys; filtered to the date
 // range when both bounds are given and the table has a date column.
-core::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& table,
+base::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& table,
                                       const std::optional<std::string>& from, const std::optional<std::string>& to);
 // Updates the row whose `id` the row names as an integer, otherwise inserts
 // one; answers the row's id. Every value sent must pass check_crud_value, and
 // an add-on's name and price menu::check_menu_entry. An id that names no row
 // is refused. Changing a stored expense or cash move writes an audit entry
 // with the row as it was, by the row's `userId`.
-core::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row);
+base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row);
 // Deleting an expense or a cash move writes an audit entry by `user_id`. An
 // id that names no row is refused.
-core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id,
+base::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id,
                          std::optional<std::int64_t> user_id = std::nullopt);
 
 }  // namespace backoffice
@@ -84,6 +84,6 @@ core::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int6
 namespace core::json_read {
 template <>
 struct Reader<backoffice::CrudRow> {
-  static Result<backoffice::CrudRow> read(const json& v);
+  static base::Result<backoffice::CrudRow> read(const json& v);
 };
 }  // namespace core::json_read

@@ -15,7 +15,7 @@ namespace backoffice {
 using core::Call;
 using core::command;
 using core::RawJson;
-using core::Result;
+using base::Result;
 using core::Runs;
 using core::Takes;
 using nlohmann::json;
@@ -36,7 +36,7 @@ std::vector<core::Command> table_editor_commands() {
       {"crud_delete", Runs::Main, Takes::Writer,
        command<std::string, std::int64_t, std::optional<std::int64_t>>(
            {"table", "id", "userId"},
-           [](Call& c, std::string table, std::int64_t id, std::optional<std::int64_t> user_id) -> core::Status {
+           [](Call& c, std::string table, std::int64_t id, std::optional<std::int64_t> user_id) -> base::Status {
              return crud_delete(c.db(), *TRY(crud_table_description(table)), id, user_id);
            })},
   };

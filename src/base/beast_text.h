@@ -6,9 +6,9 @@
 
 #include <string_view>
 
-namespace core {
+namespace base {
 
 inline boost::beast::string_view bsv(std::string_view text) { return {text.data(), text.size()}; }
 inline std::string_view ssv(boost::beast::string_view text) { return {text.data(), text.size()}; }
 
-}  // namespace core
+}  // namespace base

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace core {
+namespace base {
 
 namespace {
 std::atomic<FatalReporter> fatal_reporter{nullptr};
@@ -14,4 +14,4 @@ void report_fatal(std::string_view message, std::string_view location) {
   if (auto reporter = fatal_reporter.load()) reporter(message, location);
 }
 
-}  // namespace core
+}  // namespace base

@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-namespace core {
+namespace base {
 
 // Must never throw.
 using FatalReporter = void (*)(std::string_view message, std::string_view location);
 void set_fatal_reporter(FatalReporter reporter);
 void report_fatal(std::string_view message, std::string_view location);
 
-}  // namespace core
+}  // namespace base

@@ -10,7 +10,7 @@
 
 #include "base/text.h"
 
-namespace core::json_read {
+namespace base::json_read {
 
 std::string at(TextPos pos) {
   if (pos.line == 0) return {};
@@ -270,7 +270,7 @@ class Parser {
         default: return error("invalid escape", i_ - 1);
       }
     }
-    if (!core::is_utf8(out)) return error("invalid unicode code point", open);
+    if (!base::is_utf8(out)) return error("invalid unicode code point", open);
     return out;
   }
 
@@ -372,4 +372,4 @@ Result<Located> parse_located(std::string_view text) {
   return input_error(fault.message + (fault.pos ? at(*fault.pos) : std::string()));
 }
 
-}  // namespace core::json_read
+}  // namespace base::json_read

@@ -25,7 +25,7 @@
 
 #include "base/result.h"
 
-namespace core::json_read {
+namespace base::json_read {
 
 // How deep arrays and objects may nest. No record of ours comes near it.
 inline constexpr int kMaxDepth = 128;
@@ -96,4 +96,4 @@ struct Located {
 // nesting deeper than kMaxDepth; every failure is of the kind Input.
 Result<Located> parse_located(std::string_view text);
 
-}  // namespace core::json_read
+}  // namespace base::json_read

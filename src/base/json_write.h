@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace core {
+namespace base {
 
 template <class Json>
   requires nlohmann::detail::is_basic_json<Json>::value
@@ -16,4 +16,4 @@ std::string write_json(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace core
+}  // namespace base

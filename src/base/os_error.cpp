@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace core {
+namespace base {
 
 std::string os_error_text(int code) {
   char buffer[256];
@@ -78,4 +78,4 @@ Status replace_file(const std::filesystem::path& target, std::string_view temp_p
   return {};
 }
 
-}  // namespace core
+}  // namespace base

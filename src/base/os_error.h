@@ -13,7 +13,7 @@
 
 #include "base/result.h"
 
-namespace core {
+namespace base {
 
 std::string os_error_text(int code);
 
@@ -36,4 +36,4 @@ Status read_in_pieces(const std::filesystem::path& path, std::size_t chunk,
 Status replace_file(const std::filesystem::path& target, std::string_view temp_pattern,
                     std::initializer_list<std::string_view> parts);
 
-}  // namespace core
+}  // namespace base

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-namespace core {
+namespace base {
 
 enum class ErrorKind {
   NotFound,  // the record named does not exist
@@ -56,11 +56,11 @@ inline std::unexpected<Error> not_found(std::string_view what, std::int64_t id) 
 // Test failures and logs print the sentence.
 inline std::ostream& operator<<(std::ostream& out, const Error& error) { return out << error.text; }
 
-}  // namespace core
+}  // namespace base
 
 template <>
-struct fmt::formatter<core::Error> : fmt::formatter<std::string_view> {
-  auto format(const core::Error& error, format_context& ctx) const {
+struct fmt::formatter<base::Error> : fmt::formatter<std::string_view> {
+  auto format(const base::Error& error, format_context& ctx) const {
     return fmt::formatter<std::string_view>::format(error.text, ctx);
   }
 };
@@ -70,6 +70,6 @@ struct fmt::formatter<core::Error> : fmt::formatter<std::string_view> {
 #define TRY(...)                                                       \
   ({                                                                   \
     auto&& try_result_ = (__VA_ARGS__);                                \
-    if (!try_result_) return ::core::fail(std::move(try_result_).error()); \
+    if (!try_result_) return ::base::fail(std::move(try_result_).error()); \
     std::move(try_result_).value();                                    \
   })

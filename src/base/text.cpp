@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
-namespace core {
+namespace base {
 
 namespace {
 
@@ -206,4 +206,4 @@ std::string to_lower_full(std::string_view text) {
   return out;
 }
 
-}  // namespace core
+}  // namespace base

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace core {
+namespace base {
 
 // One character read from UTF-8 text.
 struct Utf8Char {
@@ -55,4 +55,4 @@ std::string to_upper_full(char32_t c);
 // UTF-8 is read as U+FFFD.
 std::string to_lower_full(std::string_view text);
 
-}  // namespace core
+}  // namespace base

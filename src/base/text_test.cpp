@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace core {
+namespace base {
 namespace {
 
 TEST(Text, TrimRemovesUnicodeWhiteSpaceOnly) {
@@ -102,4 +102,4 @@ TEST(Text, HexAndAsciiCaseHelpers) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace base

@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 
-namespace core {
+namespace base {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::string media_type(std::string_view content_type) {
   return ascii_lower(trim_ows(content_type.substr(0, content_type.find(';'))));
 }
 
-}  // namespace core
+}  // namespace base

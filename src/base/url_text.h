@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace core {
+namespace base {
 
 // A URL path or one of its segments: %XX sequences decoded, '+' kept as it
 // is; nothing when a '%' starts no full escape.
@@ -22,4 +22,4 @@ std::optional<std::string> form_decode(std::string_view text);
 // "application/json".
 std::string media_type(std::string_view content_type);
 
-}  // namespace core
+}  // namespace base

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace core {
+namespace base {
 namespace {
 
 TEST(UrlText, EachDecoderKeepsItsOwnRuleForPlusAndStrayPercent) {
@@ -46,4 +46,4 @@ TEST(UrlText, MediaTypeDropsParametersSpacingAndCase) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace base

@@ -90,7 +90,7 @@ void AppState::interrupt() {
   if (writer_handle_) sqlite3_interrupt(writer_handle_);
 }
 
-Status AppState::close(std::chrono::milliseconds patience) {
+base::Status AppState::close(std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   {
     std::unique_lock lock(readers_mutex_);
@@ -110,7 +110,7 @@ Status AppState::close(std::chrono::milliseconds patience) {
   const auto first_wait = std::chrono::steady_clock::now() + patience / 2;
   while (!lock.try_lock()) {
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return fail("The database was still busy when Lumvaro closed; it will be tidied at the next start.");
+    if (now >= deadline) return base::fail("The database was still busy when Lumvaro closed; it will be tidied at the next start.");
     if (now >= first_wait) interrupt();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -83,7 +83,7 @@ class AppState {
   // dangling handle. When the holder does not let go within `patience` the
   // connection is left open and the journal, which holds every committed
   // save, is moved in on the next start.
-  Status close(std::chrono::milliseconds patience = std::chrono::milliseconds(1000));
+  base::Status close(std::chrono::milliseconds patience = std::chrono::milliseconds(1000));
 
  private:
   static constexpr std::size_t kMaxReaders = 4;

@@ -90,7 +90,7 @@ TEST(Closing, ALongWriteIsInterruptedAndRolledBackWithinThePatience) {
   const auto file = dir / "lumvaro.db";
   AppState state(open_migrated_db(file, Journal::Wal));
   std::promise<void> started;
-  auto write = std::async(std::launch::async, [&]() -> Status {
+  auto write = std::async(std::launch::async, [&]() -> base::Status {
     auto locked = state.lock();
     auto tx = TRY(db::Transaction::begin(locked.db()));
     TRY(put_setting(locked.db(), "restaurant_name", "Half an import"));

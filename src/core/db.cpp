@@ -50,38 +50,38 @@ const char* storage_class_name(int type) {
 // A failure SQLite reported, with the kind its result code tells: a row that
 // collides with a stored one is a conflict, a row that names a missing one (or
 // is still named by another) is refused, anything else a database failure.
-std::unexpected<core::Error> sqlite_failure(sqlite3* db, std::string message) {
+std::unexpected<base::Error> sqlite_failure(sqlite3* db, std::string message) {
   switch (db ? sqlite3_extended_errcode(db) : SQLITE_ERROR) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
-      return core::conflict(std::move(message));
+      return base::conflict(std::move(message));
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-      return core::fail(std::move(message));
+      return base::fail(std::move(message));
     default:
-      return core::database_error(std::move(message));
+      return base::database_error(std::move(message));
   }
 }
 
 }  // namespace
 
-core::Result<Connection> Connection::open_with(const std::filesystem::path& file, int flags) {
+base::Result<Connection> Connection::open_with(const std::filesystem::path& file, int flags) {
   sqlite3* handle = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &handle, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close_v2(handle);
-    return core::database_error(message);
+    return base::database_error(message);
   }
   sqlite3_extended_result_codes(handle, 0);
   sqlite3_busy_timeout(handle, 5000);
   return Connection(handle);
 }
 
-core::Result<Connection> Connection::open(const std::filesystem::path& file) {
+base::Result<Connection> Connection::open(const std::filesystem::path& file) {
   return open_with(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
-core::Result<Connection> Connection::open_read_only(const std::filesystem::path& file) {
+base::Result<Connection> Connection::open_read_only(const std::filesystem::path& file) {
   return open_with(file, SQLITE_OPEN_READONLY);
 }
 
@@ -108,7 +108,7 @@ void Connection::close() {
   if (handle_) sqlite3_close_v2(std::exchange(handle_, nullptr));
 }
 
-core::Status Connection::checkpoint_and_close() {
+base::Status Connection::checkpoint_and_close() {
   if (!handle_) return {};
   auto checkpoint = exec("PRAGMA wal_checkpoint(TRUNCATE)");
   close();
@@ -122,8 +122,8 @@ void Connection::close_without_checkpoint() {
   close();
 }
 
-core::Status Connection::exec(std::string_view sql) {
-  if (!handle_) return core::database_error(kClosed);
+base::Status Connection::exec(std::string_view sql) {
+  if (!handle_) return base::database_error(kClosed);
   std::string text(sql);
   char* message = nullptr;
   if (sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -134,8 +134,8 @@ core::Status Connection::exec(std::string_view sql) {
   return {};
 }
 
-core::Result<Statement> Connection::prepare(std::string_view sql) {
-  if (!handle_) return core::database_error(kClosed);
+base::Result<Statement> Connection::prepare(std::string_view sql) {
+  if (!handle_) return base::database_error(kClosed);
   std::shared_ptr<CachedStatement>* slot = nullptr;
   if (cache_) {
     auto found = cache_->entries.find(std::string(sql));
@@ -151,8 +151,8 @@ core::Result<Statement> Connection::prepare(std::string_view sql) {
                                     slot ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
   if (rc != SQLITE_OK || !stmt) {
     if (slot) cache_->entries.erase(std::string(sql));
-    if (rc != SQLITE_OK) return core::database_error(error_message());
-    return core::database_error("The SQL text holds no statement.");
+    if (rc != SQLITE_OK) return base::database_error(error_message());
+    return base::database_error("The SQL text holds no statement.");
   }
   if (!slot) return Statement(handle_, stmt);
   *slot = std::make_shared<CachedStatement>();
@@ -202,38 +202,38 @@ void Statement::release() {
   cached_.reset();
 }
 
-core::Status Statement::check_bind(int rc) const {
+base::Status Statement::check_bind(int rc) const {
   if (rc == SQLITE_OK) return {};
-  if (rc == SQLITE_RANGE) return core::database_error("Invalid parameter index");
-  return core::database_error(sqlite3_errmsg(db_));
+  if (rc == SQLITE_RANGE) return base::database_error("Invalid parameter index");
+  return base::database_error(sqlite3_errmsg(db_));
 }
 
-core::Status Statement::bind(int index, std::nullptr_t) { return check_bind(sqlite3_bind_null(stmt_, index)); }
-core::Status Statement::bind(int index, std::int64_t value) {
+base::Status Statement::bind(int index, std::nullptr_t) { return check_bind(sqlite3_bind_null(stmt_, index)); }
+base::Status Statement::bind(int index, std::int64_t value) {
   return check_bind(sqlite3_bind_int64(stmt_, index, value));
 }
-core::Status Statement::bind(int index, double value) { return check_bind(sqlite3_bind_double(stmt_, index, value)); }
-core::Status Statement::bind(int index, std::string_view value) {
+base::Status Statement::bind(int index, double value) { return check_bind(sqlite3_bind_double(stmt_, index, value)); }
+base::Status Statement::bind(int index, std::string_view value) {
   return check_bind(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
-core::Status Statement::bind(int index, const Blob& value) {
+base::Status Statement::bind(int index, const Blob& value) {
   return check_bind(sqlite3_bind_blob64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT));
 }
-core::Status Statement::bind(int index, const Value& value) {
+base::Status Statement::bind(int index, const Value& value) {
   return std::visit([&](const auto& v) { return bind(index, v); }, value);
 }
 
-core::Status Statement::bind_values(std::span<const Value> values) {
+base::Status Statement::bind_values(std::span<const Value> values) {
   const int expected = parameter_count();
   if (static_cast<int>(values.size()) != expected) {
-    return core::database_error(
+    return base::database_error(
         fmt::format("Wrong number of parameters passed to query. Got {}, needed {}", values.size(), expected));
   }
   for (std::size_t i = 0; i < values.size(); ++i) TRY(bind(static_cast<int>(i) + 1, values[i]));
   return {};
 }
 
-core::Result<bool> Statement::step() {
+base::Result<bool> Statement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -243,7 +243,7 @@ core::Result<bool> Statement::step() {
   return failure;
 }
 
-core::Status Statement::run() {
+base::Status Statement::run() {
   while (TRY(step())) {
   }
   sqlite3_reset(stmt_);
@@ -268,40 +268,40 @@ std::string Statement::type_error(int index) const {
                      column_name(index));
 }
 
-core::Result<std::int64_t> Statement::get_int64(int index) const {
-  if (column_type(index) != SQLITE_INTEGER) return core::database_error(type_error(index));
+base::Result<std::int64_t> Statement::get_int64(int index) const {
+  if (column_type(index) != SQLITE_INTEGER) return base::database_error(type_error(index));
   return sqlite3_column_int64(stmt_, index);
 }
 
-core::Result<double> Statement::get_double(int index) const {
+base::Result<double> Statement::get_double(int index) const {
   const int type = column_type(index);
   if (type == SQLITE_FLOAT) return sqlite3_column_double(stmt_, index);
   if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(stmt_, index));
-  return core::database_error(type_error(index));
+  return base::database_error(type_error(index));
 }
 
-core::Result<std::string> Statement::get_text(int index) const {
-  if (column_type(index) != SQLITE_TEXT) return core::database_error(type_error(index));
+base::Result<std::string> Statement::get_text(int index) const {
+  if (column_type(index) != SQLITE_TEXT) return base::database_error(type_error(index));
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
   return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
 }
 
-core::Result<bool> Statement::get_bool(int index) const {
-  if (column_type(index) != SQLITE_INTEGER) return core::database_error(type_error(index));
+base::Result<bool> Statement::get_bool(int index) const {
+  if (column_type(index) != SQLITE_INTEGER) return base::database_error(type_error(index));
   return sqlite3_column_int64(stmt_, index) != 0;
 }
 
-core::Result<std::optional<std::int64_t>> Statement::get_opt_int64(int index) const {
+base::Result<std::optional<std::int64_t>> Statement::get_opt_int64(int index) const {
   if (is_null(index)) return std::optional<std::int64_t>{};
   return get_int64(index);
 }
 
-core::Result<std::optional<std::string>> Statement::get_opt_text(int index) const {
+base::Result<std::optional<std::string>> Statement::get_opt_text(int index) const {
   if (is_null(index)) return std::optional<std::string>{};
   return get_text(index);
 }
 
-core::Result<std::optional<double>> Statement::get_opt_double(int index) const {
+base::Result<std::optional<double>> Statement::get_opt_double(int index) const {
   if (is_null(index)) return std::optional<double>{};
   return get_double(index);
 }
@@ -349,7 +349,7 @@ std::optional<std::string> find_damage(const std::filesystem::path& file) {
   return std::nullopt;
 }
 
-core::Result<Transaction> Transaction::begin(Connection& conn) {
+base::Result<Transaction> Transaction::begin(Connection& conn) {
   TRY(conn.exec("BEGIN DEFERRED"));
   return Transaction(&conn);
 }
@@ -360,7 +360,7 @@ Transaction::~Transaction() {
   if (conn_ && conn_->is_open() && !sqlite3_get_autocommit(conn_->raw())) (void)conn_->exec("ROLLBACK");
 }
 
-core::Status Transaction::commit() {
+base::Status Transaction::commit() {
   TRY(conn_->exec("COMMIT"));
   conn_ = nullptr;
   return {};

@@ -36,9 +36,9 @@ class Connection {
  public:
   // Read-write, created when missing, URI names allowed, multi-thread mode (the
   // caller serialises use through AppState's mutex).
-  static core::Result<Connection> open(const std::filesystem::path& file);
+  static base::Result<Connection> open(const std::filesystem::path& file);
   // Read-only, never created: nothing done through it can change the file.
-  static core::Result<Connection> open_read_only(const std::filesystem::path& file);
+  static base::Result<Connection> open_read_only(const std::filesystem::path& file);
 
   Connection();
   Connection(Connection&& other) noexcept;
@@ -53,19 +53,19 @@ class Connection {
   // Moves every change kept in the WAL journal into the database file, empties
   // the journal and closes: the file alone then holds every saved change. The
   // connection is closed even when the checkpoint fails; its error is answered.
-  core::Status checkpoint_and_close();
+  base::Status checkpoint_and_close();
   // Closes without moving the journal into the database file, which is left
   // exactly as it is (the journal stays beside it).
   void close_without_checkpoint();
 
   // Runs one or more statements separated by semicolons.
-  core::Status exec(std::string_view sql);
+  base::Status exec(std::string_view sql);
   // One statement. A statement's compiled form is kept on the connection,
   // keyed by its text, and handed out again (reset, its bindings cleared) by
   // the next prepare of the same text once the earlier Statement is gone: the
   // till's saves run the same few statements all day, and compiling them
   // again each time cost more than writing the rows.
-  core::Result<Statement> prepare(std::string_view sql);
+  base::Result<Statement> prepare(std::string_view sql);
   std::string error_message() const;
   // The primary result code of the last failed call (SQLITE_CORRUPT, ...).
   int error_code() const;
@@ -74,7 +74,7 @@ class Connection {
 
  private:
   explicit Connection(sqlite3* handle);
-  static core::Result<Connection> open_with(const std::filesystem::path& file, int flags);
+  static base::Result<Connection> open_with(const std::filesystem::path& file, int flags);
   sqlite3* handle_ = nullptr;
   std::unique_ptr<StatementCache> cache_;
 };
@@ -89,36 +89,36 @@ class Statement {
   ~Statement();
 
   // Parameters are 1-based, as in the SQL text (?1, ?2, ...).
-  core::Status bind(int index, std::nullptr_t);
-  core::Status bind(int index, std::int64_t value);
-  core::Status bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
-  core::Status bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
-  core::Status bind(int index, double value);
-  core::Status bind(int index, std::string_view value);
-  core::Status bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
-  core::Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
-  core::Status bind(int index, const Blob& value);
-  core::Status bind(int index, const Value& value);
+  base::Status bind(int index, std::nullptr_t);
+  base::Status bind(int index, std::int64_t value);
+  base::Status bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+  base::Status bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
+  base::Status bind(int index, double value);
+  base::Status bind(int index, std::string_view value);
+  base::Status bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  base::Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  base::Status bind(int index, const Blob& value);
+  base::Status bind(int index, const Value& value);
   template <class T>
-  core::Status bind(int index, const std::optional<T>& value) {
+  base::Status bind(int index, const std::optional<T>& value) {
     if (!value) return bind(index, nullptr);
     return bind(index, *value);
   }
   // Binds every argument in order from ?1.
   template <class... A>
-  core::Status bind_all(const A&... args) {
+  base::Status bind_all(const A&... args) {
     int index = 0;
-    core::Status status;
+    base::Status status;
     (void)(((status = bind(++index, args)).has_value() && ...));
     return status;
   }
   // Binds a list of values in order; the count must match the statement's.
-  core::Status bind_values(std::span<const Value> values);
+  base::Status bind_values(std::span<const Value> values);
 
   // Advances to the next row: true when a row is ready, false when done.
-  core::Result<bool> step();
+  base::Result<bool> step();
   // Runs a statement that returns no rows of interest.
-  core::Status run();
+  base::Status run();
   void reset();
 
   int parameter_count() const;
@@ -127,13 +127,13 @@ class Statement {
   int column_type(int index) const;  // SQLITE_INTEGER, ...
   bool is_null(int index) const { return column_type(index) == SQLITE_NULL; }
 
-  core::Result<std::int64_t> get_int64(int index) const;
-  core::Result<double> get_double(int index) const;  // integers widen
-  core::Result<std::string> get_text(int index) const;
-  core::Result<bool> get_bool(int index) const;  // integer, true when not 0
-  core::Result<std::optional<std::int64_t>> get_opt_int64(int index) const;
-  core::Result<std::optional<std::string>> get_opt_text(int index) const;
-  core::Result<std::optional<double>> get_opt_double(int index) const;
+  base::Result<std::int64_t> get_int64(int index) const;
+  base::Result<double> get_double(int index) const;  // integers widen
+  base::Result<std::string> get_text(int index) const;
+  base::Result<bool> get_bool(int index) const;  // integer, true when not 0
+  base::Result<std::optional<std::int64_t>> get_opt_int64(int index) const;
+  base::Result<std::optional<std::string>> get_opt_text(int index) const;
+  base::Result<std::optional<double>> get_opt_double(int index) const;
   // The raw value with its storage class, text as bytes (not checked for UTF-8).
   Value get_value(int index) const;
 
@@ -144,7 +144,7 @@ class Statement {
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
   Statement(sqlite3* db, std::shared_ptr<CachedStatement> cached);
   void release();
-  core::Status check_bind(int rc) const;
+  base::Status check_bind(int rc) const;
   std::string type_error(int index) const;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
@@ -154,12 +154,12 @@ class Statement {
 // Deferred transaction; rolls back in its destructor unless committed.
 class Transaction {
  public:
-  static core::Result<Transaction> begin(Connection& conn);
+  static base::Result<Transaction> begin(Connection& conn);
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;
   ~Transaction();
-  core::Status commit();
+  base::Status commit();
 
  private:
   explicit Transaction(Connection* conn) : conn_(conn) {}
@@ -182,7 +182,7 @@ std::optional<std::string> find_damage(const std::filesystem::path& file);
 // says so in its type, and its caller names what was not found.
 template <class F, class... A>
 auto query_optional_row(Connection& conn, std::string_view sql, F&& read, const A&... args)
-    -> core::Result<std::optional<typename std::invoke_result_t<F, Statement&>::value_type>> {
+    -> base::Result<std::optional<typename std::invoke_result_t<F, Statement&>::value_type>> {
   using Row = typename std::invoke_result_t<F, Statement&>::value_type;
   auto stmt = TRY(conn.prepare(sql));
   TRY(stmt.bind_all(args...));
@@ -194,39 +194,39 @@ auto query_optional_row(Connection& conn, std::string_view sql, F&& read, const 
 // and reads it with `read`; no row is the error kNoRows, a fault of the query.
 template <class F, class... A>
 auto query_row(Connection& conn, std::string_view sql, F&& read, const A&... args)
-    -> core::Result<typename std::invoke_result_t<F, Statement&>::value_type> {
+    -> base::Result<typename std::invoke_result_t<F, Statement&>::value_type> {
   auto stmt = TRY(conn.prepare(sql));
   TRY(stmt.bind_all(args...));
-  if (!TRY(stmt.step())) return core::database_error(kNoRows);
+  if (!TRY(stmt.step())) return base::database_error(kNoRows);
   return read(stmt);
 }
 
 // One-value shorthands over query_optional_row and query_row.
 template <class... A>
-core::Result<std::optional<std::int64_t>> query_optional_int64(Connection& conn, std::string_view sql,
+base::Result<std::optional<std::int64_t>> query_optional_int64(Connection& conn, std::string_view sql,
                                                                const A&... args) {
   return query_optional_row(conn, sql, [](Statement& s) { return s.get_int64(0); }, args...);
 }
 template <class... A>
-core::Result<std::optional<std::string>> query_optional_text(Connection& conn, std::string_view sql,
+base::Result<std::optional<std::string>> query_optional_text(Connection& conn, std::string_view sql,
                                                              const A&... args) {
   return query_optional_row(conn, sql, [](Statement& s) { return s.get_text(0); }, args...);
 }
 template <class... A>
-core::Result<std::int64_t> query_int64(Connection& conn, std::string_view sql, const A&... args) {
+base::Result<std::int64_t> query_int64(Connection& conn, std::string_view sql, const A&... args) {
   return query_row(conn, sql, [](Statement& s) { return s.get_int64(0); }, args...);
 }
 template <class... A>
-core::Result<std::string> query_text(Connection& conn, std::string_view sql, const A&... args) {
+base::Result<std::string> query_text(Connection& conn, std::string_view sql, const A&... args) {
   return query_row(conn, sql, [](Statement& s) { return s.get_text(0); }, args...);
 }
 template <class... A>
-core::Result<bool> query_bool(Connection& conn, std::string_view sql, const A&... args) {
+base::Result<bool> query_bool(Connection& conn, std::string_view sql, const A&... args) {
   return query_row(conn, sql, [](Statement& s) { return s.get_bool(0); }, args...);
 }
 // Runs one statement with its parameters.
 template <class... A>
-core::Status execute(Connection& conn, std::string_view sql, const A&... args) {
+base::Status execute(Connection& conn, std::string_view sql, const A&... args) {
   auto stmt = TRY(conn.prepare(sql));
   TRY(stmt.bind_all(args...));
   return stmt.run();

@@ -7,26 +7,26 @@
 
 namespace core {
 
-std::unexpected<Error> job_stopped(std::string_view job, const std::exception& e) {
-  return fail(fmt::format("The {} job stopped unexpectedly: {}", job, e.what()));
+std::unexpected<base::Error> job_stopped(std::string_view job, const std::exception& e) {
+  return base::fail(fmt::format("The {} job stopped unexpectedly: {}", job, e.what()));
 }
 
-host::Answer to_answer(Result<nlohmann::json> result) {
+host::Answer to_answer(base::Result<nlohmann::json> result) {
   if (!result) return host::Answer::error(std::move(result).error().text);
   return host::Answer::json(*result);
 }
 
-host::Answer to_answer(Result<RawJson> result) {
+host::Answer to_answer(base::Result<RawJson> result) {
   if (!result) return host::Answer::error(std::move(result).error().text);
   return host::Answer::json_text(std::move(result->text));
 }
 
-host::Answer to_answer(Result<host::Bytes> result) {
+host::Answer to_answer(base::Result<host::Bytes> result) {
   if (!result) return host::Answer::error(std::move(result).error().text);
   return host::Answer::raw(std::move(*result));
 }
 
-host::Answer to_answer(Status result) {
+host::Answer to_answer(base::Status result) {
   if (!result) return host::Answer::error(std::move(result).error().text);
   return host::Answer::null();
 }
@@ -113,7 +113,7 @@ void Dispatcher::run(const host::AppHandle& app, const Command& command, host::I
     // A fault in one command must not take the till down at rush hour: the
     // lock and any open transaction were released on the way out, so record
     // the fault and answer it.
-    report_fatal(e.what(), fmt::format("command {}", command.name));
+    base::report_fatal(e.what(), fmt::format("command {}", command.name));
     answer = host::Answer::error(fmt::format("Something went wrong: {}", e.what()));
   }
   invocation.reply.send(std::move(answer));

@@ -67,10 +67,10 @@ using Handler = std::function<host::Answer(Call&)>;
 
 // Reads one argument: the texts of a refused argument are the page's contract.
 template <class T>
-Result<T> read_arg(const Call& call, std::string_view key) {
+base::Result<T> read_arg(const Call& call, std::string_view key) {
   const auto& payload = call.invocation->payload;
   auto wrap = [&](std::string_view reason) {
-    return input_error("invalid args `" + std::string(key) + "` for command `" + std::string(call.command) +
+    return base::input_error("invalid args `" + std::string(key) + "` for command `" + std::string(call.command) +
                 "`: " + std::string(reason));
   };
   if (std::holds_alternative<host::Bytes>(payload)) {
@@ -94,10 +94,10 @@ Result<T> read_arg(const Call& call, std::string_view key) {
 }
 
 // Turns a body's result into the answer.
-host::Answer to_answer(Result<nlohmann::json> result);
-host::Answer to_answer(Result<RawJson> result);
-host::Answer to_answer(Result<host::Bytes> result);
-host::Answer to_answer(Status result);  // success answers null
+host::Answer to_answer(base::Result<nlohmann::json> result);
+host::Answer to_answer(base::Result<RawJson> result);
+host::Answer to_answer(base::Result<host::Bytes> result);
+host::Answer to_answer(base::Status result);  // success answers null
 inline host::Answer to_answer(host::Answer answer) { return answer; }
 
 // Builds a handler that reads the arguments named in `keys`, in order, as the
@@ -126,12 +126,12 @@ Handler command(std::array<std::string_view, sizeof...(A)> keys, F body) {
 
 // The answer of a blocking job that threw: "The {job} job stopped
 // unexpectedly: {reason}".
-std::unexpected<Error> job_stopped(std::string_view job, const std::exception& e);
+std::unexpected<base::Error> job_stopped(std::string_view job, const std::exception& e);
 
 // Runs the blocking job of a command body; a job that throws gives its
 // sentence instead of taking the command down.
 template <class F>
-Result<std::invoke_result_t<F&>> run_job(std::string_view job, F work) {
+base::Result<std::invoke_result_t<F&>> run_job(std::string_view job, F work) {
   try {
     return work();
   } catch (const std::exception& e) {

@@ -38,16 +38,16 @@ class DispatcherTest : public ::testing::Test {
     // Stand-in bodies under real command names, to exercise the argument reader.
     d.add({
         {"get_order", Runs::Main, Takes::State,
-         command<std::int64_t>({"id"}, [](Call&, std::int64_t id) -> Result<json> { return id; })},
+         command<std::int64_t>({"id"}, [](Call&, std::int64_t id) -> base::Result<json> { return id; })},
         {"list_orders", Runs::Main, Takes::State,
          command<std::string, std::string, std::optional<std::string>>(
              {"from", "to", "status"},
-             [](Call&, std::string, std::string, std::optional<std::string> status) -> Result<json> {
+             [](Call&, std::string, std::string, std::optional<std::string> status) -> base::Result<json> {
                return status ? json(*status) : json("<none>");
              })},
         {"printer_ping", Runs::Blocking, Takes::Nothing,
          command<json_read::Port>({"port"},
-                                  [](Call& c, json_read::Port p) -> Result<json> {
+                                  [](Call& c, json_read::Port p) -> base::Result<json> {
                                     return json{{"port", p.value},
                                                 {"mainThread", std::this_thread::get_id() == main_thread},
                                                 {"state", c.state != nullptr}};
@@ -55,9 +55,9 @@ class DispatcherTest : public ::testing::Test {
         {"save_settings", Runs::Main, Takes::Writer,
          command<json_read::TextMap>(
              {"settings"}, [](Call& c, json_read::TextMap settings) { return save_settings(c.db(), settings); })},
-        {"list_areas", Runs::Main, Takes::State, command<>({}, [](Call&) -> Result<json> { return json::array(); })},
+        {"list_areas", Runs::Main, Takes::State, command<>({}, [](Call&) -> base::Result<json> { return json::array(); })},
         {"clear_menu", Runs::Main, Takes::State,
-         command<>({}, [](Call&) -> Status { throw std::runtime_error("boom"); })},
+         command<>({}, [](Call&) -> base::Status { throw std::runtime_error("boom"); })},
     });
   }
   void manage() { ASSERT_TRUE(app.manage(state)); }
@@ -158,11 +158,11 @@ TEST_F(DispatcherTest, StateLookupComesBeforeArguments) {
 TEST_F(DispatcherTest, ExceptionInABodyIsReportedAndAnswered) {
   manage();
   static std::string reported;
-  set_fatal_reporter([](std::string_view message, std::string_view location) {
+  base::set_fatal_reporter([](std::string_view message, std::string_view location) {
     reported = std::string(message) + " @ " + std::string(location);
   });
   auto answer = run("clear_menu", json::object());
-  set_fatal_reporter(nullptr);
+  base::set_fatal_reporter(nullptr);
   EXPECT_EQ(answer.kind, host::Answer::Kind::Error);
   EXPECT_EQ(answer.text, "Something went wrong: boom");
   EXPECT_EQ(reported, "boom @ command clear_menu");
@@ -178,7 +178,7 @@ TEST_F(DispatcherTest, AWriterHoldsTheLockForItsWholeBody) {
   d.add({
       {"slow_write", Runs::Runtime, Takes::Writer,
        command<>({},
-                 [&entered, released](Call& c) -> Status {
+                 [&entered, released](Call& c) -> base::Status {
                    TRY(c.db().exec("INSERT INTO settings (key, value) VALUES ('first', '1')"));
                    entered.set_value();
                    released.wait();
@@ -186,7 +186,7 @@ TEST_F(DispatcherTest, AWriterHoldsTheLockForItsWholeBody) {
                  })},
       {"read_first", Runs::Runtime, Takes::Writer,
        command<>({},
-                 [](Call& c) -> Result<json> {
+                 [](Call& c) -> base::Result<json> {
                    auto stmt = TRY(c.db().prepare("SELECT value FROM settings WHERE key = 'first'"));
                    TRY(stmt.step());
                    return json(TRY(stmt.get_text(0)));
@@ -203,8 +203,8 @@ TEST_F(DispatcherTest, AWriterHoldsTheLockForItsWholeBody) {
 
 TEST_F(DispatcherTest, AReaderAndAWriterAreRefusedWithoutState) {
   d.add({
-      {"a_reader", Runs::Main, Takes::Reader, command<>({}, [](Call&) -> Result<json> { return json(1); })},
-      {"a_writer", Runs::Main, Takes::Writer, command<>({}, [](Call&) -> Result<json> { return json(1); })},
+      {"a_reader", Runs::Main, Takes::Reader, command<>({}, [](Call&) -> base::Result<json> { return json(1); })},
+      {"a_writer", Runs::Main, Takes::Writer, command<>({}, [](Call&) -> base::Result<json> { return json(1); })},
   });
   for (const char* name : {"a_reader", "a_writer"}) {
     EXPECT_EQ(run(name, json::object()).text,
@@ -217,7 +217,7 @@ TEST_F(DispatcherTest, AReaderAndAWriterAreRefusedWithoutState) {
 TEST(DispatcherDeathTest, ANameGivenTwiceAbortsAtStartUp) {
   Dispatcher d;
   auto row = [] {
-    return Command{"get_settings", Runs::Main, Takes::State, command<>({}, [](Call&) -> Status { return {}; })};
+    return Command{"get_settings", Runs::Main, Takes::State, command<>({}, [](Call&) -> base::Status { return {}; })};
   };
   d.add({row()});
   EXPECT_DEATH(d.add({row()}), "get_settings is registered twice");

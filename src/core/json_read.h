@@ -28,8 +28,8 @@ using nlohmann::json;
 
 // What a reader refuses is a fault of the value it was given: every failure
 // raised here is of the kind Input. Errors from elsewhere pass on unchanged.
-inline std::unexpected<Error> fail(std::string text) { return input_error(std::move(text)); }
-inline std::unexpected<Error> fail(Error error) { return core::fail(std::move(error)); }
+inline std::unexpected<base::Error> fail(std::string text) { return base::input_error(std::move(text)); }
+inline std::unexpected<base::Error> fail(base::Error error) { return base::fail(std::move(error)); }
 
 // "string \"7\"", "integer `7`", "floating point `7.0`", "map", ...
 std::string describe(const json& value);
@@ -52,48 +52,48 @@ template <class T>
 struct Reader;
 
 template <class T>
-Result<T> read(const json& value) {
+base::Result<T> read(const json& value) {
   return Reader<T>::read(value);
 }
 
 template <>
 struct Reader<std::int64_t> {
-  static Result<std::int64_t> read(const json& v);
+  static base::Result<std::int64_t> read(const json& v);
 };
 template <>
 struct Reader<double> {
-  static Result<double> read(const json& v);
+  static base::Result<double> read(const json& v);
 };
 template <>
 struct Reader<bool> {
-  static Result<bool> read(const json& v);
+  static base::Result<bool> read(const json& v);
 };
 template <>
 struct Reader<std::string> {
-  static Result<std::string> read(const json& v);
+  static base::Result<std::string> read(const json& v);
 };
 template <>
 struct Reader<Port> {
-  static Result<Port> read(const json& v);
+  static base::Result<Port> read(const json& v);
 };
 template <>
 struct Reader<AnyJson> {
-  static Result<AnyJson> read(const json& v) { return AnyJson{v}; }
+  static base::Result<AnyJson> read(const json& v) { return AnyJson{v}; }
 };
 template <>
 struct Reader<TextMap> {
-  static Result<TextMap> read(const json& v);
+  static base::Result<TextMap> read(const json& v);
 };
 template <class T>
 struct Reader<std::optional<T>> {
-  static Result<std::optional<T>> read(const json& v) {
+  static base::Result<std::optional<T>> read(const json& v) {
     if (v.is_null()) return std::optional<T>{};
     return std::optional<T>(TRY(Reader<T>::read(v)));
   }
 };
 template <class T>
 struct Reader<std::vector<T>> {
-  static Result<std::vector<T>> read(const json& v) {
+  static base::Result<std::vector<T>> read(const json& v) {
     if (!v.is_array()) return fail(invalid_type(v, "a sequence"));
     std::vector<T> out;
     out.reserve(v.size());
@@ -112,14 +112,14 @@ struct is_optional<std::optional<M>> : std::true_type {};
 // Parses text as JSON, refusing an object that repeats a key with
 // "duplicate field `{}`" (the form the restaurant network reads) and nesting
 // deeper than kMaxDepth.
-Result<json> parse_strict(std::string_view text);
+base::Result<json> parse_strict(std::string_view text);
 
 // ---- text read with positions ----
 // parse_located (base/json_parse.h) keeps where each value of a text stands.
 
 // The same tree for a value that is already parsed: members in the value's
 // own order, no positions.
-Located locate(const json& value);
+base::json_read::Located locate(const json& value);
 
 // The Reader of a record described by a table (core/record.h): the record
 // defines read_at beside its table, and a parsed value is read through it.
@@ -128,7 +128,7 @@ Located locate(const json& value);
 //   };
 template <class R>
 struct RecordReader {
-  static Result<R> read(const json& v) { return Reader<R>::read_at(locate(v)); }
+  static base::Result<R> read(const json& v) { return Reader<R>::read_at(locate(v)); }
 };
 
 }  // namespace core::json_read

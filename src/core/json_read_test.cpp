@@ -11,7 +11,7 @@ namespace core::json_read {
 namespace {
 
 TEST(LocatedText, KeepsPositionsTextOrderAndRepeatedKeys) {
-  auto doc = parse_located("{\"b\":1,\n  \"a\":[true, \"x\\u00e9\\ud83d\\ude00\"],\n \"b\":-2.5e1}");
+  auto doc = base::json_read::parse_located("{\"b\":1,\n  \"a\":[true, \"x\\u00e9\\ud83d\\ude00\"],\n \"b\":-2.5e1}");
   ASSERT_TRUE(doc) << doc.error();
   ASSERT_EQ(doc->members.size(), 3u);
   EXPECT_EQ(doc->members[0].key, "b");
@@ -26,15 +26,15 @@ TEST(LocatedText, KeepsPositionsTextOrderAndRepeatedKeys) {
   EXPECT_EQ(doc->members[2].key_end.line, 3u);
   EXPECT_EQ(doc->members[2].key_end.column, 4u);
   EXPECT_EQ(doc->end.line, 3u);
-  EXPECT_EQ(at(doc->end), " at line 3 column 12");
-  EXPECT_EQ(at(TextPos{}), "");
+  EXPECT_EQ(base::json_read::at(doc->end), " at line 3 column 12");
+  EXPECT_EQ(base::json_read::at(base::json_read::TextPos{}), "");
 }
 
 TEST(LocatedText, NumbersKeepTheirKindAsTheParsedFormDoes) {
   const char* texts[] = {"7", "-7", "7.0", "9223372036854775807", "9223372036854775808", "-9223372036854775809",
                          "18446744073709551616", "1e2", "0"};
   for (const char* text : texts) {
-    auto located = parse_located(text);
+    auto located = base::json_read::parse_located(text);
     ASSERT_TRUE(located) << text << ": " << located.error();
     const json parsed = json::parse(text);
     EXPECT_EQ(located->scalar.type(), parsed.type()) << text;
@@ -70,7 +70,7 @@ TEST(LocatedText, SyntaxFaultsSayWhere) {
       {"'a'", "expected value at line 1 column 1"},
   };
   for (const auto& c : cases) {
-    auto got = parse_located(c.in);
+    auto got = base::json_read::parse_located(c.in);
     ASSERT_FALSE(got) << c.in;
     EXPECT_EQ(got.error().text, c.want) << c.in;
   }
@@ -81,7 +81,7 @@ TEST(LocatedText, AParsedValueConvertsWithoutPositions) {
   ASSERT_EQ(located.members.size(), 2u);
   EXPECT_EQ(located.members[0].key, "a");  // a parsed object is already in key order
   EXPECT_EQ(located.members[1].value().elements[1].members[0].key, "c");
-  EXPECT_EQ(at(located.members[1].value().end), "");
+  EXPECT_EQ(base::json_read::at(located.members[1].value().end), "");
 }
 
 // `levels` containers, one inside the other, around a 1: arrays, objects, or
@@ -107,24 +107,24 @@ TEST(JsonDepth, EveryReaderStopsAtTheSameDepth) {
     std::string located_error;  // empty: read
   };
   const std::vector<Case> cases = {
-      {"128 levels", nested(kMaxDepth, Kind::Mixed), ""},
-      {"128 levels beside a shallow one", "[[1]," + nested(kMaxDepth - 1, Kind::Objects) + "]", ""},
-      {"129 levels", nested(kMaxDepth + 1, Kind::Mixed), "recursion limit exceeded at line 1 column 385"},
-      {"129 objects", nested(kMaxDepth + 1, Kind::Objects), "recursion limit exceeded at line 1 column 641"},
+      {"128 levels", nested(base::json_read::kMaxDepth, Kind::Mixed), ""},
+      {"128 levels beside a shallow one", "[[1]," + nested(base::json_read::kMaxDepth - 1, Kind::Objects) + "]", ""},
+      {"129 levels", nested(base::json_read::kMaxDepth + 1, Kind::Mixed), "recursion limit exceeded at line 1 column 385"},
+      {"129 objects", nested(base::json_read::kMaxDepth + 1, Kind::Objects), "recursion limit exceeded at line 1 column 641"},
       {"20,000 arrays", nested(20'000, Kind::Arrays), "recursion limit exceeded at line 1 column 129"},
       {"20,000 arrays never closed", std::string(20'000, '['), "recursion limit exceeded at line 1 column 129"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool read = c.located_error.empty();
-    const auto parsed = parse_json(c.text);
+    const auto parsed = base::json_read::parse_json(c.text);
     const auto strict = parse_strict(c.text);
-    const auto located = parse_located(c.text);
+    const auto located = base::json_read::parse_located(c.text);
     ASSERT_EQ(parsed.has_value(), read);
     ASSERT_EQ(strict.has_value(), read);
     ASSERT_EQ(located.has_value(), read);
     if (read) continue;
-    EXPECT_EQ(parsed.error().fault, ParseFault::TooDeep);
+    EXPECT_EQ(parsed.error().fault, base::json_read::ParseFault::TooDeep);
     EXPECT_EQ(parsed.error().reason, "recursion limit exceeded");
     EXPECT_EQ(strict.error().text, "recursion limit exceeded");
     EXPECT_EQ(located.error().text, c.located_error);
@@ -134,27 +134,27 @@ TEST(JsonDepth, EveryReaderStopsAtTheSameDepth) {
 TEST(JsonDepth, OtherFaultsKeepTheirOwnKind) {
   struct Case {
     std::string text;
-    RepeatedKeys repeated;
-    std::optional<ParseFault> fault;  // none: read
+    base::json_read::RepeatedKeys repeated;
+    std::optional<base::json_read::ParseFault> fault;  // none: read
   };
   const std::vector<Case> cases = {
-      {R"({"a":1,"a":2})", RepeatedKeys::LastWins, std::nullopt},
-      {R"({"a":1,"a":2})", RepeatedKeys::Refused, ParseFault::RepeatedKey},
-      {R"({"a":{"b":1},"b":{"b":2}})", RepeatedKeys::Refused, std::nullopt},
-      {"{\"a\":", RepeatedKeys::LastWins, ParseFault::NotJson},
-      {" ", RepeatedKeys::LastWins, ParseFault::NotJson},
-      {"\xEF\xBB\xBF{\"a\":1}", RepeatedKeys::LastWins, std::nullopt},
-      {"\xEF\xBB{\"a\":1}", RepeatedKeys::LastWins, ParseFault::NotJson},
+      {R"({"a":1,"a":2})", base::json_read::RepeatedKeys::LastWins, std::nullopt},
+      {R"({"a":1,"a":2})", base::json_read::RepeatedKeys::Refused, base::json_read::ParseFault::RepeatedKey},
+      {R"({"a":{"b":1},"b":{"b":2}})", base::json_read::RepeatedKeys::Refused, std::nullopt},
+      {"{\"a\":", base::json_read::RepeatedKeys::LastWins, base::json_read::ParseFault::NotJson},
+      {" ", base::json_read::RepeatedKeys::LastWins, base::json_read::ParseFault::NotJson},
+      {"\xEF\xBB\xBF{\"a\":1}", base::json_read::RepeatedKeys::LastWins, std::nullopt},
+      {"\xEF\xBB{\"a\":1}", base::json_read::RepeatedKeys::LastWins, base::json_read::ParseFault::NotJson},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto parsed = parse_json(c.text, c.repeated);
+    const auto parsed = base::json_read::parse_json(c.text, c.repeated);
     ASSERT_EQ(parsed.has_value(), !c.fault.has_value());
     if (c.fault) {
       EXPECT_EQ(parsed.error().fault, *c.fault);
     }
   }
-  EXPECT_EQ(parse_json(R"({"a":1,"a":2})")->at("a"), 2);
+  EXPECT_EQ(base::json_read::parse_json(R"({"a":1,"a":2})")->at("a"), 2);
   EXPECT_EQ(parse_strict(R"({"a":1,"a":2})").error().text, "duplicate field `a`");
 }
 

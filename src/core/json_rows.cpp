@@ -57,16 +57,16 @@ void append_value(std::string& out, const db::Statement& row, int column) {
     case SQLITE_FLOAT: {
       const double d = sqlite3_column_double(stmt, column);
       // Reals are rare in these answers: the one writer writes them.
-      out += std::isfinite(d) ? write_json(nlohmann::json(d)) : "null";
+      out += std::isfinite(d) ? base::write_json(nlohmann::json(d)) : "null";
       return;
     }
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
       const std::string_view bytes(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
-      if (is_utf8(bytes)) {
+      if (base::is_utf8(bytes)) {
         append_string(out, bytes);
       } else {
-        append_string(out, utf8_lossy(bytes));
+        append_string(out, base::utf8_lossy(bytes));
       }
       return;
     }
@@ -76,7 +76,7 @@ void append_value(std::string& out, const db::Statement& row, int column) {
 
 }  // namespace
 
-Result<std::string> query_json_text(db::Connection& conn, std::string_view sql, std::span<const db::Value> params) {
+base::Result<std::string> query_json_text(db::Connection& conn, std::string_view sql, std::span<const db::Value> params) {
   auto stmt = TRY(conn.prepare(sql));
   // The keys in the order a sorted object writes them, each with the column
   // that gives its value.

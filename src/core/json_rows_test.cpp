@@ -33,7 +33,7 @@ std::string rows_as_objects(db::Connection& conn, std::string_view sql, std::spa
         }
         case SQLITE_TEXT: {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), i));
-          value = utf8_lossy(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), i))));
+          value = base::utf8_lossy(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), i))));
           break;
         }
         default: break;
@@ -42,7 +42,7 @@ std::string rows_as_objects(db::Connection& conn, std::string_view sql, std::spa
     }
     rows.push_back(std::move(object));
   }
-  return write_json(rows);
+  return base::write_json(rows);
 }
 
 TEST(JsonRowsText, IsTheTextOfTheRowsAsObjects) {

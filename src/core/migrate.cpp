@@ -119,7 +119,7 @@ constexpr const char* kInsertItemSql =
 
 // All of it or nothing: a half-seeded restaurant would never be completed,
 // because any row in settings marks the installation as no longer new.
-Status seed_first_run(db::Connection& conn) {
+base::Status seed_first_run(db::Connection& conn) {
   if (TRY(db::query_int64(conn, kCountSettingsSql)) >= 1) return {};
 
   auto tx = TRY(db::Transaction::begin(conn));
@@ -189,7 +189,7 @@ constexpr const char* kInsertVariantSql =
     "INSERT INTO item_variants (item_id, name, price, sort) VALUES (?1, ?2, ?3, ?4)";
 constexpr const char* kSetVersion2Sql = "PRAGMA user_version = 2;";
 
-Status upgrade_to_version_2(db::Connection& conn) {
+base::Status upgrade_to_version_2(db::Connection& conn) {
   if (TRY(db::query_int64(conn, kUserVersionSql)) > 1) return {};
 
   TRY(conn.exec(kSchemaVersion2));
@@ -317,7 +317,7 @@ constexpr const char* kIsExistingInstallSql =
 constexpr const char* kInsertSetupDoneSql = "INSERT INTO settings (key, value) VALUES ('setup_done', ?1)";
 constexpr const char* kSetVersion3Sql = "PRAGMA user_version = 3;";
 
-Status upgrade_to_version_3(db::Connection& conn) {
+base::Status upgrade_to_version_3(db::Connection& conn) {
   TRY(conn.exec(kSchemaVersion3));
   for (const auto& added : kVersion3Columns) {
     TRY(add_column_if_missing(conn, added.table, added.column, added.declaration));
@@ -363,7 +363,7 @@ constexpr std::array<AddedColumn, 1> kVersion4Columns = {{
 
 constexpr const char* kSetVersion4Sql = "PRAGMA user_version = 4;";
 
-Status upgrade_to_version_4(db::Connection& conn) {
+base::Status upgrade_to_version_4(db::Connection& conn) {
   for (const auto& added : kVersion4Columns) {
     TRY(add_column_if_missing(conn, added.table, added.column, added.declaration));
   }
@@ -377,7 +377,7 @@ Status upgrade_to_version_4(db::Connection& conn) {
 
 constexpr const char* kSetVersion5Sql = "PRAGMA user_version = 5;";
 
-Status upgrade_to_version_5(db::Connection& conn) {
+base::Status upgrade_to_version_5(db::Connection& conn) {
   TRY(conn.exec(kSchemaVersion5));
   if (TRY(db::query_int64(conn, kUserVersionSql)) >= 5) return {};
   return conn.exec(kSetVersion5Sql);
@@ -389,7 +389,7 @@ constexpr const char* kDuplicateBillNoCountSql =
 
 }  // namespace
 
-Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
+base::Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
                              std::string_view declaration) {
   const std::string has_column_sql =
       fmt::format("SELECT COUNT(*) > 0 FROM pragma_table_info('{}') WHERE name = ?1", table);
@@ -397,14 +397,14 @@ Status add_column_if_missing(db::Connection& conn, std::string_view table, std::
   return conn.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {};", table, column, declaration));
 }
 
-Status ensure_bill_no_unique(db::Connection& conn) {
+base::Status ensure_bill_no_unique(db::Connection& conn) {
   // Duplicates from an older release must not stop the program from starting:
   // it runs without the index until someone renumbers the bills.
   if (TRY(db::query_int64(conn, kDuplicateBillNoCountSql)) != 0) return {};
   return conn.exec(kBillNoUniqueIndex);
 }
 
-Status migrate_db(db::Connection& conn) {
+base::Status migrate_db(db::Connection& conn) {
   TRY(conn.exec(kSchemaBase));
   TRY(seed_first_run(conn));
   TRY(upgrade_to_version_2(conn));

@@ -15,16 +15,16 @@ namespace core {
 // the first failure; the steps before it stay done and are finished on the next
 // open. First-run data goes in as one transaction, everything else statement by
 // statement.
-Status migrate_db(db::Connection& conn);
+base::Status migrate_db(db::Connection& conn);
 
 // Adds `column` with `declaration` to `table` unless the table already has it.
 // The names are spliced into the SQL text, so they must be fixed names from the
 // code, never outside input.
-Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
+base::Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
                              std::string_view declaration);
 
 // Creates the unique bill-number index when no two orders share a bill number;
 // otherwise leaves it out without an error and tries again on the next open.
-Status ensure_bill_no_unique(db::Connection& conn);
+base::Status ensure_bill_no_unique(db::Connection& conn);
 
 }  // namespace core

@@ -105,21 +105,21 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-Result<Paise> Paise::plus(Paise other, const char* too_large) const {
+base::Result<Paise> Paise::plus(Paise other, const char* too_large) const {
   std::int64_t sum = 0;
-  if (__builtin_add_overflow(value, other.value, &sum)) return fail(too_large);
+  if (__builtin_add_overflow(value, other.value, &sum)) return base::fail(too_large);
   return Paise(sum);
 }
 
-Result<Paise> Paise::minus(Paise other, const char* too_large) const {
+base::Result<Paise> Paise::minus(Paise other, const char* too_large) const {
   std::int64_t difference = 0;
-  if (__builtin_sub_overflow(value, other.value, &difference)) return fail(too_large);
+  if (__builtin_sub_overflow(value, other.value, &difference)) return base::fail(too_large);
   return Paise(difference);
 }
 
-Result<Paise> Paise::times(std::int64_t factor, const char* too_large) const {
+base::Result<Paise> Paise::times(std::int64_t factor, const char* too_large) const {
   std::int64_t product = 0;
-  if (__builtin_mul_overflow(value, factor, &product)) return fail(too_large);
+  if (__builtin_mul_overflow(value, factor, &product)) return base::fail(too_large);
   return Paise(product);
 }
 

@@ -31,9 +31,9 @@ struct Paise {
 
   // this + other, this - other and this * factor, or `too_large` when the
   // result leaves the signed 64-bit range.
-  Result<Paise> plus(Paise other, const char* too_large = kNumberTooLarge) const;
-  Result<Paise> minus(Paise other, const char* too_large = kNumberTooLarge) const;
-  Result<Paise> times(std::int64_t factor, const char* too_large = kNumberTooLarge) const;
+  base::Result<Paise> plus(Paise other, const char* too_large = kNumberTooLarge) const;
+  base::Result<Paise> minus(Paise other, const char* too_large = kNumberTooLarge) const;
+  base::Result<Paise> times(std::int64_t factor, const char* too_large = kNumberTooLarge) const;
 };
 
 // A signed 64-bit integer: an optional "+" or "-", then ASCII digits only.

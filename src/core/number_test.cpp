@@ -117,7 +117,7 @@ TEST(Number, PaiseArithmeticRefusesToWrap) {
   };
   for (const auto& c : cases) {
     const Paise a(c.a);
-    const Result<Paise> got = c.op == '+' ? a.plus(c.b, kSentence)
+    const base::Result<Paise> got = c.op == '+' ? a.plus(c.b, kSentence)
                               : c.op == '-' ? a.minus(c.b, kSentence)
                                             : a.times(c.b, kSentence);
     const std::string label = std::to_string(c.a) + ' ' + c.op + ' ' + std::to_string(c.b);

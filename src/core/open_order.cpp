@@ -10,10 +10,10 @@ constexpr auto kOpenOrdersOnTableSql =
 constexpr auto kOpenOrdersSql = sql_join("SELECT COUNT(*) FROM orders WHERE status IN ", kOpenOrderStatuses);
 }  // namespace
 
-Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id) {
+base::Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id) {
   return TRY(db::query_int64(conn, kOpenOrdersOnTableSql, table_id)) > 0;
 }
 
-Result<std::int64_t> count_open_orders(db::Connection& conn) { return db::query_int64(conn, kOpenOrdersSql); }
+base::Result<std::int64_t> count_open_orders(db::Connection& conn) { return db::query_int64(conn, kOpenOrdersSql); }
 
 }  // namespace core

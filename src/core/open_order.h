@@ -21,10 +21,10 @@ constexpr bool is_open_order_status(std::string_view status) { return status == 
 
 // Whether the table has an open order: then no other order may come to it,
 // and it may not be deleted. The caller holds the database lock.
-Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id);
+base::Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id);
 
 // The open orders of every table and none, of any date. The caller holds the
 // database lock.
-Result<std::int64_t> count_open_orders(db::Connection& conn);
+base::Result<std::int64_t> count_open_orders(db::Connection& conn);
 
 }  // namespace core

@@ -35,13 +35,13 @@ std::string hash_pin(std::string_view pin) {
   input.append(pin);
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
-  return to_hex(digest);
+  return base::to_hex(digest);
 }
 
-Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view pin) {
+base::Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view pin) {
   return db::query_optional_row(
       conn, kUserByPinSql,
-      [](db::Statement& row) -> Result<User> {
+      [](db::Statement& row) -> base::Result<User> {
         User u;
         u.id = TRY(row.get_int64(0));
         u.name = TRY(row.get_text(1));
@@ -50,24 +50,24 @@ Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view p
         u.permissions = TRY(row.get_text(4));
         return u;
       },
-      hash_pin(trim(pin)));
+      hash_pin(base::trim(pin)));
 }
 
 std::string user_json(const User& user) {
   // Text from the database is shown, never refused: bad bytes become U+FFFD.
-  return write_json(json_read::write_record(json_read::kUser, user));
+  return base::write_json(json_read::write_record(json_read::kUser, user));
 }
 
 std::string users_json(const std::vector<User>& users) {
   OrderedJson list = OrderedJson::array();
   for (const auto& user : users) list.push_back(json_read::write_record(json_read::kUser, user));
-  return write_json(list);
+  return base::write_json(list);
 }
 
 }  // namespace core
 
 namespace core::json_read {
 
-Result<User> Reader<User>::read_at(const Located& v) { return read_record(kUser, v); }
+base::Result<User> Reader<User>::read_at(const base::json_read::Located& v) { return read_record(kUser, v); }
 
 }  // namespace core::json_read

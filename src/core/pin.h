@@ -27,7 +27,7 @@ std::string hash_pin(std::string_view pin);
 // The active staff member whose PIN this is (trimmed of Unicode white space);
 // nothing for a wrong PIN, the error on a database failure (which is not a
 // wrong PIN). When several active members share the PIN, the lowest id wins.
-Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view pin);
+base::Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view pin);
 
 // The JSON object of one staff member, keys in the order the page and the
 // network apps expect: id, name, role, active, permissions. Never the PIN.
@@ -41,6 +41,6 @@ namespace core::json_read {
 // `id` absent or null marks a new staff member; `permissions` may be left out.
 template <>
 struct Reader<User> : RecordReader<User> {
-  static Result<User> read_at(const Located& v);
+  static base::Result<User> read_at(const base::json_read::Located& v);
 };
 }  // namespace core::json_read

@@ -55,7 +55,7 @@ template <class R>
 struct Field {
   std::string_view key;
   Need need;
-  Status (*read)(R& out, const Located& value);
+  base::Status (*read)(R& out, const base::json_read::Located& value);
   OrderedJson (*write)(const R& record);  // none for a member that is only read
 };
 
@@ -70,13 +70,13 @@ struct Record {
 
 // Where the reader meets a value: a scalar once it has read it, a list or an
 // object as soon as it opens.
-TextPos value_pos(const Located& value);
-std::string wrong_kind(const Located& value, std::string_view expected);
-std::string missing_field(std::string_view key, const Located& record);
-std::string duplicate_field(const LocatedMember& member);
+base::json_read::TextPos value_pos(const base::json_read::Located& value);
+std::string wrong_kind(const base::json_read::Located& value, std::string_view expected);
+std::string missing_field(std::string_view key, const base::json_read::Located& record);
+std::string duplicate_field(const base::json_read::LocatedMember& member);
 // `place`: the first missing value of a short array, or a long array's length.
 std::string wrong_length(Positional positional, std::string_view record_name, std::size_t place,
-                         std::size_t field_count, const Located& record);
+                         std::size_t field_count, const base::json_read::Located& record);
 
 // ---- one value of a member's type ----
 
@@ -94,7 +94,7 @@ constexpr bool is_scalar = std::is_same_v<M, std::int64_t> || std::is_same_v<M, 
 
 // A member of another record is read through that record's Reader::read_at.
 template <class M>
-Result<M> read_value(const Located& v) {
+base::Result<M> read_value(const base::json_read::Located& v) {
   if constexpr (detail::is_optional<M>::value) {
     if (v.scalar.is_null()) return M{};
     return M(TRY(read_value<typename M::value_type>(v)));
@@ -106,7 +106,7 @@ Result<M> read_value(const Located& v) {
     return out;
   } else if constexpr (detail::is_scalar<M>) {
     auto value = Reader<M>::read(v.scalar);
-    if (!value) return fail(value.error().text + at(value_pos(v)));
+    if (!value) return fail(value.error().text + base::json_read::at(value_pos(v)));
     return value;
   } else {
     return Reader<M>::read_at(v);
@@ -147,7 +147,7 @@ template <auto Member>
 using member_of = typename member_pointer<decltype(Member)>::member;
 
 template <auto Member>
-Status read_member(record_of<Member>& out, const Located& v) {
+base::Status read_member(record_of<Member>& out, const base::json_read::Located& v) {
   out.*Member = TRY(read_value<member_of<Member>>(v));
   return {};
 }
@@ -211,14 +211,14 @@ Field<detail::record_of<Member>> placed(std::string_view key) {
 
 namespace detail {
 template <class R>
-Status read_field(R& out, const Field<R>& field, const Located& value) {
+base::Status read_field(R& out, const Field<R>& field, const base::json_read::Located& value) {
   if (field.need == Need::Defaulted && value.scalar.is_null()) return {};
   return field.read(out, value);
 }
 }  // namespace detail
 
 template <class R>
-Result<R> read_record(const Record<R>& record, const Located& v) {
+base::Result<R> read_record(const Record<R>& record, const base::json_read::Located& v) {
   R out{};
   const auto& fields = record.fields;
   if (v.is_array() && record.positional != Positional::No) {

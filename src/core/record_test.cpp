@@ -61,7 +61,7 @@ const Record<Slip> kSlip{"Slip",
 
 template <>
 struct Reader<Pair> : RecordReader<Pair> {
-  static Result<Pair> read_at(const Located& v) { return read_record(kPair, v); }
+  static base::Result<Pair> read_at(const base::json_read::Located& v) { return read_record(kPair, v); }
 };
 
 namespace {
@@ -69,12 +69,12 @@ namespace {
 OrderedJson to_json(const Pair& pair) { return write_record(kPair, pair); }
 
 template <class R>
-Result<R> read_parsed(const Record<R>& record, const char* text) {
+base::Result<R> read_parsed(const Record<R>& record, const char* text) {
   return read_record(record, locate(json::parse(text)));
 }
 template <class R>
-Result<R> read_text(const Record<R>& record, const char* text) {
-  return read_record(record, TRY(parse_located(text)));
+base::Result<R> read_text(const Record<R>& record, const char* text) {
+  return read_record(record, TRY(base::json_read::parse_located(text)));
 }
 
 TEST(RecordReader, ReadsByKeyOrByPosition) {
@@ -143,7 +143,7 @@ TEST(RecordReader, TextAndParsedFormsShareEveryRule) {
       {R"([null,"a",1,[],0])", "invalid length 5, expected fewer elements in array",
        "invalid length 5, expected fewer elements in array at line 1 column 17"},
   };
-  auto show = [](const Result<Slip>& slip) -> std::string {
+  auto show = [](const base::Result<Slip>& slip) -> std::string {
     if (!slip) return slip.error().text;
     return "ok:" + (slip->id ? std::to_string(*slip->id) : std::string("-")) + "/" + slip->text + "/" +
            std::to_string(slip->copies) + "/" + std::to_string(slip->pairs.size());
@@ -156,13 +156,13 @@ TEST(RecordReader, TextAndParsedFormsShareEveryRule) {
 
 TEST(RecordReader, ARecordIsWrittenWithItsKeysInTableOrder) {
   Slip slip{std::nullopt, "a\xff", 2, {{"x", 1}}};
-  EXPECT_EQ(write_json(write_record(kSlip, slip)),
+  EXPECT_EQ(base::write_json(write_record(kSlip, slip)),
             "{\"id\":null,\"text\":\"a\xEF\xBF\xBD\",\"copies\":2,\"pairs\":[{\"name\":\"x\",\"qty\":1}]}");
   Line line{5, "Tea", 1000, 5, "", {"hot"}};
-  EXPECT_EQ(write_json(write_record(kLine, line)),
+  EXPECT_EQ(base::write_json(write_record(kLine, line)),
             R"({"id":5,"name":"Tea","price":1000,"taxRate":5.0,"note":"","tags":["hot"]})");
   // What is written reads back the same.
-  auto back = read_parsed(kLine, write_json(write_record(kLine, line)).c_str());
+  auto back = read_parsed(kLine, base::write_json(write_record(kLine, line)).c_str());
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->tags, line.tags);
   EXPECT_EQ(back->tax_rate, 5.0);

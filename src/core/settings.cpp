@@ -14,20 +14,20 @@ constexpr const char* kAllSettingsSql = "SELECT key, value FROM settings ORDER B
 constexpr const char* kNowLocalSql = "SELECT datetime('now','localtime')";
 }  // namespace
 
-Result<std::string> get_setting(db::Connection& conn, std::string_view key) {
+base::Result<std::string> get_setting(db::Connection& conn, std::string_view key) {
   return TRY(db::query_optional_text(conn, kGetSettingSql, key)).value_or(std::string());
 }
 
-Result<bool> setting_is(db::Connection& conn, std::string_view key, std::string_view value) {
+base::Result<bool> setting_is(db::Connection& conn, std::string_view key, std::string_view value) {
   const std::string text = TRY(get_setting(conn, key));
   return text == value;
 }
 
-Status put_setting(db::Connection& conn, std::string_view key, std::string_view value) {
+base::Status put_setting(db::Connection& conn, std::string_view key, std::string_view value) {
   return db::execute(conn, kPutSettingSql, key, value);
 }
 
-Result<std::string> now_local(db::Connection& conn) { return db::query_text(conn, kNowLocalSql); }
+base::Result<std::string> now_local(db::Connection& conn) { return db::query_text(conn, kNowLocalSql); }
 
 std::string camel_case(std::string_view name) {
   std::string out;
@@ -35,7 +35,7 @@ std::string camel_case(std::string_view name) {
   bool upper_next = false;
   for (std::size_t pos = 0; pos < name.size();) {
     // Walk whole UTF-8 sequences so a multi-byte character is upper-cased as one.
-    const Utf8Char c = next_utf8(name, pos);
+    const base::Utf8Char c = base::next_utf8(name, pos);
     const std::string_view ch = name.substr(pos, c.size);
     pos += c.size;
     if (ch == "_") {
@@ -43,7 +43,7 @@ std::string camel_case(std::string_view name) {
       continue;
     }
     if (upper_next && c.ok) {
-      out += to_upper_full(c.value);
+      out += base::to_upper_full(c.value);
     } else {
       out.append(ch);
     }
@@ -52,14 +52,14 @@ std::string camel_case(std::string_view name) {
   return out;
 }
 
-Result<nlohmann::json> get_settings(db::Connection& conn) {
+base::Result<nlohmann::json> get_settings(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kAllSettingsSql));
   nlohmann::json out = nlohmann::json::object();
-  while (TRY(stmt.step())) out[utf8_lossy(TRY(stmt.get_text(0)))] = utf8_lossy(TRY(stmt.get_text(1)));
+  while (TRY(stmt.step())) out[base::utf8_lossy(TRY(stmt.get_text(0)))] = base::utf8_lossy(TRY(stmt.get_text(1)));
   return out;
 }
 
-Status save_settings(db::Connection& conn, const json_read::TextMap& settings) {
+base::Status save_settings(db::Connection& conn, const json_read::TextMap& settings) {
   for (const auto& [key, value] : settings) TRY(put_setting(conn, key, value));
   return {};
 }

@@ -31,7 +31,7 @@ void set_thread_name(const char* name) {
 const char* thread_name() { return tls_thread_name[0] ? tls_thread_name : "?"; }
 
 Answer Answer::json(const nlohmann::json& value) {
-  return json_text(core::write_json(value));
+  return json_text(base::write_json(value));
 }
 
 Reply::Reply(Sink sink) : channel_(std::make_shared<Channel>()) { channel_->sink = std::move(sink); }
@@ -88,7 +88,7 @@ bool Runtime::stop_within(std::chrono::milliseconds patience) {
 
 void AppHandle::emit(std::string_view event, const nlohmann::json& payload) const {
   if (!core_ || !core_->event_sink) return;
-  emit_json_text(event, core::write_json(payload));
+  emit_json_text(event, base::write_json(payload));
 }
 
 void AppHandle::emit_json_text(std::string_view event, const std::string& json_text) const {
@@ -96,7 +96,7 @@ void AppHandle::emit_json_text(std::string_view event, const std::string& json_t
   core_->event_sink(event, json_text);
 }
 
-core::Result<std::filesystem::path> AppHandle::app_data_dir() const { return app_data_dir_for(core_->identifier); }
+base::Result<std::filesystem::path> AppHandle::app_data_dir() const { return app_data_dir_for(core_->identifier); }
 
 Runtime& AppHandle::runtime() const { return *core_->runtime; }
 
@@ -168,15 +168,15 @@ std::optional<std::filesystem::path> xdg_documents(const std::string& home) {
 
 }  // namespace
 
-core::Result<std::filesystem::path> app_data_dir_for(std::string_view identifier) {
+base::Result<std::filesystem::path> app_data_dir_for(std::string_view identifier) {
   if (auto data = env("XDG_DATA_HOME"); data && (*data)[0] == '/') return std::filesystem::path(*data) / identifier;
   if (auto home = env("HOME")) return std::filesystem::path(*home) / ".local" / "share" / identifier;
-  return core::fail("unknown path");
+  return base::fail("unknown path");
 }
 
-core::Result<std::filesystem::path> documents_dir() {
+base::Result<std::filesystem::path> documents_dir() {
   auto home = env("HOME");
-  if (!home) return core::fail("unknown path");
+  if (!home) return base::fail("unknown path");
   if (auto docs = xdg_documents(*home)) return *docs;
   return std::filesystem::path(*home) / "Documents";
 }

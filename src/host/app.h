@@ -151,7 +151,7 @@ class AppHandle {
   // key order is part of their form.
   void emit_json_text(std::string_view event, const std::string& json_text) const;
   // The per-user folder for the application's own files.
-  core::Result<std::filesystem::path> app_data_dir() const;
+  base::Result<std::filesystem::path> app_data_dir() const;
   Runtime& runtime() const;
   // Runs `task` on the main (event-loop) thread.
   void post_main(std::function<void()> task) const;
@@ -183,9 +183,9 @@ AppHandle make_app(std::string identifier);
 
 // The per-user application data folder: $XDG_DATA_HOME, else ~/.local/share,
 // joined with the identifier.
-core::Result<std::filesystem::path> app_data_dir_for(std::string_view identifier);
+base::Result<std::filesystem::path> app_data_dir_for(std::string_view identifier);
 // The user's Documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs, else
 // $HOME/Documents; the error "unknown path" when neither can be named.
-core::Result<std::filesystem::path> documents_dir();
+base::Result<std::filesystem::path> documents_dir();
 
 }  // namespace host

@@ -16,9 +16,9 @@ void send_recorded(std::string_view event, F send) {
   try {
     send();
   } catch (const std::exception& e) {
-    core::report_fatal(e.what(), fmt::format("event {}", event));
+    base::report_fatal(e.what(), fmt::format("event {}", event));
   } catch (...) {
-    core::report_fatal("unknown", fmt::format("event {}", event));
+    base::report_fatal("unknown", fmt::format("event {}", event));
   }
 }
 

@@ -65,12 +65,12 @@ std::optional<bool> UfwFirewall::rule_exists(std::uint16_t) {
   return std::nullopt;
 }
 
-core::Status UfwFirewall::allow(std::uint16_t port) {
-  if (!tools_.ufw) return core::fail(no_firewall_tool_text(port));
-  if (!tools_.pkexec) return core::fail(no_admin_prompt_text(port));
+base::Status UfwFirewall::allow(std::uint16_t port) {
+  if (!tools_.ufw) return base::fail(no_firewall_tool_text(port));
+  if (!tools_.pkexec) return base::fail(no_admin_prompt_text(port));
   // An argument list, never a shell line: nothing here is parsed twice.
   auto exit_code = runner_({tools_.pkexec->string(), tools_.ufw->string(), "allow", fmt::format("{}/tcp", port)});
-  if (exit_code != 0) return core::fail(firewall_refused_text());
+  if (exit_code != 0) return base::fail(firewall_refused_text());
   return {};
 }
 

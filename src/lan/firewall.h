@@ -24,7 +24,7 @@ class FirewallBackend {
   virtual std::optional<bool> rule_exists(std::uint16_t port) = 0;
   // Asks for an inbound rule for TCP `port`; the error is the sentence the
   // cashier sees. May wait for the person at the administrator prompt.
-  virtual core::Status allow(std::uint16_t port) = 0;
+  virtual base::Status allow(std::uint16_t port) = 0;
 };
 
 // Runs a program (argv[0] an absolute path, no shell) with the standard
@@ -45,7 +45,7 @@ class UfwFirewall : public FirewallBackend {
 
   UfwFirewall(Tools tools = find_tools(), ProgramRunner runner = run_program);
   std::optional<bool> rule_exists(std::uint16_t port) override;
-  core::Status allow(std::uint16_t port) override;
+  base::Status allow(std::uint16_t port) override;
 
  private:
   Tools tools_;

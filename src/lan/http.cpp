@@ -15,22 +15,22 @@ Response text_response(http::status status, std::string_view text) {
   return res;
 }
 
-http::status error_status(core::ErrorKind kind) {
+http::status error_status(base::ErrorKind kind) {
   switch (kind) {
-    case core::ErrorKind::NotFound:
+    case base::ErrorKind::NotFound:
       return http::status::not_found;
-    case core::ErrorKind::Conflict:
+    case base::ErrorKind::Conflict:
       return http::status::conflict;
-    case core::ErrorKind::Database:
+    case base::ErrorKind::Database:
       return http::status::internal_server_error;
-    case core::ErrorKind::Refused:
-    case core::ErrorKind::Input:
+    case base::ErrorKind::Refused:
+    case base::ErrorKind::Input:
       break;
   }
   return http::status::bad_request;
 }
 
-Response error_response(const core::Error& error) { return text_response(error_status(error.kind), error.text); }
+Response error_response(const base::Error& error) { return text_response(error_status(error.kind), error.text); }
 
 Response json_response(std::string json_text) { return body_response(kJson, std::move(json_text)); }
 

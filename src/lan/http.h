@@ -17,8 +17,8 @@ namespace lan {
 
 namespace http = boost::beast::http;
 
-using core::bsv;
-using core::ssv;
+using base::bsv;
+using base::ssv;
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
@@ -46,9 +46,9 @@ Response body_response(std::string_view content_type, std::string body);
 // route answers errors through. Not found is 404, a conflict (a copy changed
 // elsewhere, a row taken meanwhile) 409, a refusal or a malformed request 400,
 // and a failing database 500: the phone asked nothing wrong.
-http::status error_status(core::ErrorKind kind);
+http::status error_status(base::ErrorKind kind);
 // A plain-text answer: the error's sentence with the status of its kind.
-Response error_response(const core::Error& error);
+Response error_response(const base::Error& error);
 // A status with no body and no content type (the 404 and 405 of the router).
 Response empty_response(http::status status);
 

@@ -16,7 +16,7 @@ const Record<lan::StatusBody> kStatusBody{"StatusBody",
                                           Positional::Counted};
 }  // namespace
 
-Result<lan::StatusBody> Reader<lan::StatusBody>::read_at(const Located& v) { return read_record(kStatusBody, v); }
+base::Result<lan::StatusBody> Reader<lan::StatusBody>::read_at(const base::json_read::Located& v) { return read_record(kStatusBody, v); }
 }  // namespace core::json_read
 
 namespace lan {
@@ -37,7 +37,7 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
   if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return json_response("null");
 
-  core::Result<std::optional<orders::Kot>> kot;
+  base::Result<std::optional<orders::Kot>> kot;
   {
     auto db = ctx.state().lock();
     // A phone is told when the order it names is gone, not that nothing was pending.
@@ -76,7 +76,7 @@ Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call) {
   if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return text_response(http::status::forbidden, kKitchenOffText);
 
-  core::Status changed;
+  base::Status changed;
   {
     auto db = ctx.state().lock();
     const auto exists = db::query_bool(*db, kKotExistsSql, *kot_id);

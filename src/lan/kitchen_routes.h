@@ -28,6 +28,6 @@ Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call);
 namespace core::json_read {
 template <>
 struct Reader<lan::StatusBody> : RecordReader<lan::StatusBody> {
-  static Result<lan::StatusBody> read_at(const Located& v);
+  static base::Result<lan::StatusBody> read_at(const base::json_read::Located& v);
 };
 }  // namespace core::json_read

@@ -11,14 +11,14 @@ std::vector<core::Command> lan_commands(const Network& network, std::shared_ptr<
   return {
       {"lan_info", core::Runs::Blocking, core::Takes::Nothing,
        core::command<>({},
-                       [&network, firewall, probe](core::Call&) -> core::Result<core::RawJson> {
+                       [&network, firewall, probe](core::Call&) -> base::Result<core::RawJson> {
                          return core::RawJson{lan_info_json(lan_info(network.status(), probe, *firewall))};
                        })},
       {"allow_firewall", core::Runs::Blocking, core::Takes::Nothing,
        core::command<>({},
-                       [&network, firewall](core::Call&) -> core::Status {
+                       [&network, firewall](core::Call&) -> base::Status {
                          auto port = running_port(network.status());
-                         if (!port) return core::fail(std::string(kServiceNotRunningText));
+                         if (!port) return base::fail(std::string(kServiceNotRunningText));
                          // A job on the blocking pool (Runs::Blocking): the
                          // administrator prompt may wait for the person at the
                          // counter for minutes.

@@ -26,7 +26,7 @@ std::string lan_info_json(const LanInfo& info) {
   out["error"] = info.error ? nlohmann::ordered_json(*info.error) : nullptr;
   out["firewall"] = info.firewall ? nlohmann::ordered_json(*info.firewall) : nullptr;
   out["portInUse"] = info.port_in_use ? nlohmann::ordered_json(*info.port_in_use) : nullptr;
-  return core::write_json(out);
+  return base::write_json(out);
 }
 
 std::optional<asio::ip::address_v4> system_udp_probe(const asio::ip::address_v4& target, std::uint16_t port) {

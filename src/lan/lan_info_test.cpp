@@ -33,10 +33,10 @@ struct FakeRoutes {
 
 struct FakeFirewall : FirewallBackend {
   std::optional<bool> answer;
-  core::Status allow_result;
+  base::Status allow_result;
   std::vector<std::uint16_t> allowed;
   std::optional<bool> rule_exists(std::uint16_t) override { return answer; }
-  core::Status allow(std::uint16_t port) override {
+  base::Status allow(std::uint16_t port) override {
     allowed.push_back(port);
     return allow_result;
   }
@@ -149,7 +149,7 @@ TEST(LanCommands, AnswerThroughTheCommandTable) {
 
   network.set_status(LanRunning{8787});
   EXPECT_EQ(call("allow_firewall"), "null");
-  firewall->allow_result = core::fail(firewall_refused_text());
+  firewall->allow_result = base::fail(firewall_refused_text());
   EXPECT_EQ(call("allow_firewall"), "error: " + firewall_refused_text());
   EXPECT_EQ(firewall->allowed, (std::vector<std::uint16_t>{8787, 8787}));
   app.runtime().stop();

@@ -37,7 +37,7 @@ Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
   if (!flags) return error_response(flags.error());
   if (!flags->captain_on) return text_response(http::status::forbidden, kCaptainAppOffText);
 
-  core::Result<orders::Order> saved = [&] {
+  base::Result<orders::Order> saved = [&] {
     auto db = ctx.state().lock();
     return orders::save_waiter_order(*db, std::move(*input), user->id);
   }();

@@ -148,14 +148,14 @@ TEST_F(OrderRoutes, AnEventThatCannotBeSentIsRecordedAndTheSaveStillAnswers) {
   static std::mutex reported_mutex;
   static std::vector<std::string> reported;
   reported.clear();
-  core::set_fatal_reporter([](std::string_view message, std::string_view location) {
+  base::set_fatal_reporter([](std::string_view message, std::string_view location) {
     std::lock_guard lock(reported_mutex);
     reported.push_back(fmt::format("{} @ {}", message, location));
   });
   app_.core().event_sink = [](std::string_view, const std::string&) { throw std::runtime_error("window gone"); };
 
   auto order = save(kCaptainPin, order_body(std::nullopt));
-  core::set_fatal_reporter(nullptr);
+  base::set_fatal_reporter(nullptr);
   EXPECT_EQ(order["status"], "running");
   std::lock_guard lock(reported_mutex);
   EXPECT_EQ(reported, (std::vector<std::string>{"window gone @ event lan-order", "window gone @ event data-changed"}));

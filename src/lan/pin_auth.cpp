@@ -23,7 +23,7 @@ using Duration = std::chrono::steady_clock::duration;
 constexpr std::size_t kMinSweepSize = 64;
 
 // The audit entry of a spell of many wrong PINs; its time is when it began.
-core::Status record_guessing(db::Connection& conn, const GuessingBegan& began) {
+base::Status record_guessing(db::Connection& conn, const GuessingBegan& began) {
   return backoffice::insert_audit_entry(
       conn, backoffice::AuditInput{
                 .action = std::string(kGuessingAuditAction),
@@ -221,7 +221,7 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
     if (const auto began = attempt->wrong()) {
       // The phone's answer does not wait on the record: a failure is kept as a crash report.
       if (auto recorded = record_guessing(*db, *began); !recorded) {
-        core::report_fatal(recorded.error().text, "audit of many wrong PINs");
+        base::report_fatal(recorded.error().text, "audit of many wrong PINs");
       }
     }
     return std::unexpected(Refusal{http::status::unauthorized, std::string(kWrongPinText)});
@@ -235,7 +235,7 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
   return std::move(*user);
 }
 
-core::Result<LanFlags> lan_flags(core::AppState& state) {
+base::Result<LanFlags> lan_flags(core::AppState& state) {
   auto db = state.lock();
   LanFlags flags;
   flags.kot_on = !TRY(core::setting_is(*db, "kot_enabled", "0"));

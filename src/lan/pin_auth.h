@@ -179,7 +179,7 @@ struct LanFlags {
   bool kot_on = true;
   bool captain_on = true;
 };
-core::Result<LanFlags> lan_flags(core::AppState& state);
+base::Result<LanFlags> lan_flags(core::AppState& state);
 
 // The first value of a header when every byte is visible ASCII or a tab.
 std::optional<std::string> readable_header(const Request& request, std::string_view name);

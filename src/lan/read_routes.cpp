@@ -60,7 +60,7 @@ json generic_list(const std::vector<R>& records) {
 }
 
 
-core::Result<json> addon_groups(db::Connection& conn) {
+base::Result<json> addon_groups(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kAddonGroupsSql));
   json list = json::array();
   while (TRY(stmt.step())) {
@@ -71,7 +71,7 @@ core::Result<json> addon_groups(db::Connection& conn) {
   return list;
 }
 
-core::Result<std::string> bootstrap_text(db::Connection& conn) {
+base::Result<std::string> bootstrap_text(db::Connection& conn) {
   json reply = json::object();
   reply["addonGroups"] = TRY(addon_groups(conn));
   reply["restaurant"] = TRY(core::get_setting(conn, "restaurant_name"));
@@ -81,7 +81,7 @@ core::Result<std::string> bootstrap_text(db::Connection& conn) {
   reply["areas"] = generic_list(TRY(menu::load_areas(conn)));
   reply["categories"] = generic_list(TRY(menu::load_categories(conn)));
   reply["items"] = generic_list(TRY(menu::load_items(conn)));
-  return core::write_json(reply);
+  return base::write_json(reply);
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ Response lan_get_bootstrap(const LanContext& ctx, const RouteCall& call) {
 Response lan_get_tables(const LanContext& ctx, const RouteCall& call) {
   auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
   if (!user) return refusal_response(user.error());
-  core::Result<std::vector<menu::TableStatus>> tables;
+  base::Result<std::vector<menu::TableStatus>> tables;
   {
     auto db = ctx.state().lock();
     tables = menu::load_table_status(*db);

@@ -18,8 +18,8 @@ Response invalid_url(std::string_view reason) {
 }  // namespace
 
 std::expected<std::int64_t, Response> path_id(const RouteCall& call, std::size_t index) {
-  const std::string value = core::percent_decode_keeping_stray(call.params.at(index));
-  if (!core::is_utf8(value)) return std::unexpected(invalid_url("Invalid UTF-8 in `id`"));
+  const std::string value = base::percent_decode_keeping_stray(call.params.at(index));
+  if (!base::is_utf8(value)) return std::unexpected(invalid_url("Invalid UTF-8 in `id`"));
   std::string_view digits = value;
   // An explicit plus sign is a valid way to write a number in a URL.
   if (digits.size() > 1 && digits.front() == '+') digits.remove_prefix(1);
@@ -32,14 +32,14 @@ std::expected<std::int64_t, Response> path_id(const RouteCall& call, std::size_t
 }
 
 bool is_json_content_type(std::string_view value) {
-  const std::string mime = core::media_type(value);
+  const std::string mime = base::media_type(value);
   const auto slash = mime.find('/');
   if (slash == std::string::npos || mime.substr(0, slash) != "application") return false;
   const std::string_view subtype = std::string_view(mime).substr(slash + 1);
   return subtype == "json" || (subtype.size() > 5 && subtype.ends_with("+json"));
 }
 
-std::expected<core::json_read::Located, Response> json_body(const RouteCall& call) {
+std::expected<base::json_read::Located, Response> json_body(const RouteCall& call) {
   auto content_type = call.request.find(http::field::content_type);
   if (content_type == call.request.end() || !is_json_content_type(ssv(content_type->value()))) {
     return std::unexpected(text_response(http::status::unsupported_media_type,
@@ -51,7 +51,7 @@ std::expected<core::json_read::Located, Response> json_body(const RouteCall& cal
   }
   // Syntax first, with the place of the fault; the record's fit is the
   // reader's to judge.
-  auto located = core::json_read::parse_located(call.request.body());
+  auto located = base::json_read::parse_located(call.request.body());
   if (!located) {
     return std::unexpected(text_response(http::status::bad_request,
                                          fmt::format("Failed to parse the request body as JSON: {}", located.error())));
@@ -59,7 +59,7 @@ std::expected<core::json_read::Located, Response> json_body(const RouteCall& cal
   return std::move(*located);
 }
 
-core::Result<nlohmann::json> value_refusing_repeats(const core::json_read::Located& doc) {
+base::Result<nlohmann::json> value_refusing_repeats(const base::json_read::Located& doc) {
   if (doc.is_array()) {
     nlohmann::json out = nlohmann::json::array();
     for (const auto& element : doc.elements) out.push_back(TRY(value_refusing_repeats(element)));
@@ -69,7 +69,7 @@ core::Result<nlohmann::json> value_refusing_repeats(const core::json_read::Locat
   nlohmann::json out = nlohmann::json::object();
   // In text order, so that the first repeat in the body is the one named.
   for (const auto& member : doc.members) {
-    if (out.contains(member.key)) return core::fail(fmt::format("duplicate field `{}`", member.key));
+    if (out.contains(member.key)) return base::fail(fmt::format("duplicate field `{}`", member.key));
     out[member.key] = TRY(value_refusing_repeats(member.value()));
   }
   return out;

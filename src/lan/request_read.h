@@ -23,11 +23,11 @@ std::expected<std::int64_t, Response> path_id(const RouteCall& call, std::size_t
 // A body that claims JSON, fits the limit and is well-formed JSON, parsed
 // once with the place of every value. Refusals: 415 without the JSON content
 // type, 413 over the limit, 400 for text that is not JSON.
-std::expected<core::json_read::Located, Response> json_body(const RouteCall& call);
+std::expected<base::json_read::Located, Response> json_body(const RouteCall& call);
 
 // The parsed body as a plain JSON value; a key given twice in one object is
 // refused with "duplicate field `{}`", the first repeat in the body named.
-core::Result<nlohmann::json> value_refusing_repeats(const core::json_read::Located& doc);
+base::Result<nlohmann::json> value_refusing_repeats(const base::json_read::Located& doc);
 
 // 422: JSON that does not fit the record the route reads.
 Response unfit_body(std::string_view reason);

@@ -172,7 +172,7 @@ class Session : public std::enable_shared_from_this<Session> {
       } catch (const std::exception& e) {
         // A fault in one route must not take the service down: record it
         // and drop this connection only.
-        core::report_fatal(e.what(), fmt::format("network route {}", std::string(ssv(request->target()))));
+        base::report_fatal(e.what(), fmt::format("network route {}", std::string(ssv(request->target()))));
       }
       asio::post(self->stream_.get_executor(),
                  [self, answer = std::move(answer), keep_alive, say_keep_alive, too_large]() mutable {
@@ -348,10 +348,10 @@ Network::Network() : lockout_(std::make_shared<PinLockout>()), served_(std::make
 
 Network::~Network() = default;
 
-core::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+base::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
                                              ServerOptions options) {
   auto bound = listen_on(app, port, lockout, options);
-  if (!bound) return core::fail(system_text(bound.error()));
+  if (!bound) return base::fail(system_text(bound.error()));
   return bound->port;
 }
 

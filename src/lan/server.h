@@ -26,7 +26,7 @@ struct ServerOptions {
 // connections run on the run time's workers and route work on its request
 // pool, which no printer job shares. Answers the port actually bound, or the
 // system's text of the failure.
-core::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+base::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
                                              ServerOptions options = {});
 
 // The service as the program runs it: the listener it serves on, the PIN

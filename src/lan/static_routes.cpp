@@ -49,7 +49,7 @@ Response kds_page(const LanContext& ctx, const RouteCall&) {
 }
 
 Response web_manifest(const LanContext& ctx, const RouteCall&) {
-  core::Result<std::string> restaurant = [&] {
+  base::Result<std::string> restaurant = [&] {
     auto db = ctx.state().lock();
     return core::get_setting(*db, "restaurant_name");
   }();
@@ -71,7 +71,7 @@ Response web_manifest(const LanContext& ctx, const RouteCall&) {
       {"theme_color", "#d7262f"},
   };
   return body_response("application/manifest+json",
-                       core::write_json(manifest));
+                       base::write_json(manifest));
 }
 
 Response static_asset(std::string_view bytes, std::string_view content_type) {

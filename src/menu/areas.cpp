@@ -21,7 +21,7 @@ constexpr auto kCountOpenOrdersInAreaSql = core::sql_join(
     core::kOpenOrderStatuses);
 constexpr const char* kDeleteAreaSql = "DELETE FROM areas WHERE id = ?1";
 
-core::Result<Area> read_area(const db::Statement& row) {
+base::Result<Area> read_area(const db::Statement& row) {
   Area area;
   area.id = TRY(row.get_int64(0));
   area.name = TRY(row.get_text(1));
@@ -33,31 +33,31 @@ core::Result<Area> read_area(const db::Statement& row) {
 
 }  // namespace
 
-core::Result<std::int64_t> area_price(std::int64_t price, const Area& area) {
+base::Result<std::int64_t> area_price(std::int64_t price, const Area& area) {
   const double value = area.markup_value;
   if (!std::isfinite(value) || value == 0) return price;
   // 2^63: the first double outside the signed 64-bit range.
   constexpr double kLimit = 9223372036854775808.0;
   if (area.markup_type == "percent") {
     const double marked = std::round(static_cast<double>(price) * (1 + value / 100));
-    if (!(std::fabs(marked) < kLimit)) return core::fail(core::kNumberTooLarge);
+    if (!(std::fabs(marked) < kLimit)) return base::fail(core::kNumberTooLarge);
     return static_cast<std::int64_t>(marked);
   }
   const double added = std::round(value * 100);
-  if (!(std::fabs(added) < kLimit)) return core::fail(core::kNumberTooLarge);
+  if (!(std::fabs(added) < kLimit)) return base::fail(core::kNumberTooLarge);
   return TRY(core::Paise(price).plus(static_cast<std::int64_t>(added)));
 }
 
-core::Result<std::vector<Area>> load_areas(db::Connection& conn) {
+base::Result<std::vector<Area>> load_areas(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kLoadAreasSql));
   std::vector<Area> areas;
   while (TRY(stmt.step())) areas.push_back(TRY(read_area(stmt)));
   return areas;
 }
 
-core::Result<core::RawJson> list_areas(db::Connection& conn) { return to_raw_json(TRY(load_areas(conn))); }
+base::Result<core::RawJson> list_areas(db::Connection& conn) { return to_raw_json(TRY(load_areas(conn))); }
 
-core::Status save_area(db::Connection& conn, const Area& area) {
+base::Status save_area(db::Connection& conn, const Area& area) {
   if (area.id) {
     return db::execute(conn, kUpdateAreaSql, area.name, area.sort, area.markup_type, area.markup_value,
                        *area.id);
@@ -65,11 +65,11 @@ core::Status save_area(db::Connection& conn, const Area& area) {
   return db::execute(conn, kInsertAreaSql, area.name, area.sort, area.markup_type, area.markup_value);
 }
 
-core::Status delete_area(db::Connection& conn, std::int64_t id) {
+base::Status delete_area(db::Connection& conn, std::int64_t id) {
   // The count and the delete share one hold of the lock, so no order can be
   // opened on the area between them.
   if (TRY(db::query_int64(conn, kCountOpenOrdersInAreaSql, id)) > 0) {
-    return core::fail("This area has running tables. Settle them first.");
+    return base::fail("This area has running tables. Settle them first.");
   }
   return db::execute(conn, kDeleteAreaSql, id);
 }

@@ -15,16 +15,16 @@ namespace menu {
 // price, any other type adds `markup_value` rupees; halves round away from
 // zero, as the page rounds. Add-ons never carry a markup. Fails with
 // core::kNumberTooLarge when the price leaves the 64-bit range.
-core::Result<std::int64_t> area_price(std::int64_t price, const Area& area);
+base::Result<std::int64_t> area_price(std::int64_t price, const Area& area);
 
 // Every area by sort, then id. The caller holds the database lock.
-core::Result<std::vector<Area>> load_areas(db::Connection& conn);
+base::Result<std::vector<Area>> load_areas(db::Connection& conn);
 
-core::Result<core::RawJson> list_areas(db::Connection& conn);
+base::Result<core::RawJson> list_areas(db::Connection& conn);
 // Updates the area with `id`, or inserts a new one when it has none. Values
 // are stored as received.
-core::Status save_area(db::Connection& conn, const Area& area);
+base::Status save_area(db::Connection& conn, const Area& area);
 // Refused while any table of the area holds a running or printed order.
-core::Status delete_area(db::Connection& conn, std::int64_t id);
+base::Status delete_area(db::Connection& conn, std::int64_t id);
 
 }  // namespace menu

@@ -13,7 +13,7 @@ constexpr const char* kInsertCategorySql =
 constexpr const char* kCountItemsInCategorySql = "SELECT COUNT(*) FROM items WHERE category_id = ?1";
 constexpr const char* kDeleteCategorySql = "DELETE FROM categories WHERE id = ?1";
 
-core::Result<Category> read_category(const db::Statement& row) {
+base::Result<Category> read_category(const db::Statement& row) {
   Category category;
   category.id = TRY(row.get_int64(0));
   category.name = TRY(row.get_text(1));
@@ -25,16 +25,16 @@ core::Result<Category> read_category(const db::Statement& row) {
 
 }  // namespace
 
-core::Result<std::vector<Category>> load_categories(db::Connection& conn) {
+base::Result<std::vector<Category>> load_categories(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kLoadCategoriesSql));
   std::vector<Category> categories;
   while (TRY(stmt.step())) categories.push_back(TRY(read_category(stmt)));
   return categories;
 }
 
-core::Result<core::RawJson> list_categories(db::Connection& conn) { return to_raw_json(TRY(load_categories(conn))); }
+base::Result<core::RawJson> list_categories(db::Connection& conn) { return to_raw_json(TRY(load_categories(conn))); }
 
-core::Status save_category(db::Connection& conn, const Category& category) {
+base::Status save_category(db::Connection& conn, const Category& category) {
   if (category.id) {
     return db::execute(conn, kUpdateCategorySql, category.name, category.sort, category.active,
                        category.printer_id, *category.id);
@@ -43,9 +43,9 @@ core::Status save_category(db::Connection& conn, const Category& category) {
                      category.printer_id);
 }
 
-core::Status delete_category(db::Connection& conn, std::int64_t id) {
+base::Status delete_category(db::Connection& conn, std::int64_t id) {
   if (TRY(db::query_int64(conn, kCountItemsInCategorySql, id)) > 0) {
-    return core::fail("Move or delete the items in this category first.");
+    return base::fail("Move or delete the items in this category first.");
   }
   return db::execute(conn, kDeleteCategorySql, id);
 }

@@ -14,11 +14,11 @@ namespace menu {
 
 // Every category, inactive ones included, by sort, then id. The caller holds
 // the database lock.
-core::Result<std::vector<Category>> load_categories(db::Connection& conn);
+base::Result<std::vector<Category>> load_categories(db::Connection& conn);
 
-core::Result<core::RawJson> list_categories(db::Connection& conn);
-core::Status save_category(db::Connection& conn, const Category& category);
+base::Result<core::RawJson> list_categories(db::Connection& conn);
+base::Status save_category(db::Connection& conn, const Category& category);
 // Refused while any item, available or not, is still in the category.
-core::Status delete_category(db::Connection& conn, std::int64_t id);
+base::Status delete_category(db::Connection& conn, std::int64_t id);
 
 }  // namespace menu

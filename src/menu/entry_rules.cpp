@@ -29,7 +29,7 @@ struct NameShape {
 NameShape shape_of(std::string_view name) {
   NameShape shape;
   for (std::size_t pos = 0; pos < name.size();) {
-    const core::Utf8Char c = core::next_utf8(name, pos);
+    const base::Utf8Char c = base::next_utf8(name, pos);
     if (c.ok && is_control(c.value)) shape.has_control = true;
     ++shape.chars;
     pos += c.size;
@@ -39,24 +39,24 @@ NameShape shape_of(std::string_view name) {
 
 }  // namespace
 
-core::Status check_menu_entry(const MenuEntry& entry) {
+base::Status check_menu_entry(const MenuEntry& entry) {
   const std::string_view field = field_of(entry.kind);
   if (entry.name) {
     const NameShape name = shape_of(*entry.name);
-    if (core::is_blank(*entry.name) || name.chars > kMaxEntryNameChars) {
-      return core::fail(fmt::format("The {} name must be 1 to {} characters.", field, kMaxEntryNameChars));
+    if (base::is_blank(*entry.name) || name.chars > kMaxEntryNameChars) {
+      return base::fail(fmt::format("The {} name must be 1 to {} characters.", field, kMaxEntryNameChars));
     }
     if (name.has_control) {
-      return core::fail(
+      return base::fail(
           fmt::format("The {} name may not hold tabs, line breaks or other control characters.", field));
     }
   }
   if (entry.price && (*entry.price < 0 || *entry.price > kMaxEntryPrice)) {
-    return core::fail(fmt::format("The {} price must be from ₹0 to ₹10,00,000.", field));
+    return base::fail(fmt::format("The {} price must be from ₹0 to ₹10,00,000.", field));
   }
   // Written so that a rate that is not a number fails too.
   if (entry.tax_rate && !(*entry.tax_rate >= 0 && *entry.tax_rate <= kMaxTaxRate)) {
-    return core::fail("The tax rate must be from 0 to 100%.");
+    return base::fail("The tax rate must be from 0 to 100%.");
   }
   return {};
 }

@@ -34,6 +34,6 @@ inline constexpr std::size_t kMaxEntryNameChars = 120;
 // 120 characters (not blank) without control characters, each checked when
 // given; the refusal names the field and its limit. The name is checked as it
 // will be stored.
-core::Status check_menu_entry(const MenuEntry& entry);
+base::Status check_menu_entry(const MenuEntry& entry);
 
 }  // namespace menu

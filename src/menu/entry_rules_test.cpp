@@ -9,7 +9,7 @@
 namespace menu {
 namespace {
 
-std::string answer(const core::Status& status) { return status ? "ok" : status.error().text; }
+std::string answer(const base::Status& status) { return status ? "ok" : status.error().text; }
 
 TEST(MenuEntryRule, EachFieldAndItsLimit) {
   const std::string longest(120, 'a');

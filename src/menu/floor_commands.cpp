@@ -31,7 +31,7 @@ std::vector<core::Command> floor_commands() {
       {"table_status", Runs::Main, Takes::Writer, command<>({}, [](Call& c) { return table_status(c.db()); })},
       {"setup_tables", Runs::Main, Takes::Writer,
        command<std::vector<AreaPlan>>({"areas"},
-                                      [](Call& c, std::vector<AreaPlan> plans) -> core::Result<nlohmann::json> {
+                                      [](Call& c, std::vector<AreaPlan> plans) -> base::Result<nlohmann::json> {
                                         return nlohmann::json(TRY(setup_tables(c.db(), plans)));
                                       })},
   };

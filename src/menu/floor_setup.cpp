@@ -22,11 +22,11 @@ constexpr const char* kDeleteAllCategoriesSql = "DELETE FROM categories";
 
 }  // namespace
 
-core::Result<std::int64_t> setup_tables(db::Connection& conn, const std::vector<AreaPlan>& plans) {
+base::Result<std::int64_t> setup_tables(db::Connection& conn, const std::vector<AreaPlan>& plans) {
   // One hold of the lock from the check to the commit: no order can be opened
   // on a table that is about to go.
   if (TRY(core::count_open_orders(conn)) > 0) {
-    return core::fail("Settle or cancel the running orders before replacing tables.");
+    return base::fail("Settle or cancel the running orders before replacing tables.");
   }
   auto tx = TRY(db::Transaction::begin(conn));
   // Past orders and reservations keep their rows; their table link empties.
@@ -35,11 +35,11 @@ core::Result<std::int64_t> setup_tables(db::Connection& conn, const std::vector<
   std::int64_t area_sort = 0;
   std::int64_t total = 0;
   for (const auto& plan : plans) {
-    const std::string name(core::trim(plan.name));
+    const std::string name(base::trim(plan.name));
     if (name.empty() || plan.count <= 0) continue;
     TRY(db::execute(conn, kInsertAreaSql, name, area_sort));
     const std::int64_t area_id = conn.last_insert_rowid();
-    const std::string prefix(core::trim(plan.prefix));
+    const std::string prefix(base::trim(plan.prefix));
     const std::int64_t count = std::min(plan.count, kMaxTablesPerArea);
     const std::int64_t seats = std::max<std::int64_t>(plan.seats, 1);
     for (std::int64_t k = 1; k <= count; ++k) {
@@ -52,9 +52,9 @@ core::Result<std::int64_t> setup_tables(db::Connection& conn, const std::vector<
   return total;
 }
 
-core::Status clear_menu(db::Connection& conn) {
+base::Status clear_menu(db::Connection& conn) {
   if (TRY(core::count_open_orders(conn)) > 0) {
-    return core::fail("Settle or cancel the running orders before clearing the menu.");
+    return base::fail("Settle or cancel the running orders before clearing the menu.");
   }
   auto tx = TRY(db::Transaction::begin(conn));
   // Variants, add-on links and recipes go with their items.

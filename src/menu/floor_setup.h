@@ -14,8 +14,8 @@ namespace menu {
 // Replaces every area and dining table by the plans; answers the number of
 // tables made. Plans without a name or tables are passed over; an area gets at
 // most 200 tables, each with at least one seat.
-core::Result<std::int64_t> setup_tables(db::Connection& conn, const std::vector<AreaPlan>& plans);
+base::Result<std::int64_t> setup_tables(db::Connection& conn, const std::vector<AreaPlan>& plans);
 // Deletes every item and category; add-on groups, stock and old bills stay.
-core::Status clear_menu(db::Connection& conn);
+base::Status clear_menu(db::Connection& conn);
 
 }  // namespace menu

@@ -32,7 +32,7 @@ LEFT JOIN users u ON u.id = o.waiter_id
 ORDER BY t.area_id, t.sort, t.id
 )sql");
 
-core::Result<TableStatus> read_status(const db::Statement& row) {
+base::Result<TableStatus> read_status(const db::Statement& row) {
   TableStatus status;
   status.id = TRY(row.get_int64(0));
   status.area_id = TRY(row.get_int64(1));
@@ -51,13 +51,13 @@ core::Result<TableStatus> read_status(const db::Statement& row) {
 
 }  // namespace
 
-core::Result<std::vector<TableStatus>> load_table_status(db::Connection& conn) {
+base::Result<std::vector<TableStatus>> load_table_status(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kTableStatusSql));
   std::vector<TableStatus> rows;
   while (TRY(stmt.step())) rows.push_back(TRY(read_status(stmt)));
   return rows;
 }
 
-core::Result<core::RawJson> table_status(db::Connection& conn) { return to_raw_json(TRY(load_table_status(conn))); }
+base::Result<core::RawJson> table_status(db::Connection& conn) { return to_raw_json(TRY(load_table_status(conn))); }
 
 }  // namespace menu

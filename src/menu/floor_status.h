@@ -13,8 +13,8 @@ namespace menu {
 
 // One statement over every table, by area id, sort, id. The caller holds the
 // database lock.
-core::Result<std::vector<TableStatus>> load_table_status(db::Connection& conn);
+base::Result<std::vector<TableStatus>> load_table_status(db::Connection& conn);
 
-core::Result<core::RawJson> table_status(db::Connection& conn);
+base::Result<core::RawJson> table_status(db::Connection& conn);
 
 }  // namespace menu

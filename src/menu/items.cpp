@@ -43,7 +43,7 @@ constexpr const char* kDeleteItemSql = "DELETE FROM items WHERE id = ?1";
 constexpr const char* kSetSpecialSql =
     "UPDATE items SET special_on = CASE WHEN ?2 THEN date('now', 'localtime') ELSE '' END WHERE id = ?1";
 
-core::Result<Variant> read_variant(const db::Statement& row) {
+base::Result<Variant> read_variant(const db::Statement& row) {
   Variant variant;
   variant.id = TRY(row.get_int64(0));
   variant.name = TRY(row.get_text(2));
@@ -53,7 +53,7 @@ core::Result<Variant> read_variant(const db::Statement& row) {
   return variant;
 }
 
-core::Result<Item> read_item(const db::Statement& row) {
+base::Result<Item> read_item(const db::Statement& row) {
   Item item;
   item.id = TRY(row.get_int64(0));
   item.category_id = TRY(row.get_int64(1));
@@ -71,7 +71,7 @@ core::Result<Item> read_item(const db::Statement& row) {
 
 // Writes the variants sent, at their positions in the list, and deletes the
 // item's variants that were left out.
-core::Status save_variants(db::Connection& conn, std::int64_t item_id, const std::vector<Variant>& variants) {
+base::Status save_variants(db::Connection& conn, std::int64_t item_id, const std::vector<Variant>& variants) {
   std::vector<std::int64_t> kept;
   for (std::size_t position = 0; position < variants.size(); ++position) {
     const Variant& variant = variants[position];
@@ -90,20 +90,20 @@ core::Status save_variants(db::Connection& conn, std::int64_t item_id, const std
 
 // The item and each of its sizes, before anything is written; a size is named
 // by its place in the list, counted from 1.
-core::Status check_item(const Item& item) {
+base::Status check_item(const Item& item) {
   TRY(check_menu_entry({.kind = EntryKind::Item, .name = item.name, .price = item.price, .tax_rate = item.tax_rate}));
   for (std::size_t i = 0; i < item.variants.size(); ++i) {
     const Variant& variant = item.variants[i];
     if (auto checked = check_menu_entry(
             {.kind = EntryKind::Size, .name = variant.name, .price = variant.price, .tax_rate = {}});
         !checked) {
-      return core::fail(fmt::format("Size {}: {}", i + 1, checked.error()));
+      return base::fail(fmt::format("Size {}: {}", i + 1, checked.error()));
     }
   }
   return {};
 }
 
-core::Status save_links(db::Connection& conn, std::int64_t item_id, const std::vector<std::int64_t>& group_ids) {
+base::Status save_links(db::Connection& conn, std::int64_t item_id, const std::vector<std::int64_t>& group_ids) {
   TRY(db::execute(conn, kDeleteLinksSql, item_id));
   for (std::int64_t group_id : group_ids) TRY(db::execute(conn, kInsertLinkSql, item_id, group_id));
   return {};
@@ -111,7 +111,7 @@ core::Status save_links(db::Connection& conn, std::int64_t item_id, const std::v
 
 }  // namespace
 
-core::Status delete_variants_except(db::Connection& conn, std::int64_t item_id, const std::vector<std::int64_t>& kept) {
+base::Status delete_variants_except(db::Connection& conn, std::int64_t item_id, const std::vector<std::int64_t>& kept) {
   std::vector<std::int64_t> stored;
   {
     auto stmt = TRY(conn.prepare(kVariantIdsOfItemSql));
@@ -124,7 +124,7 @@ core::Status delete_variants_except(db::Connection& conn, std::int64_t item_id, 
   return {};
 }
 
-core::Result<std::vector<Item>> load_items(db::Connection& conn) {
+base::Result<std::vector<Item>> load_items(db::Connection& conn) {
   std::unordered_map<std::int64_t, std::vector<Variant>> variants;
   {
     auto stmt = TRY(conn.prepare(kLoadVariantsSql));
@@ -152,14 +152,14 @@ core::Result<std::vector<Item>> load_items(db::Connection& conn) {
   return items;
 }
 
-core::Result<core::RawJson> list_items(db::Connection& conn) { return to_raw_json(TRY(load_items(conn))); }
+base::Result<core::RawJson> list_items(db::Connection& conn) { return to_raw_json(TRY(load_items(conn))); }
 
-core::Status require_item(db::Connection& conn, std::int64_t item_id) {
-  if (!TRY(db::query_optional_int64(conn, kItemExistsSql, item_id))) return core::not_found("Menu item", item_id);
+base::Status require_item(db::Connection& conn, std::int64_t item_id) {
+  if (!TRY(db::query_optional_int64(conn, kItemExistsSql, item_id))) return base::not_found("Menu item", item_id);
   return {};
 }
 
-core::Status save_item(db::Connection& conn, const Item& item) {
+base::Status save_item(db::Connection& conn, const Item& item) {
   TRY(check_item(item));
   auto tx = TRY(db::Transaction::begin(conn));
   std::int64_t item_id = 0;
@@ -178,12 +178,12 @@ core::Status save_item(db::Connection& conn, const Item& item) {
   return tx.commit();
 }
 
-core::Status delete_item(db::Connection& conn, std::int64_t id) {
+base::Status delete_item(db::Connection& conn, std::int64_t id) {
   TRY(require_item(conn, id));
   return db::execute(conn, kDeleteItemSql, id);
 }
 
-core::Status set_special(db::Connection& conn, std::int64_t item_id, bool on) {
+base::Status set_special(db::Connection& conn, std::int64_t item_id, bool on) {
   TRY(require_item(conn, item_id));
   return db::execute(conn, kSetSpecialSql, item_id, on);
 }

@@ -15,26 +15,26 @@ namespace menu {
 // Every item, unavailable ones included, by category id, sort, then name
 // (byte order), each with all its variants and add-on group ids. Three
 // statements however large the menu. The caller holds the database lock.
-core::Result<std::vector<Item>> load_items(db::Connection& conn);
+base::Result<std::vector<Item>> load_items(db::Connection& conn);
 
 // Deletes every variant of the item whose id is not in `kept`. The caller
 // holds the database lock.
-core::Status delete_variants_except(db::Connection& conn, std::int64_t item_id, const std::vector<std::int64_t>& kept);
+base::Status delete_variants_except(db::Connection& conn, std::int64_t item_id, const std::vector<std::int64_t>& kept);
 
 // Fails with "Menu item {id} was not found." for an id that names no item.
 // The caller holds the database lock.
-core::Status require_item(db::Connection& conn, std::int64_t item_id);
+base::Status require_item(db::Connection& conn, std::int64_t item_id);
 
-core::Result<core::RawJson> list_items(db::Connection& conn);
+base::Result<core::RawJson> list_items(db::Connection& conn);
 // Saves the item, its variants (in the order sent, those left out deleted) and
 // its add-on group links in one transaction. Never changes the special mark.
 // The item and its sizes must pass check_menu_entry; a refused size is named
 // "Size N: " by its place in the list.
-core::Status save_item(db::Connection& conn, const Item& item);
+base::Status save_item(db::Connection& conn, const Item& item);
 // The variants, links and recipe lines go with the item; order lines keep
 // their own copies.
-core::Status delete_item(db::Connection& conn, std::int64_t id);
+base::Status delete_item(db::Connection& conn, std::int64_t id);
 // Marks the item as today's special, or clears the mark.
-core::Status set_special(db::Connection& conn, std::int64_t item_id, bool on);
+base::Status set_special(db::Connection& conn, std::int64_t item_id, bool on);
 
 }  // namespace menu

@@ -59,18 +59,18 @@ std::optional<Mode> parse_mode(std::string_view mode) {
 // Each row as it would be written: the item's name and tax rate, and the
 // price as the item's or, on a sized row, as the size's. The first refused row
 // is named by its line, the rows sent counted from 1.
-core::Status check_rows(const std::vector<ImportRow>& rows) {
+base::Status check_rows(const std::vector<ImportRow>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ImportRow& row = rows[i];
-    const std::string_view size = core::trim(row.size);
-    core::Status checked = check_menu_entry({.kind = EntryKind::Item,
-                                             .name = core::trim(row.item),
+    const std::string_view size = base::trim(row.size);
+    base::Status checked = check_menu_entry({.kind = EntryKind::Item,
+                                             .name = base::trim(row.item),
                                              .price = size.empty() ? std::optional(row.price) : std::nullopt,
                                              .tax_rate = row.tax_rate});
     if (checked && !size.empty()) {
       checked = check_menu_entry({.kind = EntryKind::Size, .name = size, .price = row.price, .tax_rate = {}});
     }
-    if (!checked) return core::fail(fmt::format("Line {}: {}", i + 1, checked.error()));
+    if (!checked) return base::fail(fmt::format("Line {}: {}", i + 1, checked.error()));
   }
   return {};
 }
@@ -82,9 +82,9 @@ std::vector<Group> group_rows(const std::vector<ImportRow>& rows) {
   std::vector<Group> groups;
   std::map<std::pair<std::string, std::string>, std::size_t> index_of_key;
   for (const auto& row : rows) {
-    const std::string_view category = core::trim(row.category);
-    const std::string_view item = core::trim(row.item);
-    auto key = std::make_pair(core::to_lower_full(category), core::to_lower_full(item));
+    const std::string_view category = base::trim(row.category);
+    const std::string_view item = base::trim(row.item);
+    auto key = std::make_pair(base::to_lower_full(category), base::to_lower_full(item));
     auto [it, is_new] = index_of_key.try_emplace(std::move(key), groups.size());
     if (is_new) groups.push_back(Group{std::string(category), std::string(item), {}});
     groups[it->second].rows.push_back(&row);
@@ -98,11 +98,11 @@ std::vector<Group> group_rows(const std::vector<ImportRow>& rows) {
 using NameIndex = std::unordered_map<std::string, std::int64_t>;
 
 void remember(NameIndex& index, std::string_view name, std::int64_t id) {
-  index.try_emplace(core::ascii_lower(name), id);
+  index.try_emplace(base::ascii_lower(name), id);
 }
 
 std::optional<std::int64_t> look_up(const NameIndex& index, std::string_view name) {
-  const auto it = index.find(core::ascii_lower(name));
+  const auto it = index.find(base::ascii_lower(name));
   if (it == index.end()) return std::nullopt;
   return it->second;
 }
@@ -117,7 +117,7 @@ struct ItemVariants {
 // import writes, and one prepared statement for each kind of write.
 class Importer {
  public:
-  static core::Result<Importer> open(db::Connection& conn, Mode mode) {
+  static base::Result<Importer> open(db::Connection& conn, Mode mode) {
     Importer importer(conn, mode);
     TRY(importer.load());
     importer.insert_category_ = TRY(conn.prepare(kInsertCategorySql));
@@ -129,15 +129,15 @@ class Importer {
     return importer;
   }
 
-  core::Status import_group(const Group& group, std::int64_t position, ImportResult& result) {
+  base::Status import_group(const Group& group, std::int64_t position, ImportResult& result) {
     // The category comes first: in mode "add" it is made even when the item
     // is then skipped.
     const std::int64_t category_id = TRY(find_or_create_category(group.category, result));
     std::int64_t price = group.rows.front()->price;
     for (const ImportRow* row : group.rows) price = std::min(price, row->price);
     const ImportRow& first = *group.rows.front();
-    const std::string short_code(core::trim(first.short_code));
-    const std::string hsn(core::trim(first.hsn));
+    const std::string short_code(base::trim(first.short_code));
+    const std::string hsn(base::trim(first.hsn));
 
     std::int64_t item_id = 0;
     if (auto found = look_up(items_, group.item)) {
@@ -160,12 +160,12 @@ class Importer {
  private:
   Importer(db::Connection& conn, Mode mode) : conn_(&conn), mode_(mode) {}
 
-  static core::Status run(db::Statement& stmt, const auto&... args) {
+  static base::Status run(db::Statement& stmt, const auto&... args) {
     TRY(stmt.bind_all(args...));
     return stmt.run();
   }
 
-  core::Status load() {
+  base::Status load() {
     {
       auto stmt = TRY(conn_->prepare(kAllCategoriesSql));
       while (TRY(stmt.step())) remember(categories_, TRY(stmt.get_text(1)), TRY(stmt.get_int64(0)));
@@ -188,7 +188,7 @@ class Importer {
     return {};
   }
 
-  core::Result<std::int64_t> find_or_create_category(const std::string& name, ImportResult& result) {
+  base::Result<std::int64_t> find_or_create_category(const std::string& name, ImportResult& result) {
     if (auto id = look_up(categories_, name)) return *id;
     TRY(run(insert_category_, name, next_category_sort_));
     ++next_category_sort_;
@@ -200,12 +200,12 @@ class Importer {
 
   // Each sized row becomes a variant at its place among the group's sizes;
   // the item's other variants go.
-  core::Status replace_variants(std::int64_t item_id, const Group& group) {
+  base::Status replace_variants(std::int64_t item_id, const Group& group) {
     ItemVariants& variants = variants_[item_id];
     std::vector<std::int64_t> kept;
     std::int64_t sort = 0;
     for (const ImportRow* row : group.rows) {
-      const std::string_view size = core::trim(row->size);
+      const std::string_view size = base::trim(row->size);
       if (size.empty()) continue;
       if (auto found = look_up(variants.names, size)) {
         TRY(run(update_variant_, row->price, sort, *found));
@@ -245,11 +245,11 @@ class Importer {
 
 }  // namespace
 
-core::Result<core::RawJson> import_menu(db::Connection& conn, const std::vector<ImportRow>& rows,
+base::Result<core::RawJson> import_menu(db::Connection& conn, const std::vector<ImportRow>& rows,
                                         std::string_view mode_text) {
-  if (rows.empty()) return core::fail("The file has no menu rows.");
+  if (rows.empty()) return base::fail("The file has no menu rows.");
   const auto mode = parse_mode(mode_text);
-  if (!mode) return core::fail("Unknown import mode.");
+  if (!mode) return base::fail("Unknown import mode.");
   TRY(check_rows(rows));
   const auto groups = group_rows(rows);
 
@@ -270,7 +270,7 @@ core::Result<core::RawJson> import_menu(db::Connection& conn, const std::vector<
     }
   }
   TRY(tx.commit());
-  return core::RawJson{core::write_json(to_json(result))};
+  return core::RawJson{base::write_json(to_json(result))};
 }
 
 }  // namespace menu

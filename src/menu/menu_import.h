@@ -17,7 +17,7 @@ namespace menu {
 // check_menu_entry first; the first that does not is refused as "Line N: ",
 // N its place among the rows sent (the first is 1), and nothing is written.
 // All of it runs in one transaction: any failure leaves the menu as it was.
-core::Result<core::RawJson> import_menu(db::Connection& conn, const std::vector<ImportRow>& rows,
+base::Result<core::RawJson> import_menu(db::Connection& conn, const std::vector<ImportRow>& rows,
                                         std::string_view mode);
 
 }  // namespace menu

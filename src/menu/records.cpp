@@ -122,14 +122,14 @@ const Record<AreaPlan> kAreaPlan{"AreaPlan",
 
 }  // namespace
 
-Result<Area> Reader<Area>::read_at(const Located& v) { return read_record(kArea, v); }
-Result<DiningTable> Reader<DiningTable>::read_at(const Located& v) { return read_record(kDiningTable, v); }
-Result<Category> Reader<Category>::read_at(const Located& v) { return read_record(kCategory, v); }
-Result<Variant> Reader<Variant>::read_at(const Located& v) { return read_record(kVariant, v); }
-Result<ImportRow> Reader<ImportRow>::read_at(const Located& v) { return read_record(kImportRow, v); }
-Result<AreaPlan> Reader<AreaPlan>::read_at(const Located& v) { return read_record(kAreaPlan, v); }
+base::Result<Area> Reader<Area>::read_at(const base::json_read::Located& v) { return read_record(kArea, v); }
+base::Result<DiningTable> Reader<DiningTable>::read_at(const base::json_read::Located& v) { return read_record(kDiningTable, v); }
+base::Result<Category> Reader<Category>::read_at(const base::json_read::Located& v) { return read_record(kCategory, v); }
+base::Result<Variant> Reader<Variant>::read_at(const base::json_read::Located& v) { return read_record(kVariant, v); }
+base::Result<ImportRow> Reader<ImportRow>::read_at(const base::json_read::Located& v) { return read_record(kImportRow, v); }
+base::Result<AreaPlan> Reader<AreaPlan>::read_at(const base::json_read::Located& v) { return read_record(kAreaPlan, v); }
 
-Result<Item> Reader<Item>::read_at(const Located& v) {
+base::Result<Item> Reader<Item>::read_at(const base::json_read::Located& v) {
   // A null list is refused before any other key is looked at.
   for (const auto& member : v.members) {
     const bool is_list = member.key == "variants" || member.key == "addonGroupIds";

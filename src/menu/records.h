@@ -125,7 +125,7 @@ template <class R>
 core::RawJson to_raw_json(const std::vector<R>& records) {
   OrderedJson list = OrderedJson::array();
   for (const auto& record : records) list.push_back(to_json(record));
-  return core::RawJson{core::write_json(list)};
+  return core::RawJson{base::write_json(list)};
 }
 
 }  // namespace menu
@@ -134,31 +134,31 @@ namespace core::json_read {
 
 template <>
 struct Reader<menu::Area> : RecordReader<menu::Area> {
-  static Result<menu::Area> read_at(const Located& v);
+  static base::Result<menu::Area> read_at(const base::json_read::Located& v);
 };
 template <>
 struct Reader<menu::DiningTable> : RecordReader<menu::DiningTable> {
-  static Result<menu::DiningTable> read_at(const Located& v);
+  static base::Result<menu::DiningTable> read_at(const base::json_read::Located& v);
 };
 template <>
 struct Reader<menu::Category> : RecordReader<menu::Category> {
-  static Result<menu::Category> read_at(const Located& v);
+  static base::Result<menu::Category> read_at(const base::json_read::Located& v);
 };
 template <>
 struct Reader<menu::Variant> : RecordReader<menu::Variant> {
-  static Result<menu::Variant> read_at(const Located& v);
+  static base::Result<menu::Variant> read_at(const base::json_read::Located& v);
 };
 template <>
 struct Reader<menu::Item> : RecordReader<menu::Item> {
-  static Result<menu::Item> read_at(const Located& v);
+  static base::Result<menu::Item> read_at(const base::json_read::Located& v);
 };
 template <>
 struct Reader<menu::ImportRow> : RecordReader<menu::ImportRow> {
-  static Result<menu::ImportRow> read_at(const Located& v);
+  static base::Result<menu::ImportRow> read_at(const base::json_read::Located& v);
 };
 template <>
 struct Reader<menu::AreaPlan> : RecordReader<menu::AreaPlan> {
-  static Result<menu::AreaPlan> read_at(const Located& v);
+  static base::Result<menu::AreaPlan> read_at(const base::json_read::Located& v);
 };
 
 }  // namespace core::json_read

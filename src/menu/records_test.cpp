@@ -13,7 +13,7 @@ template <class R>
 std::string read_back(const char* text) {
   auto record = jr::read<R>(json::parse(text));
   if (!record) return record.error().text;
-  return core::write_json(to_json(*record));
+  return base::write_json(to_json(*record));
 }
 
 template <class R>
@@ -84,13 +84,13 @@ TEST(MenuRecords, WrittenRecordsKeepTheirKeyOrderAndNulls) {
   tile.order_id = 7;
   tile.status = "running";
   tile.pending_kot = true;
-  EXPECT_EQ(core::write_json(to_json(tile)),
+  EXPECT_EQ(base::write_json(to_json(tile)),
             R"({"id":2,"areaId":1,"name":"T2","seats":0,"orderId":7,"status":"running","total":null,)"
             R"("startedAt":null,"pendingKot":true,"orderCount":0,"reservation":null,"waiterName":null})");
-  EXPECT_EQ(core::write_json(to_json(ImportResult{1, 2, 3, 4, 5})),
+  EXPECT_EQ(base::write_json(to_json(ImportResult{1, 2, 3, 4, 5})),
             R"({"categoriesCreated":1,"itemsCreated":2,"itemsUpdated":3,"itemsSkipped":4,"itemsRemoved":5})");
   // Text that is not UTF-8 is written, not refused.
-  EXPECT_EQ(core::write_json(to_json(Area{std::nullopt, "\xff", 0, "flat", 0})),
+  EXPECT_EQ(base::write_json(to_json(Area{std::nullopt, "\xff", 0, "flat", 0})),
             "{\"id\":null,\"name\":\"\xEF\xBF\xBD\",\"sort\":0,\"markupType\":\"flat\",\"markupValue\":0.0}");
 }
 

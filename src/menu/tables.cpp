@@ -14,7 +14,7 @@ constexpr const char* kInsertTableSql =
     "INSERT INTO dining_tables (area_id, name, seats, sort) VALUES (?1, ?2, ?3, ?4)";
 constexpr const char* kDeleteTableSql = "DELETE FROM dining_tables WHERE id = ?1";
 
-core::Result<DiningTable> read_table(const db::Statement& row) {
+base::Result<DiningTable> read_table(const db::Statement& row) {
   DiningTable table;
   table.id = TRY(row.get_int64(0));
   table.area_id = TRY(row.get_int64(1));
@@ -26,27 +26,27 @@ core::Result<DiningTable> read_table(const db::Statement& row) {
 
 }  // namespace
 
-core::Result<std::vector<DiningTable>> load_tables(db::Connection& conn) {
+base::Result<std::vector<DiningTable>> load_tables(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kLoadTablesSql));
   std::vector<DiningTable> tables;
   while (TRY(stmt.step())) tables.push_back(TRY(read_table(stmt)));
   return tables;
 }
 
-core::Result<core::RawJson> list_tables(db::Connection& conn) { return to_raw_json(TRY(load_tables(conn))); }
+base::Result<core::RawJson> list_tables(db::Connection& conn) { return to_raw_json(TRY(load_tables(conn))); }
 
-core::Status save_table(db::Connection& conn, const DiningTable& table) {
+base::Status save_table(db::Connection& conn, const DiningTable& table) {
   if (table.id) {
     return db::execute(conn, kUpdateTableSql, table.area_id, table.name, table.seats, table.sort, *table.id);
   }
   return db::execute(conn, kInsertTableSql, table.area_id, table.name, table.seats, table.sort);
 }
 
-core::Status delete_table(db::Connection& conn, std::int64_t id) {
+base::Status delete_table(db::Connection& conn, std::int64_t id) {
   // One hold of the lock for the count and the delete: no order can be opened
   // on the table in between.
   if (TRY(core::table_is_taken(conn, id))) {
-    return core::fail("This table has a running order. Settle it first.");
+    return base::fail("This table has a running order. Settle it first.");
   }
   return db::execute(conn, kDeleteTableSql, id);
 }

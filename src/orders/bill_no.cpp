@@ -33,10 +33,10 @@ std::string format_bill_no(std::string_view prefix, std::optional<std::string_vi
   return fmt::format("{}{:06}", prefix, seq);
 }
 
-core::Status assign_bill_no(db::Connection& conn, std::int64_t order_id) {
+base::Status assign_bill_no(db::Connection& conn, std::int64_t order_id) {
   auto current = TRY(db::query_optional_row(conn, kOrderBillNoSql,
                                             [](db::Statement& s) { return s.get_opt_text(0); }, order_id));
-  if (!current) return core::not_found("Order", order_id);
+  if (!current) return base::not_found("Order", order_id);
   if (*current) return {};
 
   const std::string now = TRY(core::now_local(conn));

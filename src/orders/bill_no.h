@@ -31,6 +31,6 @@ std::string format_bill_no(std::string_view prefix, std::optional<std::string_vi
 // so a failure later in the caller's work gives the number back. An unknown
 // id fails with "Order {id} was not found."; a setting that cannot be read
 // fails too, rather than numbering the bill from a default.
-core::Status assign_bill_no(db::Connection& conn, std::int64_t order_id);
+base::Status assign_bill_no(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

@@ -24,7 +24,7 @@ constexpr auto kCancelSql = core::sql_join(
 
 }  // namespace
 
-core::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id) {
+base::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id) {
   {
     auto tx = TRY(db::Transaction::begin(conn));
     const std::string status = TRY(order_status(conn, order_id));
@@ -36,22 +36,22 @@ core::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id
   return load_order(conn, order_id);
 }
 
-core::Result<core::RawJson> print_bill(db::Connection& conn, std::int64_t order_id) {
+base::Result<core::RawJson> print_bill(db::Connection& conn, std::int64_t order_id) {
   return reply_order(print_order_bill(conn, order_id));
 }
 
-core::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t order_id) {
-  return reply_order([&]() -> core::Result<Order> {
+base::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t order_id) {
+  return reply_order([&]() -> base::Result<Order> {
     TRY(db::execute(conn, kCountReprintSql, order_id));
     return load_order(conn, order_id);
   }());
 }
 
-core::Status cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason) {
+base::Status cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason) {
   TRY(db::execute(conn, kCancelSql, reason, order_id));
   if (conn.changes() == 0) {
     TRY(order_status(conn, order_id));
-    return core::fail("Only running orders can be cancelled.");
+    return base::fail("Only running orders can be cancelled.");
   }
   return {};
 }

@@ -16,13 +16,13 @@ namespace orders {
 // counts the print, in one transaction; then reloads it. An order that is no
 // longer open is refused with "Order is already {status}." before a number is
 // taken, so a cancelled or merged order never uses up an invoice number.
-core::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id);
+base::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id);
 
 // print_order_bill's order as the command answers it.
-core::Result<core::RawJson> print_bill(db::Connection& conn, std::int64_t order_id);
+base::Result<core::RawJson> print_bill(db::Connection& conn, std::int64_t order_id);
 // Counts a duplicate print of any order, settled ones included.
-core::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t order_id);
+base::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t order_id);
 // Only an open order can be cancelled; its lines, KOTs and bill number stay.
-core::Status cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason);
+base::Status cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason);
 
 }  // namespace orders

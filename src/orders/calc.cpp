@@ -69,7 +69,7 @@ std::optional<double> parse_decimal(std::string_view text) {
   return value;
 }
 
-core::Result<BillTotals> compute_bill(const BillInput& in) {
+base::Result<BillTotals> compute_bill(const BillInput& in) {
   BillTotals out;
   std::vector<std::int64_t> amounts;
   amounts.reserve(in.lines.size());
@@ -119,13 +119,13 @@ core::Result<BillTotals> compute_bill(const BillInput& in) {
   return out;
 }
 
-core::Result<BillTotals> recalc_order(db::Connection& conn, std::int64_t order_id) {
+base::Result<BillTotals> recalc_order(db::Connection& conn, std::int64_t order_id) {
   BillInput in;
   std::string order_type;
   {
     auto stmt = TRY(conn.prepare(kBillOrderSql));
     TRY(stmt.bind(1, order_id));
-    if (!TRY(stmt.step())) return core::not_found("Order", order_id);
+    if (!TRY(stmt.step())) return base::not_found("Order", order_id);
     order_type = TRY(stmt.get_text(0));
     in.discount_type = TRY(stmt.get_text(1));
     in.discount_value = TRY(stmt.get_double(2));

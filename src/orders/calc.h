@@ -61,12 +61,12 @@ std::int64_t round_to_int(double value);
 // fraction, optional exponent; no blanks, no "inf" or "nan".
 std::optional<double> parse_decimal(std::string_view text);
 
-core::Result<BillTotals> compute_bill(const BillInput& input);
+base::Result<BillTotals> compute_bill(const BillInput& input);
 
 // Recomputes the order's bill from its stored lines and the settings and
 // writes the six figures into its row, whatever its status. The caller holds
 // the database lock and the transaction; an unknown id fails with "Order {id}
 // was not found."
-core::Result<BillTotals> recalc_order(db::Connection& conn, std::int64_t order_id);
+base::Result<BillTotals> recalc_order(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

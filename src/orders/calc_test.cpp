@@ -23,10 +23,10 @@ nlohmann::json bill_cases() {
 class Bill : public OrderDb {
  protected:
   // Stores the order as saving it would and recalculates it.
-  core::Result<BillTotals> store_and_recalc(const nlohmann::json& c, bool is_nc = false);
+  base::Result<BillTotals> store_and_recalc(const nlohmann::json& c, bool is_nc = false);
 };
 
-core::Result<BillTotals> Bill::store_and_recalc(const nlohmann::json& c, bool is_nc) {
+base::Result<BillTotals> Bill::store_and_recalc(const nlohmann::json& c, bool is_nc) {
   auto& db = *this;
   db.set_setting("service_charge_percent", c["settings"]["service_charge_percent"].get<std::string>());
   db.set_setting("gst_enabled", c["settings"]["gst_enabled"].get<std::string>());

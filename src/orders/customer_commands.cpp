@@ -15,7 +15,7 @@ namespace orders {
 
 using core::Call;
 using core::command;
-using core::Result;
+using base::Result;
 using core::Runs;
 using core::Takes;
 using nlohmann::json;

@@ -130,7 +130,7 @@ constexpr const char* kRaiseCreditPaidSql =
     "UPDATE orders SET credit_paid = credit_paid + ?1, revision = revision + 1 WHERE id=?2";
 
 // The customers a statement of kCustomerSelectSql finds, in its order.
-core::Result<core::OrderedJson> read_customers(db::Connection& conn, const std::string& sql,
+base::Result<core::OrderedJson> read_customers(db::Connection& conn, const std::string& sql,
                                                std::span<const db::Value> params) {
   auto stmt = TRY(conn.prepare(sql));
   TRY(stmt.bind_values(params));
@@ -147,17 +147,17 @@ core::Result<core::OrderedJson> read_customers(db::Connection& conn, const std::
 
 }  // namespace
 
-core::Result<core::RawJson> find_customer(db::Connection& conn, std::string_view phone) {
+base::Result<core::RawJson> find_customer(db::Connection& conn, std::string_view phone) {
   const std::string sql = std::string(kCustomerSelectSql) + std::string(kFindCustomerSuffixSql);
-  const db::Value params[] = {std::string(core::trim(phone))};
+  const db::Value params[] = {std::string(base::trim(phone))};
   const auto found = TRY(read_customers(conn, sql, params));
   if (found.empty()) return core::RawJson{"null"};
-  return core::RawJson{core::write_json(found.front())};
+  return core::RawJson{base::write_json(found.front())};
 }
 
-core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view query, std::int64_t limit) {
+base::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view query, std::int64_t limit) {
   limit = std::clamp<std::int64_t>(limit, 1, kCustomerListCap);
-  const std::string_view text = core::trim(query);
+  const std::string_view text = base::trim(query);
   const std::string pattern = "%" + std::string(text) + "%";
   // One snapshot for every step, whatever the till writes meanwhile.
   std::optional<db::Transaction> tx;
@@ -201,24 +201,24 @@ core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view 
     }
   }
   const std::string sql = std::string(kCustomerSelectSql) + std::string(kChosenCustomersSuffixSql);
-  const db::Value params[] = {core::write_json(nlohmann::json(chosen)), limit};
+  const db::Value params[] = {base::write_json(nlohmann::json(chosen)), limit};
   auto listed = TRY(read_customers(conn, sql, params));
   if (tx) TRY(tx->commit());
   const auto more = static_cast<std::int64_t>(matched - listed.size());
   return CustomerPage{std::move(listed), more};
 }
 
-core::Result<core::RawJson> list_customers(db::Connection& conn, std::string_view query,
+base::Result<core::RawJson> list_customers(db::Connection& conn, std::string_view query,
                                            std::optional<std::int64_t> limit) {
   auto page = TRY(customer_page(conn, query, limit.value_or(kCustomerListCap)));
-  if (!limit) return core::RawJson{core::write_json(page.rows)};
+  if (!limit) return core::RawJson{base::write_json(page.rows)};
   core::OrderedJson out = core::OrderedJson::object();
   out["more"] = page.more;
   out["rows"] = std::move(page.rows);
-  return core::RawJson{core::write_json(out)};
+  return core::RawJson{base::write_json(out)};
 }
 
-core::Result<core::RawJson> customer_orders(db::Connection& conn, std::int64_t customer_id) {
+base::Result<core::RawJson> customer_orders(db::Connection& conn, std::int64_t customer_id) {
   TRY(require_customer(conn, customer_id));
   auto stmt = TRY(conn.prepare(kCustomerOrdersSql));
   TRY(stmt.bind(1, customer_id));
@@ -229,14 +229,14 @@ core::Result<core::RawJson> customer_orders(db::Connection& conn, std::int64_t c
                               TRY(stmt.get_opt_text(5)), TRY(stmt.get_text(3)),  TRY(stmt.get_int64(4))};
     list.push_back(core::json_read::write_record(core::json_read::kCustomerOrder, order));
   }
-  return core::RawJson{core::write_json(list)};
+  return core::RawJson{base::write_json(list)};
 }
 
-core::Result<core::RawJson> list_dues(db::Connection& conn) {
+base::Result<core::RawJson> list_dues(db::Connection& conn) {
   return core::RawJson{TRY(core::query_json_text(conn, kDuesSql))};
 }
 
-core::Status receive_due(db::Connection& conn, std::int64_t order_id, const std::string& mode, std::int64_t amount) {
+base::Status receive_due(db::Connection& conn, std::int64_t order_id, const std::string& mode, std::int64_t amount) {
   // One transaction: a payment row without its raised `credit_paid` would
   // make the cashier take the same money again.
   auto tx = TRY(db::Transaction::begin(conn));
@@ -247,14 +247,14 @@ core::Status receive_due(db::Connection& conn, std::int64_t order_id, const std:
   };
   const auto bill = TRY(db::query_optional_row(
       conn, kCreditBillSql,
-      [](db::Statement& s) -> core::Result<CreditBill> {
+      [](db::Statement& s) -> base::Result<CreditBill> {
         return CreditBill{TRY(s.get_int64(0)), TRY(s.get_int64(1)), TRY(s.get_bool(2))};
       },
       order_id));
-  if (!bill) return core::not_found("Order", order_id);
-  if (!bill->is_credit) return core::fail(fmt::format("Order {} is not a credit bill.", order_id));
+  if (!bill) return base::not_found("Order", order_id);
+  if (!bill->is_credit) return base::fail(fmt::format("Order {} is not a credit bill.", order_id));
   const std::int64_t due = TRY(core::Paise(bill->total).minus(bill->credit_paid));
-  if (amount < 1 || amount > due) return core::fail(fmt::format("Enter an amount between 1 and {}.", due / 100));
+  if (amount < 1 || amount > due) return base::fail(fmt::format("Enter an amount between 1 and {}.", due / 100));
   TRY(db::execute(conn, kInsertCreditPaymentSql, order_id, mode, amount));
   TRY(db::execute(conn, kRaiseCreditPaidSql, amount, order_id));
   return tx.commit();

@@ -19,7 +19,7 @@
 namespace orders {
 
 // The customer with this phone (trimmed of white space), or null.
-core::Result<core::RawJson> find_customer(db::Connection& conn, std::string_view phone);
+base::Result<core::RawJson> find_customer(db::Connection& conn, std::string_view phone);
 // The most customers a list holds.
 inline constexpr std::int64_t kCustomerListCap = 500;
 
@@ -30,17 +30,17 @@ struct CustomerPage {
   core::OrderedJson rows;
   std::int64_t more = 0;
 };
-core::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view query, std::int64_t limit);
+base::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view query, std::int64_t limit);
 // The list's first 500 rows alone; with a `limit`, {"more": N, "rows": [...]}.
-core::Result<core::RawJson> list_customers(db::Connection& conn, std::string_view query,
+base::Result<core::RawJson> list_customers(db::Connection& conn, std::string_view query,
                                            std::optional<std::int64_t> limit = std::nullopt);
 // Every order of the customer, whatever its status, newest first; at most 200.
-core::Result<core::RawJson> customer_orders(db::Connection& conn, std::int64_t customer_id);
+base::Result<core::RawJson> customer_orders(db::Connection& conn, std::int64_t customer_id);
 // Paid credit bills with money still due, oldest settlement first, written
 // straight to text.
-core::Result<core::RawJson> list_dues(db::Connection& conn);
+base::Result<core::RawJson> list_dues(db::Connection& conn);
 // Records `amount` paise received against a credit bill: the payment row and
 // the raised `credit_paid` are written together or not at all.
-core::Status receive_due(db::Connection& conn, std::int64_t order_id, const std::string& mode, std::int64_t amount);
+base::Status receive_due(db::Connection& conn, std::int64_t order_id, const std::string& mode, std::int64_t amount);
 
 }  // namespace orders

@@ -107,7 +107,7 @@ TEST_F(CustomersTest, APageIsTheHeadOfTheWholeSortWithTheCountOfTheRest) {
   for (const Case& c : {Case{"", 1}, Case{"", 100}, Case{"", 500}, Case{" 98000 ", 200}, Case{"Guest 1", 500},
                         Case{"Guest 1", 30}, Case{"nobody", 10}}) {
     SCOPED_TRACE(fmt::format("\"{}\", {}", c.query, c.limit));
-    const std::string pattern = "%" + std::string(core::trim(c.query)) + "%";
+    const std::string pattern = "%" + std::string(base::trim(c.query)) + "%";
     const std::string whole = rows(kWholeSortSql, pattern, c.limit);
     const auto matches = number(fmt::format(
         "SELECT COUNT(*) FROM customers WHERE phone LIKE '{0}' OR name LIKE '{0}'", pattern));

@@ -25,25 +25,25 @@ constexpr std::array<std::string_view, 4> kKotStates = {"new", "preparing", "rea
 
 }  // namespace
 
-core::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn) {
+base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn) {
   auto select = TRY(conn.prepare(std::string(kKotSelectSql) + std::string(kKitchenFilterSql)));
   return read_kots(conn, select);
 }
 
-core::Status update_kot_status(db::Connection& conn, std::int64_t kot_id, std::string_view status) {
+base::Status update_kot_status(db::Connection& conn, std::int64_t kot_id, std::string_view status) {
   if (std::find(kKotStates.begin(), kKotStates.end(), status) == kKotStates.end()) {
-    return core::fail("Unknown KOT status.");
+    return base::fail("Unknown KOT status.");
   }
   return db::execute(conn, kSetKotStatusSql, kot_id, status);
 }
 
-core::Result<std::vector<Kot>> load_order_kots(db::Connection& conn, std::int64_t order_id) {
+base::Result<std::vector<Kot>> load_order_kots(db::Connection& conn, std::int64_t order_id) {
   auto select = TRY(conn.prepare(std::string(kKotSelectSql) + std::string(kOrderKotsFilterSql)));
   TRY(select.bind(1, order_id));
   return read_kots(conn, select);
 }
 
-core::Result<core::RawJson> list_kots(db::Connection& conn, std::int64_t order_id) {
+base::Result<core::RawJson> list_kots(db::Connection& conn, std::int64_t order_id) {
   TRY(order_status(conn, order_id));
   return core::RawJson{serialize_kots(TRY(load_order_kots(conn, order_id)))};
 }

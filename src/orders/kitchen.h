@@ -19,18 +19,18 @@ namespace orders {
 // KOTs not yet served, of orders that are neither cancelled nor merged, made
 // in the last twelve hours; oldest first, each with its lines. The caller
 // holds the database lock.
-core::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn);
+base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn);
 
 // Sets a KOT's state: exactly "new", "preparing", "ready" or "served", else
 // "Unknown KOT status.". Becoming ready stamps `ready_at`. Any state may follow
 // any other; an id that names no KOT changes nothing and succeeds. The caller
 // holds the database lock.
-core::Status update_kot_status(db::Connection& conn, std::int64_t kot_id, std::string_view status);
+base::Status update_kot_status(db::Connection& conn, std::int64_t kot_id, std::string_view status);
 
 // Every KOT of one order, served and old ones included, by id.
-core::Result<std::vector<Kot>> load_order_kots(db::Connection& conn, std::int64_t order_id);
+base::Result<std::vector<Kot>> load_order_kots(db::Connection& conn, std::int64_t order_id);
 
 // Every KOT of an order that exists, as the JSON array the billing screen shows.
-core::Result<core::RawJson> list_kots(db::Connection& conn, std::int64_t order_id);
+base::Result<core::RawJson> list_kots(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

@@ -18,7 +18,7 @@ namespace core::json_read {
 // table reads its member, and a KOT's lines are such a member.
 template <>
 struct Reader<orders::KotItem> : RecordReader<orders::KotItem> {
-  static Result<orders::KotItem> read_at(const Located& v);
+  static base::Result<orders::KotItem> read_at(const base::json_read::Located& v);
 };
 
 namespace {
@@ -48,7 +48,7 @@ const Record<Kot> kKot{"Kot",
                        }};
 }  // namespace
 
-Result<KotItem> Reader<KotItem>::read_at(const Located& v) { return read_record(kKotItem, v); }
+base::Result<KotItem> Reader<KotItem>::read_at(const base::json_read::Located& v) { return read_record(kKotItem, v); }
 
 }  // namespace core::json_read
 
@@ -59,7 +59,7 @@ core::OrderedJson to_json(const KotItem& item) { return core::json_read::write_r
 // ---------------------------------------------------------------------------
 // Reading stored KOTs
 
-core::Result<Kot> map_kot_row(const db::Statement& row) {
+base::Result<Kot> map_kot_row(const db::Statement& row) {
   Kot kot;
   kot.id = TRY(row.get_int64(0));
   kot.kot_no = TRY(row.get_int64(1));
@@ -76,7 +76,7 @@ namespace {
 constexpr std::string_view kKotItemsSql = "SELECT name, qty, note, printer_id FROM kot_items WHERE kot_id = ?1 ORDER BY id";
 }  // namespace
 
-core::Result<std::vector<KotItem>> load_kot_items(db::Connection& conn, std::int64_t kot_id) {
+base::Result<std::vector<KotItem>> load_kot_items(db::Connection& conn, std::int64_t kot_id) {
   auto stmt = TRY(conn.prepare(kKotItemsSql));
   TRY(stmt.bind(1, kot_id));
   std::vector<KotItem> items;
@@ -91,7 +91,7 @@ core::Result<std::vector<KotItem>> load_kot_items(db::Connection& conn, std::int
   return items;
 }
 
-core::Result<std::vector<Kot>> read_kots(db::Connection& conn, db::Statement& select) {
+base::Result<std::vector<Kot>> read_kots(db::Connection& conn, db::Statement& select) {
   std::vector<Kot> kots;
   while (TRY(select.step())) kots.push_back(TRY(map_kot_row(select)));
   select.reset();
@@ -140,7 +140,7 @@ struct PendingKotLine {
   KotItem item;
 };
 
-core::Result<std::vector<PendingKotLine>> pending_lines(db::Connection& conn, std::int64_t order_id) {
+base::Result<std::vector<PendingKotLine>> pending_lines(db::Connection& conn, std::int64_t order_id) {
   auto stmt = TRY(conn.prepare(kPendingLinesSql));
   TRY(stmt.bind(1, order_id));
   std::vector<PendingKotLine> lines;
@@ -158,7 +158,7 @@ core::Result<std::vector<PendingKotLine>> pending_lines(db::Connection& conn, st
 
 }  // namespace
 
-core::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id) {
+base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id) {
   auto tx = TRY(db::Transaction::begin(conn));
 
   // The unsent lines of a cancelled, merged or settled bill must not be cooked.
@@ -197,7 +197,7 @@ namespace {
 constexpr std::string_view kOrderKotNosSql = "SELECT kot_no FROM kots WHERE order_id = ?1 ORDER BY kot_no, id";
 }  // namespace
 
-core::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order_id) {
+base::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order_id) {
   // Joined here rather than with GROUP_CONCAT: the order inside an aggregate is
   // not something our SQLite promises.
   auto stmt = TRY(conn.prepare(kOrderKotNosSql));
@@ -210,15 +210,15 @@ core::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order
   return out;
 }
 
-std::string serialize_kot(const Kot& kot) { return core::write_json(core::json_read::write_record(core::json_read::kKot, kot)); }
+std::string serialize_kot(const Kot& kot) { return base::write_json(core::json_read::write_record(core::json_read::kKot, kot)); }
 
 std::string serialize_kots(const std::vector<Kot>& kots) {
   core::OrderedJson list = core::OrderedJson::array();
   for (const auto& kot : kots) list.push_back(core::json_read::write_record(core::json_read::kKot, kot));
-  return core::write_json(list);
+  return base::write_json(list);
 }
 
-core::Result<core::RawJson> send_kot(db::Connection& conn, std::int64_t order_id) {
+base::Result<core::RawJson> send_kot(db::Connection& conn, std::int64_t order_id) {
   // The counter names the order it sends: one that is not there is said so.
   TRY(order_status(conn, order_id));
   const auto kot = TRY(create_kot(conn, order_id));

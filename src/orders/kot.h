@@ -53,21 +53,21 @@ inline constexpr std::string_view kNextKotNoSql =
     "SELECT COALESCE(MAX(kot_no), 0) + 1 FROM kots WHERE date(created_at) = date('now','localtime')";
 
 // One row of kKotSelectSql, with no items yet.
-core::Result<Kot> map_kot_row(const db::Statement& row);
+base::Result<Kot> map_kot_row(const db::Statement& row);
 // The lines of one KOT in the order they were written.
-core::Result<std::vector<KotItem>> load_kot_items(db::Connection& conn, std::int64_t kot_id);
+base::Result<std::vector<KotItem>> load_kot_items(db::Connection& conn, std::int64_t kot_id);
 // Reads every row of a prepared, bound KOT select, then the lines of each KOT.
 // The first failure ends it: no partial list.
-core::Result<std::vector<Kot>> read_kots(db::Connection& conn, db::Statement& select);
+base::Result<std::vector<Kot>> read_kots(db::Connection& conn, db::Statement& select);
 
 // Sends every pending quantity change of an open order to the kitchen as one
 // new KOT, in its own transaction; nothing when no line is pending (also for
 // an order that does not exist). An order that is no longer open is refused
 // with "Order is already {status}.". The caller holds the database lock.
-core::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id);
+base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id);
 
 // The numbers of an order's KOTs, ascending, joined with ", "; "" for none.
-core::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order_id);
+base::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order_id);
 
 // Compact JSON of a KOT: the waiter app's replies, the page's answers and the
 // `lan-kot` event are this one text.
@@ -76,6 +76,6 @@ std::string serialize_kot(const Kot& kot);
 std::string serialize_kots(const std::vector<Kot>& kots);
 
 // Body of `send_kot`: the new KOT, or null when nothing was pending.
-core::Result<core::RawJson> send_kot(db::Connection& conn, std::int64_t order_id);
+base::Result<core::RawJson> send_kot(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

@@ -17,7 +17,7 @@ using testing::OrderRow;
 
 class CreateKot : public KotDb {
  protected:
-  core::Result<std::optional<Kot>> make_kot(std::int64_t order_id) {
+  base::Result<std::optional<Kot>> make_kot(std::int64_t order_id) {
     auto locked = state().lock();
     return create_kot(locked.db(), order_id);
   }

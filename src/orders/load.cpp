@@ -25,7 +25,7 @@ constexpr const char* kOrderPaymentsSql = "SELECT mode, amount FROM payments WHE
 constexpr const char* kAreaNameSql = "SELECT name FROM areas WHERE id = ?1";
 constexpr const char* kLoyaltyBalanceSql = "SELECT COALESCE(SUM(points),0) FROM loyalty_moves WHERE customer_id=?1";
 
-core::Status read_order_row(const db::Statement& s, Order& o) {
+base::Status read_order_row(const db::Statement& s, Order& o) {
   o.id = TRY(s.get_int64(0));
   o.order_type = TRY(s.get_text(1));
   o.table_id = TRY(s.get_opt_int64(2));
@@ -70,7 +70,7 @@ core::Status read_order_row(const db::Statement& s, Order& o) {
   return {};
 }
 
-core::Result<OrderItem> read_line(const db::Statement& s) {
+base::Result<OrderItem> read_line(const db::Statement& s) {
   OrderItem line;
   line.id = TRY(s.get_int64(0));
   line.item_id = TRY(s.get_opt_int64(1));
@@ -88,16 +88,16 @@ core::Result<OrderItem> read_line(const db::Statement& s) {
 
 }  // namespace
 
-core::Result<std::int64_t> customer_loyalty_balance(db::Connection& conn, std::int64_t customer_id) {
+base::Result<std::int64_t> customer_loyalty_balance(db::Connection& conn, std::int64_t customer_id) {
   return db::query_int64(conn, kLoyaltyBalanceSql, customer_id);
 }
 
-core::Result<Order> load_order(db::Connection& conn, std::int64_t order_id) {
+base::Result<Order> load_order(db::Connection& conn, std::int64_t order_id) {
   Order order;
   {
     auto stmt = TRY(conn.prepare(kOrderRowSql));
     TRY(stmt.bind(1, order_id));
-    if (!TRY(stmt.step())) return core::not_found("Order", order_id);
+    if (!TRY(stmt.step())) return base::not_found("Order", order_id);
     TRY(read_order_row(stmt, order));
   }
   {
@@ -122,7 +122,7 @@ core::Result<Order> load_order(db::Connection& conn, std::int64_t order_id) {
   return order;
 }
 
-core::Result<core::RawJson> get_order(db::Connection& conn, std::int64_t order_id) {
+base::Result<core::RawJson> get_order(db::Connection& conn, std::int64_t order_id) {
   return reply_order(load_order(conn, order_id));
 }
 

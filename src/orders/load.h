@@ -17,12 +17,12 @@ namespace orders {
 // with "Order {id} was not found." A missing area leaves `areaName` null and
 // stored add-on text that cannot be read leaves that line without add-ons:
 // neither keeps the order from loading.
-core::Result<Order> load_order(db::Connection& conn, std::int64_t order_id);
+base::Result<Order> load_order(db::Connection& conn, std::int64_t order_id);
 
 // The customer's points: the sum of their loyalty moves, 0 without any.
-core::Result<std::int64_t> customer_loyalty_balance(db::Connection& conn, std::int64_t customer_id);
+base::Result<std::int64_t> customer_loyalty_balance(db::Connection& conn, std::int64_t customer_id);
 
 // Body of `get_order`.
-core::Result<core::RawJson> get_order(db::Connection& conn, std::int64_t order_id);
+base::Result<core::RawJson> get_order(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

@@ -13,8 +13,8 @@
 namespace orders {
 
 // The order's status.
-core::Result<std::string> order_status(db::Connection& conn, std::int64_t order_id);
+base::Result<std::string> order_status(db::Connection& conn, std::int64_t order_id);
 // Fails for an id that names no customer.
-core::Status require_customer(db::Connection& conn, std::int64_t customer_id);
+base::Status require_customer(db::Connection& conn, std::int64_t customer_id);
 
 }  // namespace orders

@@ -71,7 +71,7 @@ constexpr const char* kHistorySql =
     "FROM loyalty_moves m LEFT JOIN orders o ON o.id = m.order_id "
     "WHERE m.customer_id = ?1 ORDER BY m.id DESC LIMIT 200";
 
-core::Result<bool> loyalty_enabled(db::Connection& conn) { return core::setting_is(conn, "loyalty_enabled", "1"); }
+base::Result<bool> loyalty_enabled(db::Connection& conn) { return core::setting_is(conn, "loyalty_enabled", "1"); }
 
 }  // namespace
 
@@ -100,36 +100,36 @@ std::int64_t points_earned(std::int64_t amount, std::string_view earn_per_100_se
   return static_cast<std::int64_t>(points);
 }
 
-core::Status check_redemption(std::int64_t needed, std::int64_t balance, std::int64_t minimum) {
-  if (needed > balance) return core::fail(fmt::format("Only {} points available.", balance));
-  if (balance < minimum) return core::fail(fmt::format("Points can be redeemed from {} points.", minimum));
+base::Status check_redemption(std::int64_t needed, std::int64_t balance, std::int64_t minimum) {
+  if (needed > balance) return base::fail(fmt::format("Only {} points available.", balance));
+  if (balance < minimum) return base::fail(fmt::format("Points can be redeemed from {} points.", minimum));
   return {};
 }
 
-core::Result<std::optional<std::int64_t>> order_customer_id(db::Connection& conn, std::int64_t order_id) {
+base::Result<std::optional<std::int64_t>> order_customer_id(db::Connection& conn, std::int64_t order_id) {
   auto customer = TRY(
       db::query_optional_row(conn, kOrderCustomerSql, [](db::Statement& s) { return s.get_opt_int64(0); }, order_id));
-  if (!customer) return core::not_found("Order", order_id);
+  if (!customer) return base::not_found("Order", order_id);
   return *customer;
 }
 
-core::Result<std::int64_t> payable_without_loyalty(db::Connection& conn, std::int64_t order_id) {
+base::Result<std::int64_t> payable_without_loyalty(db::Connection& conn, std::int64_t order_id) {
   const auto [total, paid_in_points] = TRY(db::query_row(
       conn, kTotalAndLoyaltyPaidSql,
-      [](db::Statement& s) -> core::Result<std::pair<std::int64_t, std::int64_t>> {
+      [](db::Statement& s) -> base::Result<std::pair<std::int64_t, std::int64_t>> {
         return std::pair{TRY(s.get_int64(0)), TRY(s.get_int64(1))};
       },
       order_id));
   return TRY(core::Paise(total).minus(paid_in_points));
 }
 
-core::Status redeem_loyalty(db::Connection& conn, std::int64_t order_id, std::int64_t loyalty_amount) {
+base::Status redeem_loyalty(db::Connection& conn, std::int64_t order_id, std::int64_t loyalty_amount) {
   if (loyalty_amount == 0) return {};
   // A negative payment in points would hand out points, which are money.
-  if (loyalty_amount < 0) return core::fail(kNegativePayment);
-  if (!TRY(loyalty_enabled(conn))) return core::fail(kPointsOff);
+  if (loyalty_amount < 0) return base::fail(kNegativePayment);
+  if (!TRY(loyalty_enabled(conn))) return base::fail(kPointsOff);
   const auto customer_id = TRY(order_customer_id(conn, order_id));
-  if (!customer_id) return core::fail(kNeedCustomer);
+  if (!customer_id) return base::fail(kNeedCustomer);
 
   const std::int64_t value = point_value_paise(TRY(core::get_setting(conn, "loyalty_point_value")));
   const std::int64_t needed = points_needed(loyalty_amount, value);
@@ -139,15 +139,15 @@ core::Status redeem_loyalty(db::Connection& conn, std::int64_t order_id, std::in
   return db::execute(conn, kInsertRedeemSql, *customer_id, order_id, -needed);
 }
 
-core::Status earn_loyalty(db::Connection& conn, std::int64_t order_id) {
+base::Status earn_loyalty(db::Connection& conn, std::int64_t order_id) {
   if (!TRY(loyalty_enabled(conn))) return {};
   const auto earned = TRY(db::query_optional_row(
       conn, kOrderLoyaltySql,
-      [](db::Statement& s) -> core::Result<std::pair<std::optional<std::int64_t>, std::int64_t>> {
+      [](db::Statement& s) -> base::Result<std::pair<std::optional<std::int64_t>, std::int64_t>> {
         return std::pair{TRY(s.get_opt_int64(0)), TRY(s.get_int64(1))};
       },
       order_id));
-  if (!earned) return core::not_found("Order", order_id);
+  if (!earned) return base::not_found("Order", order_id);
   const auto& [customer_id, already_earned] = *earned;
   if (!customer_id || already_earned > 0) return {};
 
@@ -159,20 +159,20 @@ core::Status earn_loyalty(db::Connection& conn, std::int64_t order_id) {
   return db::execute(conn, kSetEarnedSql, points, order_id);
 }
 
-core::Result<std::int64_t> adjust_points(db::Connection& conn, std::int64_t customer_id, std::int64_t points,
+base::Result<std::int64_t> adjust_points(db::Connection& conn, std::int64_t customer_id, std::int64_t points,
                                          const std::string& note) {
   TRY(require_customer(conn, customer_id));
-  if (points == 0) return core::fail(kEnterPoints);
+  if (points == 0) return base::fail(kEnterPoints);
   const std::int64_t balance = TRY(customer_loyalty_balance(conn, customer_id));
   const auto after = core::Paise(balance).plus(points);
   // A balance pushed past the 64-bit range could never be read again.
-  if (!after && points > 0) return core::fail(after.error());
-  if (!after || after->value < 0) return core::fail(fmt::format("The customer has only {} points.", balance));
+  if (!after && points > 0) return base::fail(after.error());
+  if (!after || after->value < 0) return base::fail(fmt::format("The customer has only {} points.", balance));
   TRY(db::execute(conn, kInsertAdjustSql, customer_id, points, note));
   return customer_loyalty_balance(conn, customer_id);
 }
 
-core::Result<core::RawJson> loyalty_history(db::Connection& conn, std::int64_t customer_id) {
+base::Result<core::RawJson> loyalty_history(db::Connection& conn, std::int64_t customer_id) {
   TRY(require_customer(conn, customer_id));
   auto stmt = TRY(conn.prepare(kHistorySql));
   TRY(stmt.bind(1, customer_id));
@@ -182,7 +182,7 @@ core::Result<core::RawJson> loyalty_history(db::Connection& conn, std::int64_t c
                            TRY(stmt.get_text(2)),     TRY(stmt.get_text(3)), TRY(stmt.get_int64(1))};
     list.push_back(core::json_read::write_record(core::json_read::kLoyaltyMove, move));
   }
-  return core::RawJson{core::write_json(list)};
+  return core::RawJson{base::write_json(list)};
 }
 
 }  // namespace orders

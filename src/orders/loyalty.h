@@ -36,31 +36,31 @@ std::int64_t min_redeem_points(std::string_view setting);
 // number): rounded down, never below 0, at most the largest 64-bit value.
 std::int64_t points_earned(std::int64_t amount, std::string_view earn_per_100_setting);
 // Whether a customer with `balance` points may pay with `needed` points.
-core::Status check_redemption(std::int64_t needed, std::int64_t balance, std::int64_t minimum);
+base::Status check_redemption(std::int64_t needed, std::int64_t balance, std::int64_t minimum);
 
 // ---- settlement steps ----
 
 // The order's customer, or none; an unknown order id fails with "Order {id}
 // was not found."
-core::Result<std::optional<std::int64_t>> order_customer_id(db::Connection& conn, std::int64_t order_id);
+base::Result<std::optional<std::int64_t>> order_customer_id(db::Connection& conn, std::int64_t order_id);
 // The order's total less its stored payments of mode `loyalty`.
-core::Result<std::int64_t> payable_without_loyalty(db::Connection& conn, std::int64_t order_id);
+base::Result<std::int64_t> payable_without_loyalty(db::Connection& conn, std::int64_t order_id);
 // Redeems points for `loyalty_amount` paise, the sum of the settlement's
 // payments of mode `loyalty` (0 does nothing); the caller's transaction keeps
 // or drops the move together with the settlement.
-core::Status redeem_loyalty(db::Connection& conn, std::int64_t order_id, std::int64_t loyalty_amount);
+base::Status redeem_loyalty(db::Connection& conn, std::int64_t order_id, std::int64_t loyalty_amount);
 // Earns points once per order on what was paid without points. Missing or
 // unreadable settings earn nothing; only database errors fail.
-core::Status earn_loyalty(db::Connection& conn, std::int64_t order_id);
+base::Status earn_loyalty(db::Connection& conn, std::int64_t order_id);
 
 // ---- commands ----
 
 // Adds (positive) or removes (negative) points by hand, whether or not the
 // scheme is switched on; answers the new balance.
-core::Result<std::int64_t> adjust_points(db::Connection& conn, std::int64_t customer_id, std::int64_t points,
+base::Result<std::int64_t> adjust_points(db::Connection& conn, std::int64_t customer_id, std::int64_t points,
                                          const std::string& note);
 // The customer's newest 200 moves, newest first, with the bill number of the
 // order each names.
-core::Result<core::RawJson> loyalty_history(db::Connection& conn, std::int64_t customer_id);
+base::Result<core::RawJson> loyalty_history(db::Connection& conn, std::int64_t customer_id);
 
 }  // namespace orders

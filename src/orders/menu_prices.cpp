@@ -57,7 +57,7 @@ std::string size_not_on_menu(const std::string& size, const std::string& item) {
   return fmt::format("Size {} of {} is not on the menu.", size, item);
 }
 
-core::Result<std::unordered_map<std::int64_t, StoredLine>> stored_lines(db::Connection& conn,
+base::Result<std::unordered_map<std::int64_t, StoredLine>> stored_lines(db::Connection& conn,
                                                                          std::int64_t order_id) {
   std::unordered_map<std::int64_t, StoredLine> lines;
   auto stmt = TRY(conn.prepare(kStoredLinesSql));
@@ -71,11 +71,11 @@ core::Result<std::unordered_map<std::int64_t, StoredLine>> stored_lines(db::Conn
 
 // The markup of the table's area, as the counter applies it: only to a
 // dine-in order at a table that has an area.
-core::Result<std::optional<menu::Area>> order_area(db::Connection& conn, const OrderInput& input) {
+base::Result<std::optional<menu::Area>> order_area(db::Connection& conn, const OrderInput& input) {
   if (input.order_type != "dine_in" || !input.table_id) return std::optional<menu::Area>{};
   return db::query_optional_row(
       conn, kTableAreaSql,
-      [](db::Statement& row) -> core::Result<menu::Area> {
+      [](db::Statement& row) -> base::Result<menu::Area> {
         menu::Area area;
         area.markup_type = TRY(row.get_text(0));
         area.markup_value = TRY(row.get_double(1));
@@ -84,26 +84,26 @@ core::Result<std::optional<menu::Area>> order_area(db::Connection& conn, const O
       *input.table_id);
 }
 
-core::Result<std::optional<MenuItem>> menu_item(db::Connection& conn, std::int64_t item_id) {
+base::Result<std::optional<MenuItem>> menu_item(db::Connection& conn, std::int64_t item_id) {
   return db::query_optional_row(
       conn, kMenuItemSql,
-      [](db::Statement& row) -> core::Result<MenuItem> {
+      [](db::Statement& row) -> base::Result<MenuItem> {
         return MenuItem{TRY(row.get_text(0)), TRY(row.get_int64(1)), TRY(row.get_double(2)), TRY(row.get_bool(3))};
       },
       item_id);
 }
 
-core::Result<std::optional<MenuSize>> menu_size(db::Connection& conn, std::int64_t variant_id,
+base::Result<std::optional<MenuSize>> menu_size(db::Connection& conn, std::int64_t variant_id,
                                                 std::int64_t item_id) {
   return db::query_optional_row(
       conn, kMenuVariantSql,
-      [](db::Statement& row) -> core::Result<MenuSize> {
+      [](db::Statement& row) -> base::Result<MenuSize> {
         return MenuSize{TRY(row.get_text(0)), TRY(row.get_int64(1)), TRY(row.get_bool(2))};
       },
       variant_id, item_id);
 }
 
-core::Result<std::vector<Addon>> item_addons(db::Connection& conn, std::int64_t item_id) {
+base::Result<std::vector<Addon>> item_addons(db::Connection& conn, std::int64_t item_id) {
   std::vector<Addon> addons;
   auto stmt = TRY(conn.prepare(kItemAddonsSql));
   TRY(stmt.bind(1, item_id));
@@ -111,18 +111,18 @@ core::Result<std::vector<Addon>> item_addons(db::Connection& conn, std::int64_t 
   return addons;
 }
 
-core::Status price_new_line(db::Connection& conn, OrderItem& line, const std::optional<menu::Area>& area) {
-  if (!line.item_id) return core::fail(not_on_menu(line.name));
+base::Status price_new_line(db::Connection& conn, OrderItem& line, const std::optional<menu::Area>& area) {
+  if (!line.item_id) return base::fail(not_on_menu(line.name));
   const auto item = TRY(menu_item(conn, *line.item_id));
-  if (!item) return core::fail(not_on_menu(line.name));
-  if (!item->available) return core::fail(fmt::format("{} is not available.", item->name));
+  if (!item) return base::fail(not_on_menu(line.name));
+  if (!item->available) return base::fail(fmt::format("{} is not available.", item->name));
 
   std::int64_t price = item->price;
   std::string size_name;
   if (line.variant_id) {
     const auto size = TRY(menu_size(conn, *line.variant_id, *line.item_id));
-    if (!size) return core::fail(size_not_on_menu(line.variant_name, item->name));
-    if (!size->available) return core::fail(fmt::format("Size {} of {} is not available.", size->name, item->name));
+    if (!size) return base::fail(size_not_on_menu(line.variant_name, item->name));
+    if (!size->available) return base::fail(fmt::format("Size {} of {} is not available.", size->name, item->name));
     price = size->price;
     size_name = size->name;
   }
@@ -133,7 +133,7 @@ core::Status price_new_line(db::Connection& conn, OrderItem& line, const std::op
       const auto match =
           std::find_if(offered.begin(), offered.end(), [&](const Addon& a) { return a.name == addon.name; });
       if (match == offered.end()) {
-        return core::fail(fmt::format("Add-on {} is not available for {}.", addon.name, item->name));
+        return base::fail(fmt::format("Add-on {} is not available for {}.", addon.name, item->name));
       }
       addon = *match;
     }
@@ -148,7 +148,7 @@ core::Status price_new_line(db::Connection& conn, OrderItem& line, const std::op
 
 }  // namespace
 
-core::Status price_from_menu(db::Connection& conn, OrderInput& input) {
+base::Status price_from_menu(db::Connection& conn, OrderInput& input) {
   std::unordered_map<std::int64_t, StoredLine> stored;
   if (input.id) stored = TRY(stored_lines(conn, *input.id));
   const auto area = TRY(order_area(conn, input));

@@ -21,6 +21,6 @@ namespace orders {
 // An item, size or add-on that is not on the menu, or not available, refuses
 // the order with a sentence that names it. Any other line id is left as it
 // is: saving changes nothing for it. The caller holds the database lock.
-core::Status price_from_menu(db::Connection& conn, OrderInput& input);
+base::Status price_from_menu(db::Connection& conn, OrderInput& input);
 
 }  // namespace orders

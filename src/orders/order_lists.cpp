@@ -35,7 +35,7 @@ namespace {
 
 // Runs the summary select with one suffix.
 template <class... A>
-core::Result<core::RawJson> run_list(db::Connection& conn, std::string_view suffix, const A&... args) {
+base::Result<core::RawJson> run_list(db::Connection& conn, std::string_view suffix, const A&... args) {
   auto stmt = TRY(conn.prepare(std::string(kOrderSummarySelectSql) + std::string(suffix)));
   TRY(stmt.bind_all(args...));
   return reply_order_summaries(query_order_summaries(stmt));
@@ -43,7 +43,7 @@ core::Result<core::RawJson> run_list(db::Connection& conn, std::string_view suff
 
 }  // namespace
 
-core::Result<OrderSummary> map_order_summary_rows(const db::Statement& row) {
+base::Result<OrderSummary> map_order_summary_rows(const db::Statement& row) {
   OrderSummary s;
   s.id = TRY(row.get_int64(0));
   s.order_type = TRY(row.get_text(1));
@@ -63,7 +63,7 @@ core::Result<OrderSummary> map_order_summary_rows(const db::Statement& row) {
   return s;
 }
 
-core::Result<std::vector<OrderSummary>> query_order_summaries(db::Statement& stmt) {
+base::Result<std::vector<OrderSummary>> query_order_summaries(db::Statement& stmt) {
   std::vector<OrderSummary> out;
   while (TRY(stmt.step())) out.push_back(TRY(map_order_summary_rows(stmt)));
   stmt.reset();
@@ -74,23 +74,23 @@ std::string serialize_order_summaries(const std::vector<OrderSummary>& summaries
   core::OrderedJson list = core::OrderedJson::array();
   for (const auto& s : summaries) list.push_back(core::json_read::write_record(core::json_read::kOrderSummary, s));
   // Text that is not UTF-8 is written with U+FFFD rather than failing the list.
-  return core::write_json(list);
+  return base::write_json(list);
 }
 
-core::Result<core::RawJson> reply_order_summaries(core::Result<std::vector<OrderSummary>> result) {
-  if (!result) return core::fail(std::move(result).error());
+base::Result<core::RawJson> reply_order_summaries(base::Result<std::vector<OrderSummary>> result) {
+  if (!result) return base::fail(std::move(result).error());
   return core::RawJson{serialize_order_summaries(*result)};
 }
 
-core::Result<core::RawJson> open_orders(db::Connection& conn) { return run_list(conn, kOpenOrdersSuffixSql); }
+base::Result<core::RawJson> open_orders(db::Connection& conn) { return run_list(conn, kOpenOrdersSuffixSql); }
 
-core::Result<core::RawJson> table_orders(db::Connection& conn, std::int64_t table_id) {
+base::Result<core::RawJson> table_orders(db::Connection& conn, std::int64_t table_id) {
   return run_list(conn, kTableOrdersSuffixSql, table_id);
 }
 
-core::Result<core::RawJson> running_orders(db::Connection& conn) { return run_list(conn, kRunningOrdersSuffixSql); }
+base::Result<core::RawJson> running_orders(db::Connection& conn) { return run_list(conn, kRunningOrdersSuffixSql); }
 
-core::Result<core::RawJson> list_orders(db::Connection& conn, const std::string& from, const std::string& to,
+base::Result<core::RawJson> list_orders(db::Connection& conn, const std::string& from, const std::string& to,
                                         const std::optional<std::string>& status) {
   return run_list(conn, kListOrdersSuffixSql, from, to, status);
 }

@@ -60,21 +60,21 @@ inline constexpr std::string_view kListOrdersSuffixSql =
     " WHERE date(o.created_at) BETWEEN ?1 AND ?2 AND (?3 IS NULL OR o.status = ?3) ORDER BY o.id DESC";
 
 // Reads one row of the summary select by column position.
-core::Result<OrderSummary> map_order_summary_rows(const db::Statement& row);
+base::Result<OrderSummary> map_order_summary_rows(const db::Statement& row);
 // Steps through every row of a prepared, bound summary statement; the first
 // row that cannot be read ends it with that error (no partial list).
-core::Result<std::vector<OrderSummary>> query_order_summaries(db::Statement& stmt);
+base::Result<std::vector<OrderSummary>> query_order_summaries(db::Statement& stmt);
 
 // A compact JSON array of summaries, keys in declared order.
 std::string serialize_order_summaries(const std::vector<OrderSummary>& summaries);
 // The list as the command's JSON answer, or its error text.
-core::Result<core::RawJson> reply_order_summaries(core::Result<std::vector<OrderSummary>> result);
+base::Result<core::RawJson> reply_order_summaries(base::Result<std::vector<OrderSummary>> result);
 
 // Bodies of the four list commands.
-core::Result<core::RawJson> open_orders(db::Connection& conn);
-core::Result<core::RawJson> table_orders(db::Connection& conn, std::int64_t table_id);
-core::Result<core::RawJson> running_orders(db::Connection& conn);
-core::Result<core::RawJson> list_orders(db::Connection& conn, const std::string& from, const std::string& to,
+base::Result<core::RawJson> open_orders(db::Connection& conn);
+base::Result<core::RawJson> table_orders(db::Connection& conn, std::int64_t table_id);
+base::Result<core::RawJson> running_orders(db::Connection& conn);
+base::Result<core::RawJson> list_orders(db::Connection& conn, const std::string& from, const std::string& to,
                                         const std::optional<std::string>& status);
 
 }  // namespace orders

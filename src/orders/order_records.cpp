@@ -132,11 +132,11 @@ const Record<Order> kOrder{"Order",
 
 }  // namespace
 
-Result<OrderInput> Reader<OrderInput>::read_at(const Located& v) { return read_record(kOrderInput, v); }
-Result<OrderItem> Reader<OrderItem>::read_at(const Located& v) { return read_record(kOrderItem, v); }
-Result<Addon> Reader<Addon>::read_at(const Located& v) { return read_record(kAddon, v); }
-Result<Payment> Reader<Payment>::read_at(const Located& v) { return read_record(kPayment, v); }
-Result<SplitLine> Reader<SplitLine>::read_at(const Located& v) { return read_record(kSplitLine, v); }
+base::Result<OrderInput> Reader<OrderInput>::read_at(const base::json_read::Located& v) { return read_record(kOrderInput, v); }
+base::Result<OrderItem> Reader<OrderItem>::read_at(const base::json_read::Located& v) { return read_record(kOrderItem, v); }
+base::Result<Addon> Reader<Addon>::read_at(const base::json_read::Located& v) { return read_record(kAddon, v); }
+base::Result<Payment> Reader<Payment>::read_at(const base::json_read::Located& v) { return read_record(kPayment, v); }
+base::Result<SplitLine> Reader<SplitLine>::read_at(const base::json_read::Located& v) { return read_record(kSplitLine, v); }
 
 }  // namespace core::json_read
 
@@ -144,15 +144,15 @@ namespace orders {
 
 namespace jr = core::json_read;
 
-core::Result<OrderInput> read_order_input_text(std::string_view body) {
-  return read_order_input_body(TRY(jr::parse_located(body)));
+base::Result<OrderInput> read_order_input_text(std::string_view body) {
+  return read_order_input_body(TRY(base::json_read::parse_located(body)));
 }
 
-core::Result<OrderInput> read_order_input_body(const jr::Located& body) {
+base::Result<OrderInput> read_order_input_body(const base::json_read::Located& body) {
   return jr::Reader<OrderInput>::read_at(body);
 }
 
-core::Result<OrderInput> read_order_input(const nlohmann::json& value) { return jr::read<OrderInput>(value); }
+base::Result<OrderInput> read_order_input(const nlohmann::json& value) { return jr::read<OrderInput>(value); }
 
 std::string addons_to_json(const std::vector<Addon>& addons) {
   try {
@@ -163,7 +163,7 @@ std::string addons_to_json(const std::vector<Addon>& addons) {
 }
 
 std::vector<Addon> parse_addons(std::string_view text) {
-  auto doc = jr::parse_located(text);
+  auto doc = base::json_read::parse_located(text);
   if (!doc) return {};
   auto addons = jr::read_value<std::vector<Addon>>(*doc);
   if (!addons) return {};
@@ -177,21 +177,21 @@ OrderedJson order_to_value(const Order& order) { return jr::write_record(jr::kOr
 
 std::string serialize_order(const Order& order) {
   // nlohmann writes whole reals as "5.0" and non-finite ones as null.
-  return core::write_json(order_to_value(order));
+  return base::write_json(order_to_value(order));
 }
 
-core::Result<core::RawJson> reply_order(const core::Result<Order>& result) {
-  if (!result) return core::fail(result.error());
+base::Result<core::RawJson> reply_order(const base::Result<Order>& result) {
+  if (!result) return base::fail(result.error());
   return core::RawJson{serialize_order(*result)};
 }
 
-core::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t stored) {
-  if (loaded && *loaded != stored) return core::conflict(std::string(kStaleOrderText));
+base::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t stored) {
+  if (loaded && *loaded != stored) return base::conflict(std::string(kStaleOrderText));
   return {};
 }
 
-core::Status require_open(std::string_view status) {
-  if (!core::is_open_order_status(status)) return core::fail(fmt::format("Order is already {}.", status));
+base::Status require_open(std::string_view status) {
+  if (!core::is_open_order_status(status)) return base::fail(fmt::format("Order is already {}.", status));
   return {};
 }
 

@@ -151,11 +151,11 @@ std::vector<Addon> parse_addons(std::string_view text);
 // Only presence and JSON kinds are checked; values pass unchanged to saving.
 
 // The network form of an OrderInput: the body of the waiter app's order.
-core::Result<OrderInput> read_order_input_text(std::string_view body);
+base::Result<OrderInput> read_order_input_text(std::string_view body);
 // The same for a body the network service has already parsed with positions.
-core::Result<OrderInput> read_order_input_body(const core::json_read::Located& body);
+base::Result<OrderInput> read_order_input_body(const base::json_read::Located& body);
 // The desktop form, for a value that is already parsed.
-core::Result<OrderInput> read_order_input(const nlohmann::json& value);
+base::Result<OrderInput> read_order_input(const nlohmann::json& value);
 
 // The order and its parts as ordered JSON values (keys in table order,
 // absent values as null). The network notice of a saved order starts from
@@ -172,7 +172,7 @@ std::string serialize_order(const Order& order);
 
 // The answer of a page command about one order: the same text as
 // serialize_order, or the error sentence.
-core::Result<core::RawJson> reply_order(const core::Result<Order>& result);
+base::Result<core::RawJson> reply_order(const base::Result<Order>& result);
 
 // The answer to a save made from a copy of the order that another device has
 // changed since it was loaded.
@@ -180,11 +180,11 @@ inline constexpr std::string_view kStaleOrderText =
     "This order was changed on another device. It has been reloaded: check it and save again.";
 // Refuses (a conflict) with kStaleOrderText when the sender named a revision other than the
 // stored one; a save that names none is not checked.
-core::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t stored);
+base::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t stored);
 
 // "Order is already {status}." for an order that is no longer open: only an
 // open order takes changes.
-core::Status require_open(std::string_view status);
+base::Status require_open(std::string_view status);
 
 }  // namespace orders
 
@@ -193,23 +193,23 @@ namespace core::json_read {
 
 template <>
 struct Reader<orders::OrderInput> : RecordReader<orders::OrderInput> {
-  static Result<orders::OrderInput> read_at(const Located& v);
+  static base::Result<orders::OrderInput> read_at(const base::json_read::Located& v);
 };
 template <>
 struct Reader<orders::OrderItem> : RecordReader<orders::OrderItem> {
-  static Result<orders::OrderItem> read_at(const Located& v);
+  static base::Result<orders::OrderItem> read_at(const base::json_read::Located& v);
 };
 template <>
 struct Reader<orders::Addon> : RecordReader<orders::Addon> {
-  static Result<orders::Addon> read_at(const Located& v);
+  static base::Result<orders::Addon> read_at(const base::json_read::Located& v);
 };
 template <>
 struct Reader<orders::Payment> : RecordReader<orders::Payment> {
-  static Result<orders::Payment> read_at(const Located& v);
+  static base::Result<orders::Payment> read_at(const base::json_read::Located& v);
 };
 template <>
 struct Reader<orders::SplitLine> : RecordReader<orders::SplitLine> {
-  static Result<orders::SplitLine> read_at(const Located& v);
+  static base::Result<orders::SplitLine> read_at(const base::json_read::Located& v);
 };
 
 }  // namespace core::json_read

@@ -20,7 +20,7 @@ std::string show(const OrderItem& l) {
                      l.kot_qty, l.note);
 }
 
-std::string show(const core::Result<OrderInput>& in) {
+std::string show(const base::Result<OrderInput>& in) {
   if (!in) return in.error().text;
   std::string out;
   for (const auto& l : in->items) out += (out.empty() ? "" : "; ") + show(l);

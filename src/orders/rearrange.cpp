@@ -57,34 +57,34 @@ struct StatusAndPax {
   std::int64_t pax = 0;
 };
 
-core::Result<StatusAndPax> merge_side(db::Connection& conn, std::int64_t order_id) {
+base::Result<StatusAndPax> merge_side(db::Connection& conn, std::int64_t order_id) {
   auto side = TRY(db::query_optional_row(
       conn, kStatusAndPaxSql,
-      [](db::Statement& s) -> core::Result<StatusAndPax> {
+      [](db::Statement& s) -> base::Result<StatusAndPax> {
         return StatusAndPax{TRY(s.get_text(0)), TRY(s.get_int64(1))};
       },
       order_id));
-  if (!side) return core::not_found("Order", order_id);
+  if (!side) return base::not_found("Order", order_id);
   if (!core::is_open_order_status(side->status)) {
-    return core::fail(fmt::format("Order #{} is already {}.", order_id, side->status));
+    return base::fail(fmt::format("Order #{} is already {}.", order_id, side->status));
   }
   return std::move(*side);
 }
 
 }  // namespace
 
-core::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, std::int64_t table_id) {
+base::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, std::int64_t table_id) {
   struct Current {
     std::optional<std::int64_t> table_id;
     std::string status;
   };
   const auto current = TRY(db::query_optional_row(
       conn, kOrderTableSql,
-      [](db::Statement& s) -> core::Result<Current> { return Current{TRY(s.get_opt_int64(0)), TRY(s.get_text(1))}; },
+      [](db::Statement& s) -> base::Result<Current> { return Current{TRY(s.get_opt_int64(0)), TRY(s.get_text(1))}; },
       order_id));
-  if (!current) return core::not_found("Order", order_id);
+  if (!current) return base::not_found("Order", order_id);
   if (TRY(core::table_is_taken(conn, table_id))) {
-    return core::fail("That table is not free. Use Merge to combine tables.");
+    return base::fail("That table is not free. Use Merge to combine tables.");
   }
   TRY(require_open(current->status));
   if (current->table_id) {
@@ -98,7 +98,7 @@ core::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, st
   return {};
 }
 
-core::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id, std::int64_t into_id) {
+base::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id, std::int64_t into_id) {
   {
     auto tx = TRY(db::Transaction::begin(conn));
     const auto from = TRY(merge_side(conn, from_id));
@@ -115,7 +115,7 @@ core::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id,
   return load_order(conn, into_id);
 }
 
-core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_id,
+base::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_id,
                                       const std::vector<SplitLine>& lines) {
   std::int64_t new_id = 0;
   {
@@ -134,8 +134,8 @@ core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
       }
     }
     // The requested numbers count before they are capped by what each line holds.
-    if (requested == 0) return core::fail("Choose at least one item for the new bill.");
-    if (requested >= on_order) return core::fail("Leave at least one item on the original bill.");
+    if (requested == 0) return base::fail("Choose at least one item for the new bill.");
+    if (requested >= on_order) return base::fail("Leave at least one item on the original bill.");
     TRY(require_open(status));
 
     TRY(db::execute(conn, kInsertSplitOrderSql, order_id));
@@ -145,11 +145,11 @@ core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
       // Read afresh each time: a line named twice splits what is left of it.
       const auto source = TRY(db::query_optional_row(
           conn, kSourceLineSql,
-          [](db::Statement& s) -> core::Result<std::pair<std::int64_t, std::int64_t>> {
+          [](db::Statement& s) -> base::Result<std::pair<std::int64_t, std::int64_t>> {
             return std::pair{TRY(s.get_int64(0)), TRY(s.get_int64(1))};
           },
           line.line_id, order_id));
-      if (!source) return core::not_found("Order line", line.line_id);
+      if (!source) return base::not_found("Order line", line.line_id);
       const auto [qty, kot_qty] = *source;
       // Units the kitchen already has move first.
       const std::int64_t take = std::min(line.qty, qty);
@@ -168,12 +168,12 @@ core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
   return load_order(conn, new_id);
 }
 
-core::Result<core::RawJson> merge_orders(db::Connection& conn, std::int64_t from_id, std::int64_t into_id) {
-  if (from_id == into_id) return core::fail("Pick a different order to merge.");
+base::Result<core::RawJson> merge_orders(db::Connection& conn, std::int64_t from_id, std::int64_t into_id) {
+  if (from_id == into_id) return base::fail("Pick a different order to merge.");
   return reply_order(merge_order_into(conn, from_id, into_id));
 }
 
-core::Result<core::RawJson> split_order(db::Connection& conn, std::int64_t order_id,
+base::Result<core::RawJson> split_order(db::Connection& conn, std::int64_t order_id,
                                         const std::vector<SplitLine>& lines) {
   return reply_order(split_order_lines(conn, order_id, lines));
 }

@@ -19,25 +19,25 @@ namespace orders {
 // order. An order that is no longer open is refused with "Order is already
 // {status}." so that a settled bill is never recomputed away from its
 // payments. The caller holds the database lock.
-core::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, std::int64_t table_id);
+base::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, std::int64_t table_id);
 
 // Folds `from_id` into `into_id` (lines, KOTs and guests) and retires it as
 // merged; one transaction; answers the reloaded target. The caller holds the
 // database lock.
-core::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id, std::int64_t into_id);
+base::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id, std::int64_t into_id);
 
 // Takes the chosen quantities onto a new bill for the same table and guests,
 // units already sent to the kitchen first; one transaction; answers the new
 // order. A source that is no longer open is refused with "Order is already
 // {status}." so that a paid bill's lines are never billed twice. The caller
 // holds the database lock.
-core::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_id,
+base::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_id,
                                       const std::vector<SplitLine>& lines);
 
 // merge_order_into and split_order_lines as the commands answer them. An
 // order merged into itself is refused before the database is touched.
-core::Result<core::RawJson> merge_orders(db::Connection& conn, std::int64_t from_id, std::int64_t into_id);
-core::Result<core::RawJson> split_order(db::Connection& conn, std::int64_t order_id,
+base::Result<core::RawJson> merge_orders(db::Connection& conn, std::int64_t from_id, std::int64_t into_id);
+base::Result<core::RawJson> split_order(db::Connection& conn, std::int64_t order_id,
                                         const std::vector<SplitLine>& lines);
 
 }  // namespace orders

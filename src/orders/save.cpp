@@ -45,24 +45,24 @@ constexpr const char* kStoredLinesSql = "SELECT id, kot_qty FROM order_items WHE
 constexpr const char* kZeroLineSql = "UPDATE order_items SET qty = 0 WHERE id = ?1";
 constexpr const char* kDeleteLineSql = "DELETE FROM order_items WHERE id = ?1";
 
-core::Result<std::optional<std::int64_t>> link_customer(db::Connection& conn, const OrderInput& input) {
-  const std::string phone(core::trim(input.customer_phone));
+base::Result<std::optional<std::int64_t>> link_customer(db::Connection& conn, const OrderInput& input) {
+  const std::string phone(base::trim(input.customer_phone));
   if (phone.empty()) return std::optional<std::int64_t>{};
-  TRY(db::execute(conn, kUpsertCustomerSql, phone, core::trim(input.customer_name),
-                  core::trim(input.customer_address)));
+  TRY(db::execute(conn, kUpsertCustomerSql, phone, base::trim(input.customer_name),
+                  base::trim(input.customer_address)));
   return std::optional<std::int64_t>(TRY(db::query_int64(conn, kCustomerIdSql, phone)));
 }
 
-core::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInput& in,
+base::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInput& in,
                                            std::optional<std::int64_t> customer_id) {
   if (in.id) {
     const auto stored = TRY(db::query_optional_row(
         conn, kOrderStatusSql,
-        [](db::Statement& s) -> core::Result<std::pair<std::string, std::int64_t>> {
+        [](db::Statement& s) -> base::Result<std::pair<std::string, std::int64_t>> {
           return std::pair{TRY(s.get_text(0)), TRY(s.get_int64(1))};
         },
         *in.id));
-    if (!stored) return core::not_found("Order", *in.id);
+    if (!stored) return base::not_found("Order", *in.id);
     const auto& [status, revision] = *stored;
     TRY(require_open(status));
     // Two devices each saving the copy they loaded would silently drop each
@@ -73,14 +73,14 @@ core::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInpu
                     in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, *in.id));
     return *in.id;
   }
-  if (in.table_id && TRY(core::table_is_taken(conn, *in.table_id))) return core::conflict(std::string(kTableTakenText));
+  if (in.table_id && TRY(core::table_is_taken(conn, *in.table_id))) return base::conflict(std::string(kTableTakenText));
   TRY(db::execute(conn, kInsertOrderSql, in.order_type, in.table_id, in.customer_name, in.customer_phone,
                   in.customer_address, in.pax, in.note, in.discount_type, in.discount_value, in.coupon_code,
                   in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, in.user_id));
   return conn.last_insert_rowid();
 }
 
-core::Status write_lines(db::Connection& conn, std::int64_t order_id, const std::vector<OrderItem>& items) {
+base::Status write_lines(db::Connection& conn, std::int64_t order_id, const std::vector<OrderItem>& items) {
   auto update = TRY(conn.prepare(kUpdateLineSql));
   auto insert = TRY(conn.prepare(kInsertLineSql));
   std::unordered_set<std::int64_t> kept;
@@ -121,7 +121,7 @@ core::Status write_lines(db::Connection& conn, std::int64_t order_id, const std:
 
 }  // namespace
 
-core::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) {
+base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) {
   auto tx = TRY(db::Transaction::begin(conn));
   const auto customer_id = TRY(link_customer(conn, input));
   const std::int64_t order_id = TRY(write_order_row(conn, input, customer_id));
@@ -131,8 +131,8 @@ core::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) 
   return load_order(conn, order_id);
 }
 
-core::Result<core::RawJson> save_order(core::AppState& state, const OrderInput& input) {
-  core::Result<Order> order = [&] {
+base::Result<core::RawJson> save_order(core::AppState& state, const OrderInput& input) {
+  base::Result<Order> order = [&] {
     auto locked = state.lock();
     return upsert_order(locked.db(), input);
   }();

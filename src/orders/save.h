@@ -27,11 +27,11 @@ inline constexpr std::string_view kTableTakenText = "This table already has a ru
 // has, recalculates the bill, commits and reloads the order. Any failure
 // before the commit leaves nothing behind, not even the customer. The caller
 // holds the database lock; the transaction is this function's own.
-core::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input);
+base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input);
 
 // Body of `save_order`. It locks for the save alone: the cashier's and the
 // phones' saves queue on this lock at rush hour, so the order's JSON is read
 // before it and the answer written after it.
-core::Result<core::RawJson> save_order(core::AppState& state, const OrderInput& input);
+base::Result<core::RawJson> save_order(core::AppState& state, const OrderInput& input);
 
 }  // namespace orders

@@ -28,7 +28,7 @@ constexpr const char* kInsertPaymentSql = "INSERT INTO payments (order_id, mode,
 constexpr const char* kMarkPaidSql = "UPDATE orders SET status='paid', payment_mode=?1, settled_at=?2, revision = revision + 1 WHERE id=?3";
 
 // Sums amounts without ever wrapping round to a small or negative figure.
-core::Result<std::int64_t> checked_sum(const std::vector<Payment>& payments, bool loyalty_only) {
+base::Result<std::int64_t> checked_sum(const std::vector<Payment>& payments, bool loyalty_only) {
   std::int64_t sum = 0;
   for (const auto& p : payments) {
     if (loyalty_only && p.mode != "loyalty") continue;
@@ -38,20 +38,20 @@ core::Result<std::int64_t> checked_sum(const std::vector<Payment>& payments, boo
 }
 
 // Stores the payments, redeems and earns points; answers the payment mode.
-core::Result<std::string> settle_payments(db::Connection& conn, std::int64_t order_id,
+base::Result<std::string> settle_payments(db::Connection& conn, std::int64_t order_id,
                                           const std::vector<Payment>& payments) {
   for (const auto& p : payments) {
-    if (p.amount < 0) return core::fail(kNegativePayment);
+    if (p.amount < 0) return base::fail(kNegativePayment);
   }
   const std::int64_t paid = TRY(checked_sum(payments, false));
   const auto [total, tip] = TRY(db::query_row(
       conn, kTotalAndTipSql,
-      [](db::Statement& s) -> core::Result<std::pair<std::int64_t, std::int64_t>> {
+      [](db::Statement& s) -> base::Result<std::pair<std::int64_t, std::int64_t>> {
         return std::pair{TRY(s.get_int64(0)), TRY(s.get_int64(1))};
       },
       order_id));
   const std::int64_t due = TRY(core::Paise(total).plus(tip));
-  if (paid != due) return core::fail(fmt::format("Payment {} does not match bill total {}.", paid, due));
+  if (paid != due) return base::fail(fmt::format("Payment {} does not match bill total {}.", paid, due));
 
   TRY(db::execute(conn, kDeletePaymentsSql, order_id));
   const Payment* only = nullptr;
@@ -71,7 +71,7 @@ core::Result<std::string> settle_payments(db::Connection& conn, std::int64_t ord
 
 }  // namespace
 
-core::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, const std::vector<Payment>& payments,
+base::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, const std::vector<Payment>& payments,
                                  SettleKind kind, const std::optional<std::string>& nc_reason) {
   {
     auto tx = TRY(db::Transaction::begin(conn));
@@ -81,7 +81,7 @@ core::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, co
     std::string payment_mode;
     switch (kind) {
       case SettleKind::Credit:
-        if (!TRY(order_customer_id(conn, order_id))) return core::fail(kCreditNeedsCustomer);
+        if (!TRY(order_customer_id(conn, order_id))) return base::fail(kCreditNeedsCustomer);
         TRY(db::execute(conn, kMarkCreditSql, order_id));
         payment_mode = "credit";
         break;
@@ -106,14 +106,14 @@ core::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, co
   return load_order(conn, order_id);
 }
 
-core::Result<SettleKind> settle_kind(const std::optional<std::string>& word) {
+base::Result<SettleKind> settle_kind(const std::optional<std::string>& word) {
   if (!word || *word == "paid") return SettleKind::Paid;
   if (*word == "credit") return SettleKind::Credit;
   if (*word == "nc") return SettleKind::NoCharge;
-  return core::fail(fmt::format("A bill is settled as \"paid\", \"credit\" or \"nc\", not \"{}\".", *word));
+  return base::fail(fmt::format("A bill is settled as \"paid\", \"credit\" or \"nc\", not \"{}\".", *word));
 }
 
-core::Result<core::RawJson> settle_order(db::Connection& conn, std::int64_t order_id,
+base::Result<core::RawJson> settle_order(db::Connection& conn, std::int64_t order_id,
                                          const std::vector<Payment>& payments, const std::optional<std::string>& kind,
                                          const std::optional<std::string>& nc_reason) {
   return reply_order(settle_order(conn, order_id, payments, TRY(settle_kind(kind)), nc_reason));

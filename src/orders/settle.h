@@ -25,14 +25,14 @@ enum class SettleKind { Paid, Credit, NoCharge };
 // The page's word for a settlement: "paid" (also when absent), "credit" or
 // "nc". Any other word is refused rather than guessed at: a bill settled the
 // wrong way is money in the wrong column.
-core::Result<SettleKind> settle_kind(const std::optional<std::string>& word);
+base::Result<SettleKind> settle_kind(const std::optional<std::string>& word);
 
 // Settles the order and answers it reloaded; the caller holds the database
 // lock. Credit and no charge ignore `payments`. `nc_reason` is empty when absent.
-core::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, const std::vector<Payment>& payments,
+base::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, const std::vector<Payment>& payments,
                                  SettleKind kind, const std::optional<std::string>& nc_reason);
 // The page's `settle_order`: the settlement named by its word, answered as JSON.
-core::Result<core::RawJson> settle_order(db::Connection& conn, std::int64_t order_id,
+base::Result<core::RawJson> settle_order(db::Connection& conn, std::int64_t order_id,
                                          const std::vector<Payment>& payments, const std::optional<std::string>& kind,
                                          const std::optional<std::string>& nc_reason);
 

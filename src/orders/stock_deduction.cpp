@@ -27,7 +27,7 @@ struct StockUse {
   double qty = 0;
 };
 
-core::Result<std::vector<StockUse>> stock_use(db::Connection& conn, std::int64_t order_id) {
+base::Result<std::vector<StockUse>> stock_use(db::Connection& conn, std::int64_t order_id) {
   auto stmt = TRY(conn.prepare(kStockUseSql));
   TRY(stmt.bind_all(order_id));
   std::vector<StockUse> uses;
@@ -37,7 +37,7 @@ core::Result<std::vector<StockUse>> stock_use(db::Connection& conn, std::int64_t
 
 }  // namespace
 
-core::Status deduct_stock(db::Connection& conn, std::int64_t order_id) {
+base::Status deduct_stock(db::Connection& conn, std::int64_t order_id) {
   if (TRY(db::query_int64(conn, kStockDeductedSql, order_id)) != 0) return {};
   // Every use is read before the first write, so the writes cannot disturb
   // the query still stepping over the lines.

@@ -16,6 +16,6 @@ namespace orders {
 // deducted, also when nothing was used. An order already marked is left
 // alone. The caller holds the database lock and the transaction, so the
 // moves, the quantities and the mark stay or go with the caller's work.
-core::Status deduct_stock(db::Connection& conn, std::int64_t order_id);
+base::Status deduct_stock(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

@@ -42,10 +42,10 @@ struct SentLine {
   std::int64_t kot_qty = 0;
 };
 
-core::Result<std::optional<StoredOrder>> load_stored_order(db::Connection& conn, std::int64_t id) {
+base::Result<std::optional<StoredOrder>> load_stored_order(db::Connection& conn, std::int64_t id) {
   return db::query_optional_row(
       conn, kStoredOrderSql,
-      [](db::Statement& row) -> core::Result<StoredOrder> {
+      [](db::Statement& row) -> base::Result<StoredOrder> {
         StoredOrder stored;
         stored.status = TRY(row.get_text(0));
         stored.discount_type = TRY(row.get_text(1));
@@ -62,7 +62,7 @@ core::Result<std::optional<StoredOrder>> load_stored_order(db::Connection& conn,
       id);
 }
 
-core::Result<std::vector<SentLine>> load_sent_lines(db::Connection& conn, std::int64_t order_id) {
+base::Result<std::vector<SentLine>> load_sent_lines(db::Connection& conn, std::int64_t order_id) {
   auto stmt = TRY(conn.prepare(kSentLinesSql));
   TRY(stmt.bind(1, order_id));
   std::vector<SentLine> lines;
@@ -94,20 +94,20 @@ const SentLine* first_line_taken_back(const std::vector<SentLine>& sent, const s
 
 }  // namespace
 
-core::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, std::optional<std::int64_t> staff_id) {
+base::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, std::optional<std::int64_t> staff_id) {
   if (input.id) {
     const auto stored = TRY(load_stored_order(conn, *input.id));
-    if (!stored) return core::not_found(std::string(kOrderNotFoundText));
+    if (!stored) return base::not_found(std::string(kOrderNotFoundText));
     // A printed bill is the counter's to change, even though it is still open.
-    if (stored->status != "running") return core::conflict(std::string(kOrderPrintedText));
+    if (stored->status != "running") return base::conflict(std::string(kOrderPrintedText));
     TRY(require_revision(input.revision, stored->revision));
     // Moving to another table follows the rule of a new order there.
     if (input.table_id && input.table_id != stored->table_id) {
-      if (TRY(core::table_is_taken(conn, *input.table_id))) return core::conflict(std::string(kTableTakenText));
+      if (TRY(core::table_is_taken(conn, *input.table_id))) return base::conflict(std::string(kTableTakenText));
     }
     const auto sent = TRY(load_sent_lines(conn, *input.id));
     if (const SentLine* line = first_line_taken_back(sent, input.items)) {
-      return core::conflict(
+      return base::conflict(
           fmt::format("{} was already sent to the kitchen. Ask the counter to cancel it.", line->dish));
     }
     input.discount_type = stored->discount_type;
@@ -119,7 +119,7 @@ core::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, st
     input.waiter_id = stored->waiter_id ? stored->waiter_id : staff_id;
   } else {
     // A negative charge would take money off the bill.
-    if (input.packing_charge < 0 || input.delivery_charge < 0) return core::fail(std::string(kNegativeChargeText));
+    if (input.packing_charge < 0 || input.delivery_charge < 0) return base::fail(std::string(kNegativeChargeText));
     input.discount_value = 0;
     input.coupon_code.clear();
     input.tip = 0;

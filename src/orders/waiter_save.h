@@ -32,6 +32,6 @@ inline constexpr std::string_view kNegativeChargeText = "Packing and delivery ch
 // does not exist; conflict for a printed bill, a copy changed elsewhere, food
 // the kitchen was sent or a table that is taken; anything else as the save
 // answered it.
-core::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, std::optional<std::int64_t> staff_id);
+base::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, std::optional<std::int64_t> staff_id);
 
 }  // namespace orders

@@ -19,13 +19,13 @@ TEST_F(WaiterSave, RefusalsNameTheirKindAndChangeNothing) {
     std::optional<std::int64_t> id;
     std::optional<std::int64_t> revision;
     std::int64_t packing_charge;
-    core::ErrorKind kind;
+    base::ErrorKind kind;
     std::string_view text;
   } cases[] = {
-      {"unknown order", 999, std::nullopt, 0, core::ErrorKind::NotFound, kOrderNotFoundText},
-      {"printed bill", printed, std::nullopt, 0, core::ErrorKind::Conflict, kOrderPrintedText},
-      {"overtaken copy", running, 5, 0, core::ErrorKind::Conflict, kStaleOrderText},
-      {"negative charge on a new order", std::nullopt, std::nullopt, -100, core::ErrorKind::Refused,
+      {"unknown order", 999, std::nullopt, 0, base::ErrorKind::NotFound, kOrderNotFoundText},
+      {"printed bill", printed, std::nullopt, 0, base::ErrorKind::Conflict, kOrderPrintedText},
+      {"overtaken copy", running, 5, 0, base::ErrorKind::Conflict, kStaleOrderText},
+      {"negative charge on a new order", std::nullopt, std::nullopt, -100, base::ErrorKind::Refused,
        kNegativeChargeText},
   };
   const std::string before = rows("SELECT id, status, revision, packing_charge FROM orders ORDER BY id");

@@ -29,20 +29,20 @@ std::string bill_file_name(const std::optional<std::string>& header) {
   return name;
 }
 
-core::Result<std::filesystem::path> save_bill_image(const host::Payload& body, const host::Headers& headers,
-                                                    const core::Result<std::filesystem::path>& documents) {
+base::Result<std::filesystem::path> save_bill_image(const host::Payload& body, const host::Headers& headers,
+                                                    const base::Result<std::filesystem::path>& documents) {
   const auto* bytes = std::get_if<host::Bytes>(&body);
-  if (!bytes) return core::fail("No bill image received.");
+  if (!bytes) return base::fail("No bill image received.");
   std::optional<std::string> header;
   if (auto it = headers.find("x-file-name"); it != headers.end()) header = it->second;
   const std::string name = bill_file_name(header);
-  if (!documents) return core::fail(documents.error());
+  if (!documents) return base::fail(documents.error());
   const auto folder = *documents / kBillFolder;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return core::fail(core::os_error_text(error.value()));
+  if (error) return base::fail(base::os_error_text(error.value()));
   const auto path = folder / name;
-  TRY(core::replace_file(path, kTempPattern,
+  TRY(base::replace_file(path, kTempPattern,
                          {std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())}));
   return path;
 }

@@ -23,7 +23,7 @@ std::string bill_file_name(const std::optional<std::string>& header);
 // (an error text when the folder could not be named) and answers the path.
 // The file is written whole beside the name and renamed over it, so whatever
 // stood there, a link included, is replaced and never written through.
-core::Result<std::filesystem::path> save_bill_image(const host::Payload& body, const host::Headers& headers,
-                                                    const core::Result<std::filesystem::path>& documents);
+base::Result<std::filesystem::path> save_bill_image(const host::Payload& body, const host::Headers& headers,
+                                                    const base::Result<std::filesystem::path>& documents);
 
 }  // namespace printer

@@ -85,7 +85,7 @@ TEST_F(SaveBillImage, Failures) {
   EXPECT_EQ(json_body.error().text, "No bill image received.");
   EXPECT_FALSE(std::filesystem::exists(documents));
 
-  auto no_documents = save_bill_image(host::Bytes{1}, {}, core::fail("unknown path"));
+  auto no_documents = save_bill_image(host::Bytes{1}, {}, base::fail("unknown path"));
   ASSERT_FALSE(no_documents);
   EXPECT_EQ(no_documents.error().text, "unknown path");
 
@@ -93,7 +93,7 @@ TEST_F(SaveBillImage, Failures) {
   std::ofstream(home / "blocked") << "x";
   auto blocked = save_bill_image(host::Bytes{1}, {}, home / "blocked");
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error().text, core::os_error_text(ENOTDIR));
+  EXPECT_EQ(blocked.error().text, base::os_error_text(ENOTDIR));
 }
 
 }  // namespace

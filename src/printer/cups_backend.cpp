@@ -25,7 +25,7 @@ std::string last_cups_error() {
 }
 
 // Each call has a connection of its own: calls run on several threads at once.
-core::Result<Http> connect_to(const std::string& server) {
+base::Result<Http> connect_to(const std::string& server) {
   std::string host = server.empty() ? cupsServer() : server;
   int port = ippPort();
   if (!host.empty() && host.front() != '/') {
@@ -35,7 +35,7 @@ core::Result<Http> connect_to(const std::string& server) {
     }
   }
   Http http(httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
-  if (!http) return core::fail(last_cups_error());
+  if (!http) return base::fail(last_cups_error());
   return http;
 }
 
@@ -79,14 +79,14 @@ std::vector<std::string> CupsBackend::list_printers() {
   return names;
 }
 
-core::Result<PrinterStatus> CupsBackend::printer_status(const std::string& printer) {
+base::Result<PrinterStatus> CupsBackend::printer_status(const std::string& printer) {
   auto http = TRY(connect_to(server_));
   static const char* const kAttributes[] = {"printer-state", "printer-state-reasons"};
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri(printer).c_str());
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAttributes);
   Ipp response(cupsDoRequest(http.get(), request, resource_of(printer_uri(printer)).c_str()));
-  if (!response || !ipp_ok(cupsLastError())) return core::fail(last_cups_error());
+  if (!response || !ipp_ok(cupsLastError())) return base::fail(last_cups_error());
   PrinterStatus status;
   if (auto* state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM)) {
     status.stopped = ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;

@@ -14,7 +14,7 @@ class CupsBackend final : public PrinterBackend {
   explicit CupsBackend(std::string server = {});
 
   std::vector<std::string> list_printers() override;
-  core::Result<PrinterStatus> printer_status(const std::string& printer) override;
+  base::Result<PrinterStatus> printer_status(const std::string& printer) override;
   std::expected<void, SpoolError> submit_raw(const std::string& printer, const std::string& job_name,
                                              std::span<const std::uint8_t> data) override;
 

@@ -185,7 +185,7 @@ class SilentPort {
 struct FakeSpooler final : PrinterBackend {
   std::vector<std::string> printers;
   std::optional<std::string> list_fault;  // set: listing throws with this text
-  core::Result<PrinterStatus> status = PrinterStatus{};
+  base::Result<PrinterStatus> status = PrinterStatus{};
   std::expected<void, SpoolError> submit_result;
 
   struct Job {
@@ -201,7 +201,7 @@ struct FakeSpooler final : PrinterBackend {
     if (list_fault) throw std::runtime_error(*list_fault);
     return printers;
   }
-  core::Result<PrinterStatus> printer_status(const std::string&) override {
+  base::Result<PrinterStatus> printer_status(const std::string&) override {
     threads.emplace_back(host::thread_name());
     ++status_queries;
     return status;

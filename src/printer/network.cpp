@@ -28,14 +28,14 @@ struct Address {
 };
 
 std::string resolver_error(int code) {
-  if (code == EAI_SYSTEM) return core::os_error_text(errno);
+  if (code == EAI_SYSTEM) return base::os_error_text(errno);
   return gai_strerror(code);
 }
 
 // The first address of host:port. An IP address is taken as it is; anything
 // else (a name, or an address with blanks around it) goes to the resolver
 // unchanged.
-core::Result<Address> resolve(const std::string& host, std::uint16_t port) {
+base::Result<Address> resolve(const std::string& host, std::uint16_t port) {
   const std::string service = std::to_string(port);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -47,8 +47,8 @@ core::Result<Address> resolve(const std::string& host, std::uint16_t port) {
     hints.ai_flags = AI_NUMERICSERV;
     code = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
   }
-  if (code != 0) return core::fail(fmt::format("Invalid printer address: {}", resolver_error(code)));
-  if (!found) return core::fail("Invalid printer address");
+  if (code != 0) return base::fail(fmt::format("Invalid printer address: {}", resolver_error(code)));
+  if (!found) return base::fail("Invalid printer address");
   Address address;
   std::memcpy(&address.storage, found->ai_addr, found->ai_addrlen);
   address.length = found->ai_addrlen;
@@ -71,35 +71,35 @@ int poll_for(int fd, short events, Clock::time_point deadline) {
 
 // A connected blocking socket, or the error text: the system's message, or
 // "connection timed out" when nothing answered in time.
-core::Result<int> connect_within(const Address& address, milliseconds timeout) {
+base::Result<int> connect_within(const Address& address, milliseconds timeout) {
   const int fd = ::socket(address.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return core::fail(core::os_error_text(errno));
+  if (fd < 0) return base::fail(base::os_error_text(errno));
   auto give_up = [fd](std::string error) {
     ::close(fd);
-    return core::fail(std::move(error));
+    return base::fail(std::move(error));
   };
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0) {
-    if (errno != EINPROGRESS) return give_up(core::os_error_text(errno));
+    if (errno != EINPROGRESS) return give_up(base::os_error_text(errno));
     const int ready = poll_for(fd, POLLOUT, Clock::now() + timeout);
-    if (ready < 0) return give_up(core::os_error_text(errno));
+    if (ready < 0) return give_up(base::os_error_text(errno));
     if (ready == 0) return give_up("connection timed out");
     int error = 0;
     socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return give_up(core::os_error_text(errno));
-    if (error != 0) return give_up(core::os_error_text(error));
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return give_up(base::os_error_text(errno));
+    if (error != 0) return give_up(base::os_error_text(error));
   }
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return give_up(core::os_error_text(errno));
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return give_up(base::os_error_text(errno));
   return fd;
 }
 
 }  // namespace
 
-core::Result<PrinterConnection> PrinterConnection::open(const std::string& host, std::uint16_t port,
+base::Result<PrinterConnection> PrinterConnection::open(const std::string& host, std::uint16_t port,
                                                         milliseconds connect_timeout, milliseconds send_timeout) {
   const Address address = TRY(resolve(host, port));
   auto fd = connect_within(address, connect_timeout);
-  if (!fd) return core::fail(fmt::format("Printer {}:{} not reachable: {}", host, port, fd.error()));
+  if (!fd) return base::fail(fmt::format("Printer {}:{} not reachable: {}", host, port, fd.error()));
   PrinterConnection connection(*fd);
   const auto ms = send_timeout.count();
   timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
@@ -123,15 +123,15 @@ PrinterConnection::~PrinterConnection() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-core::Status PrinterConnection::send_all(std::span<const std::uint8_t> bytes) {
+base::Status PrinterConnection::send_all(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const std::size_t chunk = std::min<std::size_t>(bytes.size(), INT_MAX);
     const ssize_t sent = ::send(fd_, bytes.data(), chunk, MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
-      return core::fail(core::os_error_text(errno));
+      return base::fail(base::os_error_text(errno));
     }
-    if (sent == 0) return core::fail("failed to write whole buffer");
+    if (sent == 0) return base::fail("failed to write whole buffer");
     bytes = bytes.subspan(static_cast<std::size_t>(sent));
   }
   return {};
@@ -156,7 +156,7 @@ void PrinterConnection::finish(milliseconds drain_limit) {
   ::close(std::exchange(fd_, -1));
 }
 
-core::Status print_escpos(const std::string& host, std::uint16_t port, const std::vector<PrintLine>& lines, bool cut,
+base::Status print_escpos(const std::string& host, std::uint16_t port, const std::vector<PrintLine>& lines, bool cut,
                           bool open_drawer) {
   auto connection = TRY(PrinterConnection::open(host, port));
   const Bytes job = encode_escpos(lines, cut, open_drawer);

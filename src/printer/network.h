@@ -28,7 +28,7 @@ class PrinterConnection {
   // Resolves `host` (an IP address as it stands, else through the system
   // resolver; only the first address is tried) and connects. A single stalled
   // send gives up after `send_timeout`.
-  static core::Result<PrinterConnection> open(const std::string& host, std::uint16_t port,
+  static base::Result<PrinterConnection> open(const std::string& host, std::uint16_t port,
                                               milliseconds connect_timeout = kConnectTimeout,
                                               milliseconds send_timeout = kSendTimeout);
   PrinterConnection(PrinterConnection&& other) noexcept;
@@ -38,7 +38,7 @@ class PrinterConnection {
   ~PrinterConnection();
 
   // Sends every byte; the error is the text the cashier sees.
-  core::Status send_all(std::span<const std::uint8_t> bytes);
+  base::Status send_all(std::span<const std::uint8_t> bytes);
   // Ends the job and closes: see the comment in the source.
   void finish(milliseconds drain_limit = kDrainLimit);
 
@@ -48,7 +48,7 @@ class PrinterConnection {
 };
 
 // `print_escpos`: encodes the lines and sends them to host:port.
-core::Status print_escpos(const std::string& host, std::uint16_t port, const std::vector<PrintLine>& lines, bool cut,
+base::Status print_escpos(const std::string& host, std::uint16_t port, const std::vector<PrintLine>& lines, bool cut,
                           bool open_drawer);
 
 // `printer_ping`'s probe: whether host:port accepts a TCP connection in time.

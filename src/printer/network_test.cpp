@@ -39,7 +39,7 @@ TEST(PrintEscpos, UnreachablePrintersAndBadAddresses) {
   auto refused = print_escpos("127.0.0.1", refusing.port(), kBill, true, false);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text,
-            fmt::format("Printer 127.0.0.1:{} not reachable: {}", refusing.port(), core::os_error_text(ECONNREFUSED)));
+            fmt::format("Printer 127.0.0.1:{} not reachable: {}", refusing.port(), base::os_error_text(ECONNREFUSED)));
 
   // Not trimmed: with a blank it is no IP address and goes to the resolver.
   auto blank = print_escpos(" 127.0.0.1", 9100, kBill, true, false);
@@ -98,7 +98,7 @@ TEST(PrinterConnection, APrinterThatStopsReadingEndsTheSendWithTheSystemsTimeOut
   const auto start = Clock::now();
   auto sent = connection->send_all(job);
   ASSERT_FALSE(sent);
-  EXPECT_EQ(sent.error().text, core::os_error_text(EAGAIN));
+  EXPECT_EQ(sent.error().text, base::os_error_text(EAGAIN));
   EXPECT_LT(Clock::now() - start, 5s);
 }
 

@@ -4,7 +4,7 @@
 
 namespace printer {
 
-core::Result<std::vector<PrintLine>> read_print_lines(const nlohmann::json& lines) {
+base::Result<std::vector<PrintLine>> read_print_lines(const nlohmann::json& lines) {
   return core::json_read::read<std::vector<PrintLine>>(lines);
 }
 
@@ -40,11 +40,11 @@ const Record<PrintLine> kPrintLine{"PrintLine",
                                    }};
 }  // namespace
 
-Result<printer::RasterImage> Reader<printer::RasterImage>::read_at(const Located& v) {
+base::Result<printer::RasterImage> Reader<printer::RasterImage>::read_at(const base::json_read::Located& v) {
   auto fields = TRY(read_record(kRasterImage, v));
   return printer::RasterImage{fields.width_bytes.value, fields.height.value, std::move(fields.data)};
 }
 
-Result<PrintLine> Reader<PrintLine>::read_at(const Located& v) { return read_record(kPrintLine, v); }
+base::Result<PrintLine> Reader<PrintLine>::read_at(const base::json_read::Located& v) { return read_record(kPrintLine, v); }
 
 }  // namespace core::json_read

@@ -31,7 +31,7 @@ struct PrintLine {
 };
 
 // Reads the `lines` argument of the print commands.
-core::Result<std::vector<PrintLine>> read_print_lines(const nlohmann::json& lines);
+base::Result<std::vector<PrintLine>> read_print_lines(const nlohmann::json& lines);
 
 }  // namespace printer
 
@@ -39,11 +39,11 @@ namespace core::json_read {
 
 template <>
 struct Reader<printer::RasterImage> : RecordReader<printer::RasterImage> {
-  static Result<printer::RasterImage> read_at(const Located& v);
+  static base::Result<printer::RasterImage> read_at(const base::json_read::Located& v);
 };
 template <>
 struct Reader<printer::PrintLine> : RecordReader<printer::PrintLine> {
-  static Result<printer::PrintLine> read_at(const Located& v);
+  static base::Result<printer::PrintLine> read_at(const base::json_read::Located& v);
 };
 
 }  // namespace core::json_read

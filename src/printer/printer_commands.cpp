@@ -17,7 +17,7 @@ std::vector<core::Command> printer_commands(std::shared_ptr<PrinterBackend> spoo
   return {
       {"list_printers", core::Runs::Blocking, core::Takes::Nothing,
        core::command<>({},
-                       [spooler](core::Call&) -> core::Result<json> {
+                       [spooler](core::Call&) -> base::Result<json> {
                          // A job that failed is said so: an empty list would tell the
                          // cashier that no printer is installed.
                          return json(TRY(core::run_job("printer", [spooler] { return spooler->list_printers(); })));
@@ -27,7 +27,7 @@ std::vector<core::Command> printer_commands(std::shared_ptr<PrinterBackend> spoo
        core::command<std::string, std::vector<PrintLine>, bool, bool, std::optional<bool>>(
            {"printer", "lines", "cut", "openDrawer", "checkStatus"},
            [spooler](core::Call&, std::string printer, std::vector<PrintLine> lines, bool cut, bool open_drawer,
-                     std::optional<bool> check_status) -> core::Status {
+                     std::optional<bool> check_status) -> base::Status {
              const Bytes job = encode_escpos(lines, cut, open_drawer);
              const bool check = check_status.value_or(true);
              auto outcome = TRY(core::run_job("printer", [&] { return spool_raw_job(*spooler, printer, job, check); }));
@@ -38,11 +38,11 @@ std::vector<core::Command> printer_commands(std::shared_ptr<PrinterBackend> spoo
        core::command<std::string, Port, std::vector<PrintLine>, bool, bool>(
            {"host", "port", "lines", "cut", "openDrawer"},
            [](core::Call&, std::string host, Port port, std::vector<PrintLine> lines, bool cut,
-              bool open_drawer) -> core::Status { return print_escpos(host, port.value, lines, cut, open_drawer); })},
+              bool open_drawer) -> base::Status { return print_escpos(host, port.value, lines, cut, open_drawer); })},
 
       {"printer_ping", core::Runs::Blocking, core::Takes::Nothing,
        core::command<std::string, Port>({"host", "port"},
-                                        [](core::Call&, std::string host, Port port) -> core::Result<json> {
+                                        [](core::Call&, std::string host, Port port) -> base::Result<json> {
                                           auto reachable =
                                               core::run_job("printer", [&] { return probe_printer(host, port.value); });
                                           return reachable.value_or(false);
@@ -50,7 +50,7 @@ std::vector<core::Command> printer_commands(std::shared_ptr<PrinterBackend> spoo
 
       {"save_bill_image", core::Runs::Runtime, core::Takes::Nothing,
        core::command<>({},
-                       [](core::Call& call) -> core::Result<json> {
+                       [](core::Call& call) -> base::Result<json> {
                          const auto& invocation = *call.invocation;
                          auto path =
                              TRY(save_bill_image(invocation.payload, invocation.headers, host::documents_dir()));

@@ -42,11 +42,11 @@ std::optional<std::string_view> printer_problem(const PrinterStatus& status) {
   return std::nullopt;
 }
 
-core::Status spool_raw_job(PrinterBackend& backend, const std::string& printer, std::span<const std::uint8_t> data,
+base::Status spool_raw_job(PrinterBackend& backend, const std::string& printer, std::span<const std::uint8_t> data,
                            bool check_status) {
   if (check_status) {
     if (auto status = backend.printer_status(printer)) {
-      if (auto problem = printer_problem(*status)) return core::fail(fmt::format("Printer \"{}\" {}.", printer, *problem));
+      if (auto problem = printer_problem(*status)) return base::fail(fmt::format("Printer \"{}\" {}.", printer, *problem));
     }
   }
   auto submitted = backend.submit_raw(printer, std::string(kJobName), data);
@@ -54,13 +54,13 @@ core::Status spool_raw_job(PrinterBackend& backend, const std::string& printer, 
   const auto& error = submitted.error();
   switch (error.kind) {
     case SpoolError::Kind::NotFound:
-      return core::fail(fmt::format("Printer \"{}\" not found ({}). Check Settings → Printer.", printer, error.detail));
+      return base::fail(fmt::format("Printer \"{}\" not found ({}). Check Settings → Printer.", printer, error.detail));
     case SpoolError::Kind::Refused:
-      return core::fail(fmt::format("Printer \"{}\" refused the job: {}", printer, error.detail));
+      return base::fail(fmt::format("Printer \"{}\" refused the job: {}", printer, error.detail));
     case SpoolError::Kind::Failed:
       break;
   }
-  return core::fail(fmt::format("Printing to \"{}\" failed: {}", printer, error.detail));
+  return base::fail(fmt::format("Printing to \"{}\" failed: {}", printer, error.detail));
 }
 
 }  // namespace printer

@@ -39,7 +39,7 @@ class PrinterBackend {
   // Names of the installed printers in the spooler's order; empty on failure.
   virtual std::vector<std::string> list_printers() = 0;
   // The printer's state; an error when the spooler cannot tell.
-  virtual core::Result<PrinterStatus> printer_status(const std::string& printer) = 0;
+  virtual base::Result<PrinterStatus> printer_status(const std::string& printer) = 0;
   // Sends `data` as one raw job (no driver renders it) named `job_name`.
   virtual std::expected<void, SpoolError> submit_raw(const std::string& printer, const std::string& job_name,
                                                      std::span<const std::uint8_t> data) = 0;
@@ -54,7 +54,7 @@ std::optional<std::string_view> printer_problem(const PrinterStatus& status);
 
 // `print_raw`'s spooler work: the optional status check, then the job. A
 // status query that fails is no reason not to print.
-core::Status spool_raw_job(PrinterBackend& backend, const std::string& printer, std::span<const std::uint8_t> data,
+base::Status spool_raw_job(PrinterBackend& backend, const std::string& printer, std::span<const std::uint8_t> data,
                            bool check_status);
 
 }  // namespace printer

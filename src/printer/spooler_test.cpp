@@ -67,7 +67,7 @@ TEST(SpoolRawJob, WithoutTheCheckNoStatusIsAskedAndTheJobIsQueued) {
 
 TEST(SpoolRawJob, AFailingStatusQueryStillPrints) {
   FakeSpooler spooler;
-  spooler.status = core::fail("Bad file descriptor");
+  spooler.status = base::fail("Bad file descriptor");
   ASSERT_TRUE(spool_raw_job(spooler, "Counter", kJob, true));
   EXPECT_EQ(spooler.status_queries, 1);
   EXPECT_EQ(spooler.jobs.size(), 1u);

@@ -39,7 +39,7 @@ constexpr const char* kVacuumIntoSql = "VACUUM INTO ?1";
 constexpr std::string_view kNamePrefix = "lumvaro-";
 constexpr std::string_view kNameSuffix = ".db";
 
-std::string shown(const fs::path& path) { return core::utf8_lossy(path.native()); }
+std::string shown(const fs::path& path) { return base::utf8_lossy(path.native()); }
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
@@ -124,7 +124,7 @@ std::optional<std::vector<fs::path>> backups_oldest_first(const fs::path& folder
 // Reserves a new file for the copy: the plain name, else -2, -3, ... Creating
 // it exclusively makes the choice safe against a second backup in the same
 // second, and lets the file be private from its first byte.
-core::Result<fs::path> reserve_backup_file(const fs::path& folder, std::string_view stamp) {
+base::Result<fs::path> reserve_backup_file(const fs::path& folder, std::string_view stamp) {
   const std::string base = fmt::format("{}{}", kNamePrefix, stamp);
   for (std::uint64_t counter = 1;; ++counter) {
     const fs::path file = folder / (counter == 1 ? fmt::format("{}{}", base, kNameSuffix)
@@ -135,19 +135,19 @@ core::Result<fs::path> reserve_backup_file(const fs::path& folder, std::string_v
       return file;
     }
     if (errno != EEXIST) {
-      return core::fail(fmt::format("Backup file {} could not be created: {}", shown(file), last_error().message()));
+      return base::fail(fmt::format("Backup file {} could not be created: {}", shown(file), last_error().message()));
     }
   }
 }
 
 }  // namespace
 
-core::Result<fs::path> backup_folder_for(std::string_view configured) {
+base::Result<fs::path> backup_folder_for(std::string_view configured) {
   fs::path folder;
   const char* data_dir = std::getenv("LUMVARO_DATA_DIR");
-  if (!core::is_blank(configured)) {
-    folder = std::string(core::trim(configured));
-  } else if (data_dir && core::is_utf8(data_dir) && !core::is_blank(data_dir)) {
+  if (!base::is_blank(configured)) {
+    folder = std::string(base::trim(configured));
+  } else if (data_dir && base::is_utf8(data_dir) && !base::is_blank(data_dir)) {
     folder = fs::path(data_dir) / "backups";
   } else {
     folder = TRY(host::documents_dir()) / "Lumvaro Backups";
@@ -159,14 +159,14 @@ core::Result<fs::path> backup_folder_for(std::string_view configured) {
   return folder;
 }
 
-core::Status make_backup_folder(const fs::path& folder) {
+base::Status make_backup_folder(const fs::path& folder) {
   if (auto error = make_private_dirs(folder)) {
-    return core::fail(fmt::format("Backup folder {} is not usable: {}", shown(folder), error.message()));
+    return base::fail(fmt::format("Backup folder {} is not usable: {}", shown(folder), error.message()));
   }
   return {};
 }
 
-core::Result<fs::path> backup_folder(db::Connection& conn) {
+base::Result<fs::path> backup_folder(db::Connection& conn) {
   const fs::path folder = TRY(backup_folder_for(TRY(core::get_setting(conn, "backup_dir"))));
   TRY(make_backup_folder(folder));
   return folder;
@@ -204,7 +204,7 @@ std::optional<fs::path> newest_backup(const fs::path& folder) {
   return backups->back();
 }
 
-core::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path& folder, std::string_view stamp,
+base::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path& folder, std::string_view stamp,
                                             const fs::path& spare) {
   const std::uint64_t keep = parse_backup_keep(TRY(core::get_setting(conn, "backup_keep")));
   const fs::path file = TRY(reserve_backup_file(folder, stamp));
@@ -213,7 +213,7 @@ core::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path
   if (auto copied = db::execute(conn, kVacuumIntoSql, file.native()); !copied) {
     // An empty or half-written file would pass for a backup in every listing.
     ::unlink(file.c_str());
-    return core::fail(copied.error());
+    return base::fail(copied.error());
   }
   prune_backups(folder, keep, file, spare);
   const std::string now = TRY(core::now_local(conn));
@@ -221,14 +221,14 @@ core::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path
   return shown(file);
 }
 
-core::Result<std::string> backup_now(db::Connection& conn, const fs::path& spare) {
+base::Result<std::string> backup_now(db::Connection& conn, const fs::path& spare) {
   const fs::path folder = TRY(backup_folder(conn));
   const std::string stamp = TRY(db::query_text(conn, kStampSql));
   return backup_with_stamp(conn, folder, stamp, spare);
 }
 
 void auto_backup_if_due(db::Connection& conn) {
-  const auto due = [&]() -> core::Result<bool> {
+  const auto due = [&]() -> base::Result<bool> {
     if (!TRY(core::setting_is(conn, "auto_backup", "1"))) return false;
     const std::string last = TRY(core::get_setting(conn, "last_backup"));
     const std::string today = db::query_text(conn, kTodaySql).value_or(std::string());
@@ -271,10 +271,10 @@ struct BackupSchedule::Timer : std::enable_shared_from_this<Timer> {
     try {
       check();
     } catch (const std::exception& e) {
-      core::report_fatal(e.what(), "thread backup");
+      base::report_fatal(e.what(), "thread backup");
       ok = false;
     } catch (...) {
-      core::report_fatal(kNoMessage, "thread backup");
+      base::report_fatal(kNoMessage, "thread backup");
       ok = false;
     }
     host::set_thread_name(previous.c_str());
@@ -313,7 +313,7 @@ std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app
   });
 }
 
-core::Result<std::string> backup_folder_path(core::AppState& state, const std::optional<std::string>& dir) {
+base::Result<std::string> backup_folder_path(core::AppState& state, const std::optional<std::string>& dir) {
   std::string configured;
   if (dir) {
     configured = *dir;

@@ -26,12 +26,12 @@ inline constexpr std::uint64_t kDefaultBackupKeep = 30;
 // The backup folder, created with any missing parents: `backup_dir` (trimmed)
 // when not blank, else `backups` in LUMVARO_DATA_DIR when that is set and not
 // blank, else "Lumvaro Backups" in the user's Documents folder.
-core::Result<std::filesystem::path> backup_folder(db::Connection& conn);
+base::Result<std::filesystem::path> backup_folder(db::Connection& conn);
 // The same folder for a `backup_dir` of `configured`, without creating it.
-core::Result<std::filesystem::path> backup_folder_for(std::string_view configured);
+base::Result<std::filesystem::path> backup_folder_for(std::string_view configured);
 // Creates `folder` with any missing parents, each private to the user; the
 // error names the folder ("Backup folder {} is not usable: {reason}").
-core::Status make_backup_folder(const std::filesystem::path& folder);
+base::Status make_backup_folder(const std::filesystem::path& folder);
 
 // The newest backup file of `folder` by the time and counter in its name;
 // nothing when the folder holds none (or cannot be read).
@@ -42,7 +42,7 @@ std::optional<std::filesystem::path> newest_backup(const std::filesystem::path& 
 // Answers the new file's full path. The caller holds the database lock.
 // `spare`, when given, is never pruned: a restore's safety copy must not
 // delete the very file being restored.
-core::Result<std::string> backup_now(db::Connection& conn, const std::filesystem::path& spare = {});
+base::Result<std::string> backup_now(db::Connection& conn, const std::filesystem::path& spare = {});
 
 // Runs backup_now when `auto_backup` is "1" and no backup was taken today;
 // a failure goes to standard error.
@@ -80,7 +80,7 @@ std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app
 std::uint64_t parse_backup_keep(std::string_view text);
 
 // backup_now with the local time stamp ("YYYYMMDD-HHMMSS") already read.
-core::Result<std::string> backup_with_stamp(db::Connection& conn, const std::filesystem::path& folder,
+base::Result<std::string> backup_with_stamp(db::Connection& conn, const std::filesystem::path& folder,
                                             std::string_view stamp, const std::filesystem::path& spare = {});
 
 // Deletes the oldest backup files of `folder` so that `keep` remain, counting
@@ -96,6 +96,6 @@ void prune_backups(const std::filesystem::path& folder, std::uint64_t keep,
 // Nothing is created: the screens name the folder before any backup exists.
 // Takes the lock only to read the setting: the folder may be on a USB drive
 // or a file server.
-core::Result<std::string> backup_folder_path(core::AppState& state, const std::optional<std::string>& dir);
+base::Result<std::string> backup_folder_path(core::AppState& state, const std::optional<std::string>& dir);
 
 }  // namespace safety

@@ -15,7 +15,7 @@ namespace safety {
 
 using core::Call;
 using core::command;
-using core::Result;
+using base::Result;
 using core::Runs;
 using core::Takes;
 using nlohmann::json;
@@ -30,7 +30,7 @@ std::vector<core::Command> backup_commands() {
       {"restore_backup", Runs::Blocking, Takes::State,
        command<std::string>({"path"},
                             [](Call& c, std::string path) -> Result<json> {
-                              return TRY(restore_from_backup_file(*c.state, std::string(core::trim(path))));
+                              return TRY(restore_from_backup_file(*c.state, std::string(base::trim(path))));
                             })},
       // The copy is made under the lock, so that it holds no half-saved bill.
       {"backup_database", Runs::Blocking, Takes::Writer,

@@ -31,7 +31,7 @@ BackupListing backup_entries(const std::vector<fs::path>& folders) {
     fs::directory_iterator it(folder, ec);
     if (ec) {
       // A default folder never made holds no backups; any other failure is told.
-      if (ec != std::errc::no_such_file_or_directory) listing.unreadable.push_back(core::utf8_lossy(folder.native()));
+      if (ec != std::errc::no_such_file_or_directory) listing.unreadable.push_back(base::utf8_lossy(folder.native()));
       continue;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -44,10 +44,10 @@ BackupListing backup_entries(const std::vector<fs::path>& folders) {
       if (entry_ec) continue;
       const auto written = it->last_write_time(entry_ec);
       if (entry_ec) continue;
-      entries.push_back({core::utf8_lossy(it->path().native()), core::utf8_lossy(it->path().filename().native()),
+      entries.push_back({base::utf8_lossy(it->path().native()), base::utf8_lossy(it->path().filename().native()),
                          size, unix_seconds(written)});
     }
-    if (ec) listing.unreadable.push_back(core::utf8_lossy(folder.native()));
+    if (ec) listing.unreadable.push_back(base::utf8_lossy(folder.native()));
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const BackupEntry& a, const BackupEntry& b) { return a.modified > b.modified; });
@@ -80,17 +80,17 @@ std::string backup_listing_json(const BackupListing& listing) {
     row["unreadable"] = true;
     list.push_back(std::move(row));
   }
-  return core::write_json(list);
+  return base::write_json(list);
 }
 
-core::Result<core::RawJson> list_backups(std::string_view configured) {
+base::Result<core::RawJson> list_backups(std::string_view configured) {
   const fs::path folder = TRY(backup_folder_for(configured));
   std::vector<fs::path> folders;
   std::vector<std::string> unusable;
   if (make_backup_folder(folder)) {
     folders.push_back(folder);
   } else {
-    unusable.push_back(core::utf8_lossy(folder.native()));
+    unusable.push_back(base::utf8_lossy(folder.native()));
   }
   if (auto documents = host::documents_dir()) {
     const fs::path default_folder = *documents / "Lumvaro Backups";
@@ -101,8 +101,8 @@ core::Result<core::RawJson> list_backups(std::string_view configured) {
   return core::RawJson{backup_listing_json(listing)};
 }
 
-core::Result<core::RawJson> list_backups(core::AppState& state) {
-  const core::Result<std::string> configured = [&] {
+base::Result<core::RawJson> list_backups(core::AppState& state) {
+  const base::Result<std::string> configured = [&] {
     auto locked = state.lock();
     return core::get_setting(locked.db(), "backup_dir");
   }();

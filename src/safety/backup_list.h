@@ -46,9 +46,9 @@ std::string backup_listing_json(const BackupListing& listing);
 // (created when missing) and, when it is another folder, "Lumvaro Backups" in
 // Documents. A backup folder that cannot be made or read is named and the
 // other folder still listed. Needs no database lock.
-core::Result<core::RawJson> list_backups(std::string_view configured);
+base::Result<core::RawJson> list_backups(std::string_view configured);
 // Reads `backup_dir` under the lock, then lists without it: the folder may be
 // a slow USB drive or a file server.
-core::Result<core::RawJson> list_backups(core::AppState& state);
+base::Result<core::RawJson> list_backups(core::AppState& state);
 
 }  // namespace safety

@@ -34,13 +34,13 @@ struct AccountKey {
 
 // Feeds the file to the sealer piece by piece: the database is never in
 // memory whole.
-core::Status seal_file(const fs::path& file, CloudSealer& sealer) {
-  return core::read_in_pieces(file, kReadChunk, [&sealer](std::span<const std::uint8_t> piece) { return sealer.add(piece); });
+base::Status seal_file(const fs::path& file, CloudSealer& sealer) {
+  return base::read_in_pieces(file, kReadChunk, [&sealer](std::span<const std::uint8_t> piece) { return sealer.add(piece); });
 }
 
 }  // namespace
 
-core::Result<Bytes> cloud_backup_file(core::AppState& state) {
+base::Result<Bytes> cloud_backup_file(core::AppState& state) {
   std::optional<TempFile> copy;
   AccountKey account_key;
   {
@@ -68,11 +68,11 @@ std::optional<std::uint64_t> disk_free_bytes(const fs::path& folder) {
   return std::uint64_t{disk.f_bavail} * disk.f_frsize;
 }
 
-core::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file) {
+base::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file) {
   return cloud_restore(state, file, UnpackRoom{unpack_limit(file.size()), disk_free_bytes});
 }
 
-core::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file,
+base::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file,
                                         const UnpackRoom& room) {
   AccountKey account_key;
   fs::path data_dir;
@@ -84,16 +84,16 @@ core::Result<std::string> cloud_restore(core::AppState& state, std::span<const s
   // The checks of the file come first: a file of another kind is named so
   // before any scratch file is made.
   if (file.size() < kCloudHeaderSize || !std::equal(kCloudMagic.begin(), kCloudMagic.end(), file.begin())) {
-    return core::fail(kNotCloudBackup);
+    return base::fail(kNotCloudBackup);
   }
   auto unpacked = TRY(TempFile::create(data_dir, kCloudRestoreScratch));
   std::uint64_t unpacked_size = 0;
-  TRY(open_cloud_file(file, account_key.text, [&](std::span<const std::uint8_t> piece) -> core::Status {
+  TRY(open_cloud_file(file, account_key.text, [&](std::span<const std::uint8_t> piece) -> base::Status {
     unpacked_size += piece.size();
-    if (unpacked_size > room.most_bytes) return core::fail(kCloudTooLarge);
+    if (unpacked_size > room.most_bytes) return base::fail(kCloudTooLarge);
     if (room.free_bytes) {
       const auto free = room.free_bytes(data_dir);
-      if (free && (*free < piece.size() || *free - piece.size() < kFreeSpaceKept)) return core::fail(kCloudNoRoom);
+      if (free && (*free < piece.size() || *free - piece.size() < kFreeSpaceKept)) return base::fail(kCloudNoRoom);
     }
     return unpacked.write(piece);
   }));
@@ -101,7 +101,7 @@ core::Result<std::string> cloud_restore(core::AppState& state, std::span<const s
   return restore_from_backup_file(state, unpacked.path());
 }
 
-core::Result<std::string> cloud_backup_done(db::Connection& conn) {
+base::Result<std::string> cloud_backup_done(db::Connection& conn) {
   const std::string now = TRY(core::now_local(conn));
   TRY(core::put_setting(conn, "cloud_backup_last", now));
   return now;

@@ -44,18 +44,18 @@ std::optional<std::uint64_t> disk_free_bytes(const std::filesystem::path& folder
 
 // A whole-database copy sealed under `account_key`. The lock is held only for
 // the copy and the setting; compression and encryption run without it.
-core::Result<Bytes> cloud_backup_file(core::AppState& state);
+base::Result<Bytes> cloud_backup_file(core::AppState& state);
 
 // Opens `file` and restores the database in it; answers the restaurant name.
 // Unpacking stops, and the file is refused, once the output passes
 // unpack_limit of the file's size (kCloudTooLarge) or would leave less than
 // kFreeSpaceKept free on the disk of the data folder (kCloudNoRoom).
-core::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file);
+base::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file);
 // The same within `room`.
-core::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file,
+base::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file,
                                         const UnpackRoom& room);
 
 // Stores the local time as `cloud_backup_last` and answers it.
-core::Result<std::string> cloud_backup_done(db::Connection& conn);
+base::Result<std::string> cloud_backup_done(db::Connection& conn);
 
 }  // namespace safety

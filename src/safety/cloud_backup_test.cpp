@@ -181,7 +181,7 @@ TEST_F(CloudBackupTest, TwoBackupsAtOnceAreBothWhole) {
     std::size_t size = 0;
     ASSERT_TRUE(open_cloud_file(answer.bytes, "owner secret 42", [&](std::span<const std::uint8_t> piece) {
       size += piece.size();
-      return core::Status();
+      return base::Status();
     }));
     EXPECT_GT(size, 300u * 300u);
   }

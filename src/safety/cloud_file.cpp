@@ -45,22 +45,22 @@ CloudKey::CloudKey(CloudKey&& other) noexcept : bytes_(other.bytes_) { OPENSSL_c
 
 CloudKey::~CloudKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
 
-core::Result<CloudKey> backup_cipher(std::string_view account_key) {
-  const std::string_view trimmed = core::trim(account_key);
-  if (trimmed.empty()) return core::fail(kNoAccountKey);
+base::Result<CloudKey> backup_cipher(std::string_view account_key) {
+  const std::string_view trimmed = base::trim(account_key);
+  if (trimmed.empty()) return base::fail(kNoAccountKey);
   std::string material(kKeyPrefix);
   material.append(trimmed);
   CloudKey key;
   unsigned int size = 0;
   const bool ok = EVP_Digest(material.data(), material.size(), key.data(), &size, EVP_sha256(), nullptr) == 1;
   OPENSSL_cleanse(material.data(), material.size());
-  if (!ok || size != 32) return core::fail(kCannotEncrypt);
+  if (!ok || size != 32) return base::fail(kCannotEncrypt);
   return key;
 }
 
-core::Result<Nonce> fresh_nonce() {
+base::Result<Nonce> fresh_nonce() {
   Nonce nonce{};
-  if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) return core::fail(kCannotEncrypt);
+  if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) return base::fail(kCannotEncrypt);
   return nonce;
 }
 
@@ -81,9 +81,9 @@ struct CloudSealer::State {
     if (zip_open) deflateEnd(&zip);
   }
 
-  core::Status encrypt(std::span<const std::uint8_t> gzip) {
+  base::Status encrypt(std::span<const std::uint8_t> gzip) {
     gzip_size += gzip.size();
-    if (gzip_size > kMaxGzipSize) return core::fail(kCannotEncrypt);
+    if (gzip_size > kMaxGzipSize) return base::fail(kCannotEncrypt);
     const std::size_t at = out.size();
     out.resize(at + gzip.size());
     // Piece by piece: EVP takes an int length.
@@ -92,21 +92,21 @@ struct CloudSealer::State {
       int written = 0;
       if (EVP_EncryptUpdate(cipher.get(), out.data() + at + done, &written, gzip.data() + done, piece) != 1 ||
           written != piece) {
-        return core::fail(kCannotEncrypt);
+        return base::fail(kCannotEncrypt);
       }
       done += static_cast<std::size_t>(piece);
     }
     return {};
   }
 
-  core::Status deflate_some(std::span<const std::uint8_t> data, int flush) {
+  base::Status deflate_some(std::span<const std::uint8_t> data, int flush) {
     zip.next_in = const_cast<Bytef*>(data.data());
     zip.avail_in = static_cast<uInt>(data.size());
     for (;;) {
       zip.next_out = scratch.data();
       zip.avail_out = static_cast<uInt>(scratch.size());
       const int rc = deflate(&zip, flush);
-      if (rc == Z_STREAM_ERROR) return core::fail(zip.msg ? zip.msg : "compression failed");
+      if (rc == Z_STREAM_ERROR) return base::fail(zip.msg ? zip.msg : "compression failed");
       TRY(encrypt(std::span(scratch.data(), scratch.size() - zip.avail_out)));
       if (flush == Z_FINISH ? rc == Z_STREAM_END : (zip.avail_in == 0 && zip.avail_out != 0)) return {};
     }
@@ -118,20 +118,20 @@ CloudSealer::CloudSealer(CloudSealer&&) noexcept = default;
 CloudSealer& CloudSealer::operator=(CloudSealer&&) noexcept = default;
 CloudSealer::~CloudSealer() = default;
 
-core::Result<CloudSealer> CloudSealer::start(const CloudKey& key, const Nonce& nonce, Input input) {
+base::Result<CloudSealer> CloudSealer::start(const CloudKey& key, const Nonce& nonce, Input input) {
   auto state = std::make_unique<State>();
   state->input = input;
-  if (!state->cipher || !start_gcm(state->cipher.get(), key, nonce.data(), true)) return core::fail(kCannotEncrypt);
+  if (!state->cipher || !start_gcm(state->cipher.get(), key, nonce.data(), true)) return base::fail(kCannotEncrypt);
   if (input == Input::Database) {
     if (deflateInit2(&state->zip, kGzipLevel, Z_DEFLATED, kGzipWindowBits, kGzipMemLevel, Z_DEFAULT_STRATEGY) !=
         Z_OK) {
-      return core::fail(state->zip.msg ? state->zip.msg : "compression failed");
+      return base::fail(state->zip.msg ? state->zip.msg : "compression failed");
     }
     state->zip_open = true;
     // No name, no time, operating system "unknown": the same database gives
     // the same stream on every PC.
     state->header.os = kOsUnknown;
-    if (deflateSetHeader(&state->zip, &state->header) != Z_OK) return core::fail("compression failed");
+    if (deflateSetHeader(&state->zip, &state->header) != Z_OK) return base::fail("compression failed");
   }
   state->out.reserve(kCloudHeaderSize + kTagSize);
   state->out.insert(state->out.end(), kCloudMagic.begin(), kCloudMagic.end());
@@ -139,30 +139,30 @@ core::Result<CloudSealer> CloudSealer::start(const CloudKey& key, const Nonce& n
   return CloudSealer(std::move(state));
 }
 
-core::Status CloudSealer::add(std::span<const std::uint8_t> bytes) {
+base::Status CloudSealer::add(std::span<const std::uint8_t> bytes) {
   if (state_->input == Input::GzipStream) return state_->encrypt(bytes);
   return state_->deflate_some(bytes, Z_NO_FLUSH);
 }
 
-core::Result<Bytes> CloudSealer::finish() {
+base::Result<Bytes> CloudSealer::finish() {
   if (state_->input == Input::Database) TRY(state_->deflate_some({}, Z_FINISH));
   int written = 0;
   std::uint8_t tail[16];
-  if (EVP_EncryptFinal_ex(state_->cipher.get(), tail, &written) != 1 || written != 0) return core::fail(kCannotEncrypt);
+  if (EVP_EncryptFinal_ex(state_->cipher.get(), tail, &written) != 1 || written != 0) return base::fail(kCannotEncrypt);
   const std::size_t at = state_->out.size();
   state_->out.resize(at + kTagSize);
   if (EVP_CIPHER_CTX_ctrl(state_->cipher.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
                           state_->out.data() + at) != 1) {
-    return core::fail(kCannotEncrypt);
+    return base::fail(kCannotEncrypt);
   }
   return std::move(state_->out);
 }
 
-core::Result<Bytes> gzip_stream(std::span<const std::uint8_t> data) {
+base::Result<Bytes> gzip_stream(std::span<const std::uint8_t> data) {
   // The gzip stream is what a sealer encrypts; here it is kept instead.
   z_stream zip{};
   if (deflateInit2(&zip, kGzipLevel, Z_DEFLATED, kGzipWindowBits, kGzipMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return core::fail("compression failed");
+    return base::fail("compression failed");
   }
   gz_header header{};
   header.os = kOsUnknown;
@@ -175,7 +175,7 @@ core::Result<Bytes> gzip_stream(std::span<const std::uint8_t> data) {
   const int rc = deflate(&zip, Z_FINISH);
   out.resize(out.size() - zip.avail_out);
   deflateEnd(&zip);
-  if (rc != Z_STREAM_END) return core::fail("compression failed");
+  if (rc != Z_STREAM_END) return base::fail("compression failed");
   return out;
 }
 
@@ -188,28 +188,28 @@ namespace {
 // plaintext. Answers whether the tag matched (compared in constant time by
 // OpenSSL).
 template <class Use>
-core::Result<bool> decrypt_pass(const CloudKey& key, std::span<const std::uint8_t> nonce,
+base::Result<bool> decrypt_pass(const CloudKey& key, std::span<const std::uint8_t> nonce,
                                 std::span<const std::uint8_t> ciphertext, std::span<const std::uint8_t> tag,
                                 Use&& use) {
   auto ctx = new_context();
-  if (!ctx || !start_gcm(ctx.get(), key, nonce.data(), false)) return core::fail(kWrongAccountKey);
+  if (!ctx || !start_gcm(ctx.get(), key, nonce.data(), false)) return base::fail(kWrongAccountKey);
   Bytes plain(kChunk);
-  core::Status used;
+  base::Status used;
   for (std::size_t done = 0; done < ciphertext.size() && used;) {
     const int piece = static_cast<int>(std::min(ciphertext.size() - done, kChunk));
     int written = 0;
     if (EVP_DecryptUpdate(ctx.get(), plain.data(), &written, ciphertext.data() + done, piece) != 1) {
-      used = core::fail(kWrongAccountKey);
+      used = base::fail(kWrongAccountKey);
       break;
     }
     used = use(std::span<const std::uint8_t>(plain.data(), static_cast<std::size_t>(written)));
     done += static_cast<std::size_t>(piece);
   }
   OPENSSL_cleanse(plain.data(), plain.size());
-  if (!used) return core::fail(used.error());
+  if (!used) return base::fail(used.error());
   if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
                           const_cast<std::uint8_t*>(tag.data())) != 1) {
-    return core::fail(kWrongAccountKey);
+    return base::fail(kWrongAccountKey);
   }
   int written = 0;
   std::uint8_t tail[16];
@@ -225,28 +225,28 @@ class StrictGunzip {
   }
   ~StrictGunzip() { inflateEnd(&zip_); }
 
-  core::Status add(std::span<const std::uint8_t> gzip) {
-    if (!ok_) return core::fail(kCloudDamaged);
-    if (ended_) return gzip.empty() ? core::Status() : core::fail(kCloudDamaged);
+  base::Status add(std::span<const std::uint8_t> gzip) {
+    if (!ok_) return base::fail(kCloudDamaged);
+    if (ended_) return gzip.empty() ? base::Status() : base::fail(kCloudDamaged);
     zip_.next_in = const_cast<Bytef*>(gzip.data());
     zip_.avail_in = static_cast<uInt>(gzip.size());
     while (zip_.avail_in > 0) {
       zip_.next_out = out_.data();
       zip_.avail_out = static_cast<uInt>(out_.size());
       const int rc = inflate(&zip_, Z_NO_FLUSH);
-      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return core::fail(kCloudDamaged);
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return base::fail(kCloudDamaged);
       TRY(sink_(std::span(out_.data(), out_.size() - zip_.avail_out)));
       if (rc == Z_STREAM_END) {
         ended_ = true;
-        if (zip_.avail_in > 0) return core::fail(kCloudDamaged);
+        if (zip_.avail_in > 0) return base::fail(kCloudDamaged);
         return {};
       }
-      if (rc == Z_BUF_ERROR && zip_.avail_out != 0) return core::fail(kCloudDamaged);
+      if (rc == Z_BUF_ERROR && zip_.avail_out != 0) return base::fail(kCloudDamaged);
     }
     return {};
   }
 
-  core::Status finish() {
+  base::Status finish() {
     // Output still held back by zlib comes out before the end is judged.
     while (ok_ && !ended_) {
       zip_.next_in = nullptr;
@@ -258,7 +258,7 @@ class StrictGunzip {
       if (rc == Z_STREAM_END) ended_ = true;
       else if (zip_.avail_out != 0) break;
     }
-    return ended_ ? core::Status() : core::fail(kCloudDamaged);
+    return ended_ ? base::Status() : base::fail(kCloudDamaged);
   }
 
  private:
@@ -271,12 +271,12 @@ class StrictGunzip {
 
 }  // namespace
 
-core::Status open_cloud_file(std::span<const std::uint8_t> file, std::string_view account_key, const ByteSink& sink) {
+base::Status open_cloud_file(std::span<const std::uint8_t> file, std::string_view account_key, const ByteSink& sink) {
   if (file.size() < kCloudHeaderSize || !std::equal(kCloudMagic.begin(), kCloudMagic.end(), file.begin())) {
-    return core::fail(kNotCloudBackup);
+    return base::fail(kNotCloudBackup);
   }
   const CloudKey key = TRY(backup_cipher(account_key));
-  if (file.size() < kCloudHeaderSize + kTagSize || file.size() > kMaxFileSize) return core::fail(kWrongAccountKey);
+  if (file.size() < kCloudHeaderSize + kTagSize || file.size() > kMaxFileSize) return base::fail(kWrongAccountKey);
   const auto nonce = file.subspan(5, kNonceSize);
   const auto ciphertext = file.subspan(kCloudHeaderSize, file.size() - kCloudHeaderSize - kTagSize);
   const auto tag = file.subspan(file.size() - kTagSize);
@@ -284,13 +284,13 @@ core::Status open_cloud_file(std::span<const std::uint8_t> file, std::string_vie
   // First the tag alone: the plaintext of this pass is thrown away unseen,
   // so nothing decrypted is used before the file is known to be whole.
   const bool authentic =
-      TRY(decrypt_pass(key, nonce, ciphertext, tag, [](std::span<const std::uint8_t>) { return core::Status(); }));
-  if (!authentic) return core::fail(kWrongAccountKey);
+      TRY(decrypt_pass(key, nonce, ciphertext, tag, [](std::span<const std::uint8_t>) { return base::Status(); }));
+  if (!authentic) return base::fail(kWrongAccountKey);
 
   StrictGunzip gunzip(sink);
   const bool still_authentic =
       TRY(decrypt_pass(key, nonce, ciphertext, tag, [&](std::span<const std::uint8_t> gzip) { return gunzip.add(gzip); }));
-  if (!still_authentic) return core::fail(kWrongAccountKey);
+  if (!still_authentic) return base::fail(kWrongAccountKey);
   return gunzip.finish();
 }
 

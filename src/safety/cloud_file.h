@@ -55,25 +55,25 @@ class CloudKey {
 
 // SHA-256 of the fixed prefix and the account key without its surrounding
 // Unicode white space; kNoAccountKey when nothing is left.
-core::Result<CloudKey> backup_cipher(std::string_view account_key);
+base::Result<CloudKey> backup_cipher(std::string_view account_key);
 
 // Fresh nonce from the system's secure random generator; kCannotEncrypt when
 // it fails, so no file is ever made without one.
-core::Result<Nonce> fresh_nonce();
+base::Result<Nonce> fresh_nonce();
 
 // Seals a cloud-backup file piece by piece: feed it the database (which it
 // compresses) or, for a stream compressed elsewhere, the gzip bytes.
 class CloudSealer {
  public:
   enum class Input { Database, GzipStream };
-  static core::Result<CloudSealer> start(const CloudKey& key, const Nonce& nonce, Input input = Input::Database);
+  static base::Result<CloudSealer> start(const CloudKey& key, const Nonce& nonce, Input input = Input::Database);
   CloudSealer(CloudSealer&&) noexcept;
   CloudSealer& operator=(CloudSealer&&) noexcept;
   ~CloudSealer();
 
-  core::Status add(std::span<const std::uint8_t> bytes);
+  base::Status add(std::span<const std::uint8_t> bytes);
   // The whole file.
-  core::Result<Bytes> finish();
+  base::Result<Bytes> finish();
 
  private:
   struct State;
@@ -83,13 +83,13 @@ class CloudSealer {
 
 // The gzip stream of `data` as the file holds it: header 1F 8B 08 00
 // 00000000 00 FF, deflate at level 6, CRC-32 and length.
-core::Result<Bytes> gzip_stream(std::span<const std::uint8_t> data);
+base::Result<Bytes> gzip_stream(std::span<const std::uint8_t> data);
 
 // Opens a cloud-backup file: the checks in their order (kind of file, account
 // key, length, tag) before anything is decrypted, then the database's bytes
 // in pieces to `sink`. A gzip stream that fails its checks, ends early or has
 // bytes after it is kCloudDamaged; a failure of `sink` is answered unchanged.
-using ByteSink = std::function<core::Status(std::span<const std::uint8_t>)>;
-core::Status open_cloud_file(std::span<const std::uint8_t> file, std::string_view account_key, const ByteSink& sink);
+using ByteSink = std::function<base::Status(std::span<const std::uint8_t>)>;
+base::Status open_cloud_file(std::span<const std::uint8_t> file, std::string_view account_key, const ByteSink& sink);
 
 }  // namespace safety

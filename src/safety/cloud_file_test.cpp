@@ -30,7 +30,7 @@ std::string hex(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-core::Result<Bytes> seal(std::span<const std::uint8_t> data, std::string_view account_key, const Nonce& nonce = kNonce,
+base::Result<Bytes> seal(std::span<const std::uint8_t> data, std::string_view account_key, const Nonce& nonce = kNonce,
                          CloudSealer::Input input = CloudSealer::Input::Database) {
   const CloudKey key = TRY(backup_cipher(account_key));
   auto sealer = TRY(CloudSealer::start(key, nonce, input));
@@ -46,7 +46,7 @@ std::string open_text(std::span<const std::uint8_t> file, std::string_view accou
   std::string out;
   auto opened = open_cloud_file(file, account_key, [&](std::span<const std::uint8_t> piece) {
     out.append(piece.begin(), piece.end());
-    return core::Status();
+    return base::Status();
   });
   return opened ? out : "error: " + opened.error().text;
 }

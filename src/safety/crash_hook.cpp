@@ -94,7 +94,7 @@ std::size_t format_hex(char* out, std::uintptr_t value) {
   constexpr std::size_t kDigits = sizeof(value) * 2;
   out[0] = '0';
   out[1] = 'x';
-  for (std::size_t i = 0; i < kDigits; ++i) out[2 + i] = core::kHexDigits[(value >> (4 * (kDigits - 1 - i))) & 0xF];
+  for (std::size_t i = 0; i < kDigits; ++i) out[2 + i] = base::kHexDigits[(value >> (4 * (kDigits - 1 - i))) & 0xF];
   return 2 + kDigits;
 }
 
@@ -187,8 +187,8 @@ class ReportWriter {
         default:
           if (c < 0x20) {
             raw("\\u00");
-            put(core::kHexDigits[c >> 4]);
-            put(core::kHexDigits[c & 0xF]);
+            put(base::kHexDigits[c >> 4]);
+            put(base::kHexDigits[c & 0xF]);
           } else {
             put(static_cast<char>(c));
           }
@@ -414,7 +414,7 @@ void install_crash_hook(const std::filesystem::path& crash_reports_dir) {
     ::sigaction(kFatalSignals[i].number, &action, &g_previous_actions[i]);
   }
   g_previous_terminate = std::set_terminate(on_terminate);
-  core::set_fatal_reporter(report_failure);
+  base::set_fatal_reporter(report_failure);
 }
 
 }  // namespace safety

@@ -9,7 +9,7 @@
 //   main): the exception's text, location "std::terminate";
 // - the fatal signals SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT: message
 //   "SIGSEGV: invalid memory access" and the like, location "signal SIGSEGV";
-// - failures handed to core::report_fatal (an exception caught at the edge of
+// - failures handed to base::report_fatal (an exception caught at the edge of
 //   a command or a thread): that message and location; the program goes on.
 // After its report the hook hands the failure to whatever was installed
 // before it, so the process ends exactly as it would have.

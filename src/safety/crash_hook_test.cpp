@@ -156,7 +156,7 @@ TEST_F(CrashHookTest, DeletedFolderIsMadeAgain) {
   EXPECT_EQ(only_report()["message"], "SIGBUS: bus error");
   fs::remove_all(root_ / "data");
 
-  core::report_fatal("after the folder went", "command backup_database");
+  base::report_fatal("after the folder went", "command backup_database");
 
   EXPECT_EQ(only_report()["message"], "after the folder went");
 }
@@ -171,8 +171,8 @@ TEST_F(CrashHookTest, SameSecondReportsBothSurvive) {
 
   EXPECT_EXIT(raise(SIGSEGV), KilledBySignal(SIGSEGV), "");
   std::thread([] {
-    core::report_fatal("first", "command a");
-    core::report_fatal("second", "command b");
+    base::report_fatal("first", "command a");
+    base::report_fatal("second", "command b");
   }).join();
 
   std::vector<std::string> messages;
@@ -190,7 +190,7 @@ TEST_F(CrashHookTest, SameSecondReportsBothSurvive) {
 TEST_F(CrashHookTest, ReportedFailureLeavesAReportAndTheProgramGoesOn) {
   std::thread([] {
     host::set_thread_name("lan");
-    core::report_fatal("database is locked", "command save_order");
+    base::report_fatal("database is locked", "command save_order");
   }).join();
 
   const json report = only_report();

@@ -13,7 +13,7 @@ namespace safety {
 
 using core::Call;
 using core::command;
-using core::Result;
+using base::Result;
 using core::Runs;
 using core::Takes;
 using nlohmann::json;
@@ -33,7 +33,7 @@ std::vector<core::Command> diagnostics_commands(NetworkProbe probe) {
        command<std::string, std::string, std::string, core::json_read::AnyJson>(
            {"kind", "message", "stack", "context"},
            [](Call& c, std::string kind, std::string message, std::string stack,
-              core::json_read::AnyJson context) -> core::Status {
+              core::json_read::AnyJson context) -> base::Status {
              telemetry_record(c.db(), kind, message, stack, context.value);
              return {};
            })},

@@ -84,7 +84,7 @@ struct OurSchema {
   std::int64_t version = 0;
 };
 
-core::Result<std::set<SchemaObject>> schema_objects(db::Connection& conn) {
+base::Result<std::set<SchemaObject>> schema_objects(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kSchemaObjectsSql));
   std::set<SchemaObject> objects;
   while (TRY(stmt.step())) objects.insert({TRY(stmt.get_text(0)), TRY(stmt.get_text(1))});
@@ -93,8 +93,8 @@ core::Result<std::set<SchemaObject>> schema_objects(db::Connection& conn) {
 
 // What our own schema set-up makes, learned from a fresh database in memory,
 // so the check can never fall behind the schema.
-const core::Result<OurSchema>& our_schema() {
-  static const core::Result<OurSchema> schema = []() -> core::Result<OurSchema> {
+const base::Result<OurSchema>& our_schema() {
+  static const base::Result<OurSchema> schema = []() -> base::Result<OurSchema> {
     auto conn = TRY(db::Connection::open(":memory:"));
     TRY(core::migrate_db(conn));
     OurSchema ours;
@@ -125,11 +125,11 @@ std::string sql_name(std::string_view name) {
 
 // Only a file that starts as a database is copied at all: anything else is
 // named at once, however large it is.
-core::Status check_header(const fs::path& file) {
+base::Status check_header(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::array<char, 16> head{};
-  if (!in.read(head.data(), head.size())) return core::fail(kNotABackup);
-  if (std::string_view(head.data(), head.size()) != kDatabaseMagic) return core::fail(kNotABackup);
+  if (!in.read(head.data(), head.size())) return base::fail(kNotABackup);
+  if (std::string_view(head.data(), head.size()) != kDatabaseMagic) return base::fail(kNotABackup);
   return {};
 }
 
@@ -138,34 +138,34 @@ core::Status check_header(const fs::path& file) {
 // which applies the journal and waits for a writer's commit; one without a
 // journal holds every commit in the file itself, and its bytes are copied
 // as they are, leaving nothing beside it.
-core::Status read_backup(const fs::path& file, TempFile& copy) {
+base::Status read_backup(const fs::path& file, TempFile& copy) {
   std::error_code ec;
   if (!fs::exists(file.native() + std::string(kWalTail), ec)) {
     if (auto copied = copy.copy_from(file); !copied) {
-      return core::fail(fmt::format("The backup file could not be read: {}", copied.error()));
+      return base::fail(fmt::format("The backup file could not be read: {}", copied.error()));
     }
     return copy.finish();
   }
   TRY(copy.finish());
   auto source = db::Connection::open_read_only(file);
-  if (!source) return core::fail(kBackupInUse);
+  if (!source) return base::fail(kBackupInUse);
   if (db::execute(*source, kVacuumIntoSql, copy.path().native())) return {};
   switch (source->error_code()) {
-    case SQLITE_NOTADB: return core::fail(kNotABackup);
-    case SQLITE_CORRUPT: return core::fail(kBackupDamaged);
+    case SQLITE_NOTADB: return base::fail(kNotABackup);
+    case SQLITE_CORRUPT: return base::fail(kBackupDamaged);
     // Its journal could not be opened or it stayed locked: the other program still has it.
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_CANTOPEN:
-    case SQLITE_READONLY: return core::fail(kBackupInUse);
-    default: return core::fail(fmt::format("The backup file could not be read: {}", source->error_message()));
+    case SQLITE_READONLY: return base::fail(kBackupInUse);
+    default: return base::fail(fmt::format("The backup file could not be read: {}", source->error_message()));
   }
 }
 
 // A database file whose header asks for a WAL journal is read through one;
 // the copy has none, so it is marked as the plain file it is, and a
 // read-only connection can open it without making journal files.
-core::Status leave_wal_mode(const fs::path& copy) {
+base::Status leave_wal_mode(const fs::path& copy) {
   std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
   std::array<char, 20> head{};
   if (!file.read(head.data(), head.size())) return {};
@@ -173,7 +173,7 @@ core::Status leave_wal_mode(const fs::path& copy) {
   if (head[18] != 2 || head[19] != 2) return {};
   file.seekp(18);
   const char legacy[2] = {1, 1};
-  if (!file.write(legacy, 2).flush()) return core::fail("The backup file could not be prepared.");
+  if (!file.write(legacy, 2).flush()) return base::fail("The backup file could not be prepared.");
   return {};
 }
 
@@ -181,30 +181,30 @@ core::Status leave_wal_mode(const fs::path& copy) {
 // databases, sound, not newer than this program, and holding nothing our
 // schema does not make (a trigger or view of its own would run inside ours).
 // Answers the restaurant name it holds.
-core::Result<std::string> check_copy(const fs::path& copy) {
+base::Result<std::string> check_copy(const fs::path& copy) {
   auto conn = db::Connection::open_read_only(copy);
-  if (!conn) return core::fail(kNotABackup);
+  if (!conn) return base::fail(kNotABackup);
   auto core_tables = db::query_int64(*conn, kCoreTablesSql);
   // A file cut short or overwritten is one of ours gone bad, and is named so.
-  if (!core_tables && conn->error_code() == SQLITE_CORRUPT) return core::fail(kBackupDamaged);
-  if (!core_tables || *core_tables != 3) return core::fail(kNotABackup);
+  if (!core_tables && conn->error_code() == SQLITE_CORRUPT) return base::fail(kBackupDamaged);
+  if (!core_tables || *core_tables != 3) return base::fail(kNotABackup);
   auto check = db::query_text(*conn, kQuickCheckSql);
-  if (!check || *check != "ok") return core::fail(kBackupDamaged);
+  if (!check || *check != "ok") return base::fail(kBackupDamaged);
   const OurSchema& ours = TRY(our_schema());
   auto version = db::query_int64(*conn, kUserVersionSql);
-  if (!version) return core::fail(kBackupDamaged);
-  if (*version > ours.version) return core::fail(kBackupTooNew);
+  if (!version) return base::fail(kBackupDamaged);
+  if (*version > ours.version) return base::fail(kBackupTooNew);
   auto objects = schema_objects(*conn);
-  if (!objects) return core::fail(kBackupDamaged);
+  if (!objects) return base::fail(kBackupDamaged);
   for (const SchemaObject& object : *objects) {
-    if (!ours.objects.contains(object)) return core::fail(kNotABackup);
+    if (!ours.objects.contains(object)) return base::fail(kNotABackup);
   }
   return core::get_setting(*conn, "restaurant_name");
 }
 
 // Brings the copy's rows to our schema through our own upgrade steps, as
 // the program does with any older database it opens.
-core::Status upgrade_copy(const fs::path& copy) {
+base::Status upgrade_copy(const fs::path& copy) {
   auto conn = TRY(db::Connection::open(copy));
   TRY(conn.exec(kPrepareCopySql));
   TRY(core::migrate_db(conn));
@@ -221,14 +221,14 @@ core::Status upgrade_copy(const fs::path& copy) {
 // that are not unique) stays out here too, as it is in the upgraded copy.
 // The live database's page size is taken at once: the online backup cannot
 // change the page size of a database in WAL mode.
-core::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t live_page_size) {
+base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t live_page_size) {
   const OurSchema& ours = TRY(our_schema());
   auto conn = TRY(db::Connection::open(target));
   TRY(conn.exec(fmt::format("PRAGMA page_size = {};", live_page_size)));
   TRY(conn.exec(kStartRebuildSql));
   TRY(db::execute(conn, kAttachSql, copy.native()));
   auto transaction = TRY(db::Transaction::begin(conn));
-  const auto filled = [&]() -> core::Status {
+  const auto filled = [&]() -> base::Status {
     for (const OurObject& table : ours.tables) {
       TRY(conn.exec(table.sql));
       std::string names;
@@ -255,7 +255,7 @@ core::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
     // constraints refuse. Anything else (a full disk) is told as it is.
     const int code = conn.error_code();
     if (code == SQLITE_CONSTRAINT || code == SQLITE_ERROR || code == SQLITE_MISMATCH) {
-      return core::fail(kBackupTablesDiffer);
+      return base::fail(kBackupTablesDiffer);
     }
     return filled;
   }
@@ -271,7 +271,7 @@ struct CarriedSettings {
   std::vector<std::pair<std::string, std::string>> values;
 };
 
-core::Result<CarriedSettings> read_carried(db::Connection& live) {
+base::Result<CarriedSettings> read_carried(db::Connection& live) {
   CarriedSettings carried;
   if (std::string key = TRY(core::get_setting(live, "account_key")); !key.empty()) {
     carried.values.emplace_back("account_key", std::move(key));
@@ -281,7 +281,7 @@ core::Result<CarriedSettings> read_carried(db::Connection& live) {
   return carried;
 }
 
-core::Status write_carried(const fs::path& copy, const CarriedSettings& carried) {
+base::Status write_carried(const fs::path& copy, const CarriedSettings& carried) {
   auto conn = TRY(db::Connection::open(copy));
   auto transaction = TRY(db::Transaction::begin(conn));
   for (const auto& [key, value] : carried.values) TRY(core::put_setting(conn, key, value));
@@ -294,10 +294,10 @@ core::Status write_carried(const fs::path& copy, const CarriedSettings& carried)
 // SQLite's online backup of `copy` over the live database. It writes in one
 // transaction of the live connection: until the last step commits, the live
 // file holds the old data, and a cut-off run leaves it whole.
-core::Status copy_into_live(db::Connection& live, const fs::path& copy) {
+base::Status copy_into_live(db::Connection& live, const fs::path& copy) {
   auto source = TRY(db::Connection::open_read_only(copy));
   sqlite3_backup* backup = sqlite3_backup_init(live.raw(), "main", source.raw(), "main");
-  if (!backup) return core::fail(live.error_message());
+  if (!backup) return base::fail(live.error_message());
   int rc = SQLITE_OK;
   int busy = 0;
   for (;;) {
@@ -311,14 +311,14 @@ core::Status copy_into_live(db::Connection& live, const fs::path& copy) {
   }
   const int finished = sqlite3_backup_finish(backup);
   if (rc == SQLITE_DONE && finished == SQLITE_OK) return {};
-  return core::fail(finished != SQLITE_OK ? live.error_message() : std::string(sqlite3_errstr(rc)));
+  return base::fail(finished != SQLITE_OK ? live.error_message() : std::string(sqlite3_errstr(rc)));
 }
 
 }  // namespace
 
-core::Result<std::string> restore_from_backup_file(core::AppState& state, const fs::path& chosen) {
+base::Result<std::string> restore_from_backup_file(core::AppState& state, const fs::path& chosen) {
   std::error_code ec;
-  if (!fs::is_regular_file(chosen, ec)) return core::fail(kBackupNotFound);
+  if (!fs::is_regular_file(chosen, ec)) return base::fail(kBackupNotFound);
   // An absolute path is never mistaken by SQLite for a "file:" URI.
   fs::path file = fs::absolute(chosen, ec);
   if (ec) file = chosen;
@@ -350,7 +350,7 @@ core::Result<std::string> restore_from_backup_file(core::AppState& state, const 
   auto locked = state.lock();
   const std::string safety_copy = TRY(backup_now(locked.db(), chosen));
   const auto restore_failed = [&](const std::string& error) {
-    return core::fail(fmt::format("Restore failed ({}). Your previous data is saved at {}", error, safety_copy));
+    return base::fail(fmt::format("Restore failed ({}). Your previous data is saved at {}", error, safety_copy));
   };
   const auto carried = read_carried(locked.db());
   if (!carried) return restore_failed(carried.error().text);

@@ -30,6 +30,6 @@ inline constexpr const char* kBackupInUse =
 // journal lies beside it (SQLite may leave its index file there), else byte
 // by byte. What is restored is a database built from our own schema holding
 // the file's rows. On any failure the live data stays exactly as it was.
-core::Result<std::string> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file);
+base::Result<std::string> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file);
 
 }  // namespace safety

@@ -22,12 +22,12 @@ constexpr const char* kAckReportSql = "DELETE FROM telemetry_queue WHERE id = ?1
 // Reports often carry text from exceptions and the C library, which need not
 // be UTF-8; repair it first so a cut never lands inside a character.
 std::string cut_text(std::string_view text, std::size_t max_chars) {
-  return core::cut_chars(core::utf8_lossy(text), max_chars);
+  return base::cut_chars(base::utf8_lossy(text), max_chars);
 }
 
 }  // namespace
 
-core::Status queue_payload(db::Connection& conn, std::string_view payload) {
+base::Status queue_payload(db::Connection& conn, std::string_view payload) {
   return db::execute(conn, kInsertReportSql, payload);
 }
 
@@ -49,7 +49,7 @@ std::string payload_text(std::string_view kind, std::string_view message, std::s
   payload["message"] = std::string(message);
   payload["occurredAt"] = std::string(occurred_at);
   payload["stack"] = std::string(stack);
-  return core::write_json(payload);
+  return base::write_json(payload);
 }
 
 void record_telemetry(db::Connection& conn, std::string_view kind, std::string_view message,
@@ -77,7 +77,7 @@ void telemetry_record(db::Connection& conn, std::string_view kind, std::string_v
   record_telemetry(conn, normalize_kind(kind), message, stack, context);
 }
 
-core::Result<nlohmann::json> telemetry_take(db::Connection& conn, std::int64_t limit) {
+base::Result<nlohmann::json> telemetry_take(db::Connection& conn, std::int64_t limit) {
   limit = std::clamp<std::int64_t>(limit, 1, kTakeMaxRows);
   auto stmt = TRY(conn.prepare(kTakeReportsSql));
   TRY(stmt.bind(1, limit));
@@ -90,7 +90,7 @@ core::Result<nlohmann::json> telemetry_take(db::Connection& conn, std::int64_t l
     if (!id || !payload) continue;
     // Invalid payload text, or text nested too deep to answer safely, still
     // gets a row, so the page can acknowledge it away.
-    auto parsed = core::json_read::parse_json(*payload);
+    auto parsed = base::json_read::parse_json(*payload);
     nlohmann::json report = parsed ? std::move(*parsed) : nlohmann::json(nullptr);
     nlohmann::json row = nlohmann::json::object();
     row["id"] = *id;
@@ -100,7 +100,7 @@ core::Result<nlohmann::json> telemetry_take(db::Connection& conn, std::int64_t l
   return rows;
 }
 
-core::Status telemetry_ack(db::Connection& conn, const std::vector<std::int64_t>& ids) {
+base::Status telemetry_ack(db::Connection& conn, const std::vector<std::int64_t>& ids) {
   for (const std::int64_t id : ids) TRY(db::execute(conn, kAckReportSql, id));
   return {};
 }

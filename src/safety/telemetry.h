@@ -36,7 +36,7 @@ std::string payload_text(std::string_view kind, std::string_view message, std::s
 
 // Adds one payload, as it is, to the end of the queue. The caller holds the
 // database lock.
-core::Status queue_payload(db::Connection& conn, std::string_view payload);
+base::Status queue_payload(db::Connection& conn, std::string_view payload);
 
 // Queues one report (message and stack cut to their limits) and trims the
 // queue to its newest rows. Never fails: a report that cannot be stored is lost.
@@ -52,8 +52,8 @@ void telemetry_record(db::Connection& conn, std::string_view kind, std::string_v
                       std::string_view stack, const nlohmann::json& context);
 // Up to `limit` (clamped to 1..100) queued reports, oldest first, as
 // [{"id": n, "report": payload or null}].
-core::Result<nlohmann::json> telemetry_take(db::Connection& conn, std::int64_t limit);
+base::Result<nlohmann::json> telemetry_take(db::Connection& conn, std::int64_t limit);
 // Deletes the given rows one by one; stops at the first failure.
-core::Status telemetry_ack(db::Connection& conn, const std::vector<std::int64_t>& ids);
+base::Status telemetry_ack(db::Connection& conn, const std::vector<std::int64_t>& ids);
 
 }  // namespace safety

@@ -63,11 +63,11 @@ void remove_abandoned_scratch(const fs::path& dir) {
   }
 }
 
-core::Result<TempFile> TempFile::create(const fs::path& dir, std::string_view stem) {
+base::Result<TempFile> TempFile::create(const fs::path& dir, std::string_view stem) {
   std::string pattern = (dir / stem).native() + "-XXXXXX" + std::string(kSuffix);
   // mkstemps makes the file with mode 0600 and a name no other run holds.
   const int fd = ::mkstemps(pattern.data(), static_cast<int>(kSuffix.size()));
-  if (fd < 0) return core::fail(core::os_error_text(errno));
+  if (fd < 0) return base::fail(base::os_error_text(errno));
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   // The lock lives on a descriptor of its own, open until the file is gone:
   // SQLite opens the file by its name meanwhile, and this one is not closed
@@ -78,7 +78,7 @@ core::Result<TempFile> TempFile::create(const fs::path& dir, std::string_view st
     if (lock_fd >= 0) ::close(lock_fd);
     ::close(fd);
     ::unlink(pattern.c_str());
-    return core::fail(core::os_error_text(error));
+    return base::fail(base::os_error_text(error));
   }
   return TempFile(fs::path(pattern), fd, lock_fd);
 }
@@ -96,28 +96,28 @@ TempFile::~TempFile() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-core::Status TempFile::write(std::span<const std::uint8_t> bytes) {
-  return core::write_all(fd_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+base::Status TempFile::write(std::span<const std::uint8_t> bytes) {
+  return base::write_all(fd_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-core::Status TempFile::copy_from(const fs::path& source) {
-  return core::read_in_pieces(source, kCopyChunk, [this](std::span<const std::uint8_t> piece) { return write(piece); });
+base::Status TempFile::copy_from(const fs::path& source) {
+  return base::read_in_pieces(source, kCopyChunk, [this](std::span<const std::uint8_t> piece) { return write(piece); });
 }
 
-core::Status TempFile::finish() {
+base::Status TempFile::finish() {
   if (fd_ < 0) return {};
   const int fd = std::exchange(fd_, -1);
   const bool synced = ::fsync(fd) == 0;
-  const std::string sync_error = synced ? std::string() : core::os_error_text(errno);
-  if (::close(fd) != 0) return core::fail(core::os_error_text(errno));
-  if (!synced) return core::fail(sync_error);
+  const std::string sync_error = synced ? std::string() : base::os_error_text(errno);
+  if (::close(fd) != 0) return base::fail(base::os_error_text(errno));
+  if (!synced) return base::fail(sync_error);
   return {};
 }
 
-core::Result<fs::path> data_dir_of(db::Connection& conn) {
-  if (!conn.is_open()) return core::database_error(db::kClosed);
+base::Result<fs::path> data_dir_of(db::Connection& conn) {
+  if (!conn.is_open()) return base::database_error(db::kClosed);
   const char* file = sqlite3_db_filename(conn.raw(), "main");
-  if (!file || !*file) return core::fail("The database has no file on disk.");
+  if (!file || !*file) return base::fail("The database has no file on disk.");
   return fs::path(file).parent_path();
 }
 

@@ -28,7 +28,7 @@ class TempFile {
  public:
   // A new empty file "{stem}-XXXXXX.db" in `dir`, mode 0600; the error is the
   // operating system's text.
-  static core::Result<TempFile> create(const std::filesystem::path& dir, std::string_view stem);
+  static base::Result<TempFile> create(const std::filesystem::path& dir, std::string_view stem);
 
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&&) = delete;
@@ -39,11 +39,11 @@ class TempFile {
 
   const std::filesystem::path& path() const { return path_; }
   // Appends to the file through the descriptor made with it.
-  core::Status write(std::span<const std::uint8_t> bytes);
+  base::Status write(std::span<const std::uint8_t> bytes);
   // Appends the whole of `source`, read in pieces.
-  core::Status copy_from(const std::filesystem::path& source);
+  base::Status copy_from(const std::filesystem::path& source);
   // Flushes what was written to the disk and closes the descriptor.
-  core::Status finish();
+  base::Status finish();
 
  private:
   TempFile(std::filesystem::path path, int fd, int lock_fd) : path_(std::move(path)), fd_(fd), lock_fd_(lock_fd) {}
@@ -54,6 +54,6 @@ class TempFile {
 };
 
 // The folder of the live database file: where the program keeps its data.
-core::Result<std::filesystem::path> data_dir_of(db::Connection& conn);
+base::Result<std::filesystem::path> data_dir_of(db::Connection& conn);
 
 }  // namespace safety

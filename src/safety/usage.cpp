@@ -46,7 +46,7 @@ nlohmann::json empty_day() {
   return day;
 }
 
-core::Result<std::map<std::string, nlohmann::json>> usage_days(db::Connection& conn, const std::string& modifier) {
+base::Result<std::map<std::string, nlohmann::json>> usage_days(db::Connection& conn, const std::string& modifier) {
   std::map<std::string, nlohmann::json> days;
   auto orders = TRY(conn.prepare(kOrderDaysSql));
   TRY(orders.bind(1, modifier));
@@ -114,14 +114,14 @@ nlohmann::json usage_snapshot(db::Connection& conn) {
 
 }  // namespace
 
-core::Result<core::RawJson> usage_report(db::Connection& conn, std::int64_t days) {
+base::Result<core::RawJson> usage_report(db::Connection& conn, std::int64_t days) {
   days = std::clamp(days, kMinDays, kMaxDays);
   const std::string modifier = "-" + std::to_string(days - 1) + " days";
   // nlohmann's objects keep their keys in ascending byte order.
   nlohmann::json report;
   report["days"] = usage_day_rows(TRY(usage_days(conn, modifier)));
   report["snapshot"] = usage_snapshot(conn);
-  return core::RawJson{core::write_json(report)};
+  return core::RawJson{base::write_json(report)};
 }
 
 }  // namespace safety

@@ -14,6 +14,6 @@ namespace safety {
 // The last `days` days (clamped to 1..31) up to today and beyond, as compact
 // JSON with keys in ascending order. Fails only when a per-day query fails.
 // The caller holds the database lock.
-core::Result<core::RawJson> usage_report(db::Connection& conn, std::int64_t days);
+base::Result<core::RawJson> usage_report(db::Connection& conn, std::int64_t days);
 
 }  // namespace safety

@@ -39,7 +39,7 @@ std::expected<CommandHead, Refusal> read_command_head(std::string_view method, b
   }
   if (!token_ok) return std::unexpected(Refusal{401, "Unauthorized", std::string(kWrongToken), true, {}});
   CommandHead head;
-  const std::string type = core::media_type(content_type);
+  const std::string type = base::media_type(content_type);
   if (type == kJson) {
     head.kind = PayloadKind::Json;
   } else if (type == kBytes) {
@@ -48,29 +48,29 @@ std::expected<CommandHead, Refusal> read_command_head(std::string_view method, b
     return std::unexpected(Refusal{415, "Unsupported Media Type",
                                    "Send application/json or application/octet-stream.", true, {}});
   }
-  auto name = core::percent_decode(encoded_name);
+  auto name = base::percent_decode(encoded_name);
   if (!name) return std::unexpected(bad_request("The command name is not valid."));
   head.name = std::move(*name);
   return head;
 }
 
-core::Result<nlohmann::json> json_payload(std::string_view body) {
+base::Result<nlohmann::json> json_payload(std::string_view body) {
   if (body.empty()) return nlohmann::json::object();
-  auto value = core::json_read::parse_json(body);
+  auto value = base::json_read::parse_json(body);
   if (value) return std::move(*value);
-  if (value.error().fault == core::json_read::ParseFault::TooDeep) {
-    return core::input_error(fmt::format("The request body nests deeper than {} levels.", core::json_read::kMaxDepth));
+  if (value.error().fault == base::json_read::ParseFault::TooDeep) {
+    return base::input_error(fmt::format("The request body nests deeper than {} levels.", base::json_read::kMaxDepth));
   }
-  return core::input_error("The request body is not valid JSON.");
+  return base::input_error("The request body is not valid JSON.");
 }
 
-core::Result<host::Payload> read_payload(PayloadKind kind, host::Bytes body) {
+base::Result<host::Payload> read_payload(PayloadKind kind, host::Bytes body) {
   if (kind == PayloadKind::Bytes) return host::Payload(std::move(body));
   return host::Payload(TRY(json_payload(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()))));
 }
 
 void add_header(host::Headers& headers, std::string_view name, std::string_view value) {
-  auto [it, inserted] = headers.emplace(core::ascii_lower(name), std::string(value));
+  auto [it, inserted] = headers.emplace(base::ascii_lower(name), std::string(value));
   if (!inserted) it->second += fmt::format(", {}", value);
 }
 
@@ -97,6 +97,6 @@ std::string answer_text(host::Answer answer) {
   return std::move(answer.text);
 }
 
-std::string json_sentence(std::string_view sentence) { return core::write_json(nlohmann::json(std::string(sentence))); }
+std::string json_sentence(std::string_view sentence) { return base::write_json(nlohmann::json(std::string(sentence))); }
 
 }  // namespace shell

@@ -61,9 +61,9 @@ std::expected<CommandHead, Refusal> read_command_head(std::string_view method, b
 // The payload of a command whose body is JSON text; an empty body is an
 // empty object. A body that cannot be read is refused with the sentence the
 // caller answers (as a 400) before any command sees it.
-core::Result<nlohmann::json> json_payload(std::string_view body);
+base::Result<nlohmann::json> json_payload(std::string_view body);
 // The payload of a command request whose body has been read in full.
-core::Result<host::Payload> read_payload(PayloadKind kind, host::Bytes body);
+base::Result<host::Payload> read_payload(PayloadKind kind, host::Bytes body);
 
 // Adds one request header: names in lower case, a repeated header's values
 // joined with ", ".

@@ -62,12 +62,12 @@ constexpr std::string_view kEventStreamHead =
     "Connection: close\r\n"
     "\r\n";
 
-core::Result<std::string> make_token() {
+base::Result<std::string> make_token() {
   std::array<unsigned char, 32> bytes{};
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    return core::fail("the system random generator failed");
+    return base::fail("the system random generator failed");
   }
-  return core::to_hex(bytes);
+  return base::to_hex(bytes);
 }
 
 bool token_matches(std::string_view given, const std::string& token) {
@@ -81,14 +81,14 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
     query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
     const auto eq = pair.find('=');
     if (eq == std::string_view::npos) continue;
-    if (core::form_decode(pair.substr(0, eq)) != key) continue;
-    return core::form_decode(pair.substr(eq + 1));
+    if (base::form_decode(pair.substr(0, eq)) != key) continue;
+    return base::form_decode(pair.substr(eq + 1));
   }
   return std::nullopt;
 }
 
-using core::bsv;
-using core::ssv;
+using base::bsv;
+using base::ssv;
 
 class Bridge;
 
@@ -135,10 +135,10 @@ class Bridge final : public Loop {
         ping_timer_(ioc),
         signals_(ioc, SIGINT, SIGTERM) {}
 
-  core::Status listen(std::uint16_t port) {
+  base::Status listen(std::uint16_t port) {
     const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
     if (const beast::error_code ec = host::listen_at(acceptor_, endpoint)) {
-      return core::fail(fmt::format("cannot listen on 127.0.0.1:{}: {}", port, ec.message()));
+      return base::fail(fmt::format("cannot listen on 127.0.0.1:{}: {}", port, ec.message()));
     }
     port_ = acceptor_.local_endpoint().port();
     host_by_address_ = fmt::format("127.0.0.1:{}", port_);
@@ -382,7 +382,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       run_command();
       return;
     }
-    if (core::ascii_lower(ssv(req[http::field::expect])) == "100-continue") {
+    if (base::ascii_lower(ssv(req[http::field::expect])) == "100-continue") {
       asio::async_write(stream_, asio::buffer(kContinue),
                         [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
                           if (ec) return self->close();
@@ -415,7 +415,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     for (const auto& field : req) {
       const std::string_view name = ssv(field.name_string());
       // The bridge's secret is not the command's business.
-      if (core::ascii_lower(name) == kTokenHeader) continue;
+      if (base::ascii_lower(name) == kTokenHeader) continue;
       add_header(headers, name, ssv(field.value()));
     }
     std::weak_ptr<HttpSession> weak = shared_from_this();
@@ -491,7 +491,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (parser_->is_done()) return send(std::move(res));
     const auto& req = parser_->get();
     const auto length = parser_->content_length();
-    if (core::ascii_lower(ssv(req[http::field::expect])) == "100-continue" || !length || *length > kRefusedBodyLimit) {
+    if (base::ascii_lower(ssv(req[http::field::expect])) == "100-continue" || !length || *length > kRefusedBodyLimit) {
       res.keep_alive(false);
       return send(std::move(res));
     }

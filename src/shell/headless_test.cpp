@@ -46,9 +46,9 @@ class TestBridge {
       std::lock_guard lock(mutex_);
       events_.push_back(event);
     };
-    auto setup_hook = [this, setup](const host::AppHandle& app) -> core::Status {
+    auto setup_hook = [this, setup](const host::AppHandle& app) -> base::Status {
       loop_thread_ = std::this_thread::get_id();
-      return setup ? setup(app) : core::Status{};
+      return setup ? setup(app) : base::Status{};
     };
     exit_code_ = std::async(std::launch::async, [this, options, invoke, setup_hook, on_event] {
       return run_headless(app_, options, invoke, setup_hook, on_event);
@@ -326,7 +326,7 @@ TEST(HeadlessBridge, FailedSetupEndsWithCodeOneAndNoAddress) {
   testing::internal::CaptureStderr();
   const int code = run_headless(
       app, options, [](const host::AppHandle&, host::Invocation&) { return false; },
-      [](const host::AppHandle&) -> core::Status { return core::fail("unable to open database file"); },
+      [](const host::AppHandle&) -> base::Status { return base::fail("unable to open database file"); },
       [&](const host::AppHandle&, RunEvent event) { events.push_back(event); });
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();

@@ -59,7 +59,7 @@ void connect_core(host::AppCore& core, const std::shared_ptr<LoopGate>& gate) {
 std::expected<StaticFile, Refusal> find_page_file(const PageFiles& files, std::string_view method,
                                                   std::string_view encoded_path) {
   if (auto refused = check_file_method(method)) return std::unexpected(*refused);
-  const auto path = core::percent_decode(encoded_path);
+  const auto path = base::percent_decode(encoded_path);
   std::optional<StaticFile> file;
   if (path && files) file = files(*path);
   if (!file) return std::unexpected(not_found());
@@ -103,7 +103,7 @@ void RunEvents::end_quietly(int code) {
   exit_code_ = code;
 }
 
-core::Status run_setup(const SetupHook& setup, const host::AppHandle& app) {
+base::Status run_setup(const SetupHook& setup, const host::AppHandle& app) {
   if (!setup) return {};
   auto status = setup(app);
   if (!status) {

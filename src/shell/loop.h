@@ -23,7 +23,7 @@ namespace shell {
 
 enum class RunEvent { Ready, ExitRequested, Exit };
 
-using SetupHook = std::function<core::Status(const host::AppHandle&)>;
+using SetupHook = std::function<base::Status(const host::AppHandle&)>;
 using RunEventHandler = std::function<void(const host::AppHandle&, RunEvent)>;
 
 // One page file served as it is.
@@ -125,6 +125,6 @@ class RunEvents {
 
 // Runs the set-up hook. A failure is told on standard error as "Failed to
 // setup app: error encountered during setup hook: {error}" and returned.
-core::Status run_setup(const SetupHook& setup, const host::AppHandle& app);
+base::Status run_setup(const SetupHook& setup, const host::AppHandle& app);
 
 }  // namespace shell

@@ -42,7 +42,7 @@ const PageTable& embedded_page();
 const PageEntry* find_page_entry(const PageTable& table, std::string_view path);
 
 // The served bytes of an entry.
-core::Result<std::string> unpack_page_entry(const PageEntry& entry);
+base::Result<std::string> unpack_page_entry(const PageEntry& entry);
 
 // The origin the desktop window serves the page from; the bridge is under it.
 inline constexpr std::string_view kPageOrigin = "lumvaro://localhost";

@@ -49,18 +49,18 @@ bool opener_scope_allows(std::string_view address) {
                      [&](std::string_view pattern) { return glob_matches(pattern, address); });
 }
 
-core::Status check_shell_call(std::string_view command, const Caller& caller) {
+base::Status check_shell_call(std::string_view command, const Caller& caller) {
   if (std::find(kGranted.begin(), kGranted.end(), command) == kGranted.end()) {
-    return core::fail(fmt::format("{} not allowed", command));
+    return base::fail(fmt::format("{} not allowed", command));
   }
   if (caller.window != kMainWindow || caller.origin != kPageOrigin) {
-    return core::fail(fmt::format("{} not allowed from this page", command));
+    return base::fail(fmt::format("{} not allowed from this page", command));
   }
   return {};
 }
 
-core::Status check_open_address(std::string_view address) {
-  if (!opener_scope_allows(address)) return core::fail(fmt::format("Not allowed to open the address {}", address));
+base::Status check_open_address(std::string_view address) {
+  if (!opener_scope_allows(address)) return base::fail(fmt::format("Not allowed to open the address {}", address));
   return {};
 }
 

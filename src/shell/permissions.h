@@ -47,7 +47,7 @@ bool opener_scope_allows(std::string_view address);
 // Checks one call of a shell operation before it runs: the operation must be
 // granted, the caller the main window with our page, and an address for the
 // link opener inside its scope. The error is the sentence the page shows.
-core::Status check_shell_call(std::string_view command, const Caller& caller);
-core::Status check_open_address(std::string_view address);
+base::Status check_shell_call(std::string_view command, const Caller& caller);
+base::Status check_open_address(std::string_view address);
 
 }  // namespace shell

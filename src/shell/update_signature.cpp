@@ -67,14 +67,14 @@ bool ed25519_verify(const std::string& public_key, std::string_view message, std
 
 }  // namespace
 
-core::Result<MinisignKey> parse_minisign_key(std::string_view text) {
+base::Result<MinisignKey> parse_minisign_key(std::string_view text) {
   const std::string bad = "This build's update key is not a minisign public key.";
   const auto whole = file_text(text);
-  if (!whole) return core::fail(bad);
+  if (!whole) return base::fail(bad);
   const auto lines = lines_of(*whole);
-  if (lines.size() < 2) return core::fail(bad);
+  if (lines.size() < 2) return base::fail(bad);
   const auto raw = base64_decode(lines[1]);
-  if (!raw || raw->size() != 42 || !raw->starts_with("Ed")) return core::fail(bad);
+  if (!raw || raw->size() != 42 || !raw->starts_with("Ed")) return base::fail(bad);
   return MinisignKey{raw->substr(2, 8), raw->substr(10, 32)};
 }
 
@@ -88,52 +88,52 @@ void UpdateHash::add(const char* data, std::size_t size) {
   if (ok_ && size > 0) ok_ = EVP_DigestUpdate(ctx_.get(), data, size) == 1;
 }
 
-core::Result<std::string> UpdateHash::finish() {
+base::Result<std::string> UpdateHash::finish() {
   std::string digest(64, '\0');
   unsigned int size = 0;
   if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), reinterpret_cast<unsigned char*>(digest.data()), &size) != 1 ||
       size != 64) {
-    return core::fail("The update's signature could not be checked.");
+    return base::fail("The update's signature could not be checked.");
   }
   ok_ = false;
   return digest;
 }
 
-core::Status verify_minisign_digest(std::string_view digest, std::string_view signature, const MinisignKey& key,
+base::Status verify_minisign_digest(std::string_view digest, std::string_view signature, const MinisignKey& key,
                                     std::string_view trusted_comment) {
   const auto whole = file_text(signature);
-  if (!whole) return core::fail(std::string(kBadSignature));
+  if (!whole) return base::fail(std::string(kBadSignature));
   const auto lines = lines_of(*whole);
-  if (lines.size() < 4 || !lines[2].starts_with(kTrustedPrefix)) return core::fail(std::string(kBadSignature));
+  if (lines.size() < 4 || !lines[2].starts_with(kTrustedPrefix)) return base::fail(std::string(kBadSignature));
   const auto sig = base64_decode(lines[1]);
   const auto global = base64_decode(lines[3]);
-  if (!sig || sig->size() != 74 || !global || global->size() != 64) return core::fail(std::string(kBadSignature));
+  if (!sig || sig->size() != 74 || !global || global->size() != 64) return base::fail(std::string(kBadSignature));
   // Only the prehashed form: the legacy one would need the whole file in memory.
-  if (sig->substr(0, 2) != "ED" || sig->substr(2, 8) != key.key_id) return core::fail(std::string(kBadSignature));
+  if (sig->substr(0, 2) != "ED" || sig->substr(2, 8) != key.key_id) return base::fail(std::string(kBadSignature));
   const std::string file_signature = sig->substr(10, 64);
-  if (!ed25519_verify(key.public_key, digest, file_signature)) return core::fail(std::string(kBadSignature));
+  if (!ed25519_verify(key.public_key, digest, file_signature)) return base::fail(std::string(kBadSignature));
 
   // The trusted comment is bound to the file's signature by a second
   // signature over both, and it names the version the file is.
   const std::string_view trusted = lines[2].substr(kTrustedPrefix.size());
   if (!ed25519_verify(key.public_key, file_signature + std::string(trusted), *global)) {
-    return core::fail(std::string(kBadSignature));
+    return base::fail(std::string(kBadSignature));
   }
-  if (trusted != trusted_comment) return core::fail(std::string(kOtherVersion));
+  if (trusted != trusted_comment) return base::fail(std::string(kOtherVersion));
   return {};
 }
 
-core::Status verify_minisign(const std::filesystem::path& file, std::string_view signature, const MinisignKey& key,
+base::Status verify_minisign(const std::filesystem::path& file, std::string_view signature, const MinisignKey& key,
                              std::string_view trusted_comment) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return core::fail("The downloaded update could not be read.");
+  if (!in) return base::fail("The downloaded update could not be read.");
   UpdateHash hash;
   std::array<char, 1 << 16> buffer;
   while (in) {
     in.read(buffer.data(), buffer.size());
     hash.add(buffer.data(), static_cast<std::size_t>(in.gcount()));
   }
-  if (in.bad()) return core::fail("The downloaded update could not be read.");
+  if (in.bad()) return base::fail("The downloaded update could not be read.");
   return verify_minisign_digest(TRY(hash.finish()), signature, key, trusted_comment);
 }
 

@@ -28,7 +28,7 @@ struct MinisignKey {
 };
 
 // Reads a key from the Base64 text of its file, or from the file's text itself.
-core::Result<MinisignKey> parse_minisign_key(std::string_view text);
+base::Result<MinisignKey> parse_minisign_key(std::string_view text);
 
 // The trusted comment a release is signed with (`minisign -S -t "lumvaro 1.3.7"`).
 // The offered version comes from the unsigned description; only this signed
@@ -43,7 +43,7 @@ class UpdateHash {
   UpdateHash();
   void add(const char* data, std::size_t size);
   // The digest; fails when the hash could not be computed.
-  core::Result<std::string> finish();
+  base::Result<std::string> finish();
 
  private:
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx_;
@@ -56,11 +56,11 @@ class UpdateHash {
 // the legacy form over the whole file is refused), it must hold over the
 // digest, the global signature must hold over the trusted comment, and the
 // trusted comment must be `trusted_comment` exactly.
-core::Status verify_minisign_digest(std::string_view digest, std::string_view signature, const MinisignKey& key,
+base::Status verify_minisign_digest(std::string_view digest, std::string_view signature, const MinisignKey& key,
                                     std::string_view trusted_comment);
 
 // The same for a file on disk, read in pieces.
-core::Status verify_minisign(const std::filesystem::path& file, std::string_view signature, const MinisignKey& key,
+base::Status verify_minisign(const std::filesystem::path& file, std::string_view signature, const MinisignKey& key,
                              std::string_view trusted_comment);
 
 }  // namespace shell

@@ -67,13 +67,13 @@ std::string file_error(std::string_view what, int error) {
 
 bool is_permission_error(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-core::Status sync_directory(const std::filesystem::path& dir) {
+base::Status sync_directory(const std::filesystem::path& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return core::fail(file_error("saved", errno));
+  if (fd < 0) return base::fail(file_error("saved", errno));
   const int rc = ::fsync(fd);
   const int error = errno;
   ::close(fd);
-  if (rc != 0) return core::fail(file_error("saved", error));
+  if (rc != 0) return base::fail(file_error("saved", error));
   return {};
 }
 
@@ -171,14 +171,14 @@ UpdaterConfig build_updater_config() {
   return config;
 }
 
-core::Status check_update_address(std::string_view url, bool allow_loopback_http) {
+base::Status check_update_address(std::string_view url, bool allow_loopback_http) {
   if (url.starts_with("https://") && url.size() > 8) return {};
   if (allow_loopback_http && url.starts_with("http://")) {
     auto rest = url.substr(7);
     const auto authority = rest.substr(0, rest.find('/'));
     if (is_loopback_host(authority)) return {};
   }
-  return core::fail("Updates are only fetched over HTTPS; this update address was refused.");
+  return base::fail("Updates are only fetched over HTTPS; this update address was refused.");
 }
 
 std::string fill_endpoint(const UpdaterConfig& config) {
@@ -193,10 +193,10 @@ std::string fill_endpoint(const UpdaterConfig& config) {
   return url;
 }
 
-core::Result<std::optional<UpdateOffer>> read_update_answer(std::string_view body, const UpdaterConfig& config) {
+base::Result<std::optional<UpdateOffer>> read_update_answer(std::string_view body, const UpdaterConfig& config) {
   const std::string bad = "The update server's answer could not be read.";
-  auto parsed = core::json_read::parse_json(body);
-  if (!parsed || !parsed->is_object()) return core::fail(bad);
+  auto parsed = base::json_read::parse_json(body);
+  if (!parsed || !parsed->is_object()) return base::fail(bad);
   const auto& raw = *parsed;
   const auto text = [](const nlohmann::json& object, const char* key) -> std::string {
     const auto it = object.find(key);
@@ -206,7 +206,7 @@ core::Result<std::optional<UpdateOffer>> read_update_answer(std::string_view bod
   offer.version = text(raw, "version");
   const auto offered = parse_semver(offer.version);
   const auto ours = parse_semver(config.current_version);
-  if (!offered || !ours) return core::fail(bad);
+  if (!offered || !ours) return base::fail(bad);
   // An older or equal version is never an update: a downgrade is refused here.
   if (compare_semver(*offered, *ours) <= 0) return std::optional<UpdateOffer>();
   offer.current_version = config.current_version;
@@ -223,31 +223,31 @@ core::Result<std::optional<UpdateOffer>> read_update_answer(std::string_view bod
     offer.url = text(raw, "url");
     offer.signature = text(raw, "signature");
   }
-  if (offer.url.empty() || offer.signature.empty()) return core::fail(bad);
+  if (offer.url.empty() || offer.signature.empty()) return base::fail(bad);
   offer.raw = raw;
   return std::optional<UpdateOffer>(std::move(offer));
 }
 
 Updater::Updater(UpdaterConfig config) : config_(std::move(config)) {}
 
-core::Result<std::optional<UpdateOffer>> Updater::check(
+base::Result<std::optional<UpdateOffer>> Updater::check(
     const std::vector<std::pair<std::string, std::string>>& headers, std::chrono::milliseconds timeout) {
-  if (config_.endpoint.empty() || config_.public_key.empty()) return core::fail(std::string(kNoUpdates));
+  if (config_.endpoint.empty() || config_.public_key.empty()) return base::fail(std::string(kNoUpdates));
   const std::string url = fill_endpoint(config_);
   TRY(check_update_address(url, config_.allow_loopback_http));
 
   auto curl = new_request(url, config_.allow_loopback_http);
-  if (!curl) return core::fail("Could not reach the update server.");
+  if (!curl) return base::fail("Could not reach the update server.");
   HeaderList list(nullptr, curl_slist_free_all);
   for (const auto& [name, value] : headers) {
     // A line break in a header would let the page write headers of its own.
     if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
-      return core::fail("A request header for the update check is not valid.");
+      return base::fail("A request header for the update check is not valid.");
     }
     // "Name;" is libcurl's form for a header with an empty value.
     const auto line = value.empty() ? name + ";" : name + ": " + value;
     list.reset(curl_slist_append(list.release(), line.c_str()));
-    if (!list) return core::fail("Could not reach the update server.");
+    if (!list) return base::fail("Could not reach the update server.");
   }
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
   curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
@@ -257,31 +257,31 @@ core::Result<std::optional<UpdateOffer>> Updater::check(
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &AnswerSink::write);
   const CURLcode code = curl_easy_perform(curl.get());
-  if (sink.too_large) return core::fail("The update server's answer could not be read.");
-  if (code != CURLE_OK) return core::fail(network_failure(code));
+  if (sink.too_large) return base::fail("The update server's answer could not be read.");
+  if (code != CURLE_OK) return base::fail(network_failure(code));
   long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status == 204) return std::optional<UpdateOffer>();
-  if (status != 200) return core::fail(fmt::format("The update server answered with status {}.", status));
+  if (status != 200) return base::fail(fmt::format("The update server answered with status {}.", status));
   return read_update_answer(sink.body, config_);
 }
 
-core::Status Updater::check_writable() const {
+base::Status Updater::check_writable() const {
   const auto dir = config_.program.parent_path();
   if (config_.program.empty() || ::access(dir.c_str(), W_OK | X_OK) != 0) {
-    return core::fail(std::string(kSystemManaged));
+    return base::fail(std::string(kSystemManaged));
   }
   return {};
 }
 
-core::Result<std::filesystem::path> Updater::download(const UpdateOffer& offer,
+base::Result<std::filesystem::path> Updater::download(const UpdateOffer& offer,
                                                       const std::function<void(const DownloadEvent&)>& on_event) {
-  if (config_.public_key.empty()) return core::fail(std::string(kNoUpdates));
+  if (config_.public_key.empty()) return base::fail(std::string(kNoUpdates));
   const auto key = TRY(parse_minisign_key(config_.public_key));
   TRY(check_update_address(offer.url, config_.allow_loopback_http));
   {
     std::lock_guard lock(mutex_);
-    if (downloading_) return core::fail(std::string(kAlreadyDownloading));
+    if (downloading_) return base::fail(std::string(kAlreadyDownloading));
     std::error_code ec;
     if (downloaded_version_ == offer.version && std::filesystem::exists(downloaded_file_, ec)) {
       return downloaded_file_;
@@ -302,8 +302,8 @@ core::Result<std::filesystem::path> Updater::download(const UpdateOffer& offer,
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    if (is_permission_error(error)) return core::fail(std::string(kSystemManaged));
-    return core::fail(file_error("saved", error));
+    if (is_permission_error(error)) return base::fail(std::string(kSystemManaged));
+    return base::fail(file_error("saved", error));
   }
   const std::filesystem::path path = pattern;
   struct Temp {
@@ -320,7 +320,7 @@ core::Result<std::filesystem::path> Updater::download(const UpdateOffer& offer,
   } temp{fd, path};
 
   auto curl = new_request(offer.url, config_.allow_loopback_http);
-  if (!curl) return core::fail("Could not reach the update server.");
+  if (!curl) return base::fail("Could not reach the update server.");
   curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
@@ -333,11 +333,11 @@ core::Result<std::filesystem::path> Updater::download(const UpdateOffer& offer,
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &FileSink::write);
   const CURLcode code = curl_easy_perform(curl.get());
-  if (sink.write_error) return core::fail(file_error("saved", sink.write_error));
-  if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) return core::fail(too_large(config_.max_download_bytes));
-  if (code != CURLE_OK) return core::fail(network_failure(code));
+  if (sink.write_error) return base::fail(file_error("saved", sink.write_error));
+  if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) return base::fail(too_large(config_.max_download_bytes));
+  if (code != CURLE_OK) return base::fail(network_failure(code));
   sink.start();
-  if (::fsync(fd) != 0) return core::fail(file_error("saved", errno));
+  if (::fsync(fd) != 0) return base::fail(file_error("saved", errno));
 
   // Checked now, over the hash taken while it streamed, so that a bad download
   // is thrown away at once; and again from the file before the install.
@@ -354,29 +354,29 @@ core::Result<std::filesystem::path> Updater::download(const UpdateOffer& offer,
   return path;
 }
 
-core::Status Updater::install(const UpdateOffer& offer, const std::filesystem::path& downloaded) {
-  if (config_.public_key.empty()) return core::fail(std::string(kNoUpdates));
+base::Status Updater::install(const UpdateOffer& offer, const std::filesystem::path& downloaded) {
+  if (config_.public_key.empty()) return base::fail(std::string(kNoUpdates));
   const auto key = TRY(parse_minisign_key(config_.public_key));
   TRY(check_writable());
   // Only a file this updater downloaded beside the program may replace it.
   if (downloaded.parent_path() != config_.program.parent_path() ||
       !downloaded.filename().string().starts_with(kTempPrefix)) {
-    return core::fail("The update was not downloaded by this program: it was not installed.");
+    return base::fail("The update was not downloaded by this program: it was not installed.");
   }
   TRY(verify_minisign(downloaded, offer.signature, key, release_comment(offer.version)));
 
   struct stat program_stat {};
-  if (::stat(config_.program.c_str(), &program_stat) != 0) return core::fail(file_error("installed", errno));
+  if (::stat(config_.program.c_str(), &program_stat) != 0) return base::fail(file_error("installed", errno));
   const int fd = ::open(downloaded.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return core::fail(file_error("installed", errno));
+  if (fd < 0) return base::fail(file_error("installed", errno));
   const bool synced = ::fsync(fd) == 0 && ::fchmod(fd, program_stat.st_mode & 07777) == 0;
   const int error = errno;
   ::close(fd);
-  if (!synced) return core::fail(file_error("installed", error));
+  if (!synced) return base::fail(file_error("installed", error));
   if (::rename(downloaded.c_str(), config_.program.c_str()) != 0) {
     const int rename_error = errno;
-    if (is_permission_error(rename_error)) return core::fail(std::string(kSystemManaged));
-    return core::fail(file_error("installed", rename_error));
+    if (is_permission_error(rename_error)) return base::fail(std::string(kSystemManaged));
+    return base::fail(file_error("installed", rename_error));
   }
   TRY(sync_directory(config_.program.parent_path()));
   std::lock_guard lock(mutex_);

@@ -59,7 +59,7 @@ const std::filesystem::path& program_file();
 
 // Refuses any address that is not https://, except http:// to the loopback
 // address when `allow_loopback_http`.
-core::Status check_update_address(std::string_view url, bool allow_loopback_http);
+base::Status check_update_address(std::string_view url, bool allow_loopback_http);
 
 // The endpoint with its placeholders filled in.
 std::string fill_endpoint(const UpdaterConfig& config);
@@ -83,7 +83,7 @@ struct DownloadEvent {
 
 // Reads the endpoint's answer; nullopt when the offered version is not newer
 // than `config.current_version`.
-core::Result<std::optional<UpdateOffer>> read_update_answer(std::string_view body, const UpdaterConfig& config);
+base::Result<std::optional<UpdateOffer>> read_update_answer(std::string_view body, const UpdaterConfig& config);
 
 class Updater {
  public:
@@ -91,13 +91,13 @@ class Updater {
 
   // Asks the endpoint with the page's request headers. The headers' values
   // (the restaurant's account key) are sent and never written anywhere.
-  core::Result<std::optional<UpdateOffer>> check(const std::vector<std::pair<std::string, std::string>>& headers,
+  base::Result<std::optional<UpdateOffer>> check(const std::vector<std::pair<std::string, std::string>>& headers,
                                                   std::chrono::milliseconds timeout);
 
   // Downloads the offer into a private file beside the program and answers
   // its path. A version already downloaded answers the same file without a
   // second download; only one download runs at a time.
-  core::Result<std::filesystem::path> download(const UpdateOffer& offer,
+  base::Result<std::filesystem::path> download(const UpdateOffer& offer,
                                                const std::function<void(const DownloadEvent&)>& on_event);
 
   // The file's signature is checked while it streams in: it must be our
@@ -106,12 +106,12 @@ class Updater {
 
   // Verifies the downloaded file again and puts it in the program's place.
   // The caller then restarts the program.
-  core::Status install(const UpdateOffer& offer, const std::filesystem::path& downloaded);
+  base::Status install(const UpdateOffer& offer, const std::filesystem::path& downloaded);
 
   const UpdaterConfig& config() const { return config_; }
 
  private:
-  core::Status check_writable() const;
+  base::Status check_writable() const;
 
   UpdaterConfig config_;
   std::mutex mutex_;

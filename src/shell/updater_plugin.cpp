@@ -61,7 +61,7 @@ void UpdaterPlugin::run(const host::Invocation& invocation, const Emit& emit) {
   }
   if (!offer) return reply.send(host::Answer::error(bad_plugin_argument(invocation, "rid", "an update from a check")));
 
-  const auto fetch = [&]() -> core::Result<std::filesystem::path> {
+  const auto fetch = [&]() -> base::Result<std::filesystem::path> {
     const auto channel = id_argument(invocation, "onEvent").value_or(0);
     return updater_.download(*offer, [&](const DownloadEvent& e) {
       if (e.kind == DownloadEvent::Kind::Started) {

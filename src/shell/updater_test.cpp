@@ -309,7 +309,7 @@ TEST_F(UpdaterFlow, NeverDownloadsTheSameUpdateTwice) {
   auto offer = updater.check({}, std::chrono::milliseconds(5000));
   ASSERT_TRUE(offer && offer->has_value());
   server.hold("/files/lumvaro-1.3.7");
-  core::Result<std::filesystem::path> first = core::fail("not run");
+  base::Result<std::filesystem::path> first = base::fail("not run");
   std::thread downloading([&] { first = updater.download(**offer, {}); });
   server.wait_for_requests(2);
   auto second = updater.download(**offer, {});

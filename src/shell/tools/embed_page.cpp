@@ -59,7 +59,7 @@ std::string content_type_for(const fs::path& file) {
       {".txt", "text/plain; charset=utf-8"},
       {".wasm", "application/wasm"},
   };
-  const auto it = kTypes.find(core::ascii_lower(file.extension().string()));
+  const auto it = kTypes.find(base::ascii_lower(file.extension().string()));
   return it == kTypes.end() ? "application/octet-stream" : it->second;
 }
 
@@ -85,7 +85,7 @@ std::string hash_source(std::string_view data) {
 // Hash sources of the script elements of an HTML file that have no src
 // attribute; their text is what the browser hashes.
 std::string inline_script_hashes(const std::string& html) {
-  const std::string text = core::ascii_lower(html);
+  const std::string text = base::ascii_lower(html);
   std::vector<std::string> hashes;
   std::size_t at = 0;
   while ((at = text.find("<script", at)) != std::string::npos) {
