@@ -31,9 +31,9 @@
 namespace {
 
 using bench::Clock;
+using bench::ms_since;
 using bench::Row;
 using bench::Till;
-using bench::ms_since;
 using testing_support::TempDir;
 
 constexpr int kWarmUp = 3;
@@ -46,9 +46,9 @@ struct Case {
 
 base::Status run(int runs) {
   TempDir dir;
-  auto till = TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.day-search-bench",
-                             {backoffice::day_close_commands, backoffice::purchase_commands,
-                              backoffice::search_commands}));
+  auto till =
+      TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.day-search-bench",
+                     {backoffice::day_close_commands, backoffice::purchase_commands, backoffice::search_commands}));
   {
     const auto start = Clock::now();
     auto locked = till->state().lock();

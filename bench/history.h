@@ -40,9 +40,8 @@ inline base::Status seed_history(db::Connection& conn, const History& history) {
     const char* name;
     std::int64_t price;  // paise
   };
-  static constexpr Dish kDishes[] = {{1, "Paneer Tikka", 24000}, {2, "Dal Makhani", 19000},
-                                     {3, "Butter Naan", 6000},   {4, "Veg Biryani", 22000},
-                                     {5, "Masala Chaas", 5000},  {6, "Gulab Jamun", 8000}};
+  static constexpr Dish kDishes[] = {{1, "Paneer Tikka", 24000}, {2, "Dal Makhani", 19000}, {3, "Butter Naan", 6000},
+                                     {4, "Veg Biryani", 22000},  {5, "Masala Chaas", 5000}, {6, "Gulab Jamun", 8000}};
   constexpr double kTaxRate = 5.0;
   constexpr int kLines = 3;
 
@@ -50,9 +49,9 @@ inline base::Status seed_history(db::Connection& conn, const History& history) {
   auto order = TRY(conn.prepare(
       "INSERT INTO orders (order_type, status, subtotal, tax_amount, total, bill_no, payment_mode, created_at, "
       "billed_at, settled_at) VALUES ('dine_in', 'paid', ?1, ?2, ?3, ?4, 'cash', ?5, ?5, ?5)"));
-  auto line = TRY(conn.prepare(
-      "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, kot_qty) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)"));
+  auto line =
+      TRY(conn.prepare("INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, kot_qty) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)"));
   auto payment = TRY(conn.prepare("INSERT INTO payments (order_id, mode, amount) VALUES (?1, 'cash', ?2)"));
   auto kot = TRY(conn.prepare("INSERT INTO kots (order_id, kot_no, created_at, status) VALUES (?1, ?2, ?3, 'served')"));
   auto kot_item = TRY(conn.prepare("INSERT INTO kot_items (kot_id, name, qty) VALUES (?1, ?2, ?3)"));

@@ -38,14 +38,14 @@
 
 namespace {
 
-using testing_support::TempDir;
 using bench::Clock;
-using bench::Row;
 using bench::median;
 using bench::ms_since;
 using bench::percentile;
 using bench::print_table;
+using bench::Row;
 using bench::Till;
+using testing_support::TempDir;
 
 constexpr int kKotRuns = 200;
 constexpr int kListRuns = 300;
@@ -74,8 +74,7 @@ base::Result<std::int64_t> add_unsent_order(db::Connection& conn, int lines) {
   for (int line = 0; line < lines; ++line) {
     const std::string addons = line % 3 == 0 ? R"([{"name":"Extra Butter","price":2000}])" : "[]";
     TRY(db::execute(conn, kInsertLineSql, order_id, std::int64_t{1 + line % 20}, fmt::format("Dish {}", line),
-                    std::int64_t{1 + line % 3}, std::int64_t{0}, std::string(line % 2 ? "Less spicy" : ""),
-                    addons));
+                    std::int64_t{1 + line % 3}, std::int64_t{0}, std::string(line % 2 ? "Less spicy" : ""), addons));
   }
   TRY(tx.commit());
   return order_id;
@@ -87,7 +86,8 @@ base::Status bare_kot_transaction(db::Connection& conn, std::int64_t order_id) {
   TRY(conn.exec("BEGIN"));
   TRY(db::execute(conn, "INSERT INTO kots (order_id, kot_no) VALUES (?1, 1)", order_id));
   const std::int64_t kot_id = conn.last_insert_rowid();
-  auto item = TRY(conn.prepare("INSERT INTO kot_items (kot_id, name, qty, note, printer_id) VALUES (?1, ?2, ?3, '', NULL)"));
+  auto item =
+      TRY(conn.prepare("INSERT INTO kot_items (kot_id, name, qty, note, printer_id) VALUES (?1, ?2, ?3, '', NULL)"));
   auto sent = TRY(conn.prepare("UPDATE order_items SET kot_qty = qty WHERE order_id = ?1 AND id = ?2"));
   auto lines = TRY(conn.prepare("SELECT id FROM order_items WHERE order_id = ?1 ORDER BY id"));
   TRY(lines.bind(1, order_id));
@@ -115,8 +115,8 @@ base::Status open_tables(db::Connection& conn, int count) {
     TRY(db::execute(conn, kInsertOpenOrderSql, table_id));
     const std::int64_t order_id = conn.last_insert_rowid();
     for (int l = 0; l < 4; ++l) {
-      TRY(db::execute(conn, kInsertLineSql, order_id, std::int64_t{1 + l}, fmt::format("Dish {}", l),
-                      std::int64_t{2}, std::int64_t{l < 2 ? 2 : 0}, std::string(), std::string("[]")));
+      TRY(db::execute(conn, kInsertLineSql, order_id, std::int64_t{1 + l}, fmt::format("Dish {}", l), std::int64_t{2},
+                      std::int64_t{l < 2 ? 2 : 0}, std::string(), std::string("[]")));
     }
   }
   return tx.commit();

@@ -128,15 +128,15 @@ int main(int argc, char** argv) {
   };
 
   fmt::print("{} clients x {} requests each, kept-alive connections on 127.0.0.1\n", kClients, per_client);
-  fmt::print("{:<48} {:>8} {:>10} {:>9} {:>9} {:>9} {:>6}\n", "case", "requests", "req/s", "p50 ms", "p99 ms",
-             "max ms", "fails");
+  fmt::print("{:<48} {:>8} {:>10} {:>9} {:>9} {:>9} {:>6}\n", "case", "requests", "req/s", "p50 ms", "p99 ms", "max ms",
+             "fails");
   for (const auto& c : cases) {
     run_case(*port, c, std::max(1, per_client / 10));  // warm-up
     const Outcome out = run_case(*port, c, per_client);
     const auto n = out.latencies_ms.size();
     fmt::print("{:<48} {:>8} {:>10.0f} {:>9.2f} {:>9.2f} {:>9.2f} {:>6}\n", c.name, n,
-               static_cast<double>(n) / out.seconds, percentile(out.latencies_ms, 50),
-               percentile(out.latencies_ms, 99), out.latencies_ms.back(), out.failures);
+               static_cast<double>(n) / out.seconds, percentile(out.latencies_ms, 50), percentile(out.latencies_ms, 99),
+               out.latencies_ms.back(), out.failures);
   }
   app.runtime().stop();
   return 0;

@@ -32,11 +32,11 @@
 namespace {
 
 using bench::Clock;
-using bench::Row;
 using bench::median;
 using bench::ms_since;
 using bench::percentile;
 using bench::print_table;
+using bench::Row;
 
 constexpr int kSeededOrders = 50'000;
 constexpr int kLinesPerOrder = 12;
@@ -77,9 +77,9 @@ base::Status bare_insert(db::Connection& conn, const orders::OrderInput& in) {
                   "VALUES (?1, ?2, ?3, 0, 0)",
                   in.order_type, in.customer_name, in.customer_phone));
   const std::int64_t id = conn.last_insert_rowid();
-  auto insert = TRY(conn.prepare(
-      "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, note, addons, addon_total) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+  auto insert = TRY(
+      conn.prepare("INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, note, addons, addon_total) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
   for (const auto& line : in.items) {
     std::int64_t addon_total = 0;
     for (const auto& addon : line.addons) addon_total += addon.price;
@@ -108,8 +108,8 @@ base::Status run_save_cases(db::Connection& conn, std::string_view label, int ru
     TRY(orders::upsert_order(conn, input));
     return {};
   }));
-  auto bare = TRY(time_it(fmt::format("bare transaction, same rows, {}", label), runs,
-                          [&] { return bare_insert(conn, input); }));
+  auto bare = TRY(
+      time_it(fmt::format("bare transaction, same rows, {}", label), runs, [&] { return bare_insert(conn, input); }));
   fmt::print("{}: save_order takes {:.1f}x the bare insert (medians)\n", label,
              median(save.samples) / median(bare.samples));
   out.push_back(std::move(save));

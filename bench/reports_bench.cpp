@@ -87,6 +87,4 @@ base::Status run(int runs) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return bench::exit_code("reports", run(bench::count_flag(argc, argv, "--runs", 5)));
-}
+int main(int argc, char** argv) { return bench::exit_code("reports", run(bench::count_flag(argc, argv, "--runs", 5))); }

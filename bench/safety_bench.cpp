@@ -108,14 +108,12 @@ base::Status run(int runs) {
   fmt::print("{:<32} {:>5} {:>11} {:>11} {:>16} {:>16}\n", "case", "n", "median ms", "max ms", "RSS before MiB",
              "peak RSS MiB");
   for (const Measured& row : {backup, cloud_restore, local_restore}) {
-    fmt::print("{:<32} {:>5} {:>11.0f} {:>11.0f} {:>16.1f} {:>16.1f}\n", row.name, row.ms.size(),
-               bench::median(row.ms), *std::max_element(row.ms.begin(), row.ms.end()), row.start_mib, row.peak_mib);
+    fmt::print("{:<32} {:>5} {:>11.0f} {:>11.0f} {:>16.1f} {:>16.1f}\n", row.name, row.ms.size(), bench::median(row.ms),
+               *std::max_element(row.ms.begin(), row.ms.end()), row.start_mib, row.peak_mib);
   }
   return {};
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return bench::exit_code("safety", run(bench::count_flag(argc, argv, "--runs", 3)));
-}
+int main(int argc, char** argv) { return bench::exit_code("safety", run(bench::count_flag(argc, argv, "--runs", 3))); }

@@ -37,11 +37,11 @@
 namespace {
 
 using bench::Clock;
-using bench::Row;
 using bench::median;
 using bench::ms_since;
 using bench::percentile;
 using bench::print_table;
+using bench::Row;
 
 constexpr int kLinesPerOrder = 12;
 constexpr int kStockItems = 6;

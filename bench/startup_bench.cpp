@@ -25,14 +25,14 @@
 
 namespace {
 
-using testing_support::HeadlessProcess;
-using testing_support::HttpConnection;
-using testing_support::TempDir;
 using bench::Clock;
-using bench::Row;
 using bench::ms_since;
 using bench::percentile;
 using bench::print_table;
+using bench::Row;
+using testing_support::HeadlessProcess;
+using testing_support::HttpConnection;
+using testing_support::TempDir;
 
 constexpr int kStartRuns = 5;
 constexpr int kWarmUpCalls = 20;

@@ -37,7 +37,6 @@ class Registration {
 
 class Till {
  public:
-
   static base::Result<std::unique_ptr<Till>> open(const std::filesystem::path& file, std::string_view app_id,
                                                   std::initializer_list<Registration> registrations) {
     auto conn = TRY(db::Connection::open(file));
@@ -55,8 +54,8 @@ class Till {
   base::Result<std::string> call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
     auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    host::Invocation invocation{std::string(name), args, {},
-                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{
+        std::string(name), args, {}, host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     if (!dispatcher_.invoke(app_, invocation)) return base::fail(fmt::format("{} is not registered", name));
     auto answer = future.get();
     if (answer.kind == host::Answer::Kind::Error) return base::fail(fmt::format("{}: {}", name, answer.text));

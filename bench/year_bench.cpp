@@ -75,21 +75,22 @@ struct Options {
   int saves = 200;
   int phone_saves = 20;  // per phone
   std::string dump_dir;  // when set, each case's first answer is written there
-  std::string only;  // when set, only the cases whose name holds it, and no save or phone figures
+  std::string only;      // when set, only the cases whose name holds it, and no save or phone figures
 };
 
 // ---------------------------------------------------------------------------
 // The year's people: customers linked to half the bills, their points, and
 // the audit entries of the year.
 
-constexpr const char* kFirstNames[] = {"Asha",  "Ravi",   "Meena", "Sunil", "Kiran", "Pooja", "Amit",
-                                       "Neha",  "Rahul",  "Sneha", "Vijay", "Anita", "Suresh", "Kavita",
-                                       "Manoj", "Rekha",  "Deepak", "Sunita", "Ajay", "Priya"};
-constexpr const char* kSurnames[] = {"Patil",  "Joshi",   "Kulkarni", "Deshmukh", "Pawar",  "Shinde", "Jadhav",
-                                     "More",   "Gaikwad", "Chavan",   "Kale",     "Sawant", "Mane",   "Bhosale",
-                                     "Kadam",  "Salunkhe", "Shah",    "Mehta",    "Iyer",   "Nair",   "Rao",
-                                     "Reddy",  "Gupta",   "Sharma",   "Verma"};
-constexpr const char* kAuditActions[] = {"discount", "cancel", "nc", "reprint", "void_item", "credit", "pay_in", "pay_out"};
+constexpr const char* kFirstNames[] = {"Asha",  "Ravi",  "Meena",  "Sunil",  "Kiran", "Pooja",  "Amit",
+                                       "Neha",  "Rahul", "Sneha",  "Vijay",  "Anita", "Suresh", "Kavita",
+                                       "Manoj", "Rekha", "Deepak", "Sunita", "Ajay",  "Priya"};
+constexpr const char* kSurnames[] = {"Patil", "Joshi",    "Kulkarni", "Deshmukh", "Pawar",  "Shinde", "Jadhav",
+                                     "More",  "Gaikwad",  "Chavan",   "Kale",     "Sawant", "Mane",   "Bhosale",
+                                     "Kadam", "Salunkhe", "Shah",     "Mehta",    "Iyer",   "Nair",   "Rao",
+                                     "Reddy", "Gupta",    "Sharma",   "Verma"};
+constexpr const char* kAuditActions[] = {"discount",  "cancel", "nc",     "reprint",
+                                         "void_item", "credit", "pay_in", "pay_out"};
 
 base::Status seed_people(db::Connection& conn) {
   TRY(conn.exec("PRAGMA synchronous = OFF"));
@@ -107,19 +108,19 @@ base::Status seed_people(db::Connection& conn) {
   }
   // Every other bill is a known customer's, spread over all of them.
   TRY(conn.exec(fmt::format("UPDATE orders SET customer_id = (id * 7919) % {} + 1 WHERE id % 2 = 0", kCustomers)));
-  TRY(conn.exec(
-      "INSERT INTO loyalty_moves (customer_id, order_id, points, kind, created_at) "
-      "SELECT customer_id, id, total / 10000, 'earn', created_at FROM orders "
-      "WHERE customer_id IS NOT NULL AND status = 'paid' AND id % 8 = 0"));
+  TRY(
+      conn.exec("INSERT INTO loyalty_moves (customer_id, order_id, points, kind, created_at) "
+                "SELECT customer_id, id, total / 10000, 'earn', created_at FROM orders "
+                "WHERE customer_id IS NOT NULL AND status = 'paid' AND id % 8 = 0"));
   {
-    auto insert = TRY(conn.prepare(
-        "INSERT INTO audit_log (created_at, user_id, approved_by, action, order_id, amount, detail) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+    auto insert =
+        TRY(conn.prepare("INSERT INTO audit_log (created_at, user_id, approved_by, action, order_id, amount, detail) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
     for (int n = 0; n < kAuditEntries; ++n) {
       const int day = static_cast<int>(static_cast<std::int64_t>(n) * bench::kYearDays / kAuditEntries);
       const int minute = 660 + (n * 37) % 750;
-      const std::string at = fmt::format("{} {:02}:{:02}:00", bench::year_seed_detail::year_day(day), minute / 60,
-                                         minute % 60);
+      const std::string at =
+          fmt::format("{} {:02}:{:02}:00", bench::year_seed_detail::year_day(day), minute / 60, minute % 60);
       const char* action = kAuditActions[n % std::size(kAuditActions)];
       TRY(insert.bind_all(at, std::int64_t{1}, n % 3 == 0 ? db::Value(std::int64_t{1}) : db::Value(nullptr),
                           std::string(action), std::int64_t{1 + (n * 3) % bench::kYearSettledOrders},
@@ -143,7 +144,8 @@ json twelve_line_order() {
                  {"taxRate", i % 3 == 0 ? 18.0 : 5.0},
                  {"qty", 1 + i % 3},
                  {"note", i % 5 == 0 ? "less spicy" : ""}};
-    if (i % 4 == 0) line["addons"] = json::array({{{"name", "Extra Cheese"}, {"price", 3000}}, {{"name", "Dip"}, {"price", 1500}}});
+    if (i % 4 == 0)
+      line["addons"] = json::array({{{"name", "Extra Cheese"}, {"price", 3000}}, {{"name", "Dip"}, {"price", 1500}}});
     items.push_back(std::move(line));
   }
   return {{"input",
@@ -240,8 +242,8 @@ base::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_po
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       while (!done.load()) {
         const auto issued = Clock::now();
-        const auto res = connection.request(
-            "POST", "/api/order", {{"x-pin", kPhonePin}, {"content-type", "application/json"}}, kPhoneOrder);
+        const auto res = connection.request("POST", "/api/order",
+                                            {{"x-pin", kPhonePin}, {"content-type", "application/json"}}, kPhoneOrder);
         if (res.status != 200) return base::fail(fmt::format("a phone's order: {} {}", res.status, res.body));
         longest.add(!done.load(), ms_since(issued));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -297,15 +299,15 @@ base::Status bare_order(db::Connection& conn) {
                   "INSERT INTO orders (order_type, customer_name, customer_phone, subtotal, total) "
                   "VALUES ('takeaway', 'Asha', '9822000000', 0, 0)"));
   const std::int64_t id = conn.last_insert_rowid();
-  auto insert = TRY(conn.prepare(
-      "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, note, addons, addon_total) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+  auto insert = TRY(
+      conn.prepare("INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty, note, addons, addon_total) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
   for (int i = 0; i < kOrderLines; ++i) {
-    TRY(insert.bind_all(id, std::int64_t{i + 1}, fmt::format("Item {}", i + 1), std::int64_t{10'000 + i * 1'000},
-                        i % 3 == 0 ? 18.0 : 5.0, std::int64_t{1 + i % 3}, std::string(i % 5 == 0 ? "less spicy" : ""),
-                        std::string(i % 4 == 0 ? R"([{"name":"Extra Cheese","price":3000},{"name":"Dip","price":1500}])"
-                                               : "[]"),
-                        std::int64_t{i % 4 == 0 ? 4500 : 0}));
+    TRY(insert.bind_all(
+        id, std::int64_t{i + 1}, fmt::format("Item {}", i + 1), std::int64_t{10'000 + i * 1'000},
+        i % 3 == 0 ? 18.0 : 5.0, std::int64_t{1 + i % 3}, std::string(i % 5 == 0 ? "less spicy" : ""),
+        std::string(i % 4 == 0 ? R"([{"name":"Extra Cheese","price":3000},{"name":"Dip","price":1500}])" : "[]"),
+        std::int64_t{i % 4 == 0 ? 4500 : 0}));
     TRY(insert.run());
     insert.reset();
   }
@@ -356,27 +358,47 @@ base::Status run(const Options& options) {
       // The page asks for the first 500 customers (a program that knows no
       // limit lists its own first 500).
       {"list_customers \"\" (opens Customers)", "list_customers",
-       [](int) { return json{{"query", ""}, {"limit", 500}}; }},
+       [](int) {
+         return json{{"query", ""}, {"limit", 500}};
+       }},
       {"list_customers \"Patil\" (a name typed)", "list_customers",
-       [](int) { return json{{"query", "Patil"}, {"limit", 500}}; }},
+       [](int) {
+         return json{{"query", "Patil"}, {"limit", 500}};
+       }},
       {"list_customers \"9700001\" (a phone typed)", "list_customers",
-       [](int) { return json{{"query", "9700001"}, {"limit", 500}}; }},
-      {"customer_orders", "customer_orders", [](int) { return json{{"customerId", 1235}}; }},
+       [](int) {
+         return json{{"query", "9700001"}, {"limit", 500}};
+       }},
+      {"customer_orders", "customer_orders",
+       [](int) {
+         return json{{"customerId", 1235}};
+       }},
       {"list_dues", "list_dues", [](int) { return json::object(); }},
       {"sales_report, the year", "sales_report", year},
       {"accounts_export, the year", "accounts_export", year},
       {"list_audit, the year (all rows, as the CSV takes them)", "list_audit", year},
       {"list_audit, the year (the screen's first 500)", "list_audit",
-       [](int) { return json{{"from", bench::kYearFirstDay}, {"to", bench::kYearLastDay}, {"limit", 500}}; }},
-      {"day_summary, one day", "day_summary", [](int) { return json{{"date", "2025-06-15"}}; }},
+       [](int) {
+         return json{{"from", bench::kYearFirstDay}, {"to", bench::kYearLastDay}, {"limit", 500}};
+       }},
+      {"day_summary, one day", "day_summary",
+       [](int) {
+         return json{{"date", "2025-06-15"}};
+       }},
       {"close_day", "close_day",
        [](int) {
          return json{{"date", "2025-06-15"}, {"openingCash", 0}, {"expectedCash", 0}, {"countedCash", 0},
                      {"totalSales", 0},      {"note", ""},       {"userId", nullptr}};
        }},
       {"header_status", "header_status", [](int) { return json::object(); }},
-      {"quick_search \"LM050000\"", "quick_search", [](int) { return json{{"query", "LM050000"}}; }},
-      {"list_orders, one month", "list_orders", [](int) { return json{{"from", "2025-06-01"}, {"to", "2025-06-30"}}; }},
+      {"quick_search \"LM050000\"", "quick_search",
+       [](int) {
+         return json{{"query", "LM050000"}};
+       }},
+      {"list_orders, one month", "list_orders",
+       [](int) {
+         return json{{"from", "2025-06-01"}, {"to", "2025-06-30"}};
+       }},
       // Last: each run adds 20,000 dishes to the menu.
       {"import_menu, 20,000 rows", "import_menu", import_rows},
   };
@@ -437,14 +459,16 @@ base::Status run(const Options& options) {
   const double disk_rate = TRY(fsync_rate(dir / "fsync.db", kPhones * options.phone_saves));
 
   print_results(results, options);
-  fmt::print("\nsave_order, 12 lines: median {:.2f} ms; bare transaction of the same rows: median {:.2f} ms; "
-             "ratio {:.2f}\n",
-             bench::median(saves), bench::median(bares), bench::median(saves) / bench::median(bares));
+  fmt::print(
+      "\nsave_order, 12 lines: median {:.2f} ms; bare transaction of the same rows: median {:.2f} ms; "
+      "ratio {:.2f}\n",
+      bench::median(saves), bench::median(bares), bench::median(saves) / bench::median(bares));
   std::sort(phone_latencies.begin(), phone_latencies.end());
-  fmt::print("{} phones x {} orders: {:.0f} saves/s (p50 {:.1f} ms, p99 {:.1f} ms, {} failed); bare one-row "
-             "commits: {:.0f}/s; ratio {:.0f}%\n",
-             kPhones, options.phone_saves, phone_rate, bench::percentile(phone_latencies, 50),
-             bench::percentile(phone_latencies, 99), phone_failures.load(), disk_rate, 100.0 * phone_rate / disk_rate);
+  fmt::print(
+      "{} phones x {} orders: {:.0f} saves/s (p50 {:.1f} ms, p99 {:.1f} ms, {} failed); bare one-row "
+      "commits: {:.0f}/s; ratio {:.0f}%\n",
+      kPhones, options.phone_saves, phone_rate, bench::percentile(phone_latencies, 50),
+      bench::percentile(phone_latencies, 99), phone_failures.load(), disk_rate, 100.0 * phone_rate / disk_rate);
   till->app().runtime().stop();
   return {};
 }

@@ -57,8 +57,7 @@ inline constexpr const char* kMenuSql = "SELECT id, name, price, tax_rate FROM i
 inline constexpr const char* kTableIdsSql = "SELECT id FROM dining_tables ORDER BY id";
 inline constexpr const char* kHsnSql =
     "UPDATE items SET hsn = CASE id % 3 WHEN 0 THEN '996331' WHEN 1 THEN '996332' ELSE '' END";
-inline constexpr const char* kInsertUserSql =
-    "INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, ?3)";
+inline constexpr const char* kInsertUserSql = "INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, ?3)";
 inline constexpr const char* kInsertOrderSql =
     "INSERT INTO orders (order_type, table_id, status, customer_name, customer_phone, subtotal, discount_amount, "
     "tax_amount, round_off, total, bill_no, payment_mode, created_at, billed_at, settled_at, user_id, waiter_id, "
@@ -168,8 +167,13 @@ inline base::Status seed_year(db::Connection& conn) {
       const std::int64_t round_off = nc ? 0 : rounded - exact;
       const bool named = seq.below(5) == 0;
       const std::int64_t customer = seq.below(2000);
-      const std::string mode = cancelled ? "" : nc ? "nc" : credit ? "credit" : pay_kind < 50 ? "cash"
-                                         : pay_kind < 75 ? "upi" : pay_kind < 90 ? "card" : "part";
+      const std::string mode = cancelled       ? ""
+                               : nc            ? "nc"
+                               : credit        ? "credit"
+                               : pay_kind < 50 ? "cash"
+                               : pay_kind < 75 ? "upi"
+                               : pay_kind < 90 ? "card"
+                                               : "part";
       const std::int64_t credit_paid = credit && seq.below(2) == 0 ? rounded / 2 : 0;
       TRY(order.bind(1, type));
       TRY(order.bind(2, table ? db::Value(table) : db::Value(nullptr)));

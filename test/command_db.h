@@ -64,8 +64,8 @@ class CommandDb : public ::testing::Test {
   std::string invoke(std::string_view name, const nlohmann::json& args) {
     auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    host::Invocation invocation{std::string(name), args, {},
-                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{
+        std::string(name), args, {}, host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     if (!dispatcher_.invoke(app_, invocation)) return "not registered";
     auto answer = future.get();
     if (answer.kind == host::Answer::Kind::Error) return "error: " + answer.text;

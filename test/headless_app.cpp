@@ -108,7 +108,8 @@ struct HttpConnection::Impl {
   }
 };
 
-HttpConnection::HttpConnection(std::uint16_t port, std::chrono::milliseconds timeout) : impl_(std::make_unique<Impl>()) {
+HttpConnection::HttpConnection(std::uint16_t port, std::chrono::milliseconds timeout)
+    : impl_(std::make_unique<Impl>()) {
   impl_->port = port;
   impl_->timeout = timeout;
   impl_->connect();
@@ -269,7 +270,8 @@ std::optional<SseEvent> EventReader::next(std::chrono::milliseconds timeout) {
       continue;
     }
     if (r.ended) return std::nullopt;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     std::array<char, 4096> chunk{};
     std::size_t got = 0;
@@ -359,9 +361,8 @@ base::Status HeadlessProcess::start(const std::filesystem::path& binary, const s
   std::string line;
   {
     std::unique_lock lock(mutex_);
-    const bool got = changed_.wait_for(lock, kStartTimeout, [this] {
-      return stdout_.find('\n') != std::string::npos || stdout_closed_;
-    });
+    const bool got = changed_.wait_for(lock, kStartTimeout,
+                                       [this] { return stdout_.find('\n') != std::string::npos || stdout_closed_; });
     const auto newline = stdout_.find('\n');
     if (got && newline != std::string::npos) {
       line = stdout_.substr(0, newline);

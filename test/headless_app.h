@@ -74,7 +74,8 @@ struct SseEvent {
 // returned, with its status and no events.
 class EventReader {
  public:
-  EventReader(std::uint16_t port, const std::string& token, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  EventReader(std::uint16_t port, const std::string& token,
+              std::chrono::milliseconds timeout = std::chrono::seconds(10));
   ~EventReader();
   EventReader(EventReader&&) noexcept;
   EventReader& operator=(EventReader&&) noexcept;

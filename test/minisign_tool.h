@@ -40,8 +40,8 @@ struct MinisignPair {
 inline bool minisign_generate(const std::filesystem::path& dir, const std::string& name, MinisignPair& pair) {
   pair.public_file = dir / (name + ".pub");
   pair.secret_file = dir / (name + ".key");
-  const std::string command = "minisign -G -W -f -p '" + pair.public_file.string() + "' -s '" +
-                              pair.secret_file.string() + "' >/dev/null 2>&1";
+  const std::string command =
+      "minisign -G -W -f -p '" + pair.public_file.string() + "' -s '" + pair.secret_file.string() + "' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
@@ -52,9 +52,9 @@ inline bool minisign_generate(const std::filesystem::path& dir, const std::strin
 inline std::string minisign_sign(const MinisignPair& pair, const std::filesystem::path& file,
                                  const std::string& trusted_comment, bool legacy = false) {
   const auto sig = std::filesystem::path(file.string() + ".minisig");
-  const std::string command = std::string("minisign -S ") + (legacy ? "-l " : "") + "-s '" +
-                              pair.secret_file.string() + "' -m '" + file.string() + "' -x '" + sig.string() +
-                              "' -t '" + trusted_comment + "' >/dev/null 2>&1";
+  const std::string command = std::string("minisign -S ") + (legacy ? "-l " : "") + "-s '" + pair.secret_file.string() +
+                              "' -m '" + file.string() + "' -x '" + sig.string() + "' -t '" + trusted_comment +
+                              "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return {};
   return read_file(sig);
 }

@@ -46,8 +46,10 @@ TEST(WaiterAppSettings, ASavedPortIsServedWithoutARestart) {
   auto save = [&](nlohmann::json settings) {
     auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    host::Invocation invocation{"save_settings", nlohmann::json{{"settings", std::move(settings)}}, {},
-                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{"save_settings",
+                                nlohmann::json{{"settings", std::move(settings)}},
+                                {},
+                                host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     EXPECT_TRUE(services.dispatcher.invoke(app, invocation));
     return future.get().text;
   };
@@ -81,8 +83,8 @@ class Commands : public testing_support::CommandDb {
   std::string run(std::string_view name, const json& args) {
     auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    host::Invocation invocation{std::string(name), args, {},
-                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{
+        std::string(name), args, {}, host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     if (!services_.dispatcher.invoke(app_, invocation)) return "not registered";
     auto answer = future.get();
     if (answer.kind == host::Answer::Kind::Error) return "error: " + answer.text;
@@ -101,8 +103,8 @@ TEST_F(Commands, AnIdThatNamesNothingIsSaidToBeNotFound) {
   const std::string customer = "error: Customer 4242 was not found.";
   const std::string item = "error: Menu item 4242 was not found.";
   const std::string staff = "error: Staff member 4242 was not found.";
-  const json menu_item = {{"id", 4242}, {"categoryId", 1}, {"name", "Tea"},  {"shortCode", ""},
-                          {"price", 2000}, {"taxRate", 5.0}, {"isVeg", true}, {"available", true}, {"sort", 0}};
+  const json menu_item = {{"id", 4242},     {"categoryId", 1}, {"name", "Tea"},     {"shortCode", ""}, {"price", 2000},
+                          {"taxRate", 5.0}, {"isVeg", true},   {"available", true}, {"sort", 0}};
   struct Case {
     const char* command;
     json args;
@@ -150,21 +152,33 @@ TEST_F(Commands, ADatabaseFailureIsPassedOnNotReadAsADefault) {
     json args;
     std::string want;
   } cases[] = {
-      {"bill prefix unreadable", "UPDATE settings SET value = X'01' WHERE key = 'bill_prefix'", "print_bill",
-       {{"orderId", 0}}, "error: Invalid column type Blob at index: 0, name: value"},
-      {"staff table gone", "DROP TABLE attendance; DROP TABLE users", "login", {{"pin", "1234"}},
+      {"bill prefix unreadable",
+       "UPDATE settings SET value = X'01' WHERE key = 'bill_prefix'",
+       "print_bill",
+       {{"orderId", 0}},
+       "error: Invalid column type Blob at index: 0, name: value"},
+      {"staff table gone",
+       "DROP TABLE attendance; DROP TABLE users",
+       "login",
+       {{"pin", "1234"}},
        "error: no such table: users"},
-      {"staff table gone, approving", "DROP TABLE attendance; DROP TABLE users", "verify_approver",
-       {{"pin", "1234"}}, "error: no such table: users"},
-      {"last close unreadable", "INSERT INTO day_closes (business_date, counted_cash) VALUES ('2025-01-01', 'lots')",
-       "day_summary", {{"date", "2025-01-02"}}, "error: Invalid column type Text at index: 0, name: counted_cash"},
+      {"staff table gone, approving",
+       "DROP TABLE attendance; DROP TABLE users",
+       "verify_approver",
+       {{"pin", "1234"}},
+       "error: no such table: users"},
+      {"last close unreadable",
+       "INSERT INTO day_closes (business_date, counted_cash) VALUES ('2025-01-01', 'lots')",
+       "day_summary",
+       {{"date", "2025-01-02"}},
+       "error: Invalid column type Text at index: 0, name: counted_cash"},
   };
   int number = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Each case breaks a database of its own.
-    state_ = std::make_shared<core::AppState>(
-        testing_support::open_migrated_db(dir_ / fmt::format("case-{}.db", ++number)));
+    state_ =
+        std::make_shared<core::AppState>(testing_support::open_migrated_db(dir_ / fmt::format("case-{}.db", ++number)));
     app_ = host::make_app("com.lumvaro.test");
     ASSERT_TRUE(app_.manage(state_));
     json args = c.args;

@@ -155,7 +155,8 @@ TEST_F(Program, KilledRunIsReportedAtTheNextStartAfterItsCrashReport) {
   }
   ASSERT_TRUE(fs::exists(data / "running"));
   fs::create_directories(data / "crash-reports");
-  const std::string crash = R"({"appVersion":"1.3.6","context":{},"kind":"crash","message":"boom","occurredAt":"1","stack":""})";
+  const std::string crash =
+      R"({"appVersion":"1.3.6","context":{},"kind":"crash","message":"boom","occurredAt":"1","stack":""})";
   std::ofstream(data / "crash-reports" / "crash-1.json") << crash;
 
   HeadlessProcess program;
@@ -217,13 +218,13 @@ TEST_F(Program, AStopEndsTheProgramWithinTwoSecondsWhileALongCommandRuns) {
     ASSERT_TRUE(db) << db.error();
     ASSERT_TRUE(db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;"));
     ASSERT_TRUE(core::migrate_db(*db));
-    ASSERT_TRUE(db->exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
-        "INSERT INTO orders (order_type, status, subtotal, total, created_at) "
-        "SELECT 'takeaway', 'paid', 10000, 10500, '2025-06-15 12:00:00' FROM n;"
-        "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty) "
-        "SELECT o.id, k.k, 'Dish ' || k.k, 2500, 5.0, 1 FROM orders o, "
-        "(SELECT 1 AS k UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4) k;"));
+    ASSERT_TRUE(
+        db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
+                 "INSERT INTO orders (order_type, status, subtotal, total, created_at) "
+                 "SELECT 'takeaway', 'paid', 10000, 10500, '2025-06-15 12:00:00' FROM n;"
+                 "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty) "
+                 "SELECT o.id, k.k, 'Dish ' || k.k, 2500, 5.0, 1 FROM orders o, "
+                 "(SELECT 1 AS k UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4) k;"));
     ASSERT_TRUE(db->checkpoint_and_close());
   }
   HeadlessProcess program;
@@ -256,12 +257,15 @@ TEST_F(Program, DamagedDatabaseStopsStartUpNamingTheNewestBackupAndIsKept) {
     std::string damage;
     std::string where_to_go;  // {} stands for the backup folder
   } cases[] = {
-      {"malformed, with backups", testing_support::make_damaged_db_with_journal,
+      {"malformed, with backups",
+       testing_support::make_damaged_db_with_journal,
        {"lumvaro-20250101-235959.db", "lumvaro-20250102-090000-2.db", "lumvaro-20250102-090000.db"},
        "database disk image is malformed",
        "Your newest backup is lumvaro-20250102-090000-2.db in {}."},
       {"not a database, without backups",
-       [](const fs::path& f) { std::ofstream(f) << "this is not a database, just text that is long enough to be read"; },
+       [](const fs::path& f) {
+         std::ofstream(f) << "this is not a database, just text that is long enough to be read";
+       },
        {},
        "file is not a database",
        "No backup was found in {}."},
@@ -284,8 +288,9 @@ TEST_F(Program, DamagedDatabaseStopsStartUpNamingTheNewestBackupAndIsKept) {
     const std::string sentence = fmt::format(
         "The database file {} is damaged ({}), so Lumvaro cannot start. The file has been left as it is. {}",
         file.string(), c.damage, fmt::format(fmt::runtime(c.where_to_go), (run_data / "backups").string()));
-    EXPECT_NE(program.stderr_text().find("Failed to setup app: error encountered during setup hook: " + sentence + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        program.stderr_text().find("Failed to setup app: error encountered during setup hook: " + sentence + "\n"),
+        std::string::npos)
         << program.stderr_text();
     EXPECT_TRUE(testing_support::file_bytes(file) == before) << "the damaged file was written to";
     EXPECT_FALSE(fs::exists(run_data / "running"));
@@ -298,7 +303,8 @@ TEST_F(Program, DamagedDatabaseStopsStartUpNamingTheNewestBackupAndIsKept) {
 TEST_F(Program, UnusableDataDirectoryStopsStartUpWithoutAReport) {
   std::ofstream(data / "file") << "x";
   HeadlessProcess program;
-  auto started = program.start(HeadlessProcess::binary_from_env(), data / "file" / "sub", {{"HOME", home.path().string()}});
+  auto started =
+      program.start(HeadlessProcess::binary_from_env(), data / "file" / "sub", {{"HOME", home.path().string()}});
   ASSERT_FALSE(started);
   EXPECT_NE(program.stderr_text().find("Failed to setup app: error encountered during setup hook: Not a directory"),
             std::string::npos)

@@ -85,9 +85,9 @@ void check_unclean_exit(db::Connection& conn, const fs::path& data_dir) {
 }
 
 std::string damaged_database_sentence(const fs::path& file, std::string_view damage) {
-  std::string sentence = fmt::format(
-      "The database file {} is damaged ({}), so Lumvaro cannot start. The file has been left as it is.",
-      base::utf8_lossy(file.native()), damage);
+  std::string sentence =
+      fmt::format("The database file {} is damaged ({}), so Lumvaro cannot start. The file has been left as it is.",
+                  base::utf8_lossy(file.native()), damage);
   // The owner may have chosen another backup folder: read it from the file if
   // that still works, through a connection that cannot write.
   std::string configured;
@@ -98,8 +98,8 @@ std::string damaged_database_sentence(const fs::path& file, std::string_view dam
   if (!folder) return sentence + " No backup folder could be found.";
   const std::string shown_folder = base::utf8_lossy(folder->native());
   if (auto newest = safety::newest_backup(*folder)) {
-    return sentence + fmt::format(" Your newest backup is {} in {}.", base::utf8_lossy(newest->filename().native()),
-                                  shown_folder);
+    return sentence +
+           fmt::format(" Your newest backup is {} in {}.", base::utf8_lossy(newest->filename().native()), shown_folder);
   }
   return sentence + fmt::format(" No backup was found in {}.", shown_folder);
 }

@@ -20,9 +20,10 @@ using testing_support::TempDir;
 
 db::Connection settings_db() {
   auto conn = *db::Connection::open(":memory:");
-  EXPECT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                        "CREATE TABLE telemetry_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, payload TEXT NOT NULL,"
-                        " created_at TEXT NOT NULL DEFAULT (datetime('now','localtime')));"));
+  EXPECT_TRUE(
+      conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                "CREATE TABLE telemetry_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, payload TEXT NOT NULL,"
+                " created_at TEXT NOT NULL DEFAULT (datetime('now','localtime')));"));
   return conn;
 }
 
@@ -33,9 +34,7 @@ std::vector<std::string> queued(db::Connection& conn) {
   return out;
 }
 
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void write_file(const fs::path& path, std::string_view bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(LanSwitch, OnlyTheTextOneStartsTheService) {
   struct Case {
@@ -43,11 +42,24 @@ TEST(LanSwitch, OnlyTheTextOneStartsTheService) {
     const char* port;  // nullptr: no row
     std::optional<std::uint16_t> want;
   } cases[] = {
-      {"1", "8787", 8787},   {"1", "+9100", 9100}, {"1", "08787", 8787}, {"1", "65535", 65535},
-      {"1", "0", 0},         {"1", "65536", 8787}, {"1", "-1", 8787},    {"1", " 9000", 8787},
-      {"1", "9000 ", 8787},  {"1", "90a0", 8787},  {"1", "+", 8787},     {"1", "", 8787},
-      {"1", nullptr, 8787},  {"1", "++80", 8787},  {"0", "9000", std::nullopt},
-      {"", "9000", std::nullopt}, {" 1", "9000", std::nullopt}, {"01", "9000", std::nullopt},
+      {"1", "8787", 8787},
+      {"1", "+9100", 9100},
+      {"1", "08787", 8787},
+      {"1", "65535", 65535},
+      {"1", "0", 0},
+      {"1", "65536", 8787},
+      {"1", "-1", 8787},
+      {"1", " 9000", 8787},
+      {"1", "9000 ", 8787},
+      {"1", "90a0", 8787},
+      {"1", "+", 8787},
+      {"1", "", 8787},
+      {"1", nullptr, 8787},
+      {"1", "++80", 8787},
+      {"0", "9000", std::nullopt},
+      {"", "9000", std::nullopt},
+      {" 1", "9000", std::nullopt},
+      {"01", "9000", std::nullopt},
       {"true", "9000", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -56,7 +68,8 @@ TEST(LanSwitch, OnlyTheTextOneStartsTheService) {
     if (c.port) {
       ASSERT_TRUE(core::put_setting(conn, "lan_port", c.port));
     }
-    EXPECT_EQ(lan_port_to_start(conn).value(), c.want) << "'" << c.enabled << "' '" << (c.port ? c.port : "(none)") << "'";
+    EXPECT_EQ(lan_port_to_start(conn).value(), c.want)
+        << "'" << c.enabled << "' '" << (c.port ? c.port : "(none)") << "'";
   }
 }
 
@@ -74,7 +87,7 @@ TEST(DataDir, EnvironmentVariableWhenNotBlankElseAppDataDir) {
       {"   \t", fallback},
       {"/srv/lumvaro", "/srv/lumvaro"},
       {"  /srv/lumvaro  ", "  /srv/lumvaro  "},  // used with its blanks
-      {"\xFF/bad", fallback},                     // not valid Unicode
+      {"\xFF/bad", fallback},                    // not valid Unicode
   };
   for (const auto& c : cases) {
     ScopedEnv env("LUMVARO_DATA_DIR", c.value);
@@ -120,8 +133,9 @@ TEST(CrashImport, AReportThatCannotBeQueuedIsToldOnStandardError) {
   fs::create_directories(reports);
   write_file(reports / "crash-1.json", R"({"kind":"crash"})");
   auto conn = settings_db();
-  ASSERT_TRUE(conn.exec("CREATE TRIGGER refuse BEFORE INSERT ON telemetry_queue "
-                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  ASSERT_TRUE(
+      conn.exec("CREATE TRIGGER refuse BEFORE INSERT ON telemetry_queue "
+                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
   ::testing::internal::CaptureStderr();
   import_crash_reports(conn, reports);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -138,13 +152,10 @@ TEST(CrashImport, MissingFolderIsNoError) {
 
 TEST(UncleanExit, MarkerTextBecomesPreviousStart) {
   struct Case {
-    std::optional<std::string> marker;  // nullopt: no file
+    std::optional<std::string> marker;          // nullopt: no file
     std::optional<std::string> previous_start;  // nullopt: no notice
   } cases[] = {
-      {std::nullopt, std::nullopt},
-      {"1760630400", "1760630400"},
-      {"  1760630400\n", "1760630400"},
-      {"", ""},
+      {std::nullopt, std::nullopt}, {"1760630400", "1760630400"}, {"  1760630400\n", "1760630400"}, {"", ""},
       {"\xFF\xFE", std::nullopt},  // not UTF-8: no notice
   };
   for (const auto& c : cases) {
@@ -169,8 +180,9 @@ TEST(UncleanExit, MarkerTextBecomesPreviousStart) {
 constexpr std::string_view kMalformed = "database disk image is malformed";
 
 std::string damaged_start(const fs::path& file, std::string_view damage, std::string_view where_to_go) {
-  return fmt::format("The database file {} is damaged ({}), so Lumvaro cannot start. The file has been left as it is. {}",
-                     file.string(), damage, where_to_go);
+  return fmt::format(
+      "The database file {} is damaged ({}), so Lumvaro cannot start. The file has been left as it is. {}",
+      file.string(), damage, where_to_go);
 }
 
 TEST(DamagedDatabase, SentenceNamesTheNewestBackupAndItsFolder) {
@@ -191,7 +203,9 @@ TEST(DamagedDatabase, SentenceNamesTheNewestBackupAndItsFolder) {
         "lumvaro-20250102-090000.db", "lumvaro-20250102-090000-2.db", "lumvaro-20991231-000000.db/", "notes.txt"},
        false,
        "Your newest backup is lumvaro-20250102-090000-10.db in {}."},
-      {"the owner's folder", {"lumvaro-20250101-080000.db"}, true,
+      {"the owner's folder",
+       {"lumvaro-20250101-080000.db"},
+       true,
        "Your newest backup is lumvaro-20250101-080000.db in {}."},
   };
   for (const auto& c : cases) {
@@ -262,10 +276,9 @@ TEST(OpenDatabase, DamagedFileIsRefusedAndLeftAsItIs) {
       continue;
     }
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error().text,
-              damaged_start(file, *c.damage,
-                            fmt::format("Your newest backup is lumvaro-20250102-090000.db in {}.",
-                                        (data / "backups").string())));
+    EXPECT_EQ(opened.error().text, damaged_start(file, *c.damage,
+                                                 fmt::format("Your newest backup is lumvaro-20250102-090000.db in {}.",
+                                                             (data / "backups").string())));
     EXPECT_TRUE(testing_support::file_bytes(file) == before) << "the damaged file was written to";
     EXPECT_TRUE(testing_support::file_bytes(file.string() + "-wal") == journal_before);
   }

@@ -26,8 +26,9 @@ class StuckPrinter : public lan::testing::LanServer {
   std::future<host::Answer> invoke(std::string name, host::Payload payload) {
     auto promise = std::make_shared<std::promise<host::Answer>>();
     auto answer = promise->get_future();
-    host::Invocation invocation{std::move(name), std::move(payload), {},
-                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{std::move(name), std::move(payload), {}, host::Reply([promise](host::Answer a) {
+                                  promise->set_value(std::move(a));
+                                })};
     EXPECT_TRUE(services_.dispatcher.invoke(app_, invocation));
     return answer;
   }

@@ -90,9 +90,8 @@ TEST_F(AttendanceTest, MinutesWorked) {
     EXPECT_EQ(got, c.want) << c.from << ".." << c.to;
   }
   const json first = list("2026-03-01", "2026-03-01").at(0);
-  EXPECT_EQ(first.dump(),
-            R"({"checkIn":"2026-03-01 23:30:00","checkOut":"2026-03-02 01:15:00","id":1,"minutes":105,)"
-            R"("name":"Asha","role":"cashier","userId":2})");
+  EXPECT_EQ(first.dump(), R"({"checkIn":"2026-03-01 23:30:00","checkOut":"2026-03-02 01:15:00","id":1,"minutes":105,)"
+                          R"("name":"Asha","role":"cashier","userId":2})");
 }
 
 TEST_F(AttendanceTest, AShiftStillOpenShowsOnTheDaysAfterItBegan) {
@@ -119,9 +118,9 @@ TEST_F(AttendanceTest, AShiftStillOpenShowsOnTheDaysAfterItBegan) {
 }
 
 TEST_F(AttendanceTest, OpenShiftCountsUpToNow) {
-  ASSERT_TRUE(db::execute(db.conn(),
-                          "INSERT INTO attendance (user_id, check_in) VALUES (?1, datetime('now','localtime','-10 minutes'))",
-                          asha));
+  ASSERT_TRUE(db::execute(
+      db.conn(), "INSERT INTO attendance (user_id, check_in) VALUES (?1, datetime('now','localtime','-10 minutes'))",
+      asha));
   const std::string today = db.text("SELECT date('now','localtime')");
   const std::string yesterday = db.text("SELECT date('now','localtime','-1 day')");
   // Ten minutes ago may still be yesterday just after midnight.

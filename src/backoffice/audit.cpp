@@ -93,8 +93,8 @@ base::Result<core::RawJson> audit_page(db::Connection& conn, const std::string& 
     auto stmt = TRY(conn.prepare(kAuditPageSql));
     TRY(stmt.bind_all(from, to, limit));
     while (TRY(stmt.step())) {
-      const AuditEntry entry{TRY(stmt.get_text(2)),     TRY(stmt.get_int64(5)),    TRY(stmt.get_opt_text(8)),
-                             TRY(stmt.get_opt_text(4)), TRY(stmt.get_text(1)),     TRY(stmt.get_text(6)),
+      const AuditEntry entry{TRY(stmt.get_text(2)),     TRY(stmt.get_int64(5)),     TRY(stmt.get_opt_text(8)),
+                             TRY(stmt.get_opt_text(4)), TRY(stmt.get_text(1)),      TRY(stmt.get_text(6)),
                              TRY(stmt.get_int64(0)),    TRY(stmt.get_opt_int64(3)), TRY(stmt.get_opt_text(7))};
       rows.push_back(core::json_read::write_record(core::json_read::kAuditEntry, entry));
     }

@@ -16,7 +16,7 @@ struct AuditInput {
   std::string action;
   std::optional<std::int64_t> order_id = std::nullopt;
   std::optional<std::int64_t> amount = std::nullopt;  // none = 0
-  std::optional<std::string> detail = std::nullopt;  // none = empty
+  std::optional<std::string> detail = std::nullopt;   // none = empty
   std::optional<std::int64_t> user_id = std::nullopt;
   std::optional<std::int64_t> approved_by = std::nullopt;
 };

@@ -28,9 +28,10 @@ std::vector<core::Command> audit_commands() {
                  c.db(), AuditInput{std::move(action), order_id, amount, std::move(detail), user_id, approved_by});
            })},
       {"list_audit", Runs::Runtime, Takes::Reader,
-       command<std::string, std::string, OptInt>(
-           {"from", "to", "limit"},
-           [](Call& c, std::string from, std::string to, OptInt limit) { return list_audit(c.db(), from, to, limit); })},
+       command<std::string, std::string, OptInt>({"from", "to", "limit"},
+                                                 [](Call& c, std::string from, std::string to, OptInt limit) {
+                                                   return list_audit(c.db(), from, to, limit);
+                                                 })},
   };
 }
 

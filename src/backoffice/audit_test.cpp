@@ -22,8 +22,8 @@ class AuditTest : public ::testing::Test {
     return rows ? json::parse(rows->text) : json::array();
   }
   void add_at(const char* created_at, const char* action) {
-    ASSERT_TRUE(db::execute(db.conn(), "INSERT INTO audit_log (created_at, action) VALUES (?1, ?2)", created_at,
-                            action));
+    ASSERT_TRUE(
+        db::execute(db.conn(), "INSERT INTO audit_log (created_at, action) VALUES (?1, ?2)", created_at, action));
   }
 
   test::TestDb db;
@@ -36,9 +36,8 @@ TEST_F(AuditTest, ActionAloneTakesTheDefaults) {
   json row = rows[0];
   EXPECT_EQ(row["createdAt"].get<std::string>().substr(0, 10), today());
   row.erase("createdAt");
-  EXPECT_EQ(row.dump(),
-            R"({"action":"open_drawer","amount":0,"approvedByName":null,"billNo":null,"detail":"","id":1,)"
-            R"("orderId":null,"userName":null})");
+  EXPECT_EQ(row.dump(), R"({"action":"open_drawer","amount":0,"approvedByName":null,"billNo":null,"detail":"","id":1,)"
+                        R"("orderId":null,"userName":null})");
 }
 
 TEST_F(AuditTest, NamesAndBillNumbersAreJoined) {
@@ -51,7 +50,7 @@ TEST_F(AuditTest, NamesAndBillNumbersAreJoined) {
   const std::string sly = "cancelled'; DELETE FROM audit_log; --";
   const AuditInput entries[] = {
       {"discount", order, 5000, "10% off", asha, meera},
-      {"cancel", order + 999, -100, sly, meera, meera},  // no such order
+      {"cancel", order + 999, -100, sly, meera, meera},                       // no such order
       {"reprint", unbilled, std::nullopt, std::nullopt, 4242, std::nullopt},  // no such staff member
   };
   for (const auto& e : entries) ASSERT_TRUE(insert_audit_entry(db.conn(), e));
@@ -59,8 +58,8 @@ TEST_F(AuditTest, NamesAndBillNumbersAreJoined) {
   const json rows = list(today(), today());
   ASSERT_EQ(rows.size(), 3u);
   auto brief = [](const json& r) {
-    return r["action"].dump() + " " + r["orderId"].dump() + " " + r["billNo"].dump() + " " + r["amount"].dump() +
-           " " + r["detail"].dump() + " " + r["userName"].dump() + " " + r["approvedByName"].dump();
+    return r["action"].dump() + " " + r["orderId"].dump() + " " + r["billNo"].dump() + " " + r["amount"].dump() + " " +
+           r["detail"].dump() + " " + r["userName"].dump() + " " + r["approvedByName"].dump();
   };
   EXPECT_EQ(brief(rows[0]), fmt::format(R"("reprint" {} null 0 "" null null)", unbilled));
   EXPECT_EQ(brief(rows[1]), fmt::format(R"("cancel" {} null -100 "{}" "Meera" "Meera")", order + 999, sly));
@@ -77,11 +76,8 @@ TEST_F(AuditTest, DaysRunFromMidnightToMidnight) {
     const char* to;
     const char* want;  // actions, newest first
   } cases[] = {
-      {"2026-03-01", "2026-03-01", "cb"},
-      {"2026-03-02", "2026-03-02", "d"},
-      {"2026-02-28", "2026-03-01", "cba"},
-      {"2026-02-01", "2026-03-31", "dcba"},
-      {"2026-03-02", "2026-03-01", ""},  // from after to
+      {"2026-03-01", "2026-03-01", "cb"},   {"2026-03-02", "2026-03-02", "d"}, {"2026-02-28", "2026-03-01", "cba"},
+      {"2026-02-01", "2026-03-31", "dcba"}, {"2026-03-02", "2026-03-01", ""},  // from after to
   };
   for (const auto& c : cases) {
     std::string got;

@@ -34,8 +34,8 @@ class CommandsTest : public ::testing::Test {
   std::string run(const std::string& name, const std::string& args) {
     auto promise = std::make_shared<std::promise<host::Answer>>();
     auto answer = promise->get_future();
-    host::Invocation inv{name, json::parse(args), {},
-                          host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation inv{
+        name, json::parse(args), {}, host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     if (!dispatcher.invoke(app, inv)) return "not found";
     auto got = answer.get();
     return got.kind == host::Answer::Kind::Error ? "error: " + got.text : got.text;
@@ -108,7 +108,8 @@ TEST_F(CommandsTest, ArgumentsAndAnswers) {
 
 // save_user trusts the editor only when it is who signed in through login.
 TEST_F(CommandsTest, LoginDecidesWhoEditsAsOwner) {
-  const std::string new_pin = R"({"user":{"id":1,"name":"Owner","role":"owner","active":true},"pin":"9911","editorId":1})";
+  const std::string new_pin =
+      R"({"user":{"id":1,"name":"Owner","role":"owner","active":true},"pin":"9911","editorId":1})";
   ASSERT_EQ(run("login", R"({"pin":"4321"})").substr(0, 7), R"({"id":2)");
   EXPECT_EQ(run("save_user", new_pin), "error: Only the owner can change an owner's PIN or role.");
   ASSERT_EQ(run("login", json{{"pin", kOwnerPin}}.dump()).substr(0, 7), R"({"id":1)");
@@ -120,7 +121,9 @@ TEST_F(CommandsTest, LoginDecidesWhoEditsAsOwner) {
 // in; finishing it closes that door, and only the signed-in owner opens it again.
 TEST_F(FirstRunCommandsTest, SetupSetsTheOwnerUntilItIsDone) {
   const auto owner_pin = [](const char* pin) {
-    return json{{"user", {{"id", 1}, {"name", "Asha Patil"}, {"role", "owner"}, {"active", true}}}, {"pin", pin}, {"editorId", 1}}
+    return json{{"user", {{"id", 1}, {"name", "Asha Patil"}, {"role", "owner"}, {"active", true}}},
+                {"pin", pin},
+                {"editorId", 1}}
         .dump();
   };
   EXPECT_EQ(run("save_user", owner_pin("5566")), "null");

@@ -129,9 +129,9 @@ base::Result<std::int64_t> query_row_text(db::Connection& conn, const char* sql,
 base::Result<core::OrderedJson> day_closes(db::Statement& stmt) {
   core::OrderedJson list = core::OrderedJson::array();
   while (TRY(stmt.step())) {
-    const DayClose close{TRY(stmt.get_text(0)),  TRY(stmt.get_text(1)),      TRY(stmt.get_int64(2)),
-                         TRY(stmt.get_int64(3)), TRY(stmt.get_int64(4)),     TRY(stmt.get_int64(5)),
-                         TRY(stmt.get_text(6)),  TRY(stmt.get_int64(7)),     TRY(stmt.get_int64(8)),
+    const DayClose close{TRY(stmt.get_text(0)),      TRY(stmt.get_text(1)),     TRY(stmt.get_int64(2)),
+                         TRY(stmt.get_int64(3)),     TRY(stmt.get_int64(4)),    TRY(stmt.get_int64(5)),
+                         TRY(stmt.get_text(6)),      TRY(stmt.get_int64(7)),    TRY(stmt.get_int64(8)),
                          TRY(stmt.get_opt_int64(9)), TRY(stmt.get_opt_text(10))};
     list.push_back(core::json_read::write_record(core::json_read::kDayClose, close));
   }

@@ -115,10 +115,11 @@ TEST_F(DayCloseTest, CloseDayStoresWhatItIsGiven) {
 // A difference beyond the 64-bit range would wrap into a wrong sign; it is
 // refused and nothing is stored.
 TEST_F(DayCloseTest, OverflowingDifferenceIsRefused) {
-  for (const char* args : {
-           R"({"date":"d","openingCash":0,"expectedCash":-9223372036854775808,"countedCash":1,"totalSales":0,"note":""})",
-           R"({"date":"d","openingCash":0,"expectedCash":1,"countedCash":-9223372036854775808,"totalSales":0,"note":""})",
-       }) {
+  for (
+      const char* args : {
+          R"({"date":"d","openingCash":0,"expectedCash":-9223372036854775808,"countedCash":1,"totalSales":0,"note":""})",
+          R"({"date":"d","openingCash":0,"expectedCash":1,"countedCash":-9223372036854775808,"totalSales":0,"note":""})",
+      }) {
     EXPECT_EQ(close(args), "error: The number is too large.") << args;
   }
   EXPECT_EQ(rows("SELECT COUNT(*) FROM day_closes"), "0");
@@ -130,8 +131,12 @@ TEST_F(DayCloseTest, OverflowingDifferenceIsRefused) {
 
 TEST_F(DayCloseTest, ListKeepsTheSixtyNewest) {
   for (int i = 1; i <= 61; ++i) {
-    ASSERT_EQ(close(json{{"date", "2026-01-01"}, {"openingCash", 0}, {"expectedCash", 0}, {"countedCash", i},
-                         {"totalSales", 0}, {"note", ""}}),
+    ASSERT_EQ(close(json{{"date", "2026-01-01"},
+                         {"openingCash", 0},
+                         {"expectedCash", 0},
+                         {"countedCash", i},
+                         {"totalSales", 0},
+                         {"note", ""}}),
               "null");
   }
   const auto list = json::parse(call("list_day_closes"));

@@ -69,7 +69,9 @@ TEST_F(SaveExportTest, WritesTheMarkAndTheTextAndReplacesAnEarlierFile) {
   const auto first = save("menu.csv", "Category,Item\nStarters,Paneer Tikka\n");
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(*first, folder() / "menu.csv");
-  EXPECT_EQ(read_file(*first), "\xEF\xBB\xBF" "Category,Item\nStarters,Paneer Tikka\n");
+  EXPECT_EQ(read_file(*first),
+            "\xEF\xBB\xBF"
+            "Category,Item\nStarters,Paneer Tikka\n");
 
   const auto again = save("menu.csv", "");
   ASSERT_TRUE(again) << again.error();
@@ -133,7 +135,9 @@ TEST_F(SaveExportTest, AFailedWriteKeepsTheEarlierExport) {
 
   ASSERT_FALSE(full);
   EXPECT_EQ(full.error().text, base::os_error_text(EFBIG));
-  EXPECT_EQ(read_file(folder() / "sales.csv"), "\xEF\xBB\xBF" "old figures");
+  EXPECT_EQ(read_file(folder() / "sales.csv"),
+            "\xEF\xBB\xBF"
+            "old figures");
   EXPECT_EQ(entries(folder()), (std::vector<std::string>{"sales.csv"}));
 }
 
@@ -145,7 +149,9 @@ TEST_F(SaveExportTest, AFolderWithoutWriteRightsKeepsTheEarlierExport) {
   fs::permissions(folder(), fs::perms::owner_all);
   ASSERT_FALSE(denied);
   EXPECT_EQ(denied.error().text, base::os_error_text(EACCES));
-  EXPECT_EQ(read_file(folder() / "sales.csv"), "\xEF\xBB\xBF" "old figures");
+  EXPECT_EQ(read_file(folder() / "sales.csv"),
+            "\xEF\xBB\xBF"
+            "old figures");
 }
 
 class SaveExportCommandTest : public testing_support::CommandDb {
@@ -160,7 +166,9 @@ TEST_F(SaveExportCommandTest, AnswersTheFullPath) {
   const fs::path want = home_.path() / "Documents" / kExportFolder / "gst-rate-summary-2026-03-01.csv";
   EXPECT_EQ(call("save_export", R"({"fileName":"gst-rate-summary-2026-03-01.csv","content":"By,GST %\n"})"),
             nlohmann::json(want.string()).dump());
-  EXPECT_EQ(read_file(want), "\xEF\xBB\xBF" "By,GST %\n");
+  EXPECT_EQ(read_file(want),
+            "\xEF\xBB\xBF"
+            "By,GST %\n");
   EXPECT_EQ(call("save_export", R"({"fileName":"menu.csv"})"),
             "error: invalid args `content` for command `save_export`: command save_export missing required key "
             "content");

@@ -21,7 +21,7 @@ struct HeaderStatus {
   std::int64_t today_sales = 0;  // paise, chargeable bills of orders created today
   std::int64_t today_bills = 0;
   std::int64_t running_orders = 0;
-  std::string last_backup;  // empty when there has been none
+  std::string last_backup;    // empty when there has been none
   bool pin_guessing = false;  // many wrong PINs are coming from the restaurant network now
 };
 

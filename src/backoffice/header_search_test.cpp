@@ -17,8 +17,8 @@ using nlohmann::json;
 class HeaderSearchTest : public test::CommandsDb {
  protected:
   // An order at a sample table (by name) or none, created `age` ago.
-  std::int64_t add_order(const char* status, std::optional<std::string> table, std::int64_t total, const char* age = "-0 seconds",
-                         bool nc = false) {
+  std::int64_t add_order(const char* status, std::optional<std::string> table, std::int64_t total,
+                         const char* age = "-0 seconds", bool nc = false) {
     return insert(
         "INSERT INTO orders (order_type, table_id, status, total, is_nc, created_at) VALUES ('dine_in', "
         "(SELECT id FROM dining_tables WHERE name = ?2), ?1, ?3, ?4, datetime('now','localtime',?5))",
@@ -82,8 +82,8 @@ TEST_F(HeaderSearchTest, HitsAndTheirTexts) {
     std::string want;
   } cases[] = {
       // Blanks around the text go; table names match in any case.
-      {" \t t1\u3000", fmt::format(R"([{{"kind":"table","id":{},"title":"Table T1","subtitle":"Running · ₹1250.00"}}])",
-                                   at_t1)},
+      {" \t t1\u3000",
+       fmt::format(R"([{{"kind":"table","id":{},"title":"Table T1","subtitle":"Running · ₹1250.00"}}])", at_t1)},
       {"Meera", fmt::format(R"([{{"kind":"bill","id":{},"title":"Bill #LM/21",)"
                             R"("subtitle":"paid · ₹450.50 · 2026-03-03 20:10 · Meera"}},)"
                             R"({{"kind":"customer","id":{},"title":"Meera","subtitle":"9822000001"}}])",
@@ -91,8 +91,8 @@ TEST_F(HeaderSearchTest, HitsAndTheirTexts) {
       {"LM/22", fmt::format(R"([{{"kind":"bill","id":{},"title":"Bill #LM/22",)"
                             R"("subtitle":"cancelled · ₹1.00 · 2026-03-04 09:00"}}])",
                             unnamed)},
-      {"9822111111", fmt::format(R"([{{"kind":"customer","id":{},"title":"9822111111","subtitle":"9822111111"}}])",
-                                 no_name)},
+      {"9822111111",
+       fmt::format(R"([{{"kind":"customer","id":{},"title":"9822111111","subtitle":"9822111111"}}])", no_name)},
       // A short code only when typed exactly, letter case included.
       {"PT", fmt::format(R"([{{"kind":"item","id":{},"title":"Paneer Tikka","subtitle":"Starters · ₹260.00"}}])",
                          paneer_tikka)},
@@ -120,8 +120,8 @@ TEST_F(HeaderSearchTest, GroupsInOrderWithTheirLimits) {
     want.insert(want.end(), count, kind);
   }
   EXPECT_EQ(kinds, want);
-  EXPECT_EQ(hits[5]["title"], "Bill #LM/8");   // newest bill first
-  EXPECT_EQ(hits[11]["title"], "C8");          // newest customer first
+  EXPECT_EQ(hits[5]["title"], "Bill #LM/8");       // newest bill first
+  EXPECT_EQ(hits[11]["title"], "C8");              // newest customer first
   EXPECT_EQ(hits[16]["title"], "Butter Chicken");  // items by name
   // "_" matches any one character; the bound text is never SQL.
   EXPECT_EQ(json::parse(search("LM/_"))[0]["title"], "Bill #LM/8");

@@ -101,13 +101,9 @@ TEST_F(LoginTest, PinsAreTrimmedAndOnlyActiveStaffSignIn) {
     const char* pin;
     const char* want;  // for both commands, with Asha refused approval
   } cases[] = {
-      {"4321", "ok:Asha"},
-      {" 4321\t", "ok:Asha"},
-      {"\n4321 ", "ok:Asha"},
+      {"4321", "ok:Asha"},    {" 4321\t", "ok:Asha"}, {"\n4321 ", "ok:Asha"},
       {"5555", "Wrong PIN."},  // deactivated manager
-      {"0000", "Wrong PIN."},
-      {"", "Wrong PIN."},
-      {"   ", "Wrong PIN."},
+      {"0000", "Wrong PIN."}, {"", "Wrong PIN."},     {"   ", "Wrong PIN."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sign_in(c.pin), c.want) << c.pin;

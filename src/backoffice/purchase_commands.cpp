@@ -13,10 +13,10 @@
 
 namespace backoffice {
 
+using base::Result;
 using core::Call;
 using core::command;
 using core::RawJson;
-using base::Result;
 using core::Runs;
 using core::Takes;
 using nlohmann::json;
@@ -31,15 +31,16 @@ std::vector<core::Command> purchase_commands() {
            {"vendorId", "billNo", "date", "paid", "note", "lines"},
            [](Call& c, OptInt vendor_id, Text bill_no, Text date, Paise paid, Text note,
               std::vector<PurchaseLine> lines) -> Result<json> {
-             return json(TRY(insert_purchase(c.db(), PurchaseInput{vendor_id, std::move(bill_no), std::move(date),
-                                                                   paid, std::move(note), std::move(lines)})));
+             return json(TRY(insert_purchase(c.db(), PurchaseInput{vendor_id, std::move(bill_no), std::move(date), paid,
+                                                                   std::move(note), std::move(lines)})));
            })},
       {"list_purchases", Runs::Main, Takes::Writer,
-       command<Text, Text>({"from", "to"}, [](Call& c, Text from, Text to) { return list_purchases(c.db(), from, to); })},
+       command<Text, Text>({"from", "to"},
+                           [](Call& c, Text from, Text to) { return list_purchases(c.db(), from, to); })},
       {"pay_purchase", Runs::Main, Takes::Writer,
-       command<std::int64_t, Paise>({"purchaseId", "amount"}, [](Call& c, std::int64_t purchase_id, Paise amount) {
-         return pay_purchase(c.db(), purchase_id, amount);
-       })},
+       command<std::int64_t, Paise>(
+           {"purchaseId", "amount"},
+           [](Call& c, std::int64_t purchase_id, Paise amount) { return pay_purchase(c.db(), purchase_id, amount); })},
       {"vendor_dues", Runs::Main, Takes::Writer, command<>({}, [](Call& c) { return vendor_dues(c.db()); })},
   };
 }

@@ -129,9 +129,9 @@ base::Result<core::RawJson> list_purchases(db::Connection& conn, const std::stri
   TRY(stmt.bind_all(from, to));
   core::OrderedJson list = core::OrderedJson::array();
   while (TRY(stmt.step())) {
-    const PurchaseRow row{TRY(stmt.get_text(2)),     TRY(stmt.get_text(3)),     TRY(stmt.get_int64(8)),
-                          TRY(stmt.get_int64(0)),    TRY(stmt.get_opt_text(9)), TRY(stmt.get_text(6)),
-                          TRY(stmt.get_int64(5)),    TRY(stmt.get_int64(4)),    TRY(stmt.get_opt_int64(1)),
+    const PurchaseRow row{TRY(stmt.get_text(2)),    TRY(stmt.get_text(3)),     TRY(stmt.get_int64(8)),
+                          TRY(stmt.get_int64(0)),   TRY(stmt.get_opt_text(9)), TRY(stmt.get_text(6)),
+                          TRY(stmt.get_int64(5)),   TRY(stmt.get_int64(4)),    TRY(stmt.get_opt_int64(1)),
                           TRY(stmt.get_opt_text(7))};
     list.push_back(core::json_read::write_record(core::json_read::kPurchaseRow, row));
   }
@@ -167,5 +167,7 @@ const Record<PurchaseLine> kPurchaseLine{"PurchaseLine",
                                          Positional::Counted};
 }  // namespace
 
-base::Result<PurchaseLine> Reader<PurchaseLine>::read_at(const base::json_read::Located& v) { return read_record(kPurchaseLine, v); }
+base::Result<PurchaseLine> Reader<PurchaseLine>::read_at(const base::json_read::Located& v) {
+  return read_record(kPurchaseLine, v);
+}
 }  // namespace core::json_read

@@ -19,7 +19,7 @@ namespace backoffice {
 // One line of a supplier's bill as the page sends it.
 struct PurchaseLine {
   std::int64_t stock_item_id = 0;
-  double qty = 0;        // in the stock item's unit; lines of 0 or less are dropped
+  double qty = 0;         // in the stock item's unit; lines of 0 or less are dropped
   std::int64_t rate = 0;  // paise per unit
 };
 

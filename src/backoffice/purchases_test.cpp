@@ -15,14 +15,16 @@ class PurchasesTest : public test::CommandsDb {
  protected:
   void SetUp() override {
     CommandsDb::SetUp();
-    exec("INSERT INTO vendors (id, name, phone) VALUES (1, 'Sharma Traders', '98'), (2, 'Anand Dairy', '97'),"
-         " (3, 'Zeal Foods', '96');"
-         "INSERT INTO stock_items (id, name, unit, qty, cost) VALUES (1, 'Onion', 'kg', 10, 2500),"
-         " (2, 'Milk', 'ltr', 0, 0)");
+    exec(
+        "INSERT INTO vendors (id, name, phone) VALUES (1, 'Sharma Traders', '98'), (2, 'Anand Dairy', '97'),"
+        " (3, 'Zeal Foods', '96');"
+        "INSERT INTO stock_items (id, name, unit, qty, cost) VALUES (1, 'Onion', 'kg', 10, 2500),"
+        " (2, 'Milk', 'ltr', 0, 0)");
   }
   std::string save(const json& lines, std::int64_t paid = 0, const json& vendor = 1, const char* date = "2026-03-02") {
-    return call("save_purchase", json{{"vendorId", vendor}, {"billNo", "B-1"}, {"date", date}, {"paid", paid},
-                                      {"note", ""}, {"lines", lines}});
+    return call(
+        "save_purchase",
+        json{{"vendorId", vendor}, {"billNo", "B-1"}, {"date", date}, {"paid", paid}, {"note", ""}, {"lines", lines}});
   }
   std::string stock() { return rows("SELECT id, qty, cost FROM stock_items ORDER BY id"); }
   std::string moves() { return rows("SELECT stock_item_id, qty, reason, ref_id FROM stock_moves ORDER BY id"); }
@@ -122,7 +124,8 @@ TEST_F(PurchasesTest, LinesAreReadStrictly) {
       {R"([[1,1]])", "invalid length 2, expected struct PurchaseLine with 3 elements"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(save(json::parse(c.lines)), std::string("error: invalid args `lines` for command `save_purchase`: ") + c.want)
+    EXPECT_EQ(save(json::parse(c.lines)),
+              std::string("error: invalid args `lines` for command `save_purchase`: ") + c.want)
         << c.lines;
   }
   EXPECT_EQ(rows("SELECT COUNT(*) FROM purchases"), "0");

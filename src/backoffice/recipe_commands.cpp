@@ -10,10 +10,10 @@
 
 namespace backoffice {
 
+using base::Result;
 using core::Call;
 using core::command;
 using core::RawJson;
-using base::Result;
 using core::Runs;
 using core::Takes;
 using nlohmann::json;
@@ -21,13 +21,15 @@ using nlohmann::json;
 std::vector<core::Command> recipe_commands() {
   return {
       {"get_recipe", Runs::Main, Takes::Writer,
-       command<std::int64_t>({"itemId"}, [](Call& c, std::int64_t item_id) -> Result<RawJson> {
-         return RawJson{recipe_json(TRY(get_recipe(c.db(), item_id)))};
-       })},
+       command<std::int64_t>({"itemId"},
+                             [](Call& c, std::int64_t item_id) -> Result<RawJson> {
+                               return RawJson{recipe_json(TRY(get_recipe(c.db(), item_id)))};
+                             })},
       {"save_recipe", Runs::Main, Takes::Writer,
-       command<std::int64_t, std::vector<RecipeLine>>(
-           {"itemId", "lines"},
-           [](Call& c, std::int64_t item_id, std::vector<RecipeLine> lines) { return save_recipe(c.db(), item_id, lines); })},
+       command<std::int64_t, std::vector<RecipeLine>>({"itemId", "lines"},
+                                                      [](Call& c, std::int64_t item_id, std::vector<RecipeLine> lines) {
+                                                        return save_recipe(c.db(), item_id, lines);
+                                                      })},
       {"recipe_item_ids", Runs::Main, Takes::Writer,
        command<>({}, [](Call& c) -> Result<json> { return json(TRY(recipe_item_ids(c.db()))); })},
   };

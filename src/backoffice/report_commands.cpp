@@ -14,10 +14,10 @@
 
 namespace backoffice {
 
+using base::Result;
 using core::Call;
 using core::command;
 using core::RawJson;
-using base::Result;
 using core::Runs;
 using core::Takes;
 using nlohmann::json;
@@ -35,7 +35,8 @@ std::vector<core::Command> report_commands() {
                                          })},
       {"accounts_export", Runs::Runtime, Takes::Reader,
        command<std::string, std::string>(
-           {"from", "to"}, [](Call& c, std::string from, std::string to) { return accounts_export(c.db(), from, to); })},
+           {"from", "to"},
+           [](Call& c, std::string from, std::string to) { return accounts_export(c.db(), from, to); })},
       {"save_export", Runs::Main, Takes::Nothing,
        command<std::string, std::string>({"fileName", "content"},
                                          [](Call&, std::string file_name, std::string content) -> Result<json> {

@@ -82,7 +82,7 @@ constexpr const char* kByExpenseSql =
 constexpr const char* kOverflow = "integer overflow";
 
 base::Result<db::Statement> prepare_range(db::Connection& conn, std::string_view sql, const std::string& from,
-                                 const std::string& to) {
+                                          const std::string& to) {
   auto stmt = TRY(conn.prepare(sql));
   TRY(stmt.bind_all(from, to));
   return stmt;
@@ -253,8 +253,8 @@ std::string_view area_of_type(std::string_view order_type) {
 }
 
 // The bills' figures and the breakdowns by bill.
-base::Status add_bill_figures(db::Connection& conn, const std::string& from, const std::string& to,
-                              OrderedJson& report, std::map<std::string, OrderedJson>& breakdowns) {
+base::Status add_bill_figures(db::Connection& conn, const std::string& from, const std::string& to, OrderedJson& report,
+                              std::map<std::string, OrderedJson>& breakdowns) {
   const auto users = TRY(user_names(conn));
   const auto tables = TRY(table_names(conn));
   std::int64_t totals[9] = {};
@@ -323,13 +323,13 @@ base::Status add_bill_figures(db::Connection& conn, const std::string& from, con
     const auto table_id = TRY(stmt.get_opt_int64(15));
     const auto table = table_id ? tables.find(*table_id) : tables.end();
     if (table != tables.end()) TRY(add_to(group(by_table, *table_id, table->second.table), 1, total));
-    const std::string area = table != tables.end() && table->second.area ? *table->second.area
-                                                                         : std::string(area_of_type(order_type));
+    const std::string area =
+        table != tables.end() && table->second.area ? *table->second.area : std::string(area_of_type(order_type));
     TRY(add_to(group(by_area, area, area), 1, total));
   }
 
-  static constexpr const char* kKeys[] = {"orders", "subtotal", "discount", "serviceCharge", "tax",
-                                          "charges", "roundOff", "total", "tips"};
+  static constexpr const char* kKeys[] = {"orders",  "subtotal", "discount", "serviceCharge", "tax",
+                                          "charges", "roundOff", "total",    "tips"};
   for (int column = 0; column < 9; ++column) report[kKeys[column]] = totals[column];
   {
     auto cancelled = TRY(prepare_range(conn, kCancelledSql, from, to));

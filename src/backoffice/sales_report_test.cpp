@@ -23,7 +23,8 @@ class SalesReportTest : public testing_support::CommandDb {
 // cancelled; the bill begun at 23:50 on 2 March; the due received on 3 March.
 TEST_F(SalesReportTest, ThreeDaysInOneAnswer) {
   exec(test::kReportFixtureSql);
-  EXPECT_EQ(report("2026-03-01", "2026-03-03"),
+  EXPECT_EQ(
+      report("2026-03-01", "2026-03-03"),
       R"j({"orders":8,"subtotal":272400,"discount":5000,"serviceCharge":0,"tax":14280,"charges":3000,"roundOff":120,"total":284800,"tips":7000,"cancelledOrders":1,"cancelledAmount":18000,"ncOrders":1,"ncAmount":26000,"creditGiven":42000,"creditReceived":20000,"creditOutstanding":22000,"expenses":230000,"purchases":160000)j"
       R"j(,"byPayment":[{"name":"cash","count":4,"amount":105000},{"name":"card","count":2,"amount":80500},{"name":"upi","count":2,"amount":64300}])j"
       R"j(,"byType":[{"name":"dine_in","count":5,"amount":197400},{"name":"takeaway","count":2,"amount":52400},{"name":"delivery","count":1,"amount":35000}])j"
@@ -59,9 +60,8 @@ TEST_F(SalesReportTest, BillsAtTheEdges) {
             R"([{"name":"Other","count":1,"amount":18900},{"name":"Pick Up","count":1,"amount":0}])");
   EXPECT_EQ(answer["byTable"].dump(), "[]");
   EXPECT_EQ(answer["byHour"].dump(), R"([{"name":"09","count":2,"amount":18900}])");
-  EXPECT_EQ(answer["byTax"].dump(),
-            R"([{"name":"GST 5.0%","rate":5.0,"taxable":18000,"tax":900},)"
-            R"({"name":"GST 12.5%","rate":12.5,"taxable":0,"tax":0}])");
+  EXPECT_EQ(answer["byTax"].dump(), R"([{"name":"GST 5.0%","rate":5.0,"taxable":18000,"tax":900},)"
+                                    R"({"name":"GST 12.5%","rate":12.5,"taxable":0,"tax":0}])");
 }
 
 // A bill's day and hour are SQL's reading of its time, however the time was
@@ -114,10 +114,9 @@ TEST_F(SalesReportTest, TaxOfEachGroupRoundsHalvesUp) {
     VALUES (1, NULL, 'Thali', 10050, 5, 1), (2, NULL, 'Thali', 10050, 12, 1), (2, NULL, 'Lassi', 9950, 18, 1);
   )sql");
   const auto answer = nlohmann::ordered_json::parse(report("2026-04-01", "2026-04-02"));
-  EXPECT_EQ(answer["byTax"].dump(),
-            R"([{"name":"GST 5.0%","rate":5.0,"taxable":10050,"tax":503},)"
-            R"({"name":"GST 12.0%","rate":12.0,"taxable":9045,"tax":1085},)"
-            R"({"name":"GST 18.0%","rate":18.0,"taxable":8955,"tax":1612}])");
+  EXPECT_EQ(answer["byTax"].dump(), R"([{"name":"GST 5.0%","rate":5.0,"taxable":10050,"tax":503},)"
+                                    R"({"name":"GST 12.0%","rate":12.0,"taxable":9045,"tax":1085},)"
+                                    R"({"name":"GST 18.0%","rate":18.0,"taxable":8955,"tax":1612}])");
 }
 
 // A stored amount that is not whole paise ends the report with the
@@ -133,8 +132,9 @@ TEST_F(SalesReportTest, AnUnexpectedValueFailsTheWholeReport) {
 TEST_F(SalesReportTest, BothDatesAreRequiredTexts) {
   EXPECT_EQ(call("sales_report", R"({"from":"2026-03-01"})"),
             "error: invalid args `to` for command `sales_report`: command sales_report missing required key to");
-  EXPECT_EQ(call("sales_report", R"({"from":20260301,"to":"2026-03-01"})"),
-            "error: invalid args `from` for command `sales_report`: invalid type: integer `20260301`, expected a string");
+  EXPECT_EQ(
+      call("sales_report", R"({"from":20260301,"to":"2026-03-01"})"),
+      "error: invalid args `from` for command `sales_report`: invalid type: integer `20260301`, expected a string");
 }
 
 }  // namespace

@@ -9,27 +9,28 @@
 
 namespace backoffice {
 
+using base::Result;
 using core::Call;
 using core::command;
 using core::RawJson;
-using base::Result;
 using core::Runs;
 using core::Takes;
 
 std::vector<core::Command> search_commands() {
   return {
-      {"header_status", Runs::Main, Takes::Writer, command<>({}, [](Call& c) -> Result<RawJson> {
-         return RawJson{header_status_json(TRY(header_status(c.db())))};
-       })},
+      {"header_status", Runs::Main, Takes::Writer,
+       command<>({},
+                 [](Call& c) -> Result<RawJson> { return RawJson{header_status_json(TRY(header_status(c.db())))}; })},
       // Read beside the till, every group from one snapshot whatever the till
       // writes meanwhile.
       {"quick_search", Runs::Runtime, Takes::Reader,
-       command<std::string>({"query"}, [](Call& c, std::string query) -> Result<RawJson> {
-         auto tx = TRY(db::Transaction::begin(c.db()));
-         auto hits = TRY(quick_search(c.db(), query));
-         TRY(tx.commit());
-         return RawJson{search_hits_json(hits)};
-       })},
+       command<std::string>({"query"},
+                            [](Call& c, std::string query) -> Result<RawJson> {
+                              auto tx = TRY(db::Transaction::begin(c.db()));
+                              auto hits = TRY(quick_search(c.db(), query));
+                              TRY(tx.commit());
+                              return RawJson{search_hits_json(hits)};
+                            })},
   };
 }
 

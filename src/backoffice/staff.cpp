@@ -21,8 +21,7 @@ constexpr const char* kStoredRoleSql = "SELECT role, active FROM users WHERE id=
 constexpr const char* kPinTakenSql = "SELECT COUNT(*) FROM users WHERE pin_hash = ?1 AND id IS NOT ?2";
 constexpr const char* kInsertUserSql =
     "INSERT INTO users (name, pin_hash, role, active, permissions) VALUES (?1, ?2, ?3, ?4, ?5)";
-constexpr const char* kOtherActiveOwnersSql =
-    "SELECT COUNT(*) FROM users WHERE role='owner' AND active=1 AND id <> ?1";
+constexpr const char* kOtherActiveOwnersSql = "SELECT COUNT(*) FROM users WHERE role='owner' AND active=1 AND id <> ?1";
 constexpr const char* kUpdateUserSql = "UPDATE users SET name=?1, role=?2, active=?3, permissions=?4 WHERE id=?5";
 constexpr const char* kUpdatePinSql = "UPDATE users SET pin_hash=?1 WHERE id=?2";
 

@@ -14,10 +14,10 @@ namespace backoffice {
 
 namespace {
 
+using base::Result;
 using core::Call;
 using core::command;
 using core::RawJson;
-using base::Result;
 using core::Runs;
 using core::Takes;
 using OptInt = std::optional<std::int64_t>;
@@ -38,10 +38,9 @@ std::vector<core::Command> staff_commands(SettingsSaved settings_saved) {
                               return user_answer(TRY(login(c.db(), *signed_in, pin)));
                             })},
       {"verify_approver", Runs::Main, Takes::Writer,
-       command<std::string>({"pin"},
-                            [](Call& c, std::string pin) -> Result<RawJson> {
-                              return user_answer(TRY(verify_approver(c.db(), pin)));
-                            })},
+       command<std::string>(
+           {"pin"},
+           [](Call& c, std::string pin) -> Result<RawJson> { return user_answer(TRY(verify_approver(c.db(), pin))); })},
       {"list_users", Runs::Main, Takes::Writer,
        command<>({}, [](Call& c) -> Result<RawJson> { return RawJson{core::users_json(TRY(list_users(c.db())))}; })},
       {"save_user", Runs::Main, Takes::Writer,
@@ -54,7 +53,8 @@ std::vector<core::Command> staff_commands(SettingsSaved settings_saved) {
       // the database unlocked.
       {"save_settings", Runs::Main, Takes::State,
        command<core::json_read::TextMap>(
-           {"settings"}, [signed_in, settings_saved](Call& c, core::json_read::TextMap settings) -> base::Status {
+           {"settings"},
+           [signed_in, settings_saved](Call& c, core::json_read::TextMap settings) -> base::Status {
              {
                auto db = c.state->lock();
                TRY(save_settings(*db, *signed_in, settings));

@@ -175,7 +175,8 @@ TEST_F(StaffTest, OnlyTheSignedInOwnerChangesPermissions) {
       {"signed-in owner", &owner, kOwnerId, sent},
   };
   for (const auto& c : role_cases) {
-    ASSERT_TRUE(db::execute(db.conn(), "UPDATE users SET role = 'cashier', permissions = ?1 WHERE id = ?2", kept, cashier));
+    ASSERT_TRUE(
+        db::execute(db.conn(), "UPDATE users SET role = 'cashier', permissions = ?1 WHERE id = ?2", kept, cashier));
     EXPECT_EQ(save(*c.session, member(cashier, "Chetan K", "captain", true, sent), std::nullopt, c.editor), "ok")
         << c.what;
     EXPECT_EQ(stored(cashier), "Chetan K|captain|1|" + c.want_permissions) << c.what;
@@ -222,8 +223,7 @@ TEST_F(StaffTest, OwnerAccountIsProtected) {
       {"no one signed in", &nobody, kOwnerId, member(kOwnerId, "Owner", "cashier"), std::nullopt, kRefused},
       {"reactivated", &manager, manager_id, member(partner, "Partner", "owner", true), std::nullopt, kRefused},
       {"name only", &manager, manager_id, member(kOwnerId, "Boss", "owner"), "  ", "ok"},
-      {"name only, no editor", &nobody, std::nullopt, member(partner, "Partner B", "owner", false), std::nullopt,
-       "ok"},
+      {"name only, no editor", &nobody, std::nullopt, member(partner, "Partner B", "owner", false), std::nullopt, "ok"},
   };
   for (const auto& c : cases) EXPECT_EQ(save(*c.session, c.user, c.pin, c.editor), c.want) << c.what;
   EXPECT_EQ(stored(kOwnerId), "Boss|owner|1|");
@@ -313,10 +313,14 @@ TEST_F(StaffTest, SetupSetsTheOwnerOnlyWhileItRuns) {
   } cases[] = {
       {"0", kOwnerId, member(kOwnerId, "Asha Patil", "owner"), "4321", "ok"},
       {"0", kOwnerId, member(std::nullopt, "Ravi", "cashier", true, R"({"approve":"deny"})"), "5151", "ok"},
-      {"0", std::nullopt, member(kOwnerId, "Asha Patil", "owner"), "4322", "Only the owner can change an owner's PIN or role."},
-      {"0", manager_id, member(kOwnerId, "Asha Patil", "owner"), "4323", "Only the owner can change an owner's PIN or role."},
-      {"1", kOwnerId, member(kOwnerId, "Asha Patil", "owner"), "4324", "Only the owner can change an owner's PIN or role."},
-      {"", kOwnerId, member(kOwnerId, "Asha Patil", "owner"), "4325", "Only the owner can change an owner's PIN or role."},
+      {"0", std::nullopt, member(kOwnerId, "Asha Patil", "owner"), "4322",
+       "Only the owner can change an owner's PIN or role."},
+      {"0", manager_id, member(kOwnerId, "Asha Patil", "owner"), "4323",
+       "Only the owner can change an owner's PIN or role."},
+      {"1", kOwnerId, member(kOwnerId, "Asha Patil", "owner"), "4324",
+       "Only the owner can change an owner's PIN or role."},
+      {"", kOwnerId, member(kOwnerId, "Asha Patil", "owner"), "4325",
+       "Only the owner can change an owner's PIN or role."},
   };
   for (const auto& c : cases) {
     db.exec(fmt::format("UPDATE settings SET value = '{}' WHERE key = 'setup_done'", c.setup_done));

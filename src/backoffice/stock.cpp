@@ -64,7 +64,9 @@ const Record<RecipeLine> kRecipeLine{"RecipeLine",
                                      Positional::Counted};
 }  // namespace
 
-base::Result<RecipeLine> Reader<RecipeLine>::read_at(const base::json_read::Located& v) { return read_record(kRecipeLine, v); }
+base::Result<RecipeLine> Reader<RecipeLine>::read_at(const base::json_read::Located& v) {
+  return read_record(kRecipeLine, v);
+}
 }  // namespace core::json_read
 
 namespace backoffice {
@@ -92,7 +94,7 @@ base::Result<core::RawJson> list_stock(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kListStockSql));
   core::OrderedJson list = core::OrderedJson::array();
   while (TRY(stmt.step())) {
-    const StockRow row{TRY(stmt.get_int64(5)), TRY(stmt.get_int64(0)), TRY(stmt.get_int64(6)), TRY(stmt.get_double(4)),
+    const StockRow row{TRY(stmt.get_int64(5)), TRY(stmt.get_int64(0)),  TRY(stmt.get_int64(6)), TRY(stmt.get_double(4)),
                        TRY(stmt.get_text(1)),  TRY(stmt.get_double(3)), TRY(stmt.get_text(2))};
     list.push_back(core::json_read::write_record(core::json_read::kStockRow, row));
   }
@@ -119,8 +121,8 @@ base::Result<core::RawJson> stock_moves(db::Connection& conn, std::int64_t stock
   TRY(stmt.bind(1, stock_item_id));
   core::OrderedJson list = core::OrderedJson::array();
   while (TRY(stmt.step())) {
-    const StockMove move{TRY(stmt.get_text(6)),      TRY(stmt.get_int64(0)), TRY(stmt.get_text(5)),
-                         TRY(stmt.get_double(2)),    TRY(stmt.get_text(3)),  TRY(stmt.get_opt_int64(4)),
+    const StockMove move{TRY(stmt.get_text(6)),   TRY(stmt.get_int64(0)), TRY(stmt.get_text(5)),
+                         TRY(stmt.get_double(2)), TRY(stmt.get_text(3)),  TRY(stmt.get_opt_int64(4)),
                          TRY(stmt.get_int64(1))};
     list.push_back(core::json_read::write_record(core::json_read::kStockMove, move));
   }

@@ -53,7 +53,6 @@ base::Result<RecipeLine> map_recipe_rows(const db::Statement& row);
 // Compact JSON with the keys variantId, stockItemId, qty in this order.
 std::string recipe_json(const std::vector<RecipeLine>& lines);
 
-
 }  // namespace backoffice
 
 namespace core::json_read {

@@ -9,10 +9,10 @@
 
 namespace backoffice {
 
+using base::Result;
 using core::Call;
 using core::command;
 using core::RawJson;
-using base::Result;
 using core::Runs;
 using core::Takes;
 

@@ -38,8 +38,8 @@ TEST_F(StockTest, LowItemsFirstThenNamesInByteOrder) {
   std::vector<std::string> order;
   for (const auto& row : rows) order.push_back(fmt::format("{}:{}", row["name"].get<std::string>(), row["low"].dump()));
   EXPECT_EQ(order, (std::vector<std::string>{"Banana:1", "apple:1", "Dal:0", "cumin:0"}));
-  EXPECT_EQ(rows[0].dump(), fmt::format(R"({{"cost":0,"id":{},"low":1,"minQty":5.0,"name":"Banana","qty":5.0,"unit":"kg"}})",
-                                        banana));
+  EXPECT_EQ(rows[0].dump(),
+            fmt::format(R"({{"cost":0,"id":{},"low":1,"minQty":5.0,"name":"Banana","qty":5.0,"unit":"kg"}})", banana));
 }
 
 TEST_F(StockTest, AdjustmentsJournalEveryChange) {
@@ -78,9 +78,10 @@ TEST_F(StockTest, AJournalRowNeverOutlivesAFailedQuantityChange) {
 
 TEST_F(StockTest, MovesListTheNewest300) {
   const auto rice = add_stock("Rice");
-  exec(fmt::format("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 301) "
-                   "INSERT INTO stock_moves (stock_item_id, qty, reason) SELECT {}, i, 'adjust' FROM n",
-                   rice));
+  exec(
+      fmt::format("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 301) "
+                  "INSERT INTO stock_moves (stock_item_id, qty, reason) SELECT {}, i, 'adjust' FROM n",
+                  rice));
   const auto moves = call_json("stock_moves", {{"stockItemId", rice}});
   ASSERT_EQ(moves.size(), 300u);
   EXPECT_EQ(moves.front()["qty"], 301.0);

@@ -19,11 +19,13 @@ namespace {
 
 using Kind = ColumnKind;
 
-constexpr std::array<CrudColumn, 3> kAddonGroupColumns = {{
-    {"name", Kind::Text}, {"min_select", Kind::Whole}, {"max_select", Kind::Whole}}};
-constexpr std::array<CrudColumn, 5> kAddonColumns = {{
-    {"group_id", Kind::Whole}, {"name", Kind::Text}, {"price", Kind::Paise}, {"available", Kind::Flag},
-    {"sort", Kind::Whole}}};
+constexpr std::array<CrudColumn, 3> kAddonGroupColumns = {
+    {{"name", Kind::Text}, {"min_select", Kind::Whole}, {"max_select", Kind::Whole}}};
+constexpr std::array<CrudColumn, 5> kAddonColumns = {{{"group_id", Kind::Whole},
+                                                      {"name", Kind::Text},
+                                                      {"price", Kind::Paise},
+                                                      {"available", Kind::Flag},
+                                                      {"sort", Kind::Whole}}};
 // `value` is a percentage or rupees, so it may have a fraction.
 constexpr std::array<CrudColumn, 11> kCouponColumns = {{
     {"code", Kind::Text},
@@ -38,12 +40,18 @@ constexpr std::array<CrudColumn, 11> kCouponColumns = {{
     {"valid_to", Kind::DateOrEmpty},
     {"active", Kind::Flag},
 }};
-constexpr std::array<CrudColumn, 6> kExpenseColumns = {{
-    {"date", Kind::Date}, {"category", Kind::Text}, {"amount", Kind::Paise}, {"mode", Kind::Text},
-    {"note", Kind::Text}, {"user_id", Kind::Whole}}};
-constexpr std::array<CrudColumn, 6> kCashMoveColumns = {{
-    {"date", Kind::Date}, {"kind", Kind::Text}, {"amount", Kind::Paise}, {"reason", Kind::Text},
-    {"note", Kind::Text}, {"user_id", Kind::Whole}}};
+constexpr std::array<CrudColumn, 6> kExpenseColumns = {{{"date", Kind::Date},
+                                                        {"category", Kind::Text},
+                                                        {"amount", Kind::Paise},
+                                                        {"mode", Kind::Text},
+                                                        {"note", Kind::Text},
+                                                        {"user_id", Kind::Whole}}};
+constexpr std::array<CrudColumn, 6> kCashMoveColumns = {{{"date", Kind::Date},
+                                                         {"kind", Kind::Text},
+                                                         {"amount", Kind::Paise},
+                                                         {"reason", Kind::Text},
+                                                         {"note", Kind::Text},
+                                                         {"user_id", Kind::Whole}}};
 constexpr std::array<CrudColumn, 7> kReservationColumns = {{
     {"customer_name", Kind::Text},
     {"phone", Kind::Text},
@@ -55,14 +63,14 @@ constexpr std::array<CrudColumn, 7> kReservationColumns = {{
 }};
 // `qty` is left out: a stock item's quantity changes only with a journalled
 // move. `min_qty` is in the item's unit, so it may have a fraction.
-constexpr std::array<CrudColumn, 4> kStockItemColumns = {{
-    {"name", Kind::Text}, {"unit", Kind::Text}, {"min_qty", Kind::Number}, {"cost", Kind::Paise}}};
-constexpr std::array<CrudColumn, 4> kVendorColumns = {{
-    {"name", Kind::Text}, {"phone", Kind::Text}, {"gstin", Kind::Text}, {"address", Kind::Text}}};
-constexpr std::array<CrudColumn, 4> kPrinterColumns = {{
-    {"name", Kind::Text}, {"host", Kind::Text}, {"port", Kind::Whole}, {"paper_width", Kind::Whole}}};
-constexpr std::array<CrudColumn, 4> kCustomerColumns = {{
-    {"phone", Kind::Text}, {"name", Kind::Text}, {"address", Kind::Text}, {"notes", Kind::Text}}};
+constexpr std::array<CrudColumn, 4> kStockItemColumns = {
+    {{"name", Kind::Text}, {"unit", Kind::Text}, {"min_qty", Kind::Number}, {"cost", Kind::Paise}}};
+constexpr std::array<CrudColumn, 4> kVendorColumns = {
+    {{"name", Kind::Text}, {"phone", Kind::Text}, {"gstin", Kind::Text}, {"address", Kind::Text}}};
+constexpr std::array<CrudColumn, 4> kPrinterColumns = {
+    {{"name", Kind::Text}, {"host", Kind::Text}, {"port", Kind::Whole}, {"paper_width", Kind::Whole}}};
+constexpr std::array<CrudColumn, 4> kCustomerColumns = {
+    {{"phone", Kind::Text}, {"name", Kind::Text}, {"address", Kind::Text}, {"notes", Kind::Text}}};
 
 const std::array<CrudTable, 10> kCrudTables = {{
     {"addon_groups", kAddonGroupColumns, std::nullopt, "name", "id, name, min_select, max_select"},
@@ -192,7 +200,8 @@ bool fits(ColumnKind kind, const nlohmann::json& value) {
     }
     case ColumnKind::DateTime: return value.is_string() && is_date_time(value.get_ref<const std::string&>());
     case ColumnKind::Flag:
-      return value.is_boolean() || (is_whole(value) && (value.get<std::int64_t>() == 0 || value.get<std::int64_t>() == 1));
+      return value.is_boolean() ||
+             (is_whole(value) && (value.get<std::int64_t>() == 0 || value.get<std::int64_t>() == 1));
   }
   return false;
 }
@@ -293,8 +302,8 @@ base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
   // Only an id written as an integer that fits names a row to update; any
   // other id (a string, a fraction, a number too large) adds a new row.
   const auto id = row.find("id");
-  const bool is_update = id != row.end() && id->is_number_integer() &&
-                         std::holds_alternative<std::int64_t>(crud_value(*id));
+  const bool is_update =
+      id != row.end() && id->is_number_integer() && std::holds_alternative<std::int64_t>(crud_value(*id));
   if (is_update) {
     const std::int64_t row_id = std::get<std::int64_t>(crud_value(*id));
     std::vector<std::string> assignments;
@@ -302,8 +311,8 @@ base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
       assignments.push_back(fmt::format(fmt::runtime(kAssignmentSql), columns[i], i + 1));
     }
     values.emplace_back(row_id);
-    const std::string sql = fmt::format(fmt::runtime(kUpdateSql), table.name, fmt::join(assignments, ", "),
-                                        values.size());
+    const std::string sql =
+        fmt::format(fmt::runtime(kUpdateSql), table.name, fmt::join(assignments, ", "), values.size());
     const AuditedTable* audit = audited(table);
     if (!audit) {
       TRY(crud_query(conn, sql, values));
@@ -328,8 +337,8 @@ base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
   for (std::size_t i = 0; i < columns.size(); ++i) {
     placeholders.push_back(fmt::format(fmt::runtime(kPlaceholderSql), i + 1));
   }
-  const std::string sql = fmt::format(fmt::runtime(kInsertSql), table.name, fmt::join(columns, ", "),
-                                      fmt::join(placeholders, ", "));
+  const std::string sql =
+      fmt::format(fmt::runtime(kInsertSql), table.name, fmt::join(columns, ", "), fmt::join(placeholders, ", "));
   if (auto inserted = crud_query(conn, sql, values); !inserted) {
     // The database calls a row that collides with a stored one a conflict.
     if (inserted.error().kind == base::ErrorKind::Conflict) return base::conflict(kAlreadyExists);

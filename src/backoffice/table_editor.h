@@ -41,10 +41,10 @@ struct CrudColumn {
 
 struct CrudTable {
   std::string_view name;
-  std::span<const CrudColumn> columns;  // written by crud_save, in this order
+  std::span<const CrudColumn> columns;          // written by crud_save, in this order
   std::optional<std::string_view> date_column;  // an SQL expression crud_list filters on
-  std::string_view order;  // the ORDER BY of crud_list
-  std::string_view listed;  // the columns crud_list answers, by name
+  std::string_view order;                       // the ORDER BY of crud_list
+  std::string_view listed;                      // the columns crud_list answers, by name
 };
 
 // The row argument of crud_save: any JSON object.

@@ -34,8 +34,8 @@ TEST(CrudValue, JsonValuesAsTheyAreBound) {
 }
 
 TEST(CrudTableSpec, NamesMatchExactly) {
-  for (const char* name : {"addon_groups", "addons", "coupons", "expenses", "cash_moves", "reservations",
-                           "stock_items", "vendors", "printers", "customers"}) {
+  for (const char* name : {"addon_groups", "addons", "coupons", "expenses", "cash_moves", "reservations", "stock_items",
+                           "vendors", "printers", "customers"}) {
     const auto spec = crud_table_description(name);
     ASSERT_TRUE(spec) << name;
     EXPECT_EQ((*spec)->name, name);
@@ -47,8 +47,12 @@ TEST(CrudTableSpec, NamesMatchExactly) {
 
 class TableEditorTest : public test::CommandsDb {
  protected:
-  std::string save(std::string_view table, const json& row) { return call("crud_save", {{"table", table}, {"row", row}}); }
-  std::string remove(std::string_view table, std::int64_t id) { return call("crud_delete", {{"table", table}, {"id", id}}); }
+  std::string save(std::string_view table, const json& row) {
+    return call("crud_save", {{"table", table}, {"row", row}});
+  }
+  std::string remove(std::string_view table, std::int64_t id) {
+    return call("crud_delete", {{"table", table}, {"id", id}});
+  }
   json list(std::string_view table, const json& from = nullptr, const json& to = nullptr) {
     json args = {{"table", table}};
     if (!from.is_null()) args["from"] = from;
@@ -64,13 +68,12 @@ class TableEditorTest : public test::CommandsDb {
 
 // A list answers every column of its table, as stored.
 TEST_F(TableEditorTest, ListsNameEveryColumnOfTheirTable) {
-  for (const char* name : {"addon_groups", "addons", "coupons", "expenses", "cash_moves", "reservations",
-                           "stock_items", "vendors", "printers", "customers"}) {
+  for (const char* name : {"addon_groups", "addons", "coupons", "expenses", "cash_moves", "reservations", "stock_items",
+                           "vendors", "printers", "customers"}) {
     const auto table = crud_table_description(name);
     ASSERT_TRUE(table) << name;
-    const std::string stored =
-        rows(fmt::format("SELECT group_concat(name, ', ') FROM (SELECT name FROM pragma_table_info('{}') ORDER BY cid)",
-                         name));
+    const std::string stored = rows(fmt::format(
+        "SELECT group_concat(name, ', ') FROM (SELECT name FROM pragma_table_info('{}') ORDER BY cid)", name));
     EXPECT_EQ((*table)->listed, stored) << name;
   }
 }
@@ -106,11 +109,16 @@ TEST_F(TableEditorTest, AnIntegerIdUpdatesAnythingElseInserts) {
 
 // Money already counted in a day's drawer may not change without a trace.
 TEST_F(TableEditorTest, ChangingOrDeletingAnExpenseOrCashMoveIsAudited) {
-  exec("INSERT INTO expenses (id, date, category, amount, mode, note) VALUES (7, '2026-03-02', 'Gas', 120050, 'cash', '2 cylinders')");
-  exec("INSERT INTO cash_moves (id, date, kind, amount, reason, note) VALUES (4, '2026-03-02', 'out', 5000, 'Milk', '')");
+  exec(
+      "INSERT INTO expenses (id, date, category, amount, mode, note) VALUES (7, '2026-03-02', 'Gas', 120050, 'cash', "
+      "'2 cylinders')");
+  exec(
+      "INSERT INTO cash_moves (id, date, kind, amount, reason, note) VALUES (4, '2026-03-02', 'out', 5000, 'Milk', "
+      "'')");
   exec("INSERT INTO vendors (id, name) VALUES (3, 'Dairy')");
   const auto audit = [&] {
-    return rows("SELECT action, amount, detail, IFNULL(user_id, '-'), IFNULL(approved_by, '-') FROM audit_log ORDER BY id");
+    return rows(
+        "SELECT action, amount, detail, IFNULL(user_id, '-'), IFNULL(approved_by, '-') FROM audit_log ORDER BY id");
   };
   // Adding a row, or changing a table that holds no money, leaves no entry.
   EXPECT_EQ(save("expenses", {{"date", "2026-03-02"}, {"category", "Rent"}, {"amount", 100}, {"userId", 1}}), "8");
@@ -125,12 +133,13 @@ TEST_F(TableEditorTest, ChangingOrDeletingAnExpenseOrCashMoveIsAudited) {
   // An id that names no row is refused and records nothing.
   EXPECT_EQ(remove("cash_moves", 99), "error: Nothing to change: that row no longer exists.");
   EXPECT_EQ(save("expenses", {{"id", 98}, {"amount", 1}}), "error: Nothing to change: that row no longer exists.");
-  EXPECT_EQ(audit(),
-            "expense_edit|120050|2026-03-02 · Gas · cash · 2 cylinders · 1200.50 → "
-            "2026-03-02 · Gas · cash · 2 cylinders · 900.00|1|1\n"
-            "cash_move_edit|5000|2026-03-02 · pay out · Milk · 50.00 → 2026-03-02 · pay out · Milk · morning · 50.00|1|1\n"
-            "expense_delete|90000|2026-03-02 · Gas · cash · 2 cylinders · 900.00|1|1\n"
-            "cash_move_delete|5000|2026-03-02 · pay out · Milk · morning · 50.00|-|-");
+  EXPECT_EQ(
+      audit(),
+      "expense_edit|120050|2026-03-02 · Gas · cash · 2 cylinders · 1200.50 → "
+      "2026-03-02 · Gas · cash · 2 cylinders · 900.00|1|1\n"
+      "cash_move_edit|5000|2026-03-02 · pay out · Milk · 50.00 → 2026-03-02 · pay out · Milk · morning · 50.00|1|1\n"
+      "expense_delete|90000|2026-03-02 · Gas · cash · 2 cylinders · 900.00|1|1\n"
+      "cash_move_delete|5000|2026-03-02 · pay out · Milk · morning · 50.00|-|-");
 
   // A change the database refuses is rolled back with its entry.
   EXPECT_EQ(save("expenses", {{"id", 8}, {"amount", nullptr}}), "error: NOT NULL constraint failed: expenses.amount");
@@ -152,7 +161,8 @@ TEST_F(TableEditorTest, ValuesAreStoredThroughTheConversion) {
   // Only the amount: the table's defaults fill the rest.
   const auto expense = save("expenses", {{"amount", 25000}});
   EXPECT_EQ(number("SELECT date = date('now','localtime') AND category = 'Other' AND mode = 'cash' AND note = '' "
-                   "FROM expenses WHERE id = " + expense),
+                   "FROM expenses WHERE id = " +
+                   expense),
             1);
   // The quantity of a stock item is not the editor's to write.
   const auto stock = save("stock_items", {{"name", "Rice"}, {"qty", 50}, {"minQty", 2.5}});
@@ -178,8 +188,8 @@ TEST_F(TableEditorTest, DatabaseErrorsAndTheirSentences) {
   const auto purchase = insert("INSERT INTO purchases (total) VALUES (1000)");
   exec(fmt::format("INSERT INTO purchase_items (purchase_id, stock_item_id, qty, rate) VALUES ({}, {}, 1, 1000)",
                    purchase, bought));
-  exec(fmt::format("INSERT INTO recipes (item_id, stock_item_id, qty) SELECT id, {}, 0.01 FROM items ORDER BY id LIMIT 1",
-                   used));
+  exec(fmt::format(
+      "INSERT INTO recipes (item_id, stock_item_id, qty) SELECT id, {}, 0.01 FROM items ORDER BY id LIMIT 1", used));
   exec(fmt::format("INSERT INTO stock_moves (stock_item_id, qty, reason) VALUES ({}, 5, 'adjust')", used));
   EXPECT_EQ(remove("stock_items", bought), "error: It is still in use.");
   EXPECT_EQ(remove("stock_items", used), "null");
@@ -250,8 +260,8 @@ TEST(CrudColumn, EachKindTakesOnlyItsValues) {
 // Each column's kind agrees with what the table stores: whole numbers in
 // INTEGER columns, any number in REAL ones, texts and dates in TEXT ones.
 TEST_F(TableEditorTest, EachColumnKindMatchesItsStoredType) {
-  for (const char* name : {"addon_groups", "addons", "coupons", "expenses", "cash_moves", "reservations",
-                           "stock_items", "vendors", "printers", "customers"}) {
+  for (const char* name : {"addon_groups", "addons", "coupons", "expenses", "cash_moves", "reservations", "stock_items",
+                           "vendors", "printers", "customers"}) {
     const auto table = crud_table_description(name);
     ASSERT_TRUE(table) << name;
     for (const auto& column : (*table)->columns) {
@@ -293,7 +303,8 @@ TEST_F(TableEditorTest, AnAddonFollowsTheMenuRule) {
   const auto id = std::stoll(addon);
   EXPECT_EQ(save("addons", {{"groupId", group}, {"name", "Cheese"}, {"price", -50000}}),
             "error: The add-on price must be from ₹0 to ₹10,00,000.");
-  EXPECT_EQ(save("addons", {{"id", id}, {"price", 100000001}}), "error: The add-on price must be from ₹0 to ₹10,00,000.");
+  EXPECT_EQ(save("addons", {{"id", id}, {"price", 100000001}}),
+            "error: The add-on price must be from ₹0 to ₹10,00,000.");
   EXPECT_EQ(save("addons", {{"id", id}, {"name", " "}}), "error: The add-on name must be 1 to 120 characters.");
   EXPECT_EQ(save("addons", {{"id", id}, {"name", "Chee\nse"}}),
             "error: The add-on name may not hold tabs, line breaks or other control characters.");
@@ -332,8 +343,9 @@ TEST_F(TableEditorTest, ListsFilterOnTheirDateAndKeepTheirOrder) {
   // Every column under its camelCase key.
   const auto rows = list("reservations", "2024-05-03", "2024-05-03");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].dump(), R"({"customerName":"C","id":3,"note":"","pax":2,"phone":"","reservedFor":"2024-05-03 09:00",)"
-                            R"("status":"booked","tableId":null})");
+  EXPECT_EQ(rows[0].dump(),
+            R"({"customerName":"C","id":3,"note":"","pax":2,"phone":"","reservedFor":"2024-05-03 09:00",)"
+            R"("status":"booked","tableId":null})");
 }
 
 TEST_F(TableEditorTest, UnknownTablesAndBadRowsAreRefused) {

@@ -40,8 +40,9 @@ class TestDb {
   // Inserts a staff member as stored data, bypassing the save rules.
   std::int64_t add_user(std::string_view name, std::string_view pin, std::string_view role, bool active = true,
                         std::string_view permissions = "") {
-    check(db::execute(conn_, "INSERT INTO users (name, pin_hash, role, active, permissions) VALUES (?1, ?2, ?3, ?4, ?5)",
-                      name, core::hash_pin(pin), role, active, permissions));
+    check(db::execute(conn_,
+                      "INSERT INTO users (name, pin_hash, role, active, permissions) VALUES (?1, ?2, ?3, ?4, ?5)", name,
+                      core::hash_pin(pin), role, active, permissions));
     return conn_.last_insert_rowid();
   }
   void exec(std::string_view sql) { check(conn_.exec(sql)); }

@@ -31,11 +31,11 @@ struct Fault {
 template <class T>
 using Parsed = std::expected<T, Fault>;
 
-#define PARSE_TRY(...)                                                  \
-  ({                                                                    \
-    auto&& parse_try_result_ = (__VA_ARGS__);                           \
+#define PARSE_TRY(...)                                                                    \
+  ({                                                                                      \
+    auto&& parse_try_result_ = (__VA_ARGS__);                                             \
     if (!parse_try_result_) return std::unexpected(std::move(parse_try_result_).error()); \
-    std::move(parse_try_result_).value();                               \
+    std::move(parse_try_result_).value();                                                 \
   })
 
 // Builds the positioned tree of parse_located.
@@ -360,8 +360,8 @@ std::expected<nlohmann::json, ParseError> parse_json(std::string_view text, Repe
   if (parsed) return std::move(*parsed);
   auto fault = std::move(parsed).error();
   // Too deep and repeated keys are told in the same words wherever they stand.
-  std::string reason = fault.fault == ParseFault::NotJson && fault.pos ? fault.message + at(*fault.pos)
-                                                                        : std::move(fault.message);
+  std::string reason =
+      fault.fault == ParseFault::NotJson && fault.pos ? fault.message + at(*fault.pos) : std::move(fault.message);
   return std::unexpected(ParseError{fault.fault, std::move(reason)});
 }
 

@@ -11,8 +11,7 @@
 namespace base {
 
 template <class Json>
-  requires nlohmann::detail::is_basic_json<Json>::value
-std::string write_json(const Json& value) {
+requires nlohmann::detail::is_basic_json<Json>::value std::string write_json(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -18,10 +18,10 @@ namespace base {
 
 enum class ErrorKind {
   NotFound,  // the record named does not exist
-  Refused,  // the rules of the restaurant refuse it as asked
+  Refused,   // the rules of the restaurant refuse it as asked
   Conflict,  // someone else changed or holds it since it was read
   Database,  // the database failed
-  Input,  // the request itself is malformed: a missing key, a wrong type
+  Input,     // the request itself is malformed: a missing key, a wrong type
 };
 
 struct Error {
@@ -67,9 +67,9 @@ struct fmt::formatter<base::Error> : fmt::formatter<std::string_view> {
 
 // Unwraps a Result or returns its error, kind and sentence, from the enclosing
 // function, which must itself return a Result of any type. Keeps call sites flat.
-#define TRY(...)                                                       \
-  ({                                                                   \
-    auto&& try_result_ = (__VA_ARGS__);                                \
+#define TRY(...)                                                           \
+  ({                                                                       \
+    auto&& try_result_ = (__VA_ARGS__);                                    \
     if (!try_result_) return ::base::fail(std::move(try_result_).error()); \
-    std::move(try_result_).value();                                    \
+    std::move(try_result_).value();                                        \
   })

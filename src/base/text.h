@@ -13,8 +13,8 @@ namespace base {
 
 // One character read from UTF-8 text.
 struct Utf8Char {
-  char32_t value = 0;   // meaningful only when ok
-  std::size_t size = 1; // bytes taken: the sequence, or its maximal ill-formed subpart (at least 1)
+  char32_t value = 0;    // meaningful only when ok
+  std::size_t size = 1;  // bytes taken: the sequence, or its maximal ill-formed subpart (at least 1)
   bool ok = false;
 };
 // Reads the character that starts at byte `pos` (< text.size()).

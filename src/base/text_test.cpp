@@ -11,9 +11,11 @@ TEST(Text, TrimRemovesUnicodeWhiteSpaceOnly) {
   } cases[] = {
       {"  1234\n", "1234"},
       {"\t1234\r\n", "1234"},
-      {"\xC2\xA0" "12 34\xE2\x80\x83", "12 34"},  // no-break space, em space
-      {"\xE3\x80\x80x", "x"},                     // ideographic space
-      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},         // zero-width space is not white space
+      {"\xC2\xA0"
+       "12 34\xE2\x80\x83",
+       "12 34"},                           // no-break space, em space
+      {"\xE3\x80\x80x", "x"},              // ideographic space
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // zero-width space is not white space
       {"   ", ""},
       {"", ""},
   };
@@ -25,8 +27,11 @@ TEST(Text, Utf8LossyReplacesEachMaximalBadSubpart) {
     std::string in, want;
   } cases[] = {
       {"abc", "abc"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE0\xA4", "\xEF\xBF\xBD"},                          // truncated 3-byte sequence: one mark
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xE0\xA4", "\xEF\xBF\xBD"},                              // truncated 3-byte sequence: one mark
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: three marks
       {"\xE0\xA4\xAE\xE0", "\xE0\xA4\xAE\xEF\xBF\xBD"},
   };
@@ -49,14 +54,18 @@ TEST(Text, ToLowerFullUsesFullContextSensitiveMappings) {
     std::string in, want;
   } cases[] = {
       {"Paneer TIKKA", "paneer tikka"},
-      {"CAF\xC3\x89", "caf\xC3\xA9"},                                   // É
-      {"\xC3\x84PFEL", "\xC3\xA4pfel"},                                // Ä
+      {"CAF\xC3\x89", "caf\xC3\xA9"},                                            // É
+      {"\xC3\x84PFEL", "\xC3\xA4pfel"},                                          // Ä
       {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},  // ΟΔΟΣ: a closing sigma is ς
-      {"\xCE\xA3\xCE\x9F", "\xCF\x83\xCE\xBF"},                    // ΣΟ: an opening one is σ
-      {"\xC4\xB0", "i\xCC\x87"},                                      // İ: two code points, not a plain i
-      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},                    // Deseret, outside the BMP
-      {"\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA4\xBE\xE0\xA4\xB2\xE0\xA4\xBE", "\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA4\xBE\xE0\xA4\xB2\xE0\xA4\xBE"},  // Devanagari has no case
-      {"a\xFF" "B", "a\xEF\xBF\xBD" "b"},
+      {"\xCE\xA3\xCE\x9F", "\xCF\x83\xCE\xBF"},                                  // ΣΟ: an opening one is σ
+      {"\xC4\xB0", "i\xCC\x87"},                                                 // İ: two code points, not a plain i
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},                                  // Deseret, outside the BMP
+      {"\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA4\xBE\xE0\xA4\xB2\xE0\xA4\xBE",
+       "\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA4\xBE\xE0\xA4\xB2\xE0\xA4\xBE"},  // Devanagari has no case
+      {"a\xFF"
+       "B",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(to_lower_full(c.in), c.want) << c.in;

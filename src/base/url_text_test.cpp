@@ -40,7 +40,10 @@ TEST(UrlText, MediaTypeDropsParametersSpacingAndCase) {
       {"text/plain;", "text/plain"},
       {"", ""},
       // Only HTTP's own white space is dropped.
-      {"\xC2\xA0" "application/json", "\xC2\xA0" "application/json"},
+      {"\xC2\xA0"
+       "application/json",
+       "\xC2\xA0"
+       "application/json"},
   };
   for (const auto& c : cases) EXPECT_EQ(media_type(c.in), c.want) << c.in;
 }

@@ -110,7 +110,8 @@ base::Status AppState::close(std::chrono::milliseconds patience) {
   const auto first_wait = std::chrono::steady_clock::now() + patience / 2;
   while (!lock.try_lock()) {
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return base::fail("The database was still busy when Lumvaro closed; it will be tidied at the next start.");
+    if (now >= deadline)
+      return base::fail("The database was still busy when Lumvaro closed; it will be tidied at the next start.");
     if (now >= first_wait) interrupt();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

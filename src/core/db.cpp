@@ -53,12 +53,9 @@ const char* storage_class_name(int type) {
 std::unexpected<base::Error> sqlite_failure(sqlite3* db, std::string message) {
   switch (db ? sqlite3_extended_errcode(db) : SQLITE_ERROR) {
     case SQLITE_CONSTRAINT_UNIQUE:
-    case SQLITE_CONSTRAINT_PRIMARYKEY:
-      return base::conflict(std::move(message));
-    case SQLITE_CONSTRAINT_FOREIGNKEY:
-      return base::fail(std::move(message));
-    default:
-      return base::database_error(std::move(message));
+    case SQLITE_CONSTRAINT_PRIMARYKEY: return base::conflict(std::move(message));
+    case SQLITE_CONSTRAINT_FOREIGNKEY: return base::fail(std::move(message));
+    default: return base::database_error(std::move(message));
   }
 }
 

@@ -205,24 +205,28 @@ auto query_row(Connection& conn, std::string_view sql, F&& read, const A&... arg
 template <class... A>
 base::Result<std::optional<std::int64_t>> query_optional_int64(Connection& conn, std::string_view sql,
                                                                const A&... args) {
-  return query_optional_row(conn, sql, [](Statement& s) { return s.get_int64(0); }, args...);
+  return query_optional_row(
+      conn, sql, [](Statement& s) { return s.get_int64(0); }, args...);
 }
 template <class... A>
-base::Result<std::optional<std::string>> query_optional_text(Connection& conn, std::string_view sql,
-                                                             const A&... args) {
-  return query_optional_row(conn, sql, [](Statement& s) { return s.get_text(0); }, args...);
+base::Result<std::optional<std::string>> query_optional_text(Connection& conn, std::string_view sql, const A&... args) {
+  return query_optional_row(
+      conn, sql, [](Statement& s) { return s.get_text(0); }, args...);
 }
 template <class... A>
 base::Result<std::int64_t> query_int64(Connection& conn, std::string_view sql, const A&... args) {
-  return query_row(conn, sql, [](Statement& s) { return s.get_int64(0); }, args...);
+  return query_row(
+      conn, sql, [](Statement& s) { return s.get_int64(0); }, args...);
 }
 template <class... A>
 base::Result<std::string> query_text(Connection& conn, std::string_view sql, const A&... args) {
-  return query_row(conn, sql, [](Statement& s) { return s.get_text(0); }, args...);
+  return query_row(
+      conn, sql, [](Statement& s) { return s.get_text(0); }, args...);
 }
 template <class... A>
 base::Result<bool> query_bool(Connection& conn, std::string_view sql, const A&... args) {
-  return query_row(conn, sql, [](Statement& s) { return s.get_bool(0); }, args...);
+  return query_row(
+      conn, sql, [](Statement& s) { return s.get_bool(0); }, args...);
 }
 // Runs one statement with its parameters.
 template <class... A>

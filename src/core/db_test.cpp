@@ -86,7 +86,8 @@ TEST(DamagedFile, WalHeaderIsReadFromTheFileAlone) {
   struct Case {
     const char* file;
     bool wal;
-  } cases[] = {{"wal.db", true}, {"rollback.db", false}, {"short.db", false}, {"text.db", false}, {"missing.db", false}};
+  } cases[] = {
+      {"wal.db", true}, {"rollback.db", false}, {"short.db", false}, {"text.db", false}, {"missing.db", false}};
   for (const auto& c : cases) EXPECT_EQ(is_wal_database(dir / c.file), c.wal) << c.file;
 }
 

@@ -86,8 +86,7 @@ host::Answer run_body(const Command& command, Call& call) {
       return command.handler(call);
     }
     case Takes::Nothing:
-    case Takes::State:
-      break;
+    case Takes::State: break;
   }
   return command.handler(call);
 }

@@ -71,7 +71,7 @@ base::Result<T> read_arg(const Call& call, std::string_view key) {
   const auto& payload = call.invocation->payload;
   auto wrap = [&](std::string_view reason) {
     return base::input_error("invalid args `" + std::string(key) + "` for command `" + std::string(call.command) +
-                "`: " + std::string(reason));
+                             "`: " + std::string(reason));
   };
   if (std::holds_alternative<host::Bytes>(payload)) {
     return wrap("command " + std::string(call.command) + " expected a value for key " + std::string(key) +
@@ -118,7 +118,8 @@ Handler command(std::array<std::string_view, sizeof...(A)> keys, F body) {
         std::get<I>(args).emplace(std::move(*value));
         return true;
       }() && ...);
-    }(std::index_sequence_for<A...>{});
+    }
+    (std::index_sequence_for<A...>{});
     if (!ok) return host::Answer::error(error);
     return std::apply([&](auto&... a) { return to_answer(body(call, std::move(*a)...)); }, args);
   };

@@ -17,12 +17,12 @@ using nlohmann::json;
 
 // Invokes `name` on `d` and waits for its one answer.
 std::optional<host::Answer> call(const Dispatcher& d, const host::AppHandle& app, std::string name,
-                                  host::Payload payload) {
+                                 host::Payload payload) {
   auto promise = std::make_shared<std::promise<host::Answer>>();
   auto answer = promise->get_future();
   host::Invocation inv{std::move(name), std::move(payload), {}, host::Reply([promise](host::Answer a) {
-                          promise->set_value(std::move(a));
-                        })};
+                         promise->set_value(std::move(a));
+                       })};
   if (!d.invoke(app, inv)) return std::nullopt;
   return answer.get();
 }
@@ -55,7 +55,8 @@ class DispatcherTest : public ::testing::Test {
         {"save_settings", Runs::Main, Takes::Writer,
          command<json_read::TextMap>(
              {"settings"}, [](Call& c, json_read::TextMap settings) { return save_settings(c.db(), settings); })},
-        {"list_areas", Runs::Main, Takes::State, command<>({}, [](Call&) -> base::Result<json> { return json::array(); })},
+        {"list_areas", Runs::Main, Takes::State,
+         command<>({}, [](Call&) -> base::Result<json> { return json::array(); })},
         {"clear_menu", Runs::Main, Takes::State,
          command<>({}, [](Call&) -> base::Status { throw std::runtime_error("boom"); })},
     });

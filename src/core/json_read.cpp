@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-
 #include "base/json_write.h"
 
 namespace core::json_read {

@@ -31,8 +31,9 @@ TEST(LocatedText, KeepsPositionsTextOrderAndRepeatedKeys) {
 }
 
 TEST(LocatedText, NumbersKeepTheirKindAsTheParsedFormDoes) {
-  const char* texts[] = {"7", "-7", "7.0", "9223372036854775807", "9223372036854775808", "-9223372036854775809",
-                         "18446744073709551616", "1e2", "0"};
+  const char* texts[] = {
+      "7",   "-7", "7.0", "9223372036854775807", "9223372036854775808", "-9223372036854775809", "18446744073709551616",
+      "1e2", "0"};
   for (const char* text : texts) {
     auto located = base::json_read::parse_located(text);
     ASSERT_TRUE(located) << text << ": " << located.error();
@@ -109,8 +110,10 @@ TEST(JsonDepth, EveryReaderStopsAtTheSameDepth) {
   const std::vector<Case> cases = {
       {"128 levels", nested(base::json_read::kMaxDepth, Kind::Mixed), ""},
       {"128 levels beside a shallow one", "[[1]," + nested(base::json_read::kMaxDepth - 1, Kind::Objects) + "]", ""},
-      {"129 levels", nested(base::json_read::kMaxDepth + 1, Kind::Mixed), "recursion limit exceeded at line 1 column 385"},
-      {"129 objects", nested(base::json_read::kMaxDepth + 1, Kind::Objects), "recursion limit exceeded at line 1 column 641"},
+      {"129 levels", nested(base::json_read::kMaxDepth + 1, Kind::Mixed),
+       "recursion limit exceeded at line 1 column 385"},
+      {"129 objects", nested(base::json_read::kMaxDepth + 1, Kind::Objects),
+       "recursion limit exceeded at line 1 column 641"},
       {"20,000 arrays", nested(20'000, Kind::Arrays), "recursion limit exceeded at line 1 column 129"},
       {"20,000 arrays never closed", std::string(20'000, '['), "recursion limit exceeded at line 1 column 129"},
   };

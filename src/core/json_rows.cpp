@@ -76,7 +76,8 @@ void append_value(std::string& out, const db::Statement& row, int column) {
 
 }  // namespace
 
-base::Result<std::string> query_json_text(db::Connection& conn, std::string_view sql, std::span<const db::Value> params) {
+base::Result<std::string> query_json_text(db::Connection& conn, std::string_view sql,
+                                          std::span<const db::Value> params) {
   auto stmt = TRY(conn.prepare(sql));
   // The keys in the order a sorted object writes them, each with the column
   // that gives its value.

@@ -18,6 +18,7 @@ namespace core {
 // sorted order (the later column wins when two names meet). Integers and
 // text as they are, reals by the one writer, NULL, blobs and non-finite
 // reals as null, text that is not UTF-8 with U+FFFD.
-base::Result<std::string> query_json_text(db::Connection& conn, std::string_view sql, std::span<const db::Value> params = {});
+base::Result<std::string> query_json_text(db::Connection& conn, std::string_view sql,
+                                          std::span<const db::Value> params = {});
 
 }  // namespace core

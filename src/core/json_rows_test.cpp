@@ -33,7 +33,8 @@ std::string rows_as_objects(db::Connection& conn, std::string_view sql, std::spa
         }
         case SQLITE_TEXT: {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), i));
-          value = base::utf8_lossy(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), i))));
+          value =
+              base::utf8_lossy(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), i))));
           break;
         }
         default: break;
@@ -47,13 +48,13 @@ std::string rows_as_objects(db::Connection& conn, std::string_view sql, std::spa
 
 TEST(JsonRowsText, IsTheTextOfTheRowsAsObjects) {
   auto conn = *db::Connection::open(":memory:");
-  ASSERT_TRUE(conn.exec(
-      "CREATE TABLE t (id INTEGER, bill_no TEXT, amount, note TEXT, extra BLOB);"
-      "INSERT INTO t VALUES (1, 'LM-1', 250, 'plain', NULL);"
-      "INSERT INTO t VALUES (-9223372036854775808, 'quote \" back \\ slash', 2.5, "
-      "  'line' || char(10) || 'tab' || char(9) || 'bell' || char(7) || char(31) || char(127), x'00ff');"
-      "INSERT INTO t VALUES (3, 'पनीर टिक्का ₹', 1e300 * 1e300, NULL, NULL);"
-      "INSERT INTO t VALUES (4, CAST(x'41ff42' AS TEXT), 5.0, '', NULL);"));
+  ASSERT_TRUE(
+      conn.exec("CREATE TABLE t (id INTEGER, bill_no TEXT, amount, note TEXT, extra BLOB);"
+                "INSERT INTO t VALUES (1, 'LM-1', 250, 'plain', NULL);"
+                "INSERT INTO t VALUES (-9223372036854775808, 'quote \" back \\ slash', 2.5, "
+                "  'line' || char(10) || 'tab' || char(9) || 'bell' || char(7) || char(31) || char(127), x'00ff');"
+                "INSERT INTO t VALUES (3, 'पनीर टिक्का ₹', 1e300 * 1e300, NULL, NULL);"
+                "INSERT INTO t VALUES (4, CAST(x'41ff42' AS TEXT), 5.0, '', NULL);"));
   struct Case {
     const char* name;
     const char* sql;
@@ -67,9 +68,8 @@ TEST(JsonRowsText, IsTheTextOfTheRowsAsObjects) {
   const db::Value params[] = {std::int64_t{3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto bound = std::string_view(c.sql).find("?1") != std::string_view::npos
-                           ? std::span<const db::Value>(params)
-                           : std::span<const db::Value>();
+    const auto bound = std::string_view(c.sql).find("?1") != std::string_view::npos ? std::span<const db::Value>(params)
+                                                                                    : std::span<const db::Value>();
     const auto text = query_json_text(conn, c.sql, bound);
     ASSERT_TRUE(text) << text.error();
     EXPECT_EQ(*text, rows_as_objects(conn, c.sql, bound));
@@ -88,7 +88,8 @@ TEST_F(QueryJsonText, KeysSortedAndValuesWrittenByStorageClass) {
       "INSERT INTO t VALUES (7, '2026-10-16 22:00:00', 2.5, x'00ff', NULL, CAST(x'61ff62' AS TEXT), 1e999);"));
   auto rows = query_json_text(conn, "SELECT order_id, created_at, amount, pic, gone, bad, huge FROM t");
   ASSERT_TRUE(rows) << rows.error();
-  EXPECT_EQ(*rows, R"([{"amount":2.5,"bad":"a)" "\xEF\xBF\xBD"
+  EXPECT_EQ(*rows, R"([{"amount":2.5,"bad":"a)"
+                   "\xEF\xBF\xBD"
                    R"(b","createdAt":"2026-10-16 22:00:00","gone":null,"huge":null,"orderId":7,"pic":null}])");
 }
 

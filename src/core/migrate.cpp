@@ -61,9 +61,8 @@ struct SampleItem {
 };
 
 constexpr SampleItem kStarters[] = {
-    {"Paneer Tikka", "PT", 260, true},      {"Veg Crispy", "VC", 210, true},
-    {"Chicken Tikka", "CT", 320, false},    {"Chicken Lollipop", "CL", 300, false},
-    {"Hara Bhara Kabab", "HBK", 220, true},
+    {"Paneer Tikka", "PT", 260, true},      {"Veg Crispy", "VC", 210, true},        {"Chicken Tikka", "CT", 320, false},
+    {"Chicken Lollipop", "CL", 300, false}, {"Hara Bhara Kabab", "HBK", 220, true},
 };
 constexpr SampleItem kMainCourse[] = {
     {"Paneer Butter Masala", "PBM", 280, true}, {"Dal Tadka", "DT", 180, true},
@@ -177,8 +176,7 @@ constexpr const char* kHasVariantColumnSql =
 constexpr const char* kAddVariantColumnsSql =
     "ALTER TABLE order_items ADD COLUMN variant_id INTEGER;"
     "ALTER TABLE order_items ADD COLUMN variant_name TEXT NOT NULL DEFAULT '';";
-constexpr const char* kStartersCategoryIdSql =
-    "SELECT id FROM categories WHERE name = 'Starters' ORDER BY id LIMIT 1";
+constexpr const char* kStartersCategoryIdSql = "SELECT id FROM categories WHERE name = 'Starters' ORDER BY id LIMIT 1";
 constexpr const char* kSampleItemExistsSql = "SELECT COUNT(*) > 0 FROM items WHERE name = 'Veg Manchurian'";
 constexpr const char* kInsertSampleItemSql =
     "INSERT INTO items (category_id, name, short_code, price, tax_rate, is_veg, sort) "
@@ -390,7 +388,7 @@ constexpr const char* kDuplicateBillNoCountSql =
 }  // namespace
 
 base::Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
-                             std::string_view declaration) {
+                                   std::string_view declaration) {
   const std::string has_column_sql =
       fmt::format("SELECT COUNT(*) > 0 FROM pragma_table_info('{}') WHERE name = ?1", table);
   if (TRY(db::query_bool(conn, has_column_sql, column))) return {};

@@ -21,7 +21,7 @@ base::Status migrate_db(db::Connection& conn);
 // The names are spliced into the SQL text, so they must be fixed names from the
 // code, never outside input.
 base::Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
-                             std::string_view declaration);
+                                   std::string_view declaration);
 
 // Creates the unique bill-number index when no two orders share a bill number;
 // otherwise leaves it out without an error and tries again on the next open.

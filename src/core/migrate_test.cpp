@@ -111,11 +111,13 @@ using SchemaTest = MigrateTest;
 
 TEST_F(SchemaTest, TimestampsAndDatesDefaultToLocalTime) {
   migrate(conn_);
-  run(conn_, "INSERT INTO orders (order_type) VALUES ('takeaway');"
-             "INSERT INTO expenses (amount) VALUES (100);");
+  run(conn_,
+      "INSERT INTO orders (order_type) VALUES ('takeaway');"
+      "INSERT INTO expenses (amount) VALUES (100);");
   // The insert and this check may fall in two different seconds on a busy machine.
-  EXPECT_EQ(rows(conn_, "SELECT abs(strftime('%s', created_at) - strftime('%s', 'now', 'localtime')) <= 2 "
-                        "FROM orders"),
+  EXPECT_EQ(rows(conn_,
+                 "SELECT abs(strftime('%s', created_at) - strftime('%s', 'now', 'localtime')) <= 2 "
+                 "FROM orders"),
             "1");
   EXPECT_EQ(rows(conn_, "SELECT date = date('now','localtime') FROM expenses"), "1");
 }
@@ -140,12 +142,15 @@ TEST_F(SchemaTest, ReferencesAndUniqueness) {
        " (SELECT COUNT(*) FROM reservations WHERE table_id IS NULL)",
        "10|1|1"},
       {"a category that still has items cannot be deleted", "", "DELETE FROM categories WHERE name = 'Desserts'",
-       "FOREIGN KEY constraint failed", "SELECT COUNT(*) FROM items WHERE category_id IN"
-       " (SELECT id FROM categories WHERE name = 'Desserts')", "2"},
+       "FOREIGN KEY constraint failed",
+       "SELECT COUNT(*) FROM items WHERE category_id IN"
+       " (SELECT id FROM categories WHERE name = 'Desserts')",
+       "2"},
       {"deleting an item removes its variants, recipes and links; order lines keep its id",
        "INSERT INTO item_addon_groups (item_id, group_id) VALUES ((SELECT id FROM items WHERE name = 'Jeera Rice'), 1);"
        "INSERT INTO stock_items (name) VALUES ('Rice');"
-       "INSERT INTO recipes (item_id, stock_item_id, qty) VALUES ((SELECT id FROM items WHERE name = 'Jeera Rice'), 1, 0.2);"
+       "INSERT INTO recipes (item_id, stock_item_id, qty) VALUES ((SELECT id FROM items WHERE name = 'Jeera Rice'), 1, "
+       "0.2);"
        "INSERT INTO orders (order_type) VALUES ('takeaway');"
        "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty)"
        " VALUES (1, (SELECT id FROM items WHERE name = 'Jeera Rice'), 'Jeera Rice', 16000, 5, 1);",
@@ -159,11 +164,11 @@ TEST_F(SchemaTest, ReferencesAndUniqueness) {
        "INSERT INTO customers (phone) VALUES ('9000000001');"
        "INSERT INTO loyalty_moves (customer_id, points, kind) VALUES (1, 10, 'earn');"
        "INSERT INTO orders (order_type, customer_id) VALUES ('takeaway', 1);",
-       "DELETE FROM customers", "",
-       "SELECT (SELECT COUNT(*) FROM loyalty_moves), (SELECT customer_id FROM orders)", "0|1"},
+       "DELETE FROM customers", "", "SELECT (SELECT COUNT(*) FROM loyalty_moves), (SELECT customer_id FROM orders)",
+       "0|1"},
       {"a second customer with the same phone is refused", "INSERT INTO customers (phone) VALUES ('9000000001');",
-       "INSERT INTO customers (phone, name) VALUES ('9000000001', 'Ravi')",
-       "UNIQUE constraint failed: customers.phone", "SELECT COUNT(*) FROM customers", "1"},
+       "INSERT INTO customers (phone, name) VALUES ('9000000001', 'Ravi')", "UNIQUE constraint failed: customers.phone",
+       "SELECT COUNT(*) FROM customers", "1"},
       {"a stock item on a purchase line cannot be deleted",
        "INSERT INTO stock_items (name) VALUES ('Oil');"
        "INSERT INTO purchases (total) VALUES (10000);"
@@ -173,8 +178,8 @@ TEST_F(SchemaTest, ReferencesAndUniqueness) {
        "INSERT INTO stock_items (name) VALUES ('Oil');"
        "INSERT INTO recipes (item_id, stock_item_id, qty) VALUES (1, 1, 0.1);"
        "INSERT INTO stock_moves (stock_item_id, qty, reason) VALUES (1, 5, 'adjust');",
-       "DELETE FROM stock_items", "",
-       "SELECT (SELECT COUNT(*) FROM recipes), (SELECT COUNT(*) FROM stock_moves)", "0|0"},
+       "DELETE FROM stock_items", "", "SELECT (SELECT COUNT(*) FROM recipes), (SELECT COUNT(*) FROM stock_moves)",
+       "0|0"},
       {"deleting a vendor leaves its purchases without one",
        "INSERT INTO vendors (name) VALUES ('Metro');"
        "INSERT INTO purchases (vendor_id, total) VALUES (1, 5000);",
@@ -246,15 +251,17 @@ print_review_qr|0
 cash_move_reasons|Change added,Owner withdrawal,Vendor paid,Staff advance,Other
 setup_done|0)");
 
-  EXPECT_EQ(rows(conn_, "SELECT a.name, a.sort, t.name, t.seats, t.sort FROM dining_tables t"
-                        " JOIN areas a ON a.id = t.area_id WHERE t.sort IN (0, 3, 5, 7) ORDER BY a.sort, t.sort"),
+  EXPECT_EQ(rows(conn_,
+                 "SELECT a.name, a.sort, t.name, t.seats, t.sort FROM dining_tables t"
+                 " JOIN areas a ON a.id = t.area_id WHERE t.sort IN (0, 3, 5, 7) ORDER BY a.sort, t.sort"),
             "AC Hall|0|T1|4|0\nAC Hall|0|T4|4|3\nAC Hall|0|T6|4|5\nAC Hall|0|T8|4|7\n"
             "Non AC|1|N1|4|0\nNon AC|1|N4|4|3\nNon AC|1|N6|4|5\n"
             "Garden|2|G1|4|0\nGarden|2|G4|4|3");
 
-  EXPECT_EQ(rows(conn_, "SELECT c.name, c.sort, c.active, i.name, i.short_code, i.price, i.tax_rate, i.is_veg,"
-                        " i.available, i.sort FROM items i JOIN categories c ON c.id = i.category_id"
-                        " ORDER BY c.sort, i.sort"),
+  EXPECT_EQ(rows(conn_,
+                 "SELECT c.name, c.sort, c.active, i.name, i.short_code, i.price, i.tax_rate, i.is_veg,"
+                 " i.available, i.sort FROM items i JOIN categories c ON c.id = i.category_id"
+                 " ORDER BY c.sort, i.sort"),
             R"(Starters|0|1|Paneer Tikka|PT|26000|5|1|1|0
 Starters|0|1|Veg Crispy|VC|21000|5|1|1|1
 Starters|0|1|Chicken Tikka|CT|32000|5|0|1|2
@@ -335,15 +342,17 @@ TEST_F(MigrateTest, FirstRunDataIsAllOrNothing) {
   auto status = migrate_db(conn_);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().text, "areas refused");
-  EXPECT_EQ(rows(conn_, "SELECT (SELECT COUNT(*) FROM settings), (SELECT COUNT(*) FROM areas),"
-                        " (SELECT COUNT(*) FROM dining_tables), (SELECT COUNT(*) FROM categories),"
-                        " (SELECT COUNT(*) FROM items)"),
+  EXPECT_EQ(rows(conn_,
+                 "SELECT (SELECT COUNT(*) FROM settings), (SELECT COUNT(*) FROM areas),"
+                 " (SELECT COUNT(*) FROM dining_tables), (SELECT COUNT(*) FROM categories),"
+                 " (SELECT COUNT(*) FROM items)"),
             "0|0|0|0|0");
 
   run(conn_, "DROP TRIGGER refuse_areas;");
   migrate(conn_);
-  EXPECT_EQ(rows(conn_, "SELECT (SELECT COUNT(*) FROM settings), (SELECT COUNT(*) FROM areas),"
-                        " (SELECT COUNT(*) FROM dining_tables), (SELECT COUNT(*) FROM items)"),
+  EXPECT_EQ(rows(conn_,
+                 "SELECT (SELECT COUNT(*) FROM settings), (SELECT COUNT(*) FROM areas),"
+                 " (SELECT COUNT(*) FROM dining_tables), (SELECT COUNT(*) FROM items)"),
             "36|3|18|26");
 }
 
@@ -382,8 +391,7 @@ TEST_F(MigrateTest, Version1DatabaseUpgradesWithItsRowsKept) {
       {"SELECT name, markup_type, markup_value FROM areas ORDER BY id", "Hall|flat|0"},
       {"SELECT name FROM dining_tables ORDER BY id", "H1"},
       {"SELECT name, printer_id FROM categories ORDER BY id", "Starters|NULL"},
-      {"SELECT name, price, hsn, special_on FROM items ORDER BY id",
-       "Paneer Tikka|25000||\nVeg Manchurian|24000||"},
+      {"SELECT name, price, hsn, special_on FROM items ORDER BY id", "Paneer Tikka|25000||\nVeg Manchurian|24000||"},
       {"SELECT id, order_type, table_id, status, subtotal, total, bill_no, created_at, user_id, waiter_id,"
        " customer_id, is_nc, nc_reason, is_credit, credit_paid, packing_charge, delivery_charge, tip, coupon_code,"
        " print_count, split_from, stock_deducted, loyalty_earned, revision FROM orders ORDER BY id",
@@ -438,22 +446,25 @@ TEST_F(MigrateTest, SampleItemAndVariantsOnUpgrade) {
     SCOPED_TRACE(c.name);
     testing_support::TempDir dir;
     auto conn = open_db(dir / "lumvaro.db");
-    make_version_1(conn, std::string("INSERT INTO settings (key, value) VALUES ('restaurant_name', 'Sai Dhaba');") +
-                             c.setup);
+    make_version_1(conn,
+                   std::string("INSERT INTO settings (key, value) VALUES ('restaurant_name', 'Sai Dhaba');") + c.setup);
     migrate(conn);
-    EXPECT_EQ(rows(conn, "SELECT c.name, i.price FROM items i JOIN categories c ON c.id = i.category_id"
-                         " WHERE i.name = 'Veg Manchurian' ORDER BY i.id"),
+    EXPECT_EQ(rows(conn,
+                   "SELECT c.name, i.price FROM items i JOIN categories c ON c.id = i.category_id"
+                   " WHERE i.name = 'Veg Manchurian' ORDER BY i.id"),
               c.want_items);
-    EXPECT_EQ(rows(conn, "SELECT i.name, v.name, v.price FROM item_variants v JOIN items i ON i.id = v.item_id"
-                         " ORDER BY v.id"),
+    EXPECT_EQ(rows(conn,
+                   "SELECT i.name, v.name, v.price FROM item_variants v JOIN items i ON i.id = v.item_id"
+                   " ORDER BY v.id"),
               c.want_variants);
   }
 }
 
 TEST_F(MigrateTest, ExistingVariantColumnsAreNotAddedAgain) {
-  make_version_1(conn_, "INSERT INTO settings (key, value) VALUES ('restaurant_name', 'Sai Dhaba');"
-                        "ALTER TABLE order_items ADD COLUMN variant_id INTEGER;"
-                        "ALTER TABLE order_items ADD COLUMN variant_name TEXT NOT NULL DEFAULT '';");
+  make_version_1(conn_,
+                 "INSERT INTO settings (key, value) VALUES ('restaurant_name', 'Sai Dhaba');"
+                 "ALTER TABLE order_items ADD COLUMN variant_id INTEGER;"
+                 "ALTER TABLE order_items ADD COLUMN variant_name TEXT NOT NULL DEFAULT '';");
   migrate(conn_);
   EXPECT_EQ(rows(conn_, "SELECT name FROM pragma_table_info('order_items') WHERE name LIKE 'variant%' ORDER BY cid"),
             "variant_id\nvariant_name");
@@ -464,14 +475,16 @@ TEST_F(MigrateTest, ExistingVariantColumnsAreNotAddedAgain) {
 // revision 0 and a second open changes nothing more.
 TEST_F(MigrateTest, Version3DatabaseGetsOrderRevisions) {
   migrate(conn_);
-  run(conn_, "ALTER TABLE orders DROP COLUMN revision; PRAGMA user_version = 3;"
-             "INSERT INTO orders (order_type, status, total) VALUES ('takeaway', 'running', 5000), "
-             "('dine_in', 'paid', 26000);");
+  run(conn_,
+      "ALTER TABLE orders DROP COLUMN revision; PRAGMA user_version = 3;"
+      "INSERT INTO orders (order_type, status, total) VALUES ('takeaway', 'running', 5000), "
+      "('dine_in', 'paid', 26000);");
   migrate(conn_);
   EXPECT_EQ(rows(conn_, "SELECT id, status, total, revision FROM orders ORDER BY id"),
             "1|running|5000|0\n2|paid|26000|0");
-  EXPECT_EQ(rows(conn_, "SELECT type, \"notnull\", dflt_value FROM pragma_table_info('orders') WHERE name = 'revision'"),
-            "INTEGER|1|0");
+  EXPECT_EQ(
+      rows(conn_, "SELECT type, \"notnull\", dflt_value FROM pragma_table_info('orders') WHERE name = 'revision'"),
+      "INTEGER|1|0");
   EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "5");
   const std::string before = dump(conn_);
   migrate(conn_);
@@ -499,9 +512,10 @@ TEST_F(MigrateTest, Version4DatabaseGetsTheCustomerDuesAndAuditIndexes) {
 }
 
 TEST_F(MigrateTest, DuplicateBillNumbersLeaveTheIndexOutUntilFixed) {
-  make_version_1(conn_, "INSERT INTO settings (key, value) VALUES ('restaurant_name', 'Sai Dhaba');"
-                        "INSERT INTO orders (order_type, bill_no) VALUES ('takeaway', 'SD7'), ('takeaway', 'SD7'),"
-                        " ('takeaway', NULL), ('takeaway', NULL);");
+  make_version_1(conn_,
+                 "INSERT INTO settings (key, value) VALUES ('restaurant_name', 'Sai Dhaba');"
+                 "INSERT INTO orders (order_type, bill_no) VALUES ('takeaway', 'SD7'), ('takeaway', 'SD7'),"
+                 " ('takeaway', NULL), ('takeaway', NULL);");
   migrate(conn_);
   EXPECT_EQ(index_names(conn_).find("idx_orders_bill_no"), std::string::npos);
   EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "5");

@@ -46,8 +46,10 @@ std::optional<double> parse_decimal(std::string_view text) {
   bool seen_significant = false;
   std::size_t int_digits = 0, frac_digits = 0;
   while (pos < text.size() && is_digit(text[pos])) {
-    if (seen_significant) ++lead_power;
-    else if (text[pos] != '0') seen_significant = true;
+    if (seen_significant)
+      ++lead_power;
+    else if (text[pos] != '0')
+      seen_significant = true;
     ++int_digits;
     ++pos;
   }
@@ -83,8 +85,8 @@ std::optional<double> parse_decimal(std::string_view text) {
   // from_chars takes the minus sign but not the plus sign.
   const std::string_view number = text.substr(number_start);
   double magnitude = 0;
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), magnitude,
-                                         std::chars_format::general);
+  const auto [end, ec] =
+      std::from_chars(number.data(), number.data() + number.size(), magnitude, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     magnitude = lead_power + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (ec != std::errc() || end != number.data() + number.size()) {

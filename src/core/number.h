@@ -26,7 +26,7 @@ struct Paise {
   std::int64_t value = 0;
 
   constexpr Paise() = default;
-  constexpr Paise(std::int64_t amount) : value(amount) {}  // NOLINT(google-explicit-constructor)
+  constexpr Paise(std::int64_t amount) : value(amount) {}    // NOLINT(google-explicit-constructor)
   constexpr operator std::int64_t() const { return value; }  // NOLINT(google-explicit-constructor)
 
   // this + other, this - other and this * factor, or `too_large` when the

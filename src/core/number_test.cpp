@@ -82,9 +82,16 @@ TEST(Number, ParsePortTakesAPlusAndDigitsUpTo65535) {
     const char* text;
     std::optional<std::uint16_t> want;
   } cases[] = {
-      {"8787", 8787},     {"+80", 80},         {"0", 0},             {"65535", 65535},
-      {"65536", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"-1", std::nullopt},
-      {" 80", std::nullopt}, {"99999999999999999999", std::nullopt},
+      {"8787", 8787},
+      {"+80", 80},
+      {"0", 0},
+      {"65535", 65535},
+      {"65536", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-1", std::nullopt},
+      {" 80", std::nullopt},
+      {"99999999999999999999", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_port(c.text), c.want) << '"' << c.text << '"';
 }
@@ -117,9 +124,9 @@ TEST(Number, PaiseArithmeticRefusesToWrap) {
   };
   for (const auto& c : cases) {
     const Paise a(c.a);
-    const base::Result<Paise> got = c.op == '+' ? a.plus(c.b, kSentence)
-                              : c.op == '-' ? a.minus(c.b, kSentence)
-                                            : a.times(c.b, kSentence);
+    const base::Result<Paise> got = c.op == '+'   ? a.plus(c.b, kSentence)
+                                    : c.op == '-' ? a.minus(c.b, kSentence)
+                                                  : a.times(c.b, kSentence);
     const std::string label = std::to_string(c.a) + ' ' + c.op + ' ' + std::to_string(c.b);
     if (c.want) {
       ASSERT_TRUE(got.has_value()) << label;

@@ -17,9 +17,10 @@ class UserByPin : public ::testing::Test {
  protected:
   void SetUp() override {
     conn = *db::Connection::open(":memory:");
-    ASSERT_TRUE(conn.exec("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-                          "pin_hash TEXT NOT NULL, role TEXT NOT NULL, active INTEGER NOT NULL DEFAULT 1, "
-                          "permissions TEXT NOT NULL DEFAULT '')"));
+    ASSERT_TRUE(
+        conn.exec("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+                  "pin_hash TEXT NOT NULL, role TEXT NOT NULL, active INTEGER NOT NULL DEFAULT 1, "
+                  "permissions TEXT NOT NULL DEFAULT '')"));
   }
   void add(const char* name, const char* pin, const char* role, int active) {
     ASSERT_TRUE(db::execute(conn, "INSERT INTO users (name, pin_hash, role, active) VALUES (?1, ?2, ?3, ?4)", name,
@@ -35,9 +36,9 @@ TEST_F(UserByPin, FindsActiveUserByTrimmedPin) {
     const char* pin;
     std::optional<std::string> want;
   } cases[] = {
-      {"4321", "Asha"},  {" 4321\n", "Asha"}, {"\t4321 ", "Asha"},
+      {"4321", "Asha"},       {" 4321\n", "Asha"},   {"\t4321 ", "Asha"},
       {"5555", std::nullopt},  // switched off: same as a wrong PIN
-      {"", std::nullopt},      {"   ", std::nullopt}, {"0000", std::nullopt},
+      {"", std::nullopt},     {"   ", std::nullopt}, {"0000", std::nullopt},
   };
   for (const auto& c : cases) {
     auto user = user_by_pin(conn, c.pin);

@@ -4,7 +4,9 @@
 
 namespace core::json_read {
 
-base::json_read::TextPos value_pos(const base::json_read::Located& value) { return value.is_object() || value.is_array() ? value.start : value.end; }
+base::json_read::TextPos value_pos(const base::json_read::Located& value) {
+  return value.is_object() || value.is_array() ? value.start : value.end;
+}
 
 std::string wrong_kind(const base::json_read::Located& value, std::string_view expected) {
   return invalid_type(value.scalar, expected) + base::json_read::at(value_pos(value));
@@ -22,8 +24,8 @@ std::string wrong_length(Positional positional, std::string_view record_name, st
                          std::size_t field_count, const base::json_read::Located& record) {
   std::string message;
   if (positional == Positional::Counted) {
-    message = fmt::format("invalid length {}, expected struct {} with {} elements", record.elements.size(),
-                          record_name, field_count);
+    message = fmt::format("invalid length {}, expected struct {} with {} elements", record.elements.size(), record_name,
+                          field_count);
   } else if (place < field_count) {
     message = fmt::format("invalid length {}, expected struct {} with {} elements", place, record_name, field_count);
   } else {

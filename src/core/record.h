@@ -88,8 +88,8 @@ struct is_vector<std::vector<M>> : std::true_type {};
 
 // Members of these kinds are read by their Reader from the value itself.
 template <class M>
-constexpr bool is_scalar = std::is_same_v<M, std::int64_t> || std::is_same_v<M, double> ||
-                           std::is_same_v<M, bool> || std::is_same_v<M, std::string> || std::is_same_v<M, Port>;
+constexpr bool is_scalar = std::is_same_v<M, std::int64_t> || std::is_same_v<M, double> || std::is_same_v<M, bool> ||
+                           std::is_same_v<M, std::string> || std::is_same_v<M, Port>;
 }  // namespace detail
 
 // A member of another record is read through that record's Reader::read_at.

@@ -131,7 +131,8 @@ TEST(RecordReader, TextAndParsedFormsShareEveryRule) {
       // Keys in byte order once parsed, in text order as written.
       {R"({"text":5,"copies":"2"})", "invalid type: string \"2\", expected i64",
        "invalid type: integer `5`, expected a string at line 1 column 9"},
-      {"1", "invalid type: integer `1`, expected struct Slip", "invalid type: integer `1`, expected struct Slip at line 1 column 1"},
+      {"1", "invalid type: integer `1`, expected struct Slip",
+       "invalid type: integer `1`, expected struct Slip at line 1 column 1"},
       // By position `id` holds its place; a short array is refused at the
       // first missing value, a long one asks for fewer.
       {R"([null,"a"])", "ok:-/a/1/0", "ok:-/a/1/0"},

@@ -19,9 +19,9 @@ TEST(CamelCase, ConvertsUnderscoreNames) {
       {"min__select", "minSelect"},  // a run of underscores acts as one
       {"_private", "Private"},       // a leading underscore upper-cases the first character
       {"trailing_", "trailing"},
-      {"ALREADY_Up", "ALREADYUp"},   // nothing is lower-cased
-      {"COUNT(*)", "COUNT(*)"},      // an expression keeps its text
-      {"straße_ß", "straßeSS"},      // full upper-casing can give two characters
+      {"ALREADY_Up", "ALREADYUp"},  // nothing is lower-cased
+      {"COUNT(*)", "COUNT(*)"},     // an expression keeps its text
+      {"straße_ß", "straßeSS"},     // full upper-casing can give two characters
       {"x_é", "xÉ"},
       {"", ""},
   };
@@ -62,9 +62,10 @@ TEST(SettingsCommands, SaveThenGetRoundTrips) {
 TEST(SettingsCommands, FirstFailureStopsAndEarlierPairsStay) {
   auto conn = *db::Connection::open(":memory:");
   // A trigger stands in for a write the database refuses.
-  ASSERT_TRUE(conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                        "CREATE TRIGGER no_b BEFORE INSERT ON settings WHEN NEW.key = 'b' "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  ASSERT_TRUE(
+      conn.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                "CREATE TRIGGER no_b BEFORE INSERT ON settings WHEN NEW.key = 'b' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
   auto status = save_settings(conn, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().text, "refused");

@@ -30,9 +30,7 @@ void set_thread_name(const char* name) {
 
 const char* thread_name() { return tls_thread_name[0] ? tls_thread_name : "?"; }
 
-Answer Answer::json(const nlohmann::json& value) {
-  return json_text(base::write_json(value));
-}
+Answer Answer::json(const nlohmann::json& value) { return json_text(base::write_json(value)); }
 
 Reply::Reply(Sink sink) : channel_(std::make_shared<Channel>()) { channel_->sink = std::move(sink); }
 

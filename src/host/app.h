@@ -170,8 +170,8 @@ class AppHandle {
 struct AppCore {
   std::string identifier;
   std::unique_ptr<Runtime> runtime;
-  EventSink event_sink;      // set by the concrete shell
-  MainPoster main_poster;    // set by the concrete shell
+  EventSink event_sink;                   // set by the concrete shell
+  MainPoster main_poster;                 // set by the concrete shell
   std::function<void(int)> exit_request;  // set by the concrete shell
 
   std::mutex state_mutex;

@@ -20,17 +20,38 @@ TEST(IsLanIp, AdmitsExactlyTheRestaurantNetworkRanges) {
     bool admitted;
   };
   const Case cases[] = {
-      {"192.168.1.23", true},     {"127.0.0.1", true},          {"10.0.0.1", true},
-      {"172.15.255.255", false},  {"172.16.0.0", true},         {"172.31.255.255", true},
-      {"172.32.0.0", false},      {"100.63.255.255", false},    {"100.64.0.0", true},
-      {"100.127.255.255", true},  {"100.128.0.0", false},       {"169.254.0.1", true},
-      {"169.253.0.1", false},     {"192.169.0.1", false},       {"11.0.0.1", false},
-      {"0.0.0.0", false},         {"255.255.255.255", false},   {"224.0.0.1", false},
-      {"8.8.8.8", false},         {"fd12::1", true},            {"fc00::1", true},
-      {"fe80::1", true},          {"febf::1", true},            {"fec0::1", false},
-      {"::1", true},              {"::2", false},               {"::", false},
-      {"::ffff:10.1.2.3", true},  {"::ffff:203.0.113.9", false}, {"::10.0.0.1", false},
-      {"2001:db8::1", false},     {"ff02::1", false},
+      {"192.168.1.23", true},
+      {"127.0.0.1", true},
+      {"10.0.0.1", true},
+      {"172.15.255.255", false},
+      {"172.16.0.0", true},
+      {"172.31.255.255", true},
+      {"172.32.0.0", false},
+      {"100.63.255.255", false},
+      {"100.64.0.0", true},
+      {"100.127.255.255", true},
+      {"100.128.0.0", false},
+      {"169.254.0.1", true},
+      {"169.253.0.1", false},
+      {"192.169.0.1", false},
+      {"11.0.0.1", false},
+      {"0.0.0.0", false},
+      {"255.255.255.255", false},
+      {"224.0.0.1", false},
+      {"8.8.8.8", false},
+      {"fd12::1", true},
+      {"fc00::1", true},
+      {"fe80::1", true},
+      {"febf::1", true},
+      {"fec0::1", false},
+      {"::1", true},
+      {"::2", false},
+      {"::", false},
+      {"::ffff:10.1.2.3", true},
+      {"::ffff:203.0.113.9", false},
+      {"::10.0.0.1", false},
+      {"2001:db8::1", false},
+      {"ff02::1", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_lan_ip(make_address(c.address)), c.admitted) << c.address;
@@ -45,7 +66,8 @@ TEST(ClientIpText, WritesTheStandardForms) {
 
 std::vector<std::pair<std::string, std::string>> header_list(const Response& res) {
   std::vector<std::pair<std::string, std::string>> out;
-  for (const auto& field : res) out.emplace_back(std::string(ssv(field.name_string())), std::string(ssv(field.value())));
+  for (const auto& field : res)
+    out.emplace_back(std::string(ssv(field.name_string())), std::string(ssv(field.value())));
   return out;
 }
 
@@ -70,9 +92,11 @@ TEST(LanGuard, ReplacesTheClientsOwnAddressHeaderAndSetsTheSecurityHeaders) {
     return inner;
   });
   EXPECT_EQ(seen, std::vector<std::string>{"192.168.1.23"});
-  const std::vector<std::pair<std::string, std::string>> want = {
-      {"Content-Type", "text/plain; charset=utf-8"}, kSecurityHeaders[0], kSecurityHeaders[1], kSecurityHeaders[2],
-      kSecurityHeaders[3]};
+  const std::vector<std::pair<std::string, std::string>> want = {{"Content-Type", "text/plain; charset=utf-8"},
+                                                                 kSecurityHeaders[0],
+                                                                 kSecurityHeaders[1],
+                                                                 kSecurityHeaders[2],
+                                                                 kSecurityHeaders[3]};
   EXPECT_EQ(header_list(res), want);
 }
 
@@ -86,8 +110,8 @@ TEST(LanGuard, RefusesOutsidersWithABare403AndRunsNoRoute) {
   EXPECT_FALSE(ran);
   EXPECT_EQ(res.result(), http::status::forbidden);
   EXPECT_EQ(res.body(), "Lumvaro waiter app is only available on the restaurant network.");
-  EXPECT_EQ(header_list(res), (std::vector<std::pair<std::string, std::string>>{
-                                  {"Content-Type", "text/plain; charset=utf-8"}}));
+  EXPECT_EQ(header_list(res),
+            (std::vector<std::pair<std::string, std::string>>{{"Content-Type", "text/plain; charset=utf-8"}}));
 }
 
 // The guard wraps the whole router: its fallback and method answers get the

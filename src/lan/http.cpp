@@ -17,15 +17,11 @@ Response text_response(http::status status, std::string_view text) {
 
 http::status error_status(base::ErrorKind kind) {
   switch (kind) {
-    case base::ErrorKind::NotFound:
-      return http::status::not_found;
-    case base::ErrorKind::Conflict:
-      return http::status::conflict;
-    case base::ErrorKind::Database:
-      return http::status::internal_server_error;
+    case base::ErrorKind::NotFound: return http::status::not_found;
+    case base::ErrorKind::Conflict: return http::status::conflict;
+    case base::ErrorKind::Database: return http::status::internal_server_error;
     case base::ErrorKind::Refused:
-    case base::ErrorKind::Input:
-      break;
+    case base::ErrorKind::Input: break;
   }
   return http::status::bad_request;
 }

@@ -11,12 +11,13 @@
 
 namespace core::json_read {
 namespace {
-const Record<lan::StatusBody> kStatusBody{"StatusBody",
-                                          {required<&lan::StatusBody::status>("status")},
-                                          Positional::Counted};
+const Record<lan::StatusBody> kStatusBody{
+    "StatusBody", {required<&lan::StatusBody::status>("status")}, Positional::Counted};
 }  // namespace
 
-base::Result<lan::StatusBody> Reader<lan::StatusBody>::read_at(const base::json_read::Located& v) { return read_record(kStatusBody, v); }
+base::Result<lan::StatusBody> Reader<lan::StatusBody>::read_at(const base::json_read::Located& v) {
+  return read_record(kStatusBody, v);
+}
 }  // namespace core::json_read
 
 namespace lan {

@@ -31,10 +31,19 @@ class KitchenRoutes : public testing::LanServer {
     json body = {{"orderType", "dine_in"},
                  {"tableId", t2_},
                  {"items",
-                  {{{"itemId", paneer}, {"name", "Paneer Tikka"}, {"price", 26000}, {"taxRate", 5.0}, {"qty", qty},
+                  {{{"itemId", paneer},
+                    {"name", "Paneer Tikka"},
+                    {"price", 26000},
+                    {"taxRate", 5.0},
+                    {"qty", qty},
                     {"note", "less oil"}},
-                   {{"itemId", rice}, {"name", "Jeera Rice"}, {"variantId", half}, {"variantName", "Half"},
-                    {"price", 10000}, {"taxRate", 5.0}, {"qty", 1}}}}};
+                   {{"itemId", rice},
+                    {"name", "Jeera Rice"},
+                    {"variantId", half},
+                    {"variantName", "Half"},
+                    {"price", 10000},
+                    {"taxRate", 5.0},
+                    {"qty", 1}}}}};
     auto res = post_json("/api/order", kCaptainPin, body.dump());
     EXPECT_EQ(res.status, 200) << res.body;
     return json::parse(res.body)["id"].get<std::int64_t>();

@@ -7,7 +7,7 @@
 namespace lan {
 
 std::vector<core::Command> lan_commands(const Network& network, std::shared_ptr<FirewallBackend> firewall,
-                                       UdpProbe probe) {
+                                        UdpProbe probe) {
   return {
       {"lan_info", core::Runs::Blocking, core::Takes::Nothing,
        core::command<>({},

@@ -68,8 +68,10 @@ TEST(LanInfo, DescribesEachStateOfTheService) {
   };
   const Case cases[] = {
       {LanOff{}, R"j({"running":false,"ip":"192.168.1.5","port":null,"error":null,"firewall":null,"portInUse":null})j"},
-      {LanRunning{8787}, R"j({"running":true,"ip":"192.168.1.5","port":8787,"error":null,"firewall":true,"portInUse":null})j"},
-      {LanRunning{80}, R"j({"running":true,"ip":"192.168.1.5","port":80,"error":null,"firewall":true,"portInUse":null})j"},
+      {LanRunning{8787},
+       R"j({"running":true,"ip":"192.168.1.5","port":8787,"error":null,"firewall":true,"portInUse":null})j"},
+      {LanRunning{80},
+       R"j({"running":true,"ip":"192.168.1.5","port":80,"error":null,"firewall":true,"portInUse":null})j"},
       {port_in_use_status(8787),
        R"j({"running":false,"ip":"192.168.1.5","port":null,"error":"Port 8787 is used by another program. Choose another port in Settings → Waiter app.","firewall":null,"portInUse":8787})j"},
       {LanFailed{"The waiter app could not start on port 80: Permission denied.", {}},
@@ -134,16 +136,18 @@ TEST(LanCommands, AnswerThroughTheCommandTable) {
   auto call = [&](const char* name) {
     auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    host::Invocation invocation{name, nlohmann::json::object(), {},
-                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{name, nlohmann::json::object(), {}, host::Reply([promise](host::Answer a) {
+                                  promise->set_value(std::move(a));
+                                })};
     EXPECT_TRUE(dispatcher.invoke(app, invocation));
     auto answer = future.get();
     return (answer.kind == host::Answer::Kind::Error ? "error: " : "") + answer.text;
   };
 
   network.set_status(LanFailed{"The waiter app could not start on port 80: Permission denied.", {}});
-  EXPECT_EQ(call("lan_info"),
-            R"j({"running":false,"ip":null,"port":null,"error":"The waiter app could not start on port 80: Permission denied.","firewall":null,"portInUse":null})j");
+  EXPECT_EQ(
+      call("lan_info"),
+      R"j({"running":false,"ip":null,"port":null,"error":"The waiter app could not start on port 80: Permission denied.","firewall":null,"portInUse":null})j");
   EXPECT_EQ(call("allow_firewall"), "error: " + std::string(kServiceNotRunningText));
   EXPECT_TRUE(firewall->allowed.empty());
 

@@ -33,26 +33,26 @@ class OrderRoutes : public testing::LanServer {
 
   // A body with everything a phone could try to set.
   json order_body(std::optional<std::int64_t> id, std::int64_t qty = 2) {
-    return json{{"id", id ? json(*id) : json(nullptr)},
-                {"orderType", "dine_in"},
-                {"tableId", t4_},
-                {"pax", 3},
-                {"note", "window seat"},
-                {"discountType", "flat"},
-                {"discountValue", 50.0},
-                {"couponCode", "FREE"},
-                {"packingCharge", 1000},
-                {"deliveryCharge", 2000},
-                {"tip", 500},
-                {"waiterId", owner_id_},
-                {"userId", owner_id_},
-                {"items", {{{"itemId", paneer_}, {"name", "Paneer Tikka"}, {"price", 26000}, {"taxRate", 5.0},
-                            {"qty", qty}}}}};
+    return json{
+        {"id", id ? json(*id) : json(nullptr)},
+        {"orderType", "dine_in"},
+        {"tableId", t4_},
+        {"pax", 3},
+        {"note", "window seat"},
+        {"discountType", "flat"},
+        {"discountValue", 50.0},
+        {"couponCode", "FREE"},
+        {"packingCharge", 1000},
+        {"deliveryCharge", 2000},
+        {"tip", 500},
+        {"waiterId", owner_id_},
+        {"userId", owner_id_},
+        {"items", {{{"itemId", paneer_}, {"name", "Paneer Tikka"}, {"price", 26000}, {"taxRate", 5.0}, {"qty", qty}}}}};
   }
   // The body of a phone saving `order`, an answer of the counter, unchanged.
   static json copy_of(const json& order) {
-    return json{{"id", order["id"]},           {"orderType", order["orderType"]}, {"tableId", order["tableId"]},
-                {"note", order["note"]},       {"items", order["items"]},         {"revision", order["revision"]}};
+    return json{{"id", order["id"]},     {"orderType", order["orderType"]}, {"tableId", order["tableId"]},
+                {"note", order["note"]}, {"items", order["items"]},         {"revision", order["revision"]}};
   }
   json loaded(std::int64_t id) { return json::parse(get(fmt::format("/api/order/{}", id), kCaptainPin).body); }
   json save(std::string_view pin, const json& body, int want_status = 200) {
@@ -80,7 +80,8 @@ TEST_F(OrderRoutes, ANewOrderStartsWithoutDiscountCouponOrTipAndTheSenderAsWaite
   EXPECT_EQ(order["waiterId"], captain_id_);
   EXPECT_EQ(order["userId"], captain_id_);
   EXPECT_EQ(order["items"].size(), 1u);
-  EXPECT_EQ(number(fmt::format("SELECT CAST(tip + discount_value AS INTEGER) FROM orders WHERE id = {}", order["id"].get<int>())),
+  EXPECT_EQ(number(fmt::format("SELECT CAST(tip + discount_value AS INTEGER) FROM orders WHERE id = {}",
+                               order["id"].get<int>())),
             0);
 
   // The reply is the order as GET reads it back.
@@ -91,9 +92,10 @@ TEST_F(OrderRoutes, ANewOrderStartsWithoutDiscountCouponOrTipAndTheSenderAsWaite
 
 TEST_F(OrderRoutes, AnExistingOrderKeepsTheCountersMoneyFields) {
   const auto id = save(kOwnerPin, order_body(std::nullopt))["id"].get<std::int64_t>();
-  exec(fmt::format("UPDATE orders SET discount_type = 'percent', discount_value = 10, coupon_code = 'SAVE', "
-                   "packing_charge = 500, delivery_charge = 0, tip = 300, waiter_id = NULL WHERE id = {}",
-                   id));
+  exec(
+      fmt::format("UPDATE orders SET discount_type = 'percent', discount_value = 10, coupon_code = 'SAVE', "
+                  "packing_charge = 500, delivery_charge = 0, tip = 300, waiter_id = NULL WHERE id = {}",
+                  id));
   auto body = order_body(id, 3);
   body["pax"] = 5;
   body["note"] = "birthday";
@@ -107,7 +109,7 @@ TEST_F(OrderRoutes, AnExistingOrderKeepsTheCountersMoneyFields) {
   EXPECT_EQ(order["pax"], 5);
   EXPECT_EQ(order["note"], "birthday");
   EXPECT_EQ(order["waiterId"], captain_id_);  // it had none: the sender
-  EXPECT_EQ(order["userId"], owner_id_);  // the one who created it, as for any save
+  EXPECT_EQ(order["userId"], owner_id_);      // the one who created it, as for any save
   EXPECT_EQ(order["items"][0]["qty"], 3);
 
   // A stored waiter stays when someone else changes the order.
@@ -214,9 +216,9 @@ TEST_F(OrderRoutes, AStaleCopyFromTheCounterOrAPhoneIsRefused) {
     return json{{"id", id}, {"orderType", "dine_in"}, {"tableId", t4_}, {"items", items}, {"revision", revision}};
   };
 
-  const auto created = save(kCaptainPin, json{{"orderType", "dine_in"},
-                                              {"tableId", t4_},
-                                              {"items", {menu_line(paneer_, "Paneer Tikka", 26000)}}});
+  const auto created =
+      save(kCaptainPin,
+           json{{"orderType", "dine_in"}, {"tableId", t4_}, {"items", {menu_line(paneer_, "Paneer Tikka", 26000)}}});
   const std::int64_t id = created["id"];
   EXPECT_EQ(created["revision"], 0);
   const auto counter_copy = json::parse(call("get_order", json{{"id", id}}));
@@ -273,10 +275,12 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
   const auto id_of = [&](std::string_view sql) { return number(sql); };
   const auto jeera = id_of("SELECT id FROM items WHERE name = 'Jeera Rice'");
   const auto crispy = id_of("SELECT id FROM items WHERE name = 'Veg Crispy'");
-  const auto half = id_of("SELECT v.id FROM item_variants v JOIN items i ON i.id = v.item_id "
-                          "WHERE i.name = 'Jeera Rice' AND v.name = 'Half'");
-  const auto full = id_of("SELECT v.id FROM item_variants v JOIN items i ON i.id = v.item_id "
-                          "WHERE i.name = 'Jeera Rice' AND v.name = 'Full'");
+  const auto half = id_of(
+      "SELECT v.id FROM item_variants v JOIN items i ON i.id = v.item_id "
+      "WHERE i.name = 'Jeera Rice' AND v.name = 'Half'");
+  const auto full = id_of(
+      "SELECT v.id FROM item_variants v JOIN items i ON i.id = v.item_id "
+      "WHERE i.name = 'Jeera Rice' AND v.name = 'Full'");
   const auto one_litre = id_of("SELECT id FROM item_variants WHERE name = '1 Ltr'");
   const auto g1 = id_of("SELECT id FROM dining_tables WHERE name = 'G1'");
   exec(fmt::format("UPDATE items SET available = 0 WHERE id = {}", crispy));
@@ -301,7 +305,7 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
   struct Case {
     const char* name;
     json line;
-    json fields;  // order keys the phone sends besides
+    json fields;             // order keys the phone sends besides
     bool on_stored = false;  // the line is the stored order's own line
     int want_status = 200;
     std::string want;  // the refusal, or the stored line: name|size|price|tax rate|add-ons|qty
@@ -310,41 +314,114 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
   const Case cases[] = {
       {"price 1", paneer({{"price", 1}}), {}, false, 200, paneer_plain, 54600},
       {"tax rate -100", paneer({{"taxRate", -100.0}}), {}, false, 200, paneer_plain, 54600},
-      {"add-on at -26000", paneer({{"addons", {{{"name", "Extra Cheese"}, {"price", -26000}}}}}), {}, false, 200,
-       paneer_cheese, 60900},
-      {"renamed dish and size", paneer({{"name", "Gold Plate"}, {"variantName", "Jumbo"}}), {}, false, 200,
-       paneer_plain, 54600},
-      {"size at price 1", jeera_rice({{"variantId", half}, {"variantName", "Huge"}, {"price", 1}}), {}, false, 200,
-       "Jeera Rice|Half|10000|5|[]|2", 21000},
-      {"area markup on the dish, not on the add-on", paneer({{"addons", {cheese}}}), {{"tableId", g1}}, false, 200,
-       R"(Paneer Tikka||28000|5|[{"name":"Extra Cheese","price":3000}]|2)", 65100},
-      {"packing -100000", paneer(), {{"packingCharge", -100000}}, false, 400,
+      {"add-on at -26000",
+       paneer({{"addons", {{{"name", "Extra Cheese"}, {"price", -26000}}}}}),
+       {},
+       false,
+       200,
+       paneer_cheese,
+       60900},
+      {"renamed dish and size",
+       paneer({{"name", "Gold Plate"}, {"variantName", "Jumbo"}}),
+       {},
+       false,
+       200,
+       paneer_plain,
+       54600},
+      {"size at price 1",
+       jeera_rice({{"variantId", half}, {"variantName", "Huge"}, {"price", 1}}),
+       {},
+       false,
+       200,
+       "Jeera Rice|Half|10000|5|[]|2",
+       21000},
+      {"area markup on the dish, not on the add-on",
+       paneer({{"addons", {cheese}}}),
+       {{"tableId", g1}},
+       false,
+       200,
+       R"(Paneer Tikka||28000|5|[{"name":"Extra Cheese","price":3000}]|2)",
+       65100},
+      {"packing -100000",
+       paneer(),
+       {{"packingCharge", -100000}},
+       false,
+       400,
        "Packing and delivery charges cannot be negative."},
-      {"delivery -100000", paneer(), {{"orderType", "delivery"}, {"tableId", nullptr}, {"deliveryCharge", -100000}},
-       false, 400, "Packing and delivery charges cannot be negative."},
-      {"unknown itemId", paneer({{"itemId", 999999}, {"name", "Free Lunch"}}), {}, false, 400,
+      {"delivery -100000",
+       paneer(),
+       {{"orderType", "delivery"}, {"tableId", nullptr}, {"deliveryCharge", -100000}},
+       false,
+       400,
+       "Packing and delivery charges cannot be negative."},
+      {"unknown itemId",
+       paneer({{"itemId", 999999}, {"name", "Free Lunch"}}),
+       {},
+       false,
+       400,
        "Free Lunch is not on the menu."},
-      {"no itemId", paneer({{"itemId", nullptr}, {"name", "Open Food"}}), {}, false, 400,
+      {"no itemId",
+       paneer({{"itemId", nullptr}, {"name", "Open Food"}}),
+       {},
+       false,
+       400,
        "Open Food is not on the menu."},
-      {"unknown size", jeera_rice({{"variantId", 999999}, {"variantName", "Large"}}), {}, false, 400,
+      {"unknown size",
+       jeera_rice({{"variantId", 999999}, {"variantName", "Large"}}),
+       {},
+       false,
+       400,
        "Size Large of Jeera Rice is not on the menu."},
-      {"another item's size", jeera_rice({{"variantId", one_litre}, {"variantName", "1 Ltr"}}), {}, false, 400,
+      {"another item's size",
+       jeera_rice({{"variantId", one_litre}, {"variantName", "1 Ltr"}}),
+       {},
+       false,
+       400,
        "Size 1 Ltr of Jeera Rice is not on the menu."},
-      {"unavailable item", paneer({{"itemId", crispy}, {"name", "Veg Crispy"}}), {}, false, 400,
+      {"unavailable item",
+       paneer({{"itemId", crispy}, {"name", "Veg Crispy"}}),
+       {},
+       false,
+       400,
        "Veg Crispy is not available."},
-      {"unavailable size", jeera_rice({{"variantId", full}, {"variantName", "Full"}}), {}, false, 400,
+      {"unavailable size",
+       jeera_rice({{"variantId", full}, {"variantName", "Full"}}),
+       {},
+       false,
+       400,
        "Size Full of Jeera Rice is not available."},
-      {"unknown add-on", paneer({{"addons", {{{"name", "Gold Leaf"}, {"price", 0}}}}}), {}, false, 400,
+      {"unknown add-on",
+       paneer({{"addons", {{{"name", "Gold Leaf"}, {"price", 0}}}}}),
+       {},
+       false,
+       400,
        "Add-on Gold Leaf is not available for Paneer Tikka."},
-      {"add-on the item does not offer", jeera_rice({{"addons", {cheese}}}), {}, false, 400,
+      {"add-on the item does not offer",
+       jeera_rice({{"addons", {cheese}}}),
+       {},
+       false,
+       400,
        "Add-on Extra Cheese is not available for Jeera Rice."},
-      {"unavailable add-on", paneer({{"addons", {{{"name", "Extra Gravy"}, {"price", 4000}}}}}), {}, false, 400,
+      {"unavailable add-on",
+       paneer({{"addons", {{{"name", "Extra Gravy"}, {"price", 4000}}}}}),
+       {},
+       false,
+       400,
        "Add-on Extra Gravy is not available for Paneer Tikka."},
-      {"stored line re-priced, more of it", paneer({{"price", 1}, {"taxRate", -100.0}, {"addons", json::array()},
-                                                    {"qty", 3}}),
-       {}, true, 200, R"(Paneer Tikka||26000|5|[{"name":"Extra Cheese","price":3000}]|3)", 91400},
-      {"stored order, packing -100000", paneer({{"addons", {cheese}}}), {{"packingCharge", -100000}}, true, 200,
-       paneer_cheese, 60900},
+      {"stored line re-priced, more of it",
+       paneer({{"price", 1}, {"taxRate", -100.0}, {"addons", json::array()}, {"qty", 3}}),
+       {},
+       true,
+       200,
+       R"(Paneer Tikka||26000|5|[{"name":"Extra Cheese","price":3000}]|3)",
+       91400},
+      {"stored order, packing -100000",
+       paneer({{"addons", {cheese}}}),
+       {{"packingCharge", -100000}},
+       true,
+       200,
+       paneer_cheese,
+       60900},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,9 +429,8 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
     json body = {{"orderType", "dine_in"}, {"tableId", t4_}};
     json line = c.line;
     if (c.on_stored) {
-      const auto stored = save(kOwnerPin, json{{"orderType", "dine_in"},
-                                               {"tableId", t4_},
-                                               {"items", {paneer({{"addons", {cheese}}})}}});
+      const auto stored = save(
+          kOwnerPin, json{{"orderType", "dine_in"}, {"tableId", t4_}, {"items", {paneer({{"addons", {cheese}}})}}});
       ASSERT_EQ(stored["total"], 60900);
       body["id"] = stored["id"];
       line["id"] = stored["items"][0]["id"];
@@ -380,8 +456,9 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
 // nothing, tells no window, and no cancellation reaches the kitchen after it.
 TEST_F(OrderRoutes, APhoneCannotTakeBackWhatTheKitchenWasSent) {
   const auto dal = number("SELECT id FROM items WHERE name = 'Dal Tadka'");
-  const auto half = number("SELECT v.id FROM item_variants v JOIN items i ON i.id = v.item_id "
-                              "WHERE i.name = 'Jeera Rice' AND v.name = 'Half'");
+  const auto half = number(
+      "SELECT v.id FROM item_variants v JOIN items i ON i.id = v.item_id "
+      "WHERE i.name = 'Jeera Rice' AND v.name = 'Half'");
   const std::string refused_text = "Paneer Tikka was already sent to the kitchen. Ask the counter to cancel it.";
   struct Case {
     const char* what;
@@ -410,8 +487,7 @@ TEST_F(OrderRoutes, APhoneCannotTakeBackWhatTheKitchenWasSent) {
        }},
       {"only the unsent part taken off", [](json& items) { items[0]["qty"] = 3; }, kCaptainPin, 200,
        "Paneer Tikka 3/3\nDal Tadka 2/0"},
-      {"more of it", [](json& items) { items[0]["qty"] = 7; }, kCaptainPin, 200,
-       "Paneer Tikka 7/3\nDal Tadka 2/0"},
+      {"more of it", [](json& items) { items[0]["qty"] = 7; }, kCaptainPin, 200, "Paneer Tikka 7/3\nDal Tadka 2/0"},
       {"an unsent line left out", [](json& items) { items.erase(1); }, kCaptainPin, 200, "Paneer Tikka 5/3"},
   };
   const auto line = [](std::int64_t item_id, const char* name, std::int64_t qty) {
@@ -425,12 +501,10 @@ TEST_F(OrderRoutes, APhoneCannotTakeBackWhatTheKitchenWasSent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     exec("DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; DELETE FROM orders");
-    const auto first = save(kCaptainPin, json{{"orderType", "dine_in"},
-                                              {"tableId", t4_},
-                                              {"items", {line(paneer_, "Paneer Tikka", 3)}}});
+    const auto first = save(
+        kCaptainPin, json{{"orderType", "dine_in"}, {"tableId", t4_}, {"items", {line(paneer_, "Paneer Tikka", 3)}}});
     const std::int64_t id = first["id"];
-    ASSERT_EQ(request("POST", fmt::format("/api/order/{}/kot", id), {{"x-pin", std::string(kCaptainPin)}}).status,
-              200);
+    ASSERT_EQ(request("POST", fmt::format("/api/order/{}/kot", id), {{"x-pin", std::string(kCaptainPin)}}).status, 200);
     auto more = copy_of(loaded(id));
     more["items"][0]["qty"] = 5;
     more["items"].push_back(line(dal, "Dal Tadka", 2));
@@ -449,8 +523,8 @@ TEST_F(OrderRoutes, APhoneCannotTakeBackWhatTheKitchenWasSent) {
     EXPECT_EQ(res.body, refused_text);
     EXPECT_EQ(everything(), before);
     EXPECT_TRUE(events().empty());
-    const auto kot = json::parse(
-        request("POST", fmt::format("/api/order/{}/kot", id), {{"x-pin", std::string(kCaptainPin)}}).body);
+    const auto kot =
+        json::parse(request("POST", fmt::format("/api/order/{}/kot", id), {{"x-pin", std::string(kCaptainPin)}}).body);
     for (const auto& sent : kot["items"]) EXPECT_GT(sent["qty"].get<int>(), 0) << sent.dump();
   }
 }
@@ -466,7 +540,8 @@ TEST_F(OrderRoutes, APhoneKeepsWhatTheCounterTookBack) {
   EXPECT_EQ(save(kCaptainPin, body)["items"][0]["qty"], 1);
   body = copy_of(loaded(id));
   body["items"][0]["qty"] = 0;
-  EXPECT_EQ(save(kCaptainPin, body, 409), "Paneer Tikka was already sent to the kitchen. Ask the counter to cancel it.");
+  EXPECT_EQ(save(kCaptainPin, body, 409),
+            "Paneer Tikka was already sent to the kitchen. Ask the counter to cancel it.");
 }
 
 // A phone moves its order to another table only as a new order could come to

@@ -25,12 +25,12 @@ constexpr std::size_t kMinSweepSize = 64;
 // The audit entry of a spell of many wrong PINs; its time is when it began.
 base::Status record_guessing(db::Connection& conn, const GuessingBegan& began) {
   return backoffice::insert_audit_entry(
-      conn, backoffice::AuditInput{
-                .action = std::string(kGuessingAuditAction),
-                .detail = fmt::format("{} wrong PINs from {} addresses within {} minutes", began.wrong_pins,
-                                      began.addresses,
-                                      std::chrono::duration_cast<std::chrono::minutes>(kLockoutWindow).count()),
-            });
+      conn,
+      backoffice::AuditInput{
+          .action = std::string(kGuessingAuditAction),
+          .detail = fmt::format("{} wrong PINs from {} addresses within {} minutes", began.wrong_pins, began.addresses,
+                                std::chrono::duration_cast<std::chrono::minutes>(kLockoutWindow).count()),
+      });
 }
 
 }  // namespace
@@ -48,8 +48,8 @@ void PinLockout::end_window_if_over(Entry& entry) const {
 }
 
 std::size_t PinLockout::recent_wrong_count() const {
-  return static_cast<std::size_t>(std::ranges::count_if(
-      recent_wrong_, [&](const auto& wrong) { return since(wrong.first) < kLockoutWindow; }));
+  return static_cast<std::size_t>(
+      std::ranges::count_if(recent_wrong_, [&](const auto& wrong) { return since(wrong.first) < kLockoutWindow; }));
 }
 
 bool PinLockout::signed_in_lately(std::string_view key) const {
@@ -163,8 +163,7 @@ std::size_t PinLockout::tracked_clients() {
   return entries_.size();
 }
 
-PinLockout::Turn::Turn(Turn&& other) noexcept
-    : owner_(std::exchange(other.owner_, nullptr)), wait_(other.wait_) {}
+PinLockout::Turn::Turn(Turn&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), wait_(other.wait_) {}
 
 PinLockout::Turn::~Turn() {
   if (owner_) owner_->give_back_unqueued();
@@ -191,15 +190,13 @@ std::optional<std::string> readable_header(const Request& request, std::string_v
   auto it = request.find(bsv(name));
   if (it == request.end()) return std::nullopt;
   const auto value = it->value();
-  const bool readable = std::all_of(value.begin(), value.end(), [](char c) {
-    return c == '\t' || (c >= 0x20 && c <= 0x7e);
-  });
+  const bool readable =
+      std::all_of(value.begin(), value.end(), [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
   if (!readable) return std::nullopt;
   return std::string(value);
 }
 
-std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout,
-                                                 const Request& request) {
+std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout, const Request& request) {
   const std::string pin = readable_header(request, "x-pin").value_or("");
   const std::string key = readable_header(request, "x-client-ip").value_or("?");
 

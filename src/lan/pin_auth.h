@@ -49,7 +49,7 @@ inline constexpr std::string_view kGuessingAuditAction = "pin_guessing";
 // The start of a spell of many wrong PINs, as the audit log records it.
 struct GuessingBegan {
   std::size_t wrong_pins = 0;  // within the window that reached the threshold
-  std::size_t addresses = 0;  // the addresses they came from
+  std::size_t addresses = 0;   // the addresses they came from
 };
 
 // Wrong PINs per client key and the addresses that signed in, in memory only.
@@ -170,8 +170,7 @@ struct Refusal {
 // The `User` whose PIN the request carries in `x-pin`, or the refusal. Takes
 // and releases the database lock itself; the caller must not hold it. The
 // wrong PIN that begins a spell of many is recorded in the audit log.
-std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout,
-                                                 const Request& request);
+std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout, const Request& request);
 
 // The two switches of the network service, read fresh on every request: each
 // is on unless its setting is exactly "0". A database failure is the error.

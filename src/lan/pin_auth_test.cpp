@@ -177,7 +177,8 @@ TEST_F(PinAuth, PinsArrivingTogetherAreCheckedNoMoreThanTheLockOutAllows) {
     if (c.want_locked) {
       EXPECT_EQ(count(http::status::too_many_requests), *c.want_locked) << c.what;
     }
-    EXPECT_EQ(count(http::status::unauthorized) + count(http::status::too_many_requests) + count(http::status::ok), total)
+    EXPECT_EQ(count(http::status::unauthorized) + count(http::status::too_many_requests) + count(http::status::ok),
+              total)
         << c.what;
   }
 }
@@ -282,7 +283,9 @@ TEST_F(PinAuth, AddressesAreForgottenWhenTheirWindowIsOver) {
 
 TEST_F(PinAuth, MissingOrUnreadablePinsCountAsWrong) {
   EXPECT_EQ(status_of(nullptr), http::status::unauthorized);
-  EXPECT_EQ(status_of("55\xc3\xa9" "11"), http::status::unauthorized);
+  EXPECT_EQ(status_of("55\xc3\xa9"
+                      "11"),
+            http::status::unauthorized);
   EXPECT_EQ(status_of("5511\x01"), http::status::unauthorized);
   EXPECT_EQ(status_of(""), http::status::unauthorized);
   EXPECT_EQ(status_of("0000"), http::status::unauthorized);
@@ -331,8 +334,8 @@ TEST_F(PinAuth, SwitchesAreOnUnlessExactlyZero) {
     const char* value;  // nullptr: the setting is missing
     bool on;
   };
-  for (const Case& c : {Case{nullptr, true}, Case{"", true}, Case{"1", true}, Case{"no", true}, Case{"0 ", true},
-                        Case{"0", false}}) {
+  for (const Case& c :
+       {Case{nullptr, true}, Case{"", true}, Case{"1", true}, Case{"no", true}, Case{"0 ", true}, Case{"0", false}}) {
     {
       auto db = state_->lock();
       ASSERT_TRUE(db->exec("DELETE FROM settings WHERE key IN ('kot_enabled', 'captain_enabled')"));

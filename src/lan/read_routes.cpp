@@ -59,7 +59,6 @@ json generic_list(const std::vector<R>& records) {
   return list;
 }
 
-
 base::Result<json> addon_groups(db::Connection& conn) {
   auto stmt = TRY(conn.prepare(kAddonGroupsSql));
   json list = json::array();

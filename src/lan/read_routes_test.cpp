@@ -43,8 +43,8 @@ class ReadRoutes : public testing::LanServer {
 TEST_F(ReadRoutes, MeAnswersTheSignedInStaffMember) {
   auto me = get("/api/me", kCaptainPin);
   EXPECT_EQ(me.status, 200);
-  EXPECT_EQ(me.body, fmt::format(R"({{"id":{},"name":"Ravi","role":"captain","active":true,"permissions":""}})",
-                                 captain_id_));
+  EXPECT_EQ(me.body,
+            fmt::format(R"({{"id":{},"name":"Ravi","role":"captain","active":true,"permissions":""}})", captain_id_));
   auto wrong = get("/api/me", "9999");
   EXPECT_EQ(wrong.status, 401);
   EXPECT_EQ(wrong.body, "Wrong PIN");
@@ -55,24 +55,26 @@ TEST_F(ReadRoutes, BootstrapIsTheWholeMenuWithSortedKeys) {
   small_restaurant();
   auto boot = get("/api/bootstrap", kOwnerPin);
   ASSERT_EQ(boot.status, 200) << boot.body;
-  EXPECT_EQ(boot.body,
-            R"({"addonGroups":[)"
-            R"({"addons":"[{\"id\":41,\"name\":\"Cheese\",\"price\":3000}]","id":31,"maxSelect":2,"minSelect":0,"name":"Extras"},)"
-            R"({"addons":"[]","id":32,"maxSelect":1,"minSelect":1,"name":"Dips"}],)"
-            R"("areas":[{"id":3,"markupType":"flat","markupValue":0.0,"name":"Hall","sort":0},)"
-            R"({"id":4,"markupType":"percent","markupValue":10.0,"name":"Roof","sort":1}],)"
-            R"("captainEnabled":false,)"
-            R"("categories":[{"active":true,"id":7,"name":"Starters","printerId":null,"sort":0},)"
-            R"({"active":false,"id":8,"name":"Old","printerId":null,"sort":1}],)"
-            R"("items":[{"addonGroupIds":[31],"available":true,"categoryId":7,"hsn":"","id":11,"isSpecial":false,)"
-            R"("isVeg":true,"name":"Paneer Tikka","price":25000,"shortCode":"PT","sort":0,"taxRate":5.0,)"
-            R"("variants":[{"available":false,"id":21,"name":"Half","price":14000,"sort":0}]}],)"
-            R"("kotEnabled":true,"language":"mr","restaurant":"Hotel Surya"})");
+  EXPECT_EQ(
+      boot.body,
+      R"({"addonGroups":[)"
+      R"({"addons":"[{\"id\":41,\"name\":\"Cheese\",\"price\":3000}]","id":31,"maxSelect":2,"minSelect":0,"name":"Extras"},)"
+      R"({"addons":"[]","id":32,"maxSelect":1,"minSelect":1,"name":"Dips"}],)"
+      R"("areas":[{"id":3,"markupType":"flat","markupValue":0.0,"name":"Hall","sort":0},)"
+      R"({"id":4,"markupType":"percent","markupValue":10.0,"name":"Roof","sort":1}],)"
+      R"("captainEnabled":false,)"
+      R"("categories":[{"active":true,"id":7,"name":"Starters","printerId":null,"sort":0},)"
+      R"({"active":false,"id":8,"name":"Old","printerId":null,"sort":1}],)"
+      R"("items":[{"addonGroupIds":[31],"available":true,"categoryId":7,"hsn":"","id":11,"isSpecial":false,)"
+      R"("isVeg":true,"name":"Paneer Tikka","price":25000,"shortCode":"PT","sort":0,"taxRate":5.0,)"
+      R"("variants":[{"available":false,"id":21,"name":"Half","price":14000,"sort":0}]}],)"
+      R"("kotEnabled":true,"language":"mr","restaurant":"Hotel Surya"})");
 }
 
 TEST_F(ReadRoutes, BootstrapWithoutAddOnGroupsOrSettings) {
-  exec("DELETE FROM item_addon_groups; DELETE FROM addons; DELETE FROM addon_groups;"
-       "DELETE FROM settings WHERE key IN ('restaurant_name', 'language', 'kot_enabled', 'captain_enabled')");
+  exec(
+      "DELETE FROM item_addon_groups; DELETE FROM addons; DELETE FROM addon_groups;"
+      "DELETE FROM settings WHERE key IN ('restaurant_name', 'language', 'kot_enabled', 'captain_enabled')");
   auto boot = nlohmann::json::parse(get("/api/bootstrap", kOwnerPin).body);
   EXPECT_EQ(boot["addonGroups"], nlohmann::json::array());
   EXPECT_EQ(boot["restaurant"], "");
@@ -83,9 +85,10 @@ TEST_F(ReadRoutes, BootstrapWithoutAddOnGroupsOrSettings) {
 
 TEST_F(ReadRoutes, TablesListsEveryTableWithItsOrders) {
   const auto table = number("SELECT id FROM dining_tables WHERE name = 'T2'");
-  exec(fmt::format("INSERT INTO orders (order_type, table_id, status, total, waiter_id) VALUES "
-                   "('dine_in', {0}, 'running', 10000, {1}), ('dine_in', {0}, 'printed', 5000, NULL)",
-                   table, captain_id_));
+  exec(
+      fmt::format("INSERT INTO orders (order_type, table_id, status, total, waiter_id) VALUES "
+                  "('dine_in', {0}, 'running', 10000, {1}), ('dine_in', {0}, 'printed', 5000, NULL)",
+                  table, captain_id_));
   auto tables = get("/api/tables", kCaptainPin);
   ASSERT_EQ(tables.status, 200);
   auto list = nlohmann::json::parse(tables.body);
@@ -137,11 +140,12 @@ TEST_F(ReadRoutes, PagesFollowTheirSwitchesAndTheManifestTheRestaurantName) {
   auto manifest = request("GET", "/manifest.webmanifest");
   EXPECT_EQ(manifest.header("content-type"), "application/manifest+json");
   EXPECT_EQ(manifest.header("cache-control"), "");
-  EXPECT_EQ(manifest.body,
-            R"({"background_color":"#f2f3f5","display":"standalone","icons":[{"sizes":"180x180","src":"/icon-180.png",)"
-            R"("type":"image/png"},{"purpose":"any maskable","sizes":"512x512","src":"/icon-512.png","type":"image/png"}],)"
-            "\"name\":\"Lumvaro Captain \xc2\xb7  Hotel Surya \","
-            R"("orientation":"portrait","scope":"/","short_name":"Lumvaro","start_url":"/","theme_color":"#d7262f"})");
+  EXPECT_EQ(
+      manifest.body,
+      R"({"background_color":"#f2f3f5","display":"standalone","icons":[{"sizes":"180x180","src":"/icon-180.png",)"
+      R"("type":"image/png"},{"purpose":"any maskable","sizes":"512x512","src":"/icon-512.png","type":"image/png"}],)"
+      "\"name\":\"Lumvaro Captain \xc2\xb7  Hotel Surya \","
+      R"("orientation":"portrait","scope":"/","short_name":"Lumvaro","start_url":"/","theme_color":"#d7262f"})");
   exec("DELETE FROM settings WHERE key = 'restaurant_name'");
   EXPECT_NE(request("GET", "/manifest.webmanifest").body.find("\"name\":\"Lumvaro Captain \xc2\xb7 \","),
             std::string::npos);

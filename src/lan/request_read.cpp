@@ -42,12 +42,12 @@ bool is_json_content_type(std::string_view value) {
 std::expected<base::json_read::Located, Response> json_body(const RouteCall& call) {
   auto content_type = call.request.find(http::field::content_type);
   if (content_type == call.request.end() || !is_json_content_type(ssv(content_type->value()))) {
-    return std::unexpected(text_response(http::status::unsupported_media_type,
-                                         "Expected request with `Content-Type: application/json`"));
+    return std::unexpected(
+        text_response(http::status::unsupported_media_type, "Expected request with `Content-Type: application/json`"));
   }
   if (call.body_too_large) {
-    return std::unexpected(text_response(http::status::payload_too_large,
-                                         "Failed to buffer the request body: length limit exceeded"));
+    return std::unexpected(
+        text_response(http::status::payload_too_large, "Failed to buffer the request body: length limit exceeded"));
   }
   // Syntax first, with the place of the fault; the record's fit is the
   // reader's to judge.

@@ -15,9 +15,8 @@ Router sample_router() {
     res.set(http::field::cache_control, "no-store");
     return res;
   });
-  router.add(http::verb::post, "/api/order/{id}/kot", [](const RouteCall& call) {
-    return text_response(http::status::ok, "kot " + call.params.at(0));
-  });
+  router.add(http::verb::post, "/api/order/{id}/kot",
+             [](const RouteCall& call) { return text_response(http::status::ok, "kot " + call.params.at(0)); });
   router.add(http::verb::post, "/api/order", [](const RouteCall&) { return text_response(http::status::ok, "save"); });
   return router;
 }

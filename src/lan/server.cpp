@@ -261,10 +261,10 @@ class Listener : public std::enable_shared_from_this<Listener> {
   void accept() {
     std::lock_guard lock(mutex_);
     if (closed_) return;
-    acceptor_.async_accept(asio::make_strand(workers_), [self = shared_from_this()](beast::error_code ec,
-                                                                                     tcp::socket socket) {
-      self->on_accept(ec, std::move(socket));
-    });
+    acceptor_.async_accept(asio::make_strand(workers_),
+                           [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                             self->on_accept(ec, std::move(socket));
+                           });
   }
 
   // Frees the port; connections already taken go on to their end.
@@ -369,11 +369,11 @@ void serve_lan(const host::AppHandle& app, Network& network, std::optional<std::
   served->asked = *port;
   auto bound = listen_on(app, *port, network.lockout(), {});
   if (!bound) {
-    network.set_status(bound.error() == asio::error::address_in_use
-                       ? port_in_use_status(*port)
-                       : LanFailed{fmt::format("The waiter app could not start on port {}: {}.", *port,
-                                               bound.error().message()),
-                                   std::nullopt});
+    network.set_status(
+        bound.error() == asio::error::address_in_use
+            ? port_in_use_status(*port)
+            : LanFailed{fmt::format("The waiter app could not start on port {}: {}.", *port, bound.error().message()),
+                        std::nullopt});
     return;
   }
   served->listener = bound->listener;

@@ -62,7 +62,7 @@ TEST_F(Routes, AnswerEveryPathAndMethodOfTheTable) {
       {"GET", "/api/me", 200, "application/json"},
       {"GET", "/api/bootstrap", 200, "application/json"},
       {"GET", "/api/tables", 200, "application/json"},
-      {"GET", "/api/order/1", 404, "text/plain; charset=utf-8"},  // no such order
+      {"GET", "/api/order/1", 404, "text/plain; charset=utf-8"},       // no such order
       {"POST", "/api/order/1/kot", 404, "text/plain; charset=utf-8"},  // no such order
       {"GET", "/api/kds", 200, "application/json"},
       {"GET", "/kds/", 404, ""},
@@ -236,18 +236,17 @@ TEST_F(RawRequests, MalformedFramingIsAnsweredAndTheConnectionClosed) {
       {"two different lengths", head + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{} ", 400},
       {"the same length twice", head + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}", 400},
       {"a list of lengths", head + "Content-Length: 2, 2\r\n\r\n{}", 400},
-      {"length, then chunked",
-       head + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 400},
-      {"chunked, then length",
-       head + "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 400},
+      {"length, then chunked", head + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+       400},
+      {"chunked, then length", head + "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+       400},
       {"gzip with a length", head + "Transfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\n{}", 400},
       {"a negative length", head + "Content-Length: -1\r\n\r\n{}", 400},
       {"a length past 64 bits", head + "Content-Length: 99999999999999999999999\r\n\r\n{}", 400},
       {"a broken chunk", head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n", 400},
       {"no request line", "HELLO\r\n\r\n", 400},
-      {"a 20 KB header", "GET /api/me HTTP/1.1\r\nHost: x\r\nX-Pin: 0000\r\nX-Filler: " + std::string(20 * 1024, 'a') +
-                             "\r\n\r\n",
-       431},
+      {"a 20 KB header",
+       "GET /api/me HTTP/1.1\r\nHost: x\r\nX-Pin: 0000\r\nX-Filler: " + std::string(20 * 1024, 'a') + "\r\n\r\n", 431},
       {"gzip", head + "Transfer-Encoding: gzip\r\n\r\n{}", 501},
       {"gzip, then chunked", head + "Transfer-Encoding: gzip, chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 501},
       {"identity", head + "Transfer-Encoding: identity\r\n\r\n{}", 501},
@@ -321,8 +320,9 @@ TEST_F(SlowClients, AStalledRequestIsClosedAndBlocksNoOne) {
   asio::write(stalled_header, asio::buffer(std::string("GET /api/me HTTP/1.1\r\nHost: x\r\n")));
   asio::ip::tcp::socket stalled_body(ioc);
   stalled_body.connect(server);
-  asio::write(stalled_body, asio::buffer(std::string("POST /api/order HTTP/1.1\r\nHost: x\r\n"
-                                                     "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n{")));
+  asio::write(stalled_body,
+              asio::buffer(std::string("POST /api/order HTTP/1.1\r\nHost: x\r\n"
+                                       "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n{")));
 
   // Others are served meanwhile.
   EXPECT_EQ(get("/api/me", kOwnerPin).status, 200);

@@ -70,8 +70,7 @@ Response web_manifest(const LanContext& ctx, const RouteCall&) {
       {"start_url", "/"},
       {"theme_color", "#d7262f"},
   };
-  return body_response("application/manifest+json",
-                       base::write_json(manifest));
+  return body_response("application/manifest+json", base::write_json(manifest));
 }
 
 Response static_asset(std::string_view bytes, std::string_view content_type) {

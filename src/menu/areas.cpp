@@ -59,8 +59,7 @@ base::Result<core::RawJson> list_areas(db::Connection& conn) { return to_raw_jso
 
 base::Status save_area(db::Connection& conn, const Area& area) {
   if (area.id) {
-    return db::execute(conn, kUpdateAreaSql, area.name, area.sort, area.markup_type, area.markup_value,
-                       *area.id);
+    return db::execute(conn, kUpdateAreaSql, area.name, area.sort, area.markup_type, area.markup_value, *area.id);
   }
   return db::execute(conn, kInsertAreaSql, area.name, area.sort, area.markup_type, area.markup_value);
 }

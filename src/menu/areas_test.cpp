@@ -73,7 +73,7 @@ TEST(AreaPrice, MarksUpAsThePagesDo) {
       {"flat", -0.125, 26000, 25987},
       {"percent", 10, 26000, 28600},
       {"percent", 12.5, 333, 375},  // 374.625
-      {"percent", 50, 1, 2},  // 1.5
+      {"percent", 50, 1, 2},        // 1.5
       {"percent", -10, 26000, 23400},
       {"percent", 0, 26000, 26000},
       {"Percent", 10, 26000, 27000},  // only "percent" is a share; any other type is rupees

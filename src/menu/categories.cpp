@@ -36,11 +36,10 @@ base::Result<core::RawJson> list_categories(db::Connection& conn) { return to_ra
 
 base::Status save_category(db::Connection& conn, const Category& category) {
   if (category.id) {
-    return db::execute(conn, kUpdateCategorySql, category.name, category.sort, category.active,
-                       category.printer_id, *category.id);
+    return db::execute(conn, kUpdateCategorySql, category.name, category.sort, category.active, category.printer_id,
+                       *category.id);
   }
-  return db::execute(conn, kInsertCategorySql, category.name, category.sort, category.active,
-                     category.printer_id);
+  return db::execute(conn, kInsertCategorySql, category.name, category.sort, category.active, category.printer_id);
 }
 
 base::Status delete_category(db::Connection& conn, std::int64_t id) {

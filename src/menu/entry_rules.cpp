@@ -47,8 +47,7 @@ base::Status check_menu_entry(const MenuEntry& entry) {
       return base::fail(fmt::format("The {} name must be 1 to {} characters.", field, kMaxEntryNameChars));
     }
     if (name.has_control) {
-      return base::fail(
-          fmt::format("The {} name may not hold tabs, line breaks or other control characters.", field));
+      return base::fail(fmt::format("The {} name may not hold tabs, line breaks or other control characters.", field));
     }
   }
   if (entry.price && (*entry.price < 0 || *entry.price > kMaxEntryPrice)) {

@@ -14,7 +14,8 @@ constexpr auto kTableStatusSql = core::sql_join(R"sql(
 SELECT t.id, t.area_id, t.name, t.seats,
        o.id, o.status, open_orders.total, o.created_at,
        EXISTS (SELECT 1 FROM order_items oi JOIN orders po ON po.id = oi.order_id
-               WHERE po.table_id = t.id AND po.status IN )sql", core::kOpenOrderStatuses, R"sql( AND oi.qty <> oi.kot_qty),
+               WHERE po.table_id = t.id AND po.status IN )sql",
+                                                core::kOpenOrderStatuses, R"sql( AND oi.qty <> oi.kot_qty),
        COALESCE(open_orders.order_count, 0),
        (SELECT r.customer_name || ' ' || substr(r.reserved_for, 12, 5) FROM reservations r
         WHERE r.table_id = t.id AND r.status = 'booked'
@@ -25,7 +26,8 @@ SELECT t.id, t.area_id, t.name, t.seats,
 FROM dining_tables t
 LEFT JOIN (SELECT table_id, MIN(id) AS first_id, COUNT(*) AS order_count, SUM(total) AS total
            FROM orders
-           WHERE status IN )sql", core::kOpenOrderStatuses, R"sql( AND table_id IS NOT NULL
+           WHERE status IN )sql",
+                                                core::kOpenOrderStatuses, R"sql( AND table_id IS NOT NULL
            GROUP BY table_id) open_orders ON open_orders.table_id = t.id
 LEFT JOIN orders o ON o.id = open_orders.first_id
 LEFT JOIN users u ON u.id = o.waiter_id

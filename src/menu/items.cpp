@@ -94,8 +94,8 @@ base::Status check_item(const Item& item) {
   TRY(check_menu_entry({.kind = EntryKind::Item, .name = item.name, .price = item.price, .tax_rate = item.tax_rate}));
   for (std::size_t i = 0; i < item.variants.size(); ++i) {
     const Variant& variant = item.variants[i];
-    if (auto checked = check_menu_entry(
-            {.kind = EntryKind::Size, .name = variant.name, .price = variant.price, .tax_rate = {}});
+    if (auto checked =
+            check_menu_entry({.kind = EntryKind::Size, .name = variant.name, .price = variant.price, .tax_rate = {}});
         !checked) {
       return base::fail(fmt::format("Size {}: {}", i + 1, checked.error()));
     }

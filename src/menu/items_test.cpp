@@ -138,7 +138,8 @@ TEST_F(Items, AnItemOrSizeThatWouldBreakABillIsRefused) {
       {"Soup", "100", "1e308", "", "error: The tax rate must be from 0 to 100%."},
       {"", "100", "5", "", "error: The item name must be 1 to 120 characters."},
       {long_name, "100", "5", "", "error: The item name must be 1 to 120 characters."},
-      {"Soup\\u0007", "100", "5", "", "error: The item name may not hold tabs, line breaks or other control characters."},
+      {"Soup\\u0007", "100", "5", "",
+       "error: The item name may not hold tabs, line breaks or other control characters."},
       {"Soup", "100", "5",
        R"(,"variants":[{"name":"Half","price":100,"available":true},{"name":"Full","price":-1,"available":true}])",
        "error: Size 2: The size price must be from ₹0 to ₹10,00,000."},
@@ -151,9 +152,9 @@ TEST_F(Items, AnItemOrSizeThatWouldBreakABillIsRefused) {
   EXPECT_EQ(rows("SELECT * FROM items") + "\n" + rows("SELECT * FROM item_variants"), before);
 
   // The limits themselves are allowed.
-  EXPECT_EQ(item(std::string(120, 'a'), "100000000", "100",
-                 R"(,"variants":[{"name":"Free","price":0,"available":true}])"),
-            "null");
+  EXPECT_EQ(
+      item(std::string(120, 'a'), "100000000", "100", R"(,"variants":[{"name":"Free","price":0,"available":true}])"),
+      "null");
 }
 
 TEST_F(Items, ListedByCategoryIdThenSortThenNameInByteOrder) {

@@ -30,8 +30,8 @@ std::vector<core::Command> menu_commands() {
       {"delete_item", Runs::Main, Takes::Writer,
        command<std::int64_t>({"id"}, [](Call& c, std::int64_t id) { return delete_item(c.db(), id); })},
       {"set_special", Runs::Main, Takes::Writer,
-       command<std::int64_t, bool>({"itemId", "on"},
-                                   [](Call& c, std::int64_t item_id, bool on) { return set_special(c.db(), item_id, on); })},
+       command<std::int64_t, bool>(
+           {"itemId", "on"}, [](Call& c, std::int64_t item_id, bool on) { return set_special(c.db(), item_id, on); })},
       // A long write: on a worker under the lock, so the window's thread goes
       // on with the till meanwhile.
       {"import_menu", Runs::Runtime, Takes::Writer,

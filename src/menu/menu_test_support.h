@@ -50,7 +50,6 @@ class MenuDb : public ::testing_support::CommandDb {
   // Leaves the floor, or the menu, empty of the sample restaurant's rows.
   void empty_floor() { exec("DELETE FROM dining_tables; DELETE FROM areas;"); }
   void empty_menu() { exec("DELETE FROM items; DELETE FROM categories;"); }
-
 };
 
 }  // namespace menu::testing

@@ -9,8 +9,8 @@ using menu::Area;
 using menu::AreaPlan;
 using menu::Category;
 using menu::DiningTable;
-using menu::ImportRow;
 using menu::ImportResult;
+using menu::ImportRow;
 using menu::Item;
 using menu::TableStatus;
 using menu::Variant;
@@ -123,11 +123,19 @@ const Record<AreaPlan> kAreaPlan{"AreaPlan",
 }  // namespace
 
 base::Result<Area> Reader<Area>::read_at(const base::json_read::Located& v) { return read_record(kArea, v); }
-base::Result<DiningTable> Reader<DiningTable>::read_at(const base::json_read::Located& v) { return read_record(kDiningTable, v); }
-base::Result<Category> Reader<Category>::read_at(const base::json_read::Located& v) { return read_record(kCategory, v); }
+base::Result<DiningTable> Reader<DiningTable>::read_at(const base::json_read::Located& v) {
+  return read_record(kDiningTable, v);
+}
+base::Result<Category> Reader<Category>::read_at(const base::json_read::Located& v) {
+  return read_record(kCategory, v);
+}
 base::Result<Variant> Reader<Variant>::read_at(const base::json_read::Located& v) { return read_record(kVariant, v); }
-base::Result<ImportRow> Reader<ImportRow>::read_at(const base::json_read::Located& v) { return read_record(kImportRow, v); }
-base::Result<AreaPlan> Reader<AreaPlan>::read_at(const base::json_read::Located& v) { return read_record(kAreaPlan, v); }
+base::Result<ImportRow> Reader<ImportRow>::read_at(const base::json_read::Located& v) {
+  return read_record(kImportRow, v);
+}
+base::Result<AreaPlan> Reader<AreaPlan>::read_at(const base::json_read::Located& v) {
+  return read_record(kAreaPlan, v);
+}
 
 base::Result<Item> Reader<Item>::read_at(const base::json_read::Located& v) {
   // A null list is refused before any other key is looked at.

@@ -34,8 +34,8 @@ std::string format_bill_no(std::string_view prefix, std::optional<std::string_vi
 }
 
 base::Status assign_bill_no(db::Connection& conn, std::int64_t order_id) {
-  auto current = TRY(db::query_optional_row(conn, kOrderBillNoSql,
-                                            [](db::Statement& s) { return s.get_opt_text(0); }, order_id));
+  auto current = TRY(db::query_optional_row(
+      conn, kOrderBillNoSql, [](db::Statement& s) { return s.get_opt_text(0); }, order_id));
   if (!current) return base::not_found("Order", order_id);
   if (*current) return {};
 

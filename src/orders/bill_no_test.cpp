@@ -16,8 +16,9 @@ TEST(FinancialYear, TheYearRunsFromAprilToMarch) {
     const char* now;
     const char* want;
   } cases[] = {
-      {"2026-03-31 23:59:59", "25-26"}, {"2026-04-01 00:00:00", "26-27"}, {"2027-01-15 10:00:00", "26-27"},
-      {"2099-06-01 10:00:00", "99-00"}, {"2100-02-01 10:00:00", "99-00"}, {"20x6-06-01 10:00:00", "00-01"},
+      {"2026-03-31 23:59:59", "25-26"}, {"2026-04-01 00:00:00", "26-27"},
+      {"2027-01-15 10:00:00", "26-27"}, {"2099-06-01 10:00:00", "99-00"},
+      {"2100-02-01 10:00:00", "99-00"}, {"20x6-06-01 10:00:00", "00-01"},
       {"2026-xx-01 10:00:00", "25-26"}, {"", "99-00"},
   };
   for (const auto& c : cases) EXPECT_EQ(financial_year_label(c.now), c.want) << c.now;
@@ -31,14 +32,10 @@ TEST(BillNoFormat, ZeroFillCountsTheSignAndNeverCuts) {
     std::int64_t seq;
     const char* want;
   } cases[] = {
-      {"LM", std::nullopt, 123, "LM000123"},
-      {"LM", std::nullopt, 1234567, "LM1234567"},
-      {"LM", std::nullopt, -5, "LM-00005"},
-      {"LM", "26-27", 1, "LM26-27/00001"},
-      {"LM", "26-27", 123456, "LM26-27/123456"},
-      {"LM", "26-27", -5, "LM26-27/-0005"},
-      {"", std::nullopt, 42, "000042"},
-      {"", std::nullopt, kMin, "-9223372036854775808"},
+      {"LM", std::nullopt, 123, "LM000123"},     {"LM", std::nullopt, 1234567, "LM1234567"},
+      {"LM", std::nullopt, -5, "LM-00005"},      {"LM", "26-27", 1, "LM26-27/00001"},
+      {"LM", "26-27", 123456, "LM26-27/123456"}, {"LM", "26-27", -5, "LM26-27/-0005"},
+      {"", std::nullopt, 42, "000042"},          {"", std::nullopt, kMin, "-9223372036854775808"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_bill_no(c.prefix, c.label, c.seq), c.want) << c.seq;
 }

@@ -15,7 +15,8 @@ namespace {
 
 constexpr auto kMarkPrintedSql = core::sql_join(
     "UPDATE orders SET status='printed', print_count = print_count + 1, revision = revision + 1 "
-    "WHERE id=?1 AND status IN ", core::kOpenOrderStatuses);
+    "WHERE id=?1 AND status IN ",
+    core::kOpenOrderStatuses);
 // A reprint only counts the copies: it changes nothing any device holds.
 constexpr const char* kCountReprintSql = "UPDATE orders SET print_count = print_count + 1 WHERE id=?1";
 constexpr auto kCancelSql = core::sql_join(

@@ -27,7 +27,8 @@ TEST_F(Bills, PrintingNumbersOnceAndCountsEveryPrint) {
 TEST_F(Bills, PrintingRefusesAClosedOrderBeforeTakingANumber) {
   for (const char* status : {"cancelled", "merged", "paid"}) {
     const auto id = add_order(status, std::nullopt, "takeaway");
-    EXPECT_EQ(call("print_bill", fmt::format(R"({{"orderId":{}}})", id)), fmt::format("error: Order is already {}.", status));
+    EXPECT_EQ(call("print_bill", fmt::format(R"({{"orderId":{}}})", id)),
+              fmt::format("error: Order is already {}.", status));
     EXPECT_EQ(rows(fmt::format("SELECT bill_no, print_count, status FROM orders WHERE id = {}", id)),
               fmt::format("NULL|0|{}", status));
   }

@@ -85,9 +85,8 @@ base::Result<BillTotals> compute_bill(const BillInput& in) {
     return out;
   }
 
-  const double raw_discount = in.discount_type == "percent"
-                                  ? in.discount_value * static_cast<double>(s) / 100.0
-                                  : in.discount_value * 100.0;
+  const double raw_discount =
+      in.discount_type == "percent" ? in.discount_value * static_cast<double>(s) / 100.0 : in.discount_value * 100.0;
   // Only negative unit prices make a negative subtotal; such a bill gets no
   // discount rather than a discount that adds to it.
   const std::int64_t d = s <= 0 ? 0 : std::clamp<std::int64_t>(round_to_int(raw_discount), 0, s);

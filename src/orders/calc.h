@@ -32,7 +32,7 @@ struct BillTotals {
   std::int64_t service_charge = 0;
   std::int64_t tax_amount = 0;
   std::int64_t round_off = 0;  // total minus gross: -49 to +50
-  std::int64_t total = 0;  // a multiple of 100
+  std::int64_t total = 0;      // a multiple of 100
   bool operator==(const BillTotals&) const = default;
 };
 

@@ -38,14 +38,16 @@ base::Result<BillTotals> Bill::store_and_recalc(const nlohmann::json& c, bool is
   for (const auto& l : c["lines"]) {
     std::int64_t addons = 0;
     for (const auto& a : l["addons"]) addons += a.get<std::int64_t>();
-    db.insert("INSERT INTO order_items (order_id, name, price, addon_total, qty, tax_rate) "
-              "VALUES (?1, 'x', ?2, ?3, ?4, ?5)",
-              id, l["price"].get<std::int64_t>(), addons, l["qty"].get<std::int64_t>(), l["taxRate"].get<double>());
+    db.insert(
+        "INSERT INTO order_items (order_id, name, price, addon_total, qty, tax_rate) "
+        "VALUES (?1, 'x', ?2, ?3, ?4, ?5)",
+        id, l["price"].get<std::int64_t>(), addons, l["qty"].get<std::int64_t>(), l["taxRate"].get<double>());
   }
   // A line taken off after a KOT stays at quantity 0 and must not count.
-  db.insert("INSERT INTO order_items (order_id, name, price, addon_total, qty, kot_qty, tax_rate) "
-            "VALUES (?1, 'void', 9900, 0, 0, 1, 5)",
-            id);
+  db.insert(
+      "INSERT INTO order_items (order_id, name, price, addon_total, qty, kot_qty, tax_rate) "
+      "VALUES (?1, 'void', 9900, 0, 0, 1, 5)",
+      id);
   auto got = [&] {
     auto locked = db.state().lock();
     return recalc_order(locked.db(), id);
@@ -64,8 +66,8 @@ TEST_F(Bill, FiguresFollowTheFixedOrderOfOperations) {
   for (const auto& c : bill_cases()) {
     const auto name = c["name"].get<std::string>();
     const auto& w = c["want"];
-    const BillTotals want{w["subtotal"], w["discountAmount"], w["serviceCharge"],
-                          w["taxAmount"], w["roundOff"],      w["total"]};
+    const BillTotals want{w["subtotal"],  w["discountAmount"], w["serviceCharge"],
+                          w["taxAmount"], w["roundOff"],       w["total"]};
     const auto got = store_and_recalc(c);
     ASSERT_TRUE(got) << name << ": " << got.error();
     EXPECT_EQ(*got, want) << name << ": got " << got->subtotal << " " << got->discount_amount << " "
@@ -98,8 +100,16 @@ TEST(BillArithmetic, RoundingIsHalfAwayFromZeroAndSaturates) {
     double in;
     std::int64_t want;
   } cases[] = {
-      {1596.5, 1597}, {2.5, 3}, {-2.5, -3}, {2.4999999, 2}, {-0.4, 0}, {std::nan(""), 0},
-      {1e300, kMax},  {-1e300, kMin}, {9223372036854775808.0, kMax}, {-9223372036854775808.0, kMin},
+      {1596.5, 1597},
+      {2.5, 3},
+      {-2.5, -3},
+      {2.4999999, 2},
+      {-0.4, 0},
+      {std::nan(""), 0},
+      {1e300, kMax},
+      {-1e300, kMin},
+      {9223372036854775808.0, kMax},
+      {-9223372036854775808.0, kMin},
       {std::numeric_limits<double>::infinity(), kMax},
   };
   for (const auto& c : cases) EXPECT_EQ(round_to_int(c.in), c.want) << c.in;
@@ -110,9 +120,24 @@ TEST(BillArithmetic, ServicePercentIsADecimalNumberWrittenInFull) {
     const char* in;
     std::optional<double> want;
   } cases[] = {
-      {"5", 5}, {"7.5", 7.5}, {"+2", 2}, {"-1.5", -1.5}, {".5", 0.5}, {"5.", 5}, {"1e1", 10}, {"2.5E-1", 0.25},
-      {"", std::nullopt}, {" 5", std::nullopt}, {"5 ", std::nullopt}, {"abc", std::nullopt}, {"inf", std::nullopt},
-      {"nan", std::nullopt}, {"0x10", std::nullopt}, {"1e", std::nullopt}, {"+-1", std::nullopt}, {".", std::nullopt},
+      {"5", 5},
+      {"7.5", 7.5},
+      {"+2", 2},
+      {"-1.5", -1.5},
+      {".5", 0.5},
+      {"5.", 5},
+      {"1e1", 10},
+      {"2.5E-1", 0.25},
+      {"", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"abc", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e", std::nullopt},
+      {"+-1", std::nullopt},
+      {".", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_decimal(c.in), c.want) << c.in;
   EXPECT_EQ(parse_decimal("1e999"), std::numeric_limits<double>::infinity());
@@ -122,7 +147,8 @@ TEST(BillArithmetic, AnOverflowingLineRefusesTheBill) {
   BillInput in;
   in.lines = {{1'000'000'000'000'000'000, 10, 5}};
   EXPECT_EQ(compute_bill(in).error().text, kNumbersTooLarge);
-  in.lines = {{std::numeric_limits<std::int64_t>::max() / 2 + 1, 1, 0}, {std::numeric_limits<std::int64_t>::max() / 2 + 1, 1, 0}};
+  in.lines = {{std::numeric_limits<std::int64_t>::max() / 2 + 1, 1, 0},
+              {std::numeric_limits<std::int64_t>::max() / 2 + 1, 1, 0}};
   EXPECT_EQ(compute_bill(in).error().text, kNumbersTooLarge);
   // Charges that push the gross past the limit.
   in.lines = {{100, 1, 0}};

@@ -13,9 +13,9 @@
 
 namespace orders {
 
+using base::Result;
 using core::Call;
 using core::command;
-using base::Result;
 using core::Runs;
 using core::Takes;
 using nlohmann::json;
@@ -26,16 +26,16 @@ std::vector<core::Command> customer_commands() {
        command<std::string>({"phone"}, [](Call& c, std::string phone) { return find_customer(c.db(), phone); })},
       {"list_customers", Runs::Runtime, Takes::Reader,
        command<std::string, std::optional<std::int64_t>>(
-           {"query", "limit"}, [](Call& c, std::string query, std::optional<std::int64_t> limit) {
-             return list_customers(c.db(), query, limit);
-           })},
+           {"query", "limit"}, [](Call& c, std::string query,
+                                  std::optional<std::int64_t> limit) { return list_customers(c.db(), query, limit); })},
       {"customer_orders", Runs::Runtime, Takes::Reader,
        command<std::int64_t>({"customerId"},
                              [](Call& c, std::int64_t customer_id) { return customer_orders(c.db(), customer_id); })},
       {"list_dues", Runs::Runtime, Takes::Reader, command<>({}, [](Call& c) { return list_dues(c.db()); })},
       {"receive_due", Runs::Main, Takes::Writer,
        command<std::int64_t, std::string, std::int64_t>(
-           {"orderId", "mode", "amount"}, [](Call& c, std::int64_t order_id, std::string mode, std::int64_t amount) {
+           {"orderId", "mode", "amount"},
+           [](Call& c, std::int64_t order_id, std::string mode, std::int64_t amount) {
              return receive_due(c.db(), order_id, mode, amount);
            })},
       {"adjust_points", Runs::Main, Takes::Writer,

@@ -136,10 +136,10 @@ base::Result<core::OrderedJson> read_customers(db::Connection& conn, const std::
   TRY(stmt.bind_values(params));
   core::OrderedJson list = core::OrderedJson::array();
   while (TRY(stmt.step())) {
-    const CustomerRow row{TRY(stmt.get_text(3)),      TRY(stmt.get_text(5)),  TRY(stmt.get_int64(9)),
-                          TRY(stmt.get_int64(0)),     TRY(stmt.get_opt_text(8)), TRY(stmt.get_text(2)),
-                          TRY(stmt.get_text(4)),      TRY(stmt.get_text(1)),  TRY(stmt.get_int64(10)),
-                          TRY(stmt.get_int64(7)),     TRY(stmt.get_int64(6))};
+    const CustomerRow row{TRY(stmt.get_text(3)),  TRY(stmt.get_text(5)),     TRY(stmt.get_int64(9)),
+                          TRY(stmt.get_int64(0)), TRY(stmt.get_opt_text(8)), TRY(stmt.get_text(2)),
+                          TRY(stmt.get_text(4)),  TRY(stmt.get_text(1)),     TRY(stmt.get_int64(10)),
+                          TRY(stmt.get_int64(7)), TRY(stmt.get_int64(6))};
     list.push_back(core::json_read::write_record(core::json_read::kCustomerRow, row));
   }
   return list;

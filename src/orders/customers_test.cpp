@@ -23,12 +23,21 @@ TEST_F(CustomersTest, FiguresCountPaidBillsOnly) {
   const auto asha = add_customer("9800000001", "Asha");
   add_order({.customer_id = asha, .total = 10000, .created_at = "2024-05-01 12:00:00"});
   // A credit bill with 4000 of 15000 received: 11000 still due.
-  add_order({.customer_id = asha, .total = 15000, .is_credit = true, .credit_paid = 4000,
+  add_order({.customer_id = asha,
+             .total = 15000,
+             .is_credit = true,
+             .credit_paid = 4000,
              .created_at = "2024-05-03 20:00:00"});
-  add_order({.customer_id = asha, .total = 8000, .is_credit = true, .credit_paid = 8000,
+  add_order({.customer_id = asha,
+             .total = 8000,
+             .is_credit = true,
+             .credit_paid = 8000,
              .created_at = "2024-05-02 20:00:00"});
   for (const char* status : {"running", "printed", "cancelled"}) {
-    add_order({.customer_id = asha, .status = status, .total = 99900, .is_credit = true,
+    add_order({.customer_id = asha,
+               .status = status,
+               .total = 99900,
+               .is_credit = true,
                .created_at = "2024-06-01 09:00:00"});
   }
   add_points(asha, 40);
@@ -39,19 +48,18 @@ TEST_F(CustomersTest, FiguresCountPaidBillsOnly) {
   // Compact, keys in name order: the text the page has always been sent.
   EXPECT_EQ(found_text, json::parse(found_text).dump());
   const auto found = json::parse(found_text);
-  EXPECT_EQ(found.dump(),
-            json({{"address", ""},
-                  {"createdAt", found["createdAt"]},
-                  {"due", 11000},
-                  {"id", asha},
-                  {"lastVisit", "2024-05-03 20:00:00"},
-                  {"name", "Asha"},
-                  {"notes", ""},
-                  {"phone", "9800000001"},
-                  {"points", 25},
-                  {"spent", 33000},
-                  {"visits", 3}})
-                .dump());
+  EXPECT_EQ(found.dump(), json({{"address", ""},
+                                {"createdAt", found["createdAt"]},
+                                {"due", 11000},
+                                {"id", asha},
+                                {"lastVisit", "2024-05-03 20:00:00"},
+                                {"name", "Asha"},
+                                {"notes", ""},
+                                {"phone", "9800000001"},
+                                {"points", 25},
+                                {"spent", 33000},
+                                {"visits", 3}})
+                              .dump());
 
   const auto ravi = json::parse(call("find_customer", {{"phone", "9800000002"}}));
   EXPECT_EQ(ravi["visits"], 0);
@@ -93,12 +101,14 @@ TEST_F(CustomersTest, APageIsTheHeadOfTheWholeSortWithTheCountOfTheRest) {
   // 1,500 customers sharing 100 names; a paid visit for every fourth, on one
   // of 20 evenings so that many share their latest visit; bills that are not
   // paid for others.
-  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
-       "INSERT INTO customers (phone, name) SELECT printf('98%08d', i), printf('Guest %d', (i * 37) % 100) FROM n");
-  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-       "INSERT INTO orders (order_type, status, total, customer_id, created_at) "
-       "SELECT 'takeaway', CASE WHEN i % 5 = 0 THEN 'running' ELSE 'paid' END, 1000, i % 1500 + 1, "
-       "printf('2024-05-%02d 20:00:00', i % 20 + 1) FROM n WHERE (i % 1500 + 1) % 4 = 0 OR i % 5 = 0");
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+      "INSERT INTO customers (phone, name) SELECT printf('98%08d', i), printf('Guest %d', (i * 37) % 100) FROM n");
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+      "INSERT INTO orders (order_type, status, total, customer_id, created_at) "
+      "SELECT 'takeaway', CASE WHEN i % 5 = 0 THEN 'running' ELSE 'paid' END, 1000, i % 1500 + 1, "
+      "printf('2024-05-%02d 20:00:00', i % 20 + 1) FROM n WHERE (i % 1500 + 1) % 4 = 0 OR i % 5 = 0");
 
   struct Case {
     const char* query;
@@ -109,13 +119,14 @@ TEST_F(CustomersTest, APageIsTheHeadOfTheWholeSortWithTheCountOfTheRest) {
     SCOPED_TRACE(fmt::format("\"{}\", {}", c.query, c.limit));
     const std::string pattern = "%" + std::string(base::trim(c.query)) + "%";
     const std::string whole = rows(kWholeSortSql, pattern, c.limit);
-    const auto matches = number(fmt::format(
-        "SELECT COUNT(*) FROM customers WHERE phone LIKE '{0}' OR name LIKE '{0}'", pattern));
+    const auto matches =
+        number(fmt::format("SELECT COUNT(*) FROM customers WHERE phone LIKE '{0}' OR name LIKE '{0}'", pattern));
     const std::string page_text = call("list_customers", {{"query", c.query}, {"limit", c.limit}});
     EXPECT_EQ(page_text, json::parse(page_text).dump());
     const auto page = json::parse(page_text);
     std::string ids;
-    for (const auto& row : page["rows"]) ids += (ids.empty() ? "" : "\n") + std::to_string(row["id"].get<std::int64_t>());
+    for (const auto& row : page["rows"])
+      ids += (ids.empty() ? "" : "\n") + std::to_string(row["id"].get<std::int64_t>());
     EXPECT_EQ(ids, whole);
     EXPECT_EQ(page["more"].get<std::int64_t>(), matches - static_cast<std::int64_t>(page["rows"].size()));
   }
@@ -153,11 +164,21 @@ TEST_F(CustomersTest, CustomerOrdersListEveryStatusNewestFirst) {
 TEST_F(CustomersTest, DuesListOpenCreditBillsOldestFirst) {
   const auto asha = add_customer("111", "Asha");
   const auto gone = add_customer("222", "Gone");
-  const auto later = add_order({.customer_id = asha, .total = 9000, .is_credit = true, .credit_paid = 1000,
-                                .settled_at = "2024-05-09 10:00:00", .bill_no = "LM/000009"});
-  const auto earlier = add_order({.customer_id = asha, .total = 5000, .is_credit = true,
-                                  .settled_at = "2024-05-02 10:00:00", .bill_no = "LM/000002"});
-  add_order({.customer_id = asha, .total = 5000, .is_credit = true, .credit_paid = 5000,
+  const auto later = add_order({.customer_id = asha,
+                                .total = 9000,
+                                .is_credit = true,
+                                .credit_paid = 1000,
+                                .settled_at = "2024-05-09 10:00:00",
+                                .bill_no = "LM/000009"});
+  const auto earlier = add_order({.customer_id = asha,
+                                  .total = 5000,
+                                  .is_credit = true,
+                                  .settled_at = "2024-05-02 10:00:00",
+                                  .bill_no = "LM/000002"});
+  add_order({.customer_id = asha,
+             .total = 5000,
+             .is_credit = true,
+             .credit_paid = 5000,
              .settled_at = "2024-05-01 10:00:00"});
   add_order({.customer_id = asha, .status = "running", .total = 5000, .is_credit = true});
   add_order({.customer_id = asha, .total = 5000, .settled_at = "2024-05-01 10:00:00"});
@@ -181,7 +202,10 @@ TEST_F(CustomersTest, DuesListOpenCreditBillsOldestFirst) {
 
 TEST_F(CustomersTest, ReceiveDueBounds) {
   const auto asha = add_customer("111", "Asha");
-  const auto bill = add_order({.customer_id = asha, .total = 20050, .is_credit = true, .credit_paid = 5000,
+  const auto bill = add_order({.customer_id = asha,
+                               .total = 20050,
+                               .is_credit = true,
+                               .credit_paid = 5000,
                                .settled_at = "2024-05-02 10:00:00"});
   const auto cash_bill = add_order({.customer_id = asha, .total = 5000});
   struct Case {
@@ -212,8 +236,9 @@ TEST_F(CustomersTest, ReceiveDueBounds) {
 TEST_F(CustomersTest, ReceiveDueWritesBothRowsOrNeither) {
   const auto asha = add_customer("111", "Asha");
   const auto bill = add_order({.customer_id = asha, .total = 5000, .is_credit = true});
-  exec("CREATE TRIGGER refuse_credit_paid BEFORE UPDATE OF credit_paid ON orders "
-       "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  exec(
+      "CREATE TRIGGER refuse_credit_paid BEFORE UPDATE OF credit_paid ON orders "
+      "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   EXPECT_EQ(call("receive_due", {{"orderId", bill}, {"mode", "cash"}, {"amount", 5000}}), "error: disk full");
   EXPECT_EQ(number("SELECT COUNT(*) FROM credit_payments"), 0);
   // The connection is left outside any transaction for the next command.

@@ -81,11 +81,10 @@ TEST_F(Kitchen, MergedKotsShowUnderTheReceivingOrder) {
   exec(fmt::format("UPDATE orders SET status = 'merged' WHERE id = {}", from));
 
   const auto created_at = rows("SELECT created_at FROM kots WHERE id = ?1", kot);
-  EXPECT_EQ(call("kds_list"),
-            fmt::format(R"([{{"id":{},"kotNo":4,"orderId":{},"orderType":"dine_in","tableName":"T2",)"
-                        R"("waiterName":"Meena","status":"new","createdAt":"{}",)"
-                        R"("items":[{{"name":"Naan","qty":2,"note":"","printerId":null}}]}}])",
-                        kot, into, created_at));
+  EXPECT_EQ(call("kds_list"), fmt::format(R"([{{"id":{},"kotNo":4,"orderId":{},"orderType":"dine_in","tableName":"T2",)"
+                                          R"("waiterName":"Meena","status":"new","createdAt":"{}",)"
+                                          R"("items":[{{"name":"Naan","qty":2,"note":"","printerId":null}}]}}])",
+                                          kot, into, created_at));
 }
 
 TEST_F(Kitchen, AnEmptyKitchenIsAnEmptyList) { EXPECT_EQ(call("kds_list"), "[]"); }
@@ -160,15 +159,14 @@ TEST_F(Kitchen, ListKotsShowsEveryKotOfTheOrder) {
   const auto answer = call("list_kots", fmt::format(R"({{"orderId":{}}})", order));
   const auto first_at = rows("SELECT created_at FROM kots WHERE id = ?1", first);
   const auto second_at = rows("SELECT created_at FROM kots WHERE id = ?1", second);
-  EXPECT_EQ(answer,
-            fmt::format(R"([{{"id":{},"kotNo":7,"orderId":{},"orderType":"dine_in","tableName":null,)"
-                        R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
-                        R"({{"name":"Dal","qty":3,"note":"","printerId":null}}]}},)"
-                        R"({{"id":{},"kotNo":2,"orderId":{},"orderType":"dine_in","tableName":null,)"
-                        R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
-                        R"({{"name":"Dal","qty":-2,"note":"","printerId":null}},)"
-                        R"({{"name":"Jeera Rice","qty":1,"note":"","printerId":null}}]}}])",
-                        first, order, first_at, second, order, second_at));
+  EXPECT_EQ(answer, fmt::format(R"([{{"id":{},"kotNo":7,"orderId":{},"orderType":"dine_in","tableName":null,)"
+                                R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
+                                R"({{"name":"Dal","qty":3,"note":"","printerId":null}}]}},)"
+                                R"({{"id":{},"kotNo":2,"orderId":{},"orderType":"dine_in","tableName":null,)"
+                                R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
+                                R"({{"name":"Dal","qty":-2,"note":"","printerId":null}},)"
+                                R"({{"name":"Jeera Rice","qty":1,"note":"","printerId":null}}]}}])",
+                                first, order, first_at, second, order, second_at));
   EXPECT_EQ(call("list_kots", R"({"orderId":424242})"), "error: Order 424242 was not found.");
 }
 

@@ -54,7 +54,9 @@ base::Result<KotItem> Reader<KotItem>::read_at(const base::json_read::Located& v
 
 namespace orders {
 
-core::OrderedJson to_json(const KotItem& item) { return core::json_read::write_record(core::json_read::kKotItem, item); }
+core::OrderedJson to_json(const KotItem& item) {
+  return core::json_read::write_record(core::json_read::kKotItem, item);
+}
 
 // ---------------------------------------------------------------------------
 // Reading stored KOTs
@@ -73,7 +75,8 @@ base::Result<Kot> map_kot_row(const db::Statement& row) {
 }
 
 namespace {
-constexpr std::string_view kKotItemsSql = "SELECT name, qty, note, printer_id FROM kot_items WHERE kot_id = ?1 ORDER BY id";
+constexpr std::string_view kKotItemsSql =
+    "SELECT name, qty, note, printer_id FROM kot_items WHERE kot_id = ?1 ORDER BY id";
 }  // namespace
 
 base::Result<std::vector<KotItem>> load_kot_items(db::Connection& conn, std::int64_t kot_id) {
@@ -184,7 +187,8 @@ base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t o
   TRY(db::execute(conn, kDeleteEmptyLinesSql, order_id));
 
   const std::string by_id = std::string(kKotSelectSql) + " WHERE k.id = ?1";
-  auto kot = TRY(db::query_row(conn, by_id, [](db::Statement& row) { return map_kot_row(row); }, kot_id));
+  auto kot = TRY(db::query_row(
+      conn, by_id, [](db::Statement& row) { return map_kot_row(row); }, kot_id));
   kot.items = TRY(load_kot_items(conn, kot_id));
 
   TRY(tx.commit());
@@ -210,7 +214,9 @@ base::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order
   return out;
 }
 
-std::string serialize_kot(const Kot& kot) { return base::write_json(core::json_read::write_record(core::json_read::kKot, kot)); }
+std::string serialize_kot(const Kot& kot) {
+  return base::write_json(core::json_read::write_record(core::json_read::kKot, kot));
+}
 
 std::string serialize_kots(const std::vector<Kot>& kots) {
   core::OrderedJson list = core::OrderedJson::array();

@@ -18,9 +18,9 @@ namespace orders {
 
 // One line of a KOT as it was sent.
 struct KotItem {
-  std::string name;  // item name, with " (variant)" when the line has one
-  std::int64_t qty = 0;  // negative for a quantity taken back
-  std::string note;  // line note followed by its add-on names
+  std::string name;                        // item name, with " (variant)" when the line has one
+  std::int64_t qty = 0;                    // negative for a quantity taken back
+  std::string note;                        // line note followed by its add-on names
   std::optional<std::int64_t> printer_id;  // kitchen printer of the item's category at sending time
 };
 

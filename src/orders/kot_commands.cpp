@@ -10,10 +10,10 @@
 
 namespace orders {
 
+using base::Result;
 using core::Call;
 using core::command;
 using core::RawJson;
-using base::Result;
 using core::Runs;
 using core::Takes;
 

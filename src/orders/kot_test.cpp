@@ -35,7 +35,7 @@ TEST_F(CreateKot, QuantityChangesOfOneLine) {
     std::int64_t qty;
     std::int64_t kot_qty;
     std::optional<std::int64_t> want_kot_line;  // none: no KOT at all
-    const char* want_line_after;  // qty|kot_qty, or "" when the line is gone
+    const char* want_line_after;                // qty|kot_qty, or "" when the line is gone
   };
   const Case cases[] = {
       {"new line", 3, 0, 3, "3|3"},
@@ -58,8 +58,7 @@ TEST_F(CreateKot, QuantityChangesOfOneLine) {
       EXPECT_EQ((*kot)->items[0].qty, *c.want_kot_line);
       EXPECT_EQ((*kot)->items[0].name, "Dal Tadka");
       EXPECT_EQ((*kot)->status, "new");
-      EXPECT_EQ(rows("SELECT qty FROM kot_items WHERE kot_id = ?1", (*kot)->id),
-                fmt::format("{}", *c.want_kot_line));
+      EXPECT_EQ(rows("SELECT qty FROM kot_items WHERE kot_id = ?1", (*kot)->id), fmt::format("{}", *c.want_kot_line));
     } else {
       EXPECT_FALSE(kot->has_value());
       EXPECT_EQ(rows("SELECT COUNT(*) FROM kots"), kots_before);
@@ -95,7 +94,10 @@ TEST_F(CreateKot, LinesAreNamedForTheKitchenAndRoutedToTheirPrinter) {
                    .item_id = paneer,
                    .note = "Less spicy",
                    .addons = R"([{"name":"Extra Butter","price":2000},{"name":"Extra Cheese","price":3000}])"});
-  add_line(order, {.name = "Mineral Water", .qty = 1, .item_id = water, .variant_name = "1 Ltr",
+  add_line(order, {.name = "Mineral Water",
+                   .qty = 1,
+                   .item_id = water,
+                   .variant_name = "1 Ltr",
                    .addons = R"([{"name":"Chilled","price":0}])"});
   add_line(order, {.name = "Seekh Kebab", .qty = 1, .item_id = gone, .note = "  well done  "});
   add_line(order, {.name = "Open food", .qty = 1, .addons = "[ ]"});  // no menu item, an empty add-on list
@@ -118,8 +120,7 @@ TEST_F(CreateKot, LinesAreNamedForTheKitchenAndRoutedToTheirPrinter) {
 
   // The ticket keeps its routing when the kitchen is rearranged later.
   exec(fmt::format("UPDATE categories SET printer_id = NULL WHERE id = {}", tandoor));
-  EXPECT_EQ(rows("SELECT name, printer_id FROM kot_items ORDER BY id LIMIT 1"),
-            fmt::format("Paneer Tikka|{}", grill));
+  EXPECT_EQ(rows("SELECT name, printer_id FROM kot_items ORDER BY id LIMIT 1"), fmt::format("Paneer Tikka|{}", grill));
 }
 
 TEST_F(CreateKot, NumbersRestartEveryLocalDay) {
@@ -148,9 +149,10 @@ TEST_F(CreateKot, NumbersRestartEveryLocalDay) {
 
 TEST_F(CreateKot, TheDayRunsFromMidnightToMidnight) {
   const auto order = add_order();
-  insert("INSERT INTO kots (order_id, kot_no, created_at) "
-         "VALUES (?1, 40, datetime('now','localtime','start of day','-1 seconds'))",
-         order);
+  insert(
+      "INSERT INTO kots (order_id, kot_no, created_at) "
+      "VALUES (?1, 40, datetime('now','localtime','start of day','-1 seconds'))",
+      order);
   insert("INSERT INTO kots (order_id, kot_no, created_at) VALUES (?1, 5, datetime('now','localtime','start of day'))",
          order);
   add_line(order, {.qty = 1});
@@ -244,8 +246,7 @@ TEST(KotJson, GoldenTextWithEscapes) {
   kot.waiter_name = "Anil \\ Sunil";
   kot.status = "ready";
   kot.created_at = "2024-03-05 19:04:11";
-  kot.items = {{"पनीर टिक्का (Full)", 2, "no \"onion\"\n\tline\x01 +Extra", 3},
-               {"Raita", -1, "", std::nullopt}};
+  kot.items = {{"पनीर टिक्का (Full)", 2, "no \"onion\"\n\tline\x01 +Extra", 3}, {"Raita", -1, "", std::nullopt}};
   const std::string want =
       R"({"id":12,"kotNo":3,"orderId":45,"orderType":"takeaway","tableName":null,"waiterName":"Anil \\ Sunil",)"
       R"("status":"ready","createdAt":"2024-03-05 19:04:11","items":[)"

@@ -77,5 +77,4 @@ class KotDb : public ::testing_support::CommandDb {
   core::AppState& state() { return *state_; }
 };
 
-
 }  // namespace orders::testing

@@ -107,8 +107,8 @@ base::Status check_redemption(std::int64_t needed, std::int64_t balance, std::in
 }
 
 base::Result<std::optional<std::int64_t>> order_customer_id(db::Connection& conn, std::int64_t order_id) {
-  auto customer = TRY(
-      db::query_optional_row(conn, kOrderCustomerSql, [](db::Statement& s) { return s.get_opt_int64(0); }, order_id));
+  auto customer = TRY(db::query_optional_row(
+      conn, kOrderCustomerSql, [](db::Statement& s) { return s.get_opt_int64(0); }, order_id));
   if (!customer) return base::not_found("Order", order_id);
   return *customer;
 }

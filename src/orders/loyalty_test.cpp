@@ -16,9 +16,9 @@ TEST(LoyaltyRules, PointValueInPaise) {
     const char* setting;
     std::int64_t want;
   } cases[] = {
-      {"1", 100},      {"0.5", 50},      {"0", 1},         {"-3", 1},    {"0.005", 1},  // half a paisa rounds up
-      {"0.025", 3},    {"2.5", 250},     {"abc", 100},     {"", 100},    {" 1", 100},   // blanks: not a number
-      {"1e30", kMax},  {"1e400", kMax},  {"-1e400", 1},    {"nan", 100}, {"0x10", 100},
+      {"1", 100},     {"0.5", 50},     {"0", 1},      {"-3", 1},    {"0.005", 1},  // half a paisa rounds up
+      {"0.025", 3},   {"2.5", 250},    {"abc", 100},  {"", 100},    {" 1", 100},   // blanks: not a number
+      {"1e30", kMax}, {"1e400", kMax}, {"-1e400", 1}, {"nan", 100}, {"0x10", 100},
   };
   for (const auto& c : cases) EXPECT_EQ(point_value_paise(c.setting), c.want) << '"' << c.setting << '"';
 }
@@ -27,8 +27,8 @@ TEST(LoyaltyRules, PointsNeededRoundUpWithoutOverflow) {
   struct Case {
     std::int64_t amount, value, want;
   } cases[] = {
-      {15050, 100, 151}, {15000, 100, 150}, {5000, 100, 50}, {1, 100, 1},  {7, 1, 7},
-      {kMax, 1, kMax},   {kMax, 100, kMax / 100 + 1},          {kMax, kMax, 1}, {kMax - 1, kMax, 1},
+      {15050, 100, 151}, {15000, 100, 150},           {5000, 100, 50}, {1, 100, 1},         {7, 1, 7},
+      {kMax, 1, kMax},   {kMax, 100, kMax / 100 + 1}, {kMax, kMax, 1}, {kMax - 1, kMax, 1},
   };
   for (const auto& c : cases) EXPECT_EQ(points_needed(c.amount, c.value), c.want) << c.amount << " / " << c.value;
 }
@@ -66,14 +66,8 @@ TEST(LoyaltyRules, PointsEarned) {
     std::int64_t want;
   } cases[] = {
       {2599, "5", 1},  // 1.2995 rounds down
-      {40000, "5", 20},
-      {9999, "1", 0},
-      {10000, "2.5", 2},
-      {-50000, "5", 0},
-      {50000, "abc", 0},
-      {50000, " 5", 0},
-      {50000, "-5", 0},
-      {0, "1e400", 0},  // infinity times nothing is not a number
+      {40000, "5", 20},      {9999, "1", 0},   {10000, "2.5", 2}, {-50000, "5", 0}, {50000, "abc", 0},
+      {50000, " 5", 0},      {50000, "-5", 0}, {0, "1e400", 0},  // infinity times nothing is not a number
       {kMax, "1e300", kMax},
   };
   for (const auto& c : cases) EXPECT_EQ(points_earned(c.amount, c.per_100), c.want) << c.amount << " at " << c.per_100;
@@ -173,8 +167,7 @@ TEST_F(LoyaltyDb, AdjustPointsAndHistory) {
       {customer + 100, 5, fmt::format("error: Customer {} was not found.", customer + 100)},
   };
   for (const auto& s : steps) {
-    EXPECT_EQ(call("adjust_points", {{"customerId", s.customer_id}, {"points", s.points}, {"note", "by hand"}}),
-              s.want)
+    EXPECT_EQ(call("adjust_points", {{"customerId", s.customer_id}, {"points", s.points}, {"note", "by hand"}}), s.want)
         << s.points;
   }
 
@@ -201,10 +194,10 @@ TEST_F(LoyaltyDb, AdjustPointsAndHistory) {
 }
 
 TEST_F(LoyaltyDb, HistoryListsTheNewest200) {
-  exec(fmt::format(
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 205) "
-      "INSERT INTO loyalty_moves (customer_id, points, kind) SELECT {}, i, 'adjust' FROM n",
-      customer));
+  exec(
+      fmt::format("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 205) "
+                  "INSERT INTO loyalty_moves (customer_id, points, kind) SELECT {}, i, 'adjust' FROM n",
+                  customer));
   const auto history = nlohmann::json::parse(call("loyalty_history", {{"customerId", customer}}));
   ASSERT_EQ(history.size(), 200u);
   EXPECT_EQ(history.front()["points"], 205);

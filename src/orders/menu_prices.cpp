@@ -57,8 +57,7 @@ std::string size_not_on_menu(const std::string& size, const std::string& item) {
   return fmt::format("Size {} of {} is not on the menu.", size, item);
 }
 
-base::Result<std::unordered_map<std::int64_t, StoredLine>> stored_lines(db::Connection& conn,
-                                                                         std::int64_t order_id) {
+base::Result<std::unordered_map<std::int64_t, StoredLine>> stored_lines(db::Connection& conn, std::int64_t order_id) {
   std::unordered_map<std::int64_t, StoredLine> lines;
   auto stmt = TRY(conn.prepare(kStoredLinesSql));
   TRY(stmt.bind(1, order_id));
@@ -93,8 +92,7 @@ base::Result<std::optional<MenuItem>> menu_item(db::Connection& conn, std::int64
       item_id);
 }
 
-base::Result<std::optional<MenuSize>> menu_size(db::Connection& conn, std::int64_t variant_id,
-                                                std::int64_t item_id) {
+base::Result<std::optional<MenuSize>> menu_size(db::Connection& conn, std::int64_t variant_id, std::int64_t item_id) {
   return db::query_optional_row(
       conn, kMenuVariantSql,
       [](db::Statement& row) -> base::Result<MenuSize> {

@@ -36,9 +36,9 @@ std::vector<core::Command> order_commands() {
            {"orderId", "reason"},
            [](Call& c, std::int64_t id, std::string reason) { return cancel_order(c.db(), id, reason); })},
       {"move_order", Runs::Main, Takes::Writer,
-       command<std::int64_t, std::int64_t>({"orderId", "tableId"}, [](Call& c, std::int64_t id, std::int64_t table_id) {
-         return move_order_to_table(c.db(), id, table_id);
-       })},
+       command<std::int64_t, std::int64_t>(
+           {"orderId", "tableId"},
+           [](Call& c, std::int64_t id, std::int64_t table_id) { return move_order_to_table(c.db(), id, table_id); })},
       {"merge_orders", Runs::Main, Takes::Writer,
        command<std::int64_t, std::int64_t>(
            {"fromId", "intoId"},

@@ -132,11 +132,17 @@ const Record<Order> kOrder{"Order",
 
 }  // namespace
 
-base::Result<OrderInput> Reader<OrderInput>::read_at(const base::json_read::Located& v) { return read_record(kOrderInput, v); }
-base::Result<OrderItem> Reader<OrderItem>::read_at(const base::json_read::Located& v) { return read_record(kOrderItem, v); }
+base::Result<OrderInput> Reader<OrderInput>::read_at(const base::json_read::Located& v) {
+  return read_record(kOrderInput, v);
+}
+base::Result<OrderItem> Reader<OrderItem>::read_at(const base::json_read::Located& v) {
+  return read_record(kOrderItem, v);
+}
 base::Result<Addon> Reader<Addon>::read_at(const base::json_read::Located& v) { return read_record(kAddon, v); }
 base::Result<Payment> Reader<Payment>::read_at(const base::json_read::Located& v) { return read_record(kPayment, v); }
-base::Result<SplitLine> Reader<SplitLine>::read_at(const base::json_read::Located& v) { return read_record(kSplitLine, v); }
+base::Result<SplitLine> Reader<SplitLine>::read_at(const base::json_read::Located& v) {
+  return read_record(kSplitLine, v);
+}
 
 }  // namespace core::json_read
 

@@ -45,7 +45,7 @@ struct OrderItem {
 };
 
 struct Payment {
-  std::string mode;  // cash, card, upi, other or loyalty
+  std::string mode;         // cash, card, upi, other or loyalty
   std::int64_t amount = 0;  // paise
 };
 
@@ -62,9 +62,9 @@ struct OrderInput {
   std::string discount_type = "percent";  // any other text is a flat discount in rupees
   double discount_value = 0;
   std::string coupon_code;
-  std::int64_t packing_charge = 0;  // paise
+  std::int64_t packing_charge = 0;   // paise
   std::int64_t delivery_charge = 0;  // paise
-  std::int64_t tip = 0;  // paise; not part of the bill total
+  std::int64_t tip = 0;              // paise; not part of the bill total
   std::optional<std::int64_t> waiter_id;
   std::optional<std::int64_t> user_id;  // recorded only when the order is created
   std::vector<OrderItem> items;
@@ -123,7 +123,7 @@ struct Order {
   std::string kot_nos;  // "3, 7"; "" without KOTs
   std::int64_t loyalty_earned = 0;
   std::optional<std::int64_t> loyalty_balance;
-  std::vector<OrderItem> items;  // by line id
+  std::vector<OrderItem> items;   // by line id
   std::vector<Payment> payments;  // by row id
   // Raised by every change to what the order holds; sending a KOT and
   // recalculating the figures leave it.

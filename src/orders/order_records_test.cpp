@@ -44,11 +44,9 @@ TEST(OrderLines, BothFormsReadTheSameRulesAndDifferWhereTheyShould) {
       {R"({"id":7,"itemId":3,"name":"Naan","variantId":null,"variantName":"Half","price":4000,"addons":[{"name":"Butter","price":500,"id":9}],"taxRate":5.5,"qty":1,"kotQty":1,"note":"crisp","discount":3})",
        "id=7 item=3 Naan variant=none/Half price=4000 addons=[Butter 500] tax=5.5 qty=1 kot=1 note=crisp",
        "id=7 item=3 Naan variant=none/Half price=4000 addons=[Butter 500] tax=5.5 qty=1 kot=1 note=crisp"},
-      {R"({"name":"Tea","price":2000,"taxRate":5,"qty":2.0})",
-       "invalid type: floating point `2.0`, expected i64",
+      {R"({"name":"Tea","price":2000,"taxRate":5,"qty":2.0})", "invalid type: floating point `2.0`, expected i64",
        "invalid type: floating point `2.0`, expected i64 at line 1 column 81"},
-      {R"({"name":"Tea","price":"120","taxRate":5,"qty":2})",
-       "invalid type: string \"120\", expected i64",
+      {R"({"name":"Tea","price":"120","taxRate":5,"qty":2})", "invalid type: string \"120\", expected i64",
        "invalid type: string \"120\", expected i64 at line 1 column 60"},
       {R"({"name":"Tea","price":2000,"taxRate":5,"qty":9223372036854775808})",
        "invalid value: integer `9223372036854775808`, expected i64",
@@ -58,24 +56,19 @@ TEST(OrderLines, BothFormsReadTheSameRulesAndDifferWhereTheyShould) {
        "id=none item=none Tea variant=none/ price=2000 addons= tax=5 qty=-9223372036854775808 kot=0 note="},
       {R"({"taxRate":5,"qty":2})", "missing field `name`", "missing field `name` at line 1 column 54"},
       {R"({"name":"Tea","taxRate":5})", "missing field `price`", "missing field `price` at line 1 column 59"},
-      {R"({"name":"Tea","qty":"2","taxRate":5})",
-       "invalid type: string \"2\", expected i64",
+      {R"({"name":"Tea","qty":"2","taxRate":5})", "invalid type: string \"2\", expected i64",
        "invalid type: string \"2\", expected i64 at line 1 column 56"},
       // Two faults: the desktop form meets `note` first (byte order), the
       // network form meets `qty` first (text order).
-      {R"({"qty":"2","note":5,"name":"Tea","price":1,"taxRate":5})",
-       "invalid type: integer `5`, expected a string",
+      {R"({"qty":"2","note":5,"name":"Tea","price":1,"taxRate":5})", "invalid type: integer `5`, expected a string",
        "invalid type: string \"2\", expected i64 at line 1 column 43"},
-      {R"({"name":"Tea","price":1,"taxRate":5,"qty":1,"variantName":null})",
-       "invalid type: null, expected a string",
+      {R"({"name":"Tea","price":1,"taxRate":5,"qty":1,"variantName":null})", "invalid type: null, expected a string",
        "invalid type: null, expected a string at line 1 column 95"},
-      {R"({"name":"Tea","price":1,"taxRate":"5","qty":1})",
-       "invalid type: string \"5\", expected f64",
+      {R"({"name":"Tea","price":1,"taxRate":"5","qty":1})", "invalid type: string \"5\", expected f64",
        "invalid type: string \"5\", expected f64 at line 1 column 70"},
-      {R"({"name":"Tea","price":1,"taxRate":5,"qty":1,"addons":[{"name":"Cheese"}]})",
-       "missing field `price`", "missing field `price` at line 1 column 104"},
-      {R"({"name":"Tea","price":1,"taxRate":5,"qty":1,"addons":{}})",
-       "invalid type: map, expected a sequence",
+      {R"({"name":"Tea","price":1,"taxRate":5,"qty":1,"addons":[{"name":"Cheese"}]})", "missing field `price`",
+       "missing field `price` at line 1 column 104"},
+      {R"({"name":"Tea","price":1,"taxRate":5,"qty":1,"addons":{}})", "invalid type: map, expected a sequence",
        "invalid type: map, expected a sequence at line 1 column 87"},
       {R"("Tea")", "invalid type: string \"Tea\", expected struct OrderItem",
        "invalid type: string \"Tea\", expected struct OrderItem at line 1 column 38"},
@@ -100,8 +93,7 @@ TEST(OrderLines, BothFormsReadTheSameRulesAndDifferWhereTheyShould) {
        "invalid length 8, expected struct OrderItem with 11 elements at line 1 column 68"},
       {R"([1,2,"Tea",3,"Half",2000,[],5,2,1,"hot",0])", "invalid length 12, expected fewer elements in array",
        "invalid length 12, expected fewer elements in array at line 1 column 75"},
-      {R"([null,null,"Tea",null,"",2000,[["Cheese"]],5,2])",
-       "invalid length 1, expected struct Addon with 2 elements",
+      {R"([null,null,"Tea",null,"",2000,[["Cheese"]],5,2])", "invalid length 1, expected struct Addon with 2 elements",
        "invalid length 1, expected struct Addon with 2 elements at line 1 column 74"},
   };
   for (const auto& c : cases) {
@@ -161,8 +153,10 @@ TEST(OrderInputs, KeysTakeTheirDefaultsAndOnlyTheRightKindsPass) {
     const char* in;
     const char* want;
   } network[] = {
-      {"{\"orderType\":\"takeaway\",\n \"items\":[],\n \"pax\":null}", "invalid type: null, expected i64 at line 3 column 11"},
-      {R"({"items":[],"orderType":"takeaway","orderType":"dine_in"})", "duplicate field `orderType` at line 1 column 46"},
+      {"{\"orderType\":\"takeaway\",\n \"items\":[],\n \"pax\":null}",
+       "invalid type: null, expected i64 at line 3 column 11"},
+      {R"({"items":[],"orderType":"takeaway","orderType":"dine_in"})",
+       "duplicate field `orderType` at line 1 column 46"},
       {R"({"orderType":"takeaway","items":[])", "EOF while parsing an object at line 1 column 34"},
       {R"({"orderType":"takeaway","items":[]} x)", "trailing characters at line 1 column 37"},
       {R"({"orderType":takeaway})", "expected ident at line 1 column 14"},
@@ -203,9 +197,9 @@ TEST(StoredAddons, WrittenCompactlyAndReadBackStrictly) {
   EXPECT_EQ(back[0].price, 1500);
 
   EXPECT_EQ(parse_addons(R"( [["Cheese",300],{"price":5,"name":"Dip","x":1}] )").size(), 2u);
-  for (const char* bad : {"", "not json", "{}", R"({"name":"x","price":1})", R"([{"name":"x"}])",
-                          R"([{"name":"x","price":1,"price":2}])", R"([{"name":"x","price":1.5}])", "[] x",
-                          R"([["x"]])"}) {
+  for (const char* bad :
+       {"", "not json", "{}", R"({"name":"x","price":1})", R"([{"name":"x"}])", R"([{"name":"x","price":1,"price":2}])",
+        R"([{"name":"x","price":1.5}])", "[] x", R"([["x"]])"}) {
     EXPECT_TRUE(parse_addons(bad).empty()) << bad;
   }
 }

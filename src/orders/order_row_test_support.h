@@ -44,8 +44,9 @@ inline constexpr std::string_view kInsertOrderRowSql =
 
 // Writes the row; answers its id, failing the test when the insert fails.
 inline std::int64_t insert_order_row(db::Connection& conn, const OrderRow& o, const OrderRowDefaults& usual) {
-  const std::optional<std::string> created_at =
-      o.created_at ? o.created_at : usual.created_at ? std::optional<std::string>(*usual.created_at) : std::nullopt;
+  const std::optional<std::string> created_at = o.created_at       ? o.created_at
+                                                : usual.created_at ? std::optional<std::string>(*usual.created_at)
+                                                                   : std::nullopt;
   auto done = db::execute(conn, kInsertOrderRowSql, o.order_type.value_or(std::string(usual.order_type)), o.table_id,
                           o.customer_id, o.status.value_or(std::string(usual.status)), o.waiter_id, o.total, o.tip,
                           o.is_credit, o.credit_paid, created_at, o.settled_at, o.bill_no);

@@ -46,8 +46,7 @@ class OrderDb : public ::testing_support::CommandDb {
   std::int64_t add_order(std::string_view status, std::optional<std::int64_t> table_id,
                          std::string_view order_type = "dine_in") {
     auto locked = state_->lock();
-    return testing::insert_order_row(locked.db(), {.table_id = table_id},
-                                     {.order_type = order_type, .status = status});
+    return testing::insert_order_row(locked.db(), {.table_id = table_id}, {.order_type = order_type, .status = status});
   }
   std::int64_t add_line(std::int64_t order_id, std::string_view name, std::int64_t price, std::int64_t qty,
                         std::int64_t kot_qty = 0, double tax_rate = 5) {

@@ -20,7 +20,8 @@ namespace {
 constexpr const char* kOrderTableSql = "SELECT table_id, status FROM orders WHERE id = ?1";
 constexpr auto kMoveTableSql = core::sql_join(
     "UPDATE orders SET table_id = ?1, order_type = 'dine_in', revision = revision + 1 "
-    "WHERE table_id = ?2 AND status IN ", core::kOpenOrderStatuses);
+    "WHERE table_id = ?2 AND status IN ",
+    core::kOpenOrderStatuses);
 constexpr const char* kMoveOneSql =
     "UPDATE orders SET table_id = ?1, order_type = 'dine_in', revision = revision + 1 WHERE id = ?2";
 
@@ -80,7 +81,9 @@ base::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, st
   };
   const auto current = TRY(db::query_optional_row(
       conn, kOrderTableSql,
-      [](db::Statement& s) -> base::Result<Current> { return Current{TRY(s.get_opt_int64(0)), TRY(s.get_text(1))}; },
+      [](db::Statement& s) -> base::Result<Current> {
+        return Current{TRY(s.get_opt_int64(0)), TRY(s.get_text(1))};
+      },
       order_id));
   if (!current) return base::not_found("Order", order_id);
   if (TRY(core::table_is_taken(conn, table_id))) {

@@ -31,8 +31,7 @@ base::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id,
 // order. A source that is no longer open is refused with "Order is already
 // {status}." so that a paid bill's lines are never billed twice. The caller
 // holds the database lock.
-base::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_id,
-                                      const std::vector<SplitLine>& lines);
+base::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_id, const std::vector<SplitLine>& lines);
 
 // merge_order_into and split_order_lines as the commands answer them. An
 // order merged into itself is refused before the database is touched.

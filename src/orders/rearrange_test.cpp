@@ -50,9 +50,9 @@ TEST_F(Rearrange, MergingFoldsEverythingIntoTheTarget) {
   EXPECT_EQ(rows("SELECT status, total, cancel_reason, subtotal, customer_name, pax, table_id IS NOT NULL "
                  "FROM orders WHERE id = 14"),
             "merged|0|Merged into #15|4000|Asha|2|1");
-  EXPECT_EQ(rows(fmt::format("SELECT COUNT(*) FROM orders WHERE table_id = {} AND status IN ('running','printed')",
-                             t1())),
-            "0");
+  EXPECT_EQ(
+      rows(fmt::format("SELECT COUNT(*) FROM orders WHERE table_id = {} AND status IN ('running','printed')", t1())),
+      "0");
 }
 
 TEST_F(Rearrange, MergingNeedsTwoDifferentOpenOrders) {
@@ -112,8 +112,9 @@ TEST_F(Rearrange, SplitRequestsAreCountedBeforeTheyAreCapped) {
   EXPECT_EQ(rows(fmt::format("SELECT COUNT(*) FROM order_items WHERE id = {}", b)), "0");
   // A line named twice splits what is left of it; a line the kitchen has
   // stays at 0 until a KOT takes it back.
-  bill = json::parse(call("split_order", split_args(id, {{{"lineId", a}, {"qty", 1}}, {{"lineId", a}, {"qty", 1}},
-                                                       {{"lineId", c}, {"qty", 1}}})));
+  bill = json::parse(
+      call("split_order",
+           split_args(id, {{{"lineId", a}, {"qty", 1}}, {{"lineId", a}, {"qty", 1}}, {{"lineId", c}, {"qty", 1}}})));
   EXPECT_EQ(bill["items"].size(), 3u);
   EXPECT_EQ(rows(fmt::format("SELECT id, qty, kot_qty FROM order_items WHERE order_id = {} ORDER BY id", id)),
             fmt::format("{}|1|0\n{}|0|1", a, c));
@@ -126,7 +127,9 @@ TEST_F(Rearrange, SplitRefusalsLeaveNoNewOrder) {
   const auto foreign = add_line(other, "X", 1000, 5);
   const auto paid = add_order("paid", std::nullopt);
   add_line(paid, "P", 1000, 3);
-  const auto count = [&] { return rows("SELECT COUNT(*) FROM orders") + "/" + rows("SELECT COUNT(*) FROM order_items"); };
+  const auto count = [&] {
+    return rows("SELECT COUNT(*) FROM orders") + "/" + rows("SELECT COUNT(*) FROM order_items");
+  };
   const auto before = count();
   const struct {
     std::int64_t order;
@@ -134,7 +137,9 @@ TEST_F(Rearrange, SplitRefusalsLeaveNoNewOrder) {
     std::string want;
   } cases[] = {
       {id, json::array(), "error: Choose at least one item for the new bill."},
-      {id, {{{"lineId", a}, {"qty", 0}}, {{"lineId", a}, {"qty", -3}}}, "error: Choose at least one item for the new bill."},
+      {id,
+       {{{"lineId", a}, {"qty", 0}}, {{"lineId", a}, {"qty", -3}}},
+       "error: Choose at least one item for the new bill."},
       {id, {{{"lineId", a}, {"qty", 2}}}, "error: Leave at least one item on the original bill."},
       {999, {{{"lineId", a}, {"qty", 1}}}, "error: Order 999 was not found."},
       {id, {{{"lineId", foreign}, {"qty", 1}}}, fmt::format("error: Order line {} was not found.", foreign)},
@@ -144,8 +149,9 @@ TEST_F(Rearrange, SplitRefusalsLeaveNoNewOrder) {
   EXPECT_EQ(count(), before);
   EXPECT_EQ(call("split_order", R"({"orderId":1,"lines":[{"lineId":1}]})"),
             "error: invalid args `lines` for command `split_order`: missing field `qty`");
-  EXPECT_EQ(call("split_order", R"({"orderId":1,"lines":[7]})"),
-            "error: invalid args `lines` for command `split_order`: invalid type: integer `7`, expected struct SplitLine");
+  EXPECT_EQ(
+      call("split_order", R"({"orderId":1,"lines":[7]})"),
+      "error: invalid args `lines` for command `split_order`: invalid type: integer `7`, expected struct SplitLine");
 }
 
 TEST_F(Rearrange, MovingTakesTheWholeTableToAFreeOne) {

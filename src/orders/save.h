@@ -18,7 +18,6 @@ namespace orders {
 // What a new order on a table that already has an open one is refused with.
 inline constexpr std::string_view kTableTakenText = "This table already has a running order.";
 
-
 // Links or creates the customer by the trimmed phone, refuses an order that is
 // no longer open ("Order is already {status}."), a save naming a revision the
 // order has moved past (kStaleOrderText) or a new order on a table that has

@@ -18,7 +18,8 @@ TEST_F(Save, ANewDineInOrderIsStoredRunningWithItsBill) {
   auto tea = line("Tea", 2000, 2);
   tea["addons"] = json::array({{{"name", "Honey"}, {"price", 500}}});
   tea["kotQty"] = 5;  // never taken from the sender
-  auto order = save({{"orderType", "dine_in"}, {"tableId", t1()}, {"pax", 2}, {"items", {tea, line("Soup", 9000, 1, 18)}}});
+  auto order =
+      save({{"orderType", "dine_in"}, {"tableId", t1()}, {"pax", 2}, {"items", {tea, line("Soup", 9000, 1, 18)}}});
   EXPECT_EQ(order["status"], "running");
   EXPECT_EQ(order["tableName"], "T1");
   EXPECT_EQ(order["subtotal"], 14000);
@@ -48,9 +49,10 @@ TEST_F(Save, ARefusalOnABusyTableLeavesNothingBehind) {
   save({{"orderType", "takeaway"}, {"items", json::array()}});
   save({{"orderType", "takeaway"}, {"items", json::array()}});
   // A database refusal rolls back the customer as well.
-  EXPECT_EQ(call("save_order", json{{"input", {{"orderType", "dine_in"}, {"tableId", 9999}, {"customerPhone", "1"},
-                                                {"items", json::array()}}}}
-                                   .dump()),
+  EXPECT_EQ(call("save_order",
+                 json{{"input",
+                       {{"orderType", "dine_in"}, {"tableId", 9999}, {"customerPhone", "1"}, {"items", json::array()}}}}
+                     .dump()),
             "error: FOREIGN KEY constraint failed");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM customers"), "0");
 }
@@ -118,7 +120,8 @@ TEST_F(Save, AClosedOrderOrAnUnknownOneCannotBeSaved) {
   const auto paid = add_order("paid", std::nullopt);
   const auto merged = add_order("merged", std::nullopt);
   const auto save_as = [&](std::int64_t id) {
-    return call("save_order", json{{"input", {{"id", id}, {"orderType", "takeaway"}, {"items", json::array()}}}}.dump());
+    return call("save_order",
+                json{{"input", {{"id", id}, {"orderType", "takeaway"}, {"items", json::array()}}}}.dump());
   };
   EXPECT_EQ(save_as(paid), "error: Order is already paid.");
   EXPECT_EQ(save_as(merged), "error: Order is already merged.");
@@ -152,7 +155,10 @@ TEST_F(Save, TheCustomerIsFoundByTheTrimmedPhone) {
   auto second = save({{"orderType", "delivery"}, {"customerPhone", "9822000000"}, {"items", json::array()}});
   EXPECT_EQ(second["customerId"], customer);
   EXPECT_EQ(rows("SELECT name, address FROM customers"), "Asha|Lane 2");
-  save({{"orderType", "delivery"}, {"customerPhone", "9822000000"}, {"customerName", "Asha K"}, {"items", json::array()}});
+  save({{"orderType", "delivery"},
+        {"customerPhone", "9822000000"},
+        {"customerName", "Asha K"},
+        {"items", json::array()}});
   EXPECT_EQ(rows("SELECT name, address FROM customers"), "Asha K|Lane 2");
 
   // Saved again without a phone, the order loses its customer.
@@ -243,9 +249,7 @@ TEST_F(Save, AStaleCopyIsRefusedAndNothingIsLost) {
 TEST_F(Save, TheRevisionRisesWithEveryChangeToTheOrder) {
   std::int64_t main_id = 0;
   std::int64_t other_id = 0;
-  const auto must = [](const std::string& answer) {
-    EXPECT_FALSE(answer.starts_with("error: ")) << answer;
-  };
+  const auto must = [](const std::string& answer) { EXPECT_FALSE(answer.starts_with("error: ")) << answer; };
   const auto revision = [&](std::int64_t id) { return rows("SELECT revision FROM orders WHERE id = ?1", id); };
   const auto total = [&](std::int64_t id) { return rows("SELECT total FROM orders WHERE id = ?1", id); };
   const auto first_line = [&](std::int64_t id) {
@@ -259,43 +263,79 @@ TEST_F(Save, TheRevisionRisesWithEveryChangeToTheOrder) {
     bool other_rises;
   };
   const Case cases[] = {
-      {"save", [] {}, [&] { save({{"id", main_id}, {"orderType", "dine_in"}, {"tableId", t1()}, {"items", json::array()}}); },
+      {"save", [] {},
+       [&] {
+         save({{"id", main_id}, {"orderType", "dine_in"}, {"tableId", t1()}, {"items", json::array()}});
+       },
        true, false},
-      {"send a KOT", [] {}, [&] { must(call("send_kot", json{{"orderId", main_id}})); }, false, false},
+      {"send a KOT", [] {},
+       [&] {
+         must(call("send_kot", json{{"orderId", main_id}}));
+       },
+       false, false},
       {"recalculate", [] {},
        [&] {
          auto locked = state().lock();
          ASSERT_TRUE(recalc_order(locked.db(), main_id));
        },
        false, false},
-      {"print", [] {}, [&] { must(call("print_bill", json{{"orderId", main_id}})); }, true, false},
-      {"reprint", [&] { must(call("print_bill", json{{"orderId", main_id}})); },
-       [&] { must(call("reprint_bill", json{{"orderId", main_id}})); }, false, false},
-      {"settle", [] {},
+      {"print", [] {},
        [&] {
-         must(call("settle_order",
-                   fmt::format(R"({{"orderId":{},"payments":[{{"mode":"cash","amount":{}}}]}})", main_id, total(main_id))));
+         must(call("print_bill", json{{"orderId", main_id}}));
        },
        true, false},
-      {"no charge", [] {}, [&] { must(call("settle_order", json{{"orderId", main_id}, {"payments", json::array()}, {"kind", "nc"}})); },
+      {"reprint",
+       [&] {
+         must(call("print_bill", json{{"orderId", main_id}}));
+       },
+       [&] {
+         must(call("reprint_bill", json{{"orderId", main_id}}));
+       },
+       false, false},
+      {"settle", [] {},
+       [&] {
+         must(call("settle_order", fmt::format(R"({{"orderId":{},"payments":[{{"mode":"cash","amount":{}}}]}})",
+                                               main_id, total(main_id))));
+       },
+       true, false},
+      {"no charge", [] {},
+       [&] {
+         must(call("settle_order", json{{"orderId", main_id}, {"payments", json::array()}, {"kind", "nc"}}));
+       },
        true, false},
       {"credit", [] {},
-       [&] { must(call("settle_order", json{{"orderId", main_id}, {"payments", json::array()}, {"kind", "credit"}})); },
+       [&] {
+         must(call("settle_order", json{{"orderId", main_id}, {"payments", json::array()}, {"kind", "credit"}}));
+       },
        true, false},
       {"money received on credit",
-       [&] { must(call("settle_order", json{{"orderId", main_id}, {"payments", json::array()}, {"kind", "credit"}})); },
+       [&] {
+         must(call("settle_order", json{{"orderId", main_id}, {"payments", json::array()}, {"kind", "credit"}}));
+       },
        [&] {
          auto locked = state().lock();
          ASSERT_TRUE(receive_due(locked.db(), main_id, "cash", 1000));
        },
        true, false},
-      {"cancel", [] {}, [&] { must(call("cancel_order", json{{"orderId", main_id}, {"reason", "left"}})); }, true, false},
-      {"move", [] {}, [&] { must(call("move_order", json{{"orderId", main_id}, {"tableId", t2()}})); }, true, false},
-      {"merge", [] {}, [&] { must(call("merge_orders", json{{"fromId", other_id}, {"intoId", main_id}})); }, true, true},
+      {"cancel", [] {},
+       [&] {
+         must(call("cancel_order", json{{"orderId", main_id}, {"reason", "left"}}));
+       },
+       true, false},
+      {"move", [] {},
+       [&] {
+         must(call("move_order", json{{"orderId", main_id}, {"tableId", t2()}}));
+       },
+       true, false},
+      {"merge", [] {},
+       [&] {
+         must(call("merge_orders", json{{"fromId", other_id}, {"intoId", main_id}}));
+       },
+       true, true},
       {"split", [] {},
        [&] {
-         must(call("split_order", fmt::format(R"({{"orderId":{},"lines":[{{"lineId":{},"qty":1}}]}})", main_id,
-                                              first_line(main_id))));
+         must(call("split_order",
+                   fmt::format(R"({{"orderId":{},"lines":[{{"lineId":{},"qty":1}}]}})", main_id, first_line(main_id))));
        },
        true, false},
   };

@@ -25,7 +25,8 @@ constexpr const char* kMarkNoChargeSql = "UPDATE orders SET is_nc=1, nc_reason=?
 constexpr const char* kTotalAndTipSql = "SELECT total, tip FROM orders WHERE id=?1";
 constexpr const char* kDeletePaymentsSql = "DELETE FROM payments WHERE order_id=?1";
 constexpr const char* kInsertPaymentSql = "INSERT INTO payments (order_id, mode, amount) VALUES (?1, ?2, ?3)";
-constexpr const char* kMarkPaidSql = "UPDATE orders SET status='paid', payment_mode=?1, settled_at=?2, revision = revision + 1 WHERE id=?3";
+constexpr const char* kMarkPaidSql =
+    "UPDATE orders SET status='paid', payment_mode=?1, settled_at=?2, revision = revision + 1 WHERE id=?3";
 
 // Sums amounts without ever wrapping round to a small or negative figure.
 base::Result<std::int64_t> checked_sum(const std::vector<Payment>& payments, bool loyalty_only) {
@@ -90,9 +91,7 @@ base::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, co
         TRY(recalc_order(conn, order_id));
         payment_mode = "nc";
         break;
-      case SettleKind::Paid:
-        payment_mode = TRY(settle_payments(conn, order_id, payments));
-        break;
+      case SettleKind::Paid: payment_mode = TRY(settle_payments(conn, order_id, payments)); break;
     }
 
     // An order printed before keeps the number on its printed bill.

@@ -54,9 +54,10 @@ class Settle : public order_testing::OrderDb {
       insert("UPDATE orders SET bill_no = ?1, billed_at = '2026-01-01 09:00:00' WHERE id = ?2", c.bill_no, id);
     }
     if (c.balance != 0) {
-      insert("INSERT INTO loyalty_moves (customer_id, points, kind) SELECT customer_id, ?1, 'adjust' FROM orders "
-             "WHERE id = ?2",
-             c.balance, id);
+      insert(
+          "INSERT INTO loyalty_moves (customer_id, points, kind) SELECT customer_id, ?1, 'adjust' FROM orders "
+          "WHERE id = ?2",
+          c.balance, id);
     }
     if (c.loyalty_on) set_setting("loyalty_enabled", "1");
     if (c.missing_customer_row) exec(fmt::format("UPDATE orders SET customer_id = 9999 WHERE id = {}", id));
@@ -86,9 +87,9 @@ class Settle : public order_testing::OrderDb {
   // Everything a settlement could write.
   std::string everything(std::int64_t id) {
     return order_row(id) + "\n" + payments(id) + "\n" + points() + "\n" +
-           rows("SELECT key || '=' || value FROM settings WHERE key IN ('bill_seq', 'bill_fy') ORDER BY key") +
-           "\n" + rows("SELECT COUNT(*) FROM stock_moves") + "\n" + rows("SELECT qty FROM stock_items ORDER BY id") +
-           "\n" + rows(fmt::format("SELECT subtotal, discount_amount FROM orders WHERE id = {}", id));
+           rows("SELECT key || '=' || value FROM settings WHERE key IN ('bill_seq', 'bill_fy') ORDER BY key") + "\n" +
+           rows("SELECT COUNT(*) FROM stock_moves") + "\n" + rows("SELECT qty FROM stock_items ORDER BY id") + "\n" +
+           rows(fmt::format("SELECT subtotal, discount_amount FROM orders WHERE id = {}", id));
   }
 
   std::int64_t thali_ = 0;
@@ -141,8 +142,8 @@ TEST_F(Settle, Scenarios) {
        .balance = 500,
        .loyalty_on = true},
       {.name = "payments whose sum leaves the 64-bit range",
-       .args = fmt::format(R"("payments": [{{"mode": "cash", "amount": {}}}, {{"mode": "card", "amount": 50000}}])",
-                           kMax),
+       .args =
+           fmt::format(R"("payments": [{{"mode": "cash", "amount": {}}}, {{"mode": "card", "amount": 50000}}])", kMax),
        .want = "error: The number is too large."},
       {.name = "credit ignores the payments and earns nothing",
        .args = R"("payments": [{"mode": "cash", "amount": 1}], "kind": "credit")",
@@ -234,9 +235,10 @@ TEST_F(Settle, Scenarios) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Each case on a clean slate: no earlier settlement moves the counters.
-    exec("DELETE FROM loyalty_moves; DELETE FROM stock_moves; DELETE FROM payments; DELETE FROM orders; "
-         "DELETE FROM customers; DELETE FROM settings WHERE key IN ('bill_seq', 'bill_fy', 'loyalty_enabled'); "
-         "UPDATE stock_items SET qty = 10.0");
+    exec(
+        "DELETE FROM loyalty_moves; DELETE FROM stock_moves; DELETE FROM payments; DELETE FROM orders; "
+        "DELETE FROM customers; DELETE FROM settings WHERE key IN ('bill_seq', 'bill_fy', 'loyalty_enabled'); "
+        "UPDATE stock_items SET qty = 10.0");
     exec(fmt::format("DELETE FROM recipes WHERE stock_item_id = 9999"));
     const auto id = prepare(c);
     const std::string before = everything(id);
@@ -255,8 +257,8 @@ TEST_F(Settle, Scenarios) {
     EXPECT_EQ(order["status"], "paid");
     EXPECT_EQ(order["paymentMode"], rows(fmt::format("SELECT payment_mode FROM orders WHERE id = {}", id)));
     EXPECT_EQ(order["billNo"], rows(fmt::format("SELECT bill_no FROM orders WHERE id = {}", id)));
-    EXPECT_EQ(order["payments"].size(), static_cast<std::size_t>(std::ranges::count(c.want_payments, '\n') +
-                                                                 (c.want_payments.empty() ? 0 : 1)));
+    EXPECT_EQ(order["payments"].size(),
+              static_cast<std::size_t>(std::ranges::count(c.want_payments, '\n') + (c.want_payments.empty() ? 0 : 1)));
     // Stock goes with every kind of settlement.
     EXPECT_EQ(rows("SELECT COUNT(*) || ' ' || SUM(qty) FROM stock_moves WHERE reason = 'sale'"), "1 -0.25");
   }

@@ -32,9 +32,10 @@ class StockDeduction : public order_testing::OrderDb {
   }
   void order_line(std::int64_t order, std::optional<std::int64_t> item, std::optional<std::int64_t> variant,
                   std::int64_t qty) {
-    insert("INSERT INTO order_items (order_id, item_id, variant_id, name, price, tax_rate, qty) "
-           "VALUES (?1, ?2, ?3, 'x', 100, 5, ?4)",
-           order, item, variant, qty);
+    insert(
+        "INSERT INTO order_items (order_id, item_id, variant_id, name, price, tax_rate, qty) "
+        "VALUES (?1, ?2, ?3, 'x', 100, 5, ?4)",
+        order, item, variant, qty);
   }
   void deduct(std::int64_t order) {
     auto locked = state().lock();
@@ -45,9 +46,7 @@ class StockDeduction : public order_testing::OrderDb {
     ASSERT_TRUE(tx->commit());
   }
   // "name:qty" per stock item and "name:move" per sale move, to 4 places.
-  std::string stock() {
-    return rows("SELECT name || ':' || printf('%.4f', qty) FROM stock_items ORDER BY id");
-  }
+  std::string stock() { return rows("SELECT name || ':' || printf('%.4f', qty) FROM stock_items ORDER BY id"); }
   std::string moves(std::int64_t order) {
     return rows(fmt::format(
         "SELECT s.name || ':' || printf('%.4f', m.qty) || ':' || m.reason || ':' || m.note FROM stock_moves m "
@@ -60,11 +59,11 @@ class StockDeduction : public order_testing::OrderDb {
 
 TEST_F(StockDeduction, GenericAndVariantRowsAddUpPerStockItem) {
   const auto order = add_order("running", std::nullopt, "takeaway");
-  order_line(order, biryani_, half_, 3);          // rice 0.75, chicken 1.5
-  order_line(order, biryani_, std::nullopt, 1);   // rice 0.25 only: no variant row applies
-  order_line(order, raita_, std::nullopt, 2);     // rice 0.2
-  order_line(order, biryani_, full_, 0);          // cancelled: nothing
-  order_line(order, biryani_, full_, -2);         // taken back: nothing
+  order_line(order, biryani_, half_, 3);             // rice 0.75, chicken 1.5
+  order_line(order, biryani_, std::nullopt, 1);      // rice 0.25 only: no variant row applies
+  order_line(order, raita_, std::nullopt, 2);        // rice 0.2
+  order_line(order, biryani_, full_, 0);             // cancelled: nothing
+  order_line(order, biryani_, full_, -2);            // taken back: nothing
   order_line(order, std::nullopt, std::nullopt, 4);  // an open item: no recipe
   deduct(order);
 

@@ -67,8 +67,8 @@ base::Result<std::vector<SentLine>> load_sent_lines(db::Connection& conn, std::i
   TRY(stmt.bind(1, order_id));
   std::vector<SentLine> lines;
   while (TRY(stmt.step())) {
-    lines.push_back(SentLine{TRY(stmt.get_int64(0)), TRY(stmt.get_text(1)), TRY(stmt.get_int64(2)),
-                             TRY(stmt.get_int64(3))});
+    lines.push_back(
+        SentLine{TRY(stmt.get_int64(0)), TRY(stmt.get_text(1)), TRY(stmt.get_int64(2)), TRY(stmt.get_int64(3))});
   }
   return lines;
 }

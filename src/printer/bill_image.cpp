@@ -13,18 +13,19 @@ constexpr std::string_view kDefaultName = "Bill.png";
 constexpr std::string_view kTempPattern = ".lumvaro-bill-XXXXXX";
 
 bool is_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-         c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
 }
 
 }  // namespace
 
 std::string bill_file_name(const std::optional<std::string>& header) {
   std::string name(kDefaultName);
-  if (header && std::all_of(header->begin(), header->end(), [](char c) { return (c >= 0x20 && c <= 0x7E) || c == '\t'; })) {
+  if (header &&
+      std::all_of(header->begin(), header->end(), [](char c) { return (c >= 0x20 && c <= 0x7E) || c == '\t'; })) {
     name = *header;
   }
-  std::replace_if(name.begin(), name.end(), [](char c) { return !is_name_char(c); }, '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !is_name_char(c); }, '_');
   if (!name.ends_with(".png")) name += ".png";
   return name;
 }

@@ -121,9 +121,8 @@ std::expected<void, SpoolError> CupsBackend::submit_raw(const std::string& print
   // Raw: the printer gets the bytes as they are, no filter renders them.
   if (cupsStartDocument(http->get(), printer.c_str(), job, job_name.c_str(), CUPS_FORMAT_RAW, 1) ==
       HTTP_STATUS_CONTINUE) {
-    const bool written =
-        data.empty() || cupsWriteRequestData(http->get(), reinterpret_cast<const char*>(data.data()), data.size()) ==
-                            HTTP_STATUS_CONTINUE;
+    const bool written = data.empty() || cupsWriteRequestData(http->get(), reinterpret_cast<const char*>(data.data()),
+                                                              data.size()) == HTTP_STATUS_CONTINUE;
     // The spooler confirms the document only here; a job it did not take
     // whole is not reported as printed.
     const ipp_status_t finished = cupsFinishDocument(http->get(), printer.c_str());

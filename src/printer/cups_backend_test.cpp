@@ -148,7 +148,7 @@ WebInterface No
   </Limit>
 </Policy>
 )",
-                                                server()));
+                                             server()));
     write_file(d / "cups-files.conf", fmt::format(R"(ServerRoot {0}
 ServerBin {0}/bin
 RequestRoot {0}/spool
@@ -225,8 +225,9 @@ class CupsPrinting : public ::testing::Test {
   host::Answer run(std::string name, json args) {
     auto promise = std::make_shared<std::promise<host::Answer>>();
     auto answer = promise->get_future();
-    host::Invocation inv{std::move(name), std::move(args), {},
-                          host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation inv{std::move(name), std::move(args), {}, host::Reply([promise](host::Answer a) {
+                           promise->set_value(std::move(a));
+                         })};
     EXPECT_TRUE(d.invoke(app, inv));
     return answer.get();
   }
@@ -249,8 +250,11 @@ TEST_F(CupsPrinting, ListPrintersShowsTheQueues) {
 }
 
 TEST_F(CupsPrinting, PrintRawDeliversExactlyTheEncodedJob) {
-  auto answer = run("print_raw", json{{"printer", "LumvaroCounter"}, {"lines", kLines}, {"cut", true},
-                                      {"openDrawer", true}, {"checkStatus", true}});
+  auto answer = run("print_raw", json{{"printer", "LumvaroCounter"},
+                                      {"lines", kLines},
+                                      {"cut", true},
+                                      {"openDrawer", true},
+                                      {"checkStatus", true}});
   ASSERT_EQ(answer.text, "null");
   const auto jobs = printer->jobs(1, 20s);
   ASSERT_EQ(jobs.size(), 1u) << "the spooler never delivered the job";
@@ -259,17 +263,18 @@ TEST_F(CupsPrinting, PrintRawDeliversExactlyTheEncodedJob) {
 }
 
 TEST_F(CupsPrinting, StoppedAndUnknownQueues) {
-  auto stopped = run("print_raw", json{{"printer", "LumvaroOff"}, {"lines", kLines}, {"cut", true},
-                                       {"openDrawer", false}});
+  auto stopped =
+      run("print_raw", json{{"printer", "LumvaroOff"}, {"lines", kLines}, {"cut", true}, {"openDrawer", false}});
   EXPECT_EQ(stopped.text,
             "Printer \"LumvaroOff\" is offline — check that it is switched on and the USB cable is connected.");
 
-  auto unchecked = run("print_raw", json{{"printer", "LumvaroOff"}, {"lines", kLines}, {"cut", true},
-                                         {"openDrawer", false}, {"checkStatus", false}});
+  auto unchecked = run(
+      "print_raw",
+      json{{"printer", "LumvaroOff"}, {"lines", kLines}, {"cut", true}, {"openDrawer", false}, {"checkStatus", false}});
   EXPECT_TRUE(unchecked.text.starts_with("Printer \"LumvaroOff\" refused the job: ")) << unchecked.text;
 
-  auto unknown = run("print_raw", json{{"printer", "Nowhere"}, {"lines", kLines}, {"cut", true},
-                                       {"openDrawer", false}});
+  auto unknown =
+      run("print_raw", json{{"printer", "Nowhere"}, {"lines", kLines}, {"cut", true}, {"openDrawer", false}});
   EXPECT_TRUE(unknown.text.starts_with("Printer \"Nowhere\" not found (")) << unknown.text;
   EXPECT_TRUE(unknown.text.ends_with("). Check Settings → Printer.")) << unknown.text;
 }

@@ -82,13 +82,15 @@ TEST(EncodeEscpos, TextLinesSetAllThreeStylesAndPrintOneByteACharacter) {
       {"large", PrintLine{.text = "T1", .large = true}, "1B 61 00 1B 45 00 1D 21 11 54 31 0A"},
       {"accent and emoji", text_line("é😀"), "1B 61 00 1B 45 00 1D 21 00 3F 3F 0A"},
       // A note typed on a phone must not reach the printer as a command.
-      {"control characters", text_line(std::string("a\x1b" "p\0\x19\t\x7f~", 8)),
+      {"control characters",
+       text_line(std::string("a\x1b"
+                             "p\0\x19\t\x7f~",
+                             8)),
        "1B 61 00 1B 45 00 1D 21 00 61 3F 70 3F 3F 3F 3F 7E 0A"},
       {"empty", text_line(""), "1B 61 00 1B 45 00 1D 21 00 0A"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(to_hex(encode_escpos({c.line}, false, false)), to_hex(concat({kInit, hex(c.want), kTrailer})))
-        << c.name;
+    EXPECT_EQ(to_hex(encode_escpos({c.line}, false, false)), to_hex(concat({kInit, hex(c.want), kTrailer}))) << c.name;
   }
 }
 

@@ -45,6 +45,8 @@ base::Result<printer::RasterImage> Reader<printer::RasterImage>::read_at(const b
   return printer::RasterImage{fields.width_bytes.value, fields.height.value, std::move(fields.data)};
 }
 
-base::Result<PrintLine> Reader<PrintLine>::read_at(const base::json_read::Located& v) { return read_record(kPrintLine, v); }
+base::Result<PrintLine> Reader<PrintLine>::read_at(const base::json_read::Located& v) {
+  return read_record(kPrintLine, v);
+}
 
 }  // namespace core::json_read

@@ -30,7 +30,7 @@ class PrinterCommands : public ::testing::Test {
     auto promise = std::make_shared<std::promise<host::Answer>>();
     auto answer = promise->get_future();
     host::Invocation inv{std::move(name), std::move(payload), std::move(headers),
-                          host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+                         host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     EXPECT_TRUE(d.invoke(app, inv));
     return answer.get();
   }
@@ -84,22 +84,27 @@ TEST_F(PrinterCommands, PrintRawChecksTheStatusUnlessToldNotTo) {
 }
 
 TEST_F(PrinterCommands, UnreadableLinesFailBeforeAnythingIsSent) {
-  auto answer =
-      run("print_raw", json{{"printer", "Counter"}, {"lines", json::parse(R"([{"bold": true}])")}, {"cut", true},
-                            {"openDrawer", false}});
+  auto answer = run(
+      "print_raw",
+      json{
+          {"printer", "Counter"}, {"lines", json::parse(R"([{"bold": true}])")}, {"cut", true}, {"openDrawer", false}});
   EXPECT_EQ(answer.kind, host::Answer::Kind::Error);
   EXPECT_EQ(answer.text, "invalid args `lines` for command `print_raw`: missing field `text`");
   EXPECT_TRUE(spooler->threads.empty());
 
   FakePrinter printer;
-  auto escpos = run("print_escpos", json{{"host", "127.0.0.1"}, {"port", printer.port()},
+  auto escpos = run("print_escpos", json{{"host", "127.0.0.1"},
+                                         {"port", printer.port()},
                                          {"lines", json::parse(R"([{"text": "", "image": {"width_bytes": 72.0,
                                                                   "height": 1, "data": ""}}])")},
-                                         {"cut", true}, {"openDrawer", false}});
-  EXPECT_EQ(escpos.text, "invalid args `lines` for command `print_escpos`: invalid type: floating point `72.0`, "
-                         "expected u16");
-  auto port = run("print_escpos", json{{"host", "127.0.0.1"}, {"port", 65536}, {"lines", kLines}, {"cut", true},
-                                       {"openDrawer", false}});
+                                         {"cut", true},
+                                         {"openDrawer", false}});
+  EXPECT_EQ(escpos.text,
+            "invalid args `lines` for command `print_escpos`: invalid type: floating point `72.0`, "
+            "expected u16");
+  auto port =
+      run("print_escpos",
+          json{{"host", "127.0.0.1"}, {"port", 65536}, {"lines", kLines}, {"cut", true}, {"openDrawer", false}});
   EXPECT_EQ(port.text, "invalid args `port` for command `print_escpos`: invalid value: integer `65536`, expected u16");
   EXPECT_EQ(printer.accepted(), 0u);
 }
@@ -122,8 +127,9 @@ TEST_F(PrinterCommands, ListPrintersPassesOnAFailedJob) {
 
 TEST_F(PrinterCommands, PrintEscposDeliversTheJobToTheNetworkPrinter) {
   FakePrinter printer;
-  auto answer = run("print_escpos", json{{"host", "127.0.0.1"}, {"port", printer.port()}, {"lines", kLines},
-                                         {"cut", true}, {"openDrawer", false}});
+  auto answer = run(
+      "print_escpos",
+      json{{"host", "127.0.0.1"}, {"port", printer.port()}, {"lines", kLines}, {"cut", true}, {"openDrawer", false}});
   EXPECT_EQ(answer.text, "null");
   EXPECT_EQ(printer.jobs(1).at(0), bytes_of(encode_escpos(*read_print_lines(kLines), true, false)));
 }

@@ -46,7 +46,8 @@ base::Status spool_raw_job(PrinterBackend& backend, const std::string& printer, 
                            bool check_status) {
   if (check_status) {
     if (auto status = backend.printer_status(printer)) {
-      if (auto problem = printer_problem(*status)) return base::fail(fmt::format("Printer \"{}\" {}.", printer, *problem));
+      if (auto problem = printer_problem(*status))
+        return base::fail(fmt::format("Printer \"{}\" {}.", printer, *problem));
     }
   }
   auto submitted = backend.submit_raw(printer, std::string(kJobName), data);
@@ -57,8 +58,7 @@ base::Status spool_raw_job(PrinterBackend& backend, const std::string& printer, 
       return base::fail(fmt::format("Printer \"{}\" not found ({}). Check Settings → Printer.", printer, error.detail));
     case SpoolError::Kind::Refused:
       return base::fail(fmt::format("Printer \"{}\" refused the job: {}", printer, error.detail));
-    case SpoolError::Kind::Failed:
-      break;
+    case SpoolError::Kind::Failed: break;
   }
   return base::fail(fmt::format("Printing to \"{}\" failed: {}", printer, error.detail));
 }

@@ -303,8 +303,7 @@ void BackupSchedule::stop() {
   timer_->timer.cancel();
 }
 
-std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app,
-                                                      std::weak_ptr<core::AppState> state) {
+std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app, std::weak_ptr<core::AppState> state) {
   return std::make_unique<BackupSchedule>(app.runtime().executor(), BackupSchedule::kPeriod, [state] {
     if (auto held = state.lock()) {
       auto locked = held->lock();

@@ -70,8 +70,7 @@ class BackupSchedule {
 };
 
 // Starts the hourly check of `state` on the application's run time.
-std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app,
-                                                      std::weak_ptr<core::AppState> state);
+std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app, std::weak_ptr<core::AppState> state);
 
 // ---- the steps of backup_now, open to tests ----
 
@@ -88,8 +87,8 @@ base::Result<std::string> backup_with_stamp(db::Connection& conn, const std::fil
 // this program names backups take part. `spare` (the same file under any
 // name) is never deleted either: the next oldest goes in its place. Errors
 // are ignored.
-void prune_backups(const std::filesystem::path& folder, std::uint64_t keep,
-                   const std::filesystem::path& just_written, const std::filesystem::path& spare = {});
+void prune_backups(const std::filesystem::path& folder, std::uint64_t keep, const std::filesystem::path& just_written,
+                   const std::filesystem::path& spare = {});
 
 // `backup_folder`: the full path of the folder backups go to with a
 // `backup_dir` of `dir`, or of the stored setting when `dir` is not given.

@@ -13,9 +13,9 @@
 
 namespace safety {
 
+using base::Result;
 using core::Call;
 using core::command;
-using base::Result;
 using core::Runs;
 using core::Takes;
 using nlohmann::json;
@@ -25,8 +25,7 @@ using nlohmann::json;
 // a file server) or in the data folder, outside the lock.
 std::vector<core::Command> backup_commands() {
   return {
-      {"list_backups", Runs::Blocking, Takes::State,
-       command<>({}, [](Call& c) { return list_backups(*c.state); })},
+      {"list_backups", Runs::Blocking, Takes::State, command<>({}, [](Call& c) { return list_backups(*c.state); })},
       {"restore_backup", Runs::Blocking, Takes::State,
        command<std::string>({"path"},
                             [](Call& c, std::string path) -> Result<json> {

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::uint64_t unix_seconds(fs::file_time_type when) {
-  const auto since = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::file_clock::to_sys(when).time_since_epoch());
+  const auto since =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(when).time_since_epoch());
   return since.count() < 0 ? 0 : static_cast<std::uint64_t>(since.count());
 }
 
@@ -44,8 +44,8 @@ BackupListing backup_entries(const std::vector<fs::path>& folders) {
       if (entry_ec) continue;
       const auto written = it->last_write_time(entry_ec);
       if (entry_ec) continue;
-      entries.push_back({base::utf8_lossy(it->path().native()), base::utf8_lossy(it->path().filename().native()),
-                         size, unix_seconds(written)});
+      entries.push_back({base::utf8_lossy(it->path().native()), base::utf8_lossy(it->path().filename().native()), size,
+                         unix_seconds(written)});
     }
     if (ec) listing.unreadable.push_back(base::utf8_lossy(folder.native()));
   }

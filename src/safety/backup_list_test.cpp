@@ -28,8 +28,8 @@ TEST(BackupListTest, ListsDbFilesOfBothFoldersNewestFirst) {
   fs::create_directories(documents);
   write_at(folder / "lumvaro-20261001-090000.db", "aa", 1790000000);
   write_at(folder / "picked by hand.db", "bbb", 1790000500);
-  write_at(folder / "UPPER.DB", "c", 1790000900);    // not lower case
-  write_at(folder / ".db", "c", 1790000900);         // no extension at all
+  write_at(folder / "UPPER.DB", "c", 1790000900);  // not lower case
+  write_at(folder / ".db", "c", 1790000900);       // no extension at all
   write_at(folder / "notes.txt", "c", 1790000900);
   write_at(documents / "from-documents.db", "dddd", 1790000500);  // same time: found later, listed later
   write_at(documents / "before-1970.db", "", -5);
@@ -40,8 +40,9 @@ TEST(BackupListTest, ListsDbFilesOfBothFoldersNewestFirst) {
   const std::string d = documents.string();
   EXPECT_EQ(backup_listing_json(listing),
             R"([{"path":")" + f + R"(/picked by hand.db","name":"picked by hand.db","size":3,"modified":1790000500},)" +
-                R"({"path":")" + d + R"(/from-documents.db","name":"from-documents.db","size":4,"modified":1790000500},)" +
-                R"({"path":")" + f +
+                R"({"path":")" + d +
+                R"(/from-documents.db","name":"from-documents.db","size":4,"modified":1790000500},)" + R"({"path":")" +
+                f +
                 R"(/lumvaro-20261001-090000.db","name":"lumvaro-20261001-090000.db","size":2,"modified":1790000000},)" +
                 R"({"path":")" + d + R"(/before-1970.db","name":"before-1970.db","size":0,"modified":0}])");
 }

@@ -63,15 +63,15 @@ class BackupTest : public ::testing::Test {
 TEST_F(BackupTest, CopyOpensWithTheSameRowsAndIsPrivate) {
   const fs::path nested = dir_ / "made" / "for" / "backups";
   set("backup_dir", nested.string());
-  ASSERT_TRUE(conn_.exec("CREATE TABLE fixture_rows (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
-                         "INSERT INTO fixture_rows (name) VALUES ('dal'), ('roti'), ('चहा');"));
+  ASSERT_TRUE(
+      conn_.exec("CREATE TABLE fixture_rows (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                 "INSERT INTO fixture_rows (name) VALUES ('dal'), ('roti'), ('चहा');"));
 
   auto path = backup_now(conn_);
   ASSERT_TRUE(path) << path.error();
 
   EXPECT_EQ(fs::path(*path).parent_path(), nested);
-  EXPECT_TRUE(std::regex_match(fs::path(*path).filename().string(), std::regex(R"(lumvaro-\d{8}-\d{6}\.db)")))
-      << *path;
+  EXPECT_TRUE(std::regex_match(fs::path(*path).filename().string(), std::regex(R"(lumvaro-\d{8}-\d{6}\.db)"))) << *path;
   auto copy = db::Connection::open(*path);
   ASSERT_TRUE(copy);
   EXPECT_EQ(*db::query_text(*copy, "SELECT group_concat(name, ',') FROM (SELECT name FROM fixture_rows ORDER BY id)"),
@@ -115,14 +115,16 @@ TEST_F(BackupTest, FailedCopyLeavesNoFileAndKeepsLastBackup) {
 }
 
 TEST_F(BackupTest, BackupKeepSettingLimitsTheFolder) {
-  for (const char* name : {"lumvaro-20261014-100000.db", "lumvaro-20261015-100000.db", "lumvaro-20261015-100000-2.db"}) {
+  for (const char* name :
+       {"lumvaro-20261014-100000.db", "lumvaro-20261015-100000.db", "lumvaro-20261015-100000-2.db"}) {
     touch(folder_ / name);
   }
   set("backup_keep", "+2");
 
   ASSERT_TRUE(backup_with_stamp(conn_, folder_, kStamp));
 
-  EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"lumvaro-20261015-100000-2.db", "lumvaro-20261016-220000.db"}));
+  EXPECT_EQ(names_in(folder_),
+            (std::vector<std::string>{"lumvaro-20261015-100000-2.db", "lumvaro-20261016-220000.db"}));
 }
 
 TEST(ParseBackupKeep, ReadsOnlyPlainUnsignedNumbers) {
@@ -131,10 +133,22 @@ TEST(ParseBackupKeep, ReadsOnlyPlainUnsignedNumbers) {
     std::uint64_t want;
   };
   const Case cases[] = {
-      {"30", 30},   {"0", 1},     {"1", 1},    {"+7", 7},        {"007", 7},
-      {"abc", 30},  {"", 30},     {"-5", 30},  {" 15", 30},      {"15 ", 30},
-      {"+", 30},    {"++7", 30},  {"1.5", 30}, {"١٥", 30},
-      {"18446744073709551615", 18446744073709551615u}, {"18446744073709551616", 30},
+      {"30", 30},
+      {"0", 1},
+      {"1", 1},
+      {"+7", 7},
+      {"007", 7},
+      {"abc", 30},
+      {"", 30},
+      {"-5", 30},
+      {" 15", 30},
+      {"15 ", 30},
+      {"+", 30},
+      {"++7", 30},
+      {"1.5", 30},
+      {"١٥", 30},
+      {"18446744073709551615", 18446744073709551615u},
+      {"18446744073709551616", 30},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_backup_keep(c.text), c.want) << '"' << c.text << '"';
 }
@@ -179,8 +193,8 @@ TEST(PruneBackups, DeletesOnlyTheOldestOwnBackups) {
         {"lumvaro-2026101x-080000.db"}},
        1,
        a + ".db",
-       {"Lumvaro-20261015-080000.db", "lumvaro-2026101-0800000.db", "lumvaro-2026101x-080000.db",
-        old + "-.db", old + "-02.db", old + "-1.db", old + ".db.bak", a + ".db", "lumvaro-notes.txt"}},
+       {"Lumvaro-20261015-080000.db", "lumvaro-2026101-0800000.db", "lumvaro-2026101x-080000.db", old + "-.db",
+        old + "-02.db", old + "-1.db", old + ".db.bak", a + ".db", "lumvaro-notes.txt"}},
       {"a folder named like a backup is not one",
        {{"lumvaro-20250101-000000.db", Folder}, {old + ".db"}, {a + ".db"}},
        2,
@@ -291,7 +305,9 @@ TEST_F(BackupFolderCommand, NamesTheFolderTheBackupsGoTo) {
       {"no setting: the data folder's backups", "", nlohmann::json::object(), data / "backups"},
       {"the stored setting", (dir_ / "usb").string(), nlohmann::json::object(), dir_ / "usb"},
       {"another folder asked for", (dir_ / "usb").string(), {{"dir", (dir_ / "other").string()}}, dir_ / "other"},
-      {"an empty folder asked for: where an empty setting sends them", (dir_ / "usb").string(), {{"dir", ""}},
+      {"an empty folder asked for: where an empty setting sends them",
+       (dir_ / "usb").string(),
+       {{"dir", ""}},
        data / "backups"},
   };
   for (const auto& c : cases) {
@@ -366,8 +382,8 @@ TEST_F(BackupTest, FailedAutoBackupGoesToStandardError) {
   auto_backup_if_due(conn_);
 
   const std::string printed = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(printed.starts_with("auto backup failed: Backup folder " + (dir_ / "a-file").string() +
-                                  " is not usable: "))
+  EXPECT_TRUE(
+      printed.starts_with("auto backup failed: Backup folder " + (dir_ / "a-file").string() + " is not usable: "))
       << printed;
   EXPECT_TRUE(printed.ends_with("\n"));
   EXPECT_EQ(core::get_setting(conn_, "last_backup"), "");

@@ -35,7 +35,8 @@ struct AccountKey {
 // Feeds the file to the sealer piece by piece: the database is never in
 // memory whole.
 base::Status seal_file(const fs::path& file, CloudSealer& sealer) {
-  return base::read_in_pieces(file, kReadChunk, [&sealer](std::span<const std::uint8_t> piece) { return sealer.add(piece); });
+  return base::read_in_pieces(file, kReadChunk,
+                              [&sealer](std::span<const std::uint8_t> piece) { return sealer.add(piece); });
 }
 
 }  // namespace

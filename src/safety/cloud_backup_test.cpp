@@ -30,8 +30,9 @@ class CloudBackupTest : public testing_support::CommandDb {
     set_setting("backup_dir", (dir_ / "backups").string());
     set_setting("restaurant_name", "Hotel Surya");
     set_setting("account_key", "owner secret 42");
-    exec("DELETE FROM items; INSERT INTO items (category_id, name, price) "
-         "VALUES ((SELECT MIN(id) FROM categories), 'Misal Pav', 9000)");
+    exec(
+        "DELETE FROM items; INSERT INTO items (category_id, name, price) "
+        "VALUES ((SELECT MIN(id) FROM categories), 'Misal Pav', 9000)");
   }
 
   // Sends the invocation and waits for its one answer (run-time commands
@@ -39,8 +40,9 @@ class CloudBackupTest : public testing_support::CommandDb {
   std::future<host::Answer> send(std::string_view name, host::Payload payload) {
     auto promise = std::make_shared<std::promise<host::Answer>>();
     auto future = promise->get_future();
-    host::Invocation invocation{std::string(name), std::move(payload), {},
-                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{std::string(name), std::move(payload), {}, host::Reply([promise](host::Answer a) {
+                                  promise->set_value(std::move(a));
+                                })};
     EXPECT_TRUE(dispatcher_.invoke(app_, invocation)) << name;
     return future;
   }

@@ -123,8 +123,7 @@ base::Result<CloudSealer> CloudSealer::start(const CloudKey& key, const Nonce& n
   state->input = input;
   if (!state->cipher || !start_gcm(state->cipher.get(), key, nonce.data(), true)) return base::fail(kCannotEncrypt);
   if (input == Input::Database) {
-    if (deflateInit2(&state->zip, kGzipLevel, Z_DEFLATED, kGzipWindowBits, kGzipMemLevel, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
+    if (deflateInit2(&state->zip, kGzipLevel, Z_DEFLATED, kGzipWindowBits, kGzipMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
       return base::fail(state->zip.msg ? state->zip.msg : "compression failed");
     }
     state->zip_open = true;
@@ -220,9 +219,7 @@ base::Result<bool> decrypt_pass(const CloudKey& key, std::span<const std::uint8_
 // and anything after its end makes the stream damaged.
 class StrictGunzip {
  public:
-  explicit StrictGunzip(const ByteSink& sink) : sink_(sink) {
-    ok_ = inflateInit2(&zip_, 16 + 15) == Z_OK;
-  }
+  explicit StrictGunzip(const ByteSink& sink) : sink_(sink) { ok_ = inflateInit2(&zip_, 16 + 15) == Z_OK; }
   ~StrictGunzip() { inflateEnd(&zip_); }
 
   base::Status add(std::span<const std::uint8_t> gzip) {
@@ -255,8 +252,10 @@ class StrictGunzip {
       zip_.avail_out = static_cast<uInt>(out_.size());
       const int rc = inflate(&zip_, Z_FINISH);
       TRY(sink_(std::span(out_.data(), out_.size() - zip_.avail_out)));
-      if (rc == Z_STREAM_END) ended_ = true;
-      else if (zip_.avail_out != 0) break;
+      if (rc == Z_STREAM_END)
+        ended_ = true;
+      else if (zip_.avail_out != 0)
+        break;
     }
     return ended_ ? base::Status() : base::fail(kCloudDamaged);
   }
@@ -288,8 +287,8 @@ base::Status open_cloud_file(std::span<const std::uint8_t> file, std::string_vie
   if (!authentic) return base::fail(kWrongAccountKey);
 
   StrictGunzip gunzip(sink);
-  const bool still_authentic =
-      TRY(decrypt_pass(key, nonce, ciphertext, tag, [&](std::span<const std::uint8_t> gzip) { return gunzip.add(gzip); }));
+  const bool still_authentic = TRY(
+      decrypt_pass(key, nonce, ciphertext, tag, [&](std::span<const std::uint8_t> gzip) { return gunzip.add(gzip); }));
   if (!still_authentic) return base::fail(kWrongAccountKey);
   return gunzip.finish();
 }

@@ -11,9 +11,9 @@
 
 namespace safety {
 
+using base::Result;
 using core::Call;
 using core::command;
-using base::Result;
 using core::Runs;
 using core::Takes;
 using nlohmann::json;
@@ -25,7 +25,8 @@ std::vector<core::Command> diagnostics_commands(NetworkProbe probe) {
       {"support_details", Runs::Blocking, Takes::Writer,
        command<>({},
                  [probe](Call& c) -> Result<json> {
-                   return support_summary(c.db(), network_state_text(probe.status ? probe.status() : lan::LanStatus{}, probe));
+                   return support_summary(c.db(),
+                                          network_state_text(probe.status ? probe.status() : lan::LanStatus{}, probe));
                  })},
       {"usage_report", Runs::Main, Takes::Writer,
        command<std::int64_t>({"days"}, [](Call& c, std::int64_t days) { return usage_report(c.db(), days); })},

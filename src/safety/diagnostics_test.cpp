@@ -25,18 +25,29 @@ class DiagnosticsTest : public testing_support::CommandDb {
 
   void SetUp() override {
     CommandDb::SetUp();
-    exec("DELETE FROM item_addon_groups; DELETE FROM item_variants; DELETE FROM items; DELETE FROM dining_tables;"
-         "DELETE FROM settings WHERE key IN ('last_backup', 'printer_type', 'printer_host', 'printer_port');");
-    exec("INSERT INTO items (category_id, name, price) VALUES ((SELECT MIN(id) FROM categories), 'Misal Pav', 9000),"
-         "((SELECT MIN(id) FROM categories), 'Poha', 4000)");
+    exec(
+        "DELETE FROM item_addon_groups; DELETE FROM item_variants; DELETE FROM items; DELETE FROM dining_tables;"
+        "DELETE FROM settings WHERE key IN ('last_backup', 'printer_type', 'printer_host', 'printer_port');");
+    exec(
+        "INSERT INTO items (category_id, name, price) VALUES ((SELECT MIN(id) FROM categories), 'Misal Pav', 9000),"
+        "((SELECT MIN(id) FROM categories), 'Poha', 4000)");
     exec("INSERT INTO printers (name, host) VALUES ('Kitchen', '192.168.1.50')");
     insert("INSERT INTO users (name, pin_hash, role) VALUES ('Ravi', ?1, 'cashier')", core::hash_pin(kPin));
-    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-             {"restaurant_name", "Hotel Surya"}, {"phone", "98220 12345"}, {"business_type", "restaurant"},
-             {"language", "mr"}, {"partner_code", "PUNE7"}, {"kot_enabled", "1"}, {"captain_enabled", "0"},
-             {"gst_enabled", "1"}, {"loyalty_enabled", "1"}, {"lan_enabled", "0"}, {"printer_type", "usb"},
-             {"printer_name", "TVS RP3160"}, {"paper_width", "32"}, {"setup_done", "1"},
-             {"account_key", kAccountKey}}) {
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{{"restaurant_name", "Hotel Surya"},
+                                                                                     {"phone", "98220 12345"},
+                                                                                     {"business_type", "restaurant"},
+                                                                                     {"language", "mr"},
+                                                                                     {"partner_code", "PUNE7"},
+                                                                                     {"kot_enabled", "1"},
+                                                                                     {"captain_enabled", "0"},
+                                                                                     {"gst_enabled", "1"},
+                                                                                     {"loyalty_enabled", "1"},
+                                                                                     {"lan_enabled", "0"},
+                                                                                     {"printer_type", "usb"},
+                                                                                     {"printer_name", "TVS RP3160"},
+                                                                                     {"paper_width", "32"},
+                                                                                     {"setup_done", "1"},
+                                                                                     {"account_key", kAccountKey}}) {
       set_setting(key, value);
     }
     // Today: two paid bills (one created yesterday, settled today), a running
@@ -51,7 +62,8 @@ class DiagnosticsTest : public testing_support::CommandDb {
     insert(order_sql, "dine_in", "running", 0, 3, nullptr, "-0 days", nullptr);
     insert(order_sql, "delivery", "cancelled", 5000, nullptr, nullptr, "-1 days", nullptr);
     const std::int64_t old = insert(order_sql, "dine_in", "paid", 20000, nullptr, "B0", "-10 days", "-10 days");
-    insert("INSERT INTO kots (order_id, kot_no, created_at) VALUES (?1, 1, datetime('now','localtime','-2 days'))", old);
+    insert("INSERT INTO kots (order_id, kot_no, created_at) VALUES (?1, 1, datetime('now','localtime','-2 days'))",
+           old);
   }
 
   std::string day(int back) { return rows("SELECT date('now','localtime',?1)", fmt::format("-{} days", back)); }
@@ -70,19 +82,21 @@ class DiagnosticsTest : public testing_support::CommandDb {
 TEST_F(DiagnosticsTest, UsageReportOfAWeek) {
   const std::string report = call("usage_report", R"({"days": 7})");
   const std::string staff = rows("SELECT COUNT(*) FROM users WHERE active = 1");
-  EXPECT_EQ(report,
-            R"({"days":[)"
-            R"({"avgBill":0,"bills":0,"cancelled":0,"day":")" + day(2) +
-                R"(","delivery":0,"dineIn":0,"kots":1,"takeaway":0,"waiterOrders":0},)"
-                R"({"avgBill":0,"bills":0,"cancelled":1,"day":")" + day(1) +
-                R"(","delivery":0,"dineIn":0,"kots":0,"takeaway":0,"waiterOrders":0},)"
-                R"({"avgBill":123,"bills":2,"cancelled":0,"day":")" + day(0) +
-                R"(","delivery":0,"dineIn":1,"kots":0,"takeaway":1,"waiterOrders":2}],)"
-                R"("snapshot":{"businessType":"restaurant","captain":false,"gst":true,"items":2,)"
-                R"("kitchenPrinters":1,"kot":true,"language":"mr","lastBackup":"","loyalty":true,)"
-                R"("outlet":"Hotel Surya","paperWidth":"32","partnerCode":"PUNE7","phone":"98220 12345",)"
-                R"("printer":"usb","setupDone":true,"staff":)" + staff +
-                R"(,"tables":0,"totalBills":3,"waiterAppServer":false}})");
+  EXPECT_EQ(report, R"({"days":[)"
+                    R"({"avgBill":0,"bills":0,"cancelled":0,"day":")" +
+                        day(2) +
+                        R"(","delivery":0,"dineIn":0,"kots":1,"takeaway":0,"waiterOrders":0},)"
+                        R"({"avgBill":0,"bills":0,"cancelled":1,"day":")" +
+                        day(1) +
+                        R"(","delivery":0,"dineIn":0,"kots":0,"takeaway":0,"waiterOrders":0},)"
+                        R"({"avgBill":123,"bills":2,"cancelled":0,"day":")" +
+                        day(0) +
+                        R"(","delivery":0,"dineIn":1,"kots":0,"takeaway":1,"waiterOrders":2}],)"
+                        R"("snapshot":{"businessType":"restaurant","captain":false,"gst":true,"items":2,)"
+                        R"("kitchenPrinters":1,"kot":true,"language":"mr","lastBackup":"","loyalty":true,)"
+                        R"("outlet":"Hotel Surya","paperWidth":"32","partnerCode":"PUNE7","phone":"98220 12345",)"
+                        R"("printer":"usb","setupDone":true,"staff":)" +
+                        staff + R"(,"tables":0,"totalBills":3,"waiterAppServer":false}})");
   expect_no_secret(report);
 }
 
@@ -91,8 +105,8 @@ TEST_F(DiagnosticsTest, UsageWindowIsClamped) {
     int days;
     std::vector<std::string> want;
   };
-  for (const Case& c : std::vector<Case>{{0, {day(0)}}, {-3, {day(0)}}, {2, {day(1), day(0)}},
-                                         {40, {day(10), day(2), day(1), day(0)}}}) {
+  for (const Case& c : std::vector<Case>{
+           {0, {day(0)}}, {-3, {day(0)}}, {2, {day(1), day(0)}}, {40, {day(10), day(2), day(1), day(0)}}}) {
     const auto report = nlohmann::json::parse(call("usage_report", nlohmann::json{{"days", c.days}}));
     std::vector<std::string> got;
     for (const auto& d : report["days"]) got.push_back(d["day"]);
@@ -103,8 +117,8 @@ TEST_F(DiagnosticsTest, UsageWindowIsClamped) {
 TEST_F(DiagnosticsTest, SupportSummary) {
   const std::string answer = nlohmann::json::parse(call("support_details")).get<std::string>();
   const std::string copied = answer.substr(answer.rfind("Copied: ") + 8);
-  const double mb = std::stod(rows("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()")) /
-                    1048576.0;
+  const double mb =
+      std::stod(rows("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()")) / 1048576.0;
   EXPECT_EQ(answer, fmt::format("Lumvaro support details\n"
                                 "Restaurant: Hotel Surya (98220 12345)\n"
                                 "App: Lumvaro {} \u00b7 {}\n"
@@ -151,19 +165,20 @@ TEST(NetworkStateTest, FromTheServiceStatus) {
   const NetworkProbe known_blocked{[] { return std::optional<std::string>("192.168.1.20"); },
                                    [](std::uint16_t) { return std::optional<bool>(false); },
                                    {}};
-  const NetworkProbe unknown{[] { return std::optional<std::string>(); },
-                             [](std::uint16_t) { return std::optional<bool>(); },
-                             {}};
+  const NetworkProbe unknown{
+      [] { return std::optional<std::string>(); }, [](std::uint16_t) { return std::optional<bool>(); }, {}};
   EXPECT_EQ(network_state_text(lan::LanOff{}, known_blocked), "off");
   EXPECT_EQ(network_state_text(lan::LanRunning{8088}, known_blocked),
             "running at http://192.168.1.20:8088 (firewall: not allowed)");
   EXPECT_EQ(network_state_text(lan::LanRunning{8088}, unknown), "running at http://?:8088");
-  EXPECT_EQ(network_state_text(lan::LanFailed{"The waiter app could not start on port 80: Permission denied.", {}},
-                               unknown),
-            "not running (The waiter app could not start on port 80: Permission denied.)");
-  EXPECT_EQ(network_state_text(lan::LanFailed{"Port 8787 is used by another program. Choose another port in Settings → Waiter app.", 8787},
-                               unknown),
-            "not running (Port 8787 is used by another program. Choose another port in Settings → Waiter app.)");
+  EXPECT_EQ(
+      network_state_text(lan::LanFailed{"The waiter app could not start on port 80: Permission denied.", {}}, unknown),
+      "not running (The waiter app could not start on port 80: Permission denied.)");
+  EXPECT_EQ(
+      network_state_text(
+          lan::LanFailed{"Port 8787 is used by another program. Choose another port in Settings → Waiter app.", 8787},
+          unknown),
+      "not running (Port 8787 is used by another program. Choose another port in Settings → Waiter app.)");
 }
 
 }  // namespace

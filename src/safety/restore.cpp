@@ -27,8 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCoreTablesSql =
-    "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('settings','orders','items')";
+constexpr const char* kCoreTablesSql = "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('settings','orders','items')";
 constexpr const char* kQuickCheckSql = "PRAGMA quick_check(1)";
 constexpr const char* kUserVersionSql = "PRAGMA user_version";
 constexpr const char* kPageSizeSql = "PRAGMA page_size";
@@ -101,7 +100,8 @@ const base::Result<OurSchema>& our_schema() {
     ours.objects = TRY(schema_objects(conn));
     ours.version = TRY(db::query_int64(conn, kUserVersionSql));
     const std::pair<std::vector<OurObject>*, const char*> lists[] = {
-        {&ours.tables, kOurTablesSql}, {&ours.indexes, kOurIndexesSql},
+        {&ours.tables, kOurTablesSql},
+        {&ours.indexes, kOurIndexesSql},
         {&ours.views_and_triggers, kOurViewsAndTriggersSql}};
     for (const auto& [list, sql] : lists) {
       auto stmt = TRY(conn.prepare(sql));

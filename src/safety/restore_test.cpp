@@ -42,8 +42,9 @@ class RestoreTest : public testing_support::CommandDb {
     fs::create_directories(folder_);
     set_setting("backup_dir", folder_.string());
     set_setting("restaurant_name", "Hotel Surya");
-    exec("DELETE FROM items; INSERT INTO items (category_id, name, price) "
-         "VALUES ((SELECT MIN(id) FROM categories), 'Misal Pav', 9000)");
+    exec(
+        "DELETE FROM items; INSERT INTO items (category_id, name, price) "
+        "VALUES ((SELECT MIN(id) FROM categories), 'Misal Pav', 9000)");
   }
 
   // The answer of restore_backup for `path`.
@@ -164,8 +165,7 @@ TEST_F(RestoreTest, RefusedFilesLeaveTheLiveDataAsItWas) {
       {dir_ / "notes.txt", kNotABackup},
       {make_db(dir_ / "other.db", "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"), kNotABackup},
       {lumvaro_copy("newer.db", fmt::format("PRAGMA user_version = {};", ours + 1)), kBackupTooNew},
-      {lumvaro_copy("trigger.db",
-                    "CREATE TRIGGER wipe AFTER INSERT ON settings BEGIN DELETE FROM orders; END;"),
+      {lumvaro_copy("trigger.db", "CREATE TRIGGER wipe AFTER INSERT ON settings BEGIN DELETE FROM orders; END;"),
        kNotABackup},
       {lumvaro_copy("view.db", "CREATE VIEW owed AS SELECT * FROM orders;"), kNotABackup},
       {lumvaro_copy("extra.db", "CREATE TABLE extra_notes (x);"), kNotABackup},
@@ -234,10 +234,11 @@ constexpr const char* kSchemaSql = "SELECT type, name, tbl_name, sql FROM sqlite
 // Backups whose definitions were rewritten inside the file: their rows come
 // back in our own tables, and nothing of their definitions comes along.
 TEST_F(RestoreTest, RewrittenDefinitionsInABackupStayBehind) {
-  exec("INSERT INTO customers (phone, name) VALUES ('9822000001', 'Asha');"
-       "INSERT INTO orders (order_type, status, customer_id, bill_no, total) "
-       "  VALUES ('takeaway', 'paid', (SELECT id FROM customers), 'LM1', 26000);"
-       "INSERT INTO payments (order_id, mode, amount) VALUES ((SELECT id FROM orders), 'cash', 26000);");
+  exec(
+      "INSERT INTO customers (phone, name) VALUES ('9822000001', 'Asha');"
+      "INSERT INTO orders (order_type, status, customer_id, bill_no, total) "
+      "  VALUES ('takeaway', 'paid', (SELECT id FROM customers), 'LM1', 26000);"
+      "INSERT INTO payments (order_id, mode, amount) VALUES ((SELECT id FROM orders), 'cash', 26000);");
   const std::string ours = rows(kSchemaSql);
 
   struct Case {
@@ -362,8 +363,9 @@ TEST_F(RestoreTest, OlderBackupIsBroughtUpToDate) {
   {
     auto conn = db::Connection::open(file);
     ASSERT_TRUE(conn);
-    ASSERT_TRUE(conn->exec("DROP TABLE telemetry_queue; DELETE FROM settings WHERE key = 'backup_keep';"
-                           "PRAGMA user_version = 3;"));
+    ASSERT_TRUE(
+        conn->exec("DROP TABLE telemetry_queue; DELETE FROM settings WHERE key = 'backup_keep';"
+                   "PRAGMA user_version = 3;"));
   }
   EXPECT_EQ(restore(file), "\"Hotel Surya\"");
   EXPECT_EQ(rows("PRAGMA user_version"), std::to_string(core::kSchemaVersion));

@@ -60,9 +60,7 @@ std::string printer_description(db::Connection& conn) {
   return fmt::format("print dialog, {} mm", width);
 }
 
-std::string on_off(db::Connection& conn, const char* key) {
-  return setting_or_blank(conn, key) == "0" ? "off" : "on";
-}
+std::string on_off(db::Connection& conn, const char* key) { return setting_or_blank(conn, key) == "0" ? "off" : "on"; }
 
 }  // namespace
 

@@ -52,8 +52,8 @@ std::string payload_text(std::string_view kind, std::string_view message, std::s
   return base::write_json(payload);
 }
 
-void record_telemetry(db::Connection& conn, std::string_view kind, std::string_view message,
-                      std::string_view stack, const nlohmann::json& context) {
+void record_telemetry(db::Connection& conn, std::string_view kind, std::string_view message, std::string_view stack,
+                      const nlohmann::json& context) {
   const std::string text = payload_text(kind, cut_text(message, kMessageMaxChars), cut_text(stack, kStackMaxChars),
                                         context, unix_now_string());
   // No caller waits on a report, but a lost one is told on standard error.
@@ -72,8 +72,8 @@ std::string normalize_kind(std::string_view kind) {
   return "error";
 }
 
-void telemetry_record(db::Connection& conn, std::string_view kind, std::string_view message,
-                      std::string_view stack, const nlohmann::json& context) {
+void telemetry_record(db::Connection& conn, std::string_view kind, std::string_view message, std::string_view stack,
+                      const nlohmann::json& context) {
   record_telemetry(conn, normalize_kind(kind), message, stack, context);
 }
 

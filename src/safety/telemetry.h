@@ -41,15 +41,15 @@ base::Status queue_payload(db::Connection& conn, std::string_view payload);
 // Queues one report (message and stack cut to their limits) and trims the
 // queue to its newest rows. Never fails: a report that cannot be stored is lost.
 // The caller holds the database lock.
-void record_telemetry(db::Connection& conn, std::string_view kind, std::string_view message,
-                      std::string_view stack, const nlohmann::json& context);
+void record_telemetry(db::Connection& conn, std::string_view kind, std::string_view message, std::string_view stack,
+                      const nlohmann::json& context);
 
 // The kinds the page may queue; anything else is filed as "error".
 std::string normalize_kind(std::string_view kind);
 
 // The work of the page's commands; the caller holds the database lock.
-void telemetry_record(db::Connection& conn, std::string_view kind, std::string_view message,
-                      std::string_view stack, const nlohmann::json& context);
+void telemetry_record(db::Connection& conn, std::string_view kind, std::string_view message, std::string_view stack,
+                      const nlohmann::json& context);
 // Up to `limit` (clamped to 1..100) queued reports, oldest first, as
 // [{"id": n, "report": payload or null}].
 base::Result<nlohmann::json> telemetry_take(db::Connection& conn, std::int64_t limit);

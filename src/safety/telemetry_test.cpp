@@ -29,7 +29,6 @@ std::string repeat(std::string_view unit, std::size_t times) {
   return out;
 }
 
-
 class TelemetryTest : public ::testing::Test {
  protected:
   struct Row {
@@ -56,9 +55,8 @@ TEST(PayloadText, CompactSortedAndUtf8AsIs) {
 
   const std::string text = payload_text("error", "Bill \"7\" failed\n", "at x", context, "1760630400");
 
-  EXPECT_EQ(text,
-            R"({"appVersion":"1.3.6","context":{"n":2,"nested":{"a":"मराठी","b":1},"screen":"billing"},)"
-            R"("kind":"error","message":"Bill \"7\" failed\n","occurredAt":"1760630400","stack":"at x"})");
+  EXPECT_EQ(text, R"({"appVersion":"1.3.6","context":{"n":2,"nested":{"a":"मराठी","b":1},"screen":"billing"},)"
+                  R"("kind":"error","message":"Bill \"7\" failed\n","occurredAt":"1760630400","stack":"at x"})");
 }
 
 TEST(UnixTime, WholeSecondsAndZeroBefore1970) {
@@ -86,8 +84,9 @@ TEST_F(TelemetryTest, RecordStoresThePayloadWithTheCurrentTime) {
 }
 
 TEST_F(TelemetryTest, AReportThatCannotBeQueuedIsToldOnStandardError) {
-  ASSERT_TRUE(conn_.exec("CREATE TRIGGER refuse BEFORE INSERT ON telemetry_queue "
-                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  ASSERT_TRUE(
+      conn_.exec("CREATE TRIGGER refuse BEFORE INSERT ON telemetry_queue "
+                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
   ::testing::internal::CaptureStderr();
   record_telemetry(conn_, "unclean_exit", "Lumvaro did not close normally last time", "", json::object());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "A unclean_exit report could not be queued: disk full\n");
@@ -131,9 +130,8 @@ TEST_F(TelemetryTest, RecordCommandFilesUnknownKindsAsError) {
   struct Case {
     std::string kind, want;
   };
-  const Case cases[] = {{"error", "error"},      {"crash", "crash"},        {"problem", "problem"},
-                        {"Crash", "error"},      {"", "error"},             {"unclean_exit", "error"},
-                        {"problem ", "error"},   {"usage", "error"}};
+  const Case cases[] = {{"error", "error"}, {"crash", "crash"},        {"problem", "problem"}, {"Crash", "error"},
+                        {"", "error"},      {"unclean_exit", "error"}, {"problem ", "error"},  {"usage", "error"}};
   for (const auto& c : cases) {
     ASSERT_TRUE(conn_.exec("DELETE FROM telemetry_queue"));
     telemetry_record(conn_, c.kind, "m", "s", json::object());
@@ -180,7 +178,8 @@ TEST_F(TelemetryTest, StoredTextIsHandedOutAsItIs) {
   auto taken = telemetry_take(conn_, 10);
 
   ASSERT_TRUE(taken);
-  EXPECT_EQ(*taken, (json{{{"id", broken}, {"report", nullptr}}, {{"id", crash}, {"report", json::parse(long_crash)}}}));
+  EXPECT_EQ(*taken,
+            (json{{{"id", broken}, {"report", nullptr}}, {{"id", crash}, {"report", json::parse(long_crash)}}}));
   // A report that cannot be read must still leave the queue.
   EXPECT_TRUE(telemetry_ack(conn_, {broken}));
   ASSERT_EQ(rows().size(), 1u);
@@ -241,14 +240,15 @@ class SafetyCommandsTest : public ::testing::Test {
   host::Answer invoke(const std::string& command, json args) {
     auto promise = std::make_shared<std::promise<host::Answer>>();
     auto answer = promise->get_future();
-    host::Invocation invocation{command, std::move(args), {},
-                                 host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+    host::Invocation invocation{
+        command, std::move(args), {}, host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
     if (!dispatcher_.invoke(app_, invocation)) return host::Answer::error("no such command: " + command);
     return answer.get();
   }
 
   TempDir dir_;
-  std::shared_ptr<core::AppState> state_ = std::make_shared<core::AppState>(testing_support::open_migrated_db(dir_ / "lumvaro.db"));
+  std::shared_ptr<core::AppState> state_ =
+      std::make_shared<core::AppState>(testing_support::open_migrated_db(dir_ / "lumvaro.db"));
   host::AppHandle app_ = host::make_app("com.lumvaro.test");
   core::Dispatcher dispatcher_;
 };

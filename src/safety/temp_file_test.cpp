@@ -44,8 +44,9 @@ TEST(TempFileTest, AbandonedScratchGoesAndHeldOrForeignFilesStay) {
                            "cloud-backup-qwerty.db", "cloud-backup-qwerty.db-shm"}) {
     touch(name);
   }
-  const std::vector<std::string> foreign = {"lumvaro.db", "restore-abc.db", "restore-abcdefg.db", "restore-a1B2c3.txt",
-                                            "backup-a1B2c3.db", "restore-a1-2c3.db", "notes-restore-a1B2c3.db"};
+  const std::vector<std::string> foreign = {
+      "lumvaro.db",       "restore-abc.db",    "restore-abcdefg.db",     "restore-a1B2c3.txt",
+      "backup-a1B2c3.db", "restore-a1-2c3.db", "notes-restore-a1B2c3.db"};
   for (const auto& name : foreign) touch(name);
   fs::create_directories(dir / "restore-folder.db");
   fs::create_symlink(dir / "lumvaro.db", dir / "restore-linked.db");

@@ -36,7 +36,7 @@ constexpr const char* kPaidCountSql = "SELECT COUNT(*) FROM orders WHERE status 
 constexpr std::int64_t kMinDays = 1;
 constexpr std::int64_t kMaxDays = 31;
 
-constexpr const char* kOrderFigures[] = {"bills", "avgBill", "cancelled", "dineIn",
+constexpr const char* kOrderFigures[] = {"bills",    "avgBill",  "cancelled",   "dineIn",
                                          "takeaway", "delivery", "waiterOrders"};
 
 nlohmann::json empty_day() {

@@ -19,11 +19,11 @@ std::string_view Refusal::content_type() const { return as_json ? kJson : kText;
 
 std::string Refusal::body() const { return as_json ? json_sentence(sentence) : sentence; }
 
-Refusal bad_request(std::string sentence, bool as_json) { return {400, "Bad Request", std::move(sentence), as_json, {}}; }
-
-Refusal body_too_large(bool as_json) {
-  return {413, "Payload Too Large", std::string(kBodyTooLarge), as_json, {}};
+Refusal bad_request(std::string sentence, bool as_json) {
+  return {400, "Bad Request", std::move(sentence), as_json, {}};
 }
+
+Refusal body_too_large(bool as_json) { return {413, "Payload Too Large", std::string(kBodyTooLarge), as_json, {}}; }
 
 Refusal not_found() { return {404, "Not Found", "Not found", false, {}}; }
 
@@ -45,8 +45,8 @@ std::expected<CommandHead, Refusal> read_command_head(std::string_view method, b
   } else if (type == kBytes) {
     head.kind = PayloadKind::Bytes;
   } else {
-    return std::unexpected(Refusal{415, "Unsupported Media Type",
-                                   "Send application/json or application/octet-stream.", true, {}});
+    return std::unexpected(
+        Refusal{415, "Unsupported Media Type", "Send application/json or application/octet-stream.", true, {}});
   }
   auto name = base::percent_decode(encoded_name);
   if (!name) return std::unexpected(bad_request("The command name is not valid."));

@@ -13,7 +13,7 @@ TEST(CommandProtocol, CommandHeadRefusalsComeInOrderWithTheirSentences) {
     bool token_ok;
     const char* content_type;
     const char* encoded_name;
-    unsigned status;  // 0: accepted
+    unsigned status;   // 0: accepted
     const char* want;  // the refusal's body, or the accepted name
   } cases[] = {
       {"GET", false, "text/plain", "%zz", 405, R"("Commands are sent with POST.")"},
@@ -52,7 +52,8 @@ TEST(CommandProtocol, PayloadsAreReadOnceAndRefusedWithTheirSentence) {
       {PayloadKind::Json, "", "{}"},
       {PayloadKind::Json, R"({"a":[1,2.5,"x"]})", R"({"a":[1,2.5,"x"]})"},
       {PayloadKind::Json, "{", "The request body is not valid JSON."},
-      {PayloadKind::Json, std::string(129, '[') + std::string(129, ']'), "The request body nests deeper than 128 levels."},
+      {PayloadKind::Json, std::string(129, '[') + std::string(129, ']'),
+       "The request body nests deeper than 128 levels."},
   };
   for (const auto& c : cases) {
     const auto payload = read_payload(c.kind, bytes(c.body));

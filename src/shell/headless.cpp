@@ -276,13 +276,14 @@ void EventStream::write_next() {
 // The page never writes on its event stream; a read that ends means the page
 // went away.
 void EventStream::watch_for_close() {
-  socket_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-    if (ec) {
-      self->close();
-      return;
-    }
-    self->watch_for_close();
-  });
+  socket_.async_read_some(asio::buffer(scratch_),
+                          [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+                            if (ec) {
+                              self->close();
+                              return;
+                            }
+                            self->watch_for_close();
+                          });
 }
 
 void EventStream::close() {
@@ -325,10 +326,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     parser_.emplace();
     parser_->body_limit(kCommandBodyLimit);
     stream_.expires_after(kIdleTimeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-                              self->on_header(ec);
-                            });
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](const beast::error_code& ec, std::size_t) { self->on_header(ec); });
   }
 
   void on_header(const beast::error_code& ec) {
@@ -357,7 +357,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const std::string_view target = ssv(req.target());
     const auto question = target.find('?');
     const std::string_view path = target.substr(0, question);
-    const std::string_view query = question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
 
     if (path.starts_with(kCommandPrefix)) {
       route_command(path.substr(kCommandPrefix.size()));
@@ -561,8 +562,8 @@ void Bridge::accept() {
 
 }  // namespace
 
-int run_headless(const host::AppHandle& app, const HeadlessOptions& options, host::InvokeHandler invoke, SetupHook setup,
-                 RunEventHandler on_event) {
+int run_headless(const host::AppHandle& app, const HeadlessOptions& options, host::InvokeHandler invoke,
+                 SetupHook setup, RunEventHandler on_event) {
   // Declared first so that it goes last: every connection and timer below
   // belongs to it.
   asio::io_context ioc(1);

@@ -39,7 +39,7 @@ struct HeadlessOptions {
 // A failed setup writes "Failed to setup app: error encountered during setup
 // hook: {error}" to standard error and returns 1 without any run event.
 // SIGINT and SIGTERM end the program through the exit event with code 0.
-int run_headless(const host::AppHandle& app, const HeadlessOptions& options, host::InvokeHandler invoke, SetupHook setup,
-                 RunEventHandler on_event);
+int run_headless(const host::AppHandle& app, const HeadlessOptions& options, host::InvokeHandler invoke,
+                 SetupHook setup, RunEventHandler on_event);
 
 }  // namespace shell

@@ -18,9 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::command_headers;
 using testing_support::EventReader;
+using testing_support::http_request;
 using testing_support::HttpConnection;
 using testing_support::HttpHeaders;
-using testing_support::http_request;
 
 // run_headless on a thread of its own, with a handful of commands shaped like
 // the program's: main-thread ones answering inline, a run-time one answering
@@ -31,7 +31,8 @@ class TestBridge {
     HeadlessOptions options;
     options.files = [](std::string_view path) -> std::optional<StaticFile> {
       if (path != "/") return std::nullopt;
-      return StaticFile{"text/html; charset=utf-8", "<!doctype html><title>Lumvaro</title>",
+      return StaticFile{"text/html; charset=utf-8",
+                        "<!doctype html><title>Lumvaro</title>",
                         {{"content-security-policy", "default-src 'self'"}}};
     };
     std::promise<void> listening;
@@ -41,7 +42,9 @@ class TestBridge {
       token_ = token;
       listening.set_value();
     };
-    auto invoke = [this](const host::AppHandle& app, host::Invocation& invocation) { return this->invoke(app, invocation); };
+    auto invoke = [this](const host::AppHandle& app, host::Invocation& invocation) {
+      return this->invoke(app, invocation);
+    };
     auto on_event = [this](const host::AppHandle&, RunEvent event) {
       std::lock_guard lock(mutex_);
       events_.push_back(event);
@@ -53,7 +56,8 @@ class TestBridge {
     exit_code_ = std::async(std::launch::async, [this, options, invoke, setup_hook, on_event] {
       return run_headless(app_, options, invoke, setup_hook, on_event);
     });
-    if (listening_done.wait_for(10s) != std::future_status::ready) throw std::runtime_error("the bridge never listened");
+    if (listening_done.wait_for(10s) != std::future_status::ready)
+      throw std::runtime_error("the bridge never listened");
   }
 
   ~TestBridge() {
@@ -152,8 +156,13 @@ TEST(HeadlessBridge, OnlyTheLoopbackHostMayDriveTheTill) {
     int want;
   };
   const std::vector<Case> cases = {
-      {"127.0.0.1:" + port, 200}, {"localhost:" + port, 200},   {"evil.com:" + port, 403},
-      {"127.0.0.1:" + other_port, 403}, {"localhost", 403}, {"127.0.0.1", 403}, {"", 403},
+      {"127.0.0.1:" + port, 200},
+      {"localhost:" + port, 200},
+      {"evil.com:" + port, 403},
+      {"127.0.0.1:" + other_port, 403},
+      {"localhost", 403},
+      {"127.0.0.1", 403},
+      {"", 403},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("host '" + c.host + "'");
@@ -172,8 +181,8 @@ TEST(HeadlessBridge, CommandsAndEventsNeedTheRunToken) {
     std::optional<std::string> token;
     int want;
   };
-  const std::vector<Case> cases = {{std::nullopt, 401}, {"", 401}, {wrong, 401}, {bridge.token() + "0", 401},
-                                   {bridge.token(), 200}};
+  const std::vector<Case> cases = {
+      {std::nullopt, 401}, {"", 401}, {wrong, 401}, {bridge.token() + "0", 401}, {bridge.token(), 200}};
   for (const auto& c : cases) {
     SCOPED_TRACE("token '" + c.token.value_or("(none)") + "'");
     HttpHeaders headers = {{"content-type", "application/json"}};

@@ -66,7 +66,8 @@ std::expected<StaticFile, Refusal> find_page_file(const PageFiles& files, std::s
   return std::move(*file);
 }
 
-std::expected<host::Invocation, Refusal> make_invocation(CommandHead head, host::Bytes body, host::Headers headers, host::Reply reply) {
+std::expected<host::Invocation, Refusal> make_invocation(CommandHead head, host::Bytes body, host::Headers headers,
+                                                         host::Reply reply) {
   auto payload = read_payload(head.kind, std::move(body));
   if (!payload) return std::unexpected(bad_request(std::move(payload).error().text));
   host::Invocation invocation;

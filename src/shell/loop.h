@@ -96,7 +96,8 @@ std::expected<StaticFile, Refusal> find_page_file(const PageFiles& files, std::s
 
 // The invocation of a command request whose body has been read in full, or
 // the refusal of a body that cannot be read. The answer goes to `reply`.
-std::expected<host::Invocation, Refusal> make_invocation(CommandHead head, host::Bytes body, host::Headers headers, host::Reply reply);
+std::expected<host::Invocation, Refusal> make_invocation(CommandHead head, host::Bytes body, host::Headers headers,
+                                                         host::Reply reply);
 
 // A reply whose answer is handed to `on_loop` on the loop: the answer may come
 // from any thread, while the request it answers is touched only there.

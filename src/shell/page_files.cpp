@@ -18,8 +18,9 @@ const PageEntry* find_page_entry(const PageTable& table, std::string_view path) 
 base::Result<std::string> unpack_page_entry(const PageEntry& entry) {
   std::string out(entry.served_size, '\0');
   std::size_t size = out.size();
-  const auto result = BrotliDecoderDecompress(entry.stored.size(), reinterpret_cast<const std::uint8_t*>(entry.stored.data()), &size,
-                                              reinterpret_cast<std::uint8_t*>(out.data()));
+  const auto result =
+      BrotliDecoderDecompress(entry.stored.size(), reinterpret_cast<const std::uint8_t*>(entry.stored.data()), &size,
+                              reinterpret_cast<std::uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || size != entry.served_size) {
     return base::fail(fmt::format("the embedded file {} is damaged", entry.path));
   }

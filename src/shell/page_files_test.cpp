@@ -66,10 +66,8 @@ TEST(PageFiles, FilesAreStoredCompressed) {
 
 TEST(PageFiles, ContentTypeFollowsTheExtension) {
   const std::map<std::string, std::string> cases = {
-      {"/index.html", "text/html; charset=utf-8"},
-      {"/assets/app-3f2a.js", "text/javascript; charset=utf-8"},
-      {"/assets/app-9c1d.css", "text/css; charset=utf-8"},
-      {"/assets/font-400.woff2", "font/woff2"},
+      {"/index.html", "text/html; charset=utf-8"},         {"/assets/app-3f2a.js", "text/javascript; charset=utf-8"},
+      {"/assets/app-9c1d.css", "text/css; charset=utf-8"}, {"/assets/font-400.woff2", "font/woff2"},
       {"/assets/empty.txt", "text/plain; charset=utf-8"},
   };
   for (const auto& [path, type] : cases) {

@@ -14,9 +14,9 @@ namespace {
 // Ending the program, closing, minimizing, moving, resizing or retitling the
 // window and every operation not named here stay closed.
 constexpr std::array kGranted = {
-    op::kWindowMaximize,  op::kWindowDestroy,  op::kOpenUrl,         op::kRevealItem,
-    op::kRestart,         op::kUpdaterCheck,   op::kUpdaterDownload, op::kUpdaterInstall,
-    op::kUpdaterDownloadAndInstall,
+    op::kWindowMaximize,  op::kWindowDestroy,  op::kOpenUrl,
+    op::kRevealItem,      op::kRestart,        op::kUpdaterCheck,
+    op::kUpdaterDownload, op::kUpdaterInstall, op::kUpdaterDownloadAndInstall,
 };
 
 // The remote-support tool of Windows, granted with the page's grant, then the

@@ -53,16 +53,11 @@ TEST(ShellPermissions, OnlyTheGrantedOperationsRun) {
 
 TEST(ShellPermissions, OnlyOurPageInTheMainWindowMayCall) {
   const Caller refused[] = {
-      {"other", "lumvaro://localhost"},
-      {"", "lumvaro://localhost"},
-      {"main", "http://127.0.0.1:8790"},
-      {"main", "https://example.com"},
-      {"main", "lumvaro://evil"},
-      {"main", ""},
+      {"other", "lumvaro://localhost"}, {"", "lumvaro://localhost"}, {"main", "http://127.0.0.1:8790"},
+      {"main", "https://example.com"},  {"main", "lumvaro://evil"},  {"main", ""},
   };
   for (const auto& caller : refused) {
-    EXPECT_FALSE(shell::check_shell_call("plugin:window|maximize", caller))
-        << caller.window << " " << caller.origin;
+    EXPECT_FALSE(shell::check_shell_call("plugin:window|maximize", caller)) << caller.window << " " << caller.origin;
   }
   EXPECT_TRUE(shell::check_shell_call("plugin:window|maximize", kOurPage));
 }
@@ -157,21 +152,26 @@ TEST(ShellCommands, AreCheckedBeforeTheyRun) {
       {"plugin:window|close", nlohmann::json::object(), kOurPage, "", "plugin:window|close not allowed"},
       {"plugin:window|set_title", {{"value", "x"}}, kOurPage, "", "not allowed"},
       {"plugin:opener|open_url", {{"url", "https://wa.me/91"}}, kOurPage, "open https://wa.me/91", ""},
-      {"plugin:opener|open_url", {{"url", "https://wa.me/91"}, {"with", nullptr}}, kOurPage,
-       "open https://wa.me/91", ""},
+      {"plugin:opener|open_url",
+       {{"url", "https://wa.me/91"}, {"with", nullptr}},
+       kOurPage,
+       "open https://wa.me/91",
+       ""},
       {"plugin:opener|open_url", {{"url", "ms-quick-assist:"}}, kOurPage, "open ms-quick-assist:", ""},
       {"plugin:opener|open_url", {{"url", "file:///etc/passwd"}}, kOurPage, "", "Not allowed to open"},
       {"plugin:opener|open_url", {{"url", "javascript:alert(1)"}}, kOurPage, "", "Not allowed to open"},
       {"plugin:opener|open_url", {{"url", "https://x"}, {"with", "/bin/sh"}}, kOurPage, "", "chosen program"},
       {"plugin:opener|open_url", nlohmann::json::object(), kOurPage, "", "invalid args `url`"},
       {"plugin:opener|open_url", {{"url", 5}}, kOurPage, "", "invalid args `url`"},
-      {"plugin:opener|reveal_item_in_dir", {{"paths", {"/home/c/Documents/b.png"}}}, kOurPage,
-       "reveal /home/c/Documents/b.png", ""},
+      {"plugin:opener|reveal_item_in_dir",
+       {{"paths", {"/home/c/Documents/b.png"}}},
+       kOurPage,
+       "reveal /home/c/Documents/b.png",
+       ""},
       {"plugin:opener|reveal_item_in_dir", {{"paths", {"/a", "/b"}}}, kOurPage, "reveal /a /b", ""},
       {"plugin:opener|reveal_item_in_dir", {{"paths", {"b.png"}}}, kOurPage, "", "invalid args `paths`"},
       {"plugin:opener|reveal_item_in_dir", {{"paths", {"/a", 3}}}, kOurPage, "", "invalid args `paths`"},
-      {"plugin:opener|reveal_item_in_dir", {{"paths", nlohmann::json::array()}}, kOurPage, "",
-       "invalid args `paths`"},
+      {"plugin:opener|reveal_item_in_dir", {{"paths", nlohmann::json::array()}}, kOurPage, "", "invalid args `paths`"},
       {"plugin:opener|reveal_item_in_dir", {{"path", "/a"}}, kOurPage, "", "invalid args `paths`"},
       {"plugin:updater|check", nlohmann::json::object(), kOurPage, "", "no update endpoint"},
       {"plugin:updater|download_and_install", nlohmann::json::object(), kOurPage, "", "no update endpoint"},

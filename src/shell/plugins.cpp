@@ -19,13 +19,15 @@ void destroy_window(ShellHost& host, const host::Invocation& invocation) { host.
 void open_url(ShellHost& host, const host::Invocation& invocation) {
   const host::Reply& reply = invocation.reply;
   const auto* url = plugin_argument(invocation, "url");
-  if (!url || !url->is_string()) return reply.send(host::Answer::error(bad_plugin_argument(invocation, "url", "a text")));
+  if (!url || !url->is_string())
+    return reply.send(host::Answer::error(bad_plugin_argument(invocation, "url", "a text")));
   // A program named by the page would let the page start any program.
   if (const auto* with = plugin_argument(invocation, "with"); with && !with->is_null()) {
     return reply.send(host::Answer::error("Opening an address with a chosen program is not supported."));
   }
   auto address = url->get<std::string>();
-  if (auto in_scope = check_open_address(address); !in_scope) return reply.send(host::Answer::error(in_scope.error().text));
+  if (auto in_scope = check_open_address(address); !in_scope)
+    return reply.send(host::Answer::error(in_scope.error().text));
   host.open_url(std::move(address), reply);
 }
 
@@ -42,7 +44,8 @@ void reveal_item(ShellHost& host, const host::Invocation& invocation) {
     }
   }
   if (list.empty()) {
-    return invocation.reply.send(host::Answer::error(bad_plugin_argument(invocation, "paths", "a list of absolute paths")));
+    return invocation.reply.send(
+        host::Answer::error(bad_plugin_argument(invocation, "paths", "a list of absolute paths")));
   }
   host.reveal(std::move(list), invocation.reply);
 }

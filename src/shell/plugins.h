@@ -27,9 +27,10 @@ class ShellHost {
   virtual void restart(host::Reply reply) = 0;
   // The updater's operations, already allowed. A build without an update
   // endpoint and key has none.
-  virtual void update(const host::Invocation& invocation) { invocation.reply.send(host::Answer::error(std::string(kNoUpdates))); }
+  virtual void update(const host::Invocation& invocation) {
+    invocation.reply.send(host::Answer::error(std::string(kNoUpdates)));
+  }
 };
-
 
 // Runs one operation named "plugin:…" for `caller`. A refused call, or one
 // with unreadable arguments, is answered with its sentence and never reaches

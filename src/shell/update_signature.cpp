@@ -26,8 +26,10 @@ std::optional<std::string> base64_decode(std::string_view text) {
   if (n < 0) return std::nullopt;
   // EVP_DecodeBlock keeps the zero bytes that stand for padding.
   std::size_t pad = 0;
-  if (text.ends_with("==")) pad = 2;
-  else if (text.ends_with('=')) pad = 1;
+  if (text.ends_with("=="))
+    pad = 2;
+  else if (text.ends_with('='))
+    pad = 1;
   out.resize(static_cast<std::size_t>(n) - pad);
   return out;
 }

@@ -69,7 +69,8 @@ TEST_F(UpdateSignature, RefusesAChangedFile) {
 // The signed trusted comment names the version; a file signed for any other
 // text is not the offered version, however valid its signature.
 TEST_F(UpdateSignature, TheTrustedCommentMustNameTheOfferedVersion) {
-  for (const char* signed_as : {"lumvaro 1.3.6", "lumvaro 1.3.70", "lumvaro 1.3.7 ", "Lumvaro 1.3.7", "lumvaro test build"}) {
+  for (const char* signed_as :
+       {"lumvaro 1.3.6", "lumvaro 1.3.70", "lumvaro 1.3.7 ", "Lumvaro 1.3.7", "lumvaro test build"}) {
     const auto sig = testing_support::minisign_sign(vendor, file, signed_as);
     ASSERT_FALSE(sig.empty());
     const auto verdict = verify_minisign(file, sig, key, kComment);

@@ -230,8 +230,8 @@ base::Result<std::optional<UpdateOffer>> read_update_answer(std::string_view bod
 
 Updater::Updater(UpdaterConfig config) : config_(std::move(config)) {}
 
-base::Result<std::optional<UpdateOffer>> Updater::check(
-    const std::vector<std::pair<std::string, std::string>>& headers, std::chrono::milliseconds timeout) {
+base::Result<std::optional<UpdateOffer>> Updater::check(const std::vector<std::pair<std::string, std::string>>& headers,
+                                                        std::chrono::milliseconds timeout) {
   if (config_.endpoint.empty() || config_.public_key.empty()) return base::fail(std::string(kNoUpdates));
   const std::string url = fill_endpoint(config_);
   TRY(check_update_address(url, config_.allow_loopback_http));

@@ -92,7 +92,7 @@ class Updater {
   // Asks the endpoint with the page's request headers. The headers' values
   // (the restaurant's account key) are sent and never written anywhere.
   base::Result<std::optional<UpdateOffer>> check(const std::vector<std::pair<std::string, std::string>>& headers,
-                                                  std::chrono::milliseconds timeout);
+                                                 std::chrono::milliseconds timeout);
 
   // Downloads the offer into a private file beside the program and answers
   // its path. A version already downloaded answers the same file without a

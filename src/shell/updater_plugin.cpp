@@ -16,8 +16,12 @@ std::optional<int> id_argument(const host::Invocation& invocation, std::string_v
 }
 
 nlohmann::json describe(int id, const UpdateOffer& offer) {
-  return {{"rid", id},          {"currentVersion", offer.current_version}, {"version", offer.version},
-          {"date", offer.date}, {"body", offer.notes},                     {"rawJson", offer.raw}};
+  return {{"rid", id},
+          {"currentVersion", offer.current_version},
+          {"version", offer.version},
+          {"date", offer.date},
+          {"body", offer.notes},
+          {"rawJson", offer.raw}};
 }
 
 }  // namespace
@@ -29,10 +33,12 @@ void UpdaterPlugin::run(const host::Invocation& invocation, const Emit& emit) {
   if (command == op::kUpdaterCheck) {
     std::vector<std::pair<std::string, std::string>> headers;
     if (const auto* list = plugin_argument(invocation, "headers"); list && !list->is_null()) {
-      if (!list->is_array()) return reply.send(host::Answer::error(bad_plugin_argument(invocation, "headers", "a list")));
+      if (!list->is_array())
+        return reply.send(host::Answer::error(bad_plugin_argument(invocation, "headers", "a list")));
       for (const auto& pair : *list) {
         if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-          return reply.send(host::Answer::error(bad_plugin_argument(invocation, "headers", "a list of name and value pairs")));
+          return reply.send(
+              host::Answer::error(bad_plugin_argument(invocation, "headers", "a list of name and value pairs")));
         }
         headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
       }
@@ -65,10 +71,11 @@ void UpdaterPlugin::run(const host::Invocation& invocation, const Emit& emit) {
     const auto channel = id_argument(invocation, "onEvent").value_or(0);
     return updater_.download(*offer, [&](const DownloadEvent& e) {
       if (e.kind == DownloadEvent::Kind::Started) {
-        emit(kDownloadEvent, {{"id", channel},
-                              {"event", "Started"},
-                              {"data", {{"contentLength", e.content_length ? nlohmann::json(*e.content_length)
-                                                                           : nlohmann::json(nullptr)}}}});
+        emit(kDownloadEvent,
+             {{"id", channel},
+              {"event", "Started"},
+              {"data",
+               {{"contentLength", e.content_length ? nlohmann::json(*e.content_length) : nlohmann::json(nullptr)}}}});
       } else {
         emit(kDownloadEvent, {{"id", channel}, {"event", "Progress"}, {"data", {{"chunkLength", e.chunk_length}}}});
       }
@@ -89,7 +96,8 @@ void UpdaterPlugin::run(const host::Invocation& invocation, const Emit& emit) {
     const auto bytes = id_argument(invocation, "bytesRid");
     std::lock_guard lock(mutex_);
     const auto it = bytes ? files_.find(*bytes) : files_.end();
-    if (it == files_.end()) return reply.send(host::Answer::error(bad_plugin_argument(invocation, "bytesRid", "a download")));
+    if (it == files_.end())
+      return reply.send(host::Answer::error(bad_plugin_argument(invocation, "bytesRid", "a download")));
     file = it->second;
   } else {
     auto fetched = fetch();

@@ -94,8 +94,10 @@ class LoopbackServer {
       }
       http::response<http::string_body> response{static_cast<http::status>(route.status), 11};
       response.body() = route.body;
-      if (route.chunked) response.chunked(true);
-      else response.prepare_payload();
+      if (route.chunked)
+        response.chunked(true);
+      else
+        response.prepare_payload();
       http::write(socket, response, ec);
     }
   }
@@ -200,8 +202,10 @@ TEST_F(UpdaterFlow, ChecksDownloadsVerifiesAndPutsTheNewProgramInPlace) {
   std::optional<std::uint64_t> total;
   std::uint64_t received = 0;
   auto file = updater.download(**offer, [&](const DownloadEvent& e) {
-    if (e.kind == DownloadEvent::Kind::Started) total = e.content_length;
-    else received += e.chunk_length;
+    if (e.kind == DownloadEvent::Kind::Started)
+      total = e.content_length;
+    else
+      received += e.chunk_length;
   });
   ASSERT_TRUE(file) << file.error();
   EXPECT_EQ(total, std::string(kNewProgram).size());
@@ -401,7 +405,7 @@ TEST(UpdateAnswer, RefusesAnswersThatAreNotADescription) {
   c.arch = "x86_64";
   const std::string deep = std::string(200, '[') + std::string(200, ']');
   for (const std::string& body : {std::string("not json"), deep, std::string(R"({"version":"1.4.0"})"),
-                                 std::string(R"({"version":"soon","url":"https://x","signature":"s"})")}) {
+                                  std::string(R"({"version":"soon","url":"https://x","signature":"s"})")}) {
     EXPECT_FALSE(read_update_answer(body, c)) << body.substr(0, 40);
   }
   auto flat = read_update_answer(R"({"version":"1.4.0","url":"https://x/y","signature":"s","must_update":true})", c);
@@ -409,7 +413,8 @@ TEST(UpdateAnswer, RefusesAnswersThatAreNotADescription) {
   EXPECT_EQ((*flat)->url, "https://x/y");
   EXPECT_TRUE((*flat)->raw.at("must_update").get<bool>());
   // An answer with downloads for other systems only offers nothing here.
-  auto elsewhere = read_update_answer(R"({"version":"1.4.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})", c);
+  auto elsewhere =
+      read_update_answer(R"({"version":"1.4.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})", c);
   ASSERT_TRUE(elsewhere);
   EXPECT_FALSE(elsewhere->has_value());
 }
@@ -423,7 +428,8 @@ namespace {
 struct Answered {
   host::Answer answer;
   host::Invocation call(std::string command, nlohmann::json args) {
-    return host::Invocation{std::move(command), std::move(args), {}, host::Reply([this](host::Answer a) { answer = std::move(a); })};
+    return host::Invocation{
+        std::move(command), std::move(args), {}, host::Reply([this](host::Answer a) { answer = std::move(a); })};
   }
 };
 
@@ -437,7 +443,10 @@ TEST_F(UpdaterFlow, ThePagesOperationsReferToOffersAndDownloadsByNumber) {
     events.push_back(payload);
   };
   Answered out;
-  plugin.run(out.call("plugin:updater|check", {{"headers", nlohmann::json::array({nlohmann::json::array({"x-lumvaro-key", "k"})})}, {"timeout", 20000}}), emit);
+  plugin.run(out.call("plugin:updater|check",
+                      {{"headers", nlohmann::json::array({nlohmann::json::array({"x-lumvaro-key", "k"})})},
+                       {"timeout", 20000}}),
+             emit);
   ASSERT_EQ(out.answer.kind, host::Answer::Kind::Json) << out.answer.text;
   const auto offer = nlohmann::json::parse(out.answer.text);
   EXPECT_EQ(offer.at("version"), "1.3.7");

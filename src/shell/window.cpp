@@ -238,8 +238,8 @@ void WindowShell::build() {
     g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "is-controlled-by-automation",
-                                       options_.automation ? TRUE : FALSE, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                       "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -254,10 +254,9 @@ void WindowShell::build() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   if (options_.automation) {
-    g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
-                       static_cast<WindowShell*>(self)->destroy_window();
-                     }),
-                     this);
+    g_signal_connect(
+        view_, "close",
+        G_CALLBACK(+[](WebKitWebView*, gpointer self) { static_cast<WindowShell*>(self)->destroy_window(); }), this);
   }
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -324,7 +323,8 @@ void WindowShell::post(std::function<void()> task) {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new std::function<void()>(std::move(task)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 void WindowShell::exit_with(int code) {
@@ -358,7 +358,8 @@ gboolean WindowShell::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 // window closes as any other would.
 void WindowShell::on_close_answer(GObject* view, GAsyncResult* result, gpointer self) {
   GErrorPtr error;
-  const GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, out(error)));
+  const GObjectPtr<JSCValue> value(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, out(error)));
   if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   const bool taken = value && jsc_value_to_boolean(value.get());
   if (!taken) static_cast<WindowShell*>(self)->destroy_window();
@@ -413,8 +414,9 @@ gboolean WindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
                         webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   if (address && followed && opener_scope_allows(address)) {
     static_cast<WindowShell*>(self)->open_url(address, host::Reply([](host::Answer answer) {
-      if (answer.kind == host::Answer::Kind::Error) fmt::print(stderr, "{}\n", answer.text);
-    }));
+                                                if (answer.kind == host::Answer::Kind::Error)
+                                                  fmt::print(stderr, "{}\n", answer.text);
+                                              }));
   }
   return TRUE;
 }
@@ -557,7 +559,7 @@ void WindowShell::finish_command(WebKitURISchemeRequest* request, host::Answer a
   const host::Headers no_store = {{"Cache-Control", "no-store"}};
   const AnswerHead head = answer_head(answer);
   std::string body = answer.kind == host::Answer::Kind::Bytes ? std::string(answer.bytes.begin(), answer.bytes.end())
-                                                         : answer_text(std::move(answer));
+                                                              : answer_text(std::move(answer));
   respond(request, head.status, std::string(head.reason).c_str(), head.content_type, std::move(body), no_store);
 }
 
@@ -583,7 +585,8 @@ void WindowShell::open_url(std::string address, host::Reply reply) {
   const GObjectPtr<GdkAppLaunchContext> launch(
       window_ ? gdk_display_get_app_launch_context(gtk_widget_get_display(window_)) : nullptr);
   if (!g_app_info_launch_default_for_uri(address.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), out(error))) {
-    reply.send(host::Answer::error(fmt::format("Cannot open {}: {}", address, error ? error->message : "unknown error")));
+    reply.send(
+        host::Answer::error(fmt::format("Cannot open {}: {}", address, error ? error->message : "unknown error")));
     return;
   }
   reply.send(host::Answer::null());
@@ -596,7 +599,8 @@ void WindowShell::reveal(std::vector<std::string> paths, host::Reply reply) {
     }
   }
   if (!session_bus_reachable()) return open_folder_of(paths.front(), reply);
-  g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), on_bus, new PendingReveal{this, std::move(paths), std::move(reply)});
+  g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), on_bus,
+            new PendingReveal{this, std::move(paths), std::move(reply)});
 }
 
 void WindowShell::on_bus(GObject*, GAsyncResult* result, gpointer data) {
@@ -630,7 +634,8 @@ void WindowShell::on_show_items(GObject* bus, GAsyncResult* result, gpointer dat
     return;
   }
   // No file manager answers on this desktop: its folder is the next best.
-  if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) pending->shell->open_folder_of(pending->paths.front(), pending->reply);
+  if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+    pending->shell->open_folder_of(pending->paths.front(), pending->reply);
 }
 
 void WindowShell::open_folder_of(const std::string& path, const host::Reply& reply) {
@@ -649,7 +654,8 @@ void WindowShell::update(const host::Invocation& invocation) {
   if (!updater_) return ShellHost::update(invocation);
   // Network and disk work: never on the window's thread.
   app_.runtime().spawn_blocking([updater = updater_, app = app_, invocation] {
-    updater->run(invocation, [&app](std::string_view event, const nlohmann::json& payload) { app.emit(event, payload); });
+    updater->run(invocation,
+                 [&app](std::string_view event, const nlohmann::json& payload) { app.emit(event, payload); });
   });
 }
 

@@ -229,9 +229,9 @@ int main(int argc, char** argv) {
       auto data = read_file(path);
       if (!data) return fail(fmt::format("cannot read {}", path.string()));
       file.served = std::move(*data);
-      const auto mode = file.content_type.starts_with("font/")     ? BROTLI_MODE_FONT
-                        : file.content_type.starts_with("text/")   ? BROTLI_MODE_TEXT
-                                                                   : BROTLI_MODE_GENERIC;
+      const auto mode = file.content_type.starts_with("font/")   ? BROTLI_MODE_FONT
+                        : file.content_type.starts_with("text/") ? BROTLI_MODE_TEXT
+                                                                 : BROTLI_MODE_GENERIC;
       auto stored = compress(file.served, mode);
       if (!stored) return fail(fmt::format("cannot compress {}", path.string()));
       file.stored = std::move(*stored);
