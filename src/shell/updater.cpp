@@ -329,7 +329,7 @@ base::Result<std::filesystem::path> Updater::download(const UpdateOffer& offer,
   // A length announced past the limit is refused before the first byte.
   curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(config_.max_download_bytes));
 
-  FileSink sink{curl.get(), fd, &on_event, config_.max_download_bytes};
+  FileSink sink{curl.get(), fd, &on_event, config_.max_download_bytes, UpdateHash{}};
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &FileSink::write);
   const CURLcode code = curl_easy_perform(curl.get());
