@@ -17,6 +17,9 @@
 #include "command_db.h"
 #include "headless_app.h"
 #include "app/services.h"
+#include "lan/http.h"
+#include "lan/pin_auth.h"
+#include "lan/server.h"
 #include "lan/status.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
@@ -93,6 +96,21 @@ class Commands : public testing_support::CommandDb {
 
   Services services_;
 };
+
+// The counter's header reads the lock-out of the program's own network
+// service: wrong PINs from many addresses show there, and nowhere else.
+TEST_F(Commands, TheHeaderShowsWrongPinsFromTheRestaurantNetwork) {
+  EXPECT_EQ(json::parse(run("header_status", json::object()))["pinGuessing"], false);
+  for (std::size_t i = 0; i < lan::kSlowdownThreshold; ++i) {
+    lan::Request request{boost::beast::http::verb::get, "/api/me", 11};
+    request.set("x-pin", "0000");
+    request.set("x-client-ip", fmt::format("10.9.{}.1", i / 4));
+    ASSERT_FALSE(lan::authorize_pin(*state_, services_.network.lockout(), request));
+  }
+  EXPECT_EQ(json::parse(run("header_status", json::object()))["pinGuessing"], true);
+  Services other;
+  EXPECT_FALSE(other.network.lockout().guessing());
+}
 
 // Every command that names an order, customer, menu item or staff member by
 // id answers an id that names nothing with a sentence saying which, never

@@ -82,28 +82,7 @@ base::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::strin
   return db::query_int64(conn, kKotCountSql, status);
 }
 
-namespace {
-
-std::mutex pin_guessing_mutex;
-std::function<bool()> pin_guessing_check;
-
-bool pin_guessing_now() {
-  std::function<bool()> check;
-  {
-    std::lock_guard lock(pin_guessing_mutex);
-    check = pin_guessing_check;
-  }
-  return check && check();
-}
-
-}  // namespace
-
-void set_pin_guessing_check(std::function<bool()> check) {
-  std::lock_guard lock(pin_guessing_mutex);
-  pin_guessing_check = std::move(check);
-}
-
-base::Result<HeaderStatus> header_status(db::Connection& conn) {
+base::Result<HeaderStatus> header_status(db::Connection& conn, bool pin_guessing) {
   HeaderStatus status;
   std::tie(status.today_sales, status.today_bills) = TRY(db::query_row(
       conn, kTodaySalesSql, [](db::Statement& row) -> base::Result<std::pair<std::int64_t, std::int64_t>> {
@@ -114,7 +93,7 @@ base::Result<HeaderStatus> header_status(db::Connection& conn) {
   status.kots_ready = TRY(count_kots_by_status(conn, "ready"));
   status.running_orders = TRY(core::count_open_orders(conn));
   status.last_backup = TRY(core::get_setting(conn, "last_backup"));
-  status.pin_guessing = pin_guessing_now();
+  status.pin_guessing = pin_guessing;
   return status;
 }
 

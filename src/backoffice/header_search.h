@@ -36,12 +36,8 @@ struct SearchHit {
 // kitchen list's window and exclusions).
 base::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::string_view status);
 
-// How the header learns whether PINs are being guessed on the restaurant
-// network: the network service sets the check once it runs; until then the
-// answer is no. Process-wide.
-void set_pin_guessing_check(std::function<bool()> check);
-
-base::Result<HeaderStatus> header_status(db::Connection& conn);
+// `pin_guessing`: whether the restaurant network's PIN lock-out holds now.
+base::Result<HeaderStatus> header_status(db::Connection& conn, bool pin_guessing);
 // Up to 5 open tables, 6 bills, 5 customers and 6 items matching the trimmed
 // query, in that order; nothing runs for a blank query.
 base::Result<std::vector<SearchHit>> quick_search(db::Connection& conn, std::string_view query);

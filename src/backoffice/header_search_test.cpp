@@ -54,18 +54,6 @@ TEST_F(HeaderSearchTest, HeaderCounts) {
   EXPECT_EQ(json::parse(call("header_status"))["lastBackup"], "2026-03-03 23:00:01");
 }
 
-// The network service answers whether PINs are being guessed; asked afresh on
-// every read of the header.
-TEST_F(HeaderSearchTest, ManyWrongPinsShowWhileTheNetworkServiceSaysSo) {
-  bool guessing = true;
-  set_pin_guessing_check([&] { return guessing; });
-  EXPECT_EQ(json::parse(call("header_status"))["pinGuessing"], true);
-  guessing = false;
-  EXPECT_EQ(json::parse(call("header_status"))["pinGuessing"], false);
-  set_pin_guessing_check(nullptr);
-  EXPECT_EQ(json::parse(call("header_status"))["pinGuessing"], false);
-}
-
 TEST_F(HeaderSearchTest, HitsAndTheirTexts) {
   const auto at_t1 = add_order("running", "T1", 125000);
   const auto bill = insert(

@@ -16,11 +16,13 @@ using core::RawJson;
 using core::Runs;
 using core::Takes;
 
-std::vector<core::Command> search_commands() {
+std::vector<core::Command> search_commands(PinGuessing pin_guessing) {
   return {
       {"header_status", Runs::Main, Takes::Writer,
        command<>({},
-                 [](Call& c) -> Result<RawJson> { return RawJson{header_status_json(TRY(header_status(c.db())))}; })},
+                 [pin_guessing = std::move(pin_guessing)](Call& c) -> Result<RawJson> {
+                   return RawJson{header_status_json(TRY(header_status(c.db(), pin_guessing && pin_guessing())))};
+                 })},
       // Read beside the till, every group from one snapshot whatever the till
       // writes meanwhile.
       {"quick_search", Runs::Runtime, Takes::Reader,
@@ -33,5 +35,7 @@ std::vector<core::Command> search_commands() {
                             })},
   };
 }
+
+std::vector<core::Command> search_commands() { return search_commands(nullptr); }
 
 }  // namespace backoffice

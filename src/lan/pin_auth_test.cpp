@@ -19,7 +19,6 @@
 
 #include <poll.h>
 
-#include "backoffice/header_search.h"
 #include "core/settings.h"
 #include "lan/lan_test_support.h"
 #include "lan/server.h"
@@ -397,23 +396,6 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
   http::read(waiting[static_cast<std::size_t>(ready - sockets.begin())], buffer, first);
   EXPECT_EQ(first.result(), http::status::unauthorized);
   EXPECT_EQ(first.body(), "Wrong PIN");
-}
-
-// The running service tells the counter's header while PINs are being guessed.
-TEST(NetworkPinLockout, TheHeaderShowsTheAlertWhileItLasts) {
-  testing_support::TempDir dir;
-  core::AppState state(testing_support::open_migrated_db(dir / "lumvaro.db"));
-  Network network;
-  PinLockout& lockout = network.lockout();
-  const auto header = [&] {
-    auto db = state.lock();
-    auto status = backoffice::header_status(*db);
-    EXPECT_TRUE(status) << status.error();
-    return status && status->pin_guessing;
-  };
-  EXPECT_FALSE(header());
-  guess_from_many(state, lockout);
-  EXPECT_TRUE(header());
 }
 
 }  // namespace

@@ -21,7 +21,6 @@
 #include <mutex>
 #include <optional>
 
-#include "backoffice/header_search.h"
 #include "base/fatal.h"
 #include "host/listen.h"
 #include "lan/guard.h"
@@ -339,12 +338,7 @@ struct Network::Served {
   std::uint16_t asked = 0;
 };
 
-Network::Network() : lockout_(std::make_shared<PinLockout>()), served_(std::make_unique<Served>()) {
-  backoffice::set_pin_guessing_check([lockout = std::weak_ptr<PinLockout>(lockout_)] {
-    auto held = lockout.lock();
-    return held && held->guessing();
-  });
-}
+Network::Network() : lockout_(std::make_shared<PinLockout>()), served_(std::make_unique<Served>()) {}
 
 Network::~Network() = default;
 

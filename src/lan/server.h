@@ -35,7 +35,6 @@ base::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::ui
 // it; a test makes a fresh one of its own.
 class Network {
  public:
-  // The counter's header asks the newest one whether PINs are being guessed.
   Network();
   ~Network();
   Network(const Network&) = delete;
