@@ -15,9 +15,9 @@ import { Button, PageTitle, TabBar, type Tab, tabPanelProps } from '../../shared
 import { AccountantExport } from './AccountantExport';
 import { FeedbackReport } from './FeedbackReport';
 import { presetOf, presetRange, reportPresets, type Period } from './period';
-import { auditEntry, csvName, filterAudit, showsGst, tabCsv, type AuditEntry, type AuditFilterId, type TabId } from './report';
+import { auditEntry, csvName, filterAudit, showsGst, tabCsv, type AuditFilterId, type TabId } from './report';
 import { AuditTab, GstTab, ItemsTab, ProfitTab, SalesTab, StaffTab, TablesTab } from './tabs';
-import type { SalesReport } from '../../shared/records';
+import type { AuditRow, SalesReport } from '../../shared/records';
 import './reports.css';
 
 /** The sales tabs and the customers' ratings, which come from the online service instead. */
@@ -26,7 +26,7 @@ type ScreenTab = TabId | 'feedback';
 interface Loaded {
   period: Period;
   report: SalesReport;
-  audit: AuditEntry[];
+  audit: AuditRow[];
   /** Entries of the period past the ones loaded, and every entry's action counted. */
   auditMore: number;
   auditCounts: Readonly<Record<string, number>>;

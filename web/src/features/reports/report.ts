@@ -9,26 +9,14 @@ import type { Period } from './period';
 
 export type TabId = 'sales' | 'items' | 'tables' | 'gst' | 'staff' | 'profit' | 'audit';
 
-/** A row of `list_audit`. */
-export interface AuditEntry {
-  id: number;
-  createdAt: string;
-  action: string;
-  orderId: number | null;
-  billNo: string | null;
-  amount: number;
-  detail: string;
-  userName: string | null;
-  approvedByName: string | null;
-}
-
 // A number or other stray value where text belongs is shown as the program sent it.
 // eslint-disable-next-line @typescript-eslint/no-base-to-string
 const text = (value: unknown): string => (typeof value === 'string' ? value : value == null ? '' : String(value));
 const number = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 const idOrNull = (value: unknown): number | null => (typeof value === 'number' ? value : null);
 
-export function auditEntry(row: AuditRow): AuditEntry {
+/** A row of `list_audit` with an empty name or bill number read as none. */
+export function auditEntry(row: AuditRow): AuditRow {
   return {
     id: number(row.id),
     createdAt: text(row.createdAt),
@@ -71,7 +59,7 @@ export const auditFilters: ReadonlyArray<{ id: AuditFilterId; label: string; act
   { id: 'cash', label: 'Pay in / out', actions: ['pay_in', 'pay_out'] },
 ];
 
-export function filterAudit(rows: readonly AuditEntry[], filter: AuditFilterId): AuditEntry[] {
+export function filterAudit(rows: readonly AuditRow[], filter: AuditFilterId): AuditRow[] {
   const actions = auditFilters.find((f) => f.id === filter)?.actions ?? null;
   return actions ? rows.filter((row) => actions.includes(row.action)) : [...rows];
 }
@@ -83,7 +71,7 @@ export function auditCount(total: number, counts: Readonly<Record<string, number
 }
 
 /** The bill number, else "#" and the order id, else "—". */
-export function auditBill(row: AuditEntry): string {
+export function auditBill(row: AuditRow): string {
   if (row.billNo) return row.billNo;
   return row.orderId !== null ? `#${row.orderId}` : '—';
 }
@@ -145,7 +133,7 @@ export interface CsvExport {
 const taxCells = (line: GstLine): CsvCell[] => [line.name, line.rate, csvMoney(line.taxable), csvMoney(line.cgst), csvMoney(line.sgst), csvMoney(line.tax)];
 
 /** The CSV of a tab, with English names and labels. */
-export function tabCsv(tab: TabId, report: SalesReport, audit: readonly AuditEntry[]): CsvExport {
+export function tabCsv(tab: TabId, report: SalesReport, audit: readonly AuditRow[]): CsvExport {
   const m = csvMoney;
   switch (tab) {
     case 'sales':

@@ -15,10 +15,9 @@ import {
   gstTable,
   profitOf,
   slowestSellers,
-  type AuditEntry,
   type AuditFilterId,
 } from './report';
-import type { SalesReport, TaxRow } from '../../shared/records';
+import type { AuditRow, SalesReport, TaxRow } from '../../shared/records';
 
 export function SalesTab({ report, gst }: { report: SalesReport; gst: boolean }) {
   const t = useT();
@@ -164,7 +163,7 @@ export function AuditTab({
   filter,
   onFilter,
 }: {
-  rows: readonly AuditEntry[];
+  rows: readonly AuditRow[];
   /** Entries of the period past `rows`, and every entry's action counted. */
   more: number;
   counts: Readonly<Record<string, number>>;
