@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <initializer_list>
 #include <memory>
@@ -22,23 +21,14 @@
 #include "core/dispatcher.h"
 #include "core/migrate.h"
 #include "host/app.h"
+#include "room_rows.h"
 
 namespace bench {
-
-// The commands of a benchmark: a room's function that answers its rows.
-class Registration {
- public:
-  Registration(std::vector<core::Command> (*rows)()) : add_([rows](core::Dispatcher& d) { d.add(rows()); }) {}
-  void operator()(core::Dispatcher& d) const { add_(d); }
-
- private:
-  std::function<void(core::Dispatcher&)> add_;
-};
 
 class Till {
  public:
   static base::Result<std::unique_ptr<Till>> open(const std::filesystem::path& file, std::string_view app_id,
-                                                  std::initializer_list<Registration> registrations) {
+                                                  std::initializer_list<testing_support::RoomRows> rooms) {
     auto conn = TRY(db::Connection::open(file));
     TRY(conn.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"));
     TRY(core::migrate_db(conn));
@@ -46,7 +36,7 @@ class Till {
     till->state_ = std::make_shared<core::AppState>(std::move(conn));
     till->app_ = host::make_app(std::string(app_id));
     till->app_.manage(till->state_);
-    for (const auto& registration : registrations) registration(till->dispatcher_);
+    for (const auto rows : rooms) till->dispatcher_.add(rows());
     return till;
   }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <future>
 #include <initializer_list>
 #include <memory>
@@ -22,29 +21,20 @@
 #include "host/app.h"
 #include "migrated_db.h"
 #include "query_value.h"
+#include "room_rows.h"
 #include "temp_dir.h"
 
 namespace testing_support {
 
-// The commands of a test: a room's function that answers its rows.
-class Registration {
- public:
-  Registration(std::vector<core::Command> (*rows)()) : add_([rows](core::Dispatcher& d) { d.add(rows()); }) {}
-  void operator()(core::Dispatcher& d) const { add_(d); }
-
- private:
-  std::function<void(core::Dispatcher&)> add_;
-};
-
 class CommandDb : public ::testing::Test {
  protected:
-  explicit CommandDb(std::initializer_list<Registration> registrations = {}) : registrations_(registrations) {}
+  explicit CommandDb(std::initializer_list<RoomRows> rooms = {}) : rooms_(rooms) {}
 
   void SetUp() override {
     state_ = std::make_shared<core::AppState>(open_migrated_db(dir_ / "lumvaro.db"));
     app_ = host::make_app("com.lumvaro.test");
     ASSERT_TRUE(app_.manage(state_));
-    for (const auto& registration : registrations_) registration(dispatcher_);
+    for (const auto rows : rooms_) dispatcher_.add(rows());
   }
 
   // Invokes a command the way the page does and answers its one reply: the
@@ -143,7 +133,7 @@ class CommandDb : public ::testing::Test {
   core::Dispatcher dispatcher_;
 
  private:
-  std::vector<Registration> registrations_;
+  std::vector<RoomRows> rooms_;
 };
 
 }  // namespace testing_support
