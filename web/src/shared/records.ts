@@ -248,22 +248,25 @@ export interface OrderInputLine extends Omit<OrderLine, 'id'> {
 }
 
 /** What `save_order` takes: the order's own fields and all its lines; no id makes a new order. */
-export interface OrderInput {
+export interface OrderInput
+  extends Pick<
+    Order,
+    | 'orderType'
+    | 'tableId'
+    | 'customerName'
+    | 'customerPhone'
+    | 'customerAddress'
+    | 'pax'
+    | 'note'
+    | 'discountType'
+    | 'discountValue'
+    | 'couponCode'
+    | 'packingCharge'
+    | 'deliveryCharge'
+    | 'tip'
+    | 'waiterId'
+  > {
   id?: number;
-  orderType: OrderType;
-  tableId: number | null;
-  customerName: string;
-  customerPhone: string;
-  customerAddress: string;
-  pax: number;
-  note: string;
-  discountType: string;
-  discountValue: number;
-  couponCode: string;
-  packingCharge: number;
-  deliveryCharge: number;
-  tip: number;
-  waiterId: number | null;
   userId: number | null;
   items: OrderInputLine[];
   /** The revision the order was loaded at; absent for a new order. */
