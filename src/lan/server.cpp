@@ -338,7 +338,7 @@ struct Network::Served {
   std::uint16_t asked = 0;
 };
 
-Network::Network() : lockout_(std::make_shared<PinLockout>()), served_(std::make_unique<Served>()) {}
+Network::Network() : lockout_(std::make_unique<PinLockout>()), served_(std::make_unique<Served>()) {}
 
 Network::~Network() = default;
 

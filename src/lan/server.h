@@ -52,8 +52,7 @@ class Network {
   Served& served() { return *served_; }
 
  private:
-  // Shared with the header's check, which holds it weakly.
-  std::shared_ptr<PinLockout> lockout_;
+  std::unique_ptr<PinLockout> lockout_;
   LanStatusCell status_;
   std::unique_ptr<Served> served_;
 };
