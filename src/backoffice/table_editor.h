@@ -36,6 +36,9 @@ enum class ColumnKind {
   Flag,         // 0 or 1 (true and false are taken as 1 and 0)
 };
 
+// The most money one row of the editor may hold: ₹1,00,00,000 in paise.
+inline constexpr std::int64_t kMaxRowPaise = 1'000'000'000;
+
 struct CrudColumn {
   std::string_view name;
   ColumnKind kind;
@@ -70,16 +73,13 @@ base::Status check_crud_value(const CrudColumn& column, const nlohmann::json& va
 // range when both bounds are given and the table has a date column.
 base::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& table,
                                       const std::optional<std::string>& from, const std::optional<std::string>& to);
-// The most money one row of the editor may hold: ₹1,00,00,000 in paise.
-inline constexpr std::int64_t kMaxRowPaise = 1'000'000'000;
-
 // Updates the row whose `id` the row names as an integer, otherwise inserts
 // one; answers the row's id. An add-on's name and price must pass
 // menu::check_menu_entry, every value sent check_crud_value, and a coupon's
 // value its kind's bounds (a percent from 0 to 100, rupees from 0 to
-// 1,00,00,000). An id that names no row
-// is refused. Changing a stored expense or cash move writes an audit entry
-// with the row as it was, by the row's `userId`.
+// 1,00,00,000). An id that names no row is refused. Changing a stored expense
+// or cash move writes an audit entry with the row as it was, by the row's
+// `userId`.
 base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row);
 // Deleting an expense or a cash move writes an audit entry by `user_id`. An
 // id that names no row is refused.
