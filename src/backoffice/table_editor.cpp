@@ -26,7 +26,8 @@ constexpr std::array<CrudColumn, 5> kAddonColumns = {{{"group_id", Kind::Whole},
                                                       {"price", Kind::Paise},
                                                       {"available", Kind::Flag},
                                                       {"sort", Kind::Whole}}};
-// `value` is a percentage or rupees, so it may have a fraction.
+// `value` is a percentage or rupees, so it may have a fraction. `days` may
+// come as a list of day numbers.
 constexpr std::array<CrudColumn, 11> kCouponColumns = {{
     {"code", Kind::Text},
     {"kind", Kind::Text},
@@ -35,20 +36,20 @@ constexpr std::array<CrudColumn, 11> kCouponColumns = {{
     {"auto_apply", Kind::Flag},
     {"start_time", Kind::Text},
     {"end_time", Kind::Text},
-    {"days", Kind::Text},
+    {"days", Kind::TextOrList},
     {"valid_from", Kind::DateOrEmpty},
     {"valid_to", Kind::DateOrEmpty},
     {"active", Kind::Flag},
 }};
 constexpr std::array<CrudColumn, 6> kExpenseColumns = {{{"date", Kind::Date},
                                                         {"category", Kind::Text},
-                                                        {"amount", Kind::Paise},
+                                                        {"amount", Kind::Amount},
                                                         {"mode", Kind::Text},
                                                         {"note", Kind::Text},
                                                         {"user_id", Kind::Whole}}};
 constexpr std::array<CrudColumn, 6> kCashMoveColumns = {{{"date", Kind::Date},
                                                          {"kind", Kind::Text},
-                                                         {"amount", Kind::Paise},
+                                                         {"amount", Kind::Amount},
                                                          {"reason", Kind::Text},
                                                          {"note", Kind::Text},
                                                          {"user_id", Kind::Whole}}};
@@ -188,10 +189,12 @@ bool is_date_time(std::string_view text) {
 
 bool fits(ColumnKind kind, const nlohmann::json& value) {
   switch (kind) {
+    case ColumnKind::Amount:
     case ColumnKind::Paise:
     case ColumnKind::Whole: return is_whole(value);
     case ColumnKind::Number: return value.is_number();
     case ColumnKind::Text: return value.is_string();
+    case ColumnKind::TextOrList: return value.is_string() || value.is_array() || value.is_object();
     case ColumnKind::Date: return value.is_string() && is_date(value.get_ref<const std::string&>());
     case ColumnKind::DateOrEmpty: {
       if (!value.is_string()) return false;
@@ -208,10 +211,12 @@ bool fits(ColumnKind kind, const nlohmann::json& value) {
 
 std::string_view expected(ColumnKind kind) {
   switch (kind) {
+    case ColumnKind::Amount:
     case ColumnKind::Paise: return "a whole number of paise";
     case ColumnKind::Whole: return "a whole number";
     case ColumnKind::Number: return "a number";
     case ColumnKind::Text: return "text";
+    case ColumnKind::TextOrList: return "text or a list";
     case ColumnKind::Date: return "a date (YYYY-MM-DD)";
     case ColumnKind::DateOrEmpty: return "a date (YYYY-MM-DD) or empty";
     case ColumnKind::DateTime: return "a date and time (YYYY-MM-DD HH:MM)";
@@ -220,10 +225,68 @@ std::string_view expected(ColumnKind kind) {
   return "";
 }
 
+// The least a money column takes, in paise, and as the refusal writes it.
+// Money that changed hands is at least a paisa; a price or a limit may be 0
+// (a free add-on, no minimum bill, a cost not known yet). None passes one
+// crore: two rows of the largest whole number would overflow every sum.
+struct MoneyFloor {
+  std::int64_t paise;
+  std::string_view text;
+};
+
+std::optional<MoneyFloor> money_floor(ColumnKind kind) {
+  if (kind == ColumnKind::Amount) return MoneyFloor{1, "₹0.01"};
+  if (kind == ColumnKind::Paise) return MoneyFloor{0, "₹0"};
+  return std::nullopt;
+}
+
+// A discount is a share of the bill or rupees off it: a percent past 100, or
+// anything below nothing, would pay the customer to eat.
+constexpr double kMaxCouponRupees = 1e7;
+constexpr const char* kCouponSql = "SELECT kind, CAST(value AS REAL) FROM coupons WHERE id = ?1";
+
+struct CouponValue {
+  std::string kind;
+  double value = 0;
+};
+
+// Checked only when the row sends the kind or the value, so an old offer can
+// still be switched off; what the row leaves out stays as stored, or takes
+// the table's default on a new row.
+base::Status check_coupon(db::Connection& conn, const nlohmann::json& row, std::optional<std::int64_t> id) {
+  const auto kind = row.find("kind");
+  const auto value = row.find("value");
+  const bool sends_kind = kind != row.end() && kind->is_string();
+  const bool sends_value = value != row.end() && value->is_number();
+  if (!sends_kind && !sends_value) return {};
+  CouponValue coupon{"percent", 0};
+  if (id) {
+    const auto stored = TRY(db::query_optional_row(
+        conn, kCouponSql,
+        [](db::Statement& r) -> base::Result<CouponValue> {
+          return CouponValue{TRY(r.get_text(0)), TRY(r.get_double(1))};
+        },
+        *id));
+    // The update then finds no row and says so.
+    if (!stored) return {};
+    coupon = *stored;
+  }
+  if (sends_kind) coupon.kind = kind->get<std::string>();
+  if (sends_value) coupon.value = value->get<double>();
+  // Written so that a value that is not a number fails too.
+  if (coupon.kind == "percent") {
+    if (!(coupon.value >= 0 && coupon.value <= 100)) return base::fail("\"value\" must be a percent from 0 to 100.");
+  } else if (!(coupon.value >= 0 && coupon.value <= kMaxCouponRupees)) {
+    return base::fail("\"value\" must be from ₹0 to ₹1,00,00,000.");
+  }
+  return {};
+}
+
 // An add-on is written to the menu like an item's size: the same rule for
 // its name and price, whichever of them the row sends.
 base::Status check_addon(const nlohmann::json& row) {
-  menu::MenuEntry entry{.kind = menu::EntryKind::Addon, .name = {}, .price = {}, .tax_rate = {}};
+  menu::MenuEntry entry{
+      .kind = menu::EntryKind::Addon, .name = {}, .price = {}, .tax_rate = {}, .short_code = {}, .hsn = {}};
   if (const auto name = row.find("name"); name != row.end() && name->is_string()) {
     entry.name = name->get_ref<const std::string&>();
   }
@@ -269,8 +332,18 @@ db::Value crud_value(const nlohmann::json& value) {
 }
 
 base::Status check_crud_value(const CrudColumn& column, const nlohmann::json& value) {
-  if (value.is_null() || fits(column.kind, value)) return {};
-  return base::fail(fmt::format("\"{}\" must be {}.", core::camel_case(column.name), expected(column.kind)));
+  if (value.is_null()) return {};
+  if (!fits(column.kind, value)) {
+    return base::fail(fmt::format("\"{}\" must be {}.", core::camel_case(column.name), expected(column.kind)));
+  }
+  if (const auto floor = money_floor(column.kind)) {
+    const std::int64_t paise = value.get<std::int64_t>();
+    if (paise < floor->paise || paise > kMaxRowPaise) {
+      return base::fail(
+          fmt::format("\"{}\" must be from {} to ₹1,00,00,000.", core::camel_case(column.name), floor->text));
+    }
+  }
+  return {};
 }
 
 base::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& table,
@@ -287,6 +360,9 @@ base::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& tab
 }
 
 base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row) {
+  // The menu's rule speaks for an add-on's name and price first: its limits
+  // are the menu's, not the editor's.
+  if (table.name == "addons") TRY(check_addon(row));
   std::vector<std::string_view> columns;
   std::vector<db::Value> values;
   for (const auto& column : table.columns) {
@@ -297,15 +373,17 @@ base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
     values.push_back(crud_value(*it));
   }
   if (columns.empty()) return base::fail(kNothingToSave);
-  if (table.name == "addons") TRY(check_addon(row));
 
   // Only an id written as an integer that fits names a row to update; any
   // other id (a string, a fraction, a number too large) adds a new row.
   const auto id = row.find("id");
   const bool is_update =
       id != row.end() && id->is_number_integer() && std::holds_alternative<std::int64_t>(crud_value(*id));
-  if (is_update) {
-    const std::int64_t row_id = std::get<std::int64_t>(crud_value(*id));
+  const std::optional<std::int64_t> update_id =
+      is_update ? std::optional(std::get<std::int64_t>(crud_value(*id))) : std::nullopt;
+  if (table.name == "coupons") TRY(check_coupon(conn, row, update_id));
+  if (update_id) {
+    const std::int64_t row_id = *update_id;
     std::vector<std::string> assignments;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       assignments.push_back(fmt::format(fmt::runtime(kAssignmentSql), columns[i], i + 1));

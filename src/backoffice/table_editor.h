@@ -24,15 +24,20 @@ namespace backoffice {
 // reads the column. Null always reaches the database, which refuses it where
 // the column may not be empty.
 enum class ColumnKind {
-  Paise,        // a whole number of paise
+  Amount,       // money that changed hands: whole paise from ₹0.01 to ₹1,00,00,000
+  Paise,        // a price or a limit: whole paise from ₹0 to ₹1,00,00,000 (0 for none)
   Whole,        // a whole number (a count, an id, a port)
   Number,       // any number (a percentage, a quantity in kg)
   Text,         // a text
+  TextOrList,   // a text, or a list given as JSON and stored as its compact JSON text
   Date,         // a date, YYYY-MM-DD
   DateOrEmpty,  // a date, or the empty text for none
   DateTime,     // a date and time, YYYY-MM-DD HH:MM
   Flag,         // 0 or 1 (true and false are taken as 1 and 0)
 };
+
+// The most money one row of the editor may hold: ₹1,00,00,000 in paise.
+inline constexpr std::int64_t kMaxRowPaise = 1'000'000'000;
 
 struct CrudColumn {
   std::string_view name;
@@ -69,10 +74,12 @@ base::Status check_crud_value(const CrudColumn& column, const nlohmann::json& va
 base::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& table,
                                       const std::optional<std::string>& from, const std::optional<std::string>& to);
 // Updates the row whose `id` the row names as an integer, otherwise inserts
-// one; answers the row's id. Every value sent must pass check_crud_value, and
-// an add-on's name and price menu::check_menu_entry. An id that names no row
-// is refused. Changing a stored expense or cash move writes an audit entry
-// with the row as it was, by the row's `userId`.
+// one; answers the row's id. An add-on's name and price must pass
+// menu::check_menu_entry, every value sent check_crud_value, and a coupon's
+// value its kind's bounds (a percent from 0 to 100, rupees from 0 to
+// 1,00,00,000). An id that names no row is refused. Changing a stored expense
+// or cash move writes an audit entry with the row as it was, by the row's
+// `userId`.
 base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row);
 // Deleting an expense or a cash move writes an audit entry by `user_id`. An
 // id that names no row is refused.

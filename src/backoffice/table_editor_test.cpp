@@ -206,7 +206,18 @@ TEST(CrudColumn, EachKindTakesOnlyItsValues) {
     bool accepted;
   } cases[] = {
       {K::Paise, 1250, true},
-      {K::Paise, -300, true},
+      {K::Paise, 0, true},
+      {K::Paise, -300, false},
+      {K::Paise, 1'000'000'000, true},
+      {K::Paise, 1'000'000'001, false},
+      {K::Amount, 1, true},
+      {K::Amount, 1'000'000'000, true},
+      {K::Amount, 0, false},
+      {K::Amount, -10'000'000, false},
+      {K::Amount, 1'000'000'001, false},
+      {K::Amount, json::parse("9223372036854775807"), false},
+      {K::Amount, json::parse("-9223372036854775808"), false},
+      {K::Amount, json::parse("12.5"), false},
       {K::Paise, json::parse("12.5"), false},
       {K::Paise, json::parse("12.0"), false},
       {K::Paise, json::parse("9223372036854775808"), false},
@@ -223,6 +234,11 @@ TEST(CrudColumn, EachKindTakesOnlyItsValues) {
       {K::Text, 5, false},
       {K::Text, json::array({1, 2, 7}), false},
       {K::Text, json::object({{"a", 1}}), false},
+      {K::TextOrList, "1,2,7", true},
+      {K::TextOrList, json::array({1, 2, 7}), true},
+      {K::TextOrList, json::object({{"a", 1}}), true},
+      {K::TextOrList, 5, false},
+      {K::TextOrList, true, false},
       {K::Date, "2026-03-02", true},
       {K::Date, "2024-02-29", true},
       {K::Date, "2025-02-29", false},
@@ -255,6 +271,9 @@ TEST(CrudColumn, EachKindTakesOnlyItsValues) {
             "\"minBill\" must be a whole number of paise.");
   EXPECT_EQ(check_crud_value({"valid_to", K::DateOrEmpty}, "soon").error().text,
             "\"validTo\" must be a date (YYYY-MM-DD) or empty.");
+  EXPECT_EQ(check_crud_value({"amount", K::Amount}, 0).error().text, "\"amount\" must be from ₹0.01 to ₹1,00,00,000.");
+  EXPECT_EQ(check_crud_value({"min_bill", K::Paise}, -1).error().text, "\"minBill\" must be from ₹0 to ₹1,00,00,000.");
+  EXPECT_EQ(check_crud_value({"days", K::TextOrList}, 5).error().text, "\"days\" must be text or a list.");
 }
 
 // Each column's kind agrees with what the table stores: whole numbers in
@@ -268,7 +287,8 @@ TEST_F(TableEditorTest, EachColumnKindMatchesItsStoredType) {
       const std::string stored =
           text(fmt::format("SELECT type FROM pragma_table_info('{}') WHERE name = '{}'", name, column.name));
       const char* want = "TEXT";
-      if (column.kind == ColumnKind::Paise || column.kind == ColumnKind::Whole || column.kind == ColumnKind::Flag) {
+      if (column.kind == ColumnKind::Amount || column.kind == ColumnKind::Paise || column.kind == ColumnKind::Whole ||
+          column.kind == ColumnKind::Flag) {
         want = "INTEGER";
       } else if (column.kind == ColumnKind::Number) {
         want = "REAL";
@@ -293,6 +313,100 @@ TEST_F(TableEditorTest, AValueOfAnotherKindIsRefusedNamingItsColumn) {
   EXPECT_EQ(save("expenses", {{"id", std::stoll(expense)}, {"amount", 12.5}}),
             "error: \"amount\" must be a whole number of paise.");
   EXPECT_EQ(text("SELECT typeof(amount) || ' ' || amount FROM expenses WHERE id = " + expense), "integer 1250");
+}
+
+// Money through the editor is whole paise, at most one crore a row, and at
+// least a paisa where it changed hands: a negative pay-out put cash back in
+// the drawer, and two rows of the largest number overflowed the day's sums.
+TEST_F(TableEditorTest, MoneyStaysWithinOneCroreARow) {
+  const auto group = number("SELECT id FROM addon_groups WHERE name = 'Extras'");
+  const std::string before = rows("SELECT * FROM expenses") + rows("SELECT * FROM cash_moves") +
+                             rows("SELECT * FROM coupons") + rows("SELECT * FROM stock_items") +
+                             rows("SELECT * FROM addons");
+  const json most = 1'000'000'000;
+  const json past_most = 1'000'000'001;
+  const json largest = json::parse("9223372036854775807");
+  struct Case {
+    const char* table;
+    json row;
+    const char* want;
+  } cases[] = {
+      {"expenses", {{"amount", -10'000'000}}, "error: \"amount\" must be from ₹0.01 to ₹1,00,00,000."},
+      {"expenses", {{"amount", 0}}, "error: \"amount\" must be from ₹0.01 to ₹1,00,00,000."},
+      {"expenses", {{"amount", largest}}, "error: \"amount\" must be from ₹0.01 to ₹1,00,00,000."},
+      {"expenses", {{"amount", past_most}}, "error: \"amount\" must be from ₹0.01 to ₹1,00,00,000."},
+      {"cash_moves",
+       {{"kind", "out"}, {"amount", -5'000'000}},
+       "error: \"amount\" must be from ₹0.01 to ₹1,00,00,000."},
+      {"cash_moves", {{"kind", "in"}, {"amount", largest}}, "error: \"amount\" must be from ₹0.01 to ₹1,00,00,000."},
+      {"coupons", {{"code", "BIG"}, {"minBill", -100}}, "error: \"minBill\" must be from ₹0 to ₹1,00,00,000."},
+      {"coupons", {{"code", "BIG"}, {"minBill", past_most}}, "error: \"minBill\" must be from ₹0 to ₹1,00,00,000."},
+      {"stock_items", {{"name", "Saffron"}, {"cost", -1}}, "error: \"cost\" must be from ₹0 to ₹1,00,00,000."},
+      {"stock_items", {{"name", "Saffron"}, {"cost", largest}}, "error: \"cost\" must be from ₹0 to ₹1,00,00,000."},
+      {"addons",
+       {{"groupId", group}, {"name", "Gold leaf"}, {"price", largest}},
+       "error: The add-on price must be from ₹0 to ₹10,00,000."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(save(c.table, c.row), c.want) << c.table << " " << c.row.dump();
+  EXPECT_EQ(rows("SELECT * FROM expenses") + rows("SELECT * FROM cash_moves") + rows("SELECT * FROM coupons") +
+                rows("SELECT * FROM stock_items") + rows("SELECT * FROM addons"),
+            before);
+
+  // A change is held to the same bounds as a new row.
+  const auto expense = std::stoll(save("expenses", {{"date", "2026-03-02"}, {"amount", 1}}));
+  EXPECT_EQ(save("expenses", {{"id", expense}, {"amount", -1}}),
+            "error: \"amount\" must be from ₹0.01 to ₹1,00,00,000.");
+  // The bounds themselves are taken, and the day's sums stay whole.
+  EXPECT_EQ(save("expenses", {{"id", expense}, {"amount", most}}), std::to_string(expense));
+  save("expenses", {{"date", "2026-03-02"}, {"amount", most}});
+  save("cash_moves", {{"date", "2026-03-02"}, {"kind", "out"}, {"amount", most}});
+  const json summary = call_json("day_summary", {{"date", "2026-03-02"}});
+  EXPECT_EQ(summary["cashExpenses"], 2'000'000'000);
+  EXPECT_EQ(summary["cashOut"], 1'000'000'000);
+  EXPECT_NE(save("coupons", {{"code", "FREE"}, {"minBill", 0}}).substr(0, 6), "error:");
+  EXPECT_NE(save("stock_items", {{"name", "Salt"}, {"cost", 0}}).substr(0, 6), "error:");
+}
+
+// A discount is a percent of the bill or rupees off it, within its own bounds,
+// judged on the row as it will be stored.
+TEST_F(TableEditorTest, ACouponValueStaysWithinItsKind) {
+  const auto percent = std::stoll(save("coupons", {{"code", "TEN"}, {"value", 10}}));
+  const auto flat = std::stoll(save("coupons", {{"code", "FIFTY"}, {"kind", "flat"}, {"value", 50}}));
+  struct Case {
+    json row;
+    const char* want;
+  } cases[] = {
+      {{{"code", "X"}, {"value", 150}}, "error: \"value\" must be a percent from 0 to 100."},
+      {{{"code", "X"}, {"kind", "percent"}, {"value", -5}}, "error: \"value\" must be a percent from 0 to 100."},
+      {{{"code", "X"}, {"kind", "flat"}, {"value", -100}}, "error: \"value\" must be from ₹0 to ₹1,00,00,000."},
+      {{{"code", "X"}, {"kind", "flat"}, {"value", 2e7}}, "error: \"value\" must be from ₹0 to ₹1,00,00,000."},
+      {{{"id", percent}, {"value", 100.5}}, "error: \"value\" must be a percent from 0 to 100."},
+      // A flat offer made a percent is judged with the value it then holds.
+      {{{"id", flat}, {"value", 500}, {"kind", "percent"}}, "error: \"value\" must be a percent from 0 to 100."},
+  };
+  const std::string before = rows("SELECT * FROM coupons ORDER BY id");
+  for (const auto& c : cases) EXPECT_EQ(save("coupons", c.row), c.want) << c.row.dump();
+  EXPECT_EQ(rows("SELECT * FROM coupons ORDER BY id"), before);
+
+  EXPECT_EQ(save("coupons", {{"id", flat}, {"value", 500}}), std::to_string(flat));
+  EXPECT_EQ(save("coupons", {{"id", flat}, {"kind", "percent"}}), "error: \"value\" must be a percent from 0 to 100.");
+  EXPECT_EQ(save("coupons", {{"id", percent}, {"value", 100}}), std::to_string(percent));
+  // An offer stored before these bounds can still be switched off.
+  exec(fmt::format("UPDATE coupons SET value = 250 WHERE id = {}", percent));
+  EXPECT_EQ(save("coupons", {{"id", percent}, {"active", false}}), std::to_string(percent));
+  EXPECT_EQ(text(fmt::format("SELECT active || ' ' || value FROM coupons WHERE id = {}", percent)), "0 250.0");
+}
+
+// The page sends an offer's days as "1,2,7"; a list of day numbers is kept as
+// its JSON text. Only that column takes a list.
+TEST_F(TableEditorTest, CouponDaysGivenAsAListAreStoredAsTheirJsonText) {
+  const auto coupon = save("coupons", {{"code", "WEEKDAY"}, {"days", json::array({1, 2, 3})}});
+  EXPECT_EQ(text("SELECT days FROM coupons WHERE id = " + coupon), "[1,2,3]");
+  save("coupons", {{"id", std::stoll(coupon)}, {"days", json::parse(R"({"b": 2, "a": 1})")}});
+  EXPECT_EQ(text("SELECT days FROM coupons WHERE id = " + coupon), R"({"a":1,"b":2})");
+  EXPECT_EQ(save("coupons", {{"code", "X"}, {"days", 5}}), "error: \"days\" must be text or a list.");
+  EXPECT_EQ(save("coupons", {{"code", json::array({"X"})}}), "error: \"code\" must be text.");
+  EXPECT_EQ(save("vendors", {{"name", json::array({"Dairy"})}}), "error: \"name\" must be text.");
 }
 
 // An add-on is written like a size of an item: the same limits on its name

@@ -17,6 +17,7 @@ namespace menu {
 base::Result<std::vector<Category>> load_categories(db::Connection& conn);
 
 base::Result<core::RawJson> list_categories(db::Connection& conn);
+// The name must pass check_menu_entry as a category's.
 base::Status save_category(db::Connection& conn, const Category& category);
 // Refused while any item, available or not, is still in the category.
 base::Status delete_category(db::Connection& conn, std::int64_t id);

@@ -30,6 +30,31 @@ TEST_F(Categories, ListedBySortThenIdInactiveIncluded) {
   EXPECT_EQ(rows("SELECT COUNT(*) FROM categories"), "3");
 }
 
+// A category's name is a heading on the billing screen and the kitchen
+// ticket: it follows the menu's rule, and a refused save writes nothing.
+TEST_F(Categories, ANameThatWouldBreakTheMenuIsRefused) {
+  const std::string before = rows("SELECT * FROM categories ORDER BY id");
+  struct Case {
+    std::string name;
+    const char* want;
+  } cases[] = {
+      {"", "error: The category name must be 1 to 60 characters."},
+      {"\\u200b", "error: The category name must be 1 to 60 characters."},
+      {std::string(61, 'c'), "error: The category name must be 1 to 60 characters."},
+      {"Soups\\u001b", "error: The category name may not hold tabs, line breaks or other control characters."},
+      {"Soups\\nRice", "error: The category name may not hold tabs, line breaks or other control characters."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call("save_category", fmt::format(R"({{"category":{{"name":"{}","sort":0,"active":true}}}})", c.name)),
+              c.want)
+        << c.name;
+  }
+  EXPECT_EQ(rows("SELECT * FROM categories ORDER BY id"), before);
+  EXPECT_EQ(call("save_category",
+                 fmt::format(R"({{"category":{{"name":"{}","sort":0,"active":true}}}})", std::string(60, 'c'))),
+            "null");
+}
+
 TEST_F(Categories, DeleteRefusedWhileAnyItemRemains) {
   const auto full = insert("INSERT INTO categories (name) VALUES ('Full')");
   const auto item =

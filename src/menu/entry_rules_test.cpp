@@ -57,10 +57,71 @@ TEST(MenuEntryRule, EachFieldAndItsLimit) {
       {EntryKind::Addon, std::nullopt, 5000, std::nullopt, "ok"},
   };
   for (const auto& c : cases) {
-    MenuEntry entry{.kind = c.kind, .name = {}, .price = c.price, .tax_rate = c.tax_rate};
+    MenuEntry entry{.kind = c.kind, .name = {}, .price = c.price, .tax_rate = c.tax_rate, .short_code = {}, .hsn = {}};
     if (c.name) entry.name = *c.name;
     EXPECT_EQ(answer(check_menu_entry(entry)), c.want)
         << c.name.value_or("-").substr(0, 40) << " " << c.price.value_or(-1) << " " << c.tax_rate.value_or(-1);
+  }
+}
+
+// Every text a menu row writes: a name must show at least one character, a
+// category is a short heading, and the codes are short and single-line.
+TEST(MenuEntryRule, EveryTextOfARow) {
+  const std::string zero_width = "\u200B\u200B\u200B";
+  struct Case {
+    EntryKind kind;
+    std::optional<std::string> name;
+    std::optional<std::string> short_code;
+    std::optional<std::string> hsn;
+    const char* want;
+  } cases[] = {
+      {EntryKind::Category, "Starters", std::nullopt, std::nullopt, "ok"},
+      {EntryKind::Category, "स्टार्टर्स", std::nullopt, std::nullopt, "ok"},
+      {EntryKind::Category, std::string(60, 'c'), std::nullopt, std::nullopt, "ok"},
+      {EntryKind::Category, std::string(61, 'c'), std::nullopt, std::nullopt,
+       "The category name must be 1 to 60 characters."},
+      {EntryKind::Category, std::string(10'000, 'c'), std::nullopt, std::nullopt,
+       "The category name must be 1 to 60 characters."},
+      {EntryKind::Category, "", std::nullopt, std::nullopt, "The category name must be 1 to 60 characters."},
+      {EntryKind::Category, "   ", std::nullopt, std::nullopt, "The category name must be 1 to 60 characters."},
+      {EntryKind::Category, "Soups\x1b[2J", std::nullopt, std::nullopt,
+       "The category name may not hold tabs, line breaks or other control characters."},
+      {EntryKind::Category, "Soups\nand more", std::nullopt, std::nullopt,
+       "The category name may not hold tabs, line breaks or other control characters."},
+      {EntryKind::Category, "Soups\tRice", std::nullopt, std::nullopt,
+       "The category name may not hold tabs, line breaks or other control characters."},
+      {EntryKind::Category, "Soups\a", std::nullopt, std::nullopt,
+       "The category name may not hold tabs, line breaks or other control characters."},
+      // Marks drawn as nothing make no name on their own, but belong inside one.
+      {EntryKind::Item, zero_width, std::nullopt, std::nullopt, "The item name must be 1 to 120 characters."},
+      {EntryKind::Item, "\u200D\u2060\uFEFF\u00AD \u200E", std::nullopt, std::nullopt,
+       "The item name must be 1 to 120 characters."},
+      {EntryKind::Category, zero_width, std::nullopt, std::nullopt, "The category name must be 1 to 60 characters."},
+      {EntryKind::Size, zero_width, std::nullopt, std::nullopt, "The size name must be 1 to 120 characters."},
+      {EntryKind::Addon, zero_width, std::nullopt, std::nullopt, "The add-on name must be 1 to 120 characters."},
+      {EntryKind::Item, "क्\u200Dष", std::nullopt, std::nullopt, "ok"},
+      // Codes may be empty; otherwise short and on one line.
+      {EntryKind::Item, "Tea", "", "", "ok"},
+      {EntryKind::Item, "Tea", std::string(12, 'T'), "99633112", "ok"},
+      {EntryKind::Item, "Tea", std::string(13, 'T'), "", "The short code must be at most 12 characters."},
+      {EntryKind::Item, "Tea", std::string(200'000, 'T'), "", "The short code must be at most 12 characters."},
+      {EntryKind::Item, "Tea", "T\x1b", "",
+       "The short code may not hold tabs, line breaks or other control characters."},
+      {EntryKind::Item, "Tea", "T\tC", "",
+       "The short code may not hold tabs, line breaks or other control characters."},
+      {EntryKind::Item, "Tea", "TC", "996331121", "The HSN code must be at most 8 characters."},
+      {EntryKind::Item, "Tea", "TC", std::string(200'000, '9'), "The HSN code must be at most 8 characters."},
+      {EntryKind::Item, "Tea", "TC", "9963\n31",
+       "The HSN code may not hold tabs, line breaks or other control characters."},
+  };
+  for (const auto& c : cases) {
+    MenuEntry entry{.kind = c.kind, .name = {}, .price = {}, .tax_rate = {}, .short_code = {}, .hsn = {}};
+    if (c.name) entry.name = *c.name;
+    if (c.short_code) entry.short_code = *c.short_code;
+    if (c.hsn) entry.hsn = *c.hsn;
+    EXPECT_EQ(answer(check_menu_entry(entry)), c.want)
+        << c.name.value_or("-").substr(0, 40) << " " << c.short_code.value_or("-").substr(0, 20) << " "
+        << c.hsn.value_or("-").substr(0, 20);
   }
 }
 

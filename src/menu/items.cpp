@@ -91,11 +91,20 @@ base::Status save_variants(db::Connection& conn, std::int64_t item_id, const std
 // The item and each of its sizes, before anything is written; a size is named
 // by its place in the list, counted from 1.
 base::Status check_item(const Item& item) {
-  TRY(check_menu_entry({.kind = EntryKind::Item, .name = item.name, .price = item.price, .tax_rate = item.tax_rate}));
+  TRY(check_menu_entry({.kind = EntryKind::Item,
+                        .name = item.name,
+                        .price = item.price,
+                        .tax_rate = item.tax_rate,
+                        .short_code = item.short_code,
+                        .hsn = item.hsn}));
   for (std::size_t i = 0; i < item.variants.size(); ++i) {
     const Variant& variant = item.variants[i];
-    if (auto checked =
-            check_menu_entry({.kind = EntryKind::Size, .name = variant.name, .price = variant.price, .tax_rate = {}});
+    if (auto checked = check_menu_entry({.kind = EntryKind::Size,
+                                         .name = variant.name,
+                                         .price = variant.price,
+                                         .tax_rate = {},
+                                         .short_code = {},
+                                         .hsn = {}});
         !checked) {
       return base::fail(fmt::format("Size {}: {}", i + 1, checked.error()));
     }

@@ -28,8 +28,8 @@ base::Status require_item(db::Connection& conn, std::int64_t item_id);
 base::Result<core::RawJson> list_items(db::Connection& conn);
 // Saves the item, its variants (in the order sent, those left out deleted) and
 // its add-on group links in one transaction. Never changes the special mark.
-// The item and its sizes must pass check_menu_entry; a refused size is named
-// "Size N: " by its place in the list.
+// The item, its codes included, and its sizes must pass check_menu_entry; a
+// refused size is named "Size N: " by its place in the list.
 base::Status save_item(db::Connection& conn, const Item& item);
 // The variants, links and recipe lines go with the item; order lines keep
 // their own copies.

@@ -147,13 +147,21 @@ TEST_F(Items, AnItemOrSizeThatWouldBreakABillIsRefused) {
        "error: Size 1: The size name may not hold tabs, line breaks or other control characters."},
       {"Soup", "100", "5", R"(,"variants":[{"name":"","price":100,"available":true}])",
        "error: Size 1: The size name must be 1 to 120 characters."},
+      {"\\u200b\\u2060", "100", "5", "", "error: The item name must be 1 to 120 characters."},
+      {"Soup", "100", "5", R"(,"shortCode":"ABCDEFGHIJKLM")", "error: The short code must be at most 12 characters."},
+      {"Soup", "100", "5", R"(,"shortCode":"S\u001b")",
+       "error: The short code may not hold tabs, line breaks or other control characters."},
+      {"Soup", "100", "5", R"(,"hsn":"996331999")", "error: The HSN code must be at most 8 characters."},
+      {"Soup", "100", "5", R"(,"hsn":"9963\n31")",
+       "error: The HSN code may not hold tabs, line breaks or other control characters."},
   };
   for (const auto& c : cases) EXPECT_EQ(item(c.name, c.price, c.tax, c.more), c.want) << c.name << c.price << c.more;
   EXPECT_EQ(rows("SELECT * FROM items") + "\n" + rows("SELECT * FROM item_variants"), before);
 
   // The limits themselves are allowed.
   EXPECT_EQ(
-      item(std::string(120, 'a'), "100000000", "100", R"(,"variants":[{"name":"Free","price":0,"available":true}])"),
+      item(std::string(120, 'a'), "100000000", "100",
+           R"(,"shortCode":"ABCDEFGHIJKL","hsn":"99633199","variants":[{"name":"Free","price":0,"available":true}])"),
       "null");
 }
 

@@ -56,21 +56,34 @@ std::optional<Mode> parse_mode(std::string_view mode) {
   return std::nullopt;
 }
 
-// Each row as it would be written: the item's name and tax rate, and the
-// price as the item's or, on a sized row, as the size's. The first refused row
-// is named by its line, the rows sent counted from 1.
+// Each row as it would be written, every text trimmed as it is stored: its
+// category, the item's name, tax rate and codes, and the price as the item's
+// or, on a sized row, as the size's. The first refused row is named by its
+// line, the rows sent counted from 1.
+base::Status check_row(const ImportRow& row) {
+  TRY(check_menu_entry({.kind = EntryKind::Category,
+                        .name = base::trim(row.category),
+                        .price = {},
+                        .tax_rate = {},
+                        .short_code = {},
+                        .hsn = {}}));
+  const std::string_view size = base::trim(row.size);
+  TRY(check_menu_entry({.kind = EntryKind::Item,
+                        .name = base::trim(row.item),
+                        .price = size.empty() ? std::optional(row.price) : std::nullopt,
+                        .tax_rate = row.tax_rate,
+                        .short_code = base::trim(row.short_code),
+                        .hsn = base::trim(row.hsn)}));
+  if (!size.empty())
+    TRY(check_menu_entry(
+        {.kind = EntryKind::Size, .name = size, .price = row.price, .tax_rate = {}, .short_code = {}, .hsn = {}}));
+  return {};
+}
+
 base::Status check_rows(const std::vector<ImportRow>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const ImportRow& row = rows[i];
-    const std::string_view size = base::trim(row.size);
-    base::Status checked = check_menu_entry({.kind = EntryKind::Item,
-                                             .name = base::trim(row.item),
-                                             .price = size.empty() ? std::optional(row.price) : std::nullopt,
-                                             .tax_rate = row.tax_rate});
-    if (checked && !size.empty()) {
-      checked = check_menu_entry({.kind = EntryKind::Size, .name = size, .price = row.price, .tax_rate = {}});
-    }
-    if (!checked) return base::fail(fmt::format("Line {}: {}", i + 1, checked.error()));
+    if (auto checked = check_row(rows[i]); !checked)
+      return base::fail(fmt::format("Line {}: {}", i + 1, checked.error()));
   }
   return {};
 }

@@ -187,6 +187,27 @@ TEST_F(MenuImport, ARowThatWouldBreakABillIsRefusedByItsLine) {
        "Line 3: The size name must be 1 to 120 characters."},
       {R"(["Soups","Rasam","Big\nBowl",100,true,5])",
        "Line 3: The size name may not hold tabs, line breaks or other control characters."},
+      {R"(["Soups","\u200b\u200b","",100,true,5])", "Line 3: The item name must be 1 to 120 characters."},
+      // Every text the row writes, the category and the codes as well.
+      {R"(["\u001b[31mSoups","Rasam","",100,true,5])",
+       "Line 3: The category name may not hold tabs, line breaks or other control characters."},
+      {R"(["Soups\nRice","Rasam","",100,true,5])",
+       "Line 3: The category name may not hold tabs, line breaks or other control characters."},
+      {R"(["So\tups","Rasam","",100,true,5])",
+       "Line 3: The category name may not hold tabs, line breaks or other control characters."},
+      {R"(["Soups\u0007","Rasam","",100,true,5])",
+       "Line 3: The category name may not hold tabs, line breaks or other control characters."},
+      {fmt::format(R"(["{}","Rasam","",100,true,5])", std::string(10'000, 'c')),
+       "Line 3: The category name must be 1 to 60 characters."},
+      {R"(["  ","Rasam","",100,true,5])", "Line 3: The category name must be 1 to 60 characters."},
+      {R"(["Soups","Rasam","",100,true,5,"R\u0007S"])",
+       "Line 3: The short code may not hold tabs, line breaks or other control characters."},
+      {fmt::format(R"(["Soups","Rasam","",100,true,5,"{}"])", std::string(200'000, 'R')),
+       "Line 3: The short code must be at most 12 characters."},
+      {R"(["Soups","Rasam","",100,true,5,"RS","9963\t31"])",
+       "Line 3: The HSN code may not hold tabs, line breaks or other control characters."},
+      {fmt::format(R"(["Soups","Rasam","",100,true,5,"RS","{}"])", std::string(200'000, '9')),
+       "Line 3: The HSN code must be at most 8 characters."},
   };
   for (const char* mode : {"add", "update", "replace"}) {
     for (const auto& c : cases) {
@@ -194,8 +215,10 @@ TEST_F(MenuImport, ARowThatWouldBreakABillIsRefusedByItsLine) {
     }
   }
   EXPECT_EQ(whole_menu(), before);
-  // Blanks around a name are not counted: the name is stored trimmed.
-  EXPECT_EQ(import(fmt::format(R"([["Soups"," {} ","",100000000,true,100]])", std::string(120, 'a')), "add"),
+  // Blanks around a text are not counted: it is stored trimmed.
+  EXPECT_EQ(import(fmt::format(R"([[" {} "," {} ","",100000000,true,100," {} "," {} "]])", std::string(60, 'c'),
+                               std::string(120, 'a'), std::string(12, 'S'), std::string(8, '9')),
+                   "add"),
             R"({"categoriesCreated":1,"itemsCreated":1,"itemsUpdated":0,"itemsSkipped":0,"itemsRemoved":0})");
 }
 

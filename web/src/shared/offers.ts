@@ -14,6 +14,24 @@ function weekday(now: Date): number {
 
 const text = (value: string | null | undefined) => (value ?? '').trim();
 
+/**
+ * The entries of an offer's stored days, each trimmed: "1,3,7" as the offer
+ * dialog writes them, or a list such as [1,3,7] that the program keeps as its
+ * JSON text when one is sent.
+ */
+export function offerDays(days: string): string[] {
+  const stored = days.trim();
+  if (stored.startsWith('[')) {
+    try {
+      const list: unknown = JSON.parse(stored);
+      if (Array.isArray(list)) return list.map((day) => String(day).trim());
+    } catch {
+      // Not a list after all: read as the dialog writes days.
+    }
+  }
+  return stored.split(',').map((day) => day.trim());
+}
+
 export function couponValid(coupon: Coupon, subtotal: number, now: Date): boolean {
   if (!isOn(coupon.active)) return false;
   if (subtotal < (Number(coupon.minBill) || 0)) return false;
@@ -33,7 +51,9 @@ export function couponValid(coupon: Coupon, subtotal: number, now: Date): boolea
     if (time < start || time > end) return false;
   }
 
+  // No days, or an empty list, is every day.
   const days = text(coupon.days);
-  if (days && !days.split(',').some((day) => day.trim() === String(weekday(now)))) return false;
+  const listed = days ? offerDays(days) : [];
+  if (listed.length > 0 && !listed.includes(String(weekday(now)))) return false;
   return true;
 }

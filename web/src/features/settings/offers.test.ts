@@ -101,6 +101,8 @@ describe('the week days of an offer', () => {
     expect(dayNumbers(' 3, 1 ,9,x,7')).toEqual([3, 1, 7]);
     expect(toggleDay('7, 1', 3)).toBe('1,3,7');
     expect(dayNumbers('')).toEqual([]);
+    expect(dayNumbers('[1, 3, "7"]')).toEqual([1, 3, 7]);
+    expect(toggleDay('[1,7]', 3)).toBe('1,3,7');
   });
 });
 

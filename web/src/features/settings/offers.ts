@@ -2,6 +2,7 @@
 // never apply at the counter is refused here with the reason, since the owner
 // would otherwise learn of it from an unhappy customer.
 import { toPaise } from '../../shared/money';
+import { offerDays } from '../../shared/offers';
 import { isOn } from '../../shared/orders';
 import type { AddonChoice, AddonGroupRow, Coupon } from '../../shared/records';
 
@@ -42,11 +43,10 @@ export function offerDraft(coupon?: Coupon): OfferDraft {
 
 export const weekdayNames = ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'] as const;
 
-/** The stored day numbers; anything that is not a day 1 to 7 is dropped. */
+/** The stored day numbers, "1,3,7" or [1,3,7]; anything that is not a day 1 to 7 is dropped. */
 export function dayNumbers(days: string): number[] {
-  return days
-    .split(',')
-    .map((part) => Number(part.trim()))
+  return offerDays(days)
+    .map(Number)
     .filter((day) => Number.isInteger(day) && day >= 1 && day <= 7);
 }
 

@@ -194,8 +194,21 @@ describe("the program's rule for names and prices", () => {
     ['a C1 control character in the size', 'Thali,Misal,Big\u0085,100', ['Size name has a hidden control character']],
     ['the highest price', 'Thali,Misal,,"10,00,000"', []],
     ['a price above it', 'Thali,Misal,,1000000.01', ['Price is above ₹10,00,000']],
+    ['names of zero-width marks alone', '\u200b,\u200b\u2060,\u200d,100', ['No category', 'No item name', 'Size name has only hidden characters']],
+    ['a joiner inside a Devanagari name', 'Thali,क्\u200dष,,100', []],
+    ['a category of 60', `${'c'.repeat(60)},Misal,,100`, []],
+    ['a category of 61', `${'c'.repeat(61)},Misal,,100`, ['Category name is longer than 60 characters']],
+    ['a category of 10,000', `${'c'.repeat(10_000)},Misal,,100`, ['Category name is longer than 60 characters']],
+    ['ESC in the category', 'Tha\u001bli,Misal,,100', ['Category name has a hidden control character']],
+    ['BEL in the category', 'Thali\u0007,Misal,,100', ['Category name has a hidden control character']],
+    ['the longest codes', 'Thali,Misal,,100,ABCDEFGHIJKL,99633112', []],
+    ['a short code of 13', 'Thali,Misal,,100,ABCDEFGHIJKLM,', ['Short code is longer than 12 characters']],
+    ['a short code of 200,000', `Thali,Misal,,100,${'S'.repeat(200_000)},`, ['Short code is longer than 12 characters']],
+    ['ESC in the short code', 'Thali,Misal,,100,M\u001bS,', ['Short code has a hidden control character']],
+    ['an HSN code of 9', 'Thali,Misal,,100,MS,996331121', ['HSN code is longer than 8 characters']],
+    ['a tab inside the HSN code', 'Thali,Misal,,100,MS,9963\t31', ['HSN code has a hidden control character']],
   ])('%s', (_, line, errors) => {
-    const [row] = parseMenuCsv(`category,item,size,price\n${line}\n`).rows;
+    const [row] = parseMenuCsv(`category,item,size,price,short_code,hsn\n${line}\n`).rows;
     expect(row.errors.map(english)).toEqual(errors);
   });
 });

@@ -186,17 +186,24 @@ export function guessVeg(item: string): boolean {
 const kGstRates = [0, 5, 12, 18, 28];
 
 /**
- * The program's rule for a menu item or size, checked here so that a row
+ * The program's rule for every text of a menu row, checked here so that a row
  * marked clean is one the program takes: names of at most 120 characters
- * (Unicode code points) with no control character, prices up to ₹10,00,000.
+ * (Unicode code points; 60 for a category) with at least one that shows, a
+ * short code of at most 12 and an HSN code of at most 8, none with a control
+ * character; prices up to ₹10,00,000.
  */
 export const kMaxNameChars = 120;
+export const kMaxCategoryChars = 60;
+export const kMaxShortCodeChars = 12;
+export const kMaxHsnChars = 8;
 export const kMaxPricePaise = 100_000_000;
 const kControl = /[\u0000-\u001f\u007f-\u009f]/;
+/** A character that shows: not white space, not a control, not one drawn as nothing (a zero-width space). */
+const kVisible = /[^\p{White_Space}\p{Cc}\p{Default_Ignorable_Code_Point}]/u;
 
-function checkName(name: string, errors: Message[], tooLong: string, control: string): void {
-  if ([...name].length > kMaxNameChars) errors.push(tt(tooLong, { n: kMaxNameChars }));
-  if (kControl.test(name)) errors.push(tt(control));
+function checkText(text: string, max: number, errors: Message[], tooLong: string, control: string): void {
+  if ([...text].length > max) errors.push(tt(tooLong, { n: max }));
+  if (kControl.test(text)) errors.push(tt(control));
 }
 
 // ---------------------------------------------------------------------------
@@ -213,10 +220,17 @@ function readRow(line: number, cells: readonly string[], at: Partial<Record<Colu
   const category = collapse(cell('category'));
   const item = collapse(cell('item'));
   const size = collapse(cell('size'));
-  if (!category) errors.push(tt('No category'));
-  if (!item) errors.push(tt('No item name'));
-  checkName(item, errors, 'Item name is longer than {n} characters', 'Item name has a hidden control character');
-  checkName(size, errors, 'Size name is longer than {n} characters', 'Size name has a hidden control character');
+  const shortCode = cell('short_code').toUpperCase();
+  const hsn = cell('hsn');
+  // A name of zero-width marks alone is as good as none.
+  if (!kVisible.test(category)) errors.push(tt('No category'));
+  if (!kVisible.test(item)) errors.push(tt('No item name'));
+  if (size && !kVisible.test(size)) errors.push(tt('Size name has only hidden characters'));
+  checkText(category, kMaxCategoryChars, errors, 'Category name is longer than {n} characters', 'Category name has a hidden control character');
+  checkText(item, kMaxNameChars, errors, 'Item name is longer than {n} characters', 'Item name has a hidden control character');
+  checkText(size, kMaxNameChars, errors, 'Size name is longer than {n} characters', 'Size name has a hidden control character');
+  checkText(shortCode, kMaxShortCodeChars, errors, 'Short code is longer than {n} characters', 'Short code has a hidden control character');
+  checkText(hsn, kMaxHsnChars, errors, 'HSN code is longer than {n} characters', 'HSN code has a hidden control character');
 
   const priceCell = cell('price');
   const price = readPrice(priceCell);
@@ -247,8 +261,8 @@ function readRow(line: number, cells: readonly string[], at: Partial<Record<Colu
     price: price ?? 0,
     isVeg,
     taxRate,
-    shortCode: cell('short_code').toUpperCase(),
-    hsn: cell('hsn'),
+    shortCode,
+    hsn,
     errors,
     warnings,
   };

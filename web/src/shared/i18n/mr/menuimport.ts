@@ -23,6 +23,13 @@ export const menuimport: Dictionary = {
   'Item name has a hidden control character': 'पदार्थाच्या नावात एक लपलेले नियंत्रण-अक्षर आहे',
   'Size name is longer than {n} characters': 'साइजचे नाव {n} अक्षरांपेक्षा लांब आहे',
   'Size name has a hidden control character': 'साइजच्या नावात एक लपलेले नियंत्रण-अक्षर आहे',
+  'Size name has only hidden characters': 'साइजच्या नावात फक्त न दिसणारी अक्षरे आहेत',
+  'Category name is longer than {n} characters': 'श्रेणीचे नाव {n} अक्षरांपेक्षा लांब आहे',
+  'Category name has a hidden control character': 'श्रेणीच्या नावात एक लपलेले नियंत्रण-अक्षर आहे',
+  'Short code is longer than {n} characters': 'शॉर्ट कोड {n} अक्षरांपेक्षा लांब आहे',
+  'Short code has a hidden control character': 'शॉर्ट कोडमध्ये एक लपलेले नियंत्रण-अक्षर आहे',
+  'HSN code is longer than {n} characters': 'HSN कोड {n} अक्षरांपेक्षा लांब आहे',
+  'HSN code has a hidden control character': 'HSN कोडमध्ये एक लपलेले नियंत्रण-अक्षर आहे',
   '"{value}" is not veg/nonveg — treated as veg': '"{value}" हे व्हेज/नॉनव्हेज नाही — व्हेज मानले',
   'GST "{value}" must be 0, 5, 12, 18 or 28': 'GST "{value}" हा 0, 5, 12, 18 किंवा 28 असावा',
   '"{item}" appears {n} times — give each row a size, or remove duplicates':
