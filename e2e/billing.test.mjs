@@ -637,6 +637,111 @@ try {
     }
   });
 
+  /**
+   * An order of eight dishes on a counter screen of each size: how many of its lines show
+   * whole without scrolling, with each of their controls a full tap target, while the
+   * total, the payment modes and the action buttons stay inside the window.
+   */
+  const kScreens = [
+    { width: 1366, height: 768, least: 5, shot: true },
+    { width: 1280, height: 720, least: 4, shot: true },
+    { width: 1920, height: 1080, least: 8, shot: false },
+  ];
+  const kEightDishes = ['Paneer Tikka', 'Veg Crispy', 'Butter Naan', 'Dal Tadka', 'Jeera Rice', 'Sweet Lassi', 'Gulab Jamun', 'Masala Chaas'];
+  const kCartWords = {
+    en: {
+      controls: ['Remove {name}', 'One less {name}', 'One more {name}'],
+      note: 'add note',
+      total: 'Total',
+      payModes: 'Payment mode',
+      actions: [/^KOT F1/, /^KOT\+Print F2/, /^Hold F5/, /^Print Bill F3/, /^Save & Settle F4/],
+    },
+    mr: {
+      controls: ['{name} काढा', '{name} एकने कमी करा', '{name} एकने वाढवा'],
+      note: 'सूचना लिहा',
+      total: 'एकूण',
+      payModes: 'पेमेंटची पद्धत',
+      actions: [/^KOT F1/, /^KOT\+प्रिंट F2/, /^होल्ड F5/, /^बिल प्रिंट F3/, /^सेव्ह आणि सेटल F4/],
+    },
+  };
+
+  /** The dishes whose cart line shows whole in the cart and the window, in their order. */
+  const cartLinesShown = () =>
+    cartLines.evaluateAll((fields) =>
+      fields
+        .filter((field) => {
+          const line = field.closest('[data-line]');
+          let box = line.parentElement;
+          while (box && !/auto|scroll/.test(getComputedStyle(box).overflowY)) box = box.parentElement;
+          const shown = line.getBoundingClientRect();
+          const room = box.getBoundingClientRect();
+          return shown.top >= room.top - 0.5 && shown.bottom <= Math.min(room.bottom, window.innerHeight) + 0.5;
+        })
+        .map((field) => field.getAttribute('aria-label')),
+    );
+
+  async function cartOnScreens(language) {
+    const words = kCartWords[language];
+    const cart = page.getByRole('complementary');
+    for (const { width, height, least, shot } of kScreens) {
+      await page.setViewportSize({ width, height });
+      const where = `${language} at ${width} × ${height}`;
+      const shown = (await cartLinesShown()).map((label) => kEightDishes.find((dish) => label.includes(dish)));
+      assert(shown.length >= least, `${where}: ${least} cart lines show, got ${shown.length}: ${shown.join(', ')}`);
+      const controls = shown.flatMap((dish) => [
+        ...words.controls.map((name) => cart.getByRole('button', { name: name.replace('{name}', dish), exact: true })),
+        cartLine(dish),
+      ]);
+      controls.push(cart.getByRole('button', { name: 'less spicy', exact: true }));
+      for (const note of await cart.getByRole('button', { name: words.note, exact: true }).all()) {
+        if (await note.isVisible()) controls.push(note);
+      }
+      for (const control of controls) {
+        const box = await control.boundingBox();
+        const name = await control.evaluate((el) => el.getAttribute('aria-label') || el.textContent);
+        assert(box && box.width >= 44 && box.height >= 44, `${where}: ${name} is a 44 px target: ${JSON.stringify(box)}`);
+      }
+      const inView = [
+        cart.getByText(words.total, { exact: true }),
+        cart.getByRole('radiogroup', { name: words.payModes }),
+        ...words.actions.map((name) => cart.getByRole('button', { name })),
+      ];
+      for (const part of inView) {
+        const box = await part.boundingBox();
+        const name = await part.evaluate((el) => el.getAttribute('aria-label') || el.textContent);
+        assert(box && box.y >= 0 && box.y + box.height <= height && box.x + box.width <= width, `${where}: ${name} in view: ${JSON.stringify(box)}`);
+      }
+      if (shot) await shoot(`billing-cart-${width}x${height}-${language}.png`);
+    }
+  }
+
+  await step('an eight-dish order shows at least five cart lines at 1366 × 768 and four at 1280 × 720 beside the total, pay modes and actions, in English and मराठी', async () => {
+    await runningOrder('N4', kEightDishes.map((dish, i) => [dish, i + 1, i === 2 ? 'less spicy' : undefined]));
+    const openN4 = async () => {
+      await toBrand();
+      await page.getByRole('button', { name: /Refresh|रिफ्रेश/ }).click();
+      await tableTile('N4').click();
+      await cartLine('Masala Chaas').waitFor();
+    };
+    try {
+      await openN4();
+      await cartOnScreens('en');
+      await page.setViewportSize({ width: 1366, height: 820 });
+      await toBrand();
+      await chooseLanguage('मराठी');
+      await banner.getByText('मालक').waitFor();
+      await openN4();
+      await cartOnScreens('mr');
+    } finally {
+      await page.setViewportSize({ width: 1366, height: 820 });
+      await toBrand();
+      if (await banner.getByText('मालक').isVisible()) {
+        await chooseLanguage('English');
+        await banner.getByText('Owner', { exact: true }).last().waitFor();
+      }
+    }
+  });
+
   await step('the page had no script errors and nothing was refused by the policy', async () => {
     assert(pageErrors.length === 0, pageErrors.join('\n'));
   });

@@ -108,7 +108,7 @@ describe('printLines', () => {
       { openDrawer: true },
     );
 
-    expect(root.className).toBe('');
+    expect(root.className).toBe('paper-48');
     const blocks = [...root.children];
     expect(blocks.map((el) => [el.tagName, el.className, el.textContent])).toEqual([
       ['PRE', 'b c l', 'KOT #7'],
@@ -122,6 +122,18 @@ describe('printLines', () => {
     expect(printRaw).not.toHaveBeenCalled();
     expect(printEscpos).not.toHaveBeenCalled();
     root.remove();
+  });
+
+  it.each([
+    [{}, 'paper-48'],
+    [{ paper_width: '48' }, 'paper-48'],
+    [{ paper_width: '32' }, 'paper-32'],
+    [{ paper_width: 'abc' }, 'paper-48'],
+  ])('lays the print copy out for the paper of %j', async (paper, want) => {
+    vi.spyOn(window, 'print').mockImplementation(() => {});
+    await printLines([printLine('Sub Total')], { printer_type: 'dialog', ...paper });
+    expect(document.getElementById('print-root')!.className).toBe(want);
+    document.getElementById('print-root')!.remove();
   });
 });
 

@@ -62,8 +62,11 @@ export function printRootElement(): HTMLElement {
   return root;
 }
 
-/** Fills the hidden print copy with plain-text blocks and QR pictures and opens the print dialog. */
-async function printThroughDialog(lines: readonly PrintLine[]): Promise<void> {
+/**
+ * Fills the hidden print copy with plain-text blocks and QR pictures, laid out
+ * for the paper's characters a line, and opens the print dialog.
+ */
+async function printThroughDialog(lines: readonly PrintLine[], columns: 32 | 48): Promise<void> {
   const root = printRootElement();
   // Built aside first, so a failing QR leaves nothing half-made behind.
   const blocks: HTMLElement[] = [];
@@ -84,7 +87,7 @@ async function printThroughDialog(lines: readonly PrintLine[]): Promise<void> {
     if (line.large) block.classList.add('l');
     blocks.push(block);
   }
-  root.className = '';
+  root.className = `paper-${columns}`;
   root.replaceChildren(...blocks);
   window.print();
 }
@@ -96,7 +99,7 @@ export async function printLines(
   options: { openDrawer?: boolean } = {},
 ): Promise<void> {
   const mode = printerMode(settings);
-  if (mode === 'dialog') return printThroughDialog(lines);
+  if (mode === 'dialog') return printThroughDialog(lines, paperChars(settings.paper_width));
   const openDrawer = options.openDrawer ?? false;
   try {
     const sent = await rasterizeLines(lines, paperChars(settings.paper_width));

@@ -1,6 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
-import { billImageName, billLines, dayCloseLines, headerLines, kotLines, paperChars, salesReportLines, twoColumn, upiPayLink, wrapText } from './layouts';
+import {
+  billImageName,
+  billLines,
+  columnPair,
+  dayCloseLines,
+  headerLines,
+  kotLines,
+  paperChars,
+  salesReportLines,
+  twoColumn,
+  upiPayLink,
+  wrapText,
+} from './layouts';
 import type { DaySummary, Order, OrderLine, PrintLine, SalesReport } from '../records';
 
 /** One readable row per print line: flags B(old) C(entred) L(arge), then the text; QR lines show their link. */
@@ -145,6 +157,20 @@ describe('bill', () => {
       'B..|GRAND TOTAL            Rs 775.00',
       '...|================================',
     ]);
+  });
+
+  it('keeps every line of a busy table\'s bill on 58 mm paper', () => {
+    const busy = order({
+      subtotal: 1166000,
+      discountAmount: 116600,
+      taxAmount: 52470,
+      roundOff: -70,
+      total: 1101800,
+      items: [orderLine(1, 'Paneer Tikka Angara Platter', 26000, 40), orderLine(2, 'Butter Naan', 6000, 12), orderLine(3, 'Dal Tadka', 18000, 3)],
+    });
+    const lines = billLines(busy, { ...settings, paper_width: '32' });
+    expect(lines.filter((line) => line.qr === undefined && line.text.length > 32).map((line) => line.text)).toEqual([]);
+    expect(section(lines, 'Total Qty', 'Discount')).toEqual(['...|Total Qty: 55', '...|            Sub Total  11,660.00']);
   });
 
   it('keeps a blank between number columns that fill their width', () => {
@@ -321,6 +347,17 @@ describe('line builders', () => {
   });
 
   it.each([
+    ['Tip', '50.00', ['Tip                        50.00']],
+    ['Total Qty: 9', 'Sub Total  9,090.00', ['Total Qty: 9 Sub Total  9,090.00']],
+    ['Total Qty: 12', 'Sub Total  1,090.00', ['Total Qty: 12', '             Sub Total  1,090.00']],
+    ['', 'Rs 1,090.00', ['                     Rs 1,090.00']],
+  ])('pairs %j with %j on 32 characters, the right text under the left when both do not fit', (left, right, want) => {
+    const lines = columnPair(left, right, 32, { bold: true });
+    expect(lines.map((line) => line.text)).toEqual(want);
+    expect(lines.every((line) => line.bold)).toBe(true);
+  });
+
+  it.each([
     ['32', 32],
     [32, 32],
     [' 32 ', 32],
@@ -473,6 +510,8 @@ describe('reports', () => {
     expect(show(salesReportLines(report, '2025-03-05', '2025-03-05', {})).slice(3, 4)).toEqual(['.C.|2025-03-05']);
   });
 
+
+
   const summary: DaySummary = {
     date: '2025-03-05',
     bills: 58,
@@ -515,6 +554,12 @@ describe('reports', () => {
       'B..|Short                      20.00',
       '...|--------------------------------',
     ]);
+  });
+
+  it('keeps every line of a day close with a lakh of dues received on 58 mm paper', () => {
+    const lines = dayCloseLines({ ...summary, cashDueReceived: 12345600 }, 500000, 14845600, 14845600, 'Meera', { paper_width: '32' });
+    expect(lines.filter((line) => line.text.length > 32).map((line) => line.text)).toEqual([]);
+    expect(section(lines, 'Dues received', 'Cash expenses')).toEqual(['...|+ Dues received (cash)', '...|                     1,23,456.00']);
   });
 
   it('shows pay-ins and calls an exact count an excess of 0.00', () => {

@@ -56,6 +56,17 @@ export function twoColumn(left: string, right: string, width: number, flags: Lin
 }
 
 /**
+ * Two columns on one line when they fit the width with a blank between them;
+ * otherwise the left text on a line of its own and the right text under it at
+ * the right edge. A printer would carry the overflow of a wider line onto the
+ * next line by itself and split the amount in two.
+ */
+export function columnPair(left: string, right: string, width: number, flags: LineFlags = {}): PrintLine[] {
+  if (!left || !right || left.length + 1 + right.length <= width) return [twoColumn(left, right, width, flags)];
+  return [printLine(left, flags), twoColumn('', right, width, flags)];
+}
+
+/**
  * Word wrap to a width: white space collapses, a word longer than the width
  * is cut to it. Always at least one line (possibly empty).
  */
@@ -130,20 +141,14 @@ export function billLines(order: Order, settings: Settings): PrintLine[] {
   const money = paperMoney;
   const lines: PrintLine[] = [...headerLines(settings, width)];
   const push = (line: PrintLine) => lines.push(line);
-  const pair = (left: string, right: string, flags?: LineFlags) => push(twoColumn(left, right, width, flags));
+  const pair = (left: string, right: string, flags?: LineFlags) => lines.push(...columnPair(left, right, width, flags));
 
   push(printLine(switchOn(settings, 'gst_enabled') ? 'TAX INVOICE' : 'CASH MEMO', { center: true, bold: true }));
   if (order.printCount > 1) push(printLine('** DUPLICATE **', { center: true, bold: true }));
   push(separator(width));
   // A bill is dated with its year. On 58 mm paper the date then no longer fits
   // beside the bill number and gets a line of its own rather than running over.
-  const billNo = `Bill: ${order.billNo || '-'}`;
-  const billDate = paperDateTime(order.billedAt || order.createdAt, true);
-  if (billNo.length + 1 + billDate.length <= width) pair(billNo, billDate, { bold: true });
-  else {
-    push(printLine(billNo, { bold: true }));
-    pair('', billDate, { bold: true });
-  }
+  pair(`Bill: ${order.billNo || '-'}`, paperDateTime(order.billedAt || order.createdAt, true), { bold: true });
   pair(billTitle(order), order.pax ? `Pax: ${order.pax}` : '');
   if (order.waiterName && switchOn(settings, 'captain_enabled')) push(printLine(`Captain: ${order.waiterName}`));
   const customer = [order.customerName?.trim(), order.customerPhone?.trim()].filter(Boolean).join(' ');
@@ -270,7 +275,7 @@ export function salesReportLines(report: SalesReport, from: string, to: string, 
   const width = paperChars(settings.paper_width);
   const money = paperMoney;
   const lines: PrintLine[] = [...headerLines(settings, width), separator(width)];
-  const pair = (left: string, right: string, flags?: LineFlags) => lines.push(twoColumn(left, right, width, flags));
+  const pair = (left: string, right: string, flags?: LineFlags) => lines.push(...columnPair(left, right, width, flags));
   lines.push(printLine('SALES REPORT', { center: true, bold: true }));
   lines.push(printLine(from === to ? from : `${from} to ${to}`, { center: true }), separator(width));
   pair('Bills', String(report.orders));
@@ -306,7 +311,7 @@ export function dayCloseLines(
   const width = paperChars(settings.paper_width);
   const money = paperMoney;
   const lines: PrintLine[] = [...headerLines(settings, width), separator(width)];
-  const pair = (left: string, right: string, flags?: LineFlags) => lines.push(twoColumn(left, right, width, flags));
+  const pair = (left: string, right: string, flags?: LineFlags) => lines.push(...columnPair(left, right, width, flags));
   lines.push(printLine('DAY CLOSE', { center: true, bold: true }));
   lines.push(printLine(`${summary.date} · ${userName}`, { center: true }), separator(width));
   pair('Bills settled', String(summary.bills));
