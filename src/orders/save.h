@@ -32,13 +32,14 @@ inline constexpr std::string_view kUnknownOrderTypeText = "An order must be Dine
 base::Status check_order_input(const OrderInput& input);
 
 // Refuses what check_order_input refuses, links or creates the customer by the
-// trimmed phone, refuses an order that is no longer open ("Order is already {status}."), a save naming a revision the
-// order has moved past (kStaleOrderText) or a new order on a table that has
-// an open one (kTableTakenText), writes the
-// order and its lines, zeroes or deletes the stored lines the input no longer
-// has, recalculates the bill, commits and reloads the order. Any failure
-// before the commit leaves nothing behind, not even the customer. The caller
-// holds the database lock; the transaction is this function's own.
+// trimmed phone, refuses an order that is no longer open ("Order is already
+// {status}."), a save naming a revision the order has moved past
+// (kStaleOrderText) or a new order on a table that has an open one
+// (kTableTakenText), writes the order and its lines, zeroes or deletes the
+// stored lines the input no longer has, recalculates the bill, commits and
+// reloads the order. Any failure before the commit leaves nothing behind, not
+// even the customer. The caller holds the database lock; the transaction is
+// this function's own.
 base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input);
 
 // Body of `save_order`. It locks for the save alone: the cashier's and the

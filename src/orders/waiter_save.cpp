@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <compare>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -97,6 +98,13 @@ base::Result<std::vector<StoredLine>> load_stored_lines(db::Connection& conn, st
   return lines;
 }
 
+// Quantities sent from a phone can be as large as the number type allows: a
+// sum of them stops at the largest instead of wrapping round below what the
+// kitchen has.
+void add_to(std::int64_t& total, std::int64_t qty) {
+  if (__builtin_add_overflow(total, qty, &total)) total = qty < 0 ? INT64_MIN : INT64_MAX;
+}
+
 // The first stored line of a dish of which the order, once saved, would hold
 // less than the kitchen has. What the kitchen has of a line is what it was
 // sent, or less where the counter has already taken some back and the kitchen
@@ -115,12 +123,12 @@ const StoredLine* first_dish_taken_back(const std::vector<StoredLine>& stored, c
     } else {
       const std::string label =
           item.variant_name.empty() ? item.name : fmt::format("{} ({})", item.name, item.variant_name);
-      after_save[dish_of(item.item_id, item.variant_id, label)] += item.qty;
+      add_to(after_save[dish_of(item.item_id, item.variant_id, label)], item.qty);
     }
   }
   for (const auto& line : stored) {
-    kitchen_has[line.dish] += std::max<std::int64_t>(std::min(line.qty, line.kot_qty), 0);
-    if (const auto it = named.find(line.id); it != named.end()) after_save[line.dish] += it->second;
+    add_to(kitchen_has[line.dish], std::max<std::int64_t>(std::min(line.qty, line.kot_qty), 0));
+    if (const auto it = named.find(line.id); it != named.end()) add_to(after_save[line.dish], it->second);
   }
   for (const auto& line : stored) {
     if (after_save[line.dish] < kitchen_has[line.dish]) return &line;
