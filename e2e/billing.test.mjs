@@ -24,6 +24,9 @@ const kCashierName = 'Meena';
 const kChangedElsewhere = 'This order was changed on another device. It has been reloaded: check it and save again.';
 const kChangedElsewhereMr = 'ही ऑर्डर दुसऱ्या डिव्हाइसवर बदलली आहे. ती पुन्हा लोड केली आहे: तपासून पुन्हा सेव्ह करा.';
 const kCashierPin = '2468';
+// Phones sign in as a waiter: the first owner PIN opens the counter only.
+const kWaiterName = 'Ravi';
+const kWaiterPin = '5791';
 const kDrawerPulse = Buffer.from([0x1b, 0x70]);
 
 const billPrinter = await fakePrinter();
@@ -53,6 +56,8 @@ await program.call('save_category', { category: { ...starters, printerId: statio
 program = await program.restart();
 
 const { call } = program;
+const firstOwner = await call('login', { pin: ownerPin });
+await call('save_user', { user: { name: kWaiterName, role: 'captain', active: true, permissions: '' }, pin: kWaiterPin, editorId: firstOwner.id });
 const { url, server } = await pageAddress(program.port, program.token);
 const browser = await launchBrowser();
 const { step, setPage, finish } = stepRunner('billing');
@@ -113,7 +118,7 @@ const lineNames = (order) => order.items.filter((line) => line.qty > 0).map((lin
 async function phoneCall(method, path, body) {
   const res = await fetch(lanBase + path, {
     method,
-    headers: { 'content-type': 'application/json', 'x-pin': ownerPin },
+    headers: { 'content-type': 'application/json', 'x-pin': kWaiterPin },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   const answer = await res.text();
@@ -523,7 +528,7 @@ try {
     const since = marks();
     const kot = await phone(`/api/order/${order.id}/kot`, {});
     assert(kot && kot.kotNo, 'the phone got a KOT');
-    await toast(`KOT #${kot.kotNo} from Owner · Table T7`);
+    await toast(`KOT #${kot.kotNo} from ${kWaiterName} · Table T7`);
     const job = await jobWith(billPrinter, since.bill, [`KOT #${kot.kotNo}`, 'Sweet Lassi']);
     assert(text(job).includes('less sugar'), 'the note is on the ticket');
     // The service announces the change: the floor shows the waiter's table without a reload.
@@ -557,7 +562,7 @@ try {
     phone.on('pageerror', (error) => pageErrors.push(`phone: ${error}`));
     try {
       await phone.goto(lanBase + '/');
-      for (const digit of ownerPin) await phone.getByRole('button', { name: digit, exact: true }).click();
+      for (const digit of kWaiterPin) await phone.getByRole('button', { name: digit, exact: true }).click();
       await phone.getByRole('button', { name: /^Non AC/ }).click();
       await phone.getByRole('button', { name: /^N3(?!\d)/ }).click();
       await phone.getByText(`#${order.id} ·`).waitFor();

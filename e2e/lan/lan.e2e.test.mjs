@@ -1,6 +1,8 @@
 // One waiter's evening in the real program: sign in on the captain app, take
 // an order at a table, send the KOT, see it on the kitchen display and mark it
-// ready, while the cashier's page hears of each step. The dish and the waiter
+// ready, while the cashier's page hears of each step; the first owner PIN
+// signs no phone in, and a bill the counter closes sends the phone that holds
+// it back to the tables. The dish and the waiter
 // carry markup in their names, which must show as text. Along the way: every
 // tap target of a 360 × 740 phone is at least 44 × 44 px, axe-core finds
 // nothing serious, and the kitchen display applies only the newest answer.
@@ -18,6 +20,7 @@ import { freePort, launchBrowser, ownerPin, shots, smallTapTargets, startProgram
 const DISH = '<img src=x onerror=alert(1)>';
 const WAITER = '<img src=x onerror=alert(2)>';
 const WAITER_PIN = '5791';
+const FIRST_PIN_REFUSED = 'Change the first owner PIN at the counter before phones can sign in.';
 const PHONE = { viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true };
 
 // The cashier's page: the bridge's event stream, collected in order.
@@ -105,12 +108,15 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   browser = await launchBrowser();
   const { page: phone, noHarm: phoneUnharmed } = await watchedPage(browser, PHONE);
 
-  // Sign in on the keypad.
+  // Sign in on the keypad: the PIN printed in the README opens no phone.
   await phone.goto(base + '/');
   await phone.getByRole('button', { name: '1', exact: true }).waitFor();
   await expectThumbSized(phone, 'the PIN pad');
   await expectAccessible(phone, 'the PIN pad');
   await phone.getByRole('button', { name: 'Delete last digit' }).waitFor();
+  for (const digit of ownerPin) await phone.getByRole('button', { name: digit, exact: true }).click();
+  await phone.getByRole('alert').getByText(FIRST_PIN_REFUSED, { exact: true }).waitFor();
+  await waitFor(() => phone.locator('#dots i.on').count().then((n) => n === 0), 'the typed digits to clear');
   for (const digit of WAITER_PIN) await phone.getByRole('button', { name: digit, exact: true }).click();
   const t1 = phone.getByRole('button', { name: /^T1\b/ });
   await t1.waitFor();
@@ -190,6 +196,9 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await expectAccessible(kitchen, 'the kitchen PIN screen');
   await kitchen.getByLabel('PIN', { exact: true }).fill(ownerPin);
   await kitchen.getByRole('button', { name: 'Open display' }).click();
+  await kitchen.getByText(FIRST_PIN_REFUSED, { exact: true }).waitFor();
+  await kitchen.getByLabel('PIN', { exact: true }).fill(WAITER_PIN);
+  await kitchen.getByRole('button', { name: 'Open display' }).click();
   const card = kitchen.getByRole('article').filter({ has: kitchen.getByRole('heading', { name: 'Table T1' }) });
   await card.waitFor();
   await card.getByText('KOT #1 · ' + WAITER, { exact: true }).waitFor();
@@ -248,7 +257,21 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await kitchen.screenshot({ path: join(shots, 'kitchen-ready.png') });
   await kitchenUnharmed();
   await waitFor(async () => {
-    const list = await (await fetch(base + '/api/kds', { headers: { 'x-pin': ownerPin } })).json();
+    const list = await (await fetch(base + '/api/kds', { headers: { 'x-pin': WAITER_PIN } })).json();
     return list.length === 1 && list[0].status === 'ready';
   }, 'the KOT to be ready on the counter');
+
+  // The counter cancels the bill while the phone holds it: the phone's send
+  // says so and goes back to the tables.
+  await t1.click();
+  await phone.getByText(`#${order.orderId} · `, { exact: false }).waitFor();
+  await program.call('cancel_order', { orderId: order.orderId, reason: 'Guests left' });
+  await search.fill('XSS');
+  await phone.getByRole('button', { name: 'One more ' + DISH, exact: true }).click();
+  await cartbar.click();
+  await send.click();
+  await phone.getByRole('status').getByText('This bill is closed at the counter.', { exact: true }).waitFor();
+  await phone.locator('#order').waitFor({ state: 'hidden' });
+  await waitFor(async () => !/running|kot|printed/.test(await t1.getAttribute('class')), 'T1 to show as free');
+  await phoneUnharmed();
 });

@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "core/open_order.h"
 #include "core/record.h"
 
 #include "lan/read_routes.h"
 #include "lan/request_read.h"
 #include "orders/kitchen.h"
 #include "orders/kot.h"
+#include "orders/waiter_save.h"
 
 namespace core::json_read {
 namespace {
@@ -24,7 +26,7 @@ namespace lan {
 
 namespace {
 
-constexpr std::string_view kOrderExistsSql = "SELECT EXISTS (SELECT 1 FROM orders WHERE id = ?1)";
+constexpr std::string_view kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
 constexpr std::string_view kKotExistsSql = "SELECT EXISTS (SELECT 1 FROM kots WHERE id = ?1)";
 
 }  // namespace
@@ -41,10 +43,14 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
   base::Result<std::optional<orders::Kot>> kot;
   {
     auto db = ctx.state().lock();
-    // A phone is told when the order it names is gone, not that nothing was pending.
-    const auto exists = db::query_bool(*db, kOrderExistsSql, *order_id);
-    if (!exists) return error_response(exists.error());
-    if (!*exists) return text_response(http::status::not_found, fmt::format("Order {} was not found.", *order_id));
+    // A phone is told when the order it names is gone or closed, not that
+    // nothing was pending.
+    const auto status = db::query_optional_text(*db, kOrderStatusSql, *order_id);
+    if (!status) return error_response(status.error());
+    if (!*status) return text_response(http::status::not_found, fmt::format("Order {} was not found.", *order_id));
+    if (!core::is_open_order_status(**status)) {
+      return text_response(http::status::not_found, std::string(orders::kOrderClosedText));
+    }
     kot = orders::create_kot(*db, *order_id);
   }
   if (!kot) return error_response(kot.error());

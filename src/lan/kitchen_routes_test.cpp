@@ -110,14 +110,15 @@ TEST_F(KitchenRoutes, ATakenBackQuantityTravelsAsANegativeLine) {
   EXPECT_EQ(kot["kotNo"], 2);
 }
 
-// A KOT is made only for an order that is still open.
+// A KOT is made only for an order that is still open; the phone that asks is
+// told the bill is closed, as when it reads the order.
 TEST_F(KitchenRoutes, NoKotForAnOrderThatIsNotOpen) {
   const auto order = new_order();
   exec(fmt::format("UPDATE orders SET status = 'paid' WHERE id = {}", order));
   clear_events();
   auto res = send_kot(order);
-  EXPECT_EQ(res.status, 400);
-  EXPECT_EQ(res.body, "Order is already paid.");
+  EXPECT_EQ(res.status, 404);
+  EXPECT_EQ(res.body, "This bill is closed at the counter.");
   EXPECT_EQ(number("SELECT COUNT(*) FROM kots"), 0);
   EXPECT_EQ(number("SELECT COUNT(*) FROM order_items WHERE kot_qty > 0"), 0);
   EXPECT_TRUE(events().empty());

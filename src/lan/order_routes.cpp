@@ -4,7 +4,6 @@
 
 #include "lan/read_routes.h"
 #include "lan/request_read.h"
-#include "orders/load.h"
 #include "orders/order_records.h"
 #include "orders/waiter_save.h"
 
@@ -55,7 +54,7 @@ Response lan_get_order(const LanContext& ctx, const RouteCall& call) {
   auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
   if (!user) return refusal_response(user.error());
   auto db = ctx.state().lock();
-  auto order = orders::load_order(*db, *order_id);
+  auto order = orders::load_waiter_order(*db, *order_id);
   if (!order) return error_response(order.error());
   return json_response(orders::serialize_order(*order));
 }

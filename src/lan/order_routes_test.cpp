@@ -166,11 +166,23 @@ TEST_F(OrderRoutes, AnEventThatCannotBeSentIsRecordedAndTheSaveStillAnswers) {
 TEST_F(OrderRoutes, RefusesWhatAWaiterMayNotChange) {
   const auto id = save(kOwnerPin, order_body(std::nullopt))["id"].get<std::int64_t>();
   clear_events();
-  for (const char* status : {"printed", "paid", "cancelled", "merged"}) {
-    exec(fmt::format("UPDATE orders SET status = '{}' WHERE id = {}", status, id));
+  struct Closed {
+    const char* status;
+    int want_status;
+    std::string_view want;
+  };
+  const Closed closed[] = {
+      {"printed", 409, "This bill is already printed. Ask the cashier to change it."},
+      {"paid", 404, "This bill is closed at the counter."},
+      {"cancelled", 404, "This bill is closed at the counter."},
+      {"merged", 404, "This bill is closed at the counter."},
+  };
+  for (const auto& c : closed) {
+    SCOPED_TRACE(c.status);
+    exec(fmt::format("UPDATE orders SET status = '{}' WHERE id = {}", c.status, id));
     auto refused = post_json("/api/order", kOwnerPin, order_body(id).dump());
-    EXPECT_EQ(refused.status, 409) << status;
-    EXPECT_EQ(refused.body, "This bill is already printed. Ask the cashier to change it.");
+    EXPECT_EQ(refused.status, c.want_status);
+    EXPECT_EQ(refused.body, c.want);
     EXPECT_EQ(refused.header("content-type"), "text/plain; charset=utf-8");
   }
   EXPECT_EQ(post_json("/api/order", kOwnerPin, order_body(id + 100).dump()).body, "Order not found.");
@@ -186,6 +198,69 @@ TEST_F(OrderRoutes, RefusesWhatAWaiterMayNotChange) {
   auto missing = get("/api/order/999", kOwnerPin);
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.body, "Order 999 was not found.");
+}
+
+// A closed bill keeps the customer's name, phone and address: a phone that
+// could read every order would read the whole customer book by walking the
+// ids. A phone reads an order, and sends its KOT, only while it is open.
+TEST_F(OrderRoutes, APhoneReadsOnlyOpenOrders) {
+  auto delivery = order_body(std::nullopt);
+  delivery["orderType"] = "delivery";
+  delivery["tableId"] = nullptr;
+  delivery["customerName"] = "Asha Kulkarni";
+  delivery["customerPhone"] = "9822012345";
+  delivery["customerAddress"] = "12 Lane 4, Kothrud";
+  const std::int64_t id = save(kCaptainPin, delivery)["id"];
+  const std::string order_path = fmt::format("/api/order/{}", id);
+  const std::string kot_path = fmt::format("/api/order/{}/kot", id);
+  struct Case {
+    const char* status;
+    bool open;
+  };
+  for (const auto& c : {Case{"running", true}, Case{"printed", true}, Case{"paid", false}, Case{"cancelled", false},
+                        Case{"merged", false}}) {
+    SCOPED_TRACE(c.status);
+    exec(fmt::format("UPDATE orders SET status = '{}' WHERE id = {}", c.status, id));
+    for (const auto pin : {kCaptainPin, kOwnerPin}) {
+      const auto read = get(order_path, pin);
+      const auto kot = request("POST", kot_path, {{"x-pin", std::string(pin)}});
+      if (c.open) {
+        EXPECT_EQ(read.status, 200);
+        EXPECT_EQ(json::parse(read.body)["customerPhone"], "9822012345");
+        EXPECT_EQ(kot.status, 200) << kot.body;
+        continue;
+      }
+      for (const auto& res : {read, kot}) {
+        EXPECT_EQ(res.status, 404);
+        EXPECT_EQ(res.body, "This bill is closed at the counter.");
+        EXPECT_EQ(res.header("content-type"), "text/plain; charset=utf-8");
+      }
+    }
+  }
+}
+
+// The bill follows the order's type: a dine-in order re-saved as a type that
+// does not exist would be stored so, and lose its service charge.
+TEST_F(OrderRoutes, APhoneCannotMakeUpAnOrderType) {
+  set_setting("service_charge_percent", "10");
+  const auto order = save(kCaptainPin, order_body(std::nullopt));
+  ASSERT_GT(order["serviceCharge"].get<std::int64_t>(), 0);
+  const std::string before = rows("SELECT * FROM orders") + rows("SELECT * FROM order_items");
+  clear_events();
+  for (const char* type : {"parcel-xyz", "", "DINE_IN"}) {
+    SCOPED_TRACE(type);
+    for (bool existing : {true, false}) {
+      auto body = copy_of(loaded(order["id"]));
+      if (!existing) body.erase("id");
+      body["orderType"] = type;
+      body["tableId"] = nullptr;
+      const auto refused = post_json("/api/order", kCaptainPin, body.dump());
+      EXPECT_EQ(refused.status, 400);
+      EXPECT_EQ(refused.body, "An order must be Dine In, Pick Up or Delivery.");
+    }
+  }
+  EXPECT_EQ(rows("SELECT * FROM orders") + rows("SELECT * FROM order_items"), before);
+  EXPECT_TRUE(events().empty());
 }
 
 TEST_F(OrderRoutes, TheCaptainSwitchStopsSavingButNotReading) {
@@ -452,8 +527,10 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
 
 // What the kitchen was sent is the counter's to take back. The order on T4 has
 // Paneer Tikka × 5 of which 3 went to the kitchen, and Dal Tadka × 2 not yet
-// sent; each body is the phone's copy with one change. A refused save writes
-// nothing, tells no window, and no cancellation reaches the kitchen after it.
+// sent; each body is the phone's copy with one change. The order is judged by
+// its total per dish: lines may change, but the order never holds less of a
+// dish than the kitchen has. A refused save writes nothing, tells no window,
+// and no cancellation reaches the kitchen after it.
 TEST_F(OrderRoutes, APhoneCannotTakeBackWhatTheKitchenWasSent) {
   const auto dal = number("SELECT id FROM items WHERE name = 'Dal Tadka'");
   const auto half = number(
@@ -466,6 +543,11 @@ TEST_F(OrderRoutes, APhoneCannotTakeBackWhatTheKitchenWasSent) {
     std::string_view pin = kCaptainPin;
     int want_status = 409;
     std::string want_lines = {};  // after an accepted save: "name qty/sent", one line each
+    std::string want_text = {};   // the refusal, when not that of food sent to the kitchen
+  };
+  const auto more_paneer = [&](json& items, std::int64_t qty) {
+    items.push_back(json{
+        {"id", nullptr}, {"itemId", paneer_}, {"name", "Paneer Tikka"}, {"price", 1}, {"taxRate", 5.0}, {"qty", qty}});
   };
   const Case cases[] = {
       {"below what was sent", [](json& items) { items[0]["qty"] = 2; }},
@@ -489,6 +571,34 @@ TEST_F(OrderRoutes, APhoneCannotTakeBackWhatTheKitchenWasSent) {
        "Paneer Tikka 3/3\nDal Tadka 2/0"},
       {"more of it", [](json& items) { items[0]["qty"] = 7; }, kCaptainPin, 200, "Paneer Tikka 7/3\nDal Tadka 2/0"},
       {"an unsent line left out", [](json& items) { items.erase(1); }, kCaptainPin, 200, "Paneer Tikka 5/3"},
+      {"a new line of the dish at -5",
+       [&](json& items) { more_paneer(items, -5); },
+       kCaptainPin,
+       400,
+       {},
+       "The quantity of Paneer Tikka cannot be below 0."},
+      {"a new line of the dish at 0",
+       [&](json& items) { more_paneer(items, 0); },
+       kCaptainPin,
+       400,
+       {},
+       "The quantity of Paneer Tikka must be at least 1."},
+      {"the sent line at 0, as much on a new line",
+       [&](json& items) {
+         items[0]["qty"] = 0;
+         more_paneer(items, 3);
+       },
+       kCaptainPin, 200, "Paneer Tikka 0/3\nDal Tadka 2/0\nPaneer Tikka 3/0"},
+      {"the sent line at 0, less on a new line",
+       [&](json& items) {
+         items[0]["qty"] = 0;
+         more_paneer(items, 2);
+       }},
+      {"the sent line at 0, another dish instead",
+       [&](json& items) {
+         items[0]["qty"] = 0;
+         items[1]["qty"] = 7;
+       }},
   };
   const auto line = [](std::int64_t item_id, const char* name, std::int64_t qty) {
     return json{{"itemId", item_id}, {"name", name}, {"price", 1}, {"taxRate", 5.0}, {"qty", qty}};
@@ -520,7 +630,7 @@ TEST_F(OrderRoutes, APhoneCannotTakeBackWhatTheKitchenWasSent) {
       EXPECT_EQ(rows("SELECT name || ' ' || qty || '/' || kot_qty FROM order_items ORDER BY id"), c.want_lines);
       continue;
     }
-    EXPECT_EQ(res.body, refused_text);
+    EXPECT_EQ(res.body, c.want_text.empty() ? refused_text : c.want_text);
     EXPECT_EQ(everything(), before);
     EXPECT_TRUE(events().empty());
     const auto kot =
@@ -542,6 +652,31 @@ TEST_F(OrderRoutes, APhoneKeepsWhatTheCounterTookBack) {
   body["items"][0]["qty"] = 0;
   EXPECT_EQ(save(kCaptainPin, body, 409),
             "Paneer Tikka was already sent to the kitchen. Ask the counter to cancel it.");
+}
+
+// A size is a dish of its own in the kitchen: two Full do not stand in for
+// the two Half it was sent.
+TEST_F(OrderRoutes, APhoneIsJudgedPerDishAndSize) {
+  const auto jeera = number("SELECT id FROM items WHERE name = 'Jeera Rice'");
+  const auto size = [&](const char* name) {
+    return number(fmt::format("SELECT v.id FROM item_variants v WHERE v.item_id = {} AND v.name = '{}'", jeera, name));
+  };
+  const auto rice = [&](const char* name, std::int64_t qty) {
+    return json{{"itemId", jeera},     {"name", "Jeera Rice"}, {"variantId", size(name)},
+                {"variantName", name}, {"price", 1},           {"taxRate", 5.0},
+                {"qty", qty}};
+  };
+  const std::int64_t id =
+      save(kCaptainPin, json{{"orderType", "dine_in"}, {"tableId", t4_}, {"items", {rice("Half", 2)}}})["id"];
+  ASSERT_EQ(request("POST", fmt::format("/api/order/{}/kot", id), {{"x-pin", std::string(kCaptainPin)}}).status, 200);
+
+  auto body = copy_of(loaded(id));
+  body["items"][0]["qty"] = 0;
+  body["items"].push_back(rice("Full", 2));
+  EXPECT_EQ(save(kCaptainPin, body, 409),
+            "Jeera Rice (Half) was already sent to the kitchen. Ask the counter to cancel it.");
+  body["items"][1] = rice("Half", 2);
+  EXPECT_EQ(save(kCaptainPin, body)["items"].size(), 2u);
 }
 
 // A phone moves its order to another table only as a new order could come to

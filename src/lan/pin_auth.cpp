@@ -9,6 +9,8 @@
 
 #include "backoffice/audit.h"
 #include "base/fatal.h"
+#include "base/text.h"
+#include "build_config.h"
 #include "core/settings.h"
 
 namespace lan {
@@ -214,6 +216,12 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
   auto found = core::user_by_pin(*db, pin);
   if (!found) return std::unexpected(Refusal{http::status::internal_server_error, found.error().text});
   auto& user = *found;
+  // The first owner PIN is printed in the README: anyone on the restaurant's
+  // Wi-Fi knows it. It opens the counter only, never the network, and trying
+  // it is not guessing, so it is not counted.
+  if (user && base::trim(pin) == build_config::kDefaultOwnerPin) {
+    return std::unexpected(Refusal{http::status::forbidden, std::string(kFirstOwnerPinText)});
+  }
   if (!user) {
     if (const auto began = attempt->wrong()) {
       // The phone's answer does not wait on the record: a failure is kept as a crash report.

@@ -42,6 +42,8 @@ inline constexpr std::chrono::hours kSignedInMemory{12};
 inline constexpr std::string_view kLockedOutText = "Too many wrong PINs. Try again in 5 minutes.";
 inline constexpr std::string_view kWrongPinText = "Wrong PIN";
 inline constexpr std::string_view kCaptainOffForRoleText = "Captain access is turned off on the counter PC.";
+inline constexpr std::string_view kFirstOwnerPinText =
+    "Change the first owner PIN at the counter before phones can sign in.";
 
 // The audit log's action for the start of a spell of many wrong PINs.
 inline constexpr std::string_view kGuessingAuditAction = "pin_guessing";
@@ -169,7 +171,9 @@ struct Refusal {
 
 // The `User` whose PIN the request carries in `x-pin`, or the refusal. Takes
 // and releases the database lock itself; the caller must not hold it. The
-// wrong PIN that begins a spell of many is recorded in the audit log.
+// wrong PIN that begins a spell of many is recorded in the audit log. The
+// first owner PIN of a new installation is refused (403, kFirstOwnerPinText)
+// while a staff member still has it, without counting as a wrong PIN.
 std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout, const Request& request);
 
 // The two switches of the network service, read fresh on every request: each

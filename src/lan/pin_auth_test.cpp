@@ -19,6 +19,7 @@
 
 #include <poll.h>
 
+#include "build_config.h"
 #include "core/settings.h"
 #include "lan/lan_test_support.h"
 #include "lan/server.h"
@@ -53,6 +54,10 @@ class PinAuth : public ::testing::Test {
   http::status status_of(const char* pin, std::string client = "192.168.1.23") {
     auto result = attempt(pin, std::move(client));
     return result ? http::status::ok : result.error().status;
+  }
+  void set_pin(const char* name, std::string_view pin) {
+    auto db = state_->lock();
+    ASSERT_TRUE(db::execute(*db, "UPDATE users SET pin_hash = ?1 WHERE name = ?2", core::hash_pin(pin), name));
   }
   void set_setting(const char* key, const char* value) {
     auto db = state_->lock();
@@ -318,6 +323,33 @@ TEST_F(PinAuth, TheCaptainGateRefusesOnlyCaptainsAndLeavesTheCount) {
   now_ += kLockoutWindow;
   set_setting("captain_enabled", "false");
   EXPECT_EQ(status_of("4242"), http::status::ok);
+}
+
+// The README prints the first owner PIN, so anyone on the restaurant's Wi-Fi
+// would sign in as the owner until it is changed: the network refuses it with
+// what to do, and trying it counts as no wrong PIN.
+TEST_F(PinAuth, TheFirstOwnerPinSignsNoPhoneIn) {
+  const std::string first = build_config::kDefaultOwnerPin;
+  const std::string padded = " " + first + "\t";
+  for (int i = 0; i < 6; ++i) {
+    auto refused = attempt(i % 2 ? padded.c_str() : first.c_str());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().status, http::status::forbidden);
+    EXPECT_EQ(refused.error().text, "Change the first owner PIN at the counter before phones can sign in.");
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(status_of("0000"), http::status::unauthorized);
+  EXPECT_EQ(status_of("5511"), http::status::ok);  // four wrong PINs, not ten
+
+  // Whoever holds it, it stays the PIN everyone knows.
+  set_pin("Asha", first);
+  EXPECT_EQ(status_of(first.c_str()), http::status::forbidden);
+
+  // Once no one has it, it is a wrong PIN like any other.
+  now_ += kLockoutWindow;
+  set_pin("Owner", "8642");
+  set_pin("Asha", "5511");
+  EXPECT_EQ(status_of(first.c_str()), http::status::unauthorized);
+  EXPECT_EQ(status_of("8642"), http::status::ok);
 }
 
 TEST_F(PinAuth, ADeactivatedStaffMembersPinIsWrong) {

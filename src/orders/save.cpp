@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -119,9 +120,30 @@ base::Status write_lines(db::Connection& conn, std::int64_t order_id, const std:
   return {};
 }
 
+// The line as the cashier knows it.
+std::string line_label(const OrderItem& line) {
+  if (line.name.empty()) return "a line";
+  if (line.variant_name.empty()) return line.name;
+  return fmt::format("{} ({})", line.name, line.variant_name);
+}
+
 }  // namespace
 
+base::Status check_order_input(const OrderInput& input) {
+  if (std::ranges::find(kOrderTypes, input.order_type) == kOrderTypes.end()) {
+    return base::fail(std::string(kUnknownOrderTypeText));
+  }
+  for (const auto& line : input.items) {
+    if (line.qty < 0) return base::fail(fmt::format("The quantity of {} cannot be below 0.", line_label(line)));
+    if (!line.id && line.qty < 1) {
+      return base::fail(fmt::format("The quantity of {} must be at least 1.", line_label(line)));
+    }
+  }
+  return {};
+}
+
 base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) {
+  TRY(check_order_input(input));
   auto tx = TRY(db::Transaction::begin(conn));
   const auto customer_id = TRY(link_customer(conn, input));
   const std::int64_t order_id = TRY(write_order_row(conn, input, customer_id));

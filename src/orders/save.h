@@ -4,6 +4,7 @@
 // network) sends the whole order as it should be; the save makes the database
 // agree with it in one transaction.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -18,14 +19,27 @@ namespace orders {
 // What a new order on a table that already has an open one is refused with.
 inline constexpr std::string_view kTableTakenText = "This table already has a running order.";
 
-// Links or creates the customer by the trimmed phone, refuses an order that is
-// no longer open ("Order is already {status}."), a save naming a revision the
-// order has moved past (kStaleOrderText) or a new order on a table that has
-// an open one (kTableTakenText), writes the
-// order and its lines, zeroes or deletes the stored lines the input no longer
-// has, recalculates the bill, commits and reloads the order. Any failure
-// before the commit leaves nothing behind, not even the customer. The caller
-// holds the database lock; the transaction is this function's own.
+// Every kind of order the restaurant serves; the bill, the floor and the
+// reports know no other.
+inline constexpr std::array<std::string_view, 3> kOrderTypes = {"dine_in", "takeaway", "delivery"};
+inline constexpr std::string_view kUnknownOrderTypeText = "An order must be Dine In, Pick Up or Delivery.";
+
+// Refuses, before anything is read or written, an order of a type not in
+// kOrderTypes, a line whose quantity is below 0, and a new line whose
+// quantity is below 1: a negative line would take food back from the kitchen
+// and money off the bill without anyone's approval. A stored line may stay at
+// 0 until the kitchen hears that it was taken back.
+base::Status check_order_input(const OrderInput& input);
+
+// Refuses what check_order_input refuses, links or creates the customer by the
+// trimmed phone, refuses an order that is no longer open ("Order is already
+// {status}."), a save naming a revision the order has moved past
+// (kStaleOrderText) or a new order on a table that has an open one
+// (kTableTakenText), writes the order and its lines, zeroes or deletes the
+// stored lines the input no longer has, recalculates the bill, commits and
+// reloads the order. Any failure before the commit leaves nothing behind, not
+// even the customer. The caller holds the database lock; the transaction is
+// this function's own.
 base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input);
 
 // Body of `save_order`. It locks for the save alone: the cashier's and the

@@ -128,6 +128,60 @@ TEST_F(Save, AClosedOrderOrAnUnknownOneCannotBeSaved) {
   EXPECT_EQ(save_as(9999), "error: Order 9999 was not found.");
 }
 
+// A made-up order type would be stored and billed as none of the three (a
+// dine-in order re-saved as one loses its service charge), and a negative line
+// would take food back from the kitchen and money off the bill. Each input is
+// a new order, or the stored takeaway order of Tea × 2 (sent to the kitchen)
+// and Soup × 1 with one change; every refusal leaves every table as it was.
+TEST_F(Save, AnUnknownOrderTypeOrANegativeQuantityIsRefused) {
+  const auto stored = save({{"orderType", "takeaway"}, {"items", {line("Tea", 2000, 2), line("Soup", 9000, 1)}}});
+  {
+    auto locked = state().lock();
+    ASSERT_TRUE(create_kot(locked.db(), stored["id"]));
+  }
+  const json copy = json::parse(call("get_order", json{{"id", stored["id"]}}.dump()));
+  struct Case {
+    const char* what;
+    std::function<void(json& input)> change;  // of the stored order's copy
+    bool new_order;
+    std::string want;
+  };
+  const auto half_rice = [] {
+    auto rice = line("Rice", 10000, 0);
+    rice["variantName"] = "Half";
+    return rice;
+  };
+  const Case cases[] = {
+      {"a made-up type", [](json& in) { in["orderType"] = "parcel-xyz"; }, true,
+       "An order must be Dine In, Pick Up or Delivery."},
+      {"no type", [](json& in) { in["orderType"] = ""; }, true, "An order must be Dine In, Pick Up or Delivery."},
+      {"a type in other letters", [](json& in) { in["orderType"] = "Dine_In"; }, true,
+       "An order must be Dine In, Pick Up or Delivery."},
+      {"a stored order re-saved as a made-up type", [](json& in) { in["orderType"] = "parcel-xyz"; }, false,
+       "An order must be Dine In, Pick Up or Delivery."},
+      {"a new line below 0", [](json& in) { in["items"].push_back(line("Tea", 2000, -2)); }, false,
+       "The quantity of Tea cannot be below 0."},
+      {"a new line at 0", [&](json& in) { in["items"].push_back(half_rice()); }, false,
+       "The quantity of Rice (Half) must be at least 1."},
+      {"a stored line below 0", [](json& in) { in["items"][1]["qty"] = -1; }, false,
+       "The quantity of Soup cannot be below 0."},
+      {"a new order's line below 0", [](json& in) { in["items"] = {line("Tea", 2000, -1)}; }, true,
+       "The quantity of Tea cannot be below 0."},
+  };
+  const auto everything = [&] {
+    return rows("SELECT * FROM orders ORDER BY id") + "\n--\n" + rows("SELECT * FROM order_items ORDER BY id");
+  };
+  const std::string before = everything();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json input = copy;
+    if (c.new_order) input.erase("id");
+    c.change(input);
+    EXPECT_EQ(call("save_order", json{{"input", input}}.dump()), "error: " + c.want);
+    EXPECT_EQ(everything(), before);
+  }
+}
+
 TEST_F(Save, AnotherOrdersLineIdIsIgnored) {
   auto other = save({{"orderType", "takeaway"}, {"items", {line("Tea", 2000, 2)}}});
   const std::int64_t foreign = other["items"][0]["id"];

@@ -7,9 +7,10 @@
 // member, whatever the phone sent. Once the bill is printed the order is the
 // counter's, and a copy someone else has changed since it was loaded is
 // refused so that the phone reloads. What the kitchen has been sent is the
-// counter's to take back, with its approval and audit: a phone may not lower
-// a line below it or drop the line. An order moves to another table from a
-// phone only as a new order could come to that table.
+// counter's to take back, with its approval and audit: once a phone's save
+// is written, the order holds at least as much of every dish (an item in one
+// size) as the kitchen has. An order moves to another table from a phone
+// only as a new order could come to that table.
 
 #include <cstdint>
 #include <optional>
@@ -23,15 +24,23 @@ namespace orders {
 
 inline constexpr std::string_view kOrderNotFoundText = "Order not found.";
 inline constexpr std::string_view kOrderPrintedText = "This bill is already printed. Ask the cashier to change it.";
+// A settled, cancelled or merged order, which a phone may neither read nor change.
+inline constexpr std::string_view kOrderClosedText = "This bill is closed at the counter.";
 inline constexpr std::string_view kNegativeChargeText = "Packing and delivery charges cannot be negative.";
 
 // Saves the order a waiter's phone sent, signed in as `staff_id`, after
 // putting back every field a waiter may not change. The caller holds the
 // database lock from before this call, so nothing comes between the checks
-// and the save. Refusals: not found (kOrderNotFoundText) for an order that
-// does not exist; conflict for a printed bill, a copy changed elsewhere, food
-// the kitchen was sent or a table that is taken; anything else as the save
-// answered it.
+// and the save. Refusals: not found for an order that does not exist
+// (kOrderNotFoundText) or is closed (kOrderClosedText); conflict for a printed
+// bill, a copy changed elsewhere, food the kitchen was sent or a table that
+// is taken; anything else as the save answered it.
 base::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, std::optional<std::int64_t> staff_id);
+
+// The order as a waiter's phone may read it: only while it is open. A closed
+// bill holds the customer's name, phone and address, and every one of them
+// would be read by walking the ids. Refusals: not found for an order that
+// does not exist or is closed (kOrderClosedText). The caller holds the lock.
+base::Result<Order> load_waiter_order(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

@@ -47,6 +47,13 @@
     return digits.length >= PIN_MAX ? 0 : PIN_WAIT_MS;
   }
 
+  // What the PIN pad says when the counter refuses to sign in: its own
+  // sentence (the first owner PIN, too many wrong PINs, captain access off),
+  // or "Wrong PIN" for a PIN no one has.
+  function pinRefusalText(status, text) {
+    return status && status !== 401 && text ? text : 'Wrong PIN';
+  }
+
   function pinDots(digits) {
     const count = Math.max(PIN_MIN, digits.length);
     const dots = [];
@@ -287,6 +294,13 @@
     return status === 409 && text === CHANGED_TEXT;
   }
 
+  // The counter's answer about an order that has left the floor (settled,
+  // cancelled or merged there, or gone): the phone holding it goes back to
+  // the tables.
+  function isOrderGone(status) {
+    return status === 404;
+  }
+
   // The order as it now stands on the counter, with the lines added here and
   // not saved; the baseline is that of the order alone.
   function reloadKeepingNew(order, cart, nextKey) {
@@ -307,11 +321,11 @@
 
   return {
     markupPrice, formatMoney, elapsedLabel,
-    PIN_MAX, PIN_MIN, PIN_WAIT_MS, pinPress, pinAttemptDelay, pinDots,
+    PIN_MAX, PIN_MIN, PIN_WAIT_MS, pinPress, pinAttemptDelay, pinRefusalText, pinDots,
     tableState, occupied, runningTables, pickArea,
     isSellable, rowPrice, searchItems, parseAddons, groupsForItem, toggleAddon, missingChoice, chosenAddons,
     SENT_TEXT, lineFromOrderItem, cartFromOrder, addLine, stepLine, removeOne, itemQty, unitAmount, cartTotals,
     signature, isDirty, splitForSheet, appendQuickNote, sendPayload, sendSteps,
-    CHANGED_TEXT, isChangedElsewhere, reloadKeepingNew,
+    CHANGED_TEXT, isChangedElsewhere, isOrderGone, reloadKeepingNew,
   };
 });

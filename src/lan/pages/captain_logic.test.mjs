@@ -167,6 +167,29 @@ test('a save refused for an older copy: told apart from other refusals, reloaded
   assert.equal(L.sendPayload(now, 9, next.cart).revision, 4);
 });
 
+test('a refusal about the order held here: a closed or missing bill sends the phone back to the tables', () => {
+  const cases = [
+    [404, 'This bill is closed at the counter.', true],
+    [404, 'Order 12 was not found.', true],
+    [409, 'This bill is already printed. Ask the cashier to change it.', false],
+    [409, L.CHANGED_TEXT, false],
+    [undefined, 'offline', false],
+  ];
+  for (const [status, text, want] of cases) assert.equal(L.isOrderGone(status), want, `${status} ${text}`);
+});
+
+test('a refused PIN shows the counter\'s sentence, a PIN no one has "Wrong PIN"', () => {
+  const cases = [
+    [403, 'Change the first owner PIN at the counter before phones can sign in.', 'Change the first owner PIN at the counter before phones can sign in.'],
+    [429, 'Too many wrong PINs. Try again in 5 minutes.', 'Too many wrong PINs. Try again in 5 minutes.'],
+    [403, 'Captain access is turned off on the counter PC.', 'Captain access is turned off on the counter PC.'],
+    [undefined, 'Wrong PIN', 'Wrong PIN'],
+    [401, 'Wrong PIN', 'Wrong PIN'],
+    [403, '', 'Wrong PIN'],
+  ];
+  for (const [status, text, want] of cases) assert.equal(L.pinRefusalText(status, text), want, `${status} ${text}`);
+});
+
 test('after a save that went through and a KOT that did not, a retry asks only for the KOT', () => {
   const saved = { id: 12, items: [{ id: 30, itemId: 1, name: 'Paneer Tikka', price: 25000, taxRate: 5, addons: [], qty: 2, kotQty: 0, note: '' },
     { id: 31, itemId: 1, name: 'Old', price: 1, taxRate: 5, addons: [], qty: 0, kotQty: 1, note: '' }] };
