@@ -98,6 +98,27 @@ base::Result<std::vector<StoredLine>> load_stored_lines(db::Connection& conn, st
   return lines;
 }
 
+// The first sent line the phone would lower below what the kitchen has of it,
+// or drop. The kitchen cooks by its tickets: a sent line dropped and the same
+// dish put on a new line would print as a cancellation and a new order, so a
+// line keeps its own floor even where the order's total would stay the same.
+// Every mention of a line counts, so naming it twice cannot slip a lower
+// quantity in.
+const StoredLine* first_line_taken_back(const std::vector<StoredLine>& stored, const std::vector<OrderItem>& items) {
+  for (const auto& line : stored) {
+    const std::int64_t floor = std::min(line.qty, line.kot_qty);
+    if (floor <= 0) continue;
+    bool kept = false;
+    for (const auto& item : items) {
+      if (item.id != line.id) continue;
+      if (item.qty < floor) return &line;
+      kept = true;
+    }
+    if (!kept) return &line;
+  }
+  return nullptr;
+}
+
 // Quantities sent from a phone can be as large as the number type allows: a
 // sum of them stops at the largest instead of wrapping round below what the
 // kitchen has.
@@ -173,7 +194,9 @@ base::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, st
   // New lines are judged as the menu knows them, once it has confirmed them.
   if (input.id) {
     const auto stored_lines = TRY(load_stored_lines(conn, *input.id));
-    if (const StoredLine* line = first_dish_taken_back(stored_lines, input.items)) {
+    const StoredLine* line = first_line_taken_back(stored_lines, input.items);
+    if (!line) line = first_dish_taken_back(stored_lines, input.items);
+    if (line) {
       return base::conflict(
           fmt::format("{} was already sent to the kitchen. Ask the counter to cancel it.", line->label));
     }
