@@ -22,11 +22,11 @@ inline constexpr std::string_view kCommandPrefix = "/ipc/";
 inline constexpr std::size_t kCommandBodyLimit = 512ull * 1024 * 1024;
 
 inline constexpr std::string_view kWrongToken = "The command bridge token is missing or wrong.";
+inline constexpr std::string_view kBodyTooLarge = "The request body is too large.";
 // A refused command's answer names the kind of failure here, beside its
 // sentence (base::error_kind_name), so that the page tells a save over an
 // older copy from any other refusal without reading the words.
 inline constexpr std::string_view kErrorKindHeader = "x-lumvaro-error-kind";
-inline constexpr std::string_view kBodyTooLarge = "The request body is too large.";
 
 // A request turned away before any command sees it. Command requests are
 // refused in JSON, as their answers are; page files and event streams in
