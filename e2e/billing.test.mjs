@@ -21,7 +21,6 @@ import {
 } from './harness.mjs';
 
 const kCashierName = 'Meena';
-const kChangedElsewhere = 'This order was changed on another device. It has been reloaded: check it and save again.';
 const kChangedElsewhereMr = 'ही ऑर्डर दुसऱ्या डिव्हाइसवर बदलली आहे. ती पुन्हा लोड केली आहे: तपासून पुन्हा सेव्ह करा.';
 const kCashierPin = '2468';
 // Phones sign in as a waiter: the first owner PIN opens the counter only.
@@ -194,10 +193,11 @@ try {
    * The phone adds Sweet Lassi to a table's order while the counter holds the
    * order with its own unsaved Butter Naan and misses the news (its read is
    * lost, as when the change comes while it is busy). The counter's save is
-   * refused with `refusal`, the screen shows both dishes, and saving again
-   * keeps both.
+   * refused as a conflict with the program's sentence (`translated`, where the
+   * page speaks another language), the screen shows both dishes, and saving
+   * again keeps both.
    */
-  async function staleSaveAtCounter(tableName, refusal, shot) {
+  async function staleSaveAtCounter(tableName, translated, shot) {
     const order = await runningOrder(tableName, [['Dal Tadka', 1]]);
     // The toasts of the steps before would cover the refusal in the picture.
     await toasts.getByText(/./).first().waitFor({ state: 'detached', timeout: 8000 });
@@ -220,8 +220,12 @@ try {
     await refreshLost;
     await page.unroute('**/ipc/get_order');
 
+    // The page knows the refusal by the kind the program names beside it, and shows its sentence.
+    const refused = page.waitForResponse((answer) => answer.url().endsWith('/ipc/save_order') && answer.status() === 400);
     await page.keyboard.press('F5');
-    await toast(refusal);
+    const answer = await refused;
+    assert(answer.headers()['x-lumvaro-error-kind'] === 'conflict', `a save over an older copy is a conflict: ${answer.headers()['x-lumvaro-error-kind']}`);
+    await toast(translated ?? (await answer.json()));
     await cartLine('Sweet Lassi').waitFor();
     const shown = await cartDishes(['Dal Tadka', 'Sweet Lassi', 'Butter Naan']);
     assert(JSON.stringify(shown) === JSON.stringify(['Dal Tadka', 'Sweet Lassi', 'Butter Naan']), `the cart holds both dishes: ${shown}`);
@@ -553,7 +557,7 @@ try {
   });
 
   await step('a save over an older copy at the counter is refused, reloaded with both dishes, then saved', async () => {
-    await staleSaveAtCounter('N1', kChangedElsewhere, 'billing-refused-en.png');
+    await staleSaveAtCounter('N1', null, 'billing-refused-en.png');
   });
 
   await step('a send over an older copy on the captain app is refused, reloaded with both dishes, then sent', async () => {
@@ -580,8 +584,9 @@ try {
       await onFloor();
 
       await phone.getByRole('button', { name: /View cart/ }).click();
+      const refusedOnPhone = phone.waitForResponse((answer) => answer.url().endsWith('/api/order') && answer.status() === 409);
       await phone.getByRole('button', { name: 'Send KOT to kitchen' }).click();
-      await phone.locator('.toast', { hasText: kChangedElsewhere }).waitFor();
+      await phone.locator('.toast', { hasText: await (await refusedOnPhone).text() }).waitFor();
       const sheet = phone.locator('.sheet');
       for (const dish of ['Jeera Rice', 'Garlic Naan', 'Masala Chaas']) await sheet.getByText(dish, { exact: true }).waitFor();
       await phone.evaluate(() => document.fonts.ready);

@@ -34,6 +34,11 @@ try {
   const main = page.getByRole('button', { name: 'Continue', exact: true });
   const heading = (name) => page.getByRole('heading', { name, exact: true });
   const stepLine = (n, total) => page.getByText(`Step ${n} of ${total}`, { exact: true });
+  // The sentence a control is described by (what it says about itself beyond its name), or null.
+  const description = async (control) => {
+    const id = await control.getAttribute('aria-describedby');
+    return id === null ? null : page.locator(`[id="${id}"]`).textContent();
+  };
   const shot = (name) => page.screenshot({ path: join(shots, `wizard-${name}.png`), fullPage: true });
   const checkScreen = async (what) => {
     const problems = await accessibilityProblems(page);
@@ -80,11 +85,27 @@ try {
     assert(settings.kot_enabled === '1' && settings.captain_enabled === '1', 'the kind switches were written');
   });
 
-  await step('the owner step sets the new PIN without a login and adds a cashier', async () => {
+  await step('the owner step says why Continue is off until the two PINs match', async () => {
     await page.getByLabel('Owner name *').fill('Asha Patil');
-    assert(await main.isDisabled(), 'no continue before a PIN');
+    const held = async (why) => {
+      await page.getByRole('alert').getByText(why, { exact: true }).waitFor();
+      assert(await main.isDisabled(), `no continue: ${why}`);
+      assert((await description(main)) === why, `Continue is described by the reason: ${await description(main)}`);
+    };
+    await held('Choose a 4 to 6 digit PIN.');
+    await page.getByLabel('New PIN *').fill('482');
+    await page.getByLabel('Repeat PIN').fill('482');
+    await held('Choose a 4 to 6 digit PIN.');
     await page.getByLabel('New PIN *').fill(kNewPin);
+    await held("The two PINs don't match.");
+    await shot('owner-held-en');
+    await checkScreen('owner, held');
     await page.getByLabel('Repeat PIN').fill(kNewPin);
+    assert(await main.isEnabled(), 'the matching PINs let the owner continue');
+    assert((await description(main)) === null, 'nothing holds Continue');
+  });
+
+  await step('the owner step sets the new PIN without a login and adds a cashier', async () => {
     await page.getByRole('button', { name: 'Add', exact: true }).click();
     await page.getByRole('textbox', { name: 'Name', exact: true }).fill('Ravi');
     await page.getByLabel('PIN', { exact: true }).fill('5151');
@@ -261,6 +282,13 @@ try {
         await fresh.call('save_settings', { settings: { setup_draft: JSON.stringify({ step: n, biz: 'restaurant', menuChoice: 'import', imported: false, areas: [] }) } });
         await page.goto(marathi.url);
         await page.getByText(`8 पैकी पायरी ${n + 1}`, { exact: true }).waitFor();
+        if (n === 2) {
+          // The owner has no PIN of their own yet: Continue says why it is off, in Marathi.
+          const held = page.getByRole('button', { name: 'पुढे चला', exact: true });
+          await page.getByRole('alert').getByText('4 ते 6 अंकी PIN निवडा.', { exact: true }).waitFor();
+          assert(await held.isDisabled(), 'no continue before a PIN');
+          assert((await description(held)) === '4 ते 6 अंकी PIN निवडा.', `Continue is described in Marathi: ${await description(held)}`);
+        }
         await page.screenshot({ path: join(shots, `wizard-step${n + 1}-mr.png`), fullPage: true });
       }
     } finally {

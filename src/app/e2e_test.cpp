@@ -72,7 +72,13 @@ TEST_F(Program, StartsAnswersSettingsAndEndsCleanly) {
   EXPECT_EQ(refused.status, 400);
   EXPECT_EQ(json::parse(refused.body),
             "invalid args `settings` for command `save_settings`: invalid type: integer `9000`, expected a string");
-  EXPECT_EQ(json::parse(program.call("getSettings").body), "Command getSettings not found");
+  EXPECT_EQ(refused.header("x-lumvaro-error-kind"), "input");
+  auto unknown = program.call("getSettings");
+  EXPECT_EQ(json::parse(unknown.body), "Command getSettings not found");
+  EXPECT_EQ(unknown.header("x-lumvaro-error-kind"), "not_found");
+  auto missing = program.call("get_order", R"({"id":424242})");
+  EXPECT_EQ(missing.status, 400);
+  EXPECT_EQ(missing.header("x-lumvaro-error-kind"), "not_found") << missing.body;
 
   auto events = program.open_events();
   EXPECT_EQ(events.status(), 200);
@@ -107,6 +113,8 @@ TEST_F(Program, AStaleCopyOfAnOrderIsRefusedThroughTheBridge) {
   EXPECT_EQ(second.status, 400);
   EXPECT_EQ(json::parse(second.body),
             "This order was changed on another device. It has been reloaded: check it and save again.");
+  // The page knows the refusal by its kind, not by these words.
+  EXPECT_EQ(second.header("x-lumvaro-error-kind"), "conflict");
 
   const auto stored = json::parse(program.call("get_order", json{{"id", loaded["id"]}}.dump()).body);
   EXPECT_EQ(stored["revision"], 1);

@@ -24,6 +24,19 @@ enum class ErrorKind {
   Input,     // the request itself is malformed: a missing key, a wrong type
 };
 
+// The kind's one name outside the program, in lower case words: the page
+// reads it beside the sentence of a refused command.
+constexpr std::string_view error_kind_name(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::NotFound: return "not_found";
+    case ErrorKind::Refused: return "refused";
+    case ErrorKind::Conflict: return "conflict";
+    case ErrorKind::Database: return "database";
+    case ErrorKind::Input: return "input";
+  }
+  return "refused";
+}
+
 struct Error {
   ErrorKind kind = ErrorKind::Refused;
   std::string text;

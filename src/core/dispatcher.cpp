@@ -12,22 +12,22 @@ std::unexpected<base::Error> job_stopped(std::string_view job, const std::except
 }
 
 host::Answer to_answer(base::Result<nlohmann::json> result) {
-  if (!result) return host::Answer::error(std::move(result).error().text);
+  if (!result) return host::Answer::error(std::move(result).error());
   return host::Answer::json(*result);
 }
 
 host::Answer to_answer(base::Result<RawJson> result) {
-  if (!result) return host::Answer::error(std::move(result).error().text);
+  if (!result) return host::Answer::error(std::move(result).error());
   return host::Answer::json_text(std::move(result->text));
 }
 
 host::Answer to_answer(base::Result<host::Bytes> result) {
-  if (!result) return host::Answer::error(std::move(result).error().text);
+  if (!result) return host::Answer::error(std::move(result).error());
   return host::Answer::raw(std::move(*result));
 }
 
 host::Answer to_answer(base::Status result) {
-  if (!result) return host::Answer::error(std::move(result).error().text);
+  if (!result) return host::Answer::error(std::move(result).error());
   return host::Answer::null();
 }
 

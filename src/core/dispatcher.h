@@ -107,12 +107,12 @@ template <class... A, class F>
 Handler command(std::array<std::string_view, sizeof...(A)> keys, F body) {
   return [keys, body = std::move(body)](Call& call) -> host::Answer {
     std::tuple<std::optional<A>...> args;
-    std::string error;
+    base::Error error;
     const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
       return ([&] {
         auto value = read_arg<A>(call, keys[I]);
         if (!value) {
-          error = value.error().text;
+          error = std::move(value).error();
           return false;
         }
         std::get<I>(args).emplace(std::move(*value));

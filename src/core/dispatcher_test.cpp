@@ -169,6 +169,38 @@ TEST_F(DispatcherTest, ExceptionInABodyIsReportedAndAnswered) {
   EXPECT_EQ(reported, "boom @ command clear_menu");
 }
 
+// The page tells failures apart by their kind: whatever form a body answers
+// in, and for a refused argument, the kind reaches the answer beside the
+// sentence.
+TEST_F(DispatcherTest, AFailureKeepsItsKindOnTheWayToThePage) {
+  manage();
+  d.add({
+      {"delete_area", Runs::Main, Takes::Nothing,
+       command<std::int64_t>({"id"},
+                             [](Call&, std::int64_t id) -> base::Status { return base::not_found("Area", id); })},
+      {"save_order", Runs::Main, Takes::Nothing,
+       command<>({}, [](Call&) -> base::Result<json> { return base::conflict("Changed elsewhere."); })},
+      {"cloud_backup_file", Runs::Main, Takes::Nothing,
+       command<>({}, [](Call&) -> base::Result<host::Bytes> { return base::database_error("disk I/O error"); })},
+  });
+  struct Case {
+    const char* command;
+    const char* args;
+    base::ErrorKind want;
+  } cases[] = {
+      {"delete_area", R"({"id":7})", base::ErrorKind::NotFound},
+      {"delete_area", R"({"id":"7"})", base::ErrorKind::Input},
+      {"save_order", "{}", base::ErrorKind::Conflict},
+      {"cloud_backup_file", "{}", base::ErrorKind::Database},
+      {"save_settings", R"({"settings":{"a":1}})", base::ErrorKind::Input},
+  };
+  for (const auto& c : cases) {
+    const auto answer = run(c.command, json::parse(c.args));
+    EXPECT_EQ(answer.kind, host::Answer::Kind::Error) << c.command << " " << c.args;
+    EXPECT_EQ(base::error_kind_name(answer.error_kind), base::error_kind_name(c.want)) << c.command << " " << c.args;
+  }
+}
+
 // A writer's body holds the lock throughout: a second writer that starts
 // meanwhile waits for it, so its read sees the first one's work.
 TEST_F(DispatcherTest, AWriterHoldsTheLockForItsWholeBody) {

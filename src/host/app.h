@@ -51,12 +51,17 @@ struct Answer {
   Kind kind = Kind::Json;
   std::string text;  // JSON text for Json, the sentence for Error
   Bytes bytes;       // for Bytes
+  // For Error: what kind of failure the sentence tells, which the page asks
+  // instead of reading the sentence.
+  base::ErrorKind error_kind = base::ErrorKind::Refused;
 
   static Answer json_text(std::string text) { return {Kind::Json, std::move(text), {}}; }
   static Answer json(const nlohmann::json& value);
   static Answer null() { return json_text("null"); }
   static Answer raw(Bytes bytes) { return {Kind::Bytes, {}, std::move(bytes)}; }
+  // A refusal (the default kind), or an error with the kind it carries.
   static Answer error(std::string sentence) { return {Kind::Error, std::move(sentence), {}}; }
+  static Answer error(base::Error error) { return {Kind::Error, std::move(error.text), {}, error.kind}; }
 };
 
 // Answers an invocation exactly once; later calls are ignored. Copies share

@@ -47,7 +47,7 @@ std::vector<core::Command> backup_commands() {
          const auto* file = std::get_if<host::Bytes>(&c.invocation->payload);
          if (!file) return host::Answer::error(kNoBackupReceived);
          auto name = cloud_restore(*c.state, *file);
-         if (!name) return host::Answer::error(std::move(name).error().text);
+         if (!name) return host::Answer::error(std::move(name).error());
          return host::Answer::json(*name);
        }},
       {"cloud_backup_done", Runs::Main, Takes::Writer,

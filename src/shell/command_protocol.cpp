@@ -19,8 +19,10 @@ std::string_view Refusal::content_type() const { return as_json ? kJson : kText;
 
 std::string Refusal::body() const { return as_json ? json_sentence(sentence) : sentence; }
 
+std::string_view Refusal::error_kind() const { return kind ? base::error_kind_name(*kind) : std::string_view{}; }
+
 Refusal bad_request(std::string sentence, bool as_json) {
-  return {400, "Bad Request", std::move(sentence), as_json, {}};
+  return {400, "Bad Request", std::move(sentence), as_json, {}, base::ErrorKind::Input};
 }
 
 Refusal body_too_large(bool as_json) { return {413, "Payload Too Large", std::string(kBodyTooLarge), as_json, {}}; }
@@ -78,18 +80,20 @@ void invoke_or_not_found(const host::InvokeHandler& invoke, const host::AppHandl
   // The invocation may be moved away by a command that runs elsewhere.
   const host::Reply reply = invocation.reply;
   const std::string name = invocation.command;
-  if (!invoke || !invoke(app, invocation)) reply.send(host::Answer::error(command_not_found(name)));
+  if (!invoke || !invoke(app, invocation)) {
+    reply.send(host::Answer::error(base::Error{base::ErrorKind::NotFound, command_not_found(name)}));
+  }
 }
 
 std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
 
 AnswerHead answer_head(const host::Answer& answer) {
   switch (answer.kind) {
-    case host::Answer::Kind::Bytes: return {200, "OK", kBytes};
-    case host::Answer::Kind::Json: return {200, "OK", kJson};
+    case host::Answer::Kind::Bytes: return {200, "OK", kBytes, {}};
+    case host::Answer::Kind::Json: return {200, "OK", kJson, {}};
     case host::Answer::Kind::Error: break;
   }
-  return {400, "Bad Request", kJson};
+  return {400, "Bad Request", kJson, base::error_kind_name(answer.error_kind)};
 }
 
 std::string answer_text(host::Answer answer) {

@@ -23,6 +23,10 @@ inline constexpr std::size_t kCommandBodyLimit = 512ull * 1024 * 1024;
 
 inline constexpr std::string_view kWrongToken = "The command bridge token is missing or wrong.";
 inline constexpr std::string_view kBodyTooLarge = "The request body is too large.";
+// A refused command's answer names the kind of failure here, beside its
+// sentence (base::error_kind_name), so that the page tells a save over an
+// older copy from any other refusal without reading the words.
+inline constexpr std::string_view kErrorKindHeader = "x-lumvaro-error-kind";
 
 // A request turned away before any command sees it. Command requests are
 // refused in JSON, as their answers are; page files and event streams in
@@ -33,11 +37,16 @@ struct Refusal {
   std::string sentence;
   bool as_json = false;
   std::string_view allow;  // the Allow header of a 405; empty for none
+  // The kind of a command request's 400; none for the other refusals.
+  std::optional<base::ErrorKind> kind = std::nullopt;
 
   std::string_view content_type() const;
   std::string body() const;
+  // The value of the kind header; empty for none.
+  std::string_view error_kind() const;
 };
 
+// A request that cannot be read as it was sent: its kind is input.
 Refusal bad_request(std::string sentence, bool as_json = true);
 Refusal body_too_large(bool as_json);
 Refusal not_found();
@@ -74,12 +83,13 @@ void add_header(host::Headers& headers, std::string_view name, std::string_view 
 void invoke_or_not_found(const host::InvokeHandler& invoke, const host::AppHandle& app, host::Invocation& invocation);
 std::string command_not_found(std::string_view name);
 
-// The status line and content type of an answer, and the body of a text
-// answer (bytes travel as they are).
+// The status line, content type and kind header of an answer, and the body
+// of a text answer (bytes travel as they are).
 struct AnswerHead {
   unsigned status;
   std::string_view reason;
   std::string_view content_type;
+  std::string_view error_kind;  // the value of the kind header; empty for none
 };
 AnswerHead answer_head(const host::Answer& answer);
 std::string answer_text(host::Answer answer);

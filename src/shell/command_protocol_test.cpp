@@ -67,22 +67,37 @@ TEST(CommandProtocol, PayloadsAreReadOnceAndRefusedWithTheirSentence) {
 }
 
 TEST(CommandProtocol, AnswersAndRefusalsAsTheyAreWritten) {
+  using base::ErrorKind;
+  const auto error = [](ErrorKind kind, std::string sentence) {
+    return host::Answer::error(base::Error{kind, std::move(sentence)});
+  };
   struct Case {
     host::Answer answer;
     unsigned status;
     std::string content_type, body;
+    std::string kind;  // the kind header's value; empty for none
   } cases[] = {
-      {host::Answer::json_text(R"({"a":1})"), 200, "application/json", R"({"a":1})"},
-      {host::Answer::null(), 200, "application/json", "null"},
-      {host::Answer::error("Item \"Tea\" is out"), 400, "application/json", R"("Item \"Tea\" is out")"},
+      {host::Answer::json_text(R"({"a":1})"), 200, "application/json", R"({"a":1})", ""},
+      {host::Answer::null(), 200, "application/json", "null", ""},
+      {host::Answer::error("Item \"Tea\" is out"), 400, "application/json", R"("Item \"Tea\" is out")", "refused"},
       // A sentence that carries bytes which are not UTF-8 is still answered.
-      {host::Answer::error("bad \xFF byte"), 400, "application/json", "\"bad \xEF\xBF\xBD byte\""},
-      {host::Answer::raw(host::Bytes{1, 2}), 200, "application/octet-stream", ""},
+      {host::Answer::error("bad \xFF byte"), 400, "application/json", "\"bad \xEF\xBF\xBD byte\"", "refused"},
+      {host::Answer::raw(host::Bytes{1, 2}), 200, "application/octet-stream", "", ""},
+      // Every kind by its name, with the status and the sentence as they were.
+      {error(ErrorKind::NotFound, "Order 9 was not found."), 400, "application/json", R"("Order 9 was not found.")",
+       "not_found"},
+      {error(ErrorKind::Refused, "Order is already paid."), 400, "application/json", R"("Order is already paid.")",
+       "refused"},
+      {error(ErrorKind::Conflict, "Changed elsewhere."), 400, "application/json", R"("Changed elsewhere.")",
+       "conflict"},
+      {error(ErrorKind::Database, "disk I/O error"), 400, "application/json", R"("disk I/O error")", "database"},
+      {error(ErrorKind::Input, "invalid args `id`"), 400, "application/json", R"("invalid args `id`")", "input"},
   };
   for (const auto& c : cases) {
     const AnswerHead head = answer_head(c.answer);
     EXPECT_EQ(head.status, c.status) << c.body;
     EXPECT_EQ(head.content_type, c.content_type) << c.body;
+    EXPECT_EQ(head.error_kind, c.kind) << c.body;
     if (c.answer.kind != host::Answer::Kind::Bytes) {
       EXPECT_EQ(answer_text(c.answer), c.body);
     }
@@ -92,19 +107,25 @@ TEST(CommandProtocol, AnswersAndRefusalsAsTheyAreWritten) {
     Refusal refusal;
     unsigned status;
     std::string content_type, body, allow;
+    std::string kind;
   } refusals[] = {
-      {body_too_large(true), 413, "application/json", R"("The request body is too large.")", ""},
-      {body_too_large(false), 413, "text/plain; charset=utf-8", "The request body is too large.", ""},
-      {not_found(), 404, "text/plain; charset=utf-8", "Not found", ""},
-      {*check_file_method("POST"), 405, "text/plain; charset=utf-8", "Method not allowed", "GET, HEAD"},
+      {body_too_large(true), 413, "application/json", R"("The request body is too large.")", "", ""},
+      {body_too_large(false), 413, "text/plain; charset=utf-8", "The request body is too large.", "", ""},
+      {not_found(), 404, "text/plain; charset=utf-8", "Not found", "", ""},
+      {*check_file_method("POST"), 405, "text/plain; charset=utf-8", "Method not allowed", "GET, HEAD", ""},
       {bad_request("The request body is not valid JSON."), 400, "application/json",
-       R"("The request body is not valid JSON.")", ""},
+       R"("The request body is not valid JSON.")", "", "input"},
+      {read_command_head("POST", true, "application/json", "%zz").error(), 400, "application/json",
+       R"("The command name is not valid.")", "", "input"},
+      {read_command_head("POST", false, "application/json", "x").error(), 401, "application/json",
+       R"("The command bridge token is missing or wrong.")", "", ""},
   };
   for (const auto& c : refusals) {
     EXPECT_EQ(c.refusal.status, c.status) << c.body;
     EXPECT_EQ(c.refusal.content_type(), c.content_type) << c.body;
     EXPECT_EQ(c.refusal.body(), c.body);
     EXPECT_EQ(c.refusal.allow, c.allow) << c.body;
+    EXPECT_EQ(c.refusal.error_kind(), c.kind) << c.body;
   }
   EXPECT_FALSE(check_file_method("GET"));
   EXPECT_FALSE(check_file_method("HEAD"));
@@ -139,12 +160,15 @@ TEST(CommandProtocol, AnUnknownNameIsAnsweredOnceWithItsExactName) {
     int answers = 0;
     host::Invocation invocation;
     invocation.command = "hello ";
+    std::string_view kind;
     invocation.reply = host::Reply([&](host::Answer answer) {
       got = answer.text;
+      kind = answer_head(answer).error_kind;
       ++answers;
     });
     invoke_or_not_found(c.invoke, app, invocation);
     EXPECT_EQ(got, c.want);
+    EXPECT_EQ(kind, c.want == "null" ? "" : "not_found") << c.want;
     EXPECT_EQ(answers, 1);
   }
 }

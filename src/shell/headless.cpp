@@ -315,6 +315,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     auto res = response<http::string_body>(http::status(head.status), head.content_type);
+    if (!head.error_kind.empty()) res.set(bsv(kErrorKindHeader), bsv(head.error_kind));
     res.body() = answer_text(std::move(answer));
     send(std::move(res));
   }
@@ -477,6 +478,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   http::response<http::string_body> refusal(const Refusal& refused) const {
     auto res = response<http::string_body>(http::status(refused.status), refused.content_type());
     if (!refused.allow.empty()) res.set(http::field::allow, bsv(refused.allow));
+    if (!refused.error_kind().empty()) res.set(bsv(kErrorKindHeader), bsv(refused.error_kind()));
     res.body() = refused.body();
     return res;
   }

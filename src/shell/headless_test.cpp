@@ -119,6 +119,8 @@ class TestBridge {
       invocation.reply.send(host::Answer::null());
     } else if (name == "fail") {
       invocation.reply.send(host::Answer::error("The printer is out of paper."));
+    } else if (name == "stale") {
+      invocation.reply.send(host::Answer::error(base::Error{base::ErrorKind::Conflict, "Changed elsewhere."}));
     } else if (name == "echo_bytes") {
       host::Bytes bytes = std::get<host::Bytes>(invocation.payload);
       const std::string tail = "|" + invocation.headers["x-file-name"];
@@ -204,20 +206,25 @@ TEST(HeadlessBridge, CommandAnswersOnOneKeptAliveConnection) {
     std::string body;
     int want_status;
     std::string want_body;
+    std::string want_kind = "";  // the kind header of a refusal; empty for none
   };
   const std::vector<Case> cases = {
       {"/ipc/hello", "application/json", R"({"tableId":4})", 200, R"({"args":{"tableId":4},"greeting":"hi"})"},
       {"/ipc/hello", "application/json", "", 200, R"({"args":{},"greeting":"hi"})"},
       {"/ipc/hello", "Application/JSON; charset=utf-8", "[1,2]", 200, R"({"args":[1,2],"greeting":"hi"})"},
-      {"/ipc/fail", "application/json", "{}", 400, R"("The printer is out of paper.")"},
-      {"/ipc/nope", "application/json", "{}", 400, R"("Command nope not found")"},
-      {"/ipc/hello%20", "application/json", "{}", 400, R"("Command hello  not found")"},
+      {"/ipc/fail", "application/json", "{}", 400, R"("The printer is out of paper.")", "refused"},
+      {"/ipc/stale", "application/json", "{}", 400, R"("Changed elsewhere.")", "conflict"},
+      {"/ipc/nope", "application/json", "{}", 400, R"("Command nope not found")", "not_found"},
+      {"/ipc/hello%20", "application/json", "{}", 400, R"("Command hello  not found")", "not_found"},
       {"/ipc/hell%6f", "application/json", "{}", 200, R"({"args":{},"greeting":"hi"})"},
-      {"/ipc/hello", "application/json", "{\"tableId\":", 400, R"("The request body is not valid JSON.")"},
-      {"/ipc/hello", "application/json", " ", 400, R"("The request body is not valid JSON.")"},
+      {"/ipc/hello", "application/json", "{\"tableId\":", 400, R"("The request body is not valid JSON.")", "input"},
+      {"/ipc/hello", "application/json", " ", 400, R"("The request body is not valid JSON.")", "input"},
       {"/ipc/hello", "application/json", arrays(128), 200, R"({"args":)" + arrays(128) + R"(,"greeting":"hi"})"},
-      {"/ipc/hello", "application/json", arrays(129), 400, R"("The request body nests deeper than 128 levels.")"},
-      {"/ipc/hello", "application/json", arrays(20'000), 400, R"("The request body nests deeper than 128 levels.")"},
+      {"/ipc/hello", "application/json", arrays(129), 400, R"("The request body nests deeper than 128 levels.")",
+       "input"},
+      {"/ipc/hello", "application/json", arrays(20'000), 400, R"("The request body nests deeper than 128 levels.")",
+       "input"},
+      {"/ipc/hell%zz", "application/json", "{}", 400, R"("The command name is not valid.")", "input"},
       {"/ipc/hello", "text/plain", "{}", 415, ""},
   };
   HttpConnection connection(bridge.port());
@@ -228,6 +235,7 @@ TEST(HeadlessBridge, CommandAnswersOnOneKeptAliveConnection) {
     if (!c.want_body.empty()) {
       EXPECT_EQ(res.body, c.want_body);
     }
+    EXPECT_EQ(res.header("x-lumvaro-error-kind"), c.want_kind);
     EXPECT_EQ(res.header("content-type"), "application/json");
     EXPECT_EQ(res.header("cache-control"), "no-store");
     EXPECT_EQ(res.header("x-content-type-options"), "nosniff");

@@ -21,9 +21,10 @@ inline const nlohmann::json* plugin_argument(const host::Invocation& invocation,
   return it == args->end() ? nullptr : &*it;
 }
 
-inline std::string bad_plugin_argument(const host::Invocation& invocation, std::string_view key,
+inline base::Error bad_plugin_argument(const host::Invocation& invocation, std::string_view key,
                                        std::string_view wanted) {
-  return fmt::format("invalid args `{}` for command `{}`: expected {}", key, invocation.command, wanted);
+  return {base::ErrorKind::Input,
+          fmt::format("invalid args `{}` for command `{}`: expected {}", key, invocation.command, wanted)};
 }
 
 }  // namespace shell

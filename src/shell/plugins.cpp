@@ -26,8 +26,7 @@ void open_url(ShellHost& host, const host::Invocation& invocation) {
     return reply.send(host::Answer::error("Opening an address with a chosen program is not supported."));
   }
   auto address = url->get<std::string>();
-  if (auto in_scope = check_open_address(address); !in_scope)
-    return reply.send(host::Answer::error(in_scope.error().text));
+  if (auto in_scope = check_open_address(address); !in_scope) return reply.send(host::Answer::error(in_scope.error()));
   host.open_url(std::move(address), reply);
 }
 
@@ -76,7 +75,7 @@ constexpr Operation kOperations[] = {
 void run_shell_command(ShellHost& host, const Caller& caller, const host::Invocation& invocation) {
   const std::string_view command = invocation.command;
   if (auto allowed = check_shell_call(command, caller); !allowed) {
-    invocation.reply.send(host::Answer::error(allowed.error().text));
+    invocation.reply.send(host::Answer::error(allowed.error()));
     return;
   }
   const auto* operation = std::find_if(std::begin(kOperations), std::end(kOperations),

@@ -48,7 +48,7 @@ void UpdaterPlugin::run(const host::Invocation& invocation, const Emit& emit) {
       timeout = std::chrono::milliseconds(std::clamp<std::uint64_t>(t->get<std::uint64_t>(), 1000, 120000));
     }
     auto offer = updater_.check(headers, timeout);
-    if (!offer) return reply.send(host::Answer::error(offer.error().text));
+    if (!offer) return reply.send(host::Answer::error(offer.error()));
     if (!offer->has_value()) return reply.send(host::Answer::null());
     std::lock_guard lock(mutex_);
     const int id = next_id_++;
@@ -84,7 +84,7 @@ void UpdaterPlugin::run(const host::Invocation& invocation, const Emit& emit) {
 
   if (command == op::kUpdaterDownload) {
     auto file = fetch();
-    if (!file) return reply.send(host::Answer::error(file.error().text));
+    if (!file) return reply.send(host::Answer::error(file.error()));
     std::lock_guard lock(mutex_);
     const int id = next_id_++;
     files_[id] = *file;
@@ -101,11 +101,11 @@ void UpdaterPlugin::run(const host::Invocation& invocation, const Emit& emit) {
     file = it->second;
   } else {
     auto fetched = fetch();
-    if (!fetched) return reply.send(host::Answer::error(fetched.error().text));
+    if (!fetched) return reply.send(host::Answer::error(fetched.error()));
     file = *fetched;
   }
   if (auto installed = updater_.install(*offer, file); !installed) {
-    return reply.send(host::Answer::error(installed.error().text));
+    return reply.send(host::Answer::error(installed.error()));
   }
   reply.send(host::Answer::null());
 }

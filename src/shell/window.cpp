@@ -199,6 +199,7 @@ void respond(WebKitURISchemeRequest* request, guint status, const char* reason, 
 void refuse(WebKitURISchemeRequest* request, const Refusal& refused) {
   host::Headers extra;
   if (!refused.allow.empty()) extra.emplace("Allow", refused.allow);
+  if (!refused.error_kind().empty()) extra.emplace(kErrorKindHeader, refused.error_kind());
   respond(request, refused.status, std::string(refused.reason).c_str(), refused.content_type(), refused.body(), extra);
 }
 
@@ -556,11 +557,12 @@ void WindowShell::run_command(std::unique_ptr<PendingCommand> pending) {
 }
 
 void WindowShell::finish_command(WebKitURISchemeRequest* request, host::Answer answer) {
-  const host::Headers no_store = {{"Cache-Control", "no-store"}};
+  host::Headers extra = {{"Cache-Control", "no-store"}};
   const AnswerHead head = answer_head(answer);
+  if (!head.error_kind.empty()) extra.emplace(kErrorKindHeader, head.error_kind);
   std::string body = answer.kind == host::Answer::Kind::Bytes ? std::string(answer.bytes.begin(), answer.bytes.end())
                                                               : answer_text(std::move(answer));
-  respond(request, head.status, std::string(head.reason).c_str(), head.content_type, std::move(body), no_store);
+  respond(request, head.status, std::string(head.reason).c_str(), head.content_type, std::move(body), extra);
 }
 
 Caller WindowShell::caller_of(WebKitURISchemeRequest* request) {

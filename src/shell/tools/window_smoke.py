@@ -4,7 +4,8 @@
 Starts a private X server and WebKitWebDriver, lets the driver start the
 program with --automation in a fresh data directory, and checks that the
 window shows the set-up wizard of a new installation and, once the set-up
-counts as done, the PIN screen, that the default owner PIN logs in, and that
+counts as done, the PIN screen, that a refused command names its kind in a
+header beside its sentence, that the default owner PIN logs in, and that
 closing the driver's window ends the program through its exit handler (the
 start marker goes away). The window's close button is pressed the way a
 window manager does (WM_DELETE_WINDOW): the page asks first, "Keep open"
@@ -388,6 +389,14 @@ def main():
                 " body: new TextEncoder().encode(JSON.stringify({settings: {setup_done: '1'}}))}).then((r) => r.status);")
             if status != 200:
                 fail(f"marking the set-up as done answered {status}")
+            # A refusal names its kind beside the sentence, for an answer and for a body that cannot be read.
+            for body, want in (("{\"id\": 424242}", [400, "not_found"]), ("{", [400, "input"])):
+                got = driver.script(
+                    "return fetch('/ipc/get_order', {method: 'POST', headers: {'content-type': 'application/json'},"
+                    " body: new TextEncoder().encode(arguments[0])})"
+                    ".then((r) => [r.status, r.headers.get('x-lumvaro-error-kind')]);", body)
+                if got != want:
+                    fail(f"the window's bridge answered {body!r} with {got!r}, not {want!r}")
             driver.script("location.reload(); return null;")
             wait_for("the window shows the PIN screen", lambda: "enter your PIN" in page_text(driver))
             address = driver.script("return location.href;")

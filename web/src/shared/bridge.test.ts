@@ -1,11 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CommandError, headerValue, invoke } from './bridge';
-import { errorText } from './errors';
+import { errorKind, errorText } from './errors';
 
 afterEach(() => vi.unstubAllGlobals());
 
-function answer(status: number, body: string, type = 'application/json') {
-  vi.stubGlobal('fetch', vi.fn(async () => new Response(body, { status, headers: { 'content-type': type } })));
+function answer(status: number, body: string, type = 'application/json', headers: Record<string, string> = {}) {
+  vi.stubGlobal('fetch', vi.fn(async () => new Response(body, { status, headers: { 'content-type': type, ...headers } })));
   return globalThis.fetch as unknown as ReturnType<typeof vi.fn>;
 }
 
@@ -28,6 +28,16 @@ describe('command bridge', () => {
     expect(failure).toBeInstanceOf(CommandError);
     expect(failure).toMatchObject({ command: 'login', message: 'Wrong PIN.' });
     expect(errorText(failure)).toBe('Wrong PIN.');
+  });
+
+  it.each([
+    ['the kind the program names', { 'x-lumvaro-error-kind': 'conflict' }, 'conflict'],
+    ['none when it names none', {}, null],
+    ['none for a name it does not know', { 'x-lumvaro-error-kind': 'Conflict' }, null],
+  ])('a refusal carries %s', async (_, headers, want) => {
+    answer(400, JSON.stringify('This order was changed.'), 'application/json', headers);
+    const failure = await invoke('save_order').catch((e: unknown) => e);
+    expect([errorKind(failure), errorText(failure)]).toEqual([want, 'This order was changed.']);
   });
 
   it('an empty answer is null; bytes come back as bytes', async () => {

@@ -30,15 +30,35 @@ export type EventName = keyof ProgramEvents;
 type AnyHandler = (payload: unknown) => void;
 export type Unlisten = () => void;
 
-/** A refused command: its message is the program's sentence, unchanged. */
+/**
+ * What kind of failure a refused command was, as the program names it beside
+ * its sentence: code that must tell failures apart asks this, never the words.
+ */
+export type ErrorKind = 'not_found' | 'refused' | 'conflict' | 'database' | 'input';
+const kErrorKinds: readonly string[] = ['not_found', 'refused', 'conflict', 'database', 'input'] satisfies ErrorKind[];
+
+/** The header of a refused command's answer that names its kind. */
+export const kErrorKindHeader = 'x-lumvaro-error-kind';
+
+/**
+ * A refused command: its message is the program's sentence, unchanged, and
+ * its kind the one the program named (null when it named none, as for a
+ * request turned away before any command saw it).
+ */
 export class CommandError extends Error {
   constructor(
     readonly command: string,
     sentence: string,
+    readonly kind: ErrorKind | null = null,
   ) {
     super(sentence);
     this.name = 'CommandError';
   }
+}
+
+function errorKindOf(response: Response): ErrorKind | null {
+  const kind = response.headers.get(kErrorKindHeader);
+  return kind !== null && kErrorKinds.includes(kind) ? (kind as ErrorKind) : null;
 }
 
 export interface InvokeOptions {
@@ -103,7 +123,7 @@ export async function invoke<T = unknown>(
   const body = (options.body ?? new TextEncoder().encode(JSON.stringify(args))) as Uint8Array<ArrayBuffer>;
 
   const response = await fetch('/ipc/' + encodeURIComponent(command), { method: 'POST', headers, body });
-  if (!response.ok) throw new CommandError(command, await refusalText(response));
+  if (!response.ok) throw new CommandError(command, await refusalText(response), errorKindOf(response));
   const type = response.headers.get('content-type') ?? '';
   if (type.startsWith('application/octet-stream')) return (await response.arrayBuffer()) as T;
   const text = await response.text();

@@ -1,3 +1,5 @@
+import { CommandError, type ErrorKind } from './bridge';
+
 /** The text a screen shows for anything that failed: the program's sentence, unchanged. */
 export function errorText(error: unknown): string {
   if (typeof error === 'string') return error;
@@ -7,4 +9,9 @@ export function errorText(error: unknown): string {
   } catch {
     return String(error);
   }
+}
+
+/** The kind of a command the program refused, or null for any other failure. */
+export function errorKind(error: unknown): ErrorKind | null {
+  return error instanceof CommandError ? error.kind : null;
 }

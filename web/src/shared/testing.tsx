@@ -5,6 +5,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, vi } from 'vitest';
 import { LanguageProvider } from './i18n/language';
 import { KeymapContext, keymapHolder, useKeymap } from './keymap';
+import { kErrorKindHeader, type ErrorKind } from './bridge';
 import type { Session } from './session';
 import { SettingsProvider } from './settings';
 import { ToastProvider } from './ui/toast';
@@ -92,6 +93,10 @@ export function hookProbe<T>(useValue: () => T): HookProbe<T> {
 
 export const jsonResponse = (value: unknown, status = 200) =>
   new Response(JSON.stringify(value), { status, headers: { 'content-type': 'application/json' } });
+
+/** A command refused as the program refuses it: 400, the sentence, and its kind beside it. */
+export const refusal = (sentence: string, kind: ErrorKind) =>
+  new Response(JSON.stringify(sentence), { status: 400, headers: { 'content-type': 'application/json', [kErrorKindHeader]: kind } });
 
 export type CommandArgs = Record<string, unknown>;
 export type CommandHandler = (command: string, args: CommandArgs) => unknown;

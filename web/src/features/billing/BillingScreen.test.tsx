@@ -7,12 +7,11 @@ import { makeItem, makeKot, makeOrder, makeOrderLine } from '../../shared/fixtur
 import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
 import type { Item, Kot, Order, OrderLine, Printer, User } from '../../shared/records';
 import { SessionContext } from '../../shared/session';
-import { domRoot, jsonResponse, KeymapHost, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
+import { domRoot, jsonResponse, KeymapHost, refusal, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { marathi } from '../../shared/i18n/dictionary';
 import { button, dialogNamed, field } from '../../shared/testQueries';
 import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
-import { kChangedElsewhere } from './model';
 
 const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' };
 const session = testSession(owner);
@@ -37,6 +36,10 @@ function order(over: Partial<Order> = {}): Order {
   const total = items.reduce((sum, l) => sum + l.price * l.qty, 0);
   return makeOrder({ subtotal: total, total, items, ...over });
 }
+
+// What the program answers a save over an older copy.
+const kChangedElsewhere = 'This order was changed on another device. It has been reloaded: check it and save again.';
+let staleSave: () => Response;
 
 let stored: Order;
 let menu: Item[];
@@ -66,7 +69,7 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       return stored;
     case 'save_order': {
       const input = args.input as { items: Array<Omit<OrderLine, 'id'> & { id?: number }>; revision?: number };
-      if (input.revision !== undefined && input.revision !== stored.revision) return jsonResponse(kChangedElsewhere, 400);
+      if (input.revision !== undefined && input.revision !== stored.revision) return staleSave();
       const items = input.items.map((l, i) => ({ ...l, id: l.id ?? 100 + i }));
       stored = order({
         ...stored,
@@ -96,6 +99,7 @@ beforeEach(() => {
   calls = [];
   navigated = [];
   printerDown = false;
+  staleSave = () => refusal(kChangedElsewhere, 'conflict');
   settings = counterSettings;
   stored = order();
   menu = [lassi];
@@ -283,6 +287,24 @@ describe('billing screen', () => {
     expect(sent('save_order')[1].args).toMatchObject({ input: { revision: 1 } });
     expect(stored.items.map((l) => `${l.name}×${l.qty}`)).toEqual(['Paneer Tikka×2', 'Naan×3', 'Lassi×1']);
     expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+
+  // The screen knows a save over an older copy by the kind the program names, never by its words.
+  it.each([
+    ['a conflict in other words is read again', 'Someone else saved this order first.', 'conflict', ['Paneer Tikka', 'Naan', 'Lassi'], 1],
+    ['a refusal in the same words is not', kChangedElsewhere, 'refused', ['Paneer Tikka', 'Lassi'], 0],
+  ] as const)('%s', async (_, sentence, kind, cart, reads) => {
+    staleSave = () => refusal(sentence, kind);
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    stored = order({ items: [line(1, 'Paneer Tikka', 2), line(2, 'Naan', 3)], revision: 1 });
+    const before = sent('get_order').length;
+
+    await press('F5');
+    expect(toasts()).toContain(sentence);
+    expect(sent('get_order').length - before).toBe(reads);
+    expect(cartNames()).toEqual(cart);
+    expect(navigated).toEqual([]);
   });
 
   it('settles a bill whose print failed: its own print is not taken for a change made elsewhere', async () => {

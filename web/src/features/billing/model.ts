@@ -350,9 +350,6 @@ export function orderLabel(order: Pick<Order, 'id' | 'orderType' | 'tableName'>,
 // ---------------------------------------------------------------------------
 // Changes made elsewhere (waiter phones, kitchen display)
 
-/** The program's refusal of a save made over an older copy of the order. */
-export const kChangedElsewhere = 'This order was changed on another device. It has been reloaded: check it and save again.';
-
 export type RefreshOutcome =
   | { kind: 'nothing' }
   | { kind: 'leave'; toast: string }

@@ -4,7 +4,7 @@
 // its reducer; this hook sends it the events of what the program answered.
 import { useCallback, useEffect, useRef, type RefObject } from 'react';
 import { api } from '../../shared/api';
-import { errorText } from '../../shared/errors';
+import { errorKind, errorText } from '../../shared/errors';
 import { useEventHub } from '../../shared/eventHub';
 import { useT } from '../../shared/i18n/language';
 import { useLeaveGuard, useNavigation, type View } from '../../shared/navigation';
@@ -14,7 +14,7 @@ import { useAction } from '../../shared/ui/action';
 import { useToast } from '../../shared/ui/toast';
 import { useLatest } from '../../shared/useLatest';
 import type { Snapshot } from './actions';
-import { cartChanged, changedElsewhere, kChangedElsewhere, orderInput, orderLabel, refreshOutcome } from './model';
+import { cartChanged, changedElsewhere, orderInput, orderLabel, refreshOutcome } from './model';
 import type { Reference, ScreenEvent } from './screen';
 import type { AddonGroup } from './types';
 import type { Customer, Order } from '../../shared/records';
@@ -110,7 +110,7 @@ export function useBillingOrder({
    * the lines added here and not saved, and the refusal to show.
    */
   const reloadChanged = useCallback(
-    async (orderId: number): Promise<Error> => {
+    async (orderId: number, refusal: unknown): Promise<Error> => {
       const fetched = await api.getOrder(orderId);
       const outcome = changedElsewhere(latestRef.current.cart, fetched, t);
       if (outcome.kind === 'leave') {
@@ -119,7 +119,7 @@ export function useBillingOrder({
       } else {
         send({ type: 'reloaded', order: outcome.order });
       }
-      return new Error(t(kChangedElsewhere));
+      return new Error(t(errorText(refusal)));
     },
     [latestRef, leaveTo, send, t, toast],
   );
@@ -142,8 +142,10 @@ export function useBillingOrder({
         }),
       );
     } catch (error) {
-      if (!s.loaded || errorText(error) !== kChangedElsewhere) throw error;
-      throw await reloadChanged(s.loaded.id);
+      // Someone else saved the order since it was loaded here: a conflict,
+      // whatever its words, is answered by reading the order again.
+      if (!s.loaded || errorKind(error) !== 'conflict') throw error;
+      throw await reloadChanged(s.loaded.id, error);
     }
     // Lines picked while the save was on its way stay in the cart.
     send({ type: 'saved', order: saved, sentKeys: s.cart.map((line) => line.key) });

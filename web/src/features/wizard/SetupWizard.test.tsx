@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
-import { queryByRole } from '@testing-library/dom';
+import { getByRole, queryByRole } from '@testing-library/dom';
 import { type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { marathi } from '../../shared/i18n/dictionary';
 import { useSettings } from '../../shared/settings';
 import { domRoot, hookProbe, settle, stubCommands, typeInto } from '../../shared/testing';
-import { buttons, dialogNamed, field, press } from '../../shared/testQueries';
+import { button, buttons, dialogNamed, field, press } from '../../shared/testQueries';
 import { SetupWizard } from './SetupWizard';
 import { DoneStep } from './steps/DoneStep';
 import { initialState, opened } from './wizard';
@@ -148,5 +149,68 @@ describe('the summary names the backup folder the program uses', () => {
     await settle();
     const rows = [...document.querySelectorAll('.wizard-summary > div')].map((row) => [row.querySelector('dt')?.textContent, row.querySelector('dd')?.textContent]);
     expect(rows.find(([label]) => label === 'Daily backup')?.[1]).toBe(shown);
+  });
+});
+
+describe("a first run's Continue", () => {
+  async function openAt(step: number, language = 'en') {
+    // The owner has only the default PIN: the owner step holds Continue until one is chosen.
+    stored = { ...stored, setup_done: '0', pin_hint: '1', language, setup_draft: JSON.stringify({ step, biz: 'restaurant', menuChoice: 'sample', imported: false }) };
+    await dom.unmount();
+    await dom.render(
+      <Loaded>
+        <SetupWizard firstRun />
+      </Loaded>,
+    );
+    await settle();
+  }
+
+  /** The sentence that describes the button, or null. */
+  const description = (control: HTMLElement) => {
+    const id = control.getAttribute('aria-describedby');
+    return id ? (document.getElementById(id)?.textContent ?? null) : null;
+  };
+
+  it('is off only with the reason beside it, at every step', async () => {
+    const seen: Array<[string, boolean, string | null]> = [];
+    for (const step of [1, 2, 3, 4, 5, 6]) {
+      await openAt(step);
+      const next = button('Continue');
+      seen.push([getByRole(document.body, 'heading', { level: 1 }).textContent ?? '', next.disabled, description(next)]);
+    }
+    expect(seen.filter(([, off, why]) => off !== (why !== null))).toEqual([]);
+    // Every step of a restaurant was seen, the owner step among them, held.
+    expect(seen.map(([heading, off]) => [heading, off])).toEqual([
+      ['Tell us about your restaurant', false],
+      ['Create your owner login', true],
+      ['Add your menu', false],
+      ['Set up your tables', false],
+      ['Connect your bill printer', false],
+      ['Accept UPI payments', false],
+    ]);
+  });
+
+  const en = (text: string) => text;
+  const mr = (text: string) => marathi[text];
+  it.each([
+    ['no PIN yet', '', '', en, 'Choose a 4 to 6 digit PIN.'],
+    ['a 3-digit PIN', '482', '482', en, 'Choose a 4 to 6 digit PIN.'],
+    ['two different PINs', '4826', '4827', en, "The two PINs don't match."],
+    ['two different PINs in Marathi', '4826', '4827', mr, "The two PINs don't match."],
+    ['a 3-digit PIN in Marathi', '482', '482', mr, 'Choose a 4 to 6 digit PIN.'],
+  ] as const)('at the owner step, with %s, says why it is off until the PINs pass', async (_, pin, repeat, say, why) => {
+    await openAt(2, say === mr ? 'mr' : 'en');
+    const typePins = async (first: string, second: string) => {
+      await typeInto(field(say('New PIN *')), first);
+      await typeInto(field(say('Repeat PIN')), second);
+    };
+    await typePins(pin, repeat);
+    const next = button(say('Continue'));
+    expect(next.disabled).toBe(true);
+    expect(queryByRole(document.body, 'alert')?.textContent).toBe(say(why));
+    expect(getByRole(document.body, 'button', { name: say('Continue'), description: say(why) })).toBe(next);
+
+    await typePins('4826', '4826');
+    expect([next.disabled, queryByRole(document.body, 'alert'), description(next)]).toEqual([false, null, null]);
   });
 });

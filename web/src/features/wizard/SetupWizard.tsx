@@ -5,7 +5,7 @@ import { errorText } from '../../shared/errors';
 import { RestoreView } from '../../shared/backup/RestoreView';
 import { useLanguage } from '../../shared/i18n/language';
 import { useSettings } from '../../shared/settings';
-import { Button, DialogButtons } from '../../shared/ui/controls';
+import { Button, DialogButtons, useProblem } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { Logo } from '../../shared/ui/Logo';
 import { useToast } from '../../shared/ui/toast';
@@ -18,7 +18,7 @@ import { PaymentsStep } from './steps/PaymentsStep';
 import { PrinterStep } from './steps/PrinterStep';
 import { TablesStep } from './steps/TablesStep';
 import { WelcomeStep } from './steps/WelcomeStep';
-import { currentStep, draftText, initialState, pinPasses, stepsOf, stepTitles, wizardReducer } from './wizard';
+import { continueHeld, currentStep, draftText, initialState, stepsOf, stepTitles, wizardReducer } from './wizard';
 import './wizard.css';
 
 const kDraftDelay = 300;
@@ -73,6 +73,9 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
   const steps = stepsOf(state.biz);
   const step = currentStep(state);
   const index = steps.indexOf(step);
+  const footerShown = step !== 'welcome' && !restoring;
+  const held = footerShown ? continueHeld(step, state, settings) : null;
+  const { note: heldNote, action: continueAction } = useProblem(held === null ? null : t(held), 'wizard-error');
 
   const go = (delta: number) => {
     setError(null);
@@ -150,7 +153,6 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
     }
   };
 
-  const pinBlocked = firstRun && step === 'owner' && !pinPasses(state, settings);
   const canSkip = step === 'menu' || step === 'tables' || step === 'printer' || step === 'payments';
 
   return (
@@ -196,13 +198,14 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
         </div>
         <div className="wizard-body">
           {state.loaded ? body() : null}
+          {heldNote}
           {error ? (
             <div className="wizard-error" role="alert">
               {t(error.text, error.values)}
             </div>
           ) : null}
         </div>
-        {step !== 'welcome' && !restoring ? (
+        {footerShown ? (
           <footer className="wizard-footer">
             <Button variant="ghost" disabled={busy} onClick={() => go(-1)}>
               {t('Back')}
@@ -215,7 +218,7 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
             ) : null}
             <Button
               variant="primary"
-              disabled={busy || pinBlocked}
+              {...continueAction({ disabled: busy })}
               onClick={() => void (step === 'done' ? onFinish() : onContinue())}
             >
               {busy ? t('Saving…') : step === 'done' ? (firstRun ? t('Start using Lumvaro') : t('Finish')) : t('Continue')}

@@ -312,14 +312,31 @@ export function pinPasses(state: WizardState, settings: Settings): boolean {
   return isPin(state.pin) && state.pin === state.pin2;
 }
 
+/** Why the owner's PIN fields do not pass, or null when they do. */
+function pinProblem(state: WizardState, settings: Settings): string | null {
+  if (pinPasses(state, settings)) return null;
+  return state.pin === state.pin2 ? 'Choose a 4 to 6 digit PIN.' : "The two PINs don't match.";
+}
+
 /** The message a step's own check refuses with, or null. */
 export function stepProblem(step: StepId, state: WizardState, settings: Settings): string | null {
   if (step === 'details' && !state.details.restaurant_name.trim()) return 'Enter the restaurant name.';
   if (step === 'owner') {
     if (!state.ownerName.trim()) return "Enter the owner's name.";
-    if (!pinPasses(state, settings)) return state.pin === state.pin2 ? 'Choose a 4 to 6 digit PIN.' : "The two PINs don't match.";
+    const pin = pinProblem(state, settings);
+    if (pin) return pin;
   }
   if (step === 'menu' && state.menuChoice === 'import' && !state.imported) return 'Choose your CSV file, or pick another option.';
+  return null;
+}
+
+/**
+ * Why the step's Continue is off (an English text), or null while it is on.
+ * A first run goes no further than the owner step until the owner has a PIN
+ * of their own: the till must not be left open to the default PIN.
+ */
+export function continueHeld(step: StepId, state: WizardState, settings: Settings): string | null {
+  if (state.firstRun && step === 'owner') return pinProblem(state, settings);
   return null;
 }
 

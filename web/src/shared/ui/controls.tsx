@@ -35,6 +35,29 @@ export function Button({
 }
 
 /**
+ * Why an action cannot go ahead, tied to it: while there is a `problem`
+ * (translated), the action is off and the sentence, shown as `note` wherever
+ * the caller puts it, is its description. `action` takes the action's own
+ * props and answers them with the problem's. A person hears why the button
+ * does nothing instead of finding it greyed out without a word.
+ */
+export function useProblem(problem: string | null, className: string) {
+  const id = useId();
+  const note =
+    problem !== null ? (
+      <p id={id} className={className} role="alert">
+        {problem}
+      </p>
+    ) : null;
+  const action = <Props extends Pick<ButtonHTMLAttributes<HTMLButtonElement>, 'disabled' | 'aria-describedby'>>(own: Props): Props => ({
+    ...own,
+    disabled: problem !== null || own.disabled,
+    'aria-describedby': problem !== null ? id : own['aria-describedby'],
+  });
+  return { note, action };
+}
+
+/**
  * A dialog's usual footer: a ghost button that leaves ("Cancel" unless named),
  * then the primary action, which Enter presses; the other props go to it.
  * A `problem` (translated) says why the typed values cannot go ahead: the
@@ -47,23 +70,14 @@ export function DialogButtons({
   ...primary
 }: ButtonHTMLAttributes<HTMLButtonElement> & { onCancel: () => void; cancelText?: string; problem?: string | null }) {
   const t = useT();
-  const problemId = useId();
+  const { note, action } = useProblem(problem, 'dialog-problem');
   return (
     <>
-      {problem !== null ? (
-        <p id={problemId} className="dialog-problem" role="alert">
-          {problem}
-        </p>
-      ) : null}
+      {note}
       <Button variant="ghost" onClick={onCancel}>
         {cancelText ?? t('Cancel')}
       </Button>
-      <Button
-        variant="primary"
-        {...primary}
-        disabled={problem !== null || primary.disabled}
-        aria-describedby={problem !== null ? problemId : primary['aria-describedby']}
-      />
+      <Button variant="primary" {...action(primary)} />
     </>
   );
 }
