@@ -264,8 +264,8 @@ class Sender : public std::enable_shared_from_this<Sender> {
   std::array<char, 512> answer_{};
 };
 
-std::string order_body(std::size_t bytes, bool long_note) {
-  if (long_note) {
+std::string order_body(std::size_t bytes, bool well_formed) {
+  if (well_formed) {
     // A well-formed order that the PIN check refuses.
     const std::string head = R"({"orderType":"takeaway","items":[],"note":")";
     return head + std::string(bytes - head.size() - 2, 'x') + "\"}";
@@ -287,23 +287,31 @@ TEST(CrowdedNetwork, BigBodiesByTheThousandAreNotHeldInMemory) {
     int addresses;
     std::size_t body_bytes;
     bool chunked;
-    bool long_note;
+    bool after_guessing;          // twenty wrong PINs came first: the rest wait their turn
     std::chrono::seconds settle;  // the longest the device waits for its answers
+    double most_mb;               // the program's growth allowed
   };
   const Case cases[] = {
-      {"2 MB orders from one address", 1500, 1, 2'000'000, false, false, 20s},
-      {"2 MB chunked orders from one address", 300, 1, 2'000'000, true, false, 20s},
-      // Past twenty wrong PINs the rest wait their turn, one from each address.
-      {"1 MiB orders from 400 addresses", 400, 400, 1024 * 1024, false, true, 3s},
+      {"2 MB orders from one address", 1500, 1, 2'000'000, false, false, 20s, 200},
+      {"2 MB chunked orders from one address", 300, 1, 2'000'000, true, false, 20s, 200},
+      // One from each address waits its turn, and none is answered here:
+      // the program reads the body of none of them before it.
+      {"1 MiB orders from 400 addresses, waiting their turn", 400, 400, 1024 * 1024, false, true, 3s, 50},
   };
   if (!can_hold(1500)) GTEST_SKIP() << "this machine lets a test hold too few open files";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Restaurant restaurant;
     ASSERT_NO_FATAL_FAILURE(restaurant.start());
+    if (c.after_guessing) {
+      for (int address = 2; address <= 5; ++address) {
+        HttpConnection guesser(restaurant.lan_port(), 10s, fmt::format("127.0.0.{}", address));
+        for (int i = 0; i < 5; ++i) ASSERT_EQ(guesser.request("GET", "/api/me", {{"x-pin", "0000"}}).status, 401);
+      }
+    }
     const double before = memory_mb(restaurant.pid(), "VmRSS");
 
-    const std::string body = order_body(c.body_bytes, c.long_note);
+    const std::string body = order_body(c.body_bytes, c.after_guessing);
     std::string request = "POST /api/order HTTP/1.1\r\nHost: lumvaro\r\nContent-Type: application/json\r\n";
     request += c.chunked ? fmt::format("Transfer-Encoding: chunked\r\n\r\n{:x}\r\n{}\r\n0\r\n\r\n", body.size(), body)
                          : fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body);
@@ -323,7 +331,7 @@ TEST(CrowdedNetwork, BigBodiesByTheThousandAreNotHeldInMemory) {
     for (auto& sender : senders) sender->close();
     io.run_for(100ms);
 
-    EXPECT_LT(peak - before, 200) << "from " << before << " MB to " << peak << " MB";
+    EXPECT_LT(peak - before, c.most_mb) << "from " << before << " MB to " << peak << " MB";
     EXPECT_LT(counter, 1000);
     std::printf(
         "[ figures  ] %s: %d of %d answered or closed within %.1f s, memory %.0f MB -> peak %.0f MB, "
