@@ -90,10 +90,17 @@ struct HttpConnection::Impl {
   beast::flat_buffer buffer;
   std::uint16_t port = 0;
   std::chrono::milliseconds timeout{};
+  std::string from;
   bool connected = false;
 
   void connect() {
     buffer.clear();
+    if (!from.empty()) {
+      beast::error_code ec;
+      stream.socket().open(tcp::v4(), ec);
+      if (!ec) stream.socket().bind({asio::ip::make_address_v4(from), 0}, ec);
+      if (ec) throw std::runtime_error(fmt::format("cannot speak from {}: {}", from, ec.message()));
+    }
     stream.expires_after(timeout);
     auto ec = run_one(ioc, [&](auto handler) { stream.async_connect(loopback(port), handler); });
     if (ec) throw std::runtime_error(fmt::format("cannot connect to 127.0.0.1:{}: {}", port, ec.message()));
@@ -108,10 +115,11 @@ struct HttpConnection::Impl {
   }
 };
 
-HttpConnection::HttpConnection(std::uint16_t port, std::chrono::milliseconds timeout)
+HttpConnection::HttpConnection(std::uint16_t port, std::chrono::milliseconds timeout, std::string_view from)
     : impl_(std::make_unique<Impl>()) {
   impl_->port = port;
   impl_->timeout = timeout;
+  impl_->from = from;
   impl_->connect();
 }
 
@@ -301,6 +309,20 @@ std::filesystem::path HeadlessProcess::binary_from_env() {
 
 base::Status HeadlessProcess::start(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
                                     const std::map<std::string, std::string>& extra_env) {
+  return spawn(binary, data_dir, extra_env, {});
+}
+
+base::Status HeadlessProcess::start_with_open_files(const std::filesystem::path& binary,
+                                                    const std::filesystem::path& data_dir, std::uint64_t soft,
+                                                    std::uint64_t hard,
+                                                    const std::map<std::string, std::string>& extra_env) {
+  // prlimit sets its own limits and then becomes the program, which keeps them.
+  return spawn(binary, data_dir, extra_env, {"prlimit", fmt::format("--nofile={}:{}", soft, hard), "--"});
+}
+
+base::Status HeadlessProcess::spawn(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
+                                    const std::map<std::string, std::string>& extra_env,
+                                    std::vector<std::string> prefix) {
   if (running()) return base::fail("the program is already running");
   stop_draining();
   exit_status_.reset();
@@ -328,8 +350,12 @@ base::Status HeadlessProcess::start(const std::filesystem::path& binary, const s
   envp.push_back(nullptr);
 
   std::string program = binary.string();
-  std::string flag = "--headless";
-  std::vector<char*> argv{program.data(), flag.data(), nullptr};
+  std::vector<std::string> args = std::move(prefix);
+  args.push_back(program);
+  args.push_back("--headless");
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
 
   int out[2];
   int err[2];
@@ -344,14 +370,15 @@ base::Status HeadlessProcess::start(const std::filesystem::path& binary, const s
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  // Found on the PATH when it is a tool that starts the program.
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
   if (rc != 0) {
     close(out[0]);
     close(err[0]);
-    return base::fail(fmt::format("cannot start {}: {}", program, std::strerror(rc)));
+    return base::fail(fmt::format("cannot start {}: {}", args.front(), std::strerror(rc)));
   }
   pid_ = pid;
   stdout_fd_ = out[0];

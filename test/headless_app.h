@@ -36,14 +36,17 @@ struct HttpResponse {
 
 constexpr std::chrono::seconds kDefaultHttpTimeout{60};
 
-// One keep-alive HTTP/1.1 connection to 127.0.0.1:port. Every request carries
+// One keep-alive HTTP/1.1 connection to 127.0.0.1:port, from the loopback
+// address `from` when one is given (every 127.x.y.z is this machine, so a
+// test can speak as many devices). Every request carries
 // `Host: 127.0.0.1:PORT` unless `headers` holds a "host" header; a "host"
 // header with an empty value sends no Host header at all. Throws
 // std::runtime_error when the connection fails or a request takes longer
 // than the time-out.
 class HttpConnection {
  public:
-  explicit HttpConnection(std::uint16_t port, std::chrono::milliseconds timeout = kDefaultHttpTimeout);
+  explicit HttpConnection(std::uint16_t port, std::chrono::milliseconds timeout = kDefaultHttpTimeout,
+                          std::string_view from = {});
   ~HttpConnection();
   HttpConnection(HttpConnection&&) noexcept;
   HttpConnection& operator=(HttpConnection&&) noexcept;
@@ -108,6 +111,11 @@ class HeadlessProcess {
   // happened and carries the program's standard error.
   base::Status start(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
                      const std::map<std::string, std::string>& extra_env = {});
+  // The same, with the program held to `open_files` open files (soft and
+  // hard limit), as `prlimit` sets them before the program runs.
+  base::Status start_with_open_files(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
+                                     std::uint64_t soft, std::uint64_t hard,
+                                     const std::map<std::string, std::string>& extra_env = {});
 
   std::uint16_t port() const { return port_; }
   const std::string& token() const { return token_; }
@@ -136,6 +144,8 @@ class HeadlessProcess {
   std::string stdout_text() const;
 
  private:
+  base::Status spawn(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
+                     const std::map<std::string, std::string>& extra_env, std::vector<std::string> prefix);
   void drain();
   void stop_draining();
 

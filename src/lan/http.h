@@ -27,13 +27,13 @@ inline constexpr std::string_view kTextPlain = "text/plain; charset=utf-8";
 inline constexpr std::string_view kJson = "application/json";
 inline constexpr std::string_view kHtml = "text/html; charset=utf-8";
 
-// A request as a route sees it: the message, the `{id}` segments of its path
-// (still percent-encoded), and whether its body went over the size limit (the
-// body is then empty and only a route that reads a body refuses it).
+// A request as a route sees it: the message and the `{id}` segments of its
+// path (still percent-encoded). A route whose PIN check let the staff member
+// in marks it signed in, and its connection is then kept for the phone.
 struct RouteCall {
   const Request& request;
   std::vector<std::string> params;
-  bool body_too_large = false;
+  mutable bool signed_in = false;
 };
 
 // A plain-text answer: refusals and error sentences.

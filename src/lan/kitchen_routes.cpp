@@ -34,7 +34,7 @@ constexpr std::string_view kKotExistsSql = "SELECT EXISTS (SELECT 1 FROM kots WH
 Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
   auto order_id = path_id(call);
   if (!order_id) return std::move(order_id).error();
-  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  auto user = authorize(ctx, call);
   if (!user) return refusal_response(user.error());
   auto flags = lan_flags(ctx.state());
   if (!flags) return error_response(flags.error());
@@ -61,7 +61,7 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
 }
 
 Response lan_get_kds(const LanContext& ctx, const RouteCall& call) {
-  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  auto user = authorize(ctx, call);
   if (!user) return refusal_response(user.error());
   auto flags = lan_flags(ctx.state());
   if (!flags) return error_response(flags.error());
@@ -77,7 +77,7 @@ Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call) {
   if (!kot_id) return std::move(kot_id).error();
   auto body = read_json_body<StatusBody>(call);
   if (!body) return std::move(body).error();
-  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  auto user = authorize(ctx, call);
   if (!user) return refusal_response(user.error());
   auto flags = lan_flags(ctx.state());
   if (!flags) return error_response(flags.error());

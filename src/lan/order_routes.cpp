@@ -30,7 +30,7 @@ Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
   auto input = orders::read_order_input_body(*body);
   if (!input) return unfit_body(input.error().text);
 
-  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  auto user = authorize(ctx, call);
   if (!user) return refusal_response(user.error());
   auto flags = lan_flags(ctx.state());
   if (!flags) return error_response(flags.error());
@@ -51,7 +51,7 @@ Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
 Response lan_get_order(const LanContext& ctx, const RouteCall& call) {
   auto order_id = path_id(call);
   if (!order_id) return std::move(order_id).error();
-  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  auto user = authorize(ctx, call);
   if (!user) return refusal_response(user.error());
   auto db = ctx.state().lock();
   auto order = orders::load_waiter_order(*db, *order_id);

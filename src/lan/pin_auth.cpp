@@ -62,11 +62,12 @@ bool PinLockout::signed_in_lately(std::string_view key) const {
 PinLockout::Turn PinLockout::take_turn(const std::string& key) {
   std::lock_guard lock(mutex_);
   sweep_if_due();
-  if (signed_in_lately(key)) return Turn(nullptr, Duration::zero());
+  // No PIN is looked at while locked out, so there is nothing to wait for.
   if (const auto it = entries_.find(key); it != entries_.end()) {
     end_window_if_over(it->second);
-    if (it->second.failures >= kLockoutThreshold) return Turn(nullptr, Duration::zero());
+    if (it->second.failures >= kLockoutThreshold) return Turn::refusing(kLockedOutText);
   }
+  if (signed_in_lately(key)) return Turn(nullptr, Turn::Place::None, Duration::zero());
   const auto now = clock_();
   // Checks that go ahead together are counted with the wrong PINs, so that a
   // burst sent all at once is queued as soon as its wrong PINs could reach
@@ -74,16 +75,30 @@ PinLockout::Turn PinLockout::take_turn(const std::string& key) {
   if (recent_wrong_count() + unqueued_ < kSlowdownThreshold) {
     ++unqueued_;
     last_check_ = last_check_ ? std::max(*last_check_, now) : now;
-    return Turn(this, Duration::zero());
+    return Turn(this, Turn::Place::Unqueued, Duration::zero());
   }
-  const TimePoint turn = last_check_ ? std::max(now, *last_check_ + kQueuedCheckGap) : now;
-  last_check_ = turn;
-  return Turn(nullptr, turn - now);
+  // One place in the queue per address: each further request would push
+  // every other address's turn back by another gap.
+  if (queued_.contains(key)) return Turn::refusing(kCheckWaitingText);
+  const TimePoint due = last_check_ ? std::max(now, *last_check_ + kQueuedCheckGap) : now;
+  last_check_ = due;
+  queued_.insert(key);
+  Turn turn(this, Turn::Place::Queued, due - now);
+  turn.key_ = key;
+  turn.due_ = due;
+  return turn;
 }
 
-void PinLockout::give_back_unqueued() {
+void PinLockout::give_back(Turn& turn) {
   std::lock_guard lock(mutex_);
-  --unqueued_;
+  if (turn.place_ == Turn::Place::Unqueued) {
+    --unqueued_;
+    return;
+  }
+  queued_.erase(turn.key_);
+  // A turn given up before it came, with none given out after it, leaves its
+  // slot to the next request: its client went away and nobody waits for it.
+  if (last_check_ == turn.due_ && clock_() < turn.due_) last_check_ = turn.due_ - kQueuedCheckGap;
 }
 
 std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const std::string& key) {
@@ -165,10 +180,16 @@ std::size_t PinLockout::tracked_clients() {
   return entries_.size();
 }
 
-PinLockout::Turn::Turn(Turn&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), wait_(other.wait_) {}
+PinLockout::Turn::Turn(Turn&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)),
+      place_(other.place_),
+      wait_(other.wait_),
+      key_(std::move(other.key_)),
+      due_(other.due_),
+      refused_(other.refused_) {}
 
 PinLockout::Turn::~Turn() {
-  if (owner_) owner_->give_back_unqueued();
+  if (owner_) owner_->give_back(*this);
 }
 
 PinLockout::Attempt::Attempt(Attempt&& other) noexcept

@@ -7,7 +7,9 @@
 // A laptop can take many addresses on the network, so once many wrong PINs
 // have come from all addresses together, the checks of every address that has
 // not signed in lately wait their turn in one queue, one check a second; the
-// phones of the waiters at work have signed in and are not slowed.
+// phones of the waiters at work have signed in and are not slowed. An address
+// keeps one check in that queue at most, and one locked out never joins it,
+// so no address can push everyone else's turn back.
 
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +43,8 @@ inline constexpr std::chrono::seconds kQueuedCheckGap{1};
 inline constexpr std::chrono::hours kSignedInMemory{12};
 
 inline constexpr std::string_view kLockedOutText = "Too many wrong PINs. Try again in 5 minutes.";
+inline constexpr std::string_view kCheckWaitingText =
+    "A PIN from this phone is already waiting to be checked. Try again in a moment.";
 inline constexpr std::string_view kWrongPinText = "Wrong PIN";
 inline constexpr std::string_view kCaptainOffForRoleText = "Captain access is turned off on the counter PC.";
 inline constexpr std::string_view kFirstOwnerPinText =
@@ -71,23 +76,42 @@ class PinLockout {
   explicit PinLockout(Clock clock = [] { return std::chrono::steady_clock::now(); });
 
   // A request's place before its PIN check. It says how long the request waits
-  // for its turn in the queue; the caller waits that long without holding a
-  // thread of the request pool, and keeps the place until the request has
-  // been answered.
+  // for its turn in the queue, or that it is refused without joining it; the
+  // caller waits without holding a thread of the request pool, and keeps the
+  // place until the request has been answered or its client has gone.
   class Turn {
    public:
     // The turn of a request that checks no PIN: at once, holding no place.
-    static Turn at_once() { return Turn(nullptr, std::chrono::steady_clock::duration::zero()); }
+    static Turn at_once() { return Turn(nullptr, Place::None, std::chrono::steady_clock::duration::zero()); }
     Turn(Turn&& other) noexcept;
     Turn& operator=(Turn&&) = delete;
     ~Turn();
     std::chrono::steady_clock::duration wait() const { return wait_; }
+    // The text of the 429 that answers the request at once, when it may not
+    // wait for a check: its address is locked out, or already has a check
+    // waiting in the queue.
+    std::optional<std::string_view> refused() const { return refused_; }
 
    private:
     friend class PinLockout;
-    Turn(PinLockout* owner, std::chrono::steady_clock::duration wait) : owner_(owner), wait_(wait) {}
-    PinLockout* owner_;  // set while this holds one of the checks that go unqueued
+    enum class Place {
+      None,
+      Unqueued,  // one of the checks that go ahead without a turn
+      Queued,    // the address's one check waiting in the queue
+    };
+    Turn(PinLockout* owner, Place place, std::chrono::steady_clock::duration wait)
+        : owner_(owner), place_(place), wait_(wait) {}
+    static Turn refusing(std::string_view text) {
+      Turn turn(nullptr, Place::None, std::chrono::steady_clock::duration::zero());
+      turn.refused_ = text;
+      return turn;
+    }
+    PinLockout* owner_;  // set while this holds a place
+    Place place_;
     std::chrono::steady_clock::duration wait_;
+    std::string key_;                            // of a queued check
+    std::chrono::steady_clock::time_point due_;  // when a queued check runs
+    std::optional<std::string_view> refused_;
   };
 
   // One PIN check of a client, holding one of the places its lock-out has
@@ -111,12 +135,13 @@ class PinLockout {
     Entries::iterator entry_;
   };
 
-  // The turn of a request from `key` that will check a PIN. It waits nothing
-  // when the address signed in within kSignedInMemory or is locked out (it is
-  // refused at once), nor while the wrong PINs of all addresses and the
+  // The turn of a request from `key` that will check a PIN. An address locked
+  // out is refused at once. It waits nothing when the address signed in
+  // within kSignedInMemory, nor while the wrong PINs of all addresses and the
   // unqueued checks under way stay below kSlowdownThreshold. Otherwise its
   // turn is kQueuedCheckGap after the previous check of an address not signed
-  // in, in the one queue of all such addresses.
+  // in, in the one queue of all such addresses; an address that already has
+  // a check waiting there is refused at once.
   Turn take_turn(const std::string& key);
 
   // Nothing while the key is locked out: then no PIN may be checked at all.
@@ -140,7 +165,7 @@ class PinLockout {
   bool signed_in_lately(std::string_view key) const;
   enum class Outcome { Unfinished, Wrong, Right };
   void finish(Entries::iterator entry, Outcome outcome, std::optional<GuessingBegan>* began);
-  void give_back_unqueued();
+  void give_back(Turn& turn);
   void forget_if_idle(Entries::iterator entry);
   void sweep_if_due();
 
@@ -159,6 +184,8 @@ class PinLockout {
   std::size_t unqueued_ = 0;
   // When the latest check of an address not signed in was let run, or will be.
   std::optional<TimePoint> last_check_;
+  // The addresses with a check waiting in the queue.
+  std::set<std::string, std::less<>> queued_;
   std::size_t sweep_at_size_ = 0;
   std::optional<TimePoint> last_sweep_;
 };

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <latch>
@@ -18,6 +19,8 @@
 #include <boost/beast/http/read.hpp>
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include "build_config.h"
 #include "core/settings.h"
@@ -249,6 +252,36 @@ TEST_F(PinAuth, AnsweredRequestsGiveBackTheirPlaces) {
   EXPECT_EQ(lockout_.take_turn("10.0.1.2").wait(), 0s);
 }
 
+// Past the threshold an address keeps one check in the queue at most, and an
+// address locked out none: their further requests are refused at once
+// instead of pushing every other address's turn back. A check given up
+// before its turn leaves its slot to the next, and its address may queue
+// again.
+TEST_F(PinAuth, AnAddressWaitsWithOneCheckAtMostAndALockedOutOneWithNone) {
+  for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
+    ASSERT_EQ(status_of("0000", fmt::format("10.0.{}.1", i / kLockoutThreshold)), http::status::unauthorized);
+  }
+  ASSERT_TRUE(lockout_.guessing());
+  const auto locked = lockout_.take_turn("10.0.0.1");
+  EXPECT_EQ(locked.refused(), kLockedOutText);
+  EXPECT_EQ(locked.wait(), 0s);
+
+  std::optional<PinLockout::Turn> first(lockout_.take_turn("10.0.9.1"));
+  EXPECT_EQ(first->refused(), std::nullopt);
+  EXPECT_EQ(first->wait(), 0s);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(lockout_.take_turn("10.0.9.1").refused(), kCheckWaitingText);
+  std::optional<PinLockout::Turn> second(lockout_.take_turn("10.0.9.2"));
+  EXPECT_EQ(second->wait(), kQueuedCheckGap);
+
+  second.reset();  // its phone went away before its turn
+  std::optional<PinLockout::Turn> third(lockout_.take_turn("10.0.9.3"));
+  EXPECT_EQ(third->wait(), kQueuedCheckGap);
+  EXPECT_EQ(lockout_.take_turn("10.0.9.2").wait(), 2 * kQueuedCheckGap);
+
+  first.reset();  // answered
+  EXPECT_EQ(lockout_.take_turn("10.0.9.1").refused(), std::nullopt);
+}
+
 // The counter hears of a spell of many wrong PINs: one audit entry when it
 // begins, and its alert for as long as the spell lasts.
 TEST_F(PinAuth, ASpellOfManyWrongPinsIsAuditedOnceAndLastsItsWindow) {
@@ -428,6 +461,80 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
   http::read(waiting[static_cast<std::size_t>(ready - sockets.begin())], buffer, first);
   EXPECT_EQ(first.result(), http::status::unauthorized);
   EXPECT_EQ(first.body(), "Wrong PIN");
+}
+
+// A connection from `from` that has sent `ask` and waits for the answer.
+asio::ip::tcp::socket held_request(asio::io_context& io, std::uint16_t port, const std::string& from,
+                                   std::string_view ask) {
+  asio::ip::tcp::socket socket(io);
+  socket.open(asio::ip::tcp::v4());
+  socket.bind({asio::ip::make_address(from), 0});
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  asio::write(socket, asio::buffer(ask.data(), ask.size()));
+  return socket;
+}
+
+// One address holding many requests open cannot clog the queue of PIN
+// checks: its first waits its turn and the rest are refused at once, so a
+// new waiter at another phone is let in within seconds.
+TEST_F(QueuedPins, ManyRequestsHeldOpenFromOneAddressDoNotHoldUpANewWaiter) {
+  constexpr std::string_view kNewWaiterPin = "7391";
+  add_user("Meera", "captain", kNewWaiterPin);
+  for (int address = 2; address <= 5; ++address) {
+    testing_support::HttpConnection guesser(port_, 5s, fmt::format("127.0.0.{}", address));
+    for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) {
+      ASSERT_EQ(guesser.request("GET", "/api/me", {{"x-pin", "0000"}}).status, 401);
+    }
+  }
+  ASSERT_TRUE(lockout_.guessing());
+
+  asio::io_context io;
+  std::vector<asio::ip::tcp::socket> held;
+  for (int i = 0; i < 120; ++i) {
+    held.push_back(
+        held_request(io, port_, "127.0.0.6", "GET /api/me HTTP/1.1\r\nHost: lumvaro\r\nx-pin: 0000\r\n\r\n"));
+  }
+  // They reach the service before the new waiter does.
+  std::this_thread::sleep_for(200ms);
+
+  const auto asked = std::chrono::steady_clock::now();
+  try {
+    testing_support::HttpConnection waiter(port_, 10s, "127.0.0.7");
+    EXPECT_EQ(waiter.request("GET", "/api/me", {{"x-pin", std::string(kNewWaiterPin)}}).status, 200);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  EXPECT_LT(waited, 5s);
+  std::printf("[ figures  ] the new waiter was let in after %lld ms\n", static_cast<long long>(waited.count()));
+}
+
+// A request waiting for its turn whose phone has gone is dropped then: its
+// PIN is never checked, and its address may ask again.
+TEST_F(QueuedPins, ARequestWhoseClientLeftWhileWaitingIsDropped) {
+  guess_from_many(*state_, lockout_);
+  ASSERT_TRUE(lockout_.guessing());
+  const auto ahead = lockout_.take_turn("10.9.9.9");  // the request before it in the queue
+  const std::size_t tracked = lockout_.tracked_clients();
+  const std::string ask = "GET /api/me HTTP/1.1\r\nHost: lumvaro\r\nx-pin: 0000\r\n\r\n";
+  asio::io_context io;
+  {
+    auto gone = held_request(io, port_, "127.0.0.9", ask);
+    std::this_thread::sleep_for(200ms);
+  }
+  // Well past the turn it had.
+  std::this_thread::sleep_for(kQueuedCheckGap + 1s);
+  EXPECT_EQ(lockout_.tracked_clients(), tracked);
+
+  auto again = held_request(io, port_, "127.0.0.9", ask);
+  const timeval patience{5, 0};
+  ::setsockopt(again.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  Response answer;
+  boost::beast::flat_buffer buffer;
+  boost::beast::error_code ec;
+  http::read(again, buffer, answer, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_EQ(answer.result(), http::status::unauthorized);
 }
 
 }  // namespace

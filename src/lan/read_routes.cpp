@@ -88,13 +88,13 @@ base::Result<std::string> bootstrap_text(db::Connection& conn) {
 Response refusal_response(const Refusal& refusal) { return text_response(refusal.status, refusal.text); }
 
 Response lan_get_me(const LanContext& ctx, const RouteCall& call) {
-  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  auto user = authorize(ctx, call);
   if (!user) return refusal_response(user.error());
   return json_response(core::user_json(*user));
 }
 
 Response lan_get_bootstrap(const LanContext& ctx, const RouteCall& call) {
-  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  auto user = authorize(ctx, call);
   if (!user) return refusal_response(user.error());
   // One hold of the lock from the first read to the built reply, so the menu
   // and the switches cannot change in between.
@@ -105,7 +105,7 @@ Response lan_get_bootstrap(const LanContext& ctx, const RouteCall& call) {
 }
 
 Response lan_get_tables(const LanContext& ctx, const RouteCall& call) {
-  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
+  auto user = authorize(ctx, call);
   if (!user) return refusal_response(user.error());
   base::Result<std::vector<menu::TableStatus>> tables;
   {

@@ -45,10 +45,6 @@ std::expected<base::json_read::Located, Response> json_body(const RouteCall& cal
     return std::unexpected(
         text_response(http::status::unsupported_media_type, "Expected request with `Content-Type: application/json`"));
   }
-  if (call.body_too_large) {
-    return std::unexpected(
-        text_response(http::status::payload_too_large, "Failed to buffer the request body: length limit exceeded"));
-  }
   // Syntax first, with the place of the fault; the record's fit is the
   // reader's to judge.
   auto located = base::json_read::parse_located(call.request.body());

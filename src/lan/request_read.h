@@ -13,16 +13,18 @@
 
 namespace lan {
 
-// The largest request body a route reads.
-inline constexpr std::size_t kMaxBodyBytes = 2 * 1024 * 1024;
+// The largest request body the service takes. A phone's order is a few
+// kilobytes; a longer body is refused from its header, before it is read.
+inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+inline constexpr std::string_view kBodyTooLargeText = "Failed to buffer the request body: length limit exceeded";
 
 // The `{id}` segment at `index` as a signed 64-bit integer; 400 "Invalid URL: ..."
 // otherwise.
 std::expected<std::int64_t, Response> path_id(const RouteCall& call, std::size_t index = 0);
 
-// A body that claims JSON, fits the limit and is well-formed JSON, parsed
-// once with the place of every value. Refusals: 415 without the JSON content
-// type, 413 over the limit, 400 for text that is not JSON.
+// A body that claims JSON and is well-formed JSON, parsed once with the place
+// of every value. Refusals: 415 without the JSON content type, 400 for text
+// that is not JSON. (A body over the limit never gets this far.)
 std::expected<base::json_read::Located, Response> json_body(const RouteCall& call);
 
 // The parsed body as a plain JSON value; a key given twice in one object is

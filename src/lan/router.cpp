@@ -45,7 +45,7 @@ void Router::add(http::verb method, std::string_view pattern, Handler handler) {
   routes_.push_back(Route{method, split_path(pattern), std::move(handler)});
 }
 
-Response Router::dispatch(const Request& request, bool body_too_large) const {
+Response Router::dispatch(const Request& request, bool* signed_in) const {
   const std::string_view path = target_path(ssv(request.target()));
   if (path.empty() || path.front() != '/') return empty_response(http::status::not_found);
   const auto segments = split_path(path);
@@ -57,7 +57,12 @@ Response Router::dispatch(const Request& request, bool body_too_large) const {
   for (const auto& route : routes_) {
     auto params = match(route.segments, segments);
     if (!params) continue;
-    if (route.method == method) return route.handler(RouteCall{request, std::move(*params), body_too_large});
+    if (route.method == method) {
+      const RouteCall call{request, std::move(*params)};
+      Response res = route.handler(call);
+      if (signed_in) *signed_in = call.signed_in;
+      return res;
+    }
     if (method == http::verb::head && route.method == http::verb::get && !head_route) {
       head_route = &route;
       head_params = std::move(*params);
@@ -67,7 +72,9 @@ Response Router::dispatch(const Request& request, bool body_too_large) const {
   }
   if (head_route) {
     // The same answer as GET, headers and length included, without its body.
-    Response res = head_route->handler(RouteCall{request, std::move(head_params), body_too_large});
+    const RouteCall call{request, std::move(head_params)};
+    Response res = head_route->handler(call);
+    if (signed_in) *signed_in = call.signed_in;
     res.content_length(res.body().size());
     res.body().clear();
     return res;

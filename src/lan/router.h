@@ -20,7 +20,8 @@ class Router {
   // non-empty segment).
   void add(http::verb method, std::string_view pattern, Handler handler);
 
-  Response dispatch(const Request& request, bool body_too_large = false) const;
+  // `signed_in`, when given, is told whether the route let a staff member in.
+  Response dispatch(const Request& request, bool* signed_in = nullptr) const;
 
  private:
   struct Route {

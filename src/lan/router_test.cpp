@@ -120,45 +120,42 @@ TEST(JsonBody, ReadsTheStatusBodyAsObjectOrArray) {
   }
 }
 
-// The framework's refusals come in a fixed order: the content type, the size,
-// the syntax, then the record's fit.
+// The framework's refusals come in a fixed order: the content type, the
+// syntax, then the record's fit.
 TEST(JsonBody, RefusesInTheFrameworksOrder) {
   struct Case {
     const char* content_type;
-    bool too_large;
     const char* body;
     http::status status;
     const char* begins;
   };
   const std::string deep = std::string(20'000, '[') + std::string(20'000, ']');
   const Case cases[] = {
-      {nullptr, true, "not json", http::status::unsupported_media_type,
+      {nullptr, "not json", http::status::unsupported_media_type,
        "Expected request with `Content-Type: application/json`"},
-      {"text/plain", false, "{}", http::status::unsupported_media_type, "Expected request"},
-      {"application/json", true, "", http::status::payload_too_large, "Failed to buffer the request body"},
-      {"application/json", false, "{\"status\":", http::status::bad_request,
-       "Failed to parse the request body as JSON: "},
-      {"application/json", false, "", http::status::bad_request, "Failed to parse the request body as JSON: "},
-      {"application/json", false, "{} x", http::status::bad_request, "Failed to parse the request body as JSON: "},
-      {"application/json", false, deep.c_str(), http::status::bad_request,
+      {"text/plain", "{}", http::status::unsupported_media_type, "Expected request"},
+      {"application/json", "{\"status\":", http::status::bad_request, "Failed to parse the request body as JSON: "},
+      {"application/json", "", http::status::bad_request, "Failed to parse the request body as JSON: "},
+      {"application/json", "{} x", http::status::bad_request, "Failed to parse the request body as JSON: "},
+      {"application/json", deep.c_str(), http::status::bad_request,
        "Failed to parse the request body as JSON: recursion limit exceeded at line 1 column 129"},
-      {"application/json", false, "{}", http::status::unprocessable_entity,
+      {"application/json", "{}", http::status::unprocessable_entity,
        "Failed to deserialize the JSON body into the target type: missing field `status`"},
-      {"application/json", false, "{\"status\":\"new\",\"status\":\"ready\"}", http::status::unprocessable_entity,
+      {"application/json", "{\"status\":\"new\",\"status\":\"ready\"}", http::status::unprocessable_entity,
        "Failed to deserialize the JSON body into the target type: duplicate field `status`"},
       // The first repeat in the body is named, however deep it stands.
-      {"application/json", false, "{\"x\":[{\"a\":1,\"a\":2}],\"x\":1}", http::status::unprocessable_entity,
+      {"application/json", "{\"x\":[{\"a\":1,\"a\":2}],\"x\":1}", http::status::unprocessable_entity,
        "Failed to deserialize the JSON body into the target type: duplicate field `a`"},
-      {"application/json", false, "{\"status\":5}", http::status::unprocessable_entity,
+      {"application/json", "{\"status\":5}", http::status::unprocessable_entity,
        "Failed to deserialize the JSON body into the target type: "},
-      {"application/json", false, "\"ready\"", http::status::unprocessable_entity,
+      {"application/json", "\"ready\"", http::status::unprocessable_entity,
        "Failed to deserialize the JSON body into the target type: "},
   };
   for (const auto& c : cases) {
     Request request{http::verb::post, "/api/kds/1", 11};
     if (c.content_type) request.set(http::field::content_type, c.content_type);
     request.body() = c.body;
-    auto body = read_json_body<StatusBody>(RouteCall{request, {}, c.too_large});
+    auto body = read_json_body<StatusBody>(RouteCall{request, {}});
     ASSERT_FALSE(body) << c.body;
     const Response& refusal = body.error();
     EXPECT_EQ(refusal.result(), c.status) << c.body;

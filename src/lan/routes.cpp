@@ -52,8 +52,8 @@ PinLockout::Turn LanService::pin_turn(const boost::asio::ip::address& peer, cons
   return ctx_.lockout->take_turn(client_ip_text(peer));
 }
 
-Response LanService::handle(const boost::asio::ip::address& peer, Request& request, bool body_too_large) const {
-  return lan_guard(peer, request, [&](Request& admitted) { return router_.dispatch(admitted, body_too_large); });
+Response LanService::handle(const boost::asio::ip::address& peer, Request& request, bool* signed_in) const {
+  return lan_guard(peer, request, [&](Request& admitted) { return router_.dispatch(admitted, signed_in); });
 }
 
 }  // namespace lan

@@ -17,7 +17,8 @@ Router make_router(const LanContext& ctx);
 class LanService {
  public:
   explicit LanService(LanContext ctx);
-  Response handle(const boost::asio::ip::address& peer, Request& request, bool body_too_large = false) const;
+  // `signed_in`, when given, is told whether the request carried a right PIN.
+  Response handle(const boost::asio::ip::address& peer, Request& request, bool* signed_in = nullptr) const;
   // The request's turn before `handle`, which the caller waits out and keeps
   // until the request is answered: a request to a route that checks a PIN
   // may have to wait for it (PinLockout::take_turn); any other goes at once.

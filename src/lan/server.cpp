@@ -14,6 +14,8 @@
 #include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <expected>
 #include <limits>
@@ -23,6 +25,7 @@
 
 #include "base/fatal.h"
 #include "host/listen.h"
+#include "host/open_files.h"
 #include "lan/guard.h"
 #include "lan/request_read.h"
 #include "lan/routes.h"
@@ -91,52 +94,122 @@ std::optional<FramingFault> framing_fault(const Request& header) {
   return std::nullopt;
 }
 
-// One connection: reads a request, has the route work done on the network
-// service's own pool, writes the answer, and starts over while the client
-// keeps it alive. Every handler runs on the connection's strand; one write is
-// in flight at most.
+// How often a request waiting for its turn to check a PIN looks whether its
+// client is still there.
+constexpr std::chrono::milliseconds kHangUpCheck{100};
+
+// One connection: reads a request's header and judges it, waits for its
+// turn to check a PIN when it must, reads its body, has the route work done
+// on the network service's own pool, writes the answer, and starts over while
+// the client keeps it alive. Every handler runs on the connection's strand;
+// one write is in flight at most.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, std::shared_ptr<const LanService> service, asio::any_io_executor requests,
-          ServerOptions options)
-      : stream_(std::move(socket)), service_(std::move(service)), requests_(std::move(requests)), options_(options) {}
+  Session(tcp::socket socket, asio::ip::address peer, std::shared_ptr<const LanService> service,
+          asio::any_io_executor requests, ServerOptions options)
+      : stream_(std::move(socket)),
+        turn_timer_(stream_.get_executor()),
+        hang_up_timer_(stream_.get_executor()),
+        service_(std::move(service)),
+        requests_(std::move(requests)),
+        options_(options),
+        peer_(std::move(peer)) {}
 
-  void start() {
-    boost::system::error_code ec;
-    const auto remote = stream_.socket().remote_endpoint(ec);
-    if (ec) return;
-    peer_ = remote.address();
+  // Closes the connection from its own strand, whatever it is doing: the
+  // table closes it to make room for another.
+  std::function<void()> closer() {
+    return [weak = weak_from_this(), executor = stream_.get_executor()] {
+      asio::post(executor, [weak] {
+        if (auto self = weak.lock()) self->close();
+      });
+    };
+  }
+
+  void start(ConnectionTable::Place place) {
+    place_.emplace(std::move(place));
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
   }
 
  private:
   void read() {
+    if (closed_) return;
+    place_->idle();
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
-    // The size limit is judged once the header is in, so that an oversized
-    // body still leaves a whole request for the route to answer.
+    // The length is judged once the whole header is in, so that a body over
+    // the limit is still answered.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(options_.request_timeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
   }
 
+  // A request is judged on its header first: its framing, its length and
+  // its turn for a PIN check. Its body is read only once it may be served,
+  // so that no body is held while a request waits.
   void on_header(beast::error_code ec) {
+    if (closed_) return;
     if (ec) return failed(ec);
+    place_->busy();
+    stream_.expires_never();
     if (auto fault = framing_fault(parser_->get())) return refuse(*fault);
-    if (auto length = parser_->content_length(); length && *length > kMaxBodyBytes) return handle(true);
-    if (parser_->is_done()) return handle(false);
-    parser_->body_limit(kMaxBodyBytes);
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+    if (auto length = parser_->content_length(); length && *length > kMaxBodyBytes) {
+      return answer_from_header(http::status::payload_too_large, kBodyTooLargeText);
+    }
+    auto turn = service_->pin_turn(peer_, parser_->get());
+    if (auto refused = turn.refused()) return answer_from_header(http::status::too_many_requests, *refused);
+    turn_.emplace(std::move(turn));
+    if (turn_->wait() > std::chrono::steady_clock::duration::zero()) return wait_for_turn();
+    read_body();
   }
 
-  void on_read(beast::error_code ec) {
-    // The route decides about a body over the limit: one that reads a body
-    // refuses it, any other answers as usual.
-    if (ec == http::error::body_limit) return handle(true);
+  // The wait is on a timer, so that however many wait, no thread of the
+  // request pool is held by them. A client that leaves meanwhile gives its
+  // place back at once.
+  void wait_for_turn() {
+    waiting_ = true;
+    turn_timer_.expires_after(turn_->wait());
+    turn_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || !self->waiting_) return;
+      self->waiting_ = false;
+      self->hang_up_timer_.cancel();
+      self->read_body();
+    });
+    watch_for_hang_up();
+  }
+
+  void watch_for_hang_up() {
+    hang_up_timer_.expires_after(kHangUpCheck);
+    hang_up_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || !self->waiting_) return;
+      if (self->client_left()) return self->close();
+      self->watch_for_hang_up();
+    });
+  }
+
+  // The body may still lie unread in the socket, so readability says
+  // nothing; the end of the client's side does.
+  bool client_left() {
+    pollfd p{stream_.socket().native_handle(), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  void read_body() {
+    if (parser_->is_done()) return handle();
+    // A chunked body has no length in its header: it is capped as it comes.
+    parser_->body_limit(kMaxBodyBytes);
+    stream_.expires_after(options_.request_timeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
+  }
+
+  void on_body(beast::error_code ec) {
+    if (closed_) return;
+    if (ec == http::error::body_limit) {
+      return answer_from_header(http::status::payload_too_large, kBodyTooLargeText);
+    }
     if (ec) return failed(ec);
-    handle(false);
+    handle();
   }
 
   void failed(beast::error_code ec) {
@@ -154,48 +227,56 @@ class Session : public std::enable_shared_from_this<Session> {
     write(std::move(answer), true);
   }
 
-  void handle(bool too_large) {
+  // Answers from the header alone, through the guard like any other. A body
+  // not read by then never is: the connection ends after the answer.
+  void answer_from_header(http::status status, std::string_view text) {
+    stream_.expires_never();
+    turn_.reset();
+    const Request& header = parser_->get();
+    const bool body_unread = !parser_->is_done();
+    const bool keep_alive = header.keep_alive() && !body_unread;
+    Request unread;
+    Response answer = lan_guard(peer_, unread, [&](Request&) { return text_response(status, text); });
+    answer.keep_alive(keep_alive);
+    if (keep_alive && header.version() < 11) answer.set(http::field::connection, "keep-alive");
+    write(std::move(answer), body_unread);
+  }
+
+  void handle() {
     stream_.expires_never();
     auto request = std::make_shared<Request>(parser_->release());
-    if (too_large) request->body().clear();
-    const bool keep_alive = request->keep_alive() && !too_large;
+    const bool keep_alive = request->keep_alive();
     // An HTTP/1.0 client keeps the connection only when the answer says so;
     // without the word it would wait for a close that never comes.
     const bool say_keep_alive = keep_alive && request->version() < 11;
-    auto turn = std::make_shared<PinLockout::Turn>(service_->pin_turn(peer_, *request));
-    auto work = [self = shared_from_this(), request, too_large, keep_alive, say_keep_alive, turn] {
+    auto work = [self = shared_from_this(), request, keep_alive, say_keep_alive] {
       host::set_thread_name("request");
       std::optional<Response> answer;
+      bool signed_in = false;
       try {
-        answer = self->service_->handle(self->peer_, *request, too_large);
+        answer = self->service_->handle(self->peer_, *request, &signed_in);
       } catch (const std::exception& e) {
         // A fault in one route must not take the service down: record it
         // and drop this connection only.
         base::report_fatal(e.what(), fmt::format("network route {}", std::string(ssv(request->target()))));
       }
       asio::post(self->stream_.get_executor(),
-                 [self, answer = std::move(answer), keep_alive, say_keep_alive, too_large]() mutable {
+                 [self, answer = std::move(answer), keep_alive, say_keep_alive, signed_in]() mutable {
+                   self->turn_.reset();
+                   if (signed_in) self->place_->signed_in();
                    if (!answer) return self->close();
                    answer->keep_alive(keep_alive);
                    if (say_keep_alive) answer->set(http::field::connection, "keep-alive");
-                   self->write(std::move(*answer), too_large);
+                   self->write(std::move(*answer), false);
                  });
     };
-    if (turn->wait() <= std::chrono::steady_clock::duration::zero()) {
-      asio::post(requests_, std::move(work));
-      return;
-    }
-    // A request waiting for its turn to check a PIN waits on a timer, so that
-    // however many wait, no thread of the request pool is held by them.
-    auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(), turn->wait());
-    timer->async_wait([timer, requests = requests_, work = std::move(work)](const beast::error_code& ec) mutable {
-      if (!ec) asio::post(requests, std::move(work));
-    });
+    asio::post(requests_, std::move(work));
   }
 
   // Writes the answer and goes on as its `Connection` header says; when part
   // of the request was left unread, the connection ends after it.
   void write(Response answer, bool unread_body) {
+    if (closed_) return;
     auto res = std::make_shared<Response>(std::move(answer));
     // A HEAD answer carries the length of the body it leaves out.
     if (!res->has_content_length()) res->prepare_payload();
@@ -210,16 +291,15 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Closing a socket with unread data resets the connection, and the client
   // could lose the answer it was sent; so the rest of the body is read and
-  // thrown away (for one time-out at most) before the connection ends.
+  // thrown away (for one time-out at most) before the connection ends. The
+  // connection may meanwhile be closed to make room for another.
   void finish_unread_body() {
+    place_->idle();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.expires_after(options_.request_timeout);
     discard_.resize(64 * 1024);
-    stream_.async_read_some(asio::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->close();
-      self->finish_unread_body_more();
-    });
+    finish_unread_body_more();
   }
   void finish_unread_body_more() {
     stream_.async_read_some(asio::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -229,18 +309,31 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void close() {
+    if (closed_) return;
+    closed_ = true;
+    waiting_ = false;
+    turn_timer_.cancel();
+    hang_up_timer_.cancel();
+    // A request that waited for its turn gives its place back now.
+    turn_.reset();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.close();
   }
 
   beast::tcp_stream stream_;
+  asio::steady_timer turn_timer_;
+  asio::steady_timer hang_up_timer_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::shared_ptr<const LanService> service_;
   asio::any_io_executor requests_;
   ServerOptions options_;
   asio::ip::address peer_;
+  std::optional<ConnectionTable::Place> place_;
+  std::optional<PinLockout::Turn> turn_;
+  bool waiting_ = false;
+  bool closed_ = false;
   std::vector<char> discard_;
 };
 
@@ -249,13 +342,14 @@ class Session : public std::enable_shared_from_this<Session> {
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(tcp::acceptor acceptor, std::shared_ptr<const LanService> service, asio::any_io_executor workers,
-           asio::any_io_executor requests, ServerOptions options)
+           asio::any_io_executor requests, ServerOptions options, std::shared_ptr<ConnectionTable> connections)
       : acceptor_(std::move(acceptor)),
         retry_(acceptor_.get_executor()),
         service_(std::move(service)),
         workers_(std::move(workers)),
         requests_(std::move(requests)),
-        options_(options) {}
+        options_(options),
+        connections_(std::move(connections)) {}
 
   void accept() {
     std::lock_guard lock(mutex_);
@@ -278,7 +372,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
  private:
   void on_accept(beast::error_code ec, tcp::socket socket) {
     if (!ec) {
-      std::make_shared<Session>(std::move(socket), service_, requests_, options_)->start();
+      admit(std::move(socket));
       return accept();
     }
     // A client that gave up before we took its connection costs nothing;
@@ -293,6 +387,17 @@ class Listener : public std::enable_shared_from_this<Listener> {
     retry_.async_wait([self = shared_from_this()](beast::error_code) { self->accept(); });
   }
 
+  // A connection the table has no room for is closed at once, before it
+  // has cost more than its file.
+  void admit(tcp::socket socket) {
+    boost::system::error_code ec;
+    const auto remote = socket.remote_endpoint(ec);
+    if (ec) return;
+    auto session = std::make_shared<Session>(std::move(socket), remote.address(), service_, requests_, options_);
+    auto place = connections_->admit(remote.address(), session->closer());
+    if (place) session->start(std::move(*place));
+  }
+
   std::mutex mutex_;
   bool closed_ = false;
 
@@ -302,6 +407,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   asio::any_io_executor workers_;
   asio::any_io_executor requests_;
   ServerOptions options_;
+  std::shared_ptr<ConnectionTable> connections_;
 };
 
 // A listener bound and accepting, with the port it got.
@@ -321,8 +427,10 @@ std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, st
   if (ec) return std::unexpected(ec);
 
   auto service = std::make_shared<const LanService>(LanContext{app, &lockout});
+  auto connections =
+      ConnectionTable::make(options.connections.value_or(connection_limits_for(host::open_file_limit())));
   auto listener = std::make_shared<Listener>(std::move(acceptor), std::move(service), workers,
-                                             app.runtime().request_executor(), options);
+                                             app.runtime().request_executor(), options, std::move(connections));
   listener->accept();
   return Bound{std::move(listener), bound};
 }

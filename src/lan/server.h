@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/result.h"
+#include "lan/connection_table.h"
 #include "lan/pin_auth.h"
 #include "lan/status.h"
 #include "host/app.h"
@@ -20,6 +21,8 @@ inline constexpr std::chrono::seconds kRequestTimeout{30};
 
 struct ServerOptions {
   std::chrono::steady_clock::duration request_timeout = kRequestTimeout;
+  // Nothing: sized from the files the process may hold open.
+  std::optional<ConnectionLimits> connections;
 };
 
 // Binds 0.0.0.0:`port` (0 picks a free port) and serves until the run time stops;

@@ -16,6 +16,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <optional>
 #include <thread>
@@ -170,22 +171,20 @@ TEST_F(Routes, FrameworkRefusalsComeBeforeThePinAndCountNoFailure) {
   EXPECT_EQ(number("SELECT COUNT(*) FROM orders"), 0);
 }
 
-// A body over the limit on a route that reads none is answered as usual; the
-// connection ends after it because the rest of the body was never read.
-TEST_F(Routes, AnOversizedBodyOnlyMattersToARouteThatReadsIt) {
-  auto res = request("POST", "/api/order/1/kot", {{"x-pin", std::string(kOwnerPin)}, {"content-type", "text/plain"}},
-                     std::string(3 * 1024 * 1024, 'x'));
-  EXPECT_EQ(res.status, 404);
-  EXPECT_EQ(res.body, "Order 1 was not found.");
-  EXPECT_EQ(res.header("connection"), "close");
-}
-
 // One connection that sends bytes exactly as written, the way a broken or
-// hostile client would, and reads the answers as a browser does.
+// hostile client would, and reads the answers as a browser does; from
+// another loopback address when asked, as another device would. A read gives
+// up after five seconds, so that a server that never answers fails the test.
 class RawClient {
  public:
-  explicit RawClient(std::uint16_t port) : socket_(ioc_) {
+  explicit RawClient(std::uint16_t port, std::string_view from = {}) : socket_(ioc_) {
+    if (!from.empty()) {
+      socket_.open(asio::ip::tcp::v4());
+      socket_.bind({asio::ip::make_address(from), 0});
+    }
     socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    const timeval patience{5, 0};
+    ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   }
   void send(std::string_view bytes) { asio::write(socket_, asio::buffer(bytes.data(), bytes.size())); }
   // The next answer; nothing when the server closed without one.
@@ -219,6 +218,57 @@ class RawClient {
 };
 
 class RawRequests : public LanServer {};
+
+// The body's length is judged on the header, before a byte of the body is
+// read: a body over the limit is refused on every route at once, and the
+// connection ends after the answer. A chunked body is capped as it comes.
+TEST_F(RawRequests, ABodyOverTheLimitIsRefusedFromItsHeader) {
+  const std::string pin = fmt::format("X-Pin: {}\r\n", kOwnerPin);
+  const std::string chunk(600 * 1024, ' ');
+  const std::string chunk_head = fmt::format("{:x}\r\n", chunk.size());
+  struct Case {
+    const char* name;
+    std::string raw;  // all the client sends before it waits for the answer
+    int status;
+  };
+  const Case cases[] = {
+      {"an order one byte over, its body not sent",
+       "POST /api/order HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" + pin +
+           "Content-Length: 1048577\r\n\r\n",
+       413},
+      {"a route that reads no body, its body not sent",
+       "POST /api/order/1/kot HTTP/1.1\r\nHost: x\r\n" + pin + "Content-Length: 3145728\r\n\r\n", 413},
+      {"a page, its body not sent", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n", 413},
+      {"a chunked order past the limit",
+       "POST /api/order HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" + pin +
+           "Transfer-Encoding: chunked\r\n\r\n" + chunk_head + chunk + "\r\n" + chunk_head + chunk + "\r\n",
+       413},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient client(port_);
+    client.send(c.raw);
+    auto res = client.answer();
+    if (!res) {
+      ADD_FAILURE() << "no answer";
+      continue;
+    }
+    EXPECT_EQ(res->result_int(), c.status);
+    EXPECT_EQ(res->body(), "Failed to buffer the request body: length limit exceeded");
+    EXPECT_EQ(ssv((*res)[http::field::connection]), "close");
+    for (const char* name : kSecurityHeaderNames) EXPECT_NE(ssv((*res)[bsv(name)]), "") << name;
+  }
+
+  // A body at the limit reaches its route.
+  RawClient client(port_);
+  client.send("POST /api/order/1/kot HTTP/1.1\r\nHost: x\r\n" + pin + "Content-Length: 1048576\r\n\r\n" +
+              std::string(1024 * 1024, ' '));
+  auto res = client.answer();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->result_int(), 404);
+  EXPECT_EQ(res->body(), "Order 1 was not found.");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM orders"), 0);
+}
 
 // A request whose framing cannot be trusted is answered, never silently
 // dropped, and the connection ends right after: reading on could take the
@@ -299,9 +349,50 @@ TEST_F(RawRequests, AnHttp10ClientIsToldTheConnectionStaysOrSeesItClose) {
   EXPECT_TRUE(client.closed_within(5s));
 }
 
+class FewConnections : public LanServer {
+ protected:
+  ServerOptions options() const override {
+    ServerOptions options;
+    options.connections = ConnectionLimits{.total = 4, .per_address = 2};
+    return options;
+  }
+};
+
+// A new connection gets room from the connection that has waited longest for
+// a request without signing in, of its own address once that address has its
+// share; a phone that signed in keeps its connection however long it waits.
+TEST_F(FewConnections, TheLongestIdleGivesWayAndASignedInPhoneStays) {
+  testing_support::HttpConnection phone(port_, 5s, "127.0.0.2");
+  ASSERT_EQ(phone.request("GET", "/api/me", {{"x-pin", std::string(kOwnerPin)}}).status, 200);
+  std::this_thread::sleep_for(100ms);
+
+  // Connections that never say a word, in this order.
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (const char* from : {"127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.0.6", "127.0.0.6"}) {
+    idle.push_back(std::make_unique<RawClient>(port_, from));
+    std::this_thread::sleep_for(50ms);
+  }
+  struct Want {
+    std::size_t index;
+    bool closed;
+  };
+  // The first three fill the table with the phone's; the fourth and fifth
+  // take the room of the two longest idle; the sixth, its address's third,
+  // that of its own address's longest idle.
+  for (const Want& want :
+       {Want{0, true}, Want{1, true}, Want{2, false}, Want{3, true}, Want{4, false}, Want{5, false}}) {
+    EXPECT_EQ(idle[want.index]->closed_within(want.closed ? 2000ms : 300ms), want.closed) << want.index;
+  }
+  EXPECT_EQ(phone.request("GET", "/api/me", {{"x-pin", std::string(kOwnerPin)}}).status, 200);
+}
+
 class SlowClients : public LanServer {
  protected:
-  ServerOptions options() const override { return ServerOptions{300ms}; }
+  ServerOptions options() const override {
+    ServerOptions options;
+    options.request_timeout = 300ms;
+    return options;
+  }
 };
 
 // Reads until the server closes the connection; the bytes it sent first.

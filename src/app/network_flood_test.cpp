@@ -1,0 +1,343 @@
+// The real program against one device on the restaurant network that does
+// all it can to clog the waiter app's service: idle connections by the
+// thousand, big bodies by the thousand. The counter, and the phones of the
+// staff at work, must go on being served.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <sys/resource.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/db.h"
+#include "core/pin.h"
+#include "core/settings.h"
+#include "headless_app.h"
+#include "migrated_db.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using testing_support::HttpConnection;
+
+constexpr std::string_view kWaiterPin = "7391";
+
+// Raises this test's own limit of open files as far as it goes, since it
+// holds the device's connections itself; false when that is still too few.
+bool can_hold(std::size_t sockets) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &limit);
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  }
+  return limit.rlim_cur >= sockets + 256;
+}
+
+// A line of a file of /proc/<pid>/ that starts with `name`, split at blanks.
+std::vector<std::string> proc_line(pid_t pid, std::string_view file, std::string_view name) {
+  std::ifstream in(fmt::format("/proc/{}/{}", pid, file));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with(name)) continue;
+    std::istringstream words(line.substr(name.size()));
+    std::vector<std::string> out;
+    for (std::string word; words >> word;) out.push_back(word);
+    return out;
+  }
+  return {};
+}
+
+// Resident memory of the program now ("VmRSS") or at its peak ("VmHWM"), in MB.
+double memory_mb(pid_t pid, std::string_view figure) {
+  const auto words = proc_line(pid, "status", fmt::format("{}:", figure));
+  return words.empty() ? 0.0 : std::stod(words.front()) / 1024.0;
+}
+
+double ms_since(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// A restaurant running the real program, with the waiter app on a port of
+// the system's choosing and a waiter whose PIN is kWaiterPin.
+class Restaurant {
+ public:
+  // `open_files`: the soft and hard limit the program starts with.
+  void start(std::optional<std::pair<std::uint64_t, std::uint64_t>> open_files = std::nullopt) {
+    {
+      auto conn = testing_support::open_migrated_db(data_ / "lumvaro.db");
+      ASSERT_TRUE(core::put_setting(conn, "lan_port", "0"));
+      ASSERT_TRUE(db::execute(conn, "INSERT INTO users (name, pin_hash, role) VALUES ('Meera', ?1, 'captain')",
+                              core::hash_pin(kWaiterPin)));
+    }
+    const auto binary = testing_support::HeadlessProcess::binary_from_env();
+    const std::map<std::string, std::string> env{{"HOME", home_.path().string()}};
+    auto started =
+        open_files ? program_.start_with_open_files(binary, data_.path(), open_files->first, open_files->second, env)
+                   : program_.start(binary, data_.path(), env);
+    ASSERT_TRUE(started) << started.error();
+    const auto info = nlohmann::json::parse(program_.call("lan_info").body);
+    ASSERT_EQ(info["running"], true) << info.dump();
+    lan_port_ = info["port"].get<std::uint16_t>();
+  }
+
+  // How long one counter command took to be answered, on a connection of its own.
+  double counter_ms(std::string_view command) {
+    const auto asked = Clock::now();
+    try {
+      HttpConnection counter(program_.port(), 10s);
+      const auto res = counter.request("POST", fmt::format("/ipc/{}", command),
+                                       testing_support::command_headers(program_.token()), "{}");
+      EXPECT_EQ(res.status, 200) << command << ": " << res.body;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << command << ": " << e.what();
+    }
+    return ms_since(asked);
+  }
+
+  // How long a phone at `from` took to have its PIN let in, on `phone` or on
+  // a new connection.
+  double phone_ms(std::string_view from, HttpConnection* phone = nullptr) {
+    const auto asked = Clock::now();
+    try {
+      std::optional<HttpConnection> fresh;
+      if (!phone) phone = &fresh.emplace(lan_port_, 10s, from);
+      EXPECT_EQ(phone->request("GET", "/api/me", {{"x-pin", std::string(kWaiterPin)}}).status, 200) << from;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the phone at " << from << ": " << e.what();
+    }
+    return ms_since(asked);
+  }
+
+  pid_t pid() const { return program_.pid(); }
+  std::uint16_t lan_port() const { return lan_port_; }
+
+ private:
+  testing_support::TempDir data_;
+  testing_support::TempDir home_;
+  testing_support::HeadlessProcess program_;
+  std::uint16_t lan_port_ = 0;
+};
+
+tcp::endpoint lan_endpoint(std::uint16_t port) { return {asio::ip::make_address_v4("127.0.0.1"), port}; }
+
+// Every 127.x.y.z address is this machine: each stands for another device.
+std::string device(int n) { return fmt::format("127.0.{}.{}", 1 + n / 250, 2 + n % 250); }
+
+// The program may hold 1,024 files, as a desktop's default allows it. A
+// device on the network opens 1,100 connections from 110 addresses and says
+// nothing on them; the counter and a waiter's phone are still served.
+TEST(CrowdedNetwork, IdleConnectionsByTheThousandLeaveTheCounterAndTheWaitersServed) {
+  constexpr int kAddresses = 110;
+  constexpr int kPerAddress = 10;
+  if (!can_hold(kAddresses * kPerAddress)) GTEST_SKIP() << "this machine lets a test hold too few open files";
+  Restaurant restaurant;
+  ASSERT_NO_FATAL_FAILURE(restaurant.start(std::pair{1024, 1024}));
+  HttpConnection phone(restaurant.lan_port(), 10s, "127.0.0.2");
+  ASSERT_EQ(phone.request("GET", "/api/me", {{"x-pin", std::string(kWaiterPin)}}).status, 200);
+
+  asio::io_context io;
+  std::vector<tcp::socket> idle;
+  for (int address = 0; address < kAddresses; ++address) {
+    for (int i = 0; i < kPerAddress; ++i) {
+      tcp::socket socket(io);
+      socket.open(tcp::v4());
+      socket.bind({asio::ip::make_address_v4(device(address)), 0});
+      socket.connect(lan_endpoint(restaurant.lan_port()));
+      idle.push_back(std::move(socket));
+    }
+  }
+  // Time for the service to take them all.
+  std::this_thread::sleep_for(1s);
+
+  const double settings = restaurant.counter_ms("get_settings");
+  const double backup = restaurant.counter_ms("backup_database");
+  const double signed_in = restaurant.phone_ms("127.0.0.2", &phone);
+  const double new_phone = restaurant.phone_ms("127.0.0.3");
+  EXPECT_LT(settings, 1000);
+  EXPECT_LT(backup, 1000);
+  EXPECT_LT(signed_in, 2000);
+  EXPECT_LT(new_phone, 2000);
+  std::printf(
+      "[ figures  ] get_settings %.0f ms, backup_database %.0f ms, signed-in phone %.0f ms, new phone %.0f ms\n",
+      settings, backup, signed_in, new_phone);
+}
+
+// Started with a soft limit below its hard one, the program takes the hard one.
+TEST(CrowdedNetwork, TheProgramTakesAllTheOpenFilesTheSystemAllowsIt) {
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  if (own.rlim_max < 2048) GTEST_SKIP() << "this machine allows too few open files to raise";
+  const std::uint64_t hard = std::min<std::uint64_t>(own.rlim_max, 4096);
+  Restaurant restaurant;
+  ASSERT_NO_FATAL_FAILURE(restaurant.start(std::pair{std::uint64_t{1024}, hard}));
+  const auto limits = proc_line(restaurant.pid(), "limits", "Max open files");
+  ASSERT_GE(limits.size(), 2u);
+  EXPECT_EQ(limits[0], std::to_string(hard));
+  EXPECT_EQ(limits[1], std::to_string(hard));
+}
+
+// One connection that sends a whole request and waits until the program
+// answers it or closes the connection, as fast as the program takes it.
+class Sender : public std::enable_shared_from_this<Sender> {
+ public:
+  struct Progress {
+    int finished = 0;
+    Clock::time_point last = Clock::now();
+  };
+
+  Sender(asio::io_context& io, const std::string& request, Progress& progress)
+      : socket_(io), request_(request), progress_(progress) {}
+
+  void start(const std::string& from, std::uint16_t port) {
+    boost::system::error_code ec;
+    socket_.open(tcp::v4(), ec);
+    if (!ec) socket_.bind({asio::ip::make_address_v4(from), 0}, ec);
+    if (ec) return finish();
+    socket_.async_connect(lan_endpoint(port), [self = shared_from_this()](boost::system::error_code ec) {
+      if (ec) return self->finish();
+      self->write_more();
+    });
+  }
+
+  void close() {
+    boost::system::error_code ignored;
+    socket_.close(ignored);
+  }
+
+ private:
+  void write_more() {
+    if (sent_ == request_.size()) return read_answer();
+    const std::size_t size = std::min<std::size_t>(64 * 1024, request_.size() - sent_);
+    // The answer may come before the body is all sent: the program judged
+    // the request by its header.
+    if (sent_ == 0) read_answer();
+    socket_.async_write_some(asio::buffer(request_.data() + sent_, size),
+                             [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
+                               if (ec) return self->finish();
+                               self->sent_ += n;
+                               self->progress_.last = Clock::now();
+                               self->write_more();
+                             });
+  }
+
+  void read_answer() {
+    if (reading_) return;
+    reading_ = true;
+    socket_.async_read_some(asio::buffer(answer_),
+                            [self = shared_from_this()](boost::system::error_code, std::size_t) { self->finish(); });
+  }
+
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    ++progress_.finished;
+    progress_.last = Clock::now();
+  }
+
+  tcp::socket socket_;
+  const std::string& request_;
+  Progress& progress_;
+  std::size_t sent_ = 0;
+  bool reading_ = false;
+  bool finished_ = false;
+  std::array<char, 512> answer_{};
+};
+
+std::string order_body(std::size_t bytes, bool well_formed) {
+  if (well_formed) {
+    // A well-formed order that the PIN check refuses.
+    const std::string head = R"({"orderType":"takeaway","items":[],"note":")";
+    return head + std::string(bytes - head.size() - 2, 'x') + "\"}";
+  }
+  const std::string head = R"({"orderType": "dine_in", "items": [0)";
+  std::string body = head;
+  while (body.size() + 3 + 2 <= bytes) body += ", 0";
+  body += "]}";
+  return body + std::string(bytes - body.size(), ' ');
+}
+
+// Requests of a few megabytes, no PIN, each on its connection waiting for
+// its answer: the program reads no body it has not yet agreed to serve, so
+// its memory stays put, and the counter is answered at once afterwards.
+TEST(CrowdedNetwork, BigBodiesByTheThousandAreNotHeldInMemory) {
+  struct Case {
+    const char* what;
+    int connections;
+    int addresses;
+    std::size_t body_bytes;
+    bool chunked;
+    bool after_guessing;          // twenty wrong PINs came first: the rest wait their turn
+    std::chrono::seconds settle;  // the longest the device waits for its answers
+    double most_mb;               // the program's growth allowed
+  };
+  const Case cases[] = {
+      {"2 MB orders from one address", 1500, 1, 2'000'000, false, false, 20s, 200},
+      {"2 MB chunked orders from one address", 300, 1, 2'000'000, true, false, 20s, 200},
+      // One from each address waits its turn, and none is answered here:
+      // the program reads the body of none of them before it.
+      {"1 MiB orders from 400 addresses, waiting their turn", 400, 400, 1024 * 1024, false, true, 3s, 50},
+  };
+  if (!can_hold(1500)) GTEST_SKIP() << "this machine lets a test hold too few open files";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restaurant restaurant;
+    ASSERT_NO_FATAL_FAILURE(restaurant.start());
+    if (c.after_guessing) {
+      for (int address = 2; address <= 5; ++address) {
+        HttpConnection guesser(restaurant.lan_port(), 10s, fmt::format("127.0.0.{}", address));
+        for (int i = 0; i < 5; ++i) ASSERT_EQ(guesser.request("GET", "/api/me", {{"x-pin", "0000"}}).status, 401);
+      }
+    }
+    const double before = memory_mb(restaurant.pid(), "VmRSS");
+
+    const std::string body = order_body(c.body_bytes, c.after_guessing);
+    std::string request = "POST /api/order HTTP/1.1\r\nHost: lumvaro\r\nContent-Type: application/json\r\n";
+    request += c.chunked ? fmt::format("Transfer-Encoding: chunked\r\n\r\n{:x}\r\n{}\r\n0\r\n\r\n", body.size(), body)
+                         : fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body);
+    asio::io_context io;
+    Sender::Progress progress;
+    std::vector<std::shared_ptr<Sender>> senders;
+    for (int i = 0; i < c.connections; ++i) {
+      senders.push_back(std::make_shared<Sender>(io, request, progress));
+      senders.back()->start(device(i % c.addresses), restaurant.lan_port());
+    }
+    const auto started = Clock::now();
+    while (progress.finished < c.connections && Clock::now() - started < c.settle) io.run_for(100ms);
+    const int finished = progress.finished;
+    const double seconds = ms_since(started) / 1000;
+    const double peak = memory_mb(restaurant.pid(), "VmHWM");
+    const double counter = restaurant.counter_ms("get_settings");
+    for (auto& sender : senders) sender->close();
+    io.run_for(100ms);
+
+    EXPECT_LT(peak - before, c.most_mb) << "from " << before << " MB to " << peak << " MB";
+    EXPECT_LT(counter, 1000);
+    std::printf(
+        "[ figures  ] %s: %d of %d answered or closed within %.1f s, memory %.0f MB -> peak %.0f MB, "
+        "counter %.0f ms\n",
+        c.what, finished, c.connections, seconds, before, peak, counter);
+  }
+}
+
+}  // namespace
