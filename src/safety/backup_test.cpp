@@ -490,6 +490,8 @@ TEST_F(BackupBesideTheTill, ASaveIsAnsweredWhileTheCopyIsStalled) {
     EXPECT_TRUE(save.get());
     EXPECT_EQ(copied.get(), "Misal Pav");
     EXPECT_EQ(rows("SELECT name FROM items"), "Poha");
+    // No snapshot outlives the copy: the journal empties into the file whole.
+    EXPECT_EQ(rows("PRAGMA wal_checkpoint(TRUNCATE)"), "0|0|0");
   }
 }
 
