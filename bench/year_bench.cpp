@@ -42,6 +42,7 @@
 #include "bench_support.h"
 #include "core/db.h"
 #include "core/pin.h"
+#include "core/settings.h"
 #include "headless_app.h"
 #include "lan/pin_auth.h"
 #include "lan/server.h"
@@ -50,6 +51,7 @@
 #include "orders/customer_commands.h"
 #include "orders/order_commands.h"
 #include "orders/order_list_commands.h"
+#include "safety/backup_commands.h"
 #include "temp_dir.h"
 #include "till.h"
 #include "year_seed.h"
@@ -332,10 +334,11 @@ base::Result<double> fsync_rate(const std::filesystem::path& file, int commits) 
 
 base::Status run(const Options& options) {
   testing_support::TempDir dir;
-  auto till = TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.year-bench",
-                             {orders::order_commands, orders::order_list_commands, orders::customer_commands,
-                              backoffice::audit_commands, backoffice::day_close_commands, backoffice::report_commands,
-                              backoffice::search_commands, menu::floor_commands, menu::menu_commands}));
+  auto till = TRY(
+      Till::open(dir / "lumvaro.db", "com.lumvaro.year-bench",
+                 {orders::order_commands, orders::order_list_commands, orders::customer_commands,
+                  backoffice::audit_commands, backoffice::day_close_commands, backoffice::report_commands,
+                  backoffice::search_commands, menu::floor_commands, menu::menu_commands, safety::backup_commands}));
   sqlite3* writer = nullptr;
   {
     const auto start = Clock::now();
@@ -344,6 +347,10 @@ base::Status run(const Options& options) {
     TRY(seed_people(*locked));
     TRY(db::execute(*locked, "INSERT INTO users (name, pin_hash, role) VALUES ('Phone', ?1, 'captain')",
                     core::hash_pin(kPhonePin)));
+    // Backups go to the scratch folder, and each run's copy stays.
+    TRY(core::put_setting(*locked, "backup_dir", (dir / "backups").string()));
+    TRY(core::put_setting(*locked, "backup_keep", "1000"));
+    TRY(core::put_setting(*locked, "account_key", "bench account key"));
     TRY(locked->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     writer = locked->raw();
     fmt::print("seeded {} bills, {} lines, {} customers, {} audit entries in {:.0f} ms\n", bench::kYearSettledOrders,
@@ -399,6 +406,9 @@ base::Status run(const Options& options) {
        [](int) {
          return json{{"from", "2025-06-01"}, {"to", "2025-06-30"}};
        }},
+      // The whole year copied while the till goes on saving.
+      {"backup_database (the year, to the backup folder)", "backup_database", [](int) { return json::object(); }},
+      {"cloud_backup_file (the year, sealed for upload)", "cloud_backup_file", [](int) { return json::object(); }},
       // Last: each run adds 20,000 dishes to the menu.
       {"import_menu, 20,000 rows", "import_menu", import_rows},
   };

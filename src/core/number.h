@@ -17,6 +17,11 @@ namespace core {
 // The sentence for a sum of amounts or points that would leave the range.
 inline constexpr const char* kNumberTooLarge = "The number is too large.";
 
+// The largest whole number the page and the phones read exactly: they hold
+// every figure as a JavaScript number, so past 2^53 - 1 a stored amount, id or
+// count would show as another.
+inline constexpr std::int64_t kLargestExactWhole = (std::int64_t{1} << 53) - 1;
+
 // A whole number of paise, or a count that is summed beside amounts (a
 // quantity, guests, points, a bill number). Its arithmetic is checked: a
 // result that leaves the signed 64-bit range is refused with the caller's

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/fatal.h"
@@ -35,6 +37,8 @@ namespace {
 constexpr const char* kStampSql = "SELECT strftime('%Y%m%d-%H%M%S','now','localtime')";
 constexpr const char* kTodaySql = "SELECT date('now','localtime')";
 constexpr const char* kVacuumIntoSql = "VACUUM INTO ?1";
+constexpr const char* kSynchronousSql = "PRAGMA synchronous";
+constexpr off_t kFlushPiece = off_t{4} << 20;
 
 constexpr std::string_view kNamePrefix = "lumvaro-";
 constexpr std::string_view kNameSuffix = ".db";
@@ -61,6 +65,47 @@ std::error_code make_private_dirs(const fs::path& dir) {
   if (ec == std::errc::file_exists && ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
   return ec;
 }
+
+// Backups still being written. Two backups may run at once (the hourly check
+// beside "Backup now"), and neither takes the lock while it copies: a prune
+// must not take a file that is not finished yet.
+struct Unfinished {
+  std::mutex mutex;
+  std::vector<fs::path> files;
+};
+
+Unfinished& unfinished() {
+  static Unfinished backups;
+  return backups;
+}
+
+bool is_unfinished(const fs::path& file) {
+  Unfinished& u = unfinished();
+  std::lock_guard lock(u.mutex);
+  return std::any_of(u.files.begin(), u.files.end(), [&](const fs::path& writing) {
+    std::error_code ec;
+    return fs::equivalent(writing, file, ec);
+  });
+}
+
+// Marks a reserved file as being written for as long as it lives.
+class Writing {
+ public:
+  explicit Writing(fs::path file) : file_(std::move(file)) {
+    std::lock_guard lock(unfinished().mutex);
+    unfinished().files.push_back(file_);
+  }
+  ~Writing() {
+    std::lock_guard lock(unfinished().mutex);
+    auto& files = unfinished().files;
+    files.erase(std::find(files.begin(), files.end(), file_));
+  }
+  Writing(const Writing&) = delete;
+  Writing& operator=(const Writing&) = delete;
+
+ private:
+  fs::path file_;
+};
 
 bool all_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -166,6 +211,49 @@ base::Status make_backup_folder(const fs::path& folder) {
   return {};
 }
 
+namespace {
+
+// Pushes `file` to the disk a few megabytes at a time, then syncs it whole.
+// A single sync of a large copy made every save on the same disk wait behind
+// all of it (the file system commits a save only after the data written
+// before it); in pieces, a save waits for one piece at the most.
+base::Status flush_in_pieces(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return base::fail(last_error().message());
+  struct stat info {};
+  if (::fstat(fd, &info) == 0) {
+    constexpr unsigned kFlags = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    for (off_t at = 0; at < info.st_size; at += kFlushPiece) {
+      // A file system that cannot do this leaves it all to the sync below.
+      if (::sync_file_range(fd, at, kFlushPiece, kFlags) != 0) break;
+    }
+  }
+  const bool synced = ::fsync(fd) == 0;
+  const std::error_code error = last_error();
+  ::close(fd);
+  if (!synced) return base::fail(error.message());
+  return {};
+}
+
+}  // namespace
+
+base::Status copy_database(db::Connection& conn, const fs::path& file, Durability durability) {
+  // Inside a transaction SQLite refuses both the setting and the copy; the
+  // copy's own refusal is the one to tell.
+  const bool own_setting = conn.is_open() && sqlite3_get_autocommit(conn.raw()) != 0;
+  const std::int64_t synchronous = own_setting ? TRY(db::query_int64(conn, kSynchronousSql)) : 0;
+  if (own_setting) TRY(conn.exec("PRAGMA synchronous = OFF"));
+  // SQLite gets the path's own bytes, so the copy lands in the file reserved
+  // for it even when the name is not valid UTF-8.
+  const base::Status copied = db::execute(conn, kVacuumIntoSql, file.native());
+  // The connection keeps its own setting whatever happened: it may be the
+  // writer, which every save goes through.
+  if (own_setting) TRY(conn.exec(fmt::format("PRAGMA synchronous = {};", synchronous)));
+  TRY(copied);
+  if (durability == Durability::OnDisk) TRY(flush_in_pieces(file));
+  return {};
+}
+
 base::Result<fs::path> backup_folder(db::Connection& conn) {
   const fs::path folder = TRY(backup_folder_for(TRY(core::get_setting(conn, "backup_dir"))));
   TRY(make_backup_folder(folder));
@@ -192,6 +280,7 @@ void prune_backups(const fs::path& folder, std::uint64_t keep, const fs::path& j
     if (surplus == 0) break;
     std::error_code same_ec;
     if (!spare.empty() && fs::equivalent(file, spare, same_ec)) continue;
+    if (is_unfinished(file)) continue;
     std::error_code remove_ec;
     fs::remove(file, remove_ec);
     --surplus;
@@ -204,20 +293,43 @@ std::optional<fs::path> newest_backup(const fs::path& folder) {
   return backups->back();
 }
 
+namespace {
+
+// A reserved backup file with the whole database in it, or none at all.
+base::Status copy_into_reserved(db::Connection& conn, const fs::path& file) {
+  if (auto copied = copy_database(conn, file, Durability::OnDisk); !copied) {
+    // An empty or half-written file would pass for a backup in every listing.
+    ::unlink(file.c_str());
+    return copied;
+  }
+  return {};
+}
+
+base::Status store_last_backup(db::Connection& conn) {
+  const std::string now = TRY(core::now_local(conn));
+  return core::put_setting(conn, "last_backup", now);
+}
+
+base::Result<bool> backup_is_due(db::Connection& conn) {
+  if (!TRY(core::setting_is(conn, "auto_backup", "1"))) return false;
+  const std::string last = TRY(core::get_setting(conn, "last_backup"));
+  const std::string today = db::query_text(conn, kTodaySql).value_or(std::string());
+  // An unreadable date (empty) is a prefix of everything: no backup on a guess.
+  return !last.starts_with(today);
+}
+
+}  // namespace
+
 base::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path& folder, std::string_view stamp,
                                             const fs::path& spare) {
   const std::uint64_t keep = parse_backup_keep(TRY(core::get_setting(conn, "backup_keep")));
   const fs::path file = TRY(reserve_backup_file(folder, stamp));
-  // SQLite gets the path's own bytes, so the copy lands in the file reserved
-  // above even when the name is not valid UTF-8.
-  if (auto copied = db::execute(conn, kVacuumIntoSql, file.native()); !copied) {
-    // An empty or half-written file would pass for a backup in every listing.
-    ::unlink(file.c_str());
-    return base::fail(copied.error());
+  {
+    const Writing writing(file);
+    TRY(copy_into_reserved(conn, file));
   }
   prune_backups(folder, keep, file, spare);
-  const std::string now = TRY(core::now_local(conn));
-  TRY(core::put_setting(conn, "last_backup", now));
+  TRY(store_last_backup(conn));
   return shown(file);
 }
 
@@ -227,20 +339,56 @@ base::Result<std::string> backup_now(db::Connection& conn, const fs::path& spare
   return backup_with_stamp(conn, folder, stamp, spare);
 }
 
+base::Result<std::string> backup_now(core::AppState& state) {
+  std::string configured;
+  std::string stamp;
+  std::uint64_t keep = kDefaultBackupKeep;
+  {
+    auto locked = state.lock();
+    configured = TRY(core::get_setting(locked.db(), "backup_dir"));
+    stamp = TRY(db::query_text(locked.db(), kStampSql));
+    keep = parse_backup_keep(TRY(core::get_setting(locked.db(), "backup_keep")));
+  }
+  // The folder may be a USB drive or a file server: reached without the lock.
+  const fs::path folder = TRY(backup_folder_for(configured));
+  TRY(make_backup_folder(folder));
+  const fs::path file = TRY(reserve_backup_file(folder, stamp));
+  {
+    const Writing writing(file);
+    // The reader's snapshot is the last commit when the copy starts; it ends
+    // with the copy, so the journal is checkpointed as usual afterwards.
+    auto reading = state.read();
+    TRY(copy_into_reserved(reading.db(), file));
+  }
+  prune_backups(folder, keep, file);
+  {
+    auto locked = state.lock();
+    TRY(store_last_backup(locked.db()));
+  }
+  return shown(file);
+}
+
 void auto_backup_if_due(db::Connection& conn) {
-  const auto due = [&]() -> base::Result<bool> {
-    if (!TRY(core::setting_is(conn, "auto_backup", "1"))) return false;
-    const std::string last = TRY(core::get_setting(conn, "last_backup"));
-    const std::string today = db::query_text(conn, kTodaySql).value_or(std::string());
-    // An unreadable date (empty) is a prefix of everything: no backup on a guess.
-    return !last.starts_with(today);
-  }();
+  const auto due = backup_is_due(conn);
   if (!due) {
     fmt::print(stderr, "auto backup failed: {}\n", due.error());
     return;
   }
   if (!*due) return;
   if (auto done = backup_now(conn); !done) fmt::print(stderr, "auto backup failed: {}\n", done.error());
+}
+
+void auto_backup_if_due(core::AppState& state) {
+  const auto due = [&] {
+    auto locked = state.lock();
+    return backup_is_due(locked.db());
+  }();
+  if (!due) {
+    fmt::print(stderr, "auto backup failed: {}\n", due.error());
+    return;
+  }
+  if (!*due) return;
+  if (auto done = backup_now(state); !done) fmt::print(stderr, "auto backup failed: {}\n", done.error());
 }
 
 struct BackupSchedule::Timer : std::enable_shared_from_this<Timer> {
@@ -305,10 +453,7 @@ void BackupSchedule::stop() {
 
 std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app, std::weak_ptr<core::AppState> state) {
   return std::make_unique<BackupSchedule>(app.runtime().executor(), BackupSchedule::kPeriod, [state] {
-    if (auto held = state.lock()) {
-      auto locked = held->lock();
-      auto_backup_if_due(locked.db());
-    }
+    if (auto held = state.lock()) auto_backup_if_due(*held);
   });
 }
 

@@ -37,6 +37,17 @@ base::Status make_backup_folder(const std::filesystem::path& folder);
 // nothing when the folder holds none (or cannot be read).
 std::optional<std::filesystem::path> newest_backup(const std::filesystem::path& folder);
 
+// Whether a copy must be on the disk when it is done, or is scratch that is
+// read back and deleted at once.
+enum class Durability { OnDisk, Scratch };
+
+// Copies the whole database, as its last commit left it, into `file` (new or
+// empty) with VACUUM INTO. SQLite writes it without waiting for the disk; an
+// OnDisk copy is then pushed to the disk a few megabytes at a time, so that a
+// save on the same disk never waits behind the whole copy. The connection's
+// own `synchronous` setting is left as it was.
+base::Status copy_database(db::Connection& conn, const std::filesystem::path& file, Durability durability);
+
 // Writes a full copy of the database into a new file of the backup folder,
 // prunes the oldest copies beyond `backup_keep` and stores `last_backup`.
 // Answers the new file's full path. The caller holds the database lock.
@@ -44,9 +55,17 @@ std::optional<std::filesystem::path> newest_backup(const std::filesystem::path& 
 // delete the very file being restored.
 base::Result<std::string> backup_now(db::Connection& conn, const std::filesystem::path& spare = {});
 
+// backup_now for the running program: the lock is held only to read the
+// settings and to store `last_backup`; the copy of the last commit is read
+// through a reader beside the writer, so no save waits for the copy however
+// slow the backup folder's disk is.
+base::Result<std::string> backup_now(core::AppState& state);
+
 // Runs backup_now when `auto_backup` is "1" and no backup was taken today;
-// a failure goes to standard error.
+// a failure goes to standard error. The first form is for start-up, before
+// anything else reaches the database.
 void auto_backup_if_due(db::Connection& conn);
+void auto_backup_if_due(core::AppState& state);
 
 // The hourly check for the day's automatic backup: a timer on the run time
 // that runs `check` once per period until it is stopped or the run time

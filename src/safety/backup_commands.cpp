@@ -31,9 +31,10 @@ std::vector<core::Command> backup_commands() {
                             [](Call& c, std::string path) -> Result<json> {
                               return TRY(restore_from_backup_file(*c.state, std::string(base::trim(path))));
                             })},
-      // The copy is made under the lock, so that it holds no half-saved bill.
-      {"backup_database", Runs::Blocking, Takes::Writer,
-       command<>({}, [](Call& c) -> Result<json> { return TRY(backup_now(c.db())); })},
+      // The copy is read from the last commit beside the writer, so it holds
+      // no half-saved bill and no save waits for it.
+      {"backup_database", Runs::Blocking, Takes::State,
+       command<>({}, [](Call& c) -> Result<json> { return TRY(backup_now(*c.state)); })},
       {"backup_folder", Runs::Blocking, Takes::State,
        command<std::optional<std::string>>({"dir"},
                                            [](Call& c, std::optional<std::string> dir) -> Result<json> {

@@ -7,15 +7,20 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "command_db.h"
 #include "core/settings.h"
+#include "gated_disk.h"
 #include "migrated_db.h"
 #include "safety/backup_commands.h"
+#include "safety/cloud_backup.h"
 #include "temp_dir.h"
 
 namespace safety {
@@ -65,10 +70,14 @@ TEST_F(BackupTest, CopyOpensWithTheSameRowsAndIsPrivate) {
   set("backup_dir", nested.string());
   ASSERT_TRUE(
       conn_.exec("CREATE TABLE fixture_rows (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
-                 "INSERT INTO fixture_rows (name) VALUES ('dal'), ('roti'), ('चहा');"));
+                 "INSERT INTO fixture_rows (name) VALUES ('dal'), ('roti'), ('चहा');"
+                 "PRAGMA synchronous = FULL;"));
 
   auto path = backup_now(conn_);
   ASSERT_TRUE(path) << path.error();
+  // The copy is written without waiting for the disk; the till's own
+  // connection still waits for it on every save.
+  EXPECT_EQ(db::query_int64(conn_, "PRAGMA synchronous"), 2);
 
   EXPECT_EQ(fs::path(*path).parent_path(), nested);
   EXPECT_TRUE(std::regex_match(fs::path(*path).filename().string(), std::regex(R"(lumvaro-\d{8}-\d{6}\.db)"))) << *path;
@@ -387,6 +396,127 @@ TEST_F(BackupTest, FailedAutoBackupGoesToStandardError) {
       << printed;
   EXPECT_TRUE(printed.ends_with("\n"));
   EXPECT_EQ(core::get_setting(conn_, "last_backup"), "");
+}
+
+// The program's database (WAL, as it runs) on a disk whose writes to one
+// place can be held: a backup going to a USB stick that has stalled.
+class BackupBesideTheTill : public testing_support::CommandDb {
+ protected:
+  void SetUp() override {
+    state_ = std::make_shared<core::AppState>(
+        testing_support::open_migrated_db(dir_ / "lumvaro.db", testing_support::Journal::Wal));
+    app_ = host::make_app("com.lumvaro.test");
+    ASSERT_TRUE(app_.manage(state_));
+    dispatcher_.add(backup_commands());
+    fs::create_directories(folder_);
+    set_setting("backup_dir", folder_.string());
+    set_setting("account_key", "owner secret 42");
+    exec(
+        "DELETE FROM items; INSERT INTO items (category_id, name, price) "
+        "VALUES ((SELECT MIN(id) FROM categories), 'Misal Pav', 9000)");
+  }
+
+  // Paths as SQLite opens them.
+  std::string real(const fs::path& path) { return (fs::canonical(dir_.path()) / path).string(); }
+
+  fs::path folder_ = dir_ / "backups";
+  ScopedEnv no_data_dir_{"LUMVARO_DATA_DIR", nullptr};
+  // Made before the database is opened, so that every connection goes through it.
+  testing_support::GatedDisk disk_{""};
+};
+
+// The rows of the menu in a copy of the database.
+std::string items_in(const fs::path& copy) {
+  auto conn = db::Connection::open_read_only(copy);
+  if (!conn) return conn.error().text;
+  return db::query_text(*conn, "SELECT group_concat(name) FROM items").value_or("?");
+}
+
+// Each way the whole database is copied while the till runs: the copy has
+// stalled part-way, and a save still goes through at once; the copy, let go,
+// holds the last commit from before the save.
+TEST_F(BackupBesideTheTill, ASaveIsAnsweredWhileTheCopyIsStalled) {
+  struct Case {
+    const char* name;
+    std::string held;                  // where the copy is written
+    std::function<std::string()> run;  // answers the copy's menu
+  };
+  const Case cases[] = {
+      {"Backup now", real("backups/lumvaro-"),
+       [&] {
+         const std::string answer = call("backup_database");
+         if (answer.starts_with("error")) return answer;
+         return items_in(nlohmann::json::parse(answer).get<std::string>());
+       }},
+      {"the day's automatic backup", real("backups/lumvaro-"),
+       [&] {
+         set_setting("last_backup", "");
+         auto_backup_if_due(*state_);
+         auto newest = newest_backup(folder_);
+         return newest ? items_in(*newest) : std::string("no backup");
+       }},
+      {"the cloud backup's copy", real("cloud-backup-"),
+       [&] {
+         const auto file = cloud_backup_file(*state_);
+         if (!file) return file.error().text;
+         host::Bytes unpacked;
+         const auto opened = open_cloud_file(*file, "owner secret 42", [&](std::span<const std::uint8_t> piece) {
+           unpacked.insert(unpacked.end(), piece.begin(), piece.end());
+           return base::Status();
+         });
+         if (!opened) return opened.error().text;
+         const fs::path copy = dir_ / "unpacked.db";
+         std::ofstream(copy, std::ios::binary | std::ios::trunc)
+             .write(reinterpret_cast<const char*>(unpacked.data()), static_cast<std::streamsize>(unpacked.size()));
+         return items_in(copy);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("UPDATE items SET name = 'Misal Pav'");
+    disk_.set_prefix(c.held);
+    disk_.shut();
+    auto copied = std::async(std::launch::async, c.run);
+    const bool stalled = disk_.wait_for_held_write(std::chrono::seconds(10));
+    auto save = std::async(std::launch::async, [&] {
+      auto locked = state_->lock();
+      return locked->exec("UPDATE items SET name = 'Poha'");
+    });
+    const bool answered = save.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    disk_.open();
+
+    EXPECT_TRUE(stalled) << "the copy never reached the disk";
+    EXPECT_TRUE(answered) << "the save waited for the copy";
+    EXPECT_TRUE(save.get());
+    EXPECT_EQ(copied.get(), "Misal Pav");
+    EXPECT_EQ(rows("SELECT name FROM items"), "Poha");
+    // No snapshot outlives the copy: the journal empties into the file whole.
+    EXPECT_EQ(rows("PRAGMA wal_checkpoint(TRUNCATE)"), "0|0|0");
+  }
+}
+
+// "Backup now" beside a backup still being copied, with one backup kept: the
+// second prunes the folder, but not the file the first is still writing.
+TEST_F(BackupBesideTheTill, ABackupStillBeingWrittenIsNotPruned) {
+  set_setting("backup_keep", "1");
+  disk_.set_prefix(real("backups/lumvaro-"));
+  disk_.shut();
+  auto first = std::async(std::launch::async, [&] { return call("backup_database"); });
+  ASSERT_TRUE(disk_.wait_for_held_write(std::chrono::seconds(10)));
+  // Only the first file stays held.
+  disk_.set_prefix(real(fs::path("backups") / names_in(folder_).front()));
+
+  auto second = std::async(std::launch::async, [&] { return call("backup_database"); });
+  const bool answered = second.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  disk_.open();
+
+  EXPECT_TRUE(answered) << "the second backup waited for the first";
+  const std::string first_answer = first.get();
+  ASSERT_FALSE(first_answer.starts_with("error")) << first_answer;
+  EXPECT_NE(second.get(), first_answer);
+  const fs::path first_file = nlohmann::json::parse(first_answer).get<std::string>();
+  EXPECT_EQ(items_in(first_file), "Misal Pav");
+  EXPECT_EQ(names_in(folder_), std::vector<std::string>{first_file.filename().string()});
 }
 
 // The check runs once per period on the loop it is given, and not once more

@@ -1,7 +1,6 @@
 #include "safety/cloud_backup.h"
 
 #include <fcntl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
@@ -14,6 +13,7 @@
 
 #include "base/os_error.h"
 #include "core/settings.h"
+#include "safety/backup.h"
 #include "safety/restore.h"
 #include "safety/temp_file.h"
 
@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kVacuumIntoSql = "VACUUM INTO ?1";
 constexpr std::size_t kReadChunk = 1 << 20;
 
 // The account key as typed, wiped from memory when it goes.
@@ -48,8 +47,12 @@ base::Result<Bytes> cloud_backup_file(core::AppState& state) {
     auto locked = state.lock();
     // A name of its own for every run: two backups at once each get a whole file.
     copy.emplace(TRY(TempFile::create(TRY(data_dir_of(locked.db())), kCloudBackupScratch)));
-    TRY(db::execute(locked.db(), kVacuumIntoSql, copy->path().native()));
     account_key.text = TRY(core::get_setting(locked.db(), "account_key"));
+  }
+  {
+    // The last commit, read beside the writer: no save waits for the copy.
+    auto reading = state.read();
+    TRY(copy_database(reading.db(), copy->path(), Durability::Scratch));
   }
   const CloudKey key = TRY(backup_cipher(account_key.text));
   const Nonce nonce = TRY(fresh_nonce());
@@ -61,12 +64,6 @@ base::Result<Bytes> cloud_backup_file(core::AppState& state) {
 std::uint64_t unpack_limit(std::uint64_t file_size) {
   const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / kUnpackRatio;
   return std::max(kLeastUnpackLimit, std::min(file_size, most) * kUnpackRatio);
-}
-
-std::optional<std::uint64_t> disk_free_bytes(const fs::path& folder) {
-  struct statvfs disk {};
-  if (::statvfs(folder.c_str(), &disk) != 0) return std::nullopt;
-  return std::uint64_t{disk.f_bavail} * disk.f_frsize;
 }
 
 base::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file) {
@@ -99,7 +96,7 @@ base::Result<std::string> cloud_restore(core::AppState& state, std::span<const s
     return unpacked.write(piece);
   }));
   TRY(unpacked.finish());
-  return restore_from_backup_file(state, unpacked.path());
+  return restore_from_backup_file(state, unpacked.path(), room.free_bytes);
 }
 
 base::Result<std::string> cloud_backup_done(db::Connection& conn) {

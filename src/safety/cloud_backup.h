@@ -13,14 +13,14 @@
 #include "base/result.h"
 #include "core/app_state.h"
 #include "safety/cloud_file.h"
+#include "safety/restore.h"
 
 namespace safety {
 
 inline constexpr const char* kNoBackupReceived = "No backup received.";
 inline constexpr const char* kCloudTooLarge =
     "This backup unpacks to far more data than a Lumvaro backup holds, so it was not restored.";
-inline constexpr const char* kCloudNoRoom =
-    "There is not enough free space on this computer's disk to restore this backup. Free some space and try again.";
+inline constexpr const char* kCloudNoRoom = kNoRoomToRestore;
 
 // How far a downloaded backup may unpack before it is refused. A database
 // compresses a few times over, never a hundredfold: an envelope that keeps
@@ -28,22 +28,20 @@ inline constexpr const char* kCloudNoRoom =
 // disk the live database needs.
 inline constexpr std::uint64_t kUnpackRatio = 100;
 inline constexpr std::uint64_t kLeastUnpackLimit = std::uint64_t{256} << 20;
-inline constexpr std::uint64_t kFreeSpaceKept = std::uint64_t{1} << 30;
 
 struct UnpackRoom {
   std::uint64_t most_bytes = 0;
-  // The bytes free on the disk of a folder; nothing when it cannot be read.
-  std::function<std::optional<std::uint64_t>(const std::filesystem::path& folder)> free_bytes;
+  // Read while unpacking, and by the restore that follows.
+  FreeSpaceProbe free_bytes;
 };
 
 // kUnpackRatio times the file's size, at least kLeastUnpackLimit: a real
 // database that compresses well still restores.
 std::uint64_t unpack_limit(std::uint64_t file_size);
-// The disk's free bytes for an ordinary user.
-std::optional<std::uint64_t> disk_free_bytes(const std::filesystem::path& folder);
 
-// A whole-database copy sealed under `account_key`. The lock is held only for
-// the copy and the setting; compression and encryption run without it.
+// A whole-database copy sealed under `account_key`. The lock is held only to
+// read the setting; the copy of the last commit is read beside the writer,
+// and compression and encryption run without either.
 base::Result<Bytes> cloud_backup_file(core::AppState& state);
 
 // Opens `file` and restores the database in it; answers the restaurant name.

@@ -1,6 +1,7 @@
 #include "safety/restore.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <fmt/format.h>
 
@@ -19,6 +20,7 @@
 #include "core/migrate.h"
 #include "core/settings.h"
 #include "safety/backup.h"
+#include "safety/stored_values.h"
 #include "safety/temp_file.h"
 
 namespace safety {
@@ -31,6 +33,7 @@ constexpr const char* kCoreTablesSql = "SELECT COUNT(*) FROM sqlite_master WHERE
 constexpr const char* kQuickCheckSql = "PRAGMA quick_check(1)";
 constexpr const char* kUserVersionSql = "PRAGMA user_version";
 constexpr const char* kPageSizeSql = "PRAGMA page_size";
+constexpr const char* kPageCountSql = "PRAGMA page_count";
 constexpr const char* kSchemaObjectsSql = "SELECT type, name FROM sqlite_master ORDER BY type, name";
 // The copies are scratch, discarded by a run cut off: written without waiting for the disk.
 constexpr const char* kPrepareCopySql =
@@ -57,6 +60,7 @@ constexpr const char* kCopySequenceSql =
 constexpr const char* kBackupVersionSql = "PRAGMA backup.user_version";
 constexpr std::string_view kDatabaseMagic{"SQLite format 3\0", 16};
 constexpr std::string_view kWalTail = "-wal";
+constexpr std::size_t kHeaderSize = 100;
 
 constexpr int kPagesPerStep = 100;
 constexpr int kBusyTries = 3;
@@ -123,14 +127,35 @@ std::string sql_name(std::string_view name) {
   return out + "\"";
 }
 
+std::uint32_t big_endian(const unsigned char* at, std::size_t bytes) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < bytes; ++i) value = (value << 8) | at[i];
+  return value;
+}
+
 // Only a file that starts as a database is copied at all: anything else is
-// named at once, however large it is.
-base::Status check_header(const fs::path& file) {
+// named at once, however large it is. Answers how many bytes of it are the
+// database: its pages, as its header counts them when SQLite marks the count
+// as current, never more than the file; the whole file when the header keeps
+// no count (as SQLite itself then reads it). Whatever lies past the last page
+// (a file grown by a copy tool, or padded) is neither read nor copied.
+base::Result<std::uint64_t> database_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  std::array<char, 16> head{};
-  if (!in.read(head.data(), head.size())) return base::fail(kNotABackup);
-  if (std::string_view(head.data(), head.size()) != kDatabaseMagic) return base::fail(kNotABackup);
-  return {};
+  std::array<unsigned char, kHeaderSize> head{};
+  if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return base::fail(kNotABackup);
+  if (std::string_view(reinterpret_cast<const char*>(head.data()), kDatabaseMagic.size()) != kDatabaseMagic) {
+    return base::fail(kNotABackup);
+  }
+  std::error_code ec;
+  const std::uint64_t length = fs::file_size(file, ec);
+  if (ec) return base::fail(kNotABackup);
+  std::uint64_t page_size = big_endian(&head[16], 2);
+  if (page_size == 1) page_size = 65536;
+  const bool page_size_ok = page_size >= 512 && page_size <= 65536 && (page_size & (page_size - 1)) == 0;
+  const std::uint32_t pages = big_endian(&head[28], 4);
+  const bool count_current = pages != 0 && big_endian(&head[24], 4) == big_endian(&head[92], 4);
+  if (!page_size_ok || !count_current) return length;
+  return std::min(length, page_size * pages);
 }
 
 // A backup whose last commits are still in its WAL journal (a program that
@@ -138,10 +163,10 @@ base::Status check_header(const fs::path& file) {
 // which applies the journal and waits for a writer's commit; one without a
 // journal holds every commit in the file itself, and its bytes are copied
 // as they are, leaving nothing beside it.
-base::Status read_backup(const fs::path& file, TempFile& copy) {
+base::Status read_backup(const fs::path& file, std::uint64_t database_bytes, TempFile& copy) {
   std::error_code ec;
   if (!fs::exists(file.native() + std::string(kWalTail), ec)) {
-    if (auto copied = copy.copy_from(file); !copied) {
+    if (auto copied = copy.copy_from(file, database_bytes); !copied) {
       return base::fail(fmt::format("The backup file could not be read: {}", copied.error()));
     }
     return copy.finish();
@@ -228,7 +253,8 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
   TRY(conn.exec(kStartRebuildSql));
   TRY(db::execute(conn, kAttachSql, copy.native()));
   auto transaction = TRY(db::Transaction::begin(conn));
-  const auto filled = [&]() -> base::Status {
+  // Whether every row fits our tables and the program's own values.
+  const base::Result<bool> filled = [&]() -> base::Result<bool> {
     for (const OurObject& table : ours.tables) {
       TRY(conn.exec(table.sql));
       std::string names;
@@ -242,13 +268,17 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
                                 names, values)));
     }
     TRY(conn.exec(kCopySequenceSql));
+    // The rows are in our tables; before anything else is built on them,
+    // each must be a value the program itself could have written.
+    if (TRY(find_foreign_value(conn))) return false;
     for (const OurObject& index : ours.indexes) {
       if (TRY(db::query_bool(conn, kBackupHasIndexSql, index.name))) TRY(conn.exec(index.sql));
     }
     // Made once the rows are in, so that none of them runs on the copying.
     for (const OurObject& object : ours.views_and_triggers) TRY(conn.exec(object.sql));
     const std::int64_t version = TRY(db::query_int64(conn, kBackupVersionSql));
-    return conn.exec(fmt::format("PRAGMA main.user_version = {};", version));
+    TRY(conn.exec(fmt::format("PRAGMA main.user_version = {};", version)));
+    return true;
   }();
   if (!filled) {
     // Rows that do not fit our tables: a column missing, a value our
@@ -257,8 +287,9 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
     if (code == SQLITE_CONSTRAINT || code == SQLITE_ERROR || code == SQLITE_MISMATCH) {
       return base::fail(kBackupTablesDiffer);
     }
-    return filled;
+    return std::unexpected(filled.error());
   }
+  if (!*filled) return base::fail(kBackupTablesDiffer);
   TRY(transaction.commit());
   TRY(conn.exec("DETACH DATABASE backup"));
   conn.close();
@@ -316,20 +347,45 @@ base::Status copy_into_live(db::Connection& live, const fs::path& copy) {
 
 }  // namespace
 
+std::optional<std::uint64_t> disk_free_bytes(const fs::path& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) return std::nullopt;
+  return std::uint64_t{disk.f_bavail} * disk.f_frsize;
+}
+
 base::Result<std::string> restore_from_backup_file(core::AppState& state, const fs::path& chosen) {
+  return restore_from_backup_file(state, chosen, disk_free_bytes);
+}
+
+base::Result<std::string> restore_from_backup_file(core::AppState& state, const fs::path& chosen,
+                                                   const FreeSpaceProbe& free_bytes) {
   std::error_code ec;
   if (!fs::is_regular_file(chosen, ec)) return base::fail(kBackupNotFound);
   // An absolute path is never mistaken by SQLite for a "file:" URI.
   fs::path file = fs::absolute(chosen, ec);
   if (ec) file = chosen;
-  TRY(check_header(file));
+  const std::uint64_t backup_bytes = TRY(database_bytes(file));
+  const std::uint64_t journal_bytes = fs::file_size(file.native() + std::string(kWalTail), ec);
+  const std::uint64_t read_bytes = backup_bytes + (ec ? 0 : journal_bytes);
 
   fs::path data_dir;
   std::int64_t live_page_size = 0;
+  std::uint64_t live_bytes = 0;
   {
     auto locked = state.lock();
     data_dir = TRY(data_dir_of(locked.db()));
     live_page_size = TRY(db::query_int64(locked.db(), kPageSizeSql));
+    live_bytes = static_cast<std::uint64_t>(live_page_size * TRY(db::query_int64(locked.db(), kPageCountSql)));
+  }
+  // Beside the live database the restore writes the backup's data three
+  // times at the most (its copy, the database rebuilt from it, and the
+  // journal that carries it into the live file), and a safety copy of the
+  // live data that may go to the same disk. A disk that cannot take that and
+  // keep its last gigabyte is not touched: the till's saves must not be the
+  // ones to find it full.
+  if (free_bytes) {
+    const std::uint64_t needed = 3 * read_bytes + live_bytes + kFreeSpaceKept;
+    if (const auto free = free_bytes(data_dir); free && *free < needed) return base::fail(kNoRoomToRestore);
   }
 
   // Everything is checked and prepared on a copy beside the live database:
@@ -340,7 +396,7 @@ base::Result<std::string> restore_from_backup_file(core::AppState& state, const 
   TRY(rebuilt.finish());
   {
     auto copy = TRY(TempFile::create(data_dir, kRestoreScratch));
-    TRY(read_backup(file, copy));
+    TRY(read_backup(file, backup_bytes, copy));
     TRY(leave_wal_mode(copy.path()));
     name = TRY(check_copy(copy.path()));
     TRY(upgrade_copy(copy.path()));

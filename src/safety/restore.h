@@ -3,7 +3,10 @@
 // prepared on a copy of its own, and only a copy that passed every check
 // replaces the live data, in one step that either lands whole or not at all.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -21,6 +24,17 @@ inline constexpr const char* kBackupTablesDiffer =
     "This backup's tables differ from Lumvaro's, so it was not restored.";
 inline constexpr const char* kBackupInUse =
     "This backup file is still open in another program. Close that program first, then restore it.";
+inline constexpr const char* kNoRoomToRestore =
+    "There is not enough free space on this computer's disk to restore this backup. Free some space and try again.";
+
+// What a restore leaves free on the disk of the live database at the least:
+// the till's next saves, and the day's backups, need somewhere to go.
+inline constexpr std::uint64_t kFreeSpaceKept = std::uint64_t{1} << 30;
+
+// The bytes free on the disk of a folder; nothing when it cannot be read.
+using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::filesystem::path& folder)>;
+// The disk's free bytes for an ordinary user.
+std::optional<std::uint64_t> disk_free_bytes(const std::filesystem::path& folder);
 
 // Replaces the live data with the content of `file`, after a safety backup
 // of the current data, keeping this PC's own settings (`account_key` when
@@ -28,8 +42,15 @@ inline constexpr const char* kBackupInUse =
 // restaurant name of the restored data ("Lumvaro" when it has none). Takes
 // the database lock itself. `file` is only read: through SQLite when a WAL
 // journal lies beside it (SQLite may leave its index file there), else byte
-// by byte. What is restored is a database built from our own schema holding
-// the file's rows. On any failure the live data stays exactly as it was.
+// by byte, as far as its own header says its pages reach. What is restored is
+// a database built from our own schema holding the file's rows, each a value
+// the program itself could have written (kBackupTablesDiffer otherwise). A
+// restore that would leave less than kFreeSpaceKept free on the live
+// database's disk is refused before anything is written (kNoRoomToRestore).
+// On any failure the live data stays exactly as it was.
 base::Result<std::string> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file);
+// The same, with the free space of a disk read by `free_bytes`.
+base::Result<std::string> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file,
+                                                   const FreeSpaceProbe& free_bytes);
 
 }  // namespace safety

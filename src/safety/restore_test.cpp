@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_db.h"
@@ -19,6 +22,7 @@
 #include "db_files.h"
 #include "safety/backup.h"
 #include "safety/backup_commands.h"
+#include "safety/stored_values.h"
 
 namespace safety {
 namespace {
@@ -336,6 +340,178 @@ TEST_F(RestoreTest, BackupsOfEarlierVersionsRestore) {
     EXPECT_EQ(rows("SELECT name FROM items WHERE name = 'Misal Pav'"), "Misal Pav");
     EXPECT_EQ(rows("PRAGMA user_version"), std::to_string(core::kSchemaVersion));
     expect_sound();
+  }
+}
+
+// A backup of this database moved out of the backup folder and changed by
+// `sql`, as a file crafted elsewhere would arrive.
+fs::path crafted_backup(const fs::path& backup, const fs::path& to, std::string_view sql) {
+  fs::rename(backup, to);
+  auto conn = db::Connection::open(to);
+  EXPECT_TRUE(conn) << conn.error();
+  const auto done = conn->exec(sql);
+  EXPECT_TRUE(done) << sql << ": " << (done ? "" : done.error().text);
+  return to;
+}
+
+// Backups holding what the program itself could never have written: once
+// live, each would break a bill, the menu or every next order.
+TEST_F(RestoreTest, ValuesTheProgramCouldNotHaveWrittenAreRefused) {
+  struct Case {
+    const char* name;
+    const char* sql;  // run on the backup file
+  };
+  const Case cases[] = {
+      {"a dish at minus 500 rupees", "UPDATE items SET price = -50000"},
+      {"text where a price belongs", "UPDATE items SET price = 'five hundred'"},
+      {"a price past the menu's ten lakh", "UPDATE items SET price = 100000001"},
+      {"a tax rate of 150%", "UPDATE items SET tax_rate = 150"},
+      {"an endless tax rate", "UPDATE items SET tax_rate = 9e999"},
+      {"a blank dish name", "UPDATE items SET name = '   '"},
+      {"a size whose name holds a tab",
+       "INSERT INTO item_variants (item_id, name, price) VALUES ((SELECT MIN(id) FROM items), 'Half' || char(9), 100)"},
+      {"an add-on at minus 20 rupees", "UPDATE addons SET price = -2000"},
+      {"the orders' counter at the end of the range",
+       "INSERT INTO orders (order_type) VALUES ('takeaway');"
+       "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'orders'"},
+      {"a customer's id at the end of the range",
+       "INSERT INTO customers (id, phone) VALUES (9223372036854775807, '9822000001')"},
+      {"a bill total with a fraction of a paisa", "INSERT INTO orders (order_type, total) VALUES ('takeaway', 12.5)"},
+      {"a payment past what the page reads exactly",
+       "INSERT INTO orders (order_type) VALUES ('takeaway');"
+       "INSERT INTO payments (order_id, mode, amount) VALUES (last_insert_rowid(), 'cash', 9007199254740992)"},
+      {"a veg flag of 7", "UPDATE items SET is_veg = 7"},
+      {"bytes where the phone number belongs", "UPDATE settings SET value = x'00ff' WHERE key = 'phone'"},
+      {"an expense of text", "INSERT INTO expenses (amount) VALUES ('a lot')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = crafted_backup(backup(), dir_ / "crafted.db", c.sql);
+
+    EXPECT_EQ(restore(file), std::string("error: ") + kBackupTablesDiffer);
+
+    EXPECT_EQ(live_items(), "Misal Pav");
+    EXPECT_EQ(rows("SELECT price, tax_rate, is_veg FROM items"), "9000|5|1");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM orders"), "0");
+    EXPECT_TRUE(names_in(folder_).empty()) << "no safety backup for a refused file";
+    EXPECT_TRUE(scratch_files().empty());
+    fs::remove(file);
+  }
+}
+
+// What the program itself writes at the edges of its rules still comes back.
+TEST_F(RestoreTest, ValuesAtTheProgramsOwnBoundsRestore) {
+  const fs::path file =
+      crafted_backup(backup(), dir_ / "edges.db",
+                     "UPDATE items SET price = 100000000, tax_rate = 100;"
+                     "INSERT INTO orders (order_type, status, subtotal, round_off, total) VALUES ('takeaway', 'paid', "
+                     "9999, -49, 9950);"
+                     "INSERT INTO kots (order_id, kot_no) VALUES (last_insert_rowid(), 2);"
+                     "INSERT INTO kot_items (kot_id, name, qty) VALUES (last_insert_rowid(), 'Misal Pav', -2);"
+                     "INSERT INTO stock_items (name, qty) VALUES ('Onion', -1.5);"
+                     "UPDATE sqlite_sequence SET seq = 9007199254740991 WHERE name = 'stock_items';");
+
+  EXPECT_EQ(restore(file), "\"Hotel Surya\"");
+
+  EXPECT_EQ(rows("SELECT price, tax_rate FROM items"), "100000000|100");
+  EXPECT_EQ(rows("SELECT round_off, total FROM orders"), "-49|9950");
+  EXPECT_EQ(rows("SELECT qty FROM kot_items"), "-2");
+  EXPECT_EQ(rows("SELECT qty FROM stock_items"), "-1.5");
+  expect_sound();
+}
+
+// Every column of the schema is held to exactly one rule, so a column added
+// to the schema cannot come back from a backup unchecked.
+TEST(StoredValues, EveryColumnOfTheSchemaHasOneRule) {
+  auto conn = db::Connection::open(":memory:");
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(core::migrate_db(*conn));
+  std::set<std::pair<std::string, std::string>> schema;
+  auto stmt = conn->prepare(
+      "SELECT m.name, c.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
+      "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' ORDER BY 1, 2");
+  ASSERT_TRUE(stmt);
+  while (*stmt->step()) schema.emplace(*stmt->get_text(0), *stmt->get_text(1));
+
+  std::set<std::pair<std::string, std::string>> ruled;
+  for (const ColumnRule& rule : column_rules()) {
+    EXPECT_TRUE(ruled.emplace(rule.table, rule.column).second) << rule.table << "." << rule.column << " twice";
+  }
+  EXPECT_EQ(ruled, schema);
+  for (const MenuRule& rule : menu_rules()) {
+    EXPECT_TRUE(schema.contains({std::string(rule.table), std::string(rule.name)})) << rule.table;
+    EXPECT_TRUE(schema.contains({std::string(rule.table), std::string(rule.price)})) << rule.table;
+  }
+}
+
+// A real backup that a copy tool grew to 4 GiB (the rest reads as zeros and
+// takes no room): only the database's own pages are read. With files here
+// limited to 64 MiB, copying the file's whole length would fail.
+TEST_F(RestoreTest, BackupGrownPastItsPagesIsReadByItsPages) {
+  const fs::path file = dir_ / "padded.db";
+  fs::rename(backup(), file);
+  fs::resize_file(file, std::uintmax_t{4} << 30);
+  exec("UPDATE items SET name = 'Poha'");
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 64 << 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string answer = restore(file);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(answer, "\"Hotel Surya\"");
+  EXPECT_EQ(live_items(), "Misal Pav");
+  expect_sound();
+  EXPECT_TRUE(scratch_files().empty());
+}
+
+// The restore writes the backup's data about three times over beside the
+// live database, and a safety copy of the live data; a disk that cannot take
+// that and keep its last gigabyte is refused before anything is written.
+TEST_F(RestoreTest, RestoreThatWouldLeaveTheDiskNearlyFullIsRefused) {
+  for (int i = 0; i < 300; ++i) insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", std::string(300, 'x'));
+  const fs::path file = dir_ / "backup.db";
+  fs::rename(backup(), file);
+  exec("UPDATE items SET name = 'Poha'");
+  const auto live = static_cast<std::uint64_t>(number("PRAGMA page_count") * number("PRAGMA page_size"));
+  const std::uint64_t needed = 3 * fs::file_size(file) + live + kFreeSpaceKept;
+
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> free;
+    bool restores;
+  };
+  const Case cases[] = {
+      {"one byte short", needed - 1, false},
+      {"the last gigabyte only", kFreeSpaceKept, false},
+      {"just enough", needed, true},
+      {"free space unknown", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("UPDATE items SET name = 'Poha'");
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::path asked;
+    const auto restored = restore_from_backup_file(*state_, file, [&](const fs::path& folder) {
+      asked = folder;
+      return c.free;
+    });
+
+    EXPECT_EQ(asked, dir_.path());
+    if (c.restores) {
+      ASSERT_TRUE(restored) << restored.error();
+      EXPECT_EQ(live_items(), "Misal Pav");
+    } else {
+      ASSERT_FALSE(restored);
+      EXPECT_EQ(restored.error().text, kNoRoomToRestore);
+      EXPECT_EQ(live_items(), "Poha");
+      EXPECT_TRUE(names_in(folder_).empty()) << "no safety backup when there is no room";
+    }
+    EXPECT_TRUE(scratch_files().empty());
   }
 }
 

@@ -100,8 +100,25 @@ base::Status TempFile::write(std::span<const std::uint8_t> bytes) {
   return base::write_all(fd_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-base::Status TempFile::copy_from(const fs::path& source) {
-  return base::read_in_pieces(source, kCopyChunk, [this](std::span<const std::uint8_t> piece) { return write(piece); });
+base::Status TempFile::copy_from(const fs::path& source, std::uint64_t most_bytes) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return base::fail(base::os_error_text(errno));
+  std::vector<std::uint8_t> piece(kCopyChunk);
+  base::Status copied;
+  for (std::uint64_t left = most_bytes; left > 0 && copied;) {
+    const ssize_t got = ::read(in, piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size())));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      copied = base::fail(base::os_error_text(errno));
+    } else if (got == 0) {
+      break;
+    } else {
+      copied = write(std::span(piece.data(), static_cast<std::size_t>(got)));
+      left -= static_cast<std::uint64_t>(got);
+    }
+  }
+  ::close(in);
+  return copied;
 }
 
 base::Status TempFile::finish() {

@@ -40,8 +40,9 @@ class TempFile {
   const std::filesystem::path& path() const { return path_; }
   // Appends to the file through the descriptor made with it.
   base::Status write(std::span<const std::uint8_t> bytes);
-  // Appends the whole of `source`, read in pieces.
-  base::Status copy_from(const std::filesystem::path& source);
+  // Appends the first `most_bytes` of `source` (all of it when shorter),
+  // read in pieces.
+  base::Status copy_from(const std::filesystem::path& source, std::uint64_t most_bytes);
   // Flushes what was written to the disk and closes the descriptor.
   base::Status finish();
 
