@@ -371,6 +371,10 @@ TEST_F(RestoreTest, ValuesTheProgramCouldNotHaveWrittenAreRefused) {
       {"a size whose name holds a tab",
        "INSERT INTO item_variants (item_id, name, price) VALUES ((SELECT MIN(id) FROM items), 'Half' || char(9), 100)"},
       {"an add-on at minus 20 rupees", "UPDATE addons SET price = -2000"},
+      {"a category whose name holds an escape", "UPDATE categories SET name = 'Starters' || char(27) || '[2J'"},
+      {"a category of zero-width spaces", "UPDATE categories SET name = char(8203, 8203)"},
+      {"a short code of a thousand letters", "UPDATE items SET short_code = printf('%.*c', 1000, 'X')"},
+      {"an HSN code with a line break", "UPDATE items SET hsn = '9963' || char(10) || '31'"},
       {"the orders' counter at the end of the range",
        "INSERT INTO orders (order_type) VALUES ('takeaway');"
        "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'orders'"},
@@ -439,8 +443,10 @@ TEST(StoredValues, EveryColumnOfTheSchemaHasOneRule) {
   }
   EXPECT_EQ(ruled, schema);
   for (const MenuRule& rule : menu_rules()) {
-    EXPECT_TRUE(schema.contains({std::string(rule.table), std::string(rule.name)})) << rule.table;
-    EXPECT_TRUE(schema.contains({std::string(rule.table), std::string(rule.price)})) << rule.table;
+    for (const auto& column : {std::optional(rule.name), rule.price, rule.tax_rate, rule.short_code, rule.hsn}) {
+      if (!column) continue;
+      EXPECT_TRUE(schema.contains({std::string(rule.table), std::string(*column)})) << rule.table;
+    }
   }
 }
 

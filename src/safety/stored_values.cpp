@@ -319,9 +319,10 @@ constexpr ColumnRule kColumns[] = {
 
 // The rows the menu shows and every bill is priced from.
 constexpr MenuRule kMenus[] = {
-    {"items", menu::EntryKind::Item, "name", "price", "tax_rate"},
-    {"item_variants", menu::EntryKind::Size, "name", "price", std::nullopt},
-    {"addons", menu::EntryKind::Addon, "name", "price", std::nullopt},
+    {"categories", menu::EntryKind::Category, "name", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    {"items", menu::EntryKind::Item, "name", "price", "tax_rate", "short_code", "hsn"},
+    {"item_variants", menu::EntryKind::Size, "name", "price", std::nullopt, std::nullopt, std::nullopt},
+    {"addons", menu::EntryKind::Addon, "name", "price", std::nullopt, std::nullopt, std::nullopt},
 };
 
 constexpr const char* kSequenceSql =
@@ -377,13 +378,27 @@ base::Result<std::optional<std::string>> foreign_column(db::Connection& conn, st
 
 // The first row of a menu table that the menu's own entry rule refuses.
 base::Result<std::optional<std::string>> foreign_menu_row(db::Connection& conn, const MenuRule& rule) {
-  auto stmt = TRY(conn.prepare(fmt::format("SELECT rowid, {}, {}, {} FROM {} ORDER BY rowid", sql_name(rule.name),
-                                           sql_name(rule.price), rule.tax_rate ? sql_name(*rule.tax_rate) : "NULL",
-                                           sql_name(rule.table))));
+  const auto column = [](const std::optional<std::string_view>& name) {
+    return name ? sql_name(*name) : std::string("NULL");
+  };
+  auto stmt = TRY(conn.prepare(fmt::format("SELECT rowid, {}, {}, {}, {}, {} FROM {} ORDER BY rowid",
+                                           sql_name(rule.name), column(rule.price), column(rule.tax_rate),
+                                           column(rule.short_code), column(rule.hsn), sql_name(rule.table))));
   while (TRY(stmt.step())) {
     const std::string name = TRY(stmt.get_text(1));
-    menu::MenuEntry entry{.kind = rule.kind, .name = name, .price = TRY(stmt.get_int64(2)), .tax_rate = {}};
+    std::string short_code;
+    std::string hsn;
+    menu::MenuEntry entry{.kind = rule.kind, .name = name, .price = {}, .tax_rate = {}, .short_code = {}, .hsn = {}};
+    if (rule.price) entry.price = TRY(stmt.get_int64(2));
     if (rule.tax_rate) entry.tax_rate = TRY(stmt.get_double(3));
+    if (rule.short_code) {
+      short_code = TRY(stmt.get_text(4));
+      entry.short_code = short_code;
+    }
+    if (rule.hsn) {
+      hsn = TRY(stmt.get_text(5));
+      entry.hsn = hsn;
+    }
     if (!menu::check_menu_entry(entry)) return fmt::format("{} #{}", rule.table, TRY(stmt.get_int64(0)));
   }
   return std::optional<std::string>{};

@@ -36,13 +36,17 @@ struct ColumnRule {
   ValueKind kind;
 };
 
-// A menu table whose every row must pass the menu's entry rule.
+// A menu table whose every row must pass the menu's entry rule, with the
+// columns that hold what the rule judges (a category has no price, only an
+// item has a tax rate and codes).
 struct MenuRule {
   std::string_view table;
   menu::EntryKind kind;
   std::string_view name;
-  std::string_view price;
+  std::optional<std::string_view> price;
   std::optional<std::string_view> tax_rate;
+  std::optional<std::string_view> short_code;
+  std::optional<std::string_view> hsn;
 };
 
 // Every column of every table of the program's schema, once.
