@@ -372,6 +372,9 @@ try {
     await page.getByRole('radio', { name: 'Pick Up', checked: true }).waitFor();
     await searchAndEnter('sl');
     await cartLine('Sweet Lassi').waitFor();
+    // A pick-up's bill has its charges link as well.
+    const small = await smallControls(page.getByRole('main'));
+    assert(small.length === 0, `the pick-up's controls under 44 px: ${small.join(', ')}`);
     const since = marks();
     await page.keyboard.press('F4');
     await toast('settled');
