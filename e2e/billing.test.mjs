@@ -168,6 +168,31 @@ try {
   };
   const dialog = (title) => page.getByRole('dialog', { name: title });
   const closedDialogs = () => page.getByRole('dialog').first().waitFor({ state: 'detached' });
+
+  /** The roles of what a cashier taps or types into: on a counter's touch screen each is at least 44 px either way. */
+  const kTapRoles = ['button', 'link', 'radio', 'checkbox', 'switch', 'textbox', 'searchbox', 'spinbutton', 'combobox', 'tab', 'menuitem'];
+
+  /** Every control within `scope`, found by role, whose hit area is under 44 px either way, as "role name: w × h". */
+  async function smallControls(scope) {
+    const small = [];
+    for (const role of kTapRoles) {
+      const found = await scope.getByRole(role).evaluateAll(
+        (controls, role) =>
+          controls.flatMap((control) => {
+            // A radio or a tick box is tapped anywhere on the label around it.
+            const hit = (role === 'radio' || role === 'checkbox') && control.closest('label') ? control.closest('label') : control;
+            const box = hit.getBoundingClientRect();
+            if (box.width >= 43.5 && box.height >= 43.5) return [];
+            const name = control.getAttribute('aria-label') || hit.textContent.trim() || control.tagName;
+            return [`${role} ${name}: ${Math.round(box.width)} × ${Math.round(box.height)}`];
+          }),
+        role,
+      );
+      small.push(...found);
+    }
+    return small;
+  }
+
   const openOrder = async (name) => (await tableRow(name)).orderId;
   const kStateLabels = { blank: 'Available', running: 'Running', kot: 'KOT pending', printed: 'Bill printed' };
   /** Waits until the floor shows the table in that state (blank, running, kot, printed). */
@@ -266,6 +291,8 @@ try {
     const picker = dialog(/Paneer Tikka/);
     await picker.waitFor();
     await expectNoAccessibilityProblems('the item picker');
+    const small = await smallControls(picker);
+    assert(small.length === 0, `the item picker's controls under 44 px: ${small.join(', ')}`);
     await picker.getByRole('button', { name: /Extra Cheese/ }).click();
     await picker.getByRole('button', { name: 'Add item' }).click();
     await closedDialogs();
@@ -354,6 +381,9 @@ try {
     await page.getByRole('radio', { name: 'Pick Up', checked: true }).waitFor();
     await searchAndEnter('sl');
     await cartLine('Sweet Lassi').waitFor();
+    // A pick-up's bill has its charges link as well.
+    const small = await smallControls(page.getByRole('main'));
+    assert(small.length === 0, `the pick-up's controls under 44 px: ${small.join(', ')}`);
     const since = marks();
     await page.keyboard.press('F4');
     await toast('settled');
@@ -650,12 +680,13 @@ try {
   /**
    * An order of eight dishes on a counter screen of each size: how many of its lines show
    * whole without scrolling, with each of their controls a full tap target, while the
-   * total, the payment modes and the action buttons stay inside the window.
+   * total, the payment modes and the action buttons stay inside the window; and every
+   * other control of the screen a full tap target too.
    */
   const kScreens = [
-    { width: 1366, height: 768, least: 5, shot: true },
-    { width: 1280, height: 720, least: 4, shot: true },
-    { width: 1920, height: 1080, least: 8, shot: false },
+    { width: 1366, height: 768, least: 5 },
+    { width: 1280, height: 720, least: 4 },
+    { width: 1920, height: 1080, least: 8 },
   ];
   const kEightDishes = ['Paneer Tikka', 'Veg Crispy', 'Butter Naan', 'Dal Tadka', 'Jeera Rice', 'Sweet Lassi', 'Gulab Jamun', 'Masala Chaas'];
   const kCartWords = {
@@ -693,9 +724,10 @@ try {
   async function cartOnScreens(language) {
     const words = kCartWords[language];
     const cart = page.getByRole('complementary');
-    for (const { width, height, least, shot } of kScreens) {
+    for (const { width, height, least } of kScreens) {
       await page.setViewportSize({ width, height });
       const where = `${language} at ${width} × ${height}`;
+      await shoot(`billing-cart-${width}x${height}-${language}.png`);
       const shown = (await cartLinesShown()).map((label) => kEightDishes.find((dish) => label.includes(dish)));
       assert(shown.length >= least, `${where}: ${least} cart lines show, got ${shown.length}: ${shown.join(', ')}`);
       const controls = shown.flatMap((dish) => [
@@ -721,11 +753,12 @@ try {
         const name = await part.evaluate((el) => el.getAttribute('aria-label') || el.textContent);
         assert(box && box.y >= 0 && box.y + box.height <= height && box.x + box.width <= width, `${where}: ${name} in view: ${JSON.stringify(box)}`);
       }
-      if (shot) await shoot(`billing-cart-${width}x${height}-${language}.png`);
+      const small = await smallControls(page.getByRole('main'));
+      assert(small.length === 0, `${where}: controls under 44 px: ${small.join(', ')}`);
     }
   }
 
-  await step('an eight-dish order shows at least five cart lines at 1366 × 768 and four at 1280 × 720 beside the total, pay modes and actions, in English and मराठी', async () => {
+  await step('an eight-dish order shows at least five cart lines at 1366 × 768 and four at 1280 × 720 beside the total, pay modes and actions, every control a 44 px target, in English and मराठी', async () => {
     await runningOrder('N4', kEightDishes.map((dish, i) => [dish, i + 1, i === 2 ? 'less spicy' : undefined]));
     const openN4 = async () => {
       await toBrand();

@@ -5,7 +5,7 @@ import { useT } from '../../shared/i18n/language';
 import { useFeatures } from '../../shared/settings';
 import { Field, Select, TextInput } from '../../shared/ui/controls';
 import { RecordDialog } from '../../shared/ui/RecordDialog';
-import { categoryDraft, categoryToSave } from './menu';
+import { categoryDraft, checkCategory } from './menu';
 import type { Category } from '../../shared/records';
 
 /** One category: its name, place, kitchen station and whether billing shows it. */
@@ -27,7 +27,7 @@ export function CategoryDialog({
   const { printers } = useEventHub();
   const [draft, setDraft] = useState(() => categoryDraft(category, categoryCount));
   const edit = (change: Partial<typeof draft>) => setDraft((d) => ({ ...d, ...change }));
-  const saved = categoryToSave(draft);
+  const check = checkCategory(draft);
 
   return (
     <RecordDialog
@@ -43,7 +43,7 @@ export function CategoryDialog({
             }
           : undefined
       }
-      check={saved ? { row: saved } : { problem: t('A category needs a name and a whole number as its display order.') }}
+      check={'row' in check ? check : { problem: t(check.problem.text, check.problem.values) }}
       save={{ run: (row) => api.saveCategory(row), done: t('Category saved') }}
       onDone={onDone}
       onClose={onClose}

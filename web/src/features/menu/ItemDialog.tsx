@@ -6,10 +6,10 @@ import { useFeatures } from '../../shared/settings';
 import { Button, Field, Select, Switch, TextInput } from '../../shared/ui/controls';
 import { RecordDialog } from '../../shared/ui/RecordDialog';
 import {
+  checkItem,
   gstRates,
+  hsnBreaksRule,
   itemDraft,
-  itemProblem,
-  itemToSave,
   newVariant,
   quickChips,
   switchSizes,
@@ -43,13 +43,13 @@ export function ItemDialog({
   const editRow = (key: number, change: Partial<VariantDraft>) =>
     setDraft((d) => ({ ...d, variants: d.variants.map((row) => (row.key === key ? { ...row, ...change } : row)) }));
   const addRow = (name = '') => setDraft((d) => ({ ...d, variants: [...d.variants, newVariant(name)] }));
-  const saved = itemToSave(draft);
+  const check = checkItem(draft);
   return (
     <RecordDialog
       title={item ? t('Edit item') : t('New item')}
       width="medium"
       remove={item ? { run: () => api.deleteItem(item.id), done: t('Item deleted') } : undefined}
-      check={saved ? { row: saved } : { problem: t(itemProblem(draft)) }}
+      check={'row' in check ? check : { problem: t(check.problem.text, check.problem.values) }}
       save={{ run: (row) => api.saveItem(row), done: t('Item saved') }}
       onDone={onDone}
       onClose={onClose}
@@ -77,22 +77,23 @@ export function ItemDialog({
           </Select>
         </Field>
         {gst ? (
-          <>
-            <Field label={t('GST %')}>
-              <Select value={draft.taxRate} onChange={(e) => edit({ taxRate: Number(e.target.value) })}>
-                {/* A rate stored by an import stays choosable as it is. */}
-                {(gstRates as readonly number[]).includes(draft.taxRate) ? null : <option value={draft.taxRate}>{draft.taxRate}%</option>}
-                {gstRates.map((rate) => (
-                  <option key={rate} value={rate}>
-                    {rate}%
-                  </option>
-                ))}
-              </Select>
-            </Field>
-            <Field label={t('HSN / SAC code')} hint={t('For the GST report (restaurant service: 996331)')}>
-              <TextInput value={draft.hsn} onChange={(e) => edit({ hsn: e.target.value })} />
-            </Field>
-          </>
+          <Field label={t('GST %')}>
+            <Select value={draft.taxRate} onChange={(e) => edit({ taxRate: Number(e.target.value) })}>
+              {/* A rate stored by an import stays choosable as it is. */}
+              {(gstRates as readonly number[]).includes(draft.taxRate) ? null : <option value={draft.taxRate}>{draft.taxRate}%</option>}
+              {gstRates.map((rate) => (
+                <option key={rate} value={rate}>
+                  {rate}%
+                </option>
+              ))}
+            </Select>
+          </Field>
+        ) : null}
+        {/* Without GST a stored code that the program no longer takes still shows, so that it can be put right. */}
+        {gst || hsnBreaksRule(item?.hsn ?? '') ? (
+          <Field label={t('HSN / SAC code')} hint={t('For the GST report (restaurant service: 996331)')}>
+            <TextInput value={draft.hsn} onChange={(e) => edit({ hsn: e.target.value })} />
+          </Field>
         ) : null}
         <Field label={t('Display order')}>
           <TextInput type="number" step={1} value={draft.sort} onChange={(e) => edit({ sort: e.target.value })} />

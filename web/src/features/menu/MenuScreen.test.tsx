@@ -4,8 +4,8 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeItem } from '../../shared/fixtures';
-import { domRoot, settle, stubCommands, type CommandArgs } from '../../shared/testing';
-import { button, switchNamed } from '../../shared/testQueries';
+import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
+import { button, click, dialogNamed, field, switchNamed } from '../../shared/testQueries';
 import { kMenuPrompt } from '../../shared/menuimport/prompt';
 import { MenuScreen } from './MenuScreen';
 import type { Category, Item } from '../../shared/records';
@@ -156,5 +156,66 @@ describe('the menu file buttons', () => {
     await settle();
     expect(written).toEqual([kMenuPrompt]);
     expect(dom.container.ownerDocument.body.textContent).toContain(toastText);
+  });
+});
+
+describe("the menu dialogs hold to the program's limits", () => {
+  /** Save of the open dialog, found by the reason it gives for being off ('' while it is on). */
+  const save = (dialog: string, reason: string) => button('Save', dialogNamed(dialog), { description: reason });
+
+  // Counted as the program counts, in Unicode code points: a curry emoji is one, though it takes two UTF-16 units.
+  it.each([
+    ['x'.repeat(60), ''],
+    ['x'.repeat(61), 'A category name may have at most 60 characters; this one has 61.'],
+    ['🍛'.repeat(31), ''],
+    ['Chaat\tSpecial', 'The category name has a tab or another hidden character in it: type the name again.'],
+    ['\u200b\u200b', 'A category needs a name and a whole number as its display order.'],
+  ])('a new category named %j: Save says %j', async (name, reason) => {
+    await mount();
+    await click(button('New category'));
+    await typeInto(field('Name', dialogNamed('New category')), name);
+    expect(save('New category', reason).disabled).toBe(reason !== '');
+  });
+
+  it.each([
+    ['Item name', 'x'.repeat(121), 'An item name may have at most 120 characters; this one has 121.'],
+    ['Item name', 'Dahi\tPuri', 'The item name has a tab or another hidden character in it: type the name again.'],
+    ['Short code', ' abcdefghijkl ', ''],
+    ['Short code', 'abcdefghijklm', 'A short code may have at most 12 characters; this one has 13.'],
+    ['Short code', 'DP\u0007', 'The short code has a tab or another hidden character in it: type the code again.'],
+    ['HSN / SAC code', '99633112', ''],
+    ['HSN / SAC code', '996331123', 'An HSN / SAC code may have at most 8 characters; this one has 9.'],
+    ['HSN / SAC code', '9963\t31', 'The HSN / SAC code has a tab or another hidden character in it: type the code again.'],
+  ])('a new item whose %s is %j: Save says %j', async (label, text, reason) => {
+    settings.gst_enabled = '1';
+    await mount();
+    await click(button('Add item'));
+    const box = dialogNamed('New item');
+    await typeInto(field('Item name', box), 'Dahi Puri');
+    await typeInto(field('Price (₹)', box), '90');
+    await typeInto(field(label, box), text);
+    expect(save('New item', reason).disabled).toBe(reason !== '');
+  });
+
+  it('says in मराठी why Save is off', async () => {
+    settings.language = 'mr';
+    await mount();
+    await click(button('नवा विभाग'));
+    await typeInto(field('नाव', dialogNamed('नवा विभाग')), 'x'.repeat(61));
+    expect(button('सेव्ह करा', dialogNamed('नवा विभाग'), { description: 'विभागाच्या नावात जास्तीत जास्त 60 अक्षरे चालतात; या नावात 61 आहेत.' }).disabled).toBe(true);
+  });
+
+  it('shows a stored HSN code the program no longer takes even without GST, so that it can be put right', async () => {
+    settings.gst_enabled = '0';
+    items = [makeItem(1, 'Paneer Tikka', 'PT', { categoryId: 4, hsn: '9963311234' })];
+    await mount();
+    await click(button('Edit Paneer Tikka'));
+    const box = dialogNamed('Edit item');
+    expect(save('Edit item', 'An HSN / SAC code may have at most 8 characters; this one has 10.').disabled).toBe(true);
+    await typeInto(field('HSN / SAC code', box), '996331');
+    expect(save('Edit item', '').disabled).toBe(false);
+    await click(save('Edit item', ''));
+    await settle();
+    expect(calls.filter(([command]) => command === 'save_item').map(([, args]) => args.item)).toMatchObject([{ id: 1, hsn: '996331' }]);
   });
 });

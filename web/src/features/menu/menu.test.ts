@@ -2,15 +2,16 @@ import { describe, expect, it } from 'vitest';
 import { makeItem } from '../../shared/fixtures';
 import {
   categoryDraft,
-  categoryToSave,
+  checkCategory,
+  checkItem,
   itemDraft,
-  itemToSave,
   listedItems,
   newVariant,
   priceCell,
   quickChips,
   switchSizes,
   variantsValid,
+  type Check,
   type VariantDraft,
 } from './menu';
 import type { Category, Variant } from '../../shared/records';
@@ -21,6 +22,10 @@ const categories: Category[] = [
 ];
 const size = (id: number, name: string, price: number): Variant => ({ id, name, price, sort: 0, available: true });
 const row = (name: string, price: string): VariantDraft => ({ ...newVariant(name), price });
+/** The row Save would store, or null while Save is off. */
+const saved = <Row,>(check: Check<Row>): Row | null => ('row' in check ? check.row : null);
+const categoryToSave = (draft: Parameters<typeof checkCategory>[0]) => saved(checkCategory(draft));
+const itemToSave = (draft: Parameters<typeof checkItem>[0]) => saved(checkItem(draft));
 
 describe('the item list', () => {
   const items = [
@@ -124,5 +129,15 @@ describe('the item dialog', () => {
       expect(itemToSave({ ...draft, ...bad }), JSON.stringify(bad)).toBeNull();
     }
     expect(itemToSave({ ...draft, sized: true, variants: [row('Half', '1'), row('HALF', '2')] })).toBeNull();
+  });
+
+  it("says which size's name the program would refuse", () => {
+    const draft = { ...itemDraft(undefined, 'all', categories), name: 'Lassi', sized: true };
+    const cases: Array<[string, VariantDraft[], unknown]> = [
+      ['a long second name', [row('Small', '40'), row('L'.repeat(121), '60')], { text: 'The name of variant {v} may have at most {n} characters; this one has {count}.', values: { v: 2, n: 120, count: 121 } }],
+      ['a tab in a name', [row('Sweet\tSalted', '40')], { text: 'The name of variant {v} has a tab or another hidden character in it: type the name again.', values: { v: 1 } }],
+      ['a name of zero-width marks', [row('\u200b', '40')], { text: 'Each variant needs a unique name and a price.' }],
+    ];
+    for (const [name, variants, problem] of cases) expect(checkItem({ ...draft, variants }), name).toEqual({ problem });
   });
 });

@@ -1,5 +1,7 @@
 // The rules of the Menu screen: which items a filter lists, how a price reads,
 // and what the category and item dialogs may store.
+import type { Values } from '../../shared/i18n/translate';
+import { charCount, hasControl, hasVisible, kMaxCategoryChars, kMaxHsnChars, kMaxNameChars, kMaxShortCodeChars } from '../../shared/menuRules';
 import { formatMoney, toPaise } from '../../shared/money';
 import { isOn } from '../../shared/orders';
 import type { Category, Item, NewItem, NewOr, Variant } from '../../shared/records';
@@ -7,7 +9,22 @@ import type { Category, Item, NewItem, NewOr, Variant } from '../../shared/recor
 /** "all", or the id of the category shown. */
 export type CategoryFilter = 'all' | number;
 
+/** Why Save is off, in English with its placeholders' values; the dialog translates it. */
+export interface Problem {
+  text: string;
+  values?: Values;
+}
 
+/** What Save stores, or why it can't yet. */
+export type Check<Row> = { row: Row } | { problem: Problem };
+
+/** What breaks the program's rule for one text as it will be sent: too long, or a control character in it. */
+function textProblem(text: string, max: number, tooLong: string, control: string, values: Values = {}): Problem | null {
+  const count = charCount(text);
+  if (count > max) return { text: tooLong, values: { ...values, n: max, count } };
+  if (hasControl(text)) return { text: control, values };
+  return null;
+}
 
 /** Items of the filter whose name or short code holds the typed text, in the program's order. */
 export function listedItems(items: readonly Item[], filter: CategoryFilter, search: string): Item[] {
@@ -75,12 +92,21 @@ function wholeNumber(text: string): number | null {
   return text.trim() !== '' && Number.isInteger(value) ? value : null;
 }
 
-/** The category to store, or null while it can't be saved: a blank name or an order that is no whole number. */
-export function categoryToSave(draft: CategoryDraft): NewOr<Category> | null {
+/** The category to store, or why it can't be: a name that shows, within the program's limits, and an order that is a whole number. */
+export function checkCategory(draft: CategoryDraft): Check<NewOr<Category>> {
   const name = draft.name.trim();
   const sort = wholeNumber(draft.sort);
-  if (!name || sort === null) return null;
-  return { ...idOf(draft), name, sort, active: draft.active, printerId: draft.printerId };
+  if (!hasVisible(name) || sort === null) {
+    return { problem: { text: 'A category needs a name and a whole number as its display order.' } };
+  }
+  const problem = textProblem(
+    name,
+    kMaxCategoryChars,
+    'A category name may have at most {n} characters; this one has {count}.',
+    'The category name has a tab or another hidden character in it: type the name again.',
+  );
+  if (problem) return { problem };
+  return { row: { ...idOf(draft), name, sort, active: draft.active, printerId: draft.printerId } };
 }
 
 // ----- items
@@ -176,7 +202,7 @@ export function variantsValid(rows: readonly VariantDraft[]): boolean {
   if (rows.length === 0) return false;
   const names = rows.map((row) => sameName(row.name));
   return (
-    rows.every((row) => row.name.trim() !== '' && priceAboveZero(row.price)) && new Set(names).size === names.length
+    rows.every((row) => hasVisible(row.name.trim()) && priceAboveZero(row.price)) && new Set(names).size === names.length
   );
 }
 
@@ -184,56 +210,98 @@ export function toggleId(ids: readonly number[], id: number): number[] {
   return ids.includes(id) ? ids.filter((x) => x !== id) : [...ids, id];
 }
 
-/**
- * The item to store, or null while it can't be saved: no name, no category,
- * sizes that are not valid, or (without sizes) no price above 0. An item with
- * sizes costs its smallest size; without sizes its stored sizes are removed.
- */
-export function itemToSave(draft: ItemDraft): NewItem | null {
-  const name = draft.name.trim();
-  const sort = wholeNumber(draft.sort);
-  if (!name || draft.categoryId === null || sort === null) return null;
-  let variants: NewOr<Variant>[] = [];
-  let price: number;
-  if (draft.sized) {
-    if (!variantsValid(draft.variants)) return null;
-    // A new size goes without an id: the program updates any size named by one.
-    variants = draft.variants.map((row, position) => ({
-      ...(row.id ? { id: row.id } : {}),
-      name: row.name.trim(),
-      price: toPaise(row.price),
-      sort: position,
-      available: row.available,
-    }));
-    price = Math.min(...variants.map((v) => v.price));
-  } else {
-    if (!priceAboveZero(draft.price)) return null;
-    price = toPaise(draft.price);
-  }
-  return {
-    ...idOf(draft),
-    categoryId: draft.categoryId,
-    name,
-    shortCode: draft.shortCode.trim().toUpperCase(),
-    price,
-    taxRate: draft.taxRate,
-    isVeg: draft.isVeg,
-    available: draft.available,
-    sort,
-    hsn: draft.hsn,
-    variants,
-    addonGroupIds: draft.addonGroupIds,
-    isSpecial: draft.isSpecial,
-  };
+/** The short code as it is stored: the counter types it in either case. */
+const storedShortCode = (draft: ItemDraft) => draft.shortCode.trim().toUpperCase();
+
+const hsnProblem = (hsn: string) =>
+  textProblem(
+    hsn,
+    kMaxHsnChars,
+    'An HSN / SAC code may have at most {n} characters; this one has {count}.',
+    'The HSN / SAC code has a tab or another hidden character in it: type the code again.',
+  );
+
+/** True for an HSN code the program would refuse: too long, or with a control character in it. */
+export const hsnBreaksRule = (hsn: string): boolean => hsnProblem(hsn) !== null;
+
+/** The first text of the item that breaks the program's rule, as it will be sent, in the order the form is filled. */
+function itemTextProblem(draft: ItemDraft): Problem | null {
+  const sizeNames = draft.sized ? draft.variants : [];
+  return (
+    textProblem(
+      draft.name.trim(),
+      kMaxNameChars,
+      'An item name may have at most {n} characters; this one has {count}.',
+      'The item name has a tab or another hidden character in it: type the name again.',
+    ) ??
+    textProblem(
+      storedShortCode(draft),
+      kMaxShortCodeChars,
+      'A short code may have at most {n} characters; this one has {count}.',
+      'The short code has a tab or another hidden character in it: type the code again.',
+    ) ??
+    hsnProblem(draft.hsn) ??
+    sizeNames
+      .map((row, index) =>
+        textProblem(
+          row.name.trim(),
+          kMaxNameChars,
+          'The name of variant {v} may have at most {n} characters; this one has {count}.',
+          'The name of variant {v} has a tab or another hidden character in it: type the name again.',
+          { v: index + 1 },
+        ),
+      )
+      .find((problem) => problem !== null) ??
+    null
+  );
 }
 
-/** Why `itemToSave` gives no item: the first thing wrong, in the order the form is filled (English, translated where shown). */
-export function itemProblem(draft: ItemDraft): string {
-  if (draft.sized && draft.variants.length > 0 && !variantsValid(draft.variants)) return 'Each variant needs a unique name and a price.';
-  if (!draft.name.trim() || draft.categoryId === null || wholeNumber(draft.sort) === null) {
-    return 'An item needs a name, a category and a whole number as its display order.';
+/**
+ * The item to store, or why it can't be: sizes that are not valid, no name
+ * (or one of hidden marks alone), no category, a text beyond the program's
+ * limits, or no price above 0. An item with sizes costs its smallest size;
+ * without sizes its stored sizes are removed.
+ */
+export function checkItem(draft: ItemDraft): Check<NewItem> {
+  if (draft.sized && draft.variants.length > 0 && !variantsValid(draft.variants)) {
+    return { problem: { text: 'Each variant needs a unique name and a price.' } };
   }
-  return draft.sized ? 'Add a variant, or turn variants off.' : 'The price must be above 0.';
+  const name = draft.name.trim();
+  const sort = wholeNumber(draft.sort);
+  if (!hasVisible(name) || draft.categoryId === null || sort === null) {
+    return { problem: { text: 'An item needs a name, a category and a whole number as its display order.' } };
+  }
+  const problem = itemTextProblem(draft);
+  if (problem) return { problem };
+  if (draft.sized && draft.variants.length === 0) return { problem: { text: 'Add a variant, or turn variants off.' } };
+  if (!draft.sized && !priceAboveZero(draft.price)) return { problem: { text: 'The price must be above 0.' } };
+  // A new size goes without an id: the program updates any size named by one.
+  const variants: NewOr<Variant>[] = draft.sized
+    ? draft.variants.map((row, position) => ({
+        ...(row.id ? { id: row.id } : {}),
+        name: row.name.trim(),
+        price: toPaise(row.price),
+        sort: position,
+        available: row.available,
+      }))
+    : [];
+  return {
+    row: {
+      ...idOf(draft),
+      categoryId: draft.categoryId,
+      name,
+      shortCode: storedShortCode(draft),
+      price: draft.sized ? Math.min(...variants.map((v) => v.price)) : toPaise(draft.price),
+      taxRate: draft.taxRate,
+      isVeg: draft.isVeg,
+      available: draft.available,
+      sort,
+      hsn: draft.hsn,
+      variants,
+      addonGroupIds: draft.addonGroupIds,
+      isSpecial: draft.isSpecial,
+    },
+  };
 }
 
 export const gstRates = [0, 5, 12, 18, 28] as const;

@@ -4,6 +4,7 @@
 // set-up read a file the same way.
 import Papa from 'papaparse';
 import type { Values } from '../i18n/translate';
+import { charCount, hasControl, hasVisible, kMaxCategoryChars, kMaxHsnChars, kMaxNameChars, kMaxPricePaise, kMaxShortCodeChars } from '../menuRules';
 import type { ImportMode, ImportResult, ImportRow } from '../records';
 
 /** A text to show, in English, with its placeholders' values; the screen translates it. */
@@ -185,25 +186,12 @@ export function guessVeg(item: string): boolean {
 
 const kGstRates = [0, 5, 12, 18, 28];
 
-/**
- * The program's rule for every text of a menu row, checked here so that a row
- * marked clean is one the program takes: names of at most 120 characters
- * (Unicode code points; 60 for a category) with at least one that shows, a
- * short code of at most 12 and an HSN code of at most 8, none with a control
- * character; prices up to ₹10,00,000.
- */
-export const kMaxNameChars = 120;
-export const kMaxCategoryChars = 60;
-export const kMaxShortCodeChars = 12;
-export const kMaxHsnChars = 8;
-export const kMaxPricePaise = 100_000_000;
-const kControl = /[\u0000-\u001f\u007f-\u009f]/;
-/** A character that shows: not white space, not a control, not one drawn as nothing (a zero-width space). */
-const kVisible = /[^\p{White_Space}\p{Cc}\p{Default_Ignorable_Code_Point}]/u;
+// The program's rule for every text of a menu row (shared/menuRules), checked
+// here so that a row marked clean is one the program takes.
 
 function checkText(text: string, max: number, errors: Message[], tooLong: string, control: string): void {
-  if ([...text].length > max) errors.push(tt(tooLong, { n: max }));
-  if (kControl.test(text)) errors.push(tt(control));
+  if (charCount(text) > max) errors.push(tt(tooLong, { n: max }));
+  if (hasControl(text)) errors.push(tt(control));
 }
 
 // ---------------------------------------------------------------------------
@@ -223,9 +211,9 @@ function readRow(line: number, cells: readonly string[], at: Partial<Record<Colu
   const shortCode = cell('short_code').toUpperCase();
   const hsn = cell('hsn');
   // A name of zero-width marks alone is as good as none.
-  if (!kVisible.test(category)) errors.push(tt('No category'));
-  if (!kVisible.test(item)) errors.push(tt('No item name'));
-  if (size && !kVisible.test(size)) errors.push(tt('Size name has only hidden characters'));
+  if (!hasVisible(category)) errors.push(tt('No category'));
+  if (!hasVisible(item)) errors.push(tt('No item name'));
+  if (size && !hasVisible(size)) errors.push(tt('Size name has only hidden characters'));
   checkText(category, kMaxCategoryChars, errors, 'Category name is longer than {n} characters', 'Category name has a hidden control character');
   checkText(item, kMaxNameChars, errors, 'Item name is longer than {n} characters', 'Item name has a hidden control character');
   checkText(size, kMaxNameChars, errors, 'Size name is longer than {n} characters', 'Size name has a hidden control character');

@@ -217,4 +217,21 @@ export const manage: Dictionary = {
   'An item needs a name, a category and a whole number as its display order.': 'पदार्थाला नाव, विभाग आणि दाखवण्याच्या क्रमासाठी पूर्ण संख्या हवी.',
   'Add a variant, or turn variants off.': 'एक प्रकार जोडा, किंवा प्रकार बंद करा.',
   'The price must be above 0.': 'किंमत 0 पेक्षा जास्त हवी.',
+  'A category name may have at most {n} characters; this one has {count}.': 'विभागाच्या नावात जास्तीत जास्त {n} अक्षरे चालतात; या नावात {count} आहेत.',
+  'The category name has a tab or another hidden character in it: type the name again.':
+    'विभागाच्या नावात टॅब किंवा दुसरे लपलेले अक्षर आहे: नाव पुन्हा टाइप करा.',
+  'An item name may have at most {n} characters; this one has {count}.': 'पदार्थाच्या नावात जास्तीत जास्त {n} अक्षरे चालतात; या नावात {count} आहेत.',
+  'The item name has a tab or another hidden character in it: type the name again.':
+    'पदार्थाच्या नावात टॅब किंवा दुसरे लपलेले अक्षर आहे: नाव पुन्हा टाइप करा.',
+  'A short code may have at most {n} characters; this one has {count}.': 'शॉर्ट कोडमध्ये जास्तीत जास्त {n} अक्षरे चालतात; या कोडमध्ये {count} आहेत.',
+  'The short code has a tab or another hidden character in it: type the code again.':
+    'शॉर्ट कोडमध्ये टॅब किंवा दुसरे लपलेले अक्षर आहे: कोड पुन्हा टाइप करा.',
+  'An HSN / SAC code may have at most {n} characters; this one has {count}.':
+    'HSN / SAC कोडमध्ये जास्तीत जास्त {n} अक्षरे चालतात; या कोडमध्ये {count} आहेत.',
+  'The HSN / SAC code has a tab or another hidden character in it: type the code again.':
+    'HSN / SAC कोडमध्ये टॅब किंवा दुसरे लपलेले अक्षर आहे: कोड पुन्हा टाइप करा.',
+  'The name of variant {v} may have at most {n} characters; this one has {count}.':
+    'प्रकार {v} च्या नावात जास्तीत जास्त {n} अक्षरे चालतात; या नावात {count} आहेत.',
+  'The name of variant {v} has a tab or another hidden character in it: type the name again.':
+    'प्रकार {v} च्या नावात टॅब किंवा दुसरे लपलेले अक्षर आहे: नाव पुन्हा टाइप करा.',
 };
