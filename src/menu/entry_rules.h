@@ -38,13 +38,15 @@ inline constexpr std::size_t kMaxCategoryNameChars = 60;
 // A short code is typed at the counter in a rush; twelve is room for any
 // code a restaurant types and for the item codes other programs export.
 inline constexpr std::size_t kMaxShortCodeChars = 12;
-// HSN codes have at most 8 digits and SAC codes 6.
-inline constexpr std::size_t kMaxHsnChars = 8;
+// HSN codes have at most 8 digits and SAC codes 6; twelve leaves room for
+// an 8-digit code written with its dots or blanks, as on the tax lists
+// ("2106.90.99"), which a restaurant may have typed so.
+inline constexpr std::size_t kMaxHsnChars = 12;
 
 // A price from ₹0 to ₹10,00,000, a tax rate from 0 to 100, a name of 1 to
 // 120 characters (60 for a category) with at least one that shows (not only
 // blanks or zero-width marks), a short code of at most 12 characters and an
-// HSN code of at most 8, none of the texts with control characters; each
+// HSN code of at most 12, none of the texts with control characters; each
 // checked when given. The refusal names the field and its limit. The texts
 // are checked as they will be stored.
 base::Status check_menu_entry(const MenuEntry& entry);

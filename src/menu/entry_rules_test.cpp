@@ -103,14 +103,15 @@ TEST(MenuEntryRule, EveryTextOfARow) {
       // Codes may be empty; otherwise short and on one line.
       {EntryKind::Item, "Tea", "", "", "ok"},
       {EntryKind::Item, "Tea", std::string(12, 'T'), "99633112", "ok"},
+      {EntryKind::Item, "Tea", "TC", "2106.90.99", "ok"},
       {EntryKind::Item, "Tea", std::string(13, 'T'), "", "The short code must be at most 12 characters."},
       {EntryKind::Item, "Tea", std::string(200'000, 'T'), "", "The short code must be at most 12 characters."},
       {EntryKind::Item, "Tea", "T\x1b", "",
        "The short code may not hold tabs, line breaks or other control characters."},
       {EntryKind::Item, "Tea", "T\tC", "",
        "The short code may not hold tabs, line breaks or other control characters."},
-      {EntryKind::Item, "Tea", "TC", "996331121", "The HSN code must be at most 8 characters."},
-      {EntryKind::Item, "Tea", "TC", std::string(200'000, '9'), "The HSN code must be at most 8 characters."},
+      {EntryKind::Item, "Tea", "TC", "9963311219963", "The HSN code must be at most 12 characters."},
+      {EntryKind::Item, "Tea", "TC", std::string(200'000, '9'), "The HSN code must be at most 12 characters."},
       {EntryKind::Item, "Tea", "TC", "9963\n31",
        "The HSN code may not hold tabs, line breaks or other control characters."},
   };

@@ -151,7 +151,7 @@ TEST_F(Items, AnItemOrSizeThatWouldBreakABillIsRefused) {
       {"Soup", "100", "5", R"(,"shortCode":"ABCDEFGHIJKLM")", "error: The short code must be at most 12 characters."},
       {"Soup", "100", "5", R"(,"shortCode":"S\u001b")",
        "error: The short code may not hold tabs, line breaks or other control characters."},
-      {"Soup", "100", "5", R"(,"hsn":"996331999")", "error: The HSN code must be at most 8 characters."},
+      {"Soup", "100", "5", R"(,"hsn":"9963319999963")", "error: The HSN code must be at most 12 characters."},
       {"Soup", "100", "5", R"(,"hsn":"9963\n31")",
        "error: The HSN code may not hold tabs, line breaks or other control characters."},
   };

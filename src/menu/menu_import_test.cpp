@@ -207,7 +207,7 @@ TEST_F(MenuImport, ARowThatWouldBreakABillIsRefusedByItsLine) {
       {R"(["Soups","Rasam","",100,true,5,"RS","9963\t31"])",
        "Line 3: The HSN code may not hold tabs, line breaks or other control characters."},
       {fmt::format(R"(["Soups","Rasam","",100,true,5,"RS","{}"])", std::string(200'000, '9')),
-       "Line 3: The HSN code must be at most 8 characters."},
+       "Line 3: The HSN code must be at most 12 characters."},
   };
   for (const char* mode : {"add", "update", "replace"}) {
     for (const auto& c : cases) {

@@ -8,8 +8,8 @@ export const kMaxNameChars = 120;
 /** A category is a heading on the billing screen's bar and the printed menu. */
 export const kMaxCategoryChars = 60;
 export const kMaxShortCodeChars = 12;
-/** HSN codes have at most 8 digits and SAC codes 6. */
-export const kMaxHsnChars = 8;
+/** HSN codes have at most 8 digits and SAC codes 6; twelve leaves room for one written with dots ("2106.90.99"). */
+export const kMaxHsnChars = 12;
 /** ₹10,00,000. */
 export const kMaxPricePaise = 100_000_000;
 

@@ -183,8 +183,8 @@ describe("the menu dialogs hold to the program's limits", () => {
     ['Short code', ' abcdefghijkl ', ''],
     ['Short code', 'abcdefghijklm', 'A short code may have at most 12 characters; this one has 13.'],
     ['Short code', 'DP\u0007', 'The short code has a tab or another hidden character in it: type the code again.'],
-    ['HSN / SAC code', '99633112', ''],
-    ['HSN / SAC code', '996331123', 'An HSN / SAC code may have at most 8 characters; this one has 9.'],
+    ['HSN / SAC code', '2106.90.99', ''],
+    ['HSN / SAC code', '2106.90.99.00', 'An HSN / SAC code may have at most 12 characters; this one has 13.'],
     ['HSN / SAC code', '9963\t31', 'The HSN / SAC code has a tab or another hidden character in it: type the code again.'],
   ])('a new item whose %s is %j: Save says %j', async (label, text, reason) => {
     settings.gst_enabled = '1';
@@ -207,11 +207,11 @@ describe("the menu dialogs hold to the program's limits", () => {
 
   it('shows a stored HSN code the program no longer takes even without GST, so that it can be put right', async () => {
     settings.gst_enabled = '0';
-    items = [makeItem(1, 'Paneer Tikka', 'PT', { categoryId: 4, hsn: '9963311234' })];
+    items = [makeItem(1, 'Paneer Tikka', 'PT', { categoryId: 4, hsn: '9963311234567' })];
     await mount();
     await click(button('Edit Paneer Tikka'));
     const box = dialogNamed('Edit item');
-    expect(save('Edit item', 'An HSN / SAC code may have at most 8 characters; this one has 10.').disabled).toBe(true);
+    expect(save('Edit item', 'An HSN / SAC code may have at most 12 characters; this one has 13.').disabled).toBe(true);
     await typeInto(field('HSN / SAC code', box), '996331');
     expect(save('Edit item', '').disabled).toBe(false);
     await click(save('Edit item', ''));

@@ -201,11 +201,11 @@ describe("the program's rule for names and prices", () => {
     ['a category of 10,000', `${'c'.repeat(10_000)},Misal,,100`, ['Category name is longer than 60 characters']],
     ['ESC in the category', 'Tha\u001bli,Misal,,100', ['Category name has a hidden control character']],
     ['BEL in the category', 'Thali\u0007,Misal,,100', ['Category name has a hidden control character']],
-    ['the longest codes', 'Thali,Misal,,100,ABCDEFGHIJKL,99633112', []],
+    ['the longest codes', 'Thali,Misal,,100,ABCDEFGHIJKL,996331123456', []],
     ['a short code of 13', 'Thali,Misal,,100,ABCDEFGHIJKLM,', ['Short code is longer than 12 characters']],
     ['a short code of 200,000', `Thali,Misal,,100,${'S'.repeat(200_000)},`, ['Short code is longer than 12 characters']],
     ['ESC in the short code', 'Thali,Misal,,100,M\u001bS,', ['Short code has a hidden control character']],
-    ['an HSN code of 9', 'Thali,Misal,,100,MS,996331121', ['HSN code is longer than 8 characters']],
+    ['an HSN code of 13', 'Thali,Misal,,100,MS,9963311219963', ['HSN code is longer than 12 characters']],
     ['a tab inside the HSN code', 'Thali,Misal,,100,MS,9963\t31', ['HSN code has a hidden control character']],
   ])('%s', (_, line, errors) => {
     const [row] = parseMenuCsv(`category,item,size,price,short_code,hsn\n${line}\n`).rows;
