@@ -286,6 +286,19 @@ export async function counterPage(browser) {
 }
 
 /**
+ * Stands in for the browser's print dialog, which would wait for a person:
+ * each call is counted in `window.__printed` instead.
+ */
+export async function countPrints(page) {
+  await page.addInitScript(() => {
+    window.__printed = 0;
+    window.print = () => {
+      window.__printed += 1;
+    };
+  });
+}
+
+/**
  * An order as the billing screen saves it: no discount, charges or customer unless `fields`
  * say so; `lines` are [menu item, quantity, note?].
  */

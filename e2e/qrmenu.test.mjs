@@ -5,7 +5,7 @@
 // switched on again it comes back at the same address.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner, until } from './harness.mjs';
+import { assert, countPrints, counterPage, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner, until } from './harness.mjs';
 import { startStandIn } from './service/stand-in.mjs';
 
 const kAccountKey = 'green-leaf-7731-secret';
@@ -42,13 +42,7 @@ try {
   ({ page } = opened);
   const { pageErrors, typePin } = opened;
   setPage(page);
-  // The print dialog would wait for a person: each call is counted instead.
-  await page.addInitScript(() => {
-    window.__printed = 0;
-    window.print = () => {
-      window.__printed += 1;
-    };
-  });
+  await countPrints(page);
   const header = page.getByRole('banner');
   const toasts = page.getByRole('status').and(page.locator('[aria-live="polite"]'));
   const toast = (words) => toasts.getByText(words).first().waitFor();

@@ -4,7 +4,7 @@
 // than the paper prints, so no amount falls onto a line of its own or off the
 // edge.
 import { join } from 'node:path';
-import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, shots, startProgram, stepRunner, until } from './harness.mjs';
+import { assert, countPrints, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, shots, startProgram, stepRunner, until } from './harness.mjs';
 
 const program = await startProgram();
 const { call } = program;
@@ -48,13 +48,7 @@ try {
   ({ page } = opened);
   const { pageErrors, typePin } = opened;
   setPage(page);
-  // The print dialog would wait for a person: each call is counted instead.
-  await page.addInitScript(() => {
-    window.__printed = 0;
-    window.print = () => {
-      window.__printed += 1;
-    };
-  });
+  await countPrints(page);
   const banner = page.getByRole('banner');
   const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
   const tableTile = (name) => page.getByRole('button', { name: new RegExp(`^${escape(name)}(?!\\d)`) });
