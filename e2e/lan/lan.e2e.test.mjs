@@ -116,6 +116,7 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await phone.getByRole('button', { name: 'Delete last digit' }).waitFor();
   for (const digit of ownerPin) await phone.getByRole('button', { name: digit, exact: true }).click();
   await phone.getByRole('alert').getByText(FIRST_PIN_REFUSED, { exact: true }).waitFor();
+  await phone.screenshot({ path: join(shots, 'captain-first-pin.png') });
   await waitFor(() => phone.locator('#dots i.on').count().then((n) => n === 0), 'the typed digits to clear');
   for (const digit of WAITER_PIN) await phone.getByRole('button', { name: digit, exact: true }).click();
   const t1 = phone.getByRole('button', { name: /^T1\b/ });
@@ -273,5 +274,6 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await phone.getByRole('status').getByText('This bill is closed at the counter.', { exact: true }).waitFor();
   await phone.locator('#order').waitFor({ state: 'hidden' });
   await waitFor(async () => !/running|kot|printed/.test(await t1.getAttribute('class')), 'T1 to show as free');
+  await phone.screenshot({ path: join(shots, 'captain-bill-closed.png') });
   await phoneUnharmed();
 });
