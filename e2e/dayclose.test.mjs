@@ -274,7 +274,7 @@ try {
     await header.getByRole('button', { name: '0 KOTs (0 new · 0 preparing · 0 ready to serve)' }).waitFor();
     await header.getByRole('button', { name: 'Orders from waiter phones' }).click();
     await page.getByText('No orders from waiter phones yet.').waitFor();
-    await page.mouse.click(600, 500);
+    await page.keyboard.press('Escape');
     await page.getByText('No orders from waiter phones yet.').waitFor({ state: 'detached' });
     // A last backup long past: an owner is told.
     await call('save_settings', { settings: { last_backup: '2026-01-01 10:00:00' } });
