@@ -285,8 +285,7 @@ base::Status check_coupon(db::Connection& conn, const nlohmann::json& row, std::
 // An add-on is written to the menu like an item's size: the same rule for
 // its name and price, whichever of them the row sends.
 base::Status check_addon(const nlohmann::json& row) {
-  menu::MenuEntry entry{
-      .kind = menu::EntryKind::Addon, .name = {}, .price = {}, .tax_rate = {}, .short_code = {}, .hsn = {}};
+  menu::MenuEntry entry{.kind = menu::EntryKind::Addon};
   if (const auto name = row.find("name"); name != row.end() && name->is_string()) {
     entry.name = name->get_ref<const std::string&>();
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -30,13 +31,13 @@ Status write_all(int fd, std::string_view bytes) {
 }
 
 Status read_in_pieces(const std::filesystem::path& path, std::size_t chunk,
-                      const std::function<Status(std::span<const std::uint8_t>)>& take) {
+                      const std::function<Status(std::span<const std::uint8_t>)>& take, std::uint64_t most_bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(os_error_text(errno));
   std::vector<std::uint8_t> buffer(chunk);
   Status status;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+  for (std::uint64_t left = most_bytes; left > 0;) {
+    const ssize_t n = ::read(fd, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       status = fail(os_error_text(errno));
@@ -45,6 +46,7 @@ Status read_in_pieces(const std::filesystem::path& path, std::size_t chunk,
     if (n == 0) break;
     status = take(std::span(buffer.data(), static_cast<std::size_t>(n)));
     if (!status) break;
+    left -= static_cast<std::uint64_t>(n);
   }
   ::close(fd);
   return status;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,11 +22,13 @@ std::string os_error_text(int code);
 // failure is told in the system's words.
 Status write_all(int fd, std::string_view bytes);
 
-// Reads the file at `path` to its end in pieces of at most `chunk` bytes,
-// handing each to `take`, so a large file is never in memory whole; stops at
-// the first failure of the read or of `take`.
+// Reads the file at `path` to its end, or its first `most_bytes` when it is
+// longer, in pieces of at most `chunk` bytes, handing each to `take`, so a
+// large file is never in memory whole; stops at the first failure of the
+// read or of `take`.
 Status read_in_pieces(const std::filesystem::path& path, std::size_t chunk,
-                      const std::function<Status(std::span<const std::uint8_t>)>& take);
+                      const std::function<Status(std::span<const std::uint8_t>)>& take,
+                      std::uint64_t most_bytes = std::numeric_limits<std::uint64_t>::max());
 
 // Writes `parts` one after the other to a new file in the folder of `target`,
 // named by `temp_pattern` (ending in "XXXXXX"), flushes it to the disk and

@@ -37,8 +37,7 @@ base::Result<std::vector<Category>> load_categories(db::Connection& conn) {
 base::Result<core::RawJson> list_categories(db::Connection& conn) { return to_raw_json(TRY(load_categories(conn))); }
 
 base::Status save_category(db::Connection& conn, const Category& category) {
-  TRY(check_menu_entry(
-      {.kind = EntryKind::Category, .name = category.name, .price = {}, .tax_rate = {}, .short_code = {}, .hsn = {}}));
+  TRY(check_menu_entry({.kind = EntryKind::Category, .name = category.name}));
   if (category.id) {
     return db::execute(conn, kUpdateCategorySql, category.name, category.sort, category.active, category.printer_id,
                        *category.id);

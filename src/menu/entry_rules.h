@@ -19,12 +19,12 @@ enum class EntryKind { Item, Size, Addon, Category };
 // write only some.
 struct MenuEntry {
   EntryKind kind = EntryKind::Item;
-  std::optional<std::string_view> name;
-  std::optional<std::int64_t> price;
-  std::optional<double> tax_rate;
+  std::optional<std::string_view> name = std::nullopt;
+  std::optional<std::int64_t> price = std::nullopt;
+  std::optional<double> tax_rate = std::nullopt;
   // An item's codes, as stored; empty means none.
-  std::optional<std::string_view> short_code;
-  std::optional<std::string_view> hsn;
+  std::optional<std::string_view> short_code = std::nullopt;
+  std::optional<std::string_view> hsn = std::nullopt;
 };
 
 // ₹10,00,000 in paise.

@@ -57,7 +57,7 @@ TEST(MenuEntryRule, EachFieldAndItsLimit) {
       {EntryKind::Addon, std::nullopt, 5000, std::nullopt, "ok"},
   };
   for (const auto& c : cases) {
-    MenuEntry entry{.kind = c.kind, .name = {}, .price = c.price, .tax_rate = c.tax_rate, .short_code = {}, .hsn = {}};
+    MenuEntry entry{.kind = c.kind, .price = c.price, .tax_rate = c.tax_rate};
     if (c.name) entry.name = *c.name;
     EXPECT_EQ(answer(check_menu_entry(entry)), c.want)
         << c.name.value_or("-").substr(0, 40) << " " << c.price.value_or(-1) << " " << c.tax_rate.value_or(-1);
@@ -116,7 +116,7 @@ TEST(MenuEntryRule, EveryTextOfARow) {
        "The HSN code may not hold tabs, line breaks or other control characters."},
   };
   for (const auto& c : cases) {
-    MenuEntry entry{.kind = c.kind, .name = {}, .price = {}, .tax_rate = {}, .short_code = {}, .hsn = {}};
+    MenuEntry entry{.kind = c.kind};
     if (c.name) entry.name = *c.name;
     if (c.short_code) entry.short_code = *c.short_code;
     if (c.hsn) entry.hsn = *c.hsn;

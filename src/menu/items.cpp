@@ -99,12 +99,7 @@ base::Status check_item(const Item& item) {
                         .hsn = item.hsn}));
   for (std::size_t i = 0; i < item.variants.size(); ++i) {
     const Variant& variant = item.variants[i];
-    if (auto checked = check_menu_entry({.kind = EntryKind::Size,
-                                         .name = variant.name,
-                                         .price = variant.price,
-                                         .tax_rate = {},
-                                         .short_code = {},
-                                         .hsn = {}});
+    if (auto checked = check_menu_entry({.kind = EntryKind::Size, .name = variant.name, .price = variant.price});
         !checked) {
       return base::fail(fmt::format("Size {}: {}", i + 1, checked.error()));
     }

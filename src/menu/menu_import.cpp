@@ -61,12 +61,7 @@ std::optional<Mode> parse_mode(std::string_view mode) {
 // or, on a sized row, as the size's. The first refused row is named by its
 // line, the rows sent counted from 1.
 base::Status check_row(const ImportRow& row) {
-  TRY(check_menu_entry({.kind = EntryKind::Category,
-                        .name = base::trim(row.category),
-                        .price = {},
-                        .tax_rate = {},
-                        .short_code = {},
-                        .hsn = {}}));
+  TRY(check_menu_entry({.kind = EntryKind::Category, .name = base::trim(row.category)}));
   const std::string_view size = base::trim(row.size);
   TRY(check_menu_entry({.kind = EntryKind::Item,
                         .name = base::trim(row.item),
@@ -74,9 +69,7 @@ base::Status check_row(const ImportRow& row) {
                         .tax_rate = row.tax_rate,
                         .short_code = base::trim(row.short_code),
                         .hsn = base::trim(row.hsn)}));
-  if (!size.empty())
-    TRY(check_menu_entry(
-        {.kind = EntryKind::Size, .name = size, .price = row.price, .tax_rate = {}, .short_code = {}, .hsn = {}}));
+  if (!size.empty()) TRY(check_menu_entry({.kind = EntryKind::Size, .name = size, .price = row.price}));
   return {};
 }
 

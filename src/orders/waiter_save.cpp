@@ -3,9 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <compare>
-#include <cstdint>
-#include <map>
 #include <vector>
 
 #include "core/open_order.h"
@@ -20,11 +17,10 @@ namespace {
 constexpr std::string_view kStoredOrderSql =
     "SELECT status, discount_type, discount_value, coupon_code, packing_charge, delivery_charge, tip, waiter_id, "
     "revision, table_id FROM orders WHERE id = ?1";
-// Every stored line of the order, named as the KOT names it.
-constexpr std::string_view kStoredLinesSql =
-    "SELECT id, item_id, variant_id, "
-    "name || CASE WHEN variant_name <> '' THEN ' (' || variant_name || ')' ELSE '' END, qty, kot_qty "
-    "FROM order_items WHERE order_id = ?1 ORDER BY id";
+// The lines the kitchen has been sent some of, named as the KOT names them.
+constexpr std::string_view kSentLinesSql =
+    "SELECT id, name || CASE WHEN variant_name <> '' THEN ' (' || variant_name || ')' ELSE '' END, qty, kot_qty "
+    "FROM order_items WHERE order_id = ?1 AND kot_qty > 0 ORDER BY id";
 
 // The fields of a stored order that a waiter's save keeps or checks.
 struct StoredOrder {
@@ -40,24 +36,9 @@ struct StoredOrder {
   std::optional<std::int64_t> table_id;
 };
 
-// A dish as the kitchen cooks it: a menu item in one size. A line typed in at
-// the counter, of no menu item, is known by its name as the KOT prints it.
-struct Dish {
-  std::optional<std::int64_t> item_id;
-  std::optional<std::int64_t> variant_id;
-  std::string name;
-  auto operator<=>(const Dish&) const = default;
-};
-
-Dish dish_of(std::optional<std::int64_t> item_id, std::optional<std::int64_t> variant_id, std::string name) {
-  if (item_id) return Dish{item_id, variant_id, {}};
-  return Dish{std::nullopt, std::nullopt, std::move(name)};
-}
-
-struct StoredLine {
+struct SentLine {
   std::int64_t id = 0;
-  Dish dish;
-  std::string label;  // as the KOT names it
+  std::string dish;
   std::int64_t qty = 0;
   std::int64_t kot_qty = 0;
 };
@@ -82,30 +63,27 @@ base::Result<std::optional<StoredOrder>> load_stored_order(db::Connection& conn,
       id);
 }
 
-base::Result<std::vector<StoredLine>> load_stored_lines(db::Connection& conn, std::int64_t order_id) {
-  auto stmt = TRY(conn.prepare(kStoredLinesSql));
+base::Result<std::vector<SentLine>> load_sent_lines(db::Connection& conn, std::int64_t order_id) {
+  auto stmt = TRY(conn.prepare(kSentLinesSql));
   TRY(stmt.bind(1, order_id));
-  std::vector<StoredLine> lines;
+  std::vector<SentLine> lines;
   while (TRY(stmt.step())) {
-    StoredLine line;
-    line.id = TRY(stmt.get_int64(0));
-    line.label = TRY(stmt.get_text(3));
-    line.dish = dish_of(TRY(stmt.get_opt_int64(1)), TRY(stmt.get_opt_int64(2)), line.label);
-    line.qty = TRY(stmt.get_int64(4));
-    line.kot_qty = TRY(stmt.get_int64(5));
-    lines.push_back(std::move(line));
+    lines.push_back(
+        SentLine{TRY(stmt.get_int64(0)), TRY(stmt.get_text(1)), TRY(stmt.get_int64(2)), TRY(stmt.get_int64(3))});
   }
   return lines;
 }
 
 // The first sent line the phone would lower below what the kitchen has of it,
-// or drop. The kitchen cooks by its tickets: a sent line dropped and the same
-// dish put on a new line would print as a cancellation and a new order, so a
-// line keeps its own floor even where the order's total would stay the same.
+// or drop. A line the counter has already lowered below it, and whose taking
+// back has not reached the kitchen yet, may stay where the counter left it.
 // Every mention of a line counts, so naming it twice cannot slip a lower
-// quantity in.
-const StoredLine* first_line_taken_back(const std::vector<StoredLine>& stored, const std::vector<OrderItem>& items) {
-  for (const auto& line : stored) {
+// quantity in. With no line below 0 and no new line below 1
+// (check_order_input), the order then holds at least as much of every dish
+// as the kitchen has; and a sent line dropped for a new line of the same dish
+// is refused too, which the kitchen would read as a cancellation.
+const SentLine* first_line_taken_back(const std::vector<SentLine>& sent, const std::vector<OrderItem>& items) {
+  for (const auto& line : sent) {
     const std::int64_t floor = std::min(line.qty, line.kot_qty);
     if (floor <= 0) continue;
     bool kept = false;
@@ -115,44 +93,6 @@ const StoredLine* first_line_taken_back(const std::vector<StoredLine>& stored, c
       kept = true;
     }
     if (!kept) return &line;
-  }
-  return nullptr;
-}
-
-// Quantities sent from a phone can be as large as the number type allows: a
-// sum of them stops at the largest instead of wrapping round below what the
-// kitchen has.
-void add_to(std::int64_t& total, std::int64_t qty) {
-  if (__builtin_add_overflow(total, qty, &total)) total = qty < 0 ? INT64_MIN : INT64_MAX;
-}
-
-// The first stored line of a dish of which the order, once saved, would hold
-// less than the kitchen has. What the kitchen has of a line is what it was
-// sent, or less where the counter has already taken some back and the kitchen
-// has yet to hear of it. The order is judged by its total per dish, not line
-// by line, so that no new line can take back what a sent line holds. A
-// stored line the input names keeps the quantity of its last mention, as the
-// save writes it; one it leaves out holds nothing; a line id of another order
-// changes nothing.
-const StoredLine* first_dish_taken_back(const std::vector<StoredLine>& stored, const std::vector<OrderItem>& items) {
-  std::map<Dish, std::int64_t> kitchen_has;
-  std::map<Dish, std::int64_t> after_save;
-  std::map<std::int64_t, std::int64_t> named;  // stored line id → quantity of its last mention
-  for (const auto& item : items) {
-    if (item.id) {
-      named.insert_or_assign(*item.id, item.qty);
-    } else {
-      const std::string label =
-          item.variant_name.empty() ? item.name : fmt::format("{} ({})", item.name, item.variant_name);
-      add_to(after_save[dish_of(item.item_id, item.variant_id, label)], item.qty);
-    }
-  }
-  for (const auto& line : stored) {
-    add_to(kitchen_has[line.dish], std::max<std::int64_t>(std::min(line.qty, line.kot_qty), 0));
-    if (const auto it = named.find(line.id); it != named.end()) add_to(after_save[line.dish], it->second);
-  }
-  for (const auto& line : stored) {
-    if (after_save[line.dish] < kitchen_has[line.dish]) return &line;
   }
   return nullptr;
 }
@@ -174,6 +114,11 @@ base::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, st
     if (input.table_id && input.table_id != stored->table_id) {
       if (TRY(core::table_is_taken(conn, *input.table_id))) return base::conflict(std::string(kTableTakenText));
     }
+    const auto sent = TRY(load_sent_lines(conn, *input.id));
+    if (const SentLine* line = first_line_taken_back(sent, input.items)) {
+      return base::conflict(
+          fmt::format("{} was already sent to the kitchen. Ask the counter to cancel it.", line->dish));
+    }
     input.discount_type = stored->discount_type;
     input.discount_value = stored->discount_value;
     input.coupon_code = stored->coupon_code;
@@ -191,16 +136,6 @@ base::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, st
   }
   input.user_id = staff_id;
   TRY(price_from_menu(conn, input));
-  // New lines are judged as the menu knows them, once it has confirmed them.
-  if (input.id) {
-    const auto stored_lines = TRY(load_stored_lines(conn, *input.id));
-    const StoredLine* line = first_line_taken_back(stored_lines, input.items);
-    if (!line) line = first_dish_taken_back(stored_lines, input.items);
-    if (line) {
-      return base::conflict(
-          fmt::format("{} was already sent to the kitchen. Ask the counter to cancel it.", line->label));
-    }
-  }
   return upsert_order(conn, input);
 }
 

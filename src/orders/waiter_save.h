@@ -7,9 +7,10 @@
 // member, whatever the phone sent. Once the bill is printed the order is the
 // counter's, and a copy someone else has changed since it was loaded is
 // refused so that the phone reloads. What the kitchen has been sent is the
-// counter's to take back, with its approval and audit: once a phone's save
-// is written, the order holds at least as much of every dish (an item in one
-// size) as the kitchen has. An order moves to another table from a phone
+// counter's to take back, with its approval and audit: a phone may not lower
+// a sent line below it or drop the line, nor send a line below 0, so once its
+// save is written the order holds at least as much of every dish (an item in
+// one size) as the kitchen has. An order moves to another table from a phone
 // only as a new order could come to that table.
 
 #include <cstdint>

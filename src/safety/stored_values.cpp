@@ -388,7 +388,7 @@ base::Result<std::optional<std::string>> foreign_menu_row(db::Connection& conn, 
     const std::string name = TRY(stmt.get_text(1));
     std::string short_code;
     std::string hsn;
-    menu::MenuEntry entry{.kind = rule.kind, .name = name, .price = {}, .tax_rate = {}, .short_code = {}, .hsn = {}};
+    menu::MenuEntry entry{.kind = rule.kind, .name = name};
     if (rule.price) entry.price = TRY(stmt.get_int64(2));
     if (rule.tax_rate) entry.tax_rate = TRY(stmt.get_double(3));
     if (rule.short_code) {

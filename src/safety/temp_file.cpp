@@ -101,24 +101,8 @@ base::Status TempFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 base::Status TempFile::copy_from(const fs::path& source, std::uint64_t most_bytes) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return base::fail(base::os_error_text(errno));
-  std::vector<std::uint8_t> piece(kCopyChunk);
-  base::Status copied;
-  for (std::uint64_t left = most_bytes; left > 0 && copied;) {
-    const ssize_t got = ::read(in, piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size())));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      copied = base::fail(base::os_error_text(errno));
-    } else if (got == 0) {
-      break;
-    } else {
-      copied = write(std::span(piece.data(), static_cast<std::size_t>(got)));
-      left -= static_cast<std::uint64_t>(got);
-    }
-  }
-  ::close(in);
-  return copied;
+  return base::read_in_pieces(
+      source, kCopyChunk, [this](std::span<const std::uint8_t> piece) { return write(piece); }, most_bytes);
 }
 
 base::Status TempFile::finish() {
