@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "base/beast_text.h"
+#include "loopback_client.h"
 
 extern char** environ;
 
@@ -96,10 +97,8 @@ struct HttpConnection::Impl {
   void connect() {
     buffer.clear();
     if (!from.empty()) {
-      beast::error_code ec;
-      stream.socket().open(tcp::v4(), ec);
-      if (!ec) stream.socket().bind({asio::ip::make_address_v4(from), 0}, ec);
-      if (ec) throw std::runtime_error(fmt::format("cannot speak from {}: {}", from, ec.message()));
+      if (const auto ec = open_from(stream.socket(), from))
+        throw std::runtime_error(fmt::format("cannot speak from {}: {}", from, ec.message()));
     }
     stream.expires_after(timeout);
     auto ec = run_one(ioc, [&](auto handler) { stream.async_connect(loopback(port), handler); });

@@ -31,6 +31,7 @@
 #include "headless_app.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
+#include "loopback_client.h"
 
 namespace {
 
@@ -161,8 +162,7 @@ TEST(CrowdedNetwork, IdleConnectionsByTheThousandLeaveTheCounterAndTheWaitersSer
   for (int address = 0; address < kAddresses; ++address) {
     for (int i = 0; i < kPerAddress; ++i) {
       tcp::socket socket(io);
-      socket.open(tcp::v4());
-      socket.bind({asio::ip::make_address_v4(device(address)), 0});
+      ASSERT_FALSE(open_from(socket, device(address)));
       socket.connect(lan_endpoint(restaurant.lan_port()));
       idle.push_back(std::move(socket));
     }
@@ -181,6 +181,7 @@ TEST(CrowdedNetwork, IdleConnectionsByTheThousandLeaveTheCounterAndTheWaitersSer
   std::printf(
       "[ figures  ] get_settings %.0f ms, backup_database %.0f ms, signed-in phone %.0f ms, new phone %.0f ms\n",
       settings, backup, signed_in, new_phone);
+  for (auto& socket : idle) close_with_reset(socket);
 }
 
 // Started with a soft limit below its hard one, the program takes the hard one.
@@ -211,19 +212,14 @@ class Sender : public std::enable_shared_from_this<Sender> {
 
   void start(const std::string& from, std::uint16_t port) {
     boost::system::error_code ec;
-    socket_.open(tcp::v4(), ec);
-    if (!ec) socket_.bind({asio::ip::make_address_v4(from), 0}, ec);
-    if (ec) return finish();
+    if (open_from(socket_, from)) return finish();
     socket_.async_connect(lan_endpoint(port), [self = shared_from_this()](boost::system::error_code ec) {
       if (ec) return self->finish();
       self->write_more();
     });
   }
 
-  void close() {
-    boost::system::error_code ignored;
-    socket_.close(ignored);
-  }
+  void close() { close_with_reset(socket_); }
 
  private:
   void write_more() {

@@ -28,6 +28,7 @@
 #include "lan/server.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
+#include "loopback_client.h"
 
 namespace lan {
 namespace {
@@ -438,8 +439,7 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
   std::vector<asio::ip::tcp::socket> waiting;
   for (int i = 0; i < 12; ++i) {
     asio::ip::tcp::socket socket(io);
-    socket.open(asio::ip::tcp::v4());
-    socket.bind({asio::ip::make_address(fmt::format("127.0.0.{}", i + 2)), 0});
+    ASSERT_FALSE(open_from(socket, fmt::format("127.0.0.{}", i + 2)));
     socket.connect({asio::ip::make_address("127.0.0.1"), port_});
     const std::string ask = "GET /api/me HTTP/1.1\r\nHost: lumvaro\r\nx-pin: 0000\r\n\r\n";
     asio::write(socket, asio::buffer(ask));
@@ -467,8 +467,7 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
 asio::ip::tcp::socket held_request(asio::io_context& io, std::uint16_t port, const std::string& from,
                                    std::string_view ask) {
   asio::ip::tcp::socket socket(io);
-  socket.open(asio::ip::tcp::v4());
-  socket.bind({asio::ip::make_address(from), 0});
+  if (const auto ec = open_from(socket, from)) throw boost::system::system_error(ec);
   socket.connect({asio::ip::make_address("127.0.0.1"), port});
   asio::write(socket, asio::buffer(ask.data(), ask.size()));
   return socket;

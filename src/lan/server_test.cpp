@@ -23,6 +23,7 @@
 
 #include "lan/lan_test_support.h"
 #include "lan/status.h"
+#include "loopback_client.h"
 
 namespace lan {
 namespace {
@@ -179,8 +180,7 @@ class RawClient {
  public:
   explicit RawClient(std::uint16_t port, std::string_view from = {}) : socket_(ioc_) {
     if (!from.empty()) {
-      socket_.open(asio::ip::tcp::v4());
-      socket_.bind({asio::ip::make_address(from), 0});
+      if (const auto ec = open_from(socket_, from)) throw boost::system::system_error(ec);
     }
     socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     const timeval patience{5, 0};
