@@ -75,4 +75,25 @@ inline void make_damaged_rollback_db(const std::filesystem::path& file) {
   garble_pages(file, pages - 4);
 }
 
+// What a copy cut off part-way leaves where SQLite writes it straight under
+// the file's name: the pages written so far, and beside them the rollback
+// journal of a program that no longer holds it.
+inline void make_cut_off_copy(const std::filesystem::path& file) {
+  const std::filesystem::path writing = file.string() + ".writing";
+  {
+    auto conn = db::Connection::open(writing);
+    ASSERT_TRUE(conn) << conn.error();
+    // A small cache spills the pages into the file before the copy ends.
+    ASSERT_TRUE(conn->exec("PRAGMA journal_mode = DELETE; PRAGMA cache_size = 8; BEGIN; CREATE TABLE copied (x);"));
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_TRUE(db::execute(*conn, "INSERT INTO copied (x) VALUES (?1)", std::string(400, 'c')));
+    }
+    std::filesystem::copy_file(writing, file);
+    std::filesystem::copy_file(writing.string() + "-journal", file.string() + "-journal");
+    ASSERT_TRUE(conn->exec("ROLLBACK"));
+  }
+  std::filesystem::remove(writing);
+  ASSERT_GT(std::filesystem::file_size(file), 0u);
+}
+
 }  // namespace testing_support
