@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/db.h"
 #include "core/settings.h"
@@ -41,6 +43,26 @@ inline void garble_pages(const std::filesystem::path& file, std::size_t first_pa
 inline void make_lumvaro_db(const std::filesystem::path& file) {
   auto conn = open_migrated_db(file, Journal::Wal);
   ASSERT_TRUE(conn.checkpoint_and_close());
+}
+
+// The program's schema with `settings` stored and `rows` queued reports of
+// 400 bytes each: a database that takes a while to copy.
+inline void make_large_lumvaro_db(const std::filesystem::path& file,
+                                  const std::vector<std::pair<std::string, std::string>>& settings, int rows) {
+  make_lumvaro_db(file);
+  auto conn = db::Connection::open(file);
+  ASSERT_TRUE(conn) << conn.error();
+  ASSERT_TRUE(conn->exec("PRAGMA synchronous = OFF; BEGIN"));
+  for (const auto& [key, value] : settings) ASSERT_TRUE(core::put_setting(*conn, key, value));
+  auto insert = conn->prepare("INSERT INTO telemetry_queue (payload) VALUES (?1)");
+  ASSERT_TRUE(insert);
+  for (int i = 0; i < rows; ++i) {
+    ASSERT_TRUE(insert->bind(1, std::string(400, static_cast<char>('a' + i % 26))));
+    ASSERT_TRUE(insert->run());
+    insert->reset();
+  }
+  ASSERT_TRUE(conn->exec("COMMIT"));
+  ASSERT_TRUE(conn->checkpoint_and_close());
 }
 
 // A database whose last saves are still in its WAL journal, as a run that

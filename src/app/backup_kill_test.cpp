@@ -30,26 +30,6 @@ using testing_support::TempDir;
 
 constexpr int kRows = 120000;
 
-// The program's database with `kRows` queued reports of 400 bytes each,
-// two backups kept and none taken by itself.
-void make_db(const fs::path& file) {
-  testing_support::make_lumvaro_db(file);
-  auto conn = db::Connection::open(file);
-  ASSERT_TRUE(conn) << conn.error();
-  ASSERT_TRUE(conn->exec("PRAGMA synchronous = OFF; BEGIN"));
-  ASSERT_TRUE(core::put_setting(*conn, "backup_keep", "2"));
-  ASSERT_TRUE(core::put_setting(*conn, "auto_backup", "0"));
-  auto insert = conn->prepare("INSERT INTO telemetry_queue (payload) VALUES (?1)");
-  ASSERT_TRUE(insert);
-  for (int i = 0; i < kRows; ++i) {
-    ASSERT_TRUE(insert->bind(1, std::string(400, static_cast<char>('a' + i % 26))));
-    ASSERT_TRUE(insert->run());
-    insert->reset();
-  }
-  ASSERT_TRUE(conn->exec("COMMIT"));
-  ASSERT_TRUE(conn->checkpoint_and_close());
-}
-
 std::vector<std::string> sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   return names;
@@ -75,7 +55,9 @@ TEST(BackupKill, ACutOffBackupLeavesOnlyWholeBackups) {
   const fs::path data = dir / "data";
   const fs::path folder = data / "backups";
   fs::create_directories(data);
-  ASSERT_NO_FATAL_FAILURE(make_db(data / "lumvaro.db"));
+  // Two backups kept and none taken by itself.
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::make_large_lumvaro_db(data / "lumvaro.db", {{"backup_keep", "2"}, {"auto_backup", "0"}}, kRows));
   const std::map<std::string, std::string> env = {{"HOME", home.path().string()}};
 
   std::vector<std::string> whole;
