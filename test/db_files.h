@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/db.h"
 #include "core/settings.h"
@@ -43,6 +45,26 @@ inline void make_lumvaro_db(const std::filesystem::path& file) {
   ASSERT_TRUE(conn.checkpoint_and_close());
 }
 
+// The program's schema with `settings` stored and `rows` queued reports of
+// 400 bytes each: a database that takes a while to copy.
+inline void make_large_lumvaro_db(const std::filesystem::path& file,
+                                  const std::vector<std::pair<std::string, std::string>>& settings, int rows) {
+  make_lumvaro_db(file);
+  auto conn = db::Connection::open(file);
+  ASSERT_TRUE(conn) << conn.error();
+  ASSERT_TRUE(conn->exec("PRAGMA synchronous = OFF; BEGIN"));
+  for (const auto& [key, value] : settings) ASSERT_TRUE(core::put_setting(*conn, key, value));
+  auto insert = conn->prepare("INSERT INTO telemetry_queue (payload) VALUES (?1)");
+  ASSERT_TRUE(insert);
+  for (int i = 0; i < rows; ++i) {
+    ASSERT_TRUE(insert->bind(1, std::string(400, static_cast<char>('a' + i % 26))));
+    ASSERT_TRUE(insert->run());
+    insert->reset();
+  }
+  ASSERT_TRUE(conn->exec("COMMIT"));
+  ASSERT_TRUE(conn->checkpoint_and_close());
+}
+
 // A database whose last saves are still in its WAL journal, as a run that
 // ended without closing it leaves it, with every page of the file itself
 // after the first garbled: SQLite finds it malformed.
@@ -73,6 +95,27 @@ inline void make_damaged_rollback_db(const std::filesystem::path& file) {
   ASSERT_FALSE(db::is_wal_database(file));
   const std::size_t pages = std::filesystem::file_size(file) / 4096;
   garble_pages(file, pages - 4);
+}
+
+// What a copy cut off part-way leaves where SQLite writes it straight under
+// the file's name: the pages written so far, and beside them the rollback
+// journal of a program that no longer holds it.
+inline void make_cut_off_copy(const std::filesystem::path& file) {
+  const std::filesystem::path writing = file.string() + ".writing";
+  {
+    auto conn = db::Connection::open(writing);
+    ASSERT_TRUE(conn) << conn.error();
+    // A small cache spills the pages into the file before the copy ends.
+    ASSERT_TRUE(conn->exec("PRAGMA journal_mode = DELETE; PRAGMA cache_size = 8; BEGIN; CREATE TABLE copied (x);"));
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_TRUE(db::execute(*conn, "INSERT INTO copied (x) VALUES (?1)", std::string(400, 'c')));
+    }
+    std::filesystem::copy_file(writing, file);
+    std::filesystem::copy_file(writing.string() + "-journal", file.string() + "-journal");
+    ASSERT_TRUE(conn->exec("ROLLBACK"));
+  }
+  std::filesystem::remove(writing);
+  ASSERT_GT(std::filesystem::file_size(file), 0u);
 }
 
 }  // namespace testing_support

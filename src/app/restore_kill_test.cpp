@@ -27,32 +27,13 @@ using testing_support::TempDir;
 constexpr int kBackupRows = 120000;
 constexpr int kOldRows = 3;
 
-// A database of the program's schema named `name` with `rows` queued
-// reports of 400 bytes each.
-void make_db(const fs::path& file, const std::string& name, int rows) {
-  testing_support::make_lumvaro_db(file);
-  auto conn = db::Connection::open(file);
-  ASSERT_TRUE(conn) << conn.error();
-  ASSERT_TRUE(conn->exec("PRAGMA synchronous = OFF; BEGIN"));
-  ASSERT_TRUE(core::put_setting(*conn, "restaurant_name", name));
-  auto insert = conn->prepare("INSERT INTO telemetry_queue (payload) VALUES (?1)");
-  ASSERT_TRUE(insert);
-  for (int i = 0; i < rows; ++i) {
-    ASSERT_TRUE(insert->bind(1, std::string(400, static_cast<char>('a' + i % 26))));
-    ASSERT_TRUE(insert->run());
-    insert->reset();
-  }
-  ASSERT_TRUE(conn->exec("COMMIT"));
-  ASSERT_TRUE(conn->checkpoint_and_close());
-}
-
 TEST(RestoreKill, KilledRestoreLeavesOldOrNewDataWhole) {
   TempDir dir;
   TempDir home;
   const fs::path pristine = dir / "pristine.db";
   const fs::path backup = dir / "large-backup.db";
-  make_db(pristine, "Old Data", kOldRows);
-  make_db(backup, "New Data", kBackupRows);
+  testing_support::make_large_lumvaro_db(pristine, {{"restaurant_name", "Old Data"}}, kOldRows);
+  testing_support::make_large_lumvaro_db(backup, {{"restaurant_name", "New Data"}}, kBackupRows);
   const fs::path data = dir / "data";
   fs::create_directories(data);
 

@@ -97,6 +97,9 @@ std::string damaged_database_sentence(const fs::path& file, std::string_view dam
   auto folder = safety::backup_folder_for(configured);
   if (!folder) return sentence + " No backup folder could be found.";
   const std::string shown_folder = base::utf8_lossy(folder->native());
+  // A start, even one refused, first clears away what a cut-off backup left:
+  // the backup it names must be a whole one.
+  safety::remove_backup_leftovers(*folder);
   if (auto newest = safety::newest_backup(*folder)) {
     return sentence +
            fmt::format(" Your newest backup is {} in {}.", base::utf8_lossy(newest->filename().native()), shown_folder);
@@ -132,9 +135,11 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
   // From here on a fatal error on any thread leaves a report for the next start.
   safety::install_crash_hook(dir / "crash-reports");
   // A restore or cloud backup killed half-way left its copy of the data here.
-  safety::remove_abandoned_scratch(dir);
+  safety::remove_abandoned_scratch(dir, safety::kDataFolderScratch);
 
   auto conn = TRY(open_database(dir / "lumvaro.db"));
+  // A backup killed half-way left its copy in the backup folder.
+  safety::remove_backup_leftovers(conn);
 
   import_crash_reports(conn, dir / "crash-reports");
   check_unclean_exit(conn, dir);

@@ -188,9 +188,10 @@ std::string damaged_start(const fs::path& file, std::string_view damage, std::st
 TEST(DamagedDatabase, SentenceNamesTheNewestBackupAndItsFolder) {
   struct Case {
     const char* name;
-    std::vector<std::string> backups;  // in the folder the sentence names; "x/" makes a folder
-    bool owner_folder;                 // `backup_dir` names a folder of the owner's, readable from the file
-    std::string want;                  // {} stands for the folder
+    std::vector<std::string> backups;       // in the folder the sentence names; "x/" makes a folder
+    bool owner_folder;                      // `backup_dir` names a folder of the owner's, readable from the file
+    std::string want;                       // {} stands for the folder
+    std::vector<std::string> cut_off = {};  // copies cut off part-way under a backup's name
   } cases[] = {
       {"no folder", {}, false, "No backup was found in {}."},
       {"no backup among other files",
@@ -207,6 +208,11 @@ TEST(DamagedDatabase, SentenceNamesTheNewestBackupAndItsFolder) {
        {"lumvaro-20250101-080000.db"},
        true,
        "Your newest backup is lumvaro-20250101-080000.db in {}."},
+      {"a copy cut off part-way is no backup",
+       {"lumvaro-20250101-080000.db", ".lumvaro-backup-a1B2c3.tmp", ".lumvaro-backup-a1B2c3.tmp-journal"},
+       false,
+       "Your newest backup is lumvaro-20250101-080000.db in {}.",
+       {"lumvaro-20250102-090000.db"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,6 +236,7 @@ TEST(DamagedDatabase, SentenceNamesTheNewestBackupAndItsFolder) {
         write_file(folder / name, "backup");
       }
     }
+    for (const auto& name : c.cut_off) ASSERT_NO_FATAL_FAILURE(testing_support::make_cut_off_copy(folder / name));
     const std::string want = fmt::format(fmt::runtime(c.want), folder.string());
     EXPECT_EQ(damaged_database_sentence(file, kMalformed), damaged_start(file, kMalformed, want));
     EXPECT_EQ(fs::exists(folder), !c.backups.empty());  // looking creates nothing

@@ -72,11 +72,17 @@ Status replace_file(const std::filesystem::path& target, std::string_view temp_p
     ::unlink(temp.c_str());
     return written;
   }
-  // The rename itself reaches the disk with the folder's entry.
-  if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  (void)sync_folder(folder.empty() ? "." : folder);
+  return {};
+}
+
+Status sync_folder(const std::filesystem::path& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return fail(os_error_text(errno));
+  const bool synced = ::fsync(dir) == 0;
+  const int error = errno;
+  ::close(dir);
+  if (!synced) return fail(os_error_text(error));
   return {};
 }
 

@@ -30,6 +30,10 @@ Status read_in_pieces(const std::filesystem::path& path, std::size_t chunk,
                       const std::function<Status(std::span<const std::uint8_t>)>& take,
                       std::uint64_t most_bytes = std::numeric_limits<std::uint64_t>::max());
 
+// Pushes the entries of `folder` (a file made or renamed in it) to the disk:
+// a rename is kept through a power cut only once its folder is.
+Status sync_folder(const std::filesystem::path& folder);
+
 // Writes `parts` one after the other to a new file in the folder of `target`,
 // named by `temp_pattern` (ending in "XXXXXX"), flushes it to the disk and
 // renames it over `target`. Whatever stood at that name, a symbolic link

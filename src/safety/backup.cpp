@@ -27,6 +27,7 @@
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "safety/crash_hook.h"
+#include "safety/temp_file.h"
 
 namespace safety {
 
@@ -38,6 +39,7 @@ constexpr const char* kStampSql = "SELECT strftime('%Y%m%d-%H%M%S','now','localt
 constexpr const char* kTodaySql = "SELECT date('now','localtime')";
 constexpr const char* kVacuumIntoSql = "VACUUM INTO ?1";
 constexpr const char* kSynchronousSql = "PRAGMA synchronous";
+constexpr const char* kSchemaVersionSql = "PRAGMA schema_version";
 constexpr off_t kFlushPiece = off_t{4} << 20;
 
 constexpr std::string_view kNamePrefix = "lumvaro-";
@@ -65,47 +67,6 @@ std::error_code make_private_dirs(const fs::path& dir) {
   if (ec == std::errc::file_exists && ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
   return ec;
 }
-
-// Backups still being written. Two backups may run at once (the hourly check
-// beside "Backup now"), and neither takes the lock while it copies: a prune
-// must not take a file that is not finished yet.
-struct Unfinished {
-  std::mutex mutex;
-  std::vector<fs::path> files;
-};
-
-Unfinished& unfinished() {
-  static Unfinished backups;
-  return backups;
-}
-
-bool is_unfinished(const fs::path& file) {
-  Unfinished& u = unfinished();
-  std::lock_guard lock(u.mutex);
-  return std::any_of(u.files.begin(), u.files.end(), [&](const fs::path& writing) {
-    std::error_code ec;
-    return fs::equivalent(writing, file, ec);
-  });
-}
-
-// Marks a reserved file as being written for as long as it lives.
-class Writing {
- public:
-  explicit Writing(fs::path file) : file_(std::move(file)) {
-    std::lock_guard lock(unfinished().mutex);
-    unfinished().files.push_back(file_);
-  }
-  ~Writing() {
-    std::lock_guard lock(unfinished().mutex);
-    auto& files = unfinished().files;
-    files.erase(std::find(files.begin(), files.end(), file_));
-  }
-  Writing(const Writing&) = delete;
-  Writing& operator=(const Writing&) = delete;
-
- private:
-  fs::path file_;
-};
 
 bool all_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -166,25 +127,6 @@ std::optional<std::vector<fs::path>> backups_oldest_first(const fs::path& folder
   return paths;
 }
 
-// Reserves a new file for the copy: the plain name, else -2, -3, ... Creating
-// it exclusively makes the choice safe against a second backup in the same
-// second, and lets the file be private from its first byte.
-base::Result<fs::path> reserve_backup_file(const fs::path& folder, std::string_view stamp) {
-  const std::string base = fmt::format("{}{}", kNamePrefix, stamp);
-  for (std::uint64_t counter = 1;; ++counter) {
-    const fs::path file = folder / (counter == 1 ? fmt::format("{}{}", base, kNameSuffix)
-                                                 : fmt::format("{}-{}{}", base, counter, kNameSuffix));
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      return file;
-    }
-    if (errno != EEXIST) {
-      return base::fail(fmt::format("Backup file {} could not be created: {}", shown(file), last_error().message()));
-    }
-  }
-}
-
 }  // namespace
 
 base::Result<fs::path> backup_folder_for(std::string_view configured) {
@@ -235,21 +177,48 @@ base::Status flush_in_pieces(const fs::path& file) {
   return {};
 }
 
+// Lets VACUUM INTO write its copy without waiting for the disk (the copy
+// takes the setting of the connection it reads through), and gives the
+// connection its own setting back however the copy ends, by an error or an
+// exception as well: it may be the writer, which every save goes through.
+class UnsyncedCopy {
+ public:
+  static base::Result<UnsyncedCopy> begin(db::Connection& conn) {
+    // Inside a transaction SQLite refuses both the setting and the copy; the
+    // copy's own refusal is the one to tell.
+    if (!conn.is_open() || sqlite3_get_autocommit(conn.raw()) == 0) return UnsyncedCopy(nullptr, 0);
+    const std::int64_t synchronous = TRY(db::query_int64(conn, kSynchronousSql));
+    TRY(conn.exec("PRAGMA synchronous = OFF"));
+    return UnsyncedCopy(&conn, synchronous);
+  }
+  UnsyncedCopy(UnsyncedCopy&& other) noexcept
+      : conn_(std::exchange(other.conn_, nullptr)), synchronous_(other.synchronous_) {}
+  UnsyncedCopy& operator=(UnsyncedCopy&&) = delete;
+  ~UnsyncedCopy() { (void)restore(); }
+
+  // Puts the setting back now, so that a failure is told; when it fails, the
+  // guard tries again as it goes.
+  base::Status restore() {
+    if (!conn_) return {};
+    TRY(conn_->exec(fmt::format("PRAGMA synchronous = {};", synchronous_)));
+    conn_ = nullptr;
+    return {};
+  }
+
+ private:
+  UnsyncedCopy(db::Connection* conn, std::int64_t synchronous) : conn_(conn), synchronous_(synchronous) {}
+  db::Connection* conn_;
+  std::int64_t synchronous_;
+};
+
 }  // namespace
 
 base::Status copy_database(db::Connection& conn, const fs::path& file, Durability durability) {
-  // Inside a transaction SQLite refuses both the setting and the copy; the
-  // copy's own refusal is the one to tell.
-  const bool own_setting = conn.is_open() && sqlite3_get_autocommit(conn.raw()) != 0;
-  const std::int64_t synchronous = own_setting ? TRY(db::query_int64(conn, kSynchronousSql)) : 0;
-  if (own_setting) TRY(conn.exec("PRAGMA synchronous = OFF"));
-  // SQLite gets the path's own bytes, so the copy lands in the file reserved
-  // for it even when the name is not valid UTF-8.
-  const base::Status copied = db::execute(conn, kVacuumIntoSql, file.native());
-  // The connection keeps its own setting whatever happened: it may be the
-  // writer, which every save goes through.
-  if (own_setting) TRY(conn.exec(fmt::format("PRAGMA synchronous = {};", synchronous)));
-  TRY(copied);
+  auto unsynced = TRY(UnsyncedCopy::begin(conn));
+  // SQLite gets the path's own bytes, so the copy lands in the file made for
+  // it even when the name is not valid UTF-8.
+  TRY(db::execute(conn, kVacuumIntoSql, file.native()));
+  TRY(unsynced.restore());
   if (durability == Durability::OnDisk) TRY(flush_in_pieces(file));
   return {};
 }
@@ -280,7 +249,6 @@ void prune_backups(const fs::path& folder, std::uint64_t keep, const fs::path& j
     if (surplus == 0) break;
     std::error_code same_ec;
     if (!spare.empty() && fs::equivalent(file, spare, same_ec)) continue;
-    if (is_unfinished(file)) continue;
     std::error_code remove_ec;
     fs::remove(file, remove_ec);
     --surplus;
@@ -295,14 +263,46 @@ std::optional<fs::path> newest_backup(const fs::path& folder) {
 
 namespace {
 
-// A reserved backup file with the whole database in it, or none at all.
-base::Status copy_into_reserved(db::Connection& conn, const fs::path& file) {
-  if (auto copied = copy_database(conn, file, Durability::OnDisk); !copied) {
-    // An empty or half-written file would pass for a backup in every listing.
-    ::unlink(file.c_str());
-    return copied;
+std::string backup_name(std::string_view stamp, std::uint64_t counter) {
+  if (counter == 1) return fmt::format("{}{}{}", kNamePrefix, stamp, kNameSuffix);
+  return fmt::format("{}{}-{}{}", kNamePrefix, stamp, counter, kNameSuffix);
+}
+
+// Copies the whole database, as its last commit left it, into a scratch file
+// of the folder, pushes it to the disk, and only then gives it its backup
+// name: the plain name, else -2, -3, ..., never one that is taken. A copy
+// cut off at any moment is never under a backup's name, so neither the
+// list, nor the newest backup a damaged start names, nor pruning can take
+// it for one; the next start removes it.
+base::Result<fs::path> write_backup(db::Connection& conn, const fs::path& folder, std::string_view stamp) {
+  auto copy = TempFile::create(folder, kBackupScratch);
+  if (!copy) {
+    return base::fail(fmt::format("A backup file could not be created in {}: {}", shown(folder), copy.error().text));
   }
-  return {};
+  TRY(copy_database(conn, copy->path(), Durability::OnDisk));
+  for (std::uint64_t counter = 1;; ++counter) {
+    const fs::path file = folder / backup_name(stamp, counter);
+    const auto placed = copy->place_as(file);
+    if (!placed) {
+      return base::fail(fmt::format("Backup file {} could not be created: {}", shown(file), placed.error().text));
+    }
+    if (*placed) return file;
+  }
+}
+
+// Earlier versions copied straight under the backup's name, and one cut off
+// part-way left its half copy there with SQLite's rollback journal beside
+// it. A journal beside a backup is settled as SQLite settles it for anyone
+// who opens the file: an unfinished change is rolled back, the commits of a
+// WAL journal are moved into the file, and the journal goes. A copy cut off
+// part-way rolls back to the empty file it began as, and goes as well.
+void settle_journal(const fs::path& backup) {
+  std::error_code ec;
+  const fs::path rollback = backup.native() + "-journal";
+  const bool had_rollback = fs::exists(rollback, ec);
+  if (!had_rollback && !fs::exists(backup.native() + "-wal", ec)) return;
+  if (auto conn = db::Connection::open(backup)) (void)db::query_int64(*conn, kSchemaVersionSql);
+  if (had_rollback && !fs::exists(rollback, ec) && fs::file_size(backup, ec) == 0 && !ec) ::unlink(backup.c_str());
 }
 
 base::Status store_last_backup(db::Connection& conn) {
@@ -323,11 +323,7 @@ base::Result<bool> backup_is_due(db::Connection& conn) {
 base::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path& folder, std::string_view stamp,
                                             const fs::path& spare) {
   const std::uint64_t keep = parse_backup_keep(TRY(core::get_setting(conn, "backup_keep")));
-  const fs::path file = TRY(reserve_backup_file(folder, stamp));
-  {
-    const Writing writing(file);
-    TRY(copy_into_reserved(conn, file));
-  }
+  const fs::path file = TRY(write_backup(conn, folder, stamp));
   prune_backups(folder, keep, file, spare);
   TRY(store_last_backup(conn));
   return shown(file);
@@ -352,13 +348,12 @@ base::Result<std::string> backup_now(core::AppState& state) {
   // The folder may be a USB drive or a file server: reached without the lock.
   const fs::path folder = TRY(backup_folder_for(configured));
   TRY(make_backup_folder(folder));
-  const fs::path file = TRY(reserve_backup_file(folder, stamp));
+  fs::path file;
   {
-    const Writing writing(file);
     // The reader's snapshot is the last commit when the copy starts; it ends
     // with the copy, so the journal is checkpointed as usual afterwards.
     auto reading = state.read();
-    TRY(copy_into_reserved(reading.db(), file));
+    file = TRY(write_backup(reading.db(), folder, stamp));
   }
   prune_backups(folder, keep, file);
   {
@@ -366,6 +361,19 @@ base::Result<std::string> backup_now(core::AppState& state) {
     TRY(store_last_backup(locked.db()));
   }
   return shown(file);
+}
+
+void remove_backup_leftovers(const fs::path& folder) {
+  remove_abandoned_scratch(folder, std::array{kBackupScratch});
+  if (auto backups = backups_oldest_first(folder)) {
+    for (const fs::path& backup : *backups) settle_journal(backup);
+  }
+}
+
+void remove_backup_leftovers(db::Connection& conn) {
+  const auto configured = core::get_setting(conn, "backup_dir");
+  if (!configured) return;
+  if (auto folder = backup_folder_for(*configured)) remove_backup_leftovers(*folder);
 }
 
 void auto_backup_if_due(db::Connection& conn) {

@@ -50,7 +50,9 @@ base::Status copy_database(db::Connection& conn, const std::filesystem::path& fi
 
 // Writes a full copy of the database into a new file of the backup folder,
 // prunes the oldest copies beyond `backup_keep` and stores `last_backup`.
-// Answers the new file's full path. The caller holds the database lock.
+// The copy is written and pushed to the disk under a scratch name, and takes
+// its backup name only when whole. Answers the new file's full path. The
+// caller holds the database lock.
 // `spare`, when given, is never pruned: a restore's safety copy must not
 // delete the very file being restored.
 base::Result<std::string> backup_now(db::Connection& conn, const std::filesystem::path& spare = {});
@@ -60,6 +62,17 @@ base::Result<std::string> backup_now(db::Connection& conn, const std::filesystem
 // through a reader beside the writer, so no save waits for the copy however
 // slow the backup folder's disk is.
 base::Result<std::string> backup_now(core::AppState& state);
+
+// What a backup cut off part-way (the program killed, the power gone) left
+// in `folder`, removed at start-up: the scratch file it was written in, with
+// its journal, unless a running backup still holds it; and a copy an earlier
+// version was cut off writing straight under a backup's name, which SQLite's
+// journal beside it gives away. A journal beside a whole backup is settled
+// into it as SQLite settles it. Nothing else in the folder is touched;
+// errors are ignored.
+void remove_backup_leftovers(const std::filesystem::path& folder);
+// The same in the backup folder that `backup_dir` names; nothing is created.
+void remove_backup_leftovers(db::Connection& conn);
 
 // Runs backup_now when `auto_backup` is "1" and no backup was taken today;
 // a failure goes to standard error. The first form is for start-up, before

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "command_db.h"
+#include "db_files.h"
 #include "core/settings.h"
 #include "gated_disk.h"
 #include "migrated_db.h"
 #include "safety/backup_commands.h"
 #include "safety/cloud_backup.h"
+#include "safety/temp_file.h"
 #include "temp_dir.h"
 
 namespace safety {
@@ -134,6 +136,44 @@ TEST_F(BackupTest, BackupKeepSettingLimitsTheFolder) {
 
   EXPECT_EQ(names_in(folder_),
             (std::vector<std::string>{"lumvaro-20261015-100000-2.db", "lumvaro-20261016-220000.db"}));
+}
+
+// What cut-off backups left goes at the next start, and nothing else: a
+// scratch copy nobody holds with its journal, and a copy an earlier version
+// was cut off writing under a backup's name. The newest backup then named is
+// a whole one, and a backup whose WAL journal still held a commit keeps it.
+TEST_F(BackupTest, AStartRemovesWhatCutOffBackupsLeftAndNothingElse) {
+  const auto older = backup_with_stamp(conn_, folder_, "20261015-080000");
+  const auto opened = backup_with_stamp(conn_, folder_, "20261016-080000");
+  ASSERT_TRUE(older && opened);
+  {
+    // The owner looked into it with a tool that stopped before closing it.
+    auto tool = db::Connection::open(*opened);
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(
+        tool->exec("PRAGMA journal_mode = WAL; CREATE TABLE owner_notes (note TEXT);"
+                   "INSERT INTO owner_notes (note) VALUES ('checked')"));
+    tool->close_without_checkpoint();
+  }
+  ASSERT_TRUE(fs::exists(*opened + "-wal"));
+  ASSERT_NO_FATAL_FAILURE(testing_support::make_cut_off_copy(folder_ / "lumvaro-20261017-080000.db"));
+  for (const char* name : {".lumvaro-backup-a1B2c3.tmp", ".lumvaro-backup-a1B2c3.tmp-journal"}) touch(folder_ / name);
+  const std::vector<std::string> owners = {"notes.txt", "picked by hand.db", "picked by hand.db-journal"};
+  for (const auto& name : owners) touch(folder_ / name);
+  auto writing = TempFile::create(folder_, kBackupScratch);
+  ASSERT_TRUE(writing);
+
+  remove_backup_leftovers(conn_);
+
+  std::vector<std::string> want = owners;
+  want.insert(want.end(), {fs::path(*older).filename().string(), fs::path(*opened).filename().string(),
+                           writing->path().filename().string()});
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names_in(folder_), want);
+  EXPECT_EQ(newest_backup(folder_), fs::path(*opened));
+  auto conn = db::Connection::open(*opened);
+  ASSERT_TRUE(conn);
+  EXPECT_EQ(db::query_text(*conn, "SELECT note FROM owner_notes"), "checked");
 }
 
 TEST(ParseBackupKeep, ReadsOnlyPlainUnsignedNumbers) {
@@ -442,13 +482,13 @@ TEST_F(BackupBesideTheTill, ASaveIsAnsweredWhileTheCopyIsStalled) {
     std::function<std::string()> run;  // answers the copy's menu
   };
   const Case cases[] = {
-      {"Backup now", real("backups/lumvaro-"),
+      {"Backup now", real("backups/.lumvaro-backup-"),
        [&] {
          const std::string answer = call("backup_database");
          if (answer.starts_with("error")) return answer;
          return items_in(nlohmann::json::parse(answer).get<std::string>());
        }},
-      {"the day's automatic backup", real("backups/lumvaro-"),
+      {"the day's automatic backup", real("backups/.lumvaro-backup-"),
        [&] {
          set_setting("last_backup", "");
          auto_backup_if_due(*state_);
@@ -499,7 +539,7 @@ TEST_F(BackupBesideTheTill, ASaveIsAnsweredWhileTheCopyIsStalled) {
 // second prunes the folder, but not the file the first is still writing.
 TEST_F(BackupBesideTheTill, ABackupStillBeingWrittenIsNotPruned) {
   set_setting("backup_keep", "1");
-  disk_.set_prefix(real("backups/lumvaro-"));
+  disk_.set_prefix(real("backups/.lumvaro-backup-"));
   disk_.shut();
   auto first = std::async(std::launch::async, [&] { return call("backup_database"); });
   ASSERT_TRUE(disk_.wait_for_held_write(std::chrono::seconds(10)));

@@ -2,13 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -21,23 +23,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kSuffix = ".db";
 constexpr std::size_t kCopyChunk = 1 << 20;
 constexpr std::size_t kUniquePartSize = 6;  // the XXXXXX of mkstemps
-constexpr std::array<std::string_view, 3> kScratchStems = {kRestoreScratch, kCloudRestoreScratch, kCloudBackupScratch};
 constexpr std::array<const char*, 3> kJournalTails = {"-journal", "-wal", "-shm"};
 
 bool is_unique_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// "{stem}-XXXXXX.db" for one of our stems, as TempFile::create names it.
-bool is_scratch_name(std::string_view name) {
-  if (!name.ends_with(kSuffix)) return false;
-  name.remove_suffix(kSuffix.size());
-  if (name.size() < kUniquePartSize + 1) return false;
-  const std::string_view unique = name.substr(name.size() - kUniquePartSize);
-  const std::string_view stem = name.substr(0, name.size() - kUniquePartSize - 1);
-  if (name[stem.size()] != '-' || !std::all_of(unique.begin(), unique.end(), is_unique_char)) return false;
-  return std::find(kScratchStems.begin(), kScratchStems.end(), stem) != kScratchStems.end();
+// "{stem}-XXXXXX{ending}", as TempFile::create names a file of this kind.
+bool is_named_as(std::string_view name, ScratchName kind) {
+  if (!name.starts_with(kind.stem) || !name.ends_with(kind.ending)) return false;
+  name.remove_prefix(kind.stem.size());
+  name.remove_suffix(std::min(kind.ending.size(), name.size()));
+  return name.size() == kUniquePartSize + 1 && name[0] == '-' &&
+         std::all_of(name.begin() + 1, name.end(), is_unique_char);
 }
 
 void remove_with_journals(const fs::path& file) {
@@ -47,12 +45,14 @@ void remove_with_journals(const fs::path& file) {
 
 }  // namespace
 
-void remove_abandoned_scratch(const fs::path& dir) {
+void remove_abandoned_scratch(const fs::path& dir, std::span<const ScratchName> kinds) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().native();
     std::error_code status_ec;
-    if (!is_scratch_name(it->path().filename().native()) || !fs::is_regular_file(it->symlink_status(status_ec))) {
+    if (std::none_of(kinds.begin(), kinds.end(), [&](ScratchName kind) { return is_named_as(name, kind); }) ||
+        !fs::is_regular_file(it->symlink_status(status_ec))) {
       continue;
     }
     const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -63,10 +63,10 @@ void remove_abandoned_scratch(const fs::path& dir) {
   }
 }
 
-base::Result<TempFile> TempFile::create(const fs::path& dir, std::string_view stem) {
-  std::string pattern = (dir / stem).native() + "-XXXXXX" + std::string(kSuffix);
+base::Result<TempFile> TempFile::create(const fs::path& dir, ScratchName name) {
+  std::string pattern = (dir / name.stem).native() + "-XXXXXX" + std::string(name.ending);
   // mkstemps makes the file with mode 0600 and a name no other run holds.
-  const int fd = ::mkstemps(pattern.data(), static_cast<int>(kSuffix.size()));
+  const int fd = ::mkstemps(pattern.data(), static_cast<int>(name.ending.size()));
   if (fd < 0) return base::fail(base::os_error_text(errno));
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   // The lock lives on a descriptor of its own, open until the file is gone:
@@ -113,6 +113,25 @@ base::Status TempFile::finish() {
   if (::close(fd) != 0) return base::fail(base::os_error_text(errno));
   if (!synced) return base::fail(sync_error);
   return {};
+}
+
+base::Result<bool> TempFile::place_as(const fs::path& target) {
+  // This program's own renames take turns: where the file system cannot
+  // refuse a name that is taken, the look before the rename is one step with it.
+  static std::mutex renaming;
+  std::lock_guard lock(renaming);
+  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return false;
+    // A network share, among others, renames only over whatever is there.
+    if (errno != EINVAL && errno != ENOSYS) return base::fail(base::os_error_text(errno));
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) return false;
+    if (errno != ENOENT) return base::fail(base::os_error_text(errno));
+    if (::rename(path_.c_str(), target.c_str()) != 0) return base::fail(base::os_error_text(errno));
+  }
+  path_.clear();
+  TRY(base::sync_folder(target.parent_path()));
+  return true;
 }
 
 base::Result<fs::path> data_dir_of(db::Connection& conn) {
