@@ -203,6 +203,13 @@ class RawClient {
     if (ec) return std::nullopt;
     return res;
   }
+  // Sends `bytes` and reads the answer; a test that gets none has failed.
+  std::optional<Response> ask(std::string_view bytes) {
+    send(bytes);
+    auto res = answer();
+    if (!res) ADD_FAILURE() << "no answer";
+    return res;
+  }
   // Whether the server ends the connection within `limit`; anything it
   // still sends is skipped.
   bool closed_within(std::chrono::milliseconds limit) {
@@ -255,12 +262,8 @@ TEST_F(RawRequests, ABodyOverTheLimitIsRefusedFromItsHeader) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RawClient client(port_);
-    client.send(c.raw);
-    auto res = client.answer();
-    if (!res) {
-      ADD_FAILURE() << "no answer";
-      continue;
-    }
+    auto res = client.ask(c.raw);
+    if (!res) continue;
     EXPECT_EQ(res->result_int(), c.status);
     EXPECT_EQ(res->body(), "Failed to buffer the request body: length limit exceeded");
     EXPECT_EQ(ssv((*res)[http::field::connection]), "close");
@@ -316,12 +319,8 @@ TEST_F(RawRequests, MalformedFramingIsAnsweredAndTheConnectionClosed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RawClient client(port_);
-    client.send(c.raw);
-    auto res = client.answer();
-    if (!res) {
-      ADD_FAILURE() << "closed without an answer";
-      continue;
-    }
+    auto res = client.ask(c.raw);
+    if (!res) continue;
     EXPECT_EQ(res->result_int(), c.status);
     EXPECT_EQ(res->version(), 11);
     EXPECT_EQ(ssv((*res)[http::field::connection]), "close");
@@ -383,12 +382,8 @@ TEST_F(RawRequests, ARequestIsJudgedOnItsHeaderBeforeItsBodyComes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RawClient client(port_);
-    client.send(c.head);
-    auto res = client.answer();
-    if (!res) {
-      ADD_FAILURE() << "no answer";
-      continue;
-    }
+    auto res = client.ask(c.head);
+    if (!res) continue;
     EXPECT_EQ(res->result_int(), c.status);
     EXPECT_TRUE(res->body().starts_with(c.body)) << res->body().substr(0, 100);
     EXPECT_EQ(ssv((*res)[http::field::connection]), "close");
@@ -423,12 +418,8 @@ TEST_F(RawRequests, AChunkLineOrTrailerLongerThanTheReadBufferIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RawClient client(port_);
-    client.send(c.raw);
-    auto res = client.answer();
-    if (!res) {
-      ADD_FAILURE() << "no answer";
-      continue;
-    }
+    auto res = client.ask(c.raw);
+    if (!res) continue;
     EXPECT_EQ(res->result_int(), 400);
     EXPECT_EQ(res->body(), "Malformed request");
     EXPECT_TRUE(client.closed_within(4s));
