@@ -18,7 +18,8 @@ namespace lan {
 // All 18 routes. No route outside /api/ asks for a PIN; every /api/ route does.
 Router make_router(const LanContext& ctx);
 
-// The guard wrapping the router, its fallback included.
+// The guard and the router in front of every route, its fallback included,
+// and the PIN check in front of every staff route.
 class LanService {
  public:
   explicit LanService(LanContext ctx);
