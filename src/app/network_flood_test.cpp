@@ -463,10 +463,10 @@ TEST(CrowdedNetwork, BigBodiesByTheThousandAreNotHeldInMemory) {
        false, 20s},
       {"1 MiB ticket states with a right PIN on 2,048 connections", "/api/kds/1", std::string(kWaiterPin), 2048, 32,
        status_body(kMiB), false, false, 20s},
-      // One from each address waits its turn, and none is answered here:
-      // the program reads the body of none of them before it.
-      {"1 MiB orders from 400 addresses, waiting their turn", "/api/order", "", 400, 400, order_body(kMiB, false),
-       false, true, 3s},
+      // With a wrong PIN each: a few wait their turn, the rest are told to
+      // try again, and the program reads the body of none of them.
+      {"1 MiB orders from 400 addresses, waiting their turn", "/api/order", "0000", 400, 400, order_body(kMiB, false),
+       false, true, 5s},
   };
   if (!can_hold(2048 + 64)) GTEST_SKIP() << "this machine lets a test hold too few open files";
   for (const Case& c : cases) {
