@@ -7,12 +7,18 @@
 
 #include <fmt/format.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -260,9 +266,161 @@ class Sender : public std::enable_shared_from_this<Sender> {
   std::array<char, 512> answer_{};
 };
 
+// Connections from many addresses that each send `request` and, once
+// answered or closed, start over on a new connection, as fast as the program
+// takes them: a device that keeps every connection it may have busy.
+class Flood {
+ public:
+  Flood(std::uint16_t port, std::string request, int addresses, int per_address)
+      : port_(port), request_(std::move(request)) {
+    for (int address = 0; address < addresses; ++address) {
+      for (int i = 0; i < per_address; ++i) {
+        repeaters_.push_back(std::make_shared<Repeater>(*this, device(address)));
+        repeaters_.back()->again();
+      }
+    }
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~Flood() {
+    io_.stop();
+    thread_.join();
+    for (auto& repeater : repeaters_) close_with_reset(repeater->socket);
+  }
+  int rounds() const { return rounds_; }
+
+ private:
+  struct Repeater : std::enable_shared_from_this<Repeater> {
+    Repeater(Flood& flood, std::string from) : flood(flood), from(std::move(from)), socket(flood.io_) {}
+    void again() {
+      close_with_reset(socket);
+      if (open_from(socket, from)) return;
+      socket.async_connect(lan_endpoint(flood.port_), [self = shared_from_this()](boost::system::error_code ec) {
+        if (ec) return self->retry();
+        asio::async_write(self->socket, asio::buffer(self->flood.request_),
+                          [self](boost::system::error_code, std::size_t) {});
+        self->socket.async_read_some(asio::buffer(self->answer), [self](boost::system::error_code, std::size_t) {
+          ++self->flood.rounds_;
+          self->again();
+        });
+      });
+    }
+    // A refused connection tries again a moment later, as a browser would.
+    void retry() {
+      auto timer = std::make_shared<asio::steady_timer>(flood.io_, 10ms);
+      timer->async_wait([self = shared_from_this(), timer](boost::system::error_code) { self->again(); });
+    }
+    Flood& flood;
+    std::string from;
+    tcp::socket socket;
+    std::array<char, 512> answer{};
+  };
+
+  asio::io_context io_;
+  std::uint16_t port_;
+  std::string request_;
+  std::atomic<int> rounds_ = 0;
+  std::vector<std::shared_ptr<Repeater>> repeaters_;
+  std::thread thread_;
+};
+
+// The program may hold 8,192 files, and so the most connections the waiter
+// app keeps: 2,048, 64 from any one address. A device on the network takes
+// them all from 33 addresses, each asking to move a ticket with ten bytes it
+// never sends, and asks again whenever it is answered. A waiter who signed
+// in and a new waiter at another phone are both let in within two seconds.
+TEST(CrowdedNetwork, RequestsThatWaitForTheirBodiesLeaveRoomForTheWaiters) {
+  constexpr int kAddresses = 33;
+  constexpr int kPerAddress = 64;
+  if (!can_hold(kAddresses * kPerAddress + 64)) GTEST_SKIP() << "this machine lets a test hold too few open files";
+  Restaurant restaurant;
+  ASSERT_NO_FATAL_FAILURE(restaurant.start(std::pair{8192, 8192}));
+  ASSERT_LT(restaurant.phone_ms("127.0.0.2"), 2000);  // this waiter signs in before the flood
+  const double before = memory_mb(restaurant.pid(), "VmRSS");
+
+  const std::string request =
+      "POST /api/kds/1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n";
+  double signed_in = 0;
+  double new_phone = 0;
+  int rounds = 0;
+  {
+    Flood flood(restaurant.lan_port(), request, kAddresses, kPerAddress);
+    // Time for the flood to take every connection.
+    std::this_thread::sleep_for(3s);
+    signed_in = restaurant.phone_ms("127.0.0.2");
+    new_phone = restaurant.phone_ms("127.0.0.3");
+    rounds = flood.rounds();
+  }
+  const double peak = memory_mb(restaurant.pid(), "VmHWM");
+  EXPECT_LT(signed_in, 2000);
+  EXPECT_LT(new_phone, 2000);
+  EXPECT_LT(peak - before, 64) << "from " << before << " MB to " << peak << " MB";
+  std::printf(
+      "[ figures  ] %d rounds of the flood; signed-in waiter %.0f ms, new waiter %.0f ms; memory %.0f MB -> peak %.0f "
+      "MB\n",
+      rounds, signed_in, new_phone, before, peak);
+}
+
+// One connection that never ends a line the program must hold whole to read
+// on: a chunk's size line, or a trailer after the last chunk. With no PIN the
+// program reads none of it; with a right one, no more than its read buffer.
+TEST(CrowdedNetwork, AChunkLineOrTrailerThatNeverEndsIsNotHeldInMemory) {
+  struct Case {
+    const char* what;
+    bool right_pin;
+    std::string body_start;  // sent once after the header
+    char filler;             // then sent for as long as the program reads
+  };
+  const Case cases[] = {
+      {"a chunk size line, no PIN", false, "1", '0'},
+      {"a chunk size line, a right PIN", true, "1", '0'},
+      {"a trailer, no PIN", false, "0\r\nX-Trailer: ", 'a'},
+      {"a trailer, a right PIN", true, "0\r\nX-Trailer: ", 'a'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restaurant restaurant;
+    ASSERT_NO_FATAL_FAILURE(restaurant.start());
+    const double before = memory_mb(restaurant.pid(), "VmRSS");
+    asio::io_context io;
+    tcp::socket socket(io);
+    ASSERT_FALSE(open_from(socket, "127.0.0.5"));
+    socket.connect(lan_endpoint(restaurant.lan_port()));
+    const std::string head = fmt::format(
+        "POST /api/order HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n{}Transfer-Encoding: "
+        "chunked\r\n\r\n{}",
+        c.right_pin ? fmt::format("x-pin: {}\r\n", kWaiterPin) : "", c.body_start);
+    // Sent with the system's own calls, each given up after a moment, so
+    // that a program that stops reading does not hold the test.
+    const timeval patience{0, 200'000};
+    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+    const auto send = [&](std::string_view bytes) {
+      const ssize_t n = ::send(socket.native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      return n >= 0 || errno == EAGAIN || errno == EINTR ? std::max<ssize_t>(n, 0) : -1;
+    };
+    ASSERT_EQ(send(head), static_cast<ssize_t>(head.size()));
+    const std::string filler(64 * 1024, c.filler);
+    std::size_t sent = 0;
+    const auto started = Clock::now();
+    while (Clock::now() - started < 3s) {
+      const ssize_t n = send(filler);
+      if (n < 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    const double seconds = ms_since(started) / 1000;
+    const double peak = memory_mb(restaurant.pid(), "VmHWM");
+    close_with_reset(socket);
+    const double counter = restaurant.counter_ms("get_settings");
+    EXPECT_LT(peak - before, 64) << "from " << before << " MB to " << peak << " MB";
+    EXPECT_LT(counter, 1000);
+    std::printf("[ figures  ] %s: %.0f MB taken in %.1f s, memory %.0f MB -> peak %.0f MB\n", c.what,
+                static_cast<double>(sent) / 1e6, seconds, before, peak);
+  }
+}
+
+// A JSON body of exactly `bytes`: an order the PIN check refuses, or when
+// `well_formed` is false, one whose items the program would take long to read.
 std::string order_body(std::size_t bytes, bool well_formed) {
   if (well_formed) {
-    // A well-formed order that the PIN check refuses.
     const std::string head = R"({"orderType":"takeaway","items":[],"note":")";
     return head + std::string(bytes - head.size() - 2, 'x') + "\"}";
   }
@@ -273,28 +431,44 @@ std::string order_body(std::size_t bytes, bool well_formed) {
   return body + std::string(bytes - body.size(), ' ');
 }
 
-// Requests of a few megabytes, no PIN, each on its connection waiting for
-// its answer: the program reads no body it has not yet agreed to serve, so
-// its memory stays put, and the counter is answered at once afterwards.
+// A ticket's new state of exactly `bytes`, which the kitchen does not know.
+std::string status_body(std::size_t bytes) {
+  const std::string head = R"({"status":")";
+  return head + std::string(bytes - head.size() - 2, 'x') + "\"}";
+}
+
+// Requests with big bodies, each on its connection waiting for its answer:
+// the program reads no body before a right PIN, and the bodies it reads
+// share one budget, so its memory stays put, and the counter is answered at
+// once afterwards.
 TEST(CrowdedNetwork, BigBodiesByTheThousandAreNotHeldInMemory) {
   struct Case {
     const char* what;
+    const char* target;
+    std::string pin;  // empty: none
     int connections;
     int addresses;
-    std::size_t body_bytes;
+    std::string body;
     bool chunked;
     bool after_guessing;          // twenty wrong PINs came first: the rest wait their turn
     std::chrono::seconds settle;  // the longest the device waits for its answers
-    double most_mb;               // the program's growth allowed
   };
+  constexpr std::size_t kMiB = 1024 * 1024;
   const Case cases[] = {
-      {"2 MB orders from one address", 1500, 1, 2'000'000, false, false, 20s, 200},
-      {"2 MB chunked orders from one address", 300, 1, 2'000'000, true, false, 20s, 200},
-      // One from each address waits its turn, and none is answered here:
-      // the program reads the body of none of them before it.
-      {"1 MiB orders from 400 addresses, waiting their turn", 400, 400, 1024 * 1024, false, true, 3s, 50},
+      {"2 MB orders from one address", "/api/order", "", 1500, 1, order_body(2'000'000, true), false, false, 20s},
+      {"2 MB chunked orders from one address", "/api/order", "", 300, 1, order_body(2'000'000, true), true, false, 20s},
+      // As many connections as the program keeps, each with a body at the
+      // limit: 2 GiB, were they read.
+      {"1 MiB orders without a PIN on 2,048 connections", "/api/order", "", 2048, 32, order_body(kMiB, true), false,
+       false, 20s},
+      {"1 MiB ticket states with a right PIN on 2,048 connections", "/api/kds/1", std::string(kWaiterPin), 2048, 32,
+       status_body(kMiB), false, false, 20s},
+      // With a wrong PIN each: a few wait their turn, the rest are told to
+      // try again, and the program reads the body of none of them.
+      {"1 MiB orders from 400 addresses, waiting their turn", "/api/order", "0000", 400, 400, order_body(kMiB, false),
+       false, true, 5s},
   };
-  if (!can_hold(1500)) GTEST_SKIP() << "this machine lets a test hold too few open files";
+  if (!can_hold(2048 + 64)) GTEST_SKIP() << "this machine lets a test hold too few open files";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Restaurant restaurant;
@@ -307,10 +481,12 @@ TEST(CrowdedNetwork, BigBodiesByTheThousandAreNotHeldInMemory) {
     }
     const double before = memory_mb(restaurant.pid(), "VmRSS");
 
-    const std::string body = order_body(c.body_bytes, c.after_guessing);
-    std::string request = "POST /api/order HTTP/1.1\r\nHost: lumvaro\r\nContent-Type: application/json\r\n";
-    request += c.chunked ? fmt::format("Transfer-Encoding: chunked\r\n\r\n{:x}\r\n{}\r\n0\r\n\r\n", body.size(), body)
-                         : fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body);
+    std::string request =
+        fmt::format("POST {} HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n", c.target);
+    if (!c.pin.empty()) request += fmt::format("x-pin: {}\r\n", c.pin);
+    request += c.chunked
+                   ? fmt::format("Transfer-Encoding: chunked\r\n\r\n{:x}\r\n{}\r\n0\r\n\r\n", c.body.size(), c.body)
+                   : fmt::format("Content-Length: {}\r\n\r\n{}", c.body.size(), c.body);
     asio::io_context io;
     Sender::Progress progress;
     std::vector<std::shared_ptr<Sender>> senders;
@@ -327,7 +503,7 @@ TEST(CrowdedNetwork, BigBodiesByTheThousandAreNotHeldInMemory) {
     for (auto& sender : senders) sender->close();
     io.run_for(100ms);
 
-    EXPECT_LT(peak - before, c.most_mb) << "from " << before << " MB to " << peak << " MB";
+    EXPECT_LT(peak - before, 64) << "from " << before << " MB to " << peak << " MB";
     EXPECT_LT(counter, 1000);
     std::printf(
         "[ figures  ] %s: %d of %d answered or closed within %.1f s, memory %.0f MB -> peak %.0f MB, "

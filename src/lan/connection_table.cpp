@@ -10,7 +10,7 @@ ConnectionLimits connection_limits_for(std::uint64_t open_files) {
   // A phone's browser keeps about six; an address may also stand for a few
   // phones behind one access point.
   const std::size_t per_address = std::clamp<std::size_t>(total / 8, 4, kMostConnectionsPerAddress);
-  return {total, per_address};
+  return {.total = total, .per_address = per_address};
 }
 
 std::shared_ptr<ConnectionTable> ConnectionTable::make(ConnectionLimits limits) {
@@ -76,7 +76,22 @@ void ConnectionTable::uncount(Entry& entry) {
   entry.counted = false;
   --open_;
   const auto it = addresses_.find(entry.address);
-  if (--it->second.open == 0) addresses_.erase(it);
+  --it->second.open;
+  forget_if_unused(it);
+}
+
+// An address is remembered while it has a connection or a body held: a body
+// may be answered after its connection has gone.
+void ConnectionTable::forget_if_unused(std::map<boost::asio::ip::address, Address>::iterator address) {
+  if (address->second.open == 0 && address->second.body_bytes == 0) addresses_.erase(address);
+}
+
+void ConnectionTable::give_back(const boost::asio::ip::address& address, std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  body_bytes_ -= bytes;
+  const auto it = addresses_.find(address);
+  it->second.body_bytes -= bytes;
+  forget_if_unused(it);
 }
 
 void ConnectionTable::leave(Entry& entry) {
@@ -93,15 +108,34 @@ void ConnectionTable::Place::idle() {
   table_->make_idle(*entry_);
 }
 
-void ConnectionTable::Place::busy() {
+bool ConnectionTable::Place::busy() {
   std::lock_guard lock(table_->mutex_);
+  if (!entry_->counted) return false;
   table_->make_busy(*entry_);
+  return true;
 }
 
 void ConnectionTable::Place::signed_in() {
   std::lock_guard lock(table_->mutex_);
   table_->make_busy(*entry_);
   entry_->signed_in = true;
+}
+
+std::optional<ConnectionTable::BodyRoom> ConnectionTable::Place::hold_body(std::size_t bytes) {
+  ConnectionTable& table = *table_;
+  std::lock_guard lock(table.mutex_);
+  Address& address = table.addresses_[entry_->address];
+  if (table.body_bytes_ + bytes > table.limits_.body_bytes ||
+      address.body_bytes + bytes > table.limits_.body_bytes_per_address) {
+    return std::nullopt;
+  }
+  table.body_bytes_ += bytes;
+  address.body_bytes += bytes;
+  return BodyRoom(table_, entry_->address, bytes);
+}
+
+ConnectionTable::BodyRoom::~BodyRoom() {
+  if (table_ && bytes_ > 0) table_->give_back(address_, bytes_);
 }
 
 }  // namespace lan

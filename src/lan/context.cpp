@@ -31,12 +31,6 @@ core::AppState& LanContext::state() const {
   return *state;
 }
 
-std::expected<core::User, Refusal> authorize(const LanContext& ctx, const RouteCall& call) {
-  auto user = authorize_pin(ctx.state(), *ctx.lockout, call.request);
-  if (user) call.signed_in = true;
-  return user;
-}
-
 void emit_event(const host::AppHandle& app, std::string_view event, const nlohmann::json& payload) {
   send_recorded(event, [&] {
     if (app) app.emit(event, payload);

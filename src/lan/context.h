@@ -24,10 +24,6 @@ struct LanContext {
   core::AppState& state() const;
 };
 
-// The staff member whose PIN the call carries (authorize_pin). A right PIN
-// marks the call signed in, so that its connection is kept for the phone.
-std::expected<core::User, Refusal> authorize(const LanContext& ctx, const RouteCall& call);
-
 // The events of the page's windows go out after the change is committed, so a
 // failure to send one must not turn the phone's answer into a failure: it is
 // recorded as a crash report and the route answers as usual.

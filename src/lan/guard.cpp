@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "host/served_host.h"
+
 namespace lan {
 
 namespace {
@@ -34,6 +36,11 @@ bool is_lan_ip(const boost::asio::ip::address& address) {
 }
 
 std::string client_ip_text(const boost::asio::ip::address& address) { return address.to_string(); }
+
+bool names_this_machine(const Request& request) {
+  return host::serves_host(
+      request, host::ServedHosts{.names = host::own_host_names(), .any_address = true, .port = std::nullopt});
+}
 
 Response lan_guard(const boost::asio::ip::address& peer, Request& request,
                    const std::function<Response(Request&)>& next) {

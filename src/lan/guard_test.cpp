@@ -4,8 +4,11 @@
 
 #include <boost/beast/core/string.hpp>
 
+#include <cctype>
+#include <string>
 #include <vector>
 
+#include "host/served_host.h"
 #include "lan/routes.h"
 
 namespace lan {
@@ -128,15 +131,70 @@ TEST(LanGuard, WrapsTheFallbackAndTheMethodCheck) {
                         Case{http::verb::post, "/api/me", http::status::method_not_allowed},
                         Case{http::verb::get, "/api/kds/3", http::status::method_not_allowed}}) {
     Request request{c.method, c.target, 11};
-    auto res = service.handle(make_address("127.0.0.1"), request);
+    request.set(http::field::host, "127.0.0.1:8787");
+    auto judged = service.judge(make_address("127.0.0.1"), request);
+    ASSERT_FALSE(judged) << c.target;
+    const Response& res = judged.error();
     EXPECT_EQ(res.result(), c.status) << c.target;
     EXPECT_EQ(res.body(), "") << c.target;
     for (const auto& [name, value] : kSecurityHeaders) EXPECT_EQ(ssv(res[bsv(name)]), value) << c.target;
 
     Request outside{c.method, c.target, 11};
-    auto refused = service.handle(make_address("8.8.8.8"), outside);
-    EXPECT_EQ(refused.result(), http::status::forbidden) << c.target;
-    EXPECT_EQ(refused.count("x-frame-options"), 0u) << c.target;
+    outside.set(http::field::host, "127.0.0.1:8787");
+    auto refused = service.judge(make_address("8.8.8.8"), outside);
+    ASSERT_FALSE(refused) << c.target;
+    EXPECT_EQ(refused.error().result(), http::status::forbidden) << c.target;
+    EXPECT_EQ(refused.error().count("x-frame-options"), 0u) << c.target;
+  }
+}
+
+// Phones come by the counter PC's address; a web page elsewhere could reach
+// the service through a name of its own that resolves to the counter PC. Only
+// an IP address, localhost and this machine's own name are served; any other
+// name is told where the waiter app is.
+TEST(LanGuard, ServesOnlyAHostThatNamesThisMachine) {
+  LanService service(LanContext{});
+  std::string own = host::own_host_names().at(1);
+  std::string own_upper = own;
+  for (char& ch : own_upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  struct Case {
+    std::vector<std::string> hosts;  // the Host fields sent, in order
+    bool served;
+  };
+  const Case cases[] = {
+      {{"192.168.1.23:8787"}, true},
+      {{"127.0.0.1"}, true},
+      {{"[::1]:8787"}, true},
+      {{"[fe80::1]"}, true},
+      {{"localhost:8787"}, true},
+      {{"LocalHost"}, true},
+      {{own}, true},
+      {{own_upper + ":8787"}, true},
+      {{own.substr(0, own.find('.')) + ".local:8787"}, true},
+      {{"lumvaro.example"}, false},
+      {{"lumvaro.example:8787"}, false},
+      {{"192.168.1.23.nip.io:8787"}, false},
+      {{own + ".lumvaro.example"}, false},
+      {{"localhost.:8787"}, false},
+      {{"::1"}, false},
+      {{"127.0.0.1:99999"}, false},
+      {{"user@127.0.0.1"}, false},
+      {{"127.0.0.1/api"}, false},
+      {{""}, false},
+      {{}, false},
+      {{"127.0.0.1", "lumvaro.example"}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = c.hosts.empty() ? "(none)" : c.hosts.front();
+    Request request{http::verb::get, "/manifest.webmanifest", 11};
+    for (const auto& host : c.hosts) request.insert(http::field::host, host);
+    auto judged = service.judge(make_address("192.168.1.50"), request);
+    EXPECT_EQ(judged.has_value(), c.served) << shown;
+    if (!judged) {
+      EXPECT_EQ(judged.error().result(), http::status::misdirected_request) << shown;
+      EXPECT_EQ(judged.error().body(), "Open the waiter app by the counter PC's address.") << shown;
+      for (const auto& [name, value] : kSecurityHeaders) EXPECT_EQ(ssv(judged.error()[bsv(name)]), value) << shown;
+    }
   }
 }
 

@@ -6,12 +6,17 @@
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.h"
 #include "base/beast_text.h"
+
+namespace core {
+struct User;
+}  // namespace core
 
 namespace lan {
 
@@ -27,13 +32,13 @@ inline constexpr std::string_view kTextPlain = "text/plain; charset=utf-8";
 inline constexpr std::string_view kJson = "application/json";
 inline constexpr std::string_view kHtml = "text/html; charset=utf-8";
 
-// A request as a route sees it: the message and the `{id}` segments of its
-// path (still percent-encoded). A route whose PIN check let the staff member
-// in marks it signed in, and its connection is then kept for the phone.
+// A request as a route sees it: the message, the `{id}` segments of its path
+// as the router read them, and for a route that serves staff, the staff
+// member whose PIN the service checked before it read the body.
 struct RouteCall {
   const Request& request;
-  std::vector<std::string> params;
-  mutable bool signed_in = false;
+  std::vector<std::int64_t> ids;
+  const core::User* user = nullptr;
 };
 
 // A plain-text answer: refusals and error sentences.

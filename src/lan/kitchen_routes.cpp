@@ -5,7 +5,6 @@
 #include "core/open_order.h"
 #include "core/record.h"
 
-#include "lan/read_routes.h"
 #include "lan/request_read.h"
 #include "orders/kitchen.h"
 #include "orders/kot.h"
@@ -32,10 +31,7 @@ constexpr std::string_view kKotExistsSql = "SELECT EXISTS (SELECT 1 FROM kots WH
 }  // namespace
 
 Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
-  auto order_id = path_id(call);
-  if (!order_id) return std::move(order_id).error();
-  auto user = authorize(ctx, call);
-  if (!user) return refusal_response(user.error());
+  const std::int64_t order_id = call.ids[0];
   auto flags = lan_flags(ctx.state());
   if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return json_response("null");
@@ -45,13 +41,13 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
     auto db = ctx.state().lock();
     // A phone is told when the order it names is gone or closed, not that
     // nothing was pending.
-    const auto status = db::query_optional_text(*db, kOrderStatusSql, *order_id);
+    const auto status = db::query_optional_text(*db, kOrderStatusSql, order_id);
     if (!status) return error_response(status.error());
-    if (!*status) return text_response(http::status::not_found, fmt::format("Order {} was not found.", *order_id));
+    if (!*status) return text_response(http::status::not_found, fmt::format("Order {} was not found.", order_id));
     if (!core::is_open_order_status(**status)) {
       return text_response(http::status::not_found, std::string(orders::kOrderClosedText));
     }
-    kot = orders::create_kot(*db, *order_id);
+    kot = orders::create_kot(*db, order_id);
   }
   if (!kot) return error_response(kot.error());
   if (*kot) emit_json_text(ctx.app, "lan-kot", orders::serialize_kot(**kot));
@@ -60,9 +56,7 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
   return json_response(*kot ? orders::serialize_kot(**kot) : "null");
 }
 
-Response lan_get_kds(const LanContext& ctx, const RouteCall& call) {
-  auto user = authorize(ctx, call);
-  if (!user) return refusal_response(user.error());
+Response lan_get_kds(const LanContext& ctx, const RouteCall&) {
   auto flags = lan_flags(ctx.state());
   if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return text_response(http::status::forbidden, kKitchenOffText);
@@ -73,12 +67,9 @@ Response lan_get_kds(const LanContext& ctx, const RouteCall& call) {
 }
 
 Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call) {
-  auto kot_id = path_id(call);
-  if (!kot_id) return std::move(kot_id).error();
+  const std::int64_t kot_id = call.ids[0];
   auto body = read_json_body<StatusBody>(call);
   if (!body) return std::move(body).error();
-  auto user = authorize(ctx, call);
-  if (!user) return refusal_response(user.error());
   auto flags = lan_flags(ctx.state());
   if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return text_response(http::status::forbidden, kKitchenOffText);
@@ -86,10 +77,10 @@ Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call) {
   base::Status changed;
   {
     auto db = ctx.state().lock();
-    const auto exists = db::query_bool(*db, kKotExistsSql, *kot_id);
+    const auto exists = db::query_bool(*db, kKotExistsSql, kot_id);
     if (!exists) return error_response(exists.error());
-    if (!*exists) return text_response(http::status::not_found, fmt::format("Ticket {} was not found.", *kot_id));
-    changed = orders::update_kot_status(*db, *kot_id, body->status);
+    if (!*exists) return text_response(http::status::not_found, fmt::format("Ticket {} was not found.", kot_id));
+    changed = orders::update_kot_status(*db, kot_id, body->status);
   }
   if (!changed) return error_response(changed.error());
   emit_data_changed(ctx.app);

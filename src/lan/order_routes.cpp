@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lan/read_routes.h"
 #include "lan/request_read.h"
 #include "orders/order_records.h"
 #include "orders/waiter_save.h"
@@ -30,31 +29,26 @@ Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
   auto input = orders::read_order_input_body(*body);
   if (!input) return unfit_body(input.error().text);
 
-  auto user = authorize(ctx, call);
-  if (!user) return refusal_response(user.error());
+  const core::User& user = *call.user;
   auto flags = lan_flags(ctx.state());
   if (!flags) return error_response(flags.error());
   if (!flags->captain_on) return text_response(http::status::forbidden, kCaptainAppOffText);
 
   base::Result<orders::Order> saved = [&] {
     auto db = ctx.state().lock();
-    return orders::save_waiter_order(*db, std::move(*input), user->id);
+    return orders::save_waiter_order(*db, std::move(*input), user.id);
   }();
   if (!saved) return error_response(saved.error());
 
   // The events go out with the lock released and before the reply.
-  emit_event(ctx.app, "lan-order", lan_order_event(*saved, *user));
+  emit_event(ctx.app, "lan-order", lan_order_event(*saved, user));
   emit_data_changed(ctx.app);
   return json_response(orders::serialize_order(*saved));
 }
 
 Response lan_get_order(const LanContext& ctx, const RouteCall& call) {
-  auto order_id = path_id(call);
-  if (!order_id) return std::move(order_id).error();
-  auto user = authorize(ctx, call);
-  if (!user) return refusal_response(user.error());
   auto db = ctx.state().lock();
-  auto order = orders::load_waiter_order(*db, *order_id);
+  auto order = orders::load_waiter_order(*db, call.ids[0]);
   if (!order) return error_response(order.error());
   return json_response(orders::serialize_order(*order));
 }

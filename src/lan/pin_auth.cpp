@@ -81,6 +81,7 @@ PinLockout::Turn PinLockout::take_turn(const std::string& key) {
   // every other address's turn back by another gap.
   if (queued_.contains(key)) return Turn::refusing(kCheckWaitingText);
   const TimePoint due = last_check_ ? std::max(now, *last_check_ + kQueuedCheckGap) : now;
+  if (due - now > kLongestTurnWait) return Turn::refusing(kChecksQueuedText);
   last_check_ = due;
   queued_.insert(key);
   Turn turn(this, Turn::Place::Queued, due - now);
@@ -133,11 +134,13 @@ void PinLockout::finish(Entries::iterator it, Outcome outcome, std::optional<Gue
     std::lock_guard lock(mutex_);
     Entry& entry = it->second;
     --entry.in_flight;
-    if (outcome == Outcome::Wrong) {
+    const auto now = clock_();
+    if (outcome == Outcome::Wrong || outcome == Outcome::Missing) {
       end_window_if_over(entry);
-      const auto now = clock_();
       if (entry.failures == 0) entry.first_failure = now;
       ++entry.failures;
+    }
+    if (outcome == Outcome::Wrong) {
       const bool was_guessing = recent_wrong_count() >= kSlowdownThreshold;
       recent_wrong_.emplace_back(now, it->first);
       if (recent_wrong_.size() > kSlowdownThreshold) recent_wrong_.pop_front();
@@ -149,7 +152,7 @@ void PinLockout::finish(Entries::iterator it, Outcome outcome, std::optional<Gue
         *began = GuessingBegan{recent_wrong_count(), addresses.size()};
       }
     } else if (outcome == Outcome::Right) {
-      signed_in_.insert_or_assign(it->first, clock_());
+      signed_in_.insert_or_assign(it->first, now);
     }
     forget_if_idle(it);
   }
@@ -209,6 +212,10 @@ void PinLockout::Attempt::right() {
   if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, Outcome::Right, nullptr);
 }
 
+void PinLockout::Attempt::missing() {
+  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, Outcome::Missing, nullptr);
+}
+
 std::optional<std::string> readable_header(const Request& request, std::string_view name) {
   auto it = request.find(bsv(name));
   if (it == request.end()) return std::nullopt;
@@ -219,6 +226,10 @@ std::optional<std::string> readable_header(const Request& request, std::string_v
   return std::string(value);
 }
 
+Response refusal_response(const Refusal& refusal) { return text_response(refusal.status, refusal.text); }
+
+bool carries_pin(const Request& request) { return !base::trim(readable_header(request, "x-pin").value_or("")).empty(); }
+
 std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout, const Request& request) {
   const std::string pin = readable_header(request, "x-pin").value_or("");
   const std::string key = readable_header(request, "x-client-ip").value_or("?");
@@ -227,6 +238,11 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
   auto attempt = lockout.begin_attempt(key);
   if (!attempt) {
     return std::unexpected(Refusal{http::status::too_many_requests, std::string(kLockedOutText)});
+  }
+  // No staff member has an empty PIN: there is nothing to look up.
+  if (!carries_pin(request)) {
+    attempt->missing();
+    return std::unexpected(Refusal{http::status::unauthorized, std::string(kWrongPinText)});
   }
 
   // The lock-out's mutex is only ever taken inside the database lock, never

@@ -8,8 +8,12 @@
 // have come from all addresses together, the checks of every address that has
 // not signed in lately wait their turn in one queue, one check a second; the
 // phones of the waiters at work have signed in and are not slowed. An address
-// keeps one check in that queue at most, and one locked out never joins it,
-// so no address can push everyone else's turn back.
+// keeps one check in that queue at most, one locked out never joins it, and a
+// turn is never more than a few seconds away, so no address can push
+// everyone else's turn back and no request waits long holding its connection.
+// A request that carries no PIN guesses nothing: it counts towards its
+// address's lock-out, but it neither waits for a turn nor counts among the
+// wrong PINs of all addresses.
 
 #include <chrono>
 #include <condition_variable>
@@ -39,12 +43,16 @@ inline constexpr std::chrono::seconds kLockoutWindow{300};
 // kQueuedCheckGap apart.
 inline constexpr std::size_t kSlowdownThreshold = 20;
 inline constexpr std::chrono::seconds kQueuedCheckGap{1};
+// A turn further away than this is refused instead: the request would hold
+// its connection all that time.
+inline constexpr std::chrono::seconds kLongestTurnWait{3};
 // An address that signed in with a right PIN this recently is not queued.
 inline constexpr std::chrono::hours kSignedInMemory{12};
 
 inline constexpr std::string_view kLockedOutText = "Too many wrong PINs. Try again in 5 minutes.";
 inline constexpr std::string_view kCheckWaitingText =
     "A PIN from this phone is already waiting to be checked. Try again in a moment.";
+inline constexpr std::string_view kChecksQueuedText = "The counter PC is checking other PINs. Try again in a moment.";
 inline constexpr std::string_view kWrongPinText = "Wrong PIN";
 inline constexpr std::string_view kCaptainOffForRoleText = "Captain access is turned off on the counter PC.";
 inline constexpr std::string_view kFirstOwnerPinText =
@@ -88,8 +96,8 @@ class PinLockout {
     ~Turn();
     std::chrono::steady_clock::duration wait() const { return wait_; }
     // The text of the 429 that answers the request at once, when it may not
-    // wait for a check: its address is locked out, or already has a check
-    // waiting in the queue.
+    // wait for a check: its address is locked out or already has a check
+    // waiting in the queue, or the queue reaches kLongestTurnWait ahead.
     std::optional<std::string_view> refused() const { return refused_; }
 
    private:
@@ -127,6 +135,9 @@ class PinLockout {
     std::optional<GuessingBegan> wrong();
     // The PIN was right: the address is known for kSignedInMemory.
     void right();
+    // No PIN came: it counts towards the client's lock-out like a wrong one,
+    // but not among the wrong PINs of all addresses, since nothing was guessed.
+    void missing();
 
    private:
     friend class PinLockout;
@@ -141,7 +152,8 @@ class PinLockout {
   // unqueued checks under way stay below kSlowdownThreshold. Otherwise its
   // turn is kQueuedCheckGap after the previous check of an address not signed
   // in, in the one queue of all such addresses; an address that already has
-  // a check waiting there is refused at once.
+  // a check waiting there, or whose turn would be more than kLongestTurnWait
+  // away, is refused at once.
   Turn take_turn(const std::string& key);
 
   // Nothing while the key is locked out: then no PIN may be checked at all.
@@ -163,7 +175,7 @@ class PinLockout {
   void end_window_if_over(Entry& entry) const;
   std::size_t recent_wrong_count() const;
   bool signed_in_lately(std::string_view key) const;
-  enum class Outcome { Unfinished, Wrong, Right };
+  enum class Outcome { Unfinished, Wrong, Missing, Right };
   void finish(Entries::iterator entry, Outcome outcome, std::optional<GuessingBegan>* began);
   void give_back(Turn& turn);
   void forget_if_idle(Entries::iterator entry);
@@ -180,7 +192,7 @@ class PinLockout {
   // The last right PIN of each address, for kSignedInMemory.
   std::map<std::string, TimePoint, std::less<>> signed_in_;
   // Checks of addresses not signed in that go ahead without a turn, from
-  // take_turn until their request is answered.
+  // take_turn until they are done.
   std::size_t unqueued_ = 0;
   // When the latest check of an address not signed in was let run, or will be.
   std::optional<TimePoint> last_check_;
@@ -196,11 +208,16 @@ struct Refusal {
   std::string text;
 };
 
+// An authorisation refusal as the answer.
+Response refusal_response(const Refusal& refusal);
+
 // The `User` whose PIN the request carries in `x-pin`, or the refusal. Takes
 // and releases the database lock itself; the caller must not hold it. The
 // wrong PIN that begins a spell of many is recorded in the audit log. The
 // first owner PIN of a new installation is refused (403, kFirstOwnerPinText)
-// while a staff member still has it, without counting as a wrong PIN.
+// while a staff member still has it, without counting as a wrong PIN. A
+// request without a PIN (none, unreadable or blank) is refused as a wrong PIN
+// without looking in the database.
 std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout, const Request& request);
 
 // The two switches of the network service, read fresh on every request: each
@@ -213,5 +230,9 @@ base::Result<LanFlags> lan_flags(core::AppState& state);
 
 // The first value of a header when every byte is visible ASCII or a tab.
 std::optional<std::string> readable_header(const Request& request, std::string_view name);
+
+// Whether the request carries a PIN to check: a readable `x-pin` that is not
+// blank.
+bool carries_pin(const Request& request);
 
 }  // namespace lan

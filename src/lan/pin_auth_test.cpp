@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <latch>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -192,20 +193,28 @@ TEST_F(PinAuth, PinsArrivingTogetherAreCheckedNoMoreThanTheLockOutAllows) {
 }
 
 // Guessing spread over many addresses, each address trying fewer PINs than
-// its lock-out allows. Fifty requests from fifty fresh addresses arrive
-// together, as in parallel: each takes its turn on arrival, before any PIN is
-// checked, and is checked when its turn has come. Past twenty wrong PINs in
-// the window they are checked one a second, while the waiter's phone that
-// signed in earlier is answered at once.
+// its lock-out allows. Fifty requests from fifty fresh addresses arrive together, as in
+// parallel: each takes its turn on arrival, before any PIN is checked, and is
+// checked when its turn has come. Past twenty wrong PINs in the window they
+// are checked one a second, no turn more than kLongestTurnWait ahead; the
+// rest are told to try again in a moment. The waiter's phone that signed in
+// earlier is answered at once.
 TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnOneASecond) {
   const std::string waiter = "192.168.1.50";
   ASSERT_EQ(status_of("4242", waiter), http::status::ok);
   now_ += 1h;
   const auto start = now_;
   std::deque<std::pair<std::string, PinLockout::Turn>> requests;
+  std::size_t refused = 0;
   for (int i = 0; i < 50; ++i) {
     std::string client = fmt::format("10.0.{}.{}", i / 100, i % 100 + 1);
     auto turn = lockout_.take_turn(client);
+    if (turn.refused()) {
+      EXPECT_EQ(turn.refused(), kChecksQueuedText);
+      ++refused;
+      continue;
+    }
+    EXPECT_LE(turn.wait(), kLongestTurnWait);
     requests.emplace_back(std::move(client), std::move(turn));
   }
   std::size_t at_once = 0;
@@ -228,7 +237,9 @@ TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnOneASecond) {
     }
   }
   EXPECT_EQ(at_once, kSlowdownThreshold);
-  EXPECT_GE(now_ - start, 30s);
+  EXPECT_EQ(requests.size() - at_once, 3u);
+  EXPECT_EQ(refused, 50 - requests.size());
+  EXPECT_EQ(now_ - start, kLongestTurnWait);
 
   // A phone that never signed in waits its turn too; once the wrong PINs are
   // a window old, nobody waits.
@@ -317,6 +328,19 @@ TEST_F(PinAuth, AddressesAreForgottenWhenTheirWindowIsOver) {
   now_ += kLockoutWindow;
   for (int i = 0; i < 100; ++i) status_of("0000", fmt::format("10.2.0.{}", i + 1));
   EXPECT_EQ(lockout_.tracked_clients(), 100u);
+}
+
+// A request without a PIN guesses nothing: five lock its address out as five
+// wrong PINs do, but however many come from however many addresses, no
+// spell of guessing begins and nobody waits for a turn.
+TEST_F(PinAuth, RequestsWithoutAPinGuessNothing) {
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(status_of(i % 2 ? nullptr : " ", fmt::format("10.0.{}.1", i / 5)), http::status::unauthorized);
+  }
+  EXPECT_FALSE(lockout_.guessing());
+  EXPECT_EQ(audit(), "");
+  EXPECT_EQ(lockout_.take_turn("10.9.0.1").wait(), 0s);
+  EXPECT_EQ(status_of("5511", "10.0.0.1"), http::status::too_many_requests);
 }
 
 TEST_F(PinAuth, MissingOrUnreadablePinsCountAsWrong) {
@@ -427,9 +451,10 @@ void guess_from_many(core::AppState& state, PinLockout& lockout) {
 
 class QueuedPins : public testing::LanServer {};
 
-// Requests waiting for their turn wait on a timer: more of them than the
-// service has threads for its routes leave the signed-in phone answered at
-// once, and each is answered when its turn comes.
+// Requests waiting for their turn wait on a timer, no thread of the service
+// held, and a few seconds at most: the signed-in phone is answered at once,
+// each waiting request when its turn comes, and those whose turn would be
+// further away are told at once to try again in a moment.
 TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
   ASSERT_EQ(get("/api/me", kCaptainPin).status, 200);  // this phone, 127.0.0.1, signs in
   guess_from_many(*state_, lockout_);
@@ -441,8 +466,10 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
     asio::ip::tcp::socket socket(io);
     ASSERT_FALSE(open_from(socket, fmt::format("127.0.0.{}", i + 2)));
     socket.connect({asio::ip::make_address("127.0.0.1"), port_});
-    const std::string ask = "GET /api/me HTTP/1.1\r\nHost: lumvaro\r\nx-pin: 0000\r\n\r\n";
+    const std::string ask = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: 0000\r\n\r\n";
     asio::write(socket, asio::buffer(ask));
+    const timeval patience{5, 0};
+    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     waiting.push_back(std::move(socket));
   }
   // The requests above reach the service before the signed-in phone's.
@@ -451,16 +478,20 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
   EXPECT_EQ(get("/api/me", kCaptainPin).status, 200);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
 
-  // Whichever request's turn came first is answered.
-  std::vector<pollfd> sockets;
-  for (auto& socket : waiting) sockets.push_back(pollfd{socket.native_handle(), POLLIN, 0});
-  ASSERT_GT(::poll(sockets.data(), sockets.size(), 5000), 0);
-  const auto ready = std::ranges::find_if(sockets, [](const pollfd& p) { return (p.revents & POLLIN) != 0; });
-  Response first;
-  boost::beast::flat_buffer buffer;
-  http::read(waiting[static_cast<std::size_t>(ready - sockets.begin())], buffer, first);
-  EXPECT_EQ(first.result(), http::status::unauthorized);
-  EXPECT_EQ(first.body(), "Wrong PIN");
+  std::map<std::string, int> answers;
+  for (auto& socket : waiting) {
+    Response answer;
+    boost::beast::flat_buffer buffer;
+    boost::beast::error_code ec;
+    http::read(socket, buffer, answer, ec);
+    ++answers[ec ? "no answer" : fmt::format("{} {}", answer.result_int(), answer.body())];
+  }
+  // The turns within kLongestTurnWait of the last check, one a second.
+  const int checked = answers["401 Wrong PIN"];
+  EXPECT_GE(checked, 3);
+  EXPECT_LE(checked, 4);
+  EXPECT_EQ(answers["429 The counter PC is checking other PINs. Try again in a moment."], 12 - checked);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, kLongestTurnWait + 1s);
 }
 
 // A connection from `from` that has sent `ask` and waits for the answer.
@@ -491,7 +522,7 @@ TEST_F(QueuedPins, ManyRequestsHeldOpenFromOneAddressDoNotHoldUpANewWaiter) {
   std::vector<asio::ip::tcp::socket> held;
   for (int i = 0; i < 120; ++i) {
     held.push_back(
-        held_request(io, port_, "127.0.0.6", "GET /api/me HTTP/1.1\r\nHost: lumvaro\r\nx-pin: 0000\r\n\r\n"));
+        held_request(io, port_, "127.0.0.6", "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: 0000\r\n\r\n"));
   }
   // They reach the service before the new waiter does.
   std::this_thread::sleep_for(200ms);
@@ -515,7 +546,7 @@ TEST_F(QueuedPins, ARequestWhoseClientLeftWhileWaitingIsDropped) {
   ASSERT_TRUE(lockout_.guessing());
   const auto ahead = lockout_.take_turn("10.9.9.9");  // the request before it in the queue
   const std::size_t tracked = lockout_.tracked_clients();
-  const std::string ask = "GET /api/me HTTP/1.1\r\nHost: lumvaro\r\nx-pin: 0000\r\n\r\n";
+  const std::string ask = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: 0000\r\n\r\n";
   asio::io_context io;
   {
     auto gone = held_request(io, port_, "127.0.0.9", ask);

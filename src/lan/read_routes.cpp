@@ -85,17 +85,9 @@ base::Result<std::string> bootstrap_text(db::Connection& conn) {
 
 }  // namespace
 
-Response refusal_response(const Refusal& refusal) { return text_response(refusal.status, refusal.text); }
+Response lan_get_me(const LanContext&, const RouteCall& call) { return json_response(core::user_json(*call.user)); }
 
-Response lan_get_me(const LanContext& ctx, const RouteCall& call) {
-  auto user = authorize(ctx, call);
-  if (!user) return refusal_response(user.error());
-  return json_response(core::user_json(*user));
-}
-
-Response lan_get_bootstrap(const LanContext& ctx, const RouteCall& call) {
-  auto user = authorize(ctx, call);
-  if (!user) return refusal_response(user.error());
+Response lan_get_bootstrap(const LanContext& ctx, const RouteCall&) {
   // One hold of the lock from the first read to the built reply, so the menu
   // and the switches cannot change in between.
   auto db = ctx.state().lock();
@@ -104,9 +96,7 @@ Response lan_get_bootstrap(const LanContext& ctx, const RouteCall& call) {
   return json_response(std::move(*text));
 }
 
-Response lan_get_tables(const LanContext& ctx, const RouteCall& call) {
-  auto user = authorize(ctx, call);
-  if (!user) return refusal_response(user.error());
+Response lan_get_tables(const LanContext& ctx, const RouteCall&) {
   base::Result<std::vector<menu::TableStatus>> tables;
   {
     auto db = ctx.state().lock();

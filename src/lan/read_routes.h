@@ -11,7 +11,4 @@ Response lan_get_me(const LanContext& ctx, const RouteCall& call);
 Response lan_get_bootstrap(const LanContext& ctx, const RouteCall& call);
 Response lan_get_tables(const LanContext& ctx, const RouteCall& call);
 
-// An authorisation refusal as the answer.
-Response refusal_response(const Refusal& refusal);
-
 }  // namespace lan

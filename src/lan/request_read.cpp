@@ -17,8 +17,8 @@ Response invalid_url(std::string_view reason) {
 
 }  // namespace
 
-std::expected<std::int64_t, Response> path_id(const RouteCall& call, std::size_t index) {
-  const std::string value = base::percent_decode_keeping_stray(call.params.at(index));
+std::expected<std::int64_t, Response> read_path_id(std::string_view segment) {
+  const std::string value = base::percent_decode_keeping_stray(segment);
   if (!base::is_utf8(value)) return std::unexpected(invalid_url("Invalid UTF-8 in `id`"));
   std::string_view digits = value;
   // An explicit plus sign is a valid way to write a number in a URL.

@@ -1,7 +1,8 @@
 #pragma once
-// Reading a route's path id and JSON body before its handler runs, with the
-// plain-text refusals the waiter app knows. A refusal here comes before the
-// PIN check, so a malformed request never counts as a wrong PIN.
+// Reading a route's path ids and JSON body, with the plain-text refusals the
+// waiter app knows. The router reads the ids from the header, before the PIN
+// check, so a malformed path never counts as a wrong PIN; a body is read
+// only after a right PIN.
 
 #include <cstdint>
 #include <expected>
@@ -17,10 +18,12 @@ namespace lan {
 // kilobytes; a longer body is refused from its header, before it is read.
 inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 inline constexpr std::string_view kBodyTooLargeText = "Failed to buffer the request body: length limit exceeded";
+// The answer (503) to a body that finds the budget of the bodies being read full.
+inline constexpr std::string_view kBodiesBusyText = "The counter PC is busy. Try again in a moment.";
 
-// The `{id}` segment at `index` as a signed 64-bit integer; 400 "Invalid URL: ..."
-// otherwise.
-std::expected<std::int64_t, Response> path_id(const RouteCall& call, std::size_t index = 0);
+// An `{id}` segment of a path, still percent-encoded, as a signed 64-bit
+// integer; 400 "Invalid URL: ..." otherwise.
+std::expected<std::int64_t, Response> read_path_id(std::string_view segment);
 
 // A body that claims JSON and is well-formed JSON, parsed once with the place
 // of every value. Refusals: 415 without the JSON content type, 400 for text

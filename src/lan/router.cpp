@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "lan/request_read.h"
+
 namespace lan {
 
 namespace {
@@ -21,11 +23,11 @@ std::vector<std::string> split_path(std::string_view path) {
   return segments;
 }
 
-// The route's parameters when the path fits its pattern.
-std::optional<std::vector<std::string>> match(const std::vector<std::string>& pattern,
-                                              const std::vector<std::string>& segments) {
+// The route's `{id}` segments, still as written, when the path fits its pattern.
+std::optional<std::vector<std::string_view>> match(const std::vector<std::string>& pattern,
+                                                   const std::vector<std::string>& segments) {
   if (pattern.size() != segments.size()) return std::nullopt;
-  std::vector<std::string> params;
+  std::vector<std::string_view> params;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == kParam) {
       if (segments[i].empty()) return std::nullopt;
@@ -41,47 +43,62 @@ std::optional<std::vector<std::string>> match(const std::vector<std::string>& pa
 
 std::string_view target_path(std::string_view target) { return target.substr(0, target.find('?')); }
 
-void Router::add(http::verb method, std::string_view pattern, Handler handler) {
-  routes_.push_back(Route{method, split_path(pattern), std::move(handler)});
+bool Router::Found::for_staff() const { return route->serves == Serves::Staff; }
+
+void Router::add(http::verb method, std::string_view pattern, Serves serves, Handler handler) {
+  routes_.push_back(Route{method, split_path(pattern), serves, std::move(handler)});
 }
 
-Response Router::dispatch(const Request& request, bool* signed_in) const {
+std::expected<Router::Found, Response> Router::find(const Request& request) const {
   const std::string_view path = target_path(ssv(request.target()));
-  if (path.empty() || path.front() != '/') return empty_response(http::status::not_found);
+  if (path.empty() || path.front() != '/') return std::unexpected(empty_response(http::status::not_found));
   const auto segments = split_path(path);
   const http::verb method = request.method();
 
   std::string allow;
-  const Route* head_route = nullptr;
-  std::vector<std::string> head_params;
+  const Route* found = nullptr;
+  std::vector<std::string_view> params;
+  bool head = false;
   for (const auto& route : routes_) {
-    auto params = match(route.segments, segments);
-    if (!params) continue;
+    auto matched = match(route.segments, segments);
+    if (!matched) continue;
     if (route.method == method) {
-      const RouteCall call{request, std::move(*params)};
-      Response res = route.handler(call);
-      if (signed_in) *signed_in = call.signed_in;
-      return res;
+      found = &route;
+      params = std::move(*matched);
+      head = false;
+      break;
     }
-    if (method == http::verb::head && route.method == http::verb::get && !head_route) {
-      head_route = &route;
-      head_params = std::move(*params);
+    if (method == http::verb::head && route.method == http::verb::get && !found) {
+      found = &route;
+      params = std::move(*matched);
+      head = true;
     }
     if (!allow.empty()) allow += ',';
     allow += route.method == http::verb::get ? "GET,HEAD" : std::string(http::to_string(route.method));
   }
-  if (head_route) {
+  if (!found) {
+    if (allow.empty()) return std::unexpected(empty_response(http::status::not_found));
+    Response res = empty_response(http::status::method_not_allowed);
+    res.set(http::field::allow, bsv(allow));
+    return std::unexpected(std::move(res));
+  }
+  Found out{found, {}, head};
+  for (const std::string_view param : params) {
+    auto id = read_path_id(param);
+    if (!id) return std::unexpected(std::move(id).error());
+    out.ids.push_back(*id);
+  }
+  return out;
+}
+
+Response Router::run(const Found& found, const Request& request, const core::User* user) const {
+  const RouteCall call{request, found.ids, user};
+  Response res = found.route->handler(call);
+  if (found.head) {
     // The same answer as GET, headers and length included, without its body.
-    const RouteCall call{request, std::move(head_params)};
-    Response res = head_route->handler(call);
-    if (signed_in) *signed_in = call.signed_in;
     res.content_length(res.body().size());
     res.body().clear();
-    return res;
   }
-  if (allow.empty()) return empty_response(http::status::not_found);
-  Response res = empty_response(http::status::method_not_allowed);
-  res.set(http::field::allow, bsv(allow));
   return res;
 }
 

@@ -1,5 +1,6 @@
 #include "lan/router.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "lan/kitchen_routes.h"
@@ -10,17 +11,30 @@ namespace {
 
 Router sample_router() {
   Router router;
-  router.add(http::verb::get, "/api/order/{id}", [](const RouteCall& call) {
-    auto res = body_response("application/json", "{\"id\":\"" + call.params.at(0) + "\"}");
+  router.add(http::verb::get, "/api/order/{id}", Router::Serves::Staff, [](const RouteCall& call) {
+    auto res = body_response("application/json", fmt::format("{{\"id\":{}}}", call.ids.at(0)));
     res.set(http::field::cache_control, "no-store");
     return res;
   });
-  router.add(http::verb::post, "/api/order/{id}/kot",
-             [](const RouteCall& call) { return text_response(http::status::ok, "kot " + call.params.at(0)); });
-  router.add(http::verb::post, "/api/order", [](const RouteCall&) { return text_response(http::status::ok, "save"); });
+  router.add(http::verb::post, "/api/order/{id}/kot", Router::Serves::Staff, [](const RouteCall& call) {
+    return text_response(http::status::ok, fmt::format("kot {}", call.ids.at(0)));
+  });
+  router.add(http::verb::post, "/api/order", Router::Serves::Staff,
+             [](const RouteCall&) { return text_response(http::status::ok, "save"); });
+  router.add(http::verb::get, "/kds", Router::Serves::Anyone,
+             [](const RouteCall&) { return text_response(http::status::ok, "page"); });
   return router;
 }
 
+// A request's route and its answer, the router's own answer included.
+Response dispatch(const Router& router, const Request& request) {
+  auto found = router.find(request);
+  if (!found) return std::move(found).error();
+  return router.run(*found, request, nullptr);
+}
+
+// The route is found from the method and target alone, with its ids read;
+// whether it serves staff comes with it.
 TEST(Router, MatchesExactPathsMethodsAndIdSegments) {
   const Router router = sample_router();
   struct Case {
@@ -29,25 +43,33 @@ TEST(Router, MatchesExactPathsMethodsAndIdSegments) {
     http::status status;
     const char* body;
     const char* allow;
+    bool for_staff = true;
   };
   const Case cases[] = {
-      {http::verb::get, "/api/order/42", http::status::ok, "{\"id\":\"42\"}", ""},
-      {http::verb::get, "/api/order/42?x=1", http::status::ok, "{\"id\":\"42\"}", ""},
-      {http::verb::get, "/api/order/abc", http::status::ok, "{\"id\":\"abc\"}", ""},  // read by the route
+      {http::verb::get, "/api/order/42", http::status::ok, "{\"id\":42}", ""},
+      {http::verb::get, "/api/order/42?x=1", http::status::ok, "{\"id\":42}", ""},
+      {http::verb::get, "/api/order/%2B7", http::status::ok, "{\"id\":7}", ""},
+      {http::verb::get, "/api/order/abc", http::status::bad_request, "Invalid URL: Cannot parse `abc` to a `i64`", ""},
       {http::verb::post, "/api/order/7/kot", http::status::ok, "kot 7", ""},
       {http::verb::post, "/api/order", http::status::ok, "save", ""},
+      {http::verb::get, "/kds", http::status::ok, "page", "", false},
       {http::verb::get, "/api/order/", http::status::not_found, "", ""},
       {http::verb::get, "/api/order/5/", http::status::not_found, "", ""},
       {http::verb::get, "/api/order//kot", http::status::not_found, "", ""},
       {http::verb::get, "/API/order/5", http::status::not_found, "", ""},
       {http::verb::get, "/api/order", http::status::method_not_allowed, "", "POST"},
       {http::verb::put, "/api/order/5", http::status::method_not_allowed, "", "GET,HEAD"},
+      {http::verb::put, "/api/order/abc", http::status::method_not_allowed, "", "GET,HEAD"},
       {http::verb::delete_, "/api/order/5/kot", http::status::method_not_allowed, "", "POST"},
       {http::verb::head, "/api/order", http::status::method_not_allowed, "", "POST"},
   };
   for (const auto& c : cases) {
     Request request{c.method, c.target, 11};
-    auto res = router.dispatch(request);
+    auto found = router.find(request);
+    if (found) {
+      EXPECT_EQ(found->for_staff(), c.for_staff) << c.target;
+    }
+    auto res = dispatch(router, request);
     EXPECT_EQ(res.result(), c.status) << c.target;
     EXPECT_EQ(res.body(), c.body) << c.target;
     EXPECT_EQ(ssv(res[http::field::allow]), c.allow) << c.target;
@@ -57,10 +79,10 @@ TEST(Router, MatchesExactPathsMethodsAndIdSegments) {
 TEST(Router, AnswersHeadWithTheGetHeadersAndNoBody) {
   const Router router = sample_router();
   Request request{http::verb::head, "/api/order/42", 11};
-  auto res = router.dispatch(request);
+  auto res = dispatch(router, request);
   EXPECT_EQ(res.result(), http::status::ok);
   EXPECT_EQ(res.body(), "");
-  EXPECT_EQ(ssv(res[http::field::content_length]), "11");
+  EXPECT_EQ(ssv(res[http::field::content_length]), "9");
   EXPECT_EQ(ssv(res[http::field::content_type]), "application/json");
   EXPECT_EQ(ssv(res[http::field::cache_control]), "no-store");
 }
@@ -84,9 +106,8 @@ TEST(PathId, ReadsASigned64BitIntegerOrRefusesTheUrl) {
       {"%20", std::nullopt, "Invalid URL: Cannot parse ` ` to a `i64`"},
       {"%ff", std::nullopt, "Invalid URL: Invalid UTF-8 in `id`"},
   };
-  Request request{http::verb::get, "/", 11};
   for (const auto& c : cases) {
-    auto id = path_id(RouteCall{request, {c.segment}});
+    auto id = read_path_id(c.segment);
     if (c.id) {
       ASSERT_TRUE(id) << c.segment << ": " << id.error().body();
       EXPECT_EQ(*id, *c.id);

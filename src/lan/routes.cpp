@@ -12,12 +12,22 @@ namespace lan {
 Router make_router(const LanContext& ctx) {
   Router router;
   using http::verb;
-  auto route = [&](verb method, std::string_view path, Response (*handler)(const LanContext&, const RouteCall&)) {
-    router.add(method, path, [ctx, handler](const RouteCall& call) { return handler(ctx, call); });
+  using Handler = Response (*)(const LanContext&, const RouteCall&);
+  auto route = [&](verb method, std::string_view path, Handler handler) {
+    router.add(method, path, Router::Serves::Anyone,
+               [ctx, handler](const RouteCall& call) { return handler(ctx, call); });
+  };
+  // A staff route runs only for the staff member whose PIN the service checked.
+  auto staff = [&](verb method, std::string_view path, Handler handler) {
+    router.add(method, path, Router::Serves::Staff, [ctx, handler](const RouteCall& call) {
+      if (!call.user) return text_response(http::status::unauthorized, kWrongPinText);
+      return handler(ctx, call);
+    });
   };
   auto file = [&](std::string_view path, std::string_view name, std::string_view content_type) {
     const std::string_view bytes = embedded::file(name);
-    router.add(verb::get, path, [bytes, content_type](const RouteCall&) { return static_asset(bytes, content_type); });
+    router.add(verb::get, path, Router::Serves::Anyone,
+               [bytes, content_type](const RouteCall&) { return static_asset(bytes, content_type); });
   };
 
   route(verb::get, "/", captain_page);
@@ -33,27 +43,46 @@ Router make_router(const LanContext& ctx) {
   // Marathi on phones and kitchen screens that have no Devanagari face of their own.
   file("/fonts/devanagari-400.woff2", "devanagari-400.woff2", "font/woff2");
   file("/fonts/devanagari-700.woff2", "devanagari-700.woff2", "font/woff2");
-  route(verb::get, "/api/me", lan_get_me);
-  route(verb::get, "/api/bootstrap", lan_get_bootstrap);
-  route(verb::get, "/api/tables", lan_get_tables);
-  route(verb::post, "/api/order", lan_save_order);
-  route(verb::get, "/api/order/{id}", lan_get_order);
-  route(verb::post, "/api/order/{id}/kot", lan_send_kot);
-  route(verb::get, "/api/kds", lan_get_kds);
-  route(verb::post, "/api/kds/{id}", lan_set_kot_status);
+  staff(verb::get, "/api/me", lan_get_me);
+  staff(verb::get, "/api/bootstrap", lan_get_bootstrap);
+  staff(verb::get, "/api/tables", lan_get_tables);
+  staff(verb::post, "/api/order", lan_save_order);
+  staff(verb::get, "/api/order/{id}", lan_get_order);
+  staff(verb::post, "/api/order/{id}/kot", lan_send_kot);
+  staff(verb::get, "/api/kds", lan_get_kds);
+  staff(verb::post, "/api/kds/{id}", lan_set_kot_status);
   return router;
 }
 
 LanService::LanService(LanContext ctx) : ctx_(std::move(ctx)), router_(make_router(ctx_)) {}
 
-PinLockout::Turn LanService::pin_turn(const boost::asio::ip::address& peer, const Request& request) const {
-  // The guard refuses an address outside the network before any PIN is read.
-  if (!ssv(request.target()).starts_with("/api/") || !is_lan_ip(peer)) return PinLockout::Turn::at_once();
+std::expected<Router::Found, Response> LanService::judge(const boost::asio::ip::address& peer, Request& header) const {
+  std::optional<Router::Found> found;
+  Response answer = lan_guard(peer, header, [&](Request& admitted) {
+    if (!names_this_machine(admitted)) return text_response(http::status::misdirected_request, kForeignHostText);
+    auto route = router_.find(admitted);
+    if (!route) return std::move(route).error();
+    found = std::move(*route);
+    return Response{};
+  });
+  if (!found) return std::unexpected(std::move(answer));
+  return std::move(*found);
+}
+
+PinLockout::Turn LanService::pin_turn(const boost::asio::ip::address& peer, const Request& header) const {
+  if (!carries_pin(header)) return PinLockout::Turn::at_once();
   return ctx_.lockout->take_turn(client_ip_text(peer));
 }
 
-Response LanService::handle(const boost::asio::ip::address& peer, Request& request, bool* signed_in) const {
-  return lan_guard(peer, request, [&](Request& admitted) { return router_.dispatch(admitted, signed_in); });
+std::expected<core::User, Response> LanService::check_pin(const Request& header) const {
+  auto user = authorize_pin(ctx_.state(), *ctx_.lockout, header);
+  if (!user) return std::unexpected(refusal_response(user.error()));
+  return std::move(*user);
+}
+
+Response LanService::answer(const boost::asio::ip::address& peer, const Router::Found& found, Request& request,
+                            const core::User* user) const {
+  return lan_guard(peer, request, [&](Request& admitted) { return router_.run(found, admitted, user); });
 }
 
 }  // namespace lan

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "base/fatal.h"
 #include "host/listen.h"
@@ -40,6 +41,11 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+// A connection's read buffer: the header, a chunk's size line and the
+// trailer must each fit in it whole.
+constexpr std::size_t kReadLimit = kHeaderLimit;
+// An address may always take a body at the limit.
+static_assert(kMaxBodyBytes <= kBodyBytesPerAddress);
 constexpr std::chrono::seconds kAcceptRetryDelay{1};
 
 std::string system_text(const boost::system::error_code& ec) {
@@ -62,7 +68,7 @@ constexpr http::error kUnreadable[] = {http::error::bad_line_ending,    http::er
                                        http::error::bad_field,          http::error::bad_value,
                                        http::error::bad_content_length, http::error::bad_transfer_encoding,
                                        http::error::bad_chunk,          http::error::bad_chunk_extension,
-                                       http::error::bad_obs_fold};
+                                       http::error::bad_obs_fold,       http::error::buffer_overflow};
 
 // A read that failed on what the client sent. A client that went away or
 // fell silent has nobody to answer.
@@ -98,11 +104,17 @@ std::optional<FramingFault> framing_fault(const Request& header) {
 // client is still there.
 constexpr std::chrono::milliseconds kHangUpCheck{100};
 
+// How long the rest of a body left unread is taken and thrown away after the
+// answer, so that the client gets the answer before the connection ends.
+constexpr std::chrono::seconds kUnreadBodyTime{2};
+// The piece of it taken at a time, into the connection's own read buffer.
+constexpr std::size_t kDiscardPiece = 4096;
+
 // One connection: reads a request's header and judges it, waits for its
-// turn to check a PIN when it must, reads its body, has the route work done
-// on the network service's own pool, writes the answer, and starts over while
-// the client keeps it alive. Every handler runs on the connection's strand;
-// one write is in flight at most.
+// turn to check a PIN when it must and has it checked, reads its body, has the
+// route work done on the network service's own pool, writes the answer, and
+// starts over while the client keeps it alive. Every handler runs on the
+// connection's strand; one write is in flight at most.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, asio::ip::address peer, std::shared_ptr<const LanService> service,
@@ -115,8 +127,8 @@ class Session : public std::enable_shared_from_this<Session> {
         options_(options),
         peer_(std::move(peer)) {}
 
-  // Closes the connection from its own strand, whatever it is doing: the
-  // table closes it to make room for another.
+  // Closes the connection from its own strand: the table closes it to make
+  // room for another while it waits for a request.
   std::function<void()> closer() {
     return [weak = weak_from_this(), executor = stream_.get_executor()] {
       asio::post(executor, [weak] {
@@ -131,6 +143,13 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
+  // A request and the room its body takes in the budget, together until the
+  // route has answered.
+  struct Held {
+    Request request;
+    std::optional<ConnectionTable::BodyRoom> body_room;
+  };
+
   void read() {
     if (closed_) return;
     place_->idle();
@@ -139,28 +158,38 @@ class Session : public std::enable_shared_from_this<Session> {
     // The length is judged once the whole header is in, so that a body over
     // the limit is still answered.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    found_.reset();
+    user_.reset();
     stream_.expires_after(options_.request_timeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
   }
 
-  // A request is judged on its header first: its framing, its length and
-  // its turn for a PIN check. Its body is read only once it may be served,
-  // so that no body is held while a request waits.
+  // A request is judged on its header alone: its framing, where it goes, its
+  // length, and for a staff route its PIN, after its turn. Its body is read
+  // only after a right PIN, so that no body is held for a request that will
+  // not be served; a route that serves anyone reads none.
   void on_header(beast::error_code ec) {
     if (closed_) return;
+    // The table may have given this connection's room away just before: the
+    // request is then left as if it had come after the close, and nothing of
+    // it is done.
+    if (!place_->busy()) return close();
     if (ec) return failed(ec);
-    place_->busy();
     stream_.expires_never();
     if (auto fault = framing_fault(parser_->get())) return refuse(*fault);
+    auto found = service_->judge(peer_, parser_->get());
+    if (!found) return answer_early(std::move(found).error());
+    found_.emplace(std::move(*found));
     if (auto length = parser_->content_length(); length && *length > kMaxBodyBytes) {
-      return answer_from_header(http::status::payload_too_large, kBodyTooLargeText);
+      return answer_early(text_response(http::status::payload_too_large, kBodyTooLargeText));
     }
+    if (!found_->for_staff()) return handle();
     auto turn = service_->pin_turn(peer_, parser_->get());
-    if (auto refused = turn.refused()) return answer_from_header(http::status::too_many_requests, *refused);
+    if (auto refused = turn.refused()) return answer_early(text_response(http::status::too_many_requests, *refused));
     turn_.emplace(std::move(turn));
     if (turn_->wait() > std::chrono::steady_clock::duration::zero()) return wait_for_turn();
-    read_body();
+    check_pin();
   }
 
   // The wait is on a timer, so that however many wait, no thread of the
@@ -173,7 +202,7 @@ class Session : public std::enable_shared_from_this<Session> {
       if (ec || !self->waiting_) return;
       self->waiting_ = false;
       self->hang_up_timer_.cancel();
-      self->read_body();
+      self->check_pin();
     });
     watch_for_hang_up();
   }
@@ -194,9 +223,29 @@ class Session : public std::enable_shared_from_this<Session> {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
 
+  // The check looks in the database, on the request pool; the header is left
+  // alone on this strand meanwhile. A right PIN keeps the connection for the
+  // phone from now on.
+  void check_pin() {
+    on_pool(
+        std::string(ssv(parser_->get().target())),
+        [self = shared_from_this()] { return self->service_->check_pin(self->parser_->get()); },
+        [self = shared_from_this()](std::expected<core::User, Response> checked) {
+          self->turn_.reset();
+          if (!checked) return self->answer_early(std::move(checked).error());
+          self->place_->signed_in();
+          self->user_.emplace(std::move(*checked));
+          self->read_body();
+        });
+  }
+
   void read_body() {
     if (parser_->is_done()) return handle();
-    // A chunked body has no length in its header: it is capped as it comes.
+    // A chunked body has no length in its header: it takes the room of the
+    // largest, and is capped as it comes.
+    auto room = place_->hold_body(static_cast<std::size_t>(parser_->content_length().value_or(kMaxBodyBytes)));
+    if (!room) return answer_early(text_response(http::status::service_unavailable, kBodiesBusyText));
+    body_room_.emplace(std::move(*room));
     parser_->body_limit(kMaxBodyBytes);
     stream_.expires_after(options_.request_timeout);
     http::async_read(stream_, buffer_, *parser_,
@@ -206,7 +255,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_body(beast::error_code ec) {
     if (closed_) return;
     if (ec == http::error::body_limit) {
-      return answer_from_header(http::status::payload_too_large, kBodyTooLargeText);
+      return answer_early(text_response(http::status::payload_too_large, kBodyTooLargeText));
     }
     if (ec) return failed(ec);
     handle();
@@ -229,14 +278,15 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Answers from the header alone, through the guard like any other. A body
   // not read by then never is: the connection ends after the answer.
-  void answer_from_header(http::status status, std::string_view text) {
+  void answer_early(Response early) {
     stream_.expires_never();
     turn_.reset();
+    body_room_.reset();
     const Request& header = parser_->get();
     const bool body_unread = !parser_->is_done();
     const bool keep_alive = header.keep_alive() && !body_unread;
     Request unread;
-    Response answer = lan_guard(peer_, unread, [&](Request&) { return text_response(status, text); });
+    Response answer = lan_guard(peer_, unread, [&](Request&) { return std::move(early); });
     answer.keep_alive(keep_alive);
     if (keep_alive && header.version() < 11) answer.set(http::field::connection, "keep-alive");
     write(std::move(answer), body_unread);
@@ -244,33 +294,46 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void handle() {
     stream_.expires_never();
-    auto request = std::make_shared<Request>(parser_->release());
-    const bool keep_alive = request->keep_alive();
+    // A route that serves anyone reads no body: one sent is left unread.
+    const bool body_unread = !parser_->is_done();
+    auto held = std::make_shared<Held>(Held{parser_->release(), std::move(body_room_)});
+    body_room_.reset();
+    const bool keep_alive = held->request.keep_alive() && !body_unread;
     // An HTTP/1.0 client keeps the connection only when the answer says so;
     // without the word it would wait for a close that never comes.
-    const bool say_keep_alive = keep_alive && request->version() < 11;
-    auto work = [self = shared_from_this(), request, keep_alive, say_keep_alive] {
+    const bool say_keep_alive = keep_alive && held->request.version() < 11;
+    on_pool(
+        std::string(ssv(held->request.target())),
+        [self = shared_from_this(), held, found = *found_, user = user_] {
+          return self->service_->answer(self->peer_, found, held->request, user ? &*user : nullptr);
+        },
+        [self = shared_from_this(), keep_alive, say_keep_alive, body_unread](Response answer) {
+          answer.keep_alive(keep_alive);
+          if (say_keep_alive) answer.set(http::field::connection, "keep-alive");
+          self->write(std::move(answer), body_unread);
+        });
+  }
+
+  // Runs `work` on the request pool and hands its result to `then` back on
+  // this strand. A fault in it must not take the service down: it is
+  // recorded, and only this connection is dropped.
+  template <class Work, class Then>
+  void on_pool(std::string target, Work work, Then then) {
+    asio::post(requests_, [self = shared_from_this(), work = std::move(work), then = std::move(then),
+                           target = std::move(target)]() mutable {
       host::set_thread_name("request");
-      std::optional<Response> answer;
-      bool signed_in = false;
+      std::optional<decltype(work())> result;
       try {
-        answer = self->service_->handle(self->peer_, *request, &signed_in);
+        result.emplace(work());
       } catch (const std::exception& e) {
-        // A fault in one route must not take the service down: record it
-        // and drop this connection only.
-        base::report_fatal(e.what(), fmt::format("network route {}", std::string(ssv(request->target()))));
+        base::report_fatal(e.what(), fmt::format("network route {}", target));
       }
-      asio::post(self->stream_.get_executor(),
-                 [self, answer = std::move(answer), keep_alive, say_keep_alive, signed_in]() mutable {
-                   self->turn_.reset();
-                   if (signed_in) self->place_->signed_in();
-                   if (!answer) return self->close();
-                   answer->keep_alive(keep_alive);
-                   if (say_keep_alive) answer->set(http::field::connection, "keep-alive");
-                   self->write(std::move(*answer), false);
-                 });
-    };
-    asio::post(requests_, std::move(work));
+      asio::post(self->stream_.get_executor(), [self, then = std::move(then), result = std::move(result)]() mutable {
+        if (self->closed_) return;
+        if (!result) return self->close();
+        then(std::move(*result));
+      });
+    });
   }
 
   // Writes the answer and goes on as its `Connection` header says; when part
@@ -290,22 +353,24 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // Closing a socket with unread data resets the connection, and the client
-  // could lose the answer it was sent; so the rest of the body is read and
-  // thrown away (for one time-out at most) before the connection ends. The
-  // connection may meanwhile be closed to make room for another.
+  // could lose the answer it was sent; so what it still sends is read and
+  // thrown away for a moment before the connection ends. It holds no request
+  // meanwhile, and may be closed sooner to make room for another.
   void finish_unread_body() {
     place_->idle();
+    parser_.reset();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(options_.request_timeout);
-    discard_.resize(64 * 1024);
+    stream_.expires_after(kUnreadBodyTime);
+    buffer_.clear();
     finish_unread_body_more();
   }
   void finish_unread_body_more() {
-    stream_.async_read_some(asio::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->close();
-      self->finish_unread_body_more();
-    });
+    stream_.async_read_some(buffer_.prepare(kDiscardPiece),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              self->finish_unread_body_more();
+                            });
   }
 
   void close() {
@@ -316,6 +381,7 @@ class Session : public std::enable_shared_from_this<Session> {
     hang_up_timer_.cancel();
     // A request that waited for its turn gives its place back now.
     turn_.reset();
+    body_room_.reset();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.close();
@@ -324,7 +390,9 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   asio::steady_timer turn_timer_;
   asio::steady_timer hang_up_timer_;
-  beast::flat_buffer buffer_;
+  // Holds a request's line and header, a chunk's size line or the trailer
+  // whole, and no more: a line that never ends is refused, not kept.
+  beast::flat_buffer buffer_{kReadLimit};
   std::optional<http::request_parser<http::string_body>> parser_;
   std::shared_ptr<const LanService> service_;
   asio::any_io_executor requests_;
@@ -332,9 +400,11 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::ip::address peer_;
   std::optional<ConnectionTable::Place> place_;
   std::optional<PinLockout::Turn> turn_;
+  std::optional<Router::Found> found_;
+  std::optional<core::User> user_;
+  std::optional<ConnectionTable::BodyRoom> body_room_;
   bool waiting_ = false;
   bool closed_ = false;
-  std::vector<char> discard_;
 };
 
 // Accepts connections until it is closed. Its mutex lets another thread close

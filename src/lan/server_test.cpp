@@ -129,45 +129,53 @@ TEST_F(Routes, ThePhonePagesBringTheirOwnDevanagariFace) {
   }
 }
 
-// Refusals of the path or the body come before the PIN check: six of them
-// with a wrong PIN leave the phone free to sign in.
-TEST_F(Routes, FrameworkRefusalsComeBeforeThePinAndCountNoFailure) {
+// A path that does not read is refused from the header, before the PIN
+// check: six of them with a wrong PIN leave the phone free to sign in. A body
+// is read only after a right PIN, so its refusals come after it.
+TEST_F(Routes, PathRefusalsComeBeforeThePinAndBodyRefusalsAfterIt) {
   struct Case {
     const char* method;
     const char* target;
+    std::string_view pin;
     const char* content_type;  // nullptr: none
     std::string body;
     int status;
     const char* begins;
   };
   const Case cases[] = {
-      {"GET", "/api/order/abc", nullptr, "", 400, "Invalid URL: "},
-      {"POST", "/api/order/x1/kot", nullptr, "", 400, "Invalid URL: "},
-      {"POST", "/api/kds/abc", "application/json", R"({"status":"ready"})", 400, "Invalid URL: "},
-      {"POST", "/api/order", nullptr, R"({"orderType":"dine_in","items":[]})", 415,
-       "Expected request with `Content-Type: application/json`"},
-      {"POST", "/api/order", "text/plain", R"({"orderType":"dine_in","items":[]})", 415,
-       "Expected request with `Content-Type: application/json`"},
-      {"POST", "/api/order", "application/json", R"({"orderType":"dine_in",)", 400,
-       "Failed to parse the request body as JSON"},
-      {"POST", "/api/order", "application/json", R"({"orderType":"dine_in"})", 422,
-       "Failed to deserialize the JSON body into the target type"},
-      {"POST", "/api/order", "application/json", R"({"items":[]})", 422,
-       "Failed to deserialize the JSON body into the target type"},
-      {"POST", "/api/order", "application/json", R"({"orderType":"dine_in","orderType":"takeaway","items":[]})", 422,
-       "Failed to deserialize the JSON body into the target type"},
-      {"POST", "/api/order", "application/json", std::string(2 * 1024 * 1024 + 1, ' '), 413,
+      {"GET", "/api/order/abc", "0000", nullptr, "", 400, "Invalid URL: "},
+      {"POST", "/api/order/x1/kot", "0000", nullptr, "", 400, "Invalid URL: "},
+      {"POST", "/api/kds/abc", "0000", "application/json", R"({"status":"ready"})", 400, "Invalid URL: "},
+      {"POST", "/api/order", "0000", "application/json", std::string(2 * 1024 * 1024 + 1, ' '), 413,
        "Failed to buffer the request body"},
-      {"POST", "/api/kds/4", "application/json", "{}", 422, "Failed to deserialize the JSON body into the target type"},
+      {"POST", "/api/kds/abc", "0000", "application/json", "{}", 400, "Invalid URL: "},
+      {"GET", "/api/order/9223372036854775808", "0000", nullptr, "", 400, "Invalid URL: "},
+      {"POST", "/api/order", "0000", "application/json", R"({"orderType":"dine_in"})", 401, "Wrong PIN"},
+      {"POST", "/api/order", kOwnerPin, nullptr, R"({"orderType":"dine_in","items":[]})", 415,
+       "Expected request with `Content-Type: application/json`"},
+      {"POST", "/api/order", kOwnerPin, "text/plain", R"({"orderType":"dine_in","items":[]})", 415,
+       "Expected request with `Content-Type: application/json`"},
+      {"POST", "/api/order", kOwnerPin, "application/json", R"({"orderType":"dine_in",)", 400,
+       "Failed to parse the request body as JSON"},
+      {"POST", "/api/order", kOwnerPin, "application/json", R"({"orderType":"dine_in"})", 422,
+       "Failed to deserialize the JSON body into the target type"},
+      {"POST", "/api/order", kOwnerPin, "application/json", R"({"items":[]})", 422,
+       "Failed to deserialize the JSON body into the target type"},
+      {"POST", "/api/order", kOwnerPin, "application/json",
+       R"({"orderType":"dine_in","orderType":"takeaway","items":[]})", 422,
+       "Failed to deserialize the JSON body into the target type"},
+      {"POST", "/api/kds/4", kOwnerPin, "application/json", "{}", 422,
+       "Failed to deserialize the JSON body into the target type"},
   };
   for (const auto& c : cases) {
-    testing_support::HttpHeaders headers{{"x-pin", "0000"}};
+    testing_support::HttpHeaders headers{{"x-pin", std::string(c.pin)}};
     if (c.content_type) headers.emplace_back("content-type", c.content_type);
     auto res = request(c.method, c.target, headers, c.body);
     EXPECT_EQ(res.status, c.status) << c.method << " " << c.target;
     EXPECT_TRUE(res.body.starts_with(c.begins)) << c.target << ": " << res.body;
     EXPECT_EQ(res.header("content-type"), "text/plain; charset=utf-8") << c.target;
   }
+  // One wrong PIN was counted, of the five that lock the phone out.
   EXPECT_EQ(get("/api/me", kOwnerPin).status, 200);
   EXPECT_EQ(number("SELECT COUNT(*) FROM orders"), 0);
 }
@@ -193,6 +201,13 @@ class RawClient {
     boost::beast::error_code ec;
     http::read(socket_, buffer_, res, ec);
     if (ec) return std::nullopt;
+    return res;
+  }
+  // Sends `bytes` and reads the answer; a test that gets none has failed.
+  std::optional<Response> ask(std::string_view bytes) {
+    send(bytes);
+    auto res = answer();
+    if (!res) ADD_FAILURE() << "no answer";
     return res;
   }
   // Whether the server ends the connection within `limit`; anything it
@@ -233,26 +248,22 @@ TEST_F(RawRequests, ABodyOverTheLimitIsRefusedFromItsHeader) {
   };
   const Case cases[] = {
       {"an order one byte over, its body not sent",
-       "POST /api/order HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" + pin +
+       "POST /api/order HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + pin +
            "Content-Length: 1048577\r\n\r\n",
        413},
       {"a route that reads no body, its body not sent",
-       "POST /api/order/1/kot HTTP/1.1\r\nHost: x\r\n" + pin + "Content-Length: 3145728\r\n\r\n", 413},
-      {"a page, its body not sent", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n", 413},
+       "POST /api/order/1/kot HTTP/1.1\r\nHost: 127.0.0.1\r\n" + pin + "Content-Length: 3145728\r\n\r\n", 413},
+      {"a page, its body not sent", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2000000\r\n\r\n", 413},
       {"a chunked order past the limit",
-       "POST /api/order HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" + pin +
+       "POST /api/order HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + pin +
            "Transfer-Encoding: chunked\r\n\r\n" + chunk_head + chunk + "\r\n" + chunk_head + chunk + "\r\n",
        413},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RawClient client(port_);
-    client.send(c.raw);
-    auto res = client.answer();
-    if (!res) {
-      ADD_FAILURE() << "no answer";
-      continue;
-    }
+    auto res = client.ask(c.raw);
+    if (!res) continue;
     EXPECT_EQ(res->result_int(), c.status);
     EXPECT_EQ(res->body(), "Failed to buffer the request body: length limit exceeded");
     EXPECT_EQ(ssv((*res)[http::field::connection]), "close");
@@ -261,7 +272,7 @@ TEST_F(RawRequests, ABodyOverTheLimitIsRefusedFromItsHeader) {
 
   // A body at the limit reaches its route.
   RawClient client(port_);
-  client.send("POST /api/order/1/kot HTTP/1.1\r\nHost: x\r\n" + pin + "Content-Length: 1048576\r\n\r\n" +
+  client.send("POST /api/order/1/kot HTTP/1.1\r\nHost: 127.0.0.1\r\n" + pin + "Content-Length: 1048576\r\n\r\n" +
               std::string(1024 * 1024, ' '));
   auto res = client.answer();
   ASSERT_TRUE(res);
@@ -275,8 +286,10 @@ TEST_F(RawRequests, ABodyOverTheLimitIsRefusedFromItsHeader) {
 // rest of a smuggled request for a new one.
 TEST_F(RawRequests, MalformedFramingIsAnsweredAndTheConnectionClosed) {
   // A route that ignores the body, so that a request that got through would
-  // meet the PIN check.
-  const std::string head = "POST /api/order/1/kot HTTP/1.1\r\nHost: x\r\nX-Pin: 0000\r\n";
+  // meet the PIN check. A body is read only after a right PIN: a broken one
+  // comes with it.
+  const std::string head = "POST /api/order/1/kot HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pin: 0000\r\n";
+  const std::string signed_in = "POST /api/order/1/kot HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pin: 5511\r\n";
   struct Case {
     const char* name;
     std::string raw;
@@ -293,10 +306,12 @@ TEST_F(RawRequests, MalformedFramingIsAnsweredAndTheConnectionClosed) {
       {"gzip with a length", head + "Transfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\n{}", 400},
       {"a negative length", head + "Content-Length: -1\r\n\r\n{}", 400},
       {"a length past 64 bits", head + "Content-Length: 99999999999999999999999\r\n\r\n{}", 400},
-      {"a broken chunk", head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n", 400},
+      {"a broken chunk", signed_in + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n", 400},
       {"no request line", "HELLO\r\n\r\n", 400},
       {"a 20 KB header",
-       "GET /api/me HTTP/1.1\r\nHost: x\r\nX-Pin: 0000\r\nX-Filler: " + std::string(20 * 1024, 'a') + "\r\n\r\n", 431},
+       "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pin: 0000\r\nX-Filler: " + std::string(20 * 1024, 'a') +
+           "\r\n\r\n",
+       431},
       {"gzip", head + "Transfer-Encoding: gzip\r\n\r\n{}", 501},
       {"gzip, then chunked", head + "Transfer-Encoding: gzip, chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 501},
       {"identity", head + "Transfer-Encoding: identity\r\n\r\n{}", 501},
@@ -304,12 +319,8 @@ TEST_F(RawRequests, MalformedFramingIsAnsweredAndTheConnectionClosed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RawClient client(port_);
-    client.send(c.raw);
-    auto res = client.answer();
-    if (!res) {
-      ADD_FAILURE() << "closed without an answer";
-      continue;
-    }
+    auto res = client.ask(c.raw);
+    if (!res) continue;
     EXPECT_EQ(res->result_int(), c.status);
     EXPECT_EQ(res->version(), 11);
     EXPECT_EQ(ssv((*res)[http::field::connection]), "close");
@@ -327,26 +338,137 @@ TEST_F(RawRequests, MalformedFramingIsAnsweredAndTheConnectionClosed) {
 // many words; without them it waits for the close.
 TEST_F(RawRequests, AnHttp10ClientIsToldTheConnectionStaysOrSeesItClose) {
   RawClient client(port_);
-  client.send("GET /manifest.webmanifest HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+  client.send("GET /manifest.webmanifest HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n");
   auto first = client.answer();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->result_int(), 200);
   EXPECT_EQ(ssv((*first)[http::field::connection]), "keep-alive");
   EXPECT_NE(ssv((*first)[http::field::content_length]), "");
 
-  client.send("GET /api/me HTTP/1.0\r\nConnection: keep-alive\r\nX-Pin: 5511\r\n\r\n");
+  client.send("GET /api/me HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\nX-Pin: 5511\r\n\r\n");
   auto second = client.answer();
   ASSERT_TRUE(second);
   EXPECT_EQ(second->result_int(), 200);
   EXPECT_EQ(ssv((*second)[http::field::connection]), "keep-alive");
   EXPECT_TRUE(second->body().starts_with(R"({"id":)")) << second->body();
 
-  client.send("GET /manifest.webmanifest HTTP/1.0\r\n\r\n");
+  client.send("GET /manifest.webmanifest HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
   auto last = client.answer();
   ASSERT_TRUE(last);
   EXPECT_EQ(last->result_int(), 200);
   EXPECT_EQ(ssv((*last)[http::field::connection]), "close");
   EXPECT_TRUE(client.closed_within(5s));
+}
+
+// A request is judged on its header, its PIN included, before a byte of its
+// body is read: one that will not be served is answered at once, though its
+// body never comes, and its connection ends a moment later. Only a request
+// with a right PIN waits for its body.
+TEST_F(RawRequests, ARequestIsJudgedOnItsHeaderBeforeItsBodyComes) {
+  const std::string ticket = "POST /api/kds/1 HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 20\r\n";
+  struct Case {
+    const char* name;
+    std::string head;
+    int status;
+    const char* body;  // the start of the answer's body
+  };
+  const Case cases[] = {
+      {"no PIN", ticket + "Host: 127.0.0.1\r\n\r\n", 401, "Wrong PIN"},
+      {"a wrong PIN", ticket + "Host: 127.0.0.1\r\nX-Pin: 0000\r\n\r\n", 401, "Wrong PIN"},
+      {"another server's name", ticket + "Host: lumvaro.example:8787\r\nX-Pin: 5511\r\n\r\n", 421,
+       "Open the waiter app by the counter PC's address."},
+      {"a page", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 20\r\n\r\n", 200, "<!doctype html>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient client(port_);
+    auto res = client.ask(c.head);
+    if (!res) continue;
+    EXPECT_EQ(res->result_int(), c.status);
+    EXPECT_TRUE(res->body().starts_with(c.body)) << res->body().substr(0, 100);
+    EXPECT_EQ(ssv((*res)[http::field::connection]), "close");
+    EXPECT_TRUE(client.closed_within(4s));
+  }
+
+  RawClient waiter(port_);
+  waiter.send(ticket + "Host: 127.0.0.1\r\nX-Pin: 5511\r\n\r\n");
+  EXPECT_FALSE(waiter.closed_within(300ms));  // nothing comes before the body
+  waiter.send(R"({"status":"ready"}  )");
+  auto res = waiter.answer();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->result_int(), 404);
+  EXPECT_EQ(res->body(), "Ticket 1 was not found.");
+}
+
+// The read buffer holds a chunk's size line or the trailer whole, and no
+// more: one that never ends is refused once it fills the buffer, PIN or not.
+TEST_F(RawRequests, AChunkLineOrTrailerLongerThanTheReadBufferIsRefused) {
+  const std::string head =
+      "POST /api/kds/1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nX-Pin: 5511\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string raw;
+  };
+  const Case cases[] = {
+      {"a size line", head + "1" + std::string(20 * 1024, '0')},
+      {"a chunk extension", head + "1;x=" + std::string(20 * 1024, 'a')},
+      {"a trailer", head + "0\r\nX-Trailer: " + std::string(20 * 1024, 'a')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient client(port_);
+    auto res = client.ask(c.raw);
+    if (!res) continue;
+    EXPECT_EQ(res->result_int(), 400);
+    EXPECT_EQ(res->body(), "Malformed request");
+    EXPECT_TRUE(client.closed_within(4s));
+  }
+}
+
+class SmallBodyBudget : public LanServer {
+ protected:
+  ServerOptions options() const override {
+    ServerOptions options;
+    options.connections = ConnectionLimits{.total = 16, .per_address = 16, .body_bytes = 4096};
+    return options;
+  }
+};
+
+// The bodies being read share one budget: a body that finds it full is
+// turned away at once, from its header, and served once the room is back.
+TEST_F(SmallBodyBudget, ABodyThatFindsTheBudgetFullIsTurnedAway) {
+  const auto ask = [](std::size_t length) {
+    return fmt::format(
+        "POST /api/kds/1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nX-Pin: 5511\r\n"
+        "Content-Length: {}\r\n\r\n",
+        length);
+  };
+  const auto body = [](std::size_t length) {
+    const std::string status = R"({"status":"ready"})";
+    return status + std::string(length - status.size(), ' ');
+  };
+  RawClient first(port_);
+  first.send(ask(3000) + body(3000).substr(0, 10));
+  std::this_thread::sleep_for(200ms);  // its body is being read
+
+  RawClient second(port_, "127.0.0.2");
+  second.send(ask(2000));
+  auto busy = second.answer();
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->result_int(), 503);
+  EXPECT_EQ(busy->body(), "The counter PC is busy. Try again in a moment.");
+
+  first.send(body(3000).substr(10));
+  auto answered = first.answer();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->body(), "Ticket 1 was not found.");
+
+  RawClient third(port_, "127.0.0.2");
+  third.send(ask(2000) + body(2000));
+  auto served = third.answer();
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->body(), "Ticket 1 was not found.");
 }
 
 class FewConnections : public LanServer {
@@ -408,11 +530,11 @@ TEST_F(SlowClients, AStalledRequestIsClosedAndBlocksNoOne) {
   const asio::ip::tcp::endpoint server(asio::ip::make_address("127.0.0.1"), port_);
   asio::ip::tcp::socket stalled_header(ioc);
   stalled_header.connect(server);
-  asio::write(stalled_header, asio::buffer(std::string("GET /api/me HTTP/1.1\r\nHost: x\r\n")));
+  asio::write(stalled_header, asio::buffer(std::string("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\n")));
   asio::ip::tcp::socket stalled_body(ioc);
   stalled_body.connect(server);
   asio::write(stalled_body,
-              asio::buffer(std::string("POST /api/order HTTP/1.1\r\nHost: x\r\n"
+              asio::buffer(std::string("POST /api/order HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pin: 5511\r\n"
                                        "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n{")));
 
   // Others are served meanwhile.

@@ -28,6 +28,7 @@
 #include "shell/command_protocol.h"
 #include "shell/loop.h"
 #include "host/listen.h"
+#include "host/served_host.h"
 
 namespace shell {
 
@@ -141,8 +142,7 @@ class Bridge final : public Loop {
       return base::fail(fmt::format("cannot listen on 127.0.0.1:{}: {}", port, ec.message()));
     }
     port_ = acceptor_.local_endpoint().port();
-    host_by_address_ = fmt::format("127.0.0.1:{}", port_);
-    host_by_name_ = fmt::format("localhost:{}", port_);
+    served_ = host::ServedHosts{.names = {"127.0.0.1", "localhost"}, .port = port_};
     // Signals are caught from here on, so a stop during setup still ends
     // through the exit event once the loop runs.
     signals_.async_wait([this](const beast::error_code& error, int) {
@@ -193,7 +193,7 @@ class Bridge final : public Loop {
   void hold(std::shared_ptr<HttpSession> session) { waiting_.insert(std::move(session)); }
   void release(const std::shared_ptr<HttpSession>& session) { waiting_.erase(session); }
 
-  bool host_allowed(std::string_view host) const { return host == host_by_address_ || host == host_by_name_; }
+  bool serves_host(const http::fields& header) const { return host::serves_host(header, served_); }
   const std::string& token() const { return token_; }
   std::uint16_t port() const { return port_; }
   int exit_code() const { return events_.exit_code(); }
@@ -226,8 +226,7 @@ class Bridge final : public Loop {
   asio::steady_timer ping_timer_;
   asio::signal_set signals_;
   std::uint16_t port_ = 0;
-  std::string host_by_address_;
-  std::string host_by_name_;
+  host::ServedHosts served_;
   std::set<std::shared_ptr<EventStream>> streams_;
   std::set<std::shared_ptr<HttpSession>> waiting_;
 };
@@ -350,7 +349,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
     // The loopback address alone does not keep other web sites out: a page
     // from anywhere may make the browser send requests to 127.0.0.1.
-    if (req.count(http::field::host) != 1 || !bridge_.host_allowed(ssv(req[http::field::host]))) {
+    if (!bridge_.serves_host(req)) {
       refuse(Refusal{403, "Forbidden", "Forbidden", false, {}});
       return;
     }
