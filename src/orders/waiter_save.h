@@ -9,14 +9,14 @@
 // existing order keeps its type, and stays on a table or off the tables as
 // it was. The customer book is the counter's: a phone's save never creates
 // or changes a customer, an existing order keeps its customer's name, phone,
-// address and link, and a new one has none. Once the bill is printed the order is the
-// counter's, and a copy someone else has changed since it was loaded is
-// refused so that the phone reloads. What the kitchen has been sent is the
-// counter's to take back, with its approval and audit: a phone may not lower
-// a sent line below it or drop the line, nor send a line below 0, so once its
-// save is written the order holds at least as much of every dish (an item in
-// one size) as the kitchen has. An order moves to another table from a phone
-// only as a new order could come to that table.
+// address and link, and a new one has none. Once the bill is printed the
+// order is the counter's, and a copy someone else has changed since it was
+// loaded is refused so that the phone reloads. What the kitchen has been sent
+// is the counter's to take back, with its approval and audit: a phone may not
+// lower a sent line below it or drop the line, nor send a line below 0, so
+// once its save is written the order holds at least as much of every dish (an
+// item in one size) as the kitchen has. An order moves to another table from
+// a phone only as a new order could come to that table.
 
 #include <cstdint>
 #include <optional>
