@@ -108,6 +108,11 @@ int main(int argc, char** argv) {
   const auto paneer = db::query_int64(*conn, "SELECT id FROM items WHERE name = 'Paneer Tikka' ORDER BY id LIMIT 1");
   const auto naan = db::query_int64(*conn, "SELECT id FROM items WHERE name = 'Butter Naan' ORDER BY id LIMIT 1");
   if (!paneer || !naan) return fmt::print(stderr, "the sample menu is missing\n"), 1;
+  // A phone takes dine-in orders at a table, and a table holds one open
+  // order: the clients add to the first running one.
+  const auto running = db::query_int64(*conn, "SELECT MIN(id) FROM orders WHERE status = 'running'");
+  const auto table = db::query_int64(*conn, "SELECT MIN(table_id) FROM orders WHERE status = 'running'");
+  if (!running || !table) return fmt::print(stderr, "the running orders are missing\n"), 1;
 
   auto app = host::make_app("com.lumvaro.lan-bench");
   app.manage(std::make_shared<core::AppState>(std::move(*conn)));
@@ -117,14 +122,15 @@ int main(int argc, char** argv) {
 
   const HttpHeaders pin{{"x-pin", kPin}};
   const HttpHeaders json_pin{{"x-pin", kPin}, {"content-type", "application/json"}};
-  const std::string order = fmt::format(
-      R"({{"orderType":"takeaway","items":[{{"itemId":{},"name":"Paneer Tikka","price":26000,"taxRate":5.0,"qty":2}},)"
-      R"({{"itemId":{},"name":"Butter Naan","price":6000,"taxRate":5.0,"qty":4,"note":"less butter"}}]}})",
-      *paneer, *naan);
+  const std::string order =
+      fmt::format(R"({{"id":{},"orderType":"dine_in","tableId":{},"items":[)"
+                  R"({{"itemId":{},"name":"Paneer Tikka","price":26000,"taxRate":5.0,"qty":2}},)"
+                  R"({{"itemId":{},"name":"Butter Naan","price":6000,"taxRate":5.0,"qty":4,"note":"less butter"}}]}})",
+                  *running, *table, *paneer, *naan);
   const std::vector<Case> cases = {
       {"GET /icon-180.png (built-in file, baseline)", "GET", "/icon-180.png", {}, ""},
       {"GET /api/tables", "GET", "/api/tables", pin, ""},
-      {"POST /api/order (new takeaway order, 2 lines)", "POST", "/api/order", json_pin, order},
+      {"POST /api/order (a running order, 2 lines)", "POST", "/api/order", json_pin, order},
   };
 
   fmt::print("{} clients x {} requests each, kept-alive connections on 127.0.0.1\n", kClients, per_client);

@@ -182,9 +182,15 @@ struct Measured {
   bool over_cap = false;
 };
 
-constexpr const char* kPhoneOrder =
-    R"({"orderType":"takeaway","items":[{"itemId":1,"name":"Paneer Tikka","price":26000,"taxRate":5.0,"qty":2},)"
-    R"({"itemId":3,"name":"Butter Naan","price":6000,"taxRate":5.0,"qty":4,"note":"less butter"}]})";
+// A waiter's two dishes for the running order `order_id` on table `table_id`:
+// a phone takes dine-in orders at a table, and a table holds one open order.
+std::string phone_order(std::int64_t order_id, std::int64_t table_id) {
+  return fmt::format(
+      R"({{"id":{},"orderType":"dine_in","tableId":{},"items":[)"
+      R"({{"itemId":1,"name":"Paneer Tikka","price":26000,"taxRate":5.0,"qty":2}},)"
+      R"({{"itemId":3,"name":"Butter Naan","price":6000,"taxRate":5.0,"qty":4,"note":"less butter"}}]}})",
+      order_id, table_id);
+}
 
 // The longest of a run's waits, counted only for what was issued while the
 // command still ran (or the first one, when the command ended first).
@@ -209,8 +215,8 @@ std::string max_cell(const std::vector<double>& samples, bool over_cap, double c
 
 // Runs one case: each call on a thread of its own, with a cashier saving
 // orders beside it.
-base::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_port, const Case& c,
-                               const Options& options) {
+base::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_port, const std::string& phone_order,
+                               const Case& c, const Options& options) {
   Measured out;
   const json save = twelve_line_order();
   double used = 0;
@@ -245,7 +251,7 @@ base::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_po
       while (!done.load()) {
         const auto issued = Clock::now();
         const auto res = connection.request("POST", "/api/order",
-                                            {{"x-pin", kPhonePin}, {"content-type", "application/json"}}, kPhoneOrder);
+                                            {{"x-pin", kPhonePin}, {"content-type", "application/json"}}, phone_order);
         if (res.status != 200) return base::fail(fmt::format("a phone's order: {} {}", res.status, res.body));
         longest.add(!done.load(), ms_since(issued));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -340,6 +346,7 @@ base::Status run(const Options& options) {
                   backoffice::audit_commands, backoffice::day_close_commands, backoffice::report_commands,
                   backoffice::search_commands, menu::floor_commands, menu::menu_commands, safety::backup_commands}));
   sqlite3* writer = nullptr;
+  std::string phones_order;
   {
     const auto start = Clock::now();
     auto locked = till->state().lock();
@@ -347,6 +354,10 @@ base::Status run(const Options& options) {
     TRY(seed_people(*locked));
     TRY(db::execute(*locked, "INSERT INTO users (name, pin_hash, role) VALUES ('Phone', ?1, 'captain')",
                     core::hash_pin(kPhonePin)));
+    // The table the phones serve, with its running order.
+    const std::int64_t table = TRY(db::query_int64(*locked, "SELECT MIN(id) FROM dining_tables"));
+    TRY(db::execute(*locked, "INSERT INTO orders (order_type, table_id) VALUES ('dine_in', ?1)", table));
+    phones_order = phone_order(locked->last_insert_rowid(), table);
     // Backups go to the scratch folder, and each run's copy stays.
     TRY(core::put_setting(*locked, "backup_dir", (dir / "backups").string()));
     TRY(core::put_setting(*locked, "backup_keep", "1000"));
@@ -416,7 +427,7 @@ base::Status run(const Options& options) {
   std::vector<std::pair<const Case*, Measured>> results;
   for (const auto& c : cases) {
     if (c.name.find(options.only) == std::string::npos) continue;
-    results.emplace_back(&c, TRY(measure(*till, writer, port, c, options)));
+    results.emplace_back(&c, TRY(measure(*till, writer, port, phones_order, c, options)));
   }
   if (!options.only.empty()) {
     print_results(results, options);
@@ -454,7 +465,7 @@ base::Status run(const Options& options) {
         for (int n = 0; n < options.phone_saves; ++n) {
           const auto sent = Clock::now();
           auto res = phone.request("POST", "/api/order", {{"x-pin", kPhonePin}, {"content-type", "application/json"}},
-                                   kPhoneOrder);
+                                   phones_order);
           mine.push_back(ms_since(sent));
           if (res.status != 200) ++phone_failures;
         }

@@ -591,7 +591,7 @@ try {
   });
 
   await step('a send over an older copy on the captain app is refused, reloaded with both dishes, then sent', async () => {
-    const order = await runningOrder('N3', [['Jeera Rice', 1]]);
+    const order = await runningOrder('N3', [['Veg Biryani', 1]]);
     const phone = await browser.newPage({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
     phone.on('pageerror', (error) => pageErrors.push(`phone: ${error}`));
     try {
@@ -618,16 +618,16 @@ try {
       await phone.getByRole('button', { name: 'Send KOT to kitchen' }).click();
       await phone.locator('.toast', { hasText: await (await refusedOnPhone).text() }).waitFor();
       const sheet = phone.locator('.sheet');
-      for (const dish of ['Jeera Rice', 'Garlic Naan', 'Masala Chaas']) await sheet.getByText(dish, { exact: true }).waitFor();
+      for (const dish of ['Veg Biryani', 'Garlic Naan', 'Masala Chaas']) await sheet.getByText(dish, { exact: true }).waitFor();
       await phone.evaluate(() => document.fonts.ready);
       await phone.screenshot({ path: join(shots, 'captain-refused.png') });
       const stored = await call('get_order', { id: order.id });
-      assert(JSON.stringify(lineNames(stored)) === JSON.stringify(['Garlic Naan×1', 'Jeera Rice×1']), `nothing written by the refused send: ${lineNames(stored)}`);
+      assert(JSON.stringify(lineNames(stored)) === JSON.stringify(['Garlic Naan×1', 'Veg Biryani×1']), `nothing written by the refused send: ${lineNames(stored)}`);
 
       await sheet.getByRole('button', { name: 'Send KOT to kitchen' }).click();
       await phone.locator('.toast', { hasText: /KOT #\d+ sent to kitchen/ }).waitFor();
       const sent = await call('get_order', { id: order.id });
-      assert(JSON.stringify(lineNames(sent)) === JSON.stringify(['Garlic Naan×1', 'Jeera Rice×1', 'Masala Chaas×1']), `all three dishes: ${lineNames(sent)}`);
+      assert(JSON.stringify(lineNames(sent)) === JSON.stringify(['Garlic Naan×1', 'Masala Chaas×1', 'Veg Biryani×1']), `all three dishes: ${lineNames(sent)}`);
       assert(sent.items.every((line) => line.kotQty === line.qty), 'all three went to the kitchen');
     } finally {
       await phone.close();
@@ -688,7 +688,7 @@ try {
     { width: 1280, height: 720, least: 4 },
     { width: 1920, height: 1080, least: 8 },
   ];
-  const kEightDishes = ['Paneer Tikka', 'Veg Crispy', 'Butter Naan', 'Dal Tadka', 'Jeera Rice', 'Sweet Lassi', 'Gulab Jamun', 'Masala Chaas'];
+  const kEightDishes = ['Paneer Tikka', 'Veg Crispy', 'Butter Naan', 'Dal Tadka', 'Veg Biryani', 'Sweet Lassi', 'Gulab Jamun', 'Masala Chaas'];
   const kCartWords = {
     en: {
       controls: ['Remove {name}', 'One less {name}', 'One more {name}'],

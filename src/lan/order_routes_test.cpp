@@ -125,6 +125,7 @@ TEST_F(OrderRoutes, AnExistingOrderKeepsTheCountersMoneyFields) {
 }
 
 TEST_F(OrderRoutes, SendsTheOrderEventThenDataChangedWithTheExactPayload) {
+  dispatcher_.add(orders::order_commands());
   auto order = save(kCaptainPin, order_body(std::nullopt));
   const auto sent = events();
   ASSERT_EQ(sent.size(), 2u);
@@ -135,11 +136,11 @@ TEST_F(OrderRoutes, SendsTheOrderEventThenDataChangedWithTheExactPayload) {
   EXPECT_EQ(sent[1].name, "data-changed");
   EXPECT_EQ(sent[1].payload, "null");
 
+  // A pick-up order the counter took, changed on a phone.
+  const auto takeaway =
+      json::parse(call("save_order", json{{"input", {{"orderType", "takeaway"}, {"items", json::array()}}}}));
   clear_events();
-  auto takeaway = order_body(std::nullopt);
-  takeaway["orderType"] = "takeaway";
-  takeaway["tableId"] = nullptr;
-  save(kOwnerPin, takeaway);
+  save(kOwnerPin, copy_of(takeaway));
   ASSERT_EQ(events().size(), 2u);
   EXPECT_EQ(json::parse(events()[0].payload)["tableName"], nullptr);
 }
@@ -204,13 +205,13 @@ TEST_F(OrderRoutes, RefusesWhatAWaiterMayNotChange) {
 // could read every order would read the whole customer book by walking the
 // ids. A phone reads an order, and sends its KOT, only while it is open.
 TEST_F(OrderRoutes, APhoneReadsOnlyOpenOrders) {
-  auto delivery = order_body(std::nullopt);
-  delivery["orderType"] = "delivery";
-  delivery["tableId"] = nullptr;
-  delivery["customerName"] = "Asha Kulkarni";
-  delivery["customerPhone"] = "9822012345";
-  delivery["customerAddress"] = "12 Lane 4, Kothrud";
-  const std::int64_t id = save(kCaptainPin, delivery)["id"];
+  dispatcher_.add(orders::order_commands());
+  const json delivery = {{"orderType", "delivery"},
+                         {"customerName", "Asha Kulkarni"},
+                         {"customerPhone", "9822012345"},
+                         {"customerAddress", "12 Lane 4, Kothrud"},
+                         {"items", json::array()}};
+  const std::int64_t id = json::parse(call("save_order", json{{"input", delivery}}))["id"];
   const std::string order_path = fmt::format("/api/order/{}", id);
   const std::string kot_path = fmt::format("/api/order/{}/kot", id);
   struct Case {
@@ -261,6 +262,103 @@ TEST_F(OrderRoutes, APhoneCannotMakeUpAnOrderType) {
   }
   EXPECT_EQ(rows("SELECT * FROM orders") + rows("SELECT * FROM order_items"), before);
   EXPECT_TRUE(events().empty());
+}
+
+// The order's type sets its service charge and its area markup, which are
+// the counter's to change: a pick-up order on a table would be charged
+// neither. T1 is in an area with a +20 % markup and dine-in orders pay a 10 %
+// service charge; its running order and each body a phone could send
+// instead. Every one is refused, writes nothing and tells no window.
+TEST_F(OrderRoutes, APhoneTakesOnlyDineInOrdersAtATable) {
+  set_setting("service_charge_percent", "10");
+  const auto t1 = number("SELECT id FROM dining_tables WHERE name = 'T1'");
+  exec(
+      fmt::format("UPDATE areas SET markup_type = 'percent', markup_value = 20 "
+                  "WHERE id = (SELECT area_id FROM dining_tables WHERE id = {})",
+                  t1));
+  const auto dal = number("SELECT id FROM items WHERE name = 'Dal Tadka'");
+  const json dal_line = {{"itemId", dal}, {"name", "Dal Tadka"}, {"price", 18000}, {"taxRate", 5.0}, {"qty", 1}};
+  const auto running = save(kCaptainPin, json{{"orderType", "dine_in"}, {"tableId", t1}, {"items", {dal_line}}});
+  ASSERT_EQ(running["items"][0]["price"], 21600);
+  ASSERT_EQ(running["serviceCharge"], 2160);
+
+  struct Case {
+    const char* what;
+    bool existing;  // the running order, else a new one on the free T4
+    json fields;
+  };
+  const Case cases[] = {
+      {"the running order as pick-up, table kept", true, {{"orderType", "takeaway"}}},
+      {"the running order as delivery, off the table", true, {{"orderType", "delivery"}, {"tableId", nullptr}}},
+      {"the running order off its table", true, {{"tableId", nullptr}}},
+      {"a pick-up order on a table", false, {{"orderType", "takeaway"}}},
+      {"a pick-up order", false, {{"orderType", "takeaway"}, {"tableId", nullptr}}},
+      {"a delivery", false, {{"orderType", "delivery"}, {"tableId", nullptr}}},
+      {"a dine-in order without a table", false, {{"tableId", nullptr}}},
+  };
+  const auto everything = [&] {
+    return rows("SELECT * FROM orders ORDER BY id") + "\n--\n" + rows("SELECT * FROM order_items ORDER BY id");
+  };
+  const std::string before = everything();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json body = c.existing ? copy_of(loaded(running["id"])) : json{{"orderType", "dine_in"}, {"tableId", t4_}};
+    body["items"].push_back(dal_line);
+    body.update(c.fields);
+    clear_events();
+    const auto refused = post_json("/api/order", kCaptainPin, body.dump());
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.body, "Phones take only dine-in orders at tables. Ask the counter to change the order type.");
+    EXPECT_EQ(everything(), before);
+    EXPECT_TRUE(events().empty());
+  }
+}
+
+// The customer book is the counter's: the next delivery goes where it says.
+// Asha is known, and the counter's order on T4 is hers; each body carries
+// customer fields a phone could send, on a new order on T2 or on hers. A new
+// order carries no customer, hers keeps her, and no customer is ever written.
+TEST_F(OrderRoutes, APhoneNeverWritesTheCustomerBook) {
+  dispatcher_.add(orders::order_commands());
+  const auto t2 = number("SELECT id FROM dining_tables WHERE name = 'T2'");
+  const json asha = {
+      {"customerName", "Asha Kulkarni"}, {"customerPhone", "9822012345"}, {"customerAddress", "12 Lane 4, Kothrud"}};
+  const json hacked = {{"customerName", "HACKED"}, {"customerPhone", "9822012345"}, {"customerAddress", "Camp"}};
+  const json stranger = {{"customerName", "Ravi"}, {"customerPhone", "9000000001"}, {"customerAddress", "Aundh"}};
+  const json blank = {{"customerName", ""}, {"customerPhone", ""}, {"customerAddress", ""}};
+  json counter = {{"orderType", "dine_in"}, {"tableId", t4_}, {"items", json::array()}};
+  counter.update(asha);
+  const std::int64_t hers = json::parse(call("save_order", json{{"input", counter}}))["id"];
+  const auto customer_of = [&](std::int64_t id) {
+    return rows("SELECT customer_name, customer_phone, customer_address, customer_id FROM orders WHERE id = ?1", id);
+  };
+  const std::string book = rows("SELECT * FROM customers ORDER BY id");
+  const std::string her_order = customer_of(hers);
+  ASSERT_EQ(her_order, fmt::format("Asha Kulkarni|9822012345|12 Lane 4, Kothrud|{}",
+                                   number("SELECT id FROM customers WHERE phone = '9822012345'")));
+
+  struct Case {
+    const char* what;
+    bool existing;
+    json customer;
+  };
+  const Case cases[] = {
+      {"a new order with her phone and another name and address", false, hacked},
+      {"a new order for someone new", false, stranger},
+      {"her order with another name and address", true, hacked},
+      {"her order for someone new", true, stranger},
+      {"her order without a customer", true, blank},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json body =
+        c.existing ? copy_of(loaded(hers)) : json{{"orderType", "dine_in"}, {"tableId", t2}, {"items", json::array()}};
+    body.update(c.customer);
+    const std::int64_t id = save(kCaptainPin, body)["id"];
+    EXPECT_EQ(customer_of(id), c.existing ? her_order : "|||NULL");
+    EXPECT_EQ(rows("SELECT * FROM customers ORDER BY id"), book);
+    if (!c.existing) exec(fmt::format("DELETE FROM orders WHERE id = {}", id));
+  }
 }
 
 TEST_F(OrderRoutes, TheCaptainSwitchStopsSavingButNotReading) {
@@ -425,7 +523,7 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
        "Packing and delivery charges cannot be negative."},
       {"delivery -100000",
        paneer(),
-       {{"orderType", "delivery"}, {"tableId", nullptr}, {"deliveryCharge", -100000}},
+       {{"deliveryCharge", -100000}},
        false,
        400,
        "Packing and delivery charges cannot be negative."},
@@ -453,6 +551,7 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
        false,
        400,
        "Size 1 Ltr of Jeera Rice is not on the menu."},
+      {"a dish with sizes without one", jeera_rice(json::object()), {}, false, 400, "Choose a size for Jeera Rice."},
       {"unavailable item",
        paneer({{"itemId", crispy}, {"name", "Veg Crispy"}}),
        {},
@@ -472,7 +571,7 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
        400,
        "Add-on Gold Leaf is not available for Paneer Tikka."},
       {"add-on the item does not offer",
-       jeera_rice({{"addons", {cheese}}}),
+       jeera_rice({{"variantId", half}, {"addons", {cheese}}}),
        {},
        false,
        400,

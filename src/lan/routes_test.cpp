@@ -17,6 +17,7 @@ using testing::kOwnerPin;
 class ErrorStatus : public testing::LanServer {};
 
 TEST_F(ErrorStatus, EachKindOfFailureAnswersItsStatus) {
+  const auto t3 = number("SELECT id FROM dining_tables WHERE name = 'T3'");
   const auto t4 = number("SELECT id FROM dining_tables WHERE name = 'T4'");
   const json line = {{"itemId", number("SELECT id FROM items WHERE name = 'Paneer Tikka'")},
                      {"name", "Paneer Tikka"},
@@ -69,7 +70,7 @@ TEST_F(ErrorStatus, EachKindOfFailureAnswersItsStatus) {
       {"a refused charge",
        "POST",
        "/api/order",
-       {{"orderType", "takeaway"}, {"items", {line}}, {"packingCharge", -100}},
+       {{"orderType", "dine_in"}, {"tableId", t3}, {"items", {line}}, {"packingCharge", -100}},
        400,
        "Packing and delivery charges cannot be negative."},
       {"a KOT status the kitchen does not know",

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "menu/areas.h"
+#include "orders/line_size.h"
 
 namespace orders {
 
@@ -19,9 +20,6 @@ constexpr const char* kStoredLinesSql =
 constexpr const char* kTableAreaSql =
     "SELECT a.markup_type, a.markup_value FROM dining_tables t JOIN areas a ON a.id = t.area_id WHERE t.id = ?1";
 constexpr const char* kMenuItemSql = "SELECT name, price, tax_rate, available FROM items WHERE id = ?1";
-// Only a size of this very item: another item's size would carry its price.
-constexpr const char* kMenuVariantSql =
-    "SELECT name, price, available FROM item_variants WHERE id = ?1 AND item_id = ?2";
 // The first of two add-ons with one name, in the order the counter lists them.
 constexpr const char* kItemAddonsSql =
     "SELECT a.name, a.price FROM addons a JOIN item_addon_groups l ON l.group_id = a.group_id "
@@ -40,21 +38,11 @@ struct MenuItem {
   bool available = false;
 };
 
-struct MenuSize {
-  std::string name;
-  std::int64_t price = 0;
-  bool available = false;
-};
-
-// The sentence names the item or size as the phone showed it; a phone that
-// sent no name gets a sentence all the same.
+// The sentence names the item as the phone showed it; a phone that sent no
+// name gets a sentence all the same.
 std::string not_on_menu(const std::string& name) {
   if (name.empty()) return "That item is not on the menu.";
   return fmt::format("{} is not on the menu.", name);
-}
-std::string size_not_on_menu(const std::string& size, const std::string& item) {
-  if (size.empty()) return fmt::format("That size of {} is not on the menu.", item);
-  return fmt::format("Size {} of {} is not on the menu.", size, item);
 }
 
 base::Result<std::unordered_map<std::int64_t, StoredLine>> stored_lines(db::Connection& conn, std::int64_t order_id) {
@@ -92,15 +80,6 @@ base::Result<std::optional<MenuItem>> menu_item(db::Connection& conn, std::int64
       item_id);
 }
 
-base::Result<std::optional<MenuSize>> menu_size(db::Connection& conn, std::int64_t variant_id, std::int64_t item_id) {
-  return db::query_optional_row(
-      conn, kMenuVariantSql,
-      [](db::Statement& row) -> base::Result<MenuSize> {
-        return MenuSize{TRY(row.get_text(0)), TRY(row.get_int64(1)), TRY(row.get_bool(2))};
-      },
-      variant_id, item_id);
-}
-
 base::Result<std::vector<Addon>> item_addons(db::Connection& conn, std::int64_t item_id) {
   std::vector<Addon> addons;
   auto stmt = TRY(conn.prepare(kItemAddonsSql));
@@ -117,9 +96,7 @@ base::Status price_new_line(db::Connection& conn, OrderItem& line, const std::op
 
   std::int64_t price = item->price;
   std::string size_name;
-  if (line.variant_id) {
-    const auto size = TRY(menu_size(conn, *line.variant_id, *line.item_id));
-    if (!size) return base::fail(size_not_on_menu(line.variant_name, item->name));
+  if (const auto size = TRY(line_size(conn, line, item->name))) {
     if (!size->available) return base::fail(fmt::format("Size {} of {} is not available.", size->name, item->name));
     price = size->price;
     size_name = size->name;

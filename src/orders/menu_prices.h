@@ -12,8 +12,9 @@ namespace orders {
 // Makes the lines of `input`, an order sent from a phone, cost what the
 // counter would charge:
 // - a line without an id takes its name, size name, unit price and tax rate
-//   from the menu by `itemId` and `variantId` (on a dine-in order the price
-//   carries the markup of its table's area), and each add-on its name and
+//   from the menu by `itemId` and `variantId`, a size of the item's own as
+//   line_size finds it (on a dine-in order the price carries the markup of
+//   its table's area), and each add-on its name and
 //   price from the available add-ons of the groups linked to the item,
 //   matched by name;
 // - a line of the stored order `input.id` keeps its stored price, tax rate

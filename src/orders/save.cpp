@@ -11,6 +11,7 @@
 #include "core/open_order.h"
 #include "core/number.h"
 #include "orders/calc.h"
+#include "orders/line_size.h"
 #include "orders/load.h"
 
 namespace orders {
@@ -142,15 +143,36 @@ base::Status check_order_input(const OrderInput& input) {
   return {};
 }
 
-base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) {
+namespace {
+
+// The customer link of an order whose sender may not touch the customer book.
+struct KeptCustomer {
+  std::optional<std::int64_t> id;
+};
+
+// Without a kept customer, the customer is linked or created by the order's phone.
+base::Result<Order> write_order(db::Connection& conn, const OrderInput& input, std::optional<KeptCustomer> kept) {
   TRY(check_order_input(input));
+  TRY(check_line_sizes(conn, input.items));
   auto tx = TRY(db::Transaction::begin(conn));
-  const auto customer_id = TRY(link_customer(conn, input));
+  std::optional<std::int64_t> customer_id = kept ? kept->id : std::nullopt;
+  if (!kept) customer_id = TRY(link_customer(conn, input));
   const std::int64_t order_id = TRY(write_order_row(conn, input, customer_id));
   TRY(write_lines(conn, order_id, input.items));
   TRY(recalc_order(conn, order_id));
   TRY(tx.commit());
   return load_order(conn, order_id);
+}
+
+}  // namespace
+
+base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) {
+  return write_order(conn, input, std::nullopt);
+}
+
+base::Result<Order> upsert_order_keeping_customer(db::Connection& conn, const OrderInput& input,
+                                                  std::optional<std::int64_t> customer_id) {
+  return write_order(conn, input, KeptCustomer{customer_id});
 }
 
 base::Result<core::RawJson> save_order(core::AppState& state, const OrderInput& input) {

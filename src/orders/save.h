@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/result.h"
@@ -31,7 +32,8 @@ inline constexpr std::string_view kUnknownOrderTypeText = "An order must be Dine
 // 0 until the kitchen hears that it was taken back.
 base::Status check_order_input(const OrderInput& input);
 
-// Refuses what check_order_input refuses, links or creates the customer by the
+// Refuses what check_order_input refuses and a new line whose size
+// check_line_sizes refuses, links or creates the customer by the
 // trimmed phone, refuses an order that is no longer open ("Order is already
 // {status}."), a save naming a revision the order has moved past
 // (kStaleOrderText) or a new order on a table that has an open one
@@ -41,6 +43,12 @@ base::Status check_order_input(const OrderInput& input);
 // even the customer. The caller holds the database lock; the transaction is
 // this function's own.
 base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input);
+
+// upsert_order for a sender that may not touch the customer book: no
+// customer row is created or changed, and the order is linked to
+// `customer_id` whatever phone it carries.
+base::Result<Order> upsert_order_keeping_customer(db::Connection& conn, const OrderInput& input,
+                                                  std::optional<std::int64_t> customer_id);
 
 // Body of `save_order`. It locks for the save alone: the cashier's and the
 // phones' saves queue on this lock at rush hour, so the order's JSON is read

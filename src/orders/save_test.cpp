@@ -195,6 +195,58 @@ TEST_F(Save, AnotherOrdersLineIdIsIgnored) {
             fmt::format("{}|2000|2", other["id"].get<std::int64_t>()));
 }
 
+// A dish with sizes is sold in one of its own: without one it would cost the
+// item's own price, and another dish's size would carry that dish's price and
+// name. A refused save leaves nothing behind, not even the customer; a line
+// already stored, and food the menu does not list, are left as they are.
+TEST_F(Save, ANewLineOfADishWithSizesNamesOneOfItsOwn) {
+  const auto jeera = number("SELECT id FROM items WHERE name = 'Jeera Rice'");
+  const auto paneer = number("SELECT id FROM items WHERE name = 'Paneer Tikka'");
+  const auto half = number(fmt::format("SELECT id FROM item_variants WHERE item_id = {} AND name = 'Half'", jeera));
+  const auto litre = number("SELECT id FROM item_variants WHERE name = '1 Ltr'");
+  const auto dish = [](std::int64_t item, const char* name, std::optional<std::int64_t> size, const char* size_name) {
+    auto l = line(name, 16000, 1);
+    l["itemId"] = item;
+    if (size) l["variantId"] = *size;
+    l["variantName"] = size_name;
+    return l;
+  };
+  const auto order = [](const json& l) {
+    return json{{"orderType", "delivery"}, {"customerPhone", "9822000000"}, {"items", {line("Tea", 2000, 1), l}}};
+  };
+  struct Case {
+    const char* what;
+    json line;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"no size", dish(jeera, "Jeera Rice", {}, ""), "Choose a size for Jeera Rice."},
+      {"another dish's size", dish(jeera, "Jeera Rice", litre, "1 Ltr"),
+       "Size 1 Ltr of Jeera Rice is not on the menu."},
+      {"a size that is gone", dish(jeera, "Jeera Rice", 99999, "Large"),
+       "Size Large of Jeera Rice is not on the menu."},
+      {"a size on a dish without sizes", dish(paneer, "Paneer Tikka", half, "Half"),
+       "Size Half of Paneer Tikka is not on the menu."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(call("save_order", json{{"input", order(c.line)}}.dump()), "error: " + c.want);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM orders") + rows("SELECT COUNT(*) FROM customers"), "00");
+  }
+
+  auto saved = save(order(dish(jeera, "Jeera Rice", half, "Half")));
+  EXPECT_EQ(rows("SELECT name, variant_id FROM order_items ORDER BY id"), fmt::format("Tea|NULL\nJeera Rice|{}", half));
+  const std::int64_t id = saved["id"];
+  // A line stored before the dish had sizes.
+  insert(
+      "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty) VALUES (?1, ?2, 'Jeera Rice', 16000, 5, "
+      "1)",
+      id, jeera);
+  saved = json::parse(call("get_order", json{{"id", id}}.dump()));
+  saved["items"][0]["qty"] = 2;
+  EXPECT_EQ(save(saved)["items"].size(), 3u);
+}
+
 TEST_F(Save, TheCustomerIsFoundByTheTrimmedPhone) {
   auto first = save({{"orderType", "delivery"},
                      {"customerPhone", " 9822000000\t"},

@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::string_view kStoredOrderSql =
     "SELECT status, discount_type, discount_value, coupon_code, packing_charge, delivery_charge, tip, waiter_id, "
-    "revision, table_id FROM orders WHERE id = ?1";
+    "revision, table_id, order_type, customer_name, customer_phone, customer_address, customer_id "
+    "FROM orders WHERE id = ?1";
 // The lines the kitchen has been sent some of, named as the KOT names them.
 constexpr std::string_view kSentLinesSql =
     "SELECT id, name || CASE WHEN variant_name <> '' THEN ' (' || variant_name || ')' ELSE '' END, qty, kot_qty "
@@ -34,6 +35,11 @@ struct StoredOrder {
   std::optional<std::int64_t> waiter_id;
   std::int64_t revision = 0;
   std::optional<std::int64_t> table_id;
+  std::string order_type;
+  std::string customer_name;
+  std::string customer_phone;
+  std::string customer_address;
+  std::optional<std::int64_t> customer_id;
 };
 
 struct SentLine {
@@ -58,6 +64,11 @@ base::Result<std::optional<StoredOrder>> load_stored_order(db::Connection& conn,
         stored.waiter_id = TRY(row.get_opt_int64(7));
         stored.revision = TRY(row.get_int64(8));
         stored.table_id = TRY(row.get_opt_int64(9));
+        stored.order_type = TRY(row.get_text(10));
+        stored.customer_name = TRY(row.get_text(11));
+        stored.customer_phone = TRY(row.get_text(12));
+        stored.customer_address = TRY(row.get_text(13));
+        stored.customer_id = TRY(row.get_opt_int64(14));
         return stored;
       },
       id);
@@ -101,6 +112,7 @@ const SentLine* first_line_taken_back(const std::vector<SentLine>& sent, const s
 
 base::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, std::optional<std::int64_t> staff_id) {
   TRY(check_order_input(input));
+  std::optional<std::int64_t> customer_id;
   if (input.id) {
     const auto stored = TRY(load_stored_order(conn, *input.id));
     if (!stored) return base::not_found(std::string(kOrderNotFoundText));
@@ -110,6 +122,11 @@ base::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, st
     // A printed bill is the counter's to change, even though it is still open.
     if (stored->status != "running") return base::conflict(std::string(kOrderPrintedText));
     TRY(require_revision(input.revision, stored->revision));
+    // The type sets the service charge and the area markup: a phone keeps
+    // it, and keeps the order on a table (any free one) or off the tables.
+    if (input.order_type != stored->order_type || input.table_id.has_value() != stored->table_id.has_value()) {
+      return base::fail(std::string(kPhoneOrderTypeText));
+    }
     // Moving to another table follows the rule of a new order there.
     if (input.table_id && input.table_id != stored->table_id) {
       if (TRY(core::table_is_taken(conn, *input.table_id))) return base::conflict(std::string(kTableTakenText));
@@ -126,17 +143,25 @@ base::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, st
     input.delivery_charge = stored->delivery_charge;
     input.tip = stored->tip;
     input.waiter_id = stored->waiter_id ? stored->waiter_id : staff_id;
+    input.customer_name = stored->customer_name;
+    input.customer_phone = stored->customer_phone;
+    input.customer_address = stored->customer_address;
+    customer_id = stored->customer_id;
   } else {
+    if (input.order_type != "dine_in" || !input.table_id) return base::fail(std::string(kPhoneOrderTypeText));
     // A negative charge would take money off the bill.
     if (input.packing_charge < 0 || input.delivery_charge < 0) return base::fail(std::string(kNegativeChargeText));
     input.discount_value = 0;
     input.coupon_code.clear();
     input.tip = 0;
     input.waiter_id = staff_id;
+    input.customer_name.clear();
+    input.customer_phone.clear();
+    input.customer_address.clear();
   }
   input.user_id = staff_id;
   TRY(price_from_menu(conn, input));
-  return upsert_order(conn, input);
+  return upsert_order_keeping_customer(conn, input, customer_id);
 }
 
 base::Result<Order> load_waiter_order(db::Connection& conn, std::int64_t order_id) {

@@ -4,14 +4,19 @@
 // the order keep their stored prices, discounts, coupon, charges and tip of
 // an existing order stay as the counter set them, a new order's charges are
 // never negative, and the waiter and user of an order are the signed-in staff
-// member, whatever the phone sent. Once the bill is printed the order is the
-// counter's, and a copy someone else has changed since it was loaded is
-// refused so that the phone reloads. What the kitchen has been sent is the
-// counter's to take back, with its approval and audit: a phone may not lower
-// a sent line below it or drop the line, nor send a line below 0, so once its
-// save is written the order holds at least as much of every dish (an item in
-// one size) as the kitchen has. An order moves to another table from a phone
-// only as a new order could come to that table.
+// member, whatever the phone sent. The order's type sets its service charge
+// and its area markup, so a phone takes dine-in orders at a table: an
+// existing order keeps its type, and stays on a table or off the tables as
+// it was. The customer book is the counter's: a phone's save never creates
+// or changes a customer, an existing order keeps its customer's name, phone,
+// address and link, and a new one has none. Once the bill is printed the
+// order is the counter's, and a copy someone else has changed since it was
+// loaded is refused so that the phone reloads. What the kitchen has been sent
+// is the counter's to take back, with its approval and audit: a phone may not
+// lower a sent line below it or drop the line, nor send a line below 0, so
+// once its save is written the order holds at least as much of every dish (an
+// item in one size) as the kitchen has. An order moves to another table from
+// a phone only as a new order could come to that table.
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +33,8 @@ inline constexpr std::string_view kOrderPrintedText = "This bill is already prin
 // A settled, cancelled or merged order, which a phone may neither read nor change.
 inline constexpr std::string_view kOrderClosedText = "This bill is closed at the counter.";
 inline constexpr std::string_view kNegativeChargeText = "Packing and delivery charges cannot be negative.";
+inline constexpr std::string_view kPhoneOrderTypeText =
+    "Phones take only dine-in orders at tables. Ask the counter to change the order type.";
 
 // Saves the order a waiter's phone sent, signed in as `staff_id`, after
 // putting back every field a waiter may not change. The caller holds the
@@ -35,7 +42,8 @@ inline constexpr std::string_view kNegativeChargeText = "Packing and delivery ch
 // and the save. Refusals: not found for an order that does not exist
 // (kOrderNotFoundText) or is closed (kOrderClosedText); conflict for a printed
 // bill, a copy changed elsewhere, food the kitchen was sent or a table that
-// is taken; anything else as the save answered it.
+// is taken; refused for an order of another type or place
+// (kPhoneOrderTypeText); anything else as the save answered it.
 base::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, std::optional<std::int64_t> staff_id);
 
 // The order as a waiter's phone may read it: only while it is open. A closed

@@ -11,29 +11,44 @@ using WaiterSave = order_testing::OrderDb;
 
 // The network route answers each kind with its own status, so a refusal of the
 // wrong kind would tell the phone to reload when it should not, or the reverse.
+// An order of a type or place a phone may not give is a refusal of what the
+// phone asks, not someone else's change: the phone keeps its copy.
 TEST_F(WaiterSave, RefusalsNameTheirKindAndChangeNothing) {
   const auto running = add_order("running", std::nullopt, "takeaway");
   const auto printed = add_order("printed", std::nullopt, "takeaway");
   struct Case {
     const char* what;
     std::optional<std::int64_t> id;
+    std::string_view order_type;
+    std::optional<std::int64_t> table_id;
     std::optional<std::int64_t> revision;
     std::int64_t packing_charge;
     base::ErrorKind kind;
     std::string_view text;
-  } cases[] = {
-      {"unknown order", 999, std::nullopt, 0, base::ErrorKind::NotFound, kOrderNotFoundText},
-      {"printed bill", printed, std::nullopt, 0, base::ErrorKind::Conflict, kOrderPrintedText},
-      {"overtaken copy", running, 5, 0, base::ErrorKind::Conflict, kStaleOrderText},
-      {"negative charge on a new order", std::nullopt, std::nullopt, -100, base::ErrorKind::Refused,
-       kNegativeChargeText},
   };
-  const std::string before = rows("SELECT id, status, revision, packing_charge FROM orders ORDER BY id");
+  const Case cases[] = {
+      {"unknown order", 999, "takeaway", {}, {}, 0, base::ErrorKind::NotFound, kOrderNotFoundText},
+      {"printed bill", printed, "takeaway", {}, {}, 0, base::ErrorKind::Conflict, kOrderPrintedText},
+      {"overtaken copy", running, "takeaway", {}, 5, 0, base::ErrorKind::Conflict, kStaleOrderText},
+      {"negative charge on a new order", {}, "dine_in", t1(), {}, -100, base::ErrorKind::Refused, kNegativeChargeText},
+      {"a new pick-up order", {}, "takeaway", {}, {}, 0, base::ErrorKind::Refused, kPhoneOrderTypeText},
+      {"a pick-up order made dine-in", running, "dine_in", {}, {}, 0, base::ErrorKind::Refused, kPhoneOrderTypeText},
+      {"a pick-up order put on a table",
+       running,
+       "takeaway",
+       t1(),
+       {},
+       0,
+       base::ErrorKind::Refused,
+       kPhoneOrderTypeText},
+  };
+  const std::string before = rows("SELECT * FROM orders ORDER BY id");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     OrderInput input;
     input.id = c.id;
-    input.order_type = "takeaway";
+    input.order_type = c.order_type;
+    input.table_id = c.table_id;
     input.revision = c.revision;
     input.packing_charge = c.packing_charge;
     auto locked = state().lock();
@@ -42,7 +57,7 @@ TEST_F(WaiterSave, RefusalsNameTheirKindAndChangeNothing) {
     EXPECT_EQ(saved.error().kind, c.kind);
     EXPECT_EQ(saved.error().text, c.text);
   }
-  EXPECT_EQ(rows("SELECT id, status, revision, packing_charge FROM orders ORDER BY id"), before);
+  EXPECT_EQ(rows("SELECT * FROM orders ORDER BY id"), before);
 }
 
 }  // namespace

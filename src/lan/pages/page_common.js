@@ -43,6 +43,28 @@
     return out;
   }
 
+  // A sentence of the counter's: whole-text lookup, else the first of
+  // `patterns` (its sentences that name a dish, written with {placeholders})
+  // that the whole sentence fits, translated with the names it holds kept as
+  // the counter sent them.
+  function translateReply(dict, marathi, text, patterns) {
+    if (!marathi || Object.prototype.hasOwnProperty.call(dict, text)) return translate(dict, marathi, text);
+    for (const pattern of patterns) {
+      const names = [];
+      const source = slots(pattern).map((part) => {
+        if (typeof part === 'string') return part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+        names.push(part.slot);
+        return '([\\s\\S]+)';
+      }).join('');
+      const m = new RegExp('^' + source + '$').exec(text);
+      if (!m) continue;
+      const vars = {};
+      names.forEach((name, i) => { vars[name] = m[i + 1]; });
+      return translate(dict, marathi, pattern, vars);
+    }
+    return text;
+  }
+
   // ---- time ----
 
   // "YYYY-MM-DD HH:MM:SS" as local time.
@@ -144,6 +166,6 @@
   }
 
   return {
-    isMarathi, translate, slots, parseLocal, minutesSince, newestOnly, store, REQUEST_MS, request, el, fill,
+    isMarathi, translate, slots, translateReply, parseLocal, minutesSince, newestOnly, store, REQUEST_MS, request, el, fill,
   };
 });

@@ -14,6 +14,27 @@ test('translation: whole-text lookup, then placeholders', () => {
   assert.equal(C.isMarathi(null, ''), false);
 });
 
+test("the counter's sentences: whole text, else a pattern that names a dish, with the name kept", () => {
+  const dict = {
+    'Choose a size for {dish}.': '{dish} साठी आकार निवडा.',
+    'This bill is closed at the counter.': 'हे बिल काउंटरवर बंद झाले आहे.',
+  };
+  const patterns = ['Choose a size for {dish}.'];
+  const cases = [
+    ['This bill is closed at the counter.', true, 'हे बिल काउंटरवर बंद झाले आहे.'],
+    ['Choose a size for Jeera Rice.', true, 'Jeera Rice साठी आकार निवडा.'],
+    // A name holding the pattern's own marks, or braces, is kept as sent.
+    ['Choose a size for Thali (1+1) {name}.', true, 'Thali (1+1) {name} साठी आकार निवडा.'],
+    ['Choose a size for Jeera Rice.', false, 'Choose a size for Jeera Rice.'],
+    // Only the whole sentence fits.
+    ['Now choose a size for Jeera Rice.', true, 'Now choose a size for Jeera Rice.'],
+    ['Choose a size for Jeera Rice', true, 'Choose a size for Jeera Rice'],
+    ['Choose a size for .', true, 'Choose a size for .'],
+    ['Paneer Tikka is not on the menu.', true, 'Paneer Tikka is not on the menu.'],
+  ];
+  for (const [text, marathi, want] of cases) assert.equal(C.translateReply(dict, marathi, text, patterns), want, text);
+});
+
 test('a translated sentence cut at its placeholders, wherever the language puts them', () => {
   const cases = [
     ['{how} to open Lumvaro like an app.', [{ slot: 'how' }, ' to open Lumvaro like an app.']],
