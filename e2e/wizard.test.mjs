@@ -113,6 +113,7 @@ try {
     await page.waitForFunction((note) => !note.isConnected, said);
     await held("The two PINs don't match.");
     await heading('Create your owner login').waitFor();
+    await shot('owner-held-pressed-en');
     const users = await program.call('list_users');
     assert(!users.some((user) => user.name === 'Asha Patil'), `nothing saved by the held Continue: ${JSON.stringify(users)}`);
     await page.getByLabel('Repeat PIN').fill(kNewPin);
