@@ -315,7 +315,7 @@ try {
       cart.getByRole('button', { name: 'One less Butter Naan', exact: true }),
       cartLine('Butter Naan'),
       cart.getByRole('button', { name: 'One more Butter Naan', exact: true }),
-      cart.getByRole('button', { name: 'add note' }).first(),
+      cart.getByRole('button', { name: 'Note for Butter Naan', exact: true }),
     ];
     for (const control of controls) {
       const box = await control.boundingBox();
@@ -678,28 +678,41 @@ try {
   });
 
   /**
-   * An order of eight dishes on a counter screen of each size: how many of its lines show
-   * whole without scrolling, with each of their controls a full tap target, while the
-   * total, the payment modes and the action buttons stay inside the window; and every
-   * other control of the screen a full tap target too.
+   * A real evening's order of eight dishes on a counter screen of each size: long names, one
+   * in a size, a kitchen note, a discount and a 10 % service charge, so that the bill shows
+   * Sub Total, Discount, Service Charge, GST and Round Off. How many of its lines show whole
+   * without scrolling, with each of their controls a full tap target, while the total, the
+   * payment modes and the action buttons stay inside the window; and every other control of
+   * the screen a full tap target too.
    */
   const kScreens = [
     { width: 1366, height: 768, least: 5 },
     { width: 1280, height: 720, least: 4 },
     { width: 1920, height: 1080, least: 8 },
   ];
-  const kEightDishes = ['Paneer Tikka', 'Veg Crispy', 'Butter Naan', 'Dal Tadka', 'Veg Biryani', 'Sweet Lassi', 'Gulab Jamun', 'Masala Chaas'];
+  /** [menu item, quantity, note, size]; a dish reads as the cart names it. */
+  const kEvening = [
+    ['Hara Bhara Kabab', 1],
+    ['Paneer Butter Masala', 2, 'less spicy'],
+    ['Veg Manchurian', 1, '', 'Half'],
+    ['Dal Tadka', 1],
+    ['Jeera Rice', 2, '', 'Full'],
+    ['Butter Naan', 4],
+    ['Masala Chaas', 3],
+    ['Gulab Jamun', 2],
+  ];
+  const kEveningDishes = kEvening.map(([name, , , size]) => (size ? `${name} (${size})` : name));
   const kCartWords = {
     en: {
-      controls: ['Remove {name}', 'One less {name}', 'One more {name}'],
-      note: 'add note',
+      controls: ['Remove {name}', 'Note for {name}', 'One less {name}', 'One more {name}'],
+      rows: ['Sub Total (16 items)', 'Service Charge (10%)', 'GST (CGST + SGST)', 'Round Off'],
       total: 'Total',
       payModes: 'Payment mode',
       actions: [/^KOT F1/, /^KOT\+Print F2/, /^Hold F5/, /^Print Bill F3/, /^Save & Settle F4/],
     },
     mr: {
-      controls: ['{name} काढा', '{name} एकने कमी करा', '{name} एकने वाढवा'],
-      note: 'सूचना लिहा',
+      controls: ['{name} काढा', '{name} साठी सूचना', '{name} एकने कमी करा', '{name} एकने वाढवा'],
+      rows: ['उप-एकूण (16 नग)', 'सेवा शुल्क (10%)', 'GST (CGST + SGST)', 'राउंड ऑफ'],
       total: 'एकूण',
       payModes: 'पेमेंटची पद्धत',
       actions: [/^KOT F1/, /^KOT\+प्रिंट F2/, /^होल्ड F5/, /^बिल प्रिंट F3/, /^सेव्ह आणि सेटल F4/],
@@ -724,20 +737,14 @@ try {
   async function cartOnScreens(language) {
     const words = kCartWords[language];
     const cart = page.getByRole('complementary');
+    for (const row of words.rows) await cart.getByText(row, { exact: true }).waitFor();
     for (const { width, height, least } of kScreens) {
       await page.setViewportSize({ width, height });
       const where = `${language} at ${width} × ${height}`;
       await shoot(`billing-cart-${width}x${height}-${language}.png`);
-      const shown = (await cartLinesShown()).map((label) => kEightDishes.find((dish) => label.includes(dish)));
+      const shown = (await cartLinesShown()).map((label) => kEveningDishes.find((dish) => label.includes(dish)));
       assert(shown.length >= least, `${where}: ${least} cart lines show, got ${shown.length}: ${shown.join(', ')}`);
-      const controls = shown.flatMap((dish) => [
-        ...words.controls.map((name) => cart.getByRole('button', { name: name.replace('{name}', dish), exact: true })),
-        cartLine(dish),
-      ]);
-      controls.push(cart.getByRole('button', { name: 'less spicy', exact: true }));
-      for (const note of await cart.getByRole('button', { name: words.note, exact: true }).all()) {
-        if (await note.isVisible()) controls.push(note);
-      }
+      const controls = shown.flatMap((dish) => [...words.controls.map((name) => cart.getByRole('button', { name: name.replace('{name}', dish), exact: true })), cartLine(dish)]);
       for (const control of controls) {
         const box = await control.boundingBox();
         const name = await control.evaluate((el) => el.getAttribute('aria-label') || el.textContent);
@@ -758,15 +765,24 @@ try {
     }
   }
 
-  await step('an eight-dish order shows at least five cart lines at 1366 × 768 and four at 1280 × 720 beside the total, pay modes and actions, every control a 44 px target, in English and मराठी', async () => {
-    await runningOrder('N4', kEightDishes.map((dish, i) => [dish, i + 1, i === 2 ? 'less spicy' : undefined]));
+  await step("a real evening's order of eight dishes shows at least five cart lines at 1366 × 768 and four at 1280 × 720 beside the total, pay modes and actions, every control a 44 px target, in English and मराठी", async () => {
+    // The page reads the service charge at start.
+    await call('save_settings', { settings: { service_charge_percent: '10' } });
+    const input = dineInInput('N4', kEvening, { discountType: 'percent', discountValue: 5 });
+    input.items = input.items.map((line, i) => {
+      const size = kEvening[i][3] ? itemsByName.get(kEvening[i][0]).variants.find((variant) => variant.name === kEvening[i][3]) : null;
+      return size ? { ...line, variantId: size.id, variantName: size.name, price: size.price } : line;
+    });
+    await call('save_order', { input });
     const openN4 = async () => {
       await toBrand();
       await page.getByRole('button', { name: /Refresh|रिफ्रेश/ }).click();
       await tableTile('N4').click();
-      await cartLine('Masala Chaas').waitFor();
+      await cartLine('Gulab Jamun').waitFor();
     };
     try {
+      await page.reload();
+      await login(ownerPin);
       await openN4();
       await cartOnScreens('en');
       await page.setViewportSize({ width: 1366, height: 820 });
@@ -782,6 +798,7 @@ try {
         await chooseLanguage('English');
         await banner.getByText('Owner', { exact: true }).last().waitFor();
       }
+      await call('save_settings', { settings: { service_charge_percent: '0' } });
     }
   });
 

@@ -71,6 +71,7 @@ try {
     for (const [label, order] of [['Cash', settled[0]], ['UPI', settled[1]], ['Card', settled[2]]]) {
       const row = payments.locator('li').filter({ hasText: label });
       await row.getByText(money(order.total)).waitFor();
+      await row.getByText('1 bill', { exact: true }).waitFor();
     }
     assert((await page.getByRole('button', { name: 'Today', pressed: true }).count()) === 1, 'Today is the chosen period');
     await page.screenshot({ path: join(shots, 'reports-en.png'), fullPage: true });
@@ -165,6 +166,10 @@ print(json.dumps({'company':root.findtext('.//SVCURRENTCOMPANY'),'vouchers':len(
     await header.getByRole('button', { name: 'अहवाल' }).click();
     await page.getByRole('heading', { name: 'अहवाल', level: 1 }).waitFor();
     await card('निव्वळ विक्री').waitFor();
+    const payments = panel.getByRole('region', { name: 'पेमेंटचे प्रकार' });
+    await payments.getByRole('listitem').first().waitFor();
+    const modes = await payments.getByRole('listitem').allTextContents();
+    assert(modes.length === 3 && modes.every((mode) => /[^\d]1 बिल₹/.test(mode)), `one bill each, in Marathi: ${modes.join(' | ')}`);
     await page.screenshot({ path: join(shots, 'reports-mr.png'), fullPage: true });
     await page.getByRole('tab', { name: 'तपासणी नोंद' }).click();
     await page.screenshot({ path: join(shots, 'reports-audit-mr.png'), fullPage: true });

@@ -100,6 +100,22 @@ try {
     await held("The two PINs don't match.");
     await shot('owner-held-en');
     await checkScreen('owner, held');
+
+    // Held, not disabled: Tab reaches Continue, and Enter on it only says why again.
+    assert((await main.evaluate((button) => button.disabled)) === false, 'Continue stays in the Tab order');
+    await page.getByLabel('Repeat PIN').focus();
+    for (let presses = 0; presses < 30 && !(await main.evaluate((button) => button === document.activeElement)); presses++) {
+      await page.keyboard.press('Tab');
+    }
+    assert(await main.evaluate((button) => button === document.activeElement), 'Tab reaches the held Continue');
+    const said = await page.getByRole('alert').elementHandle();
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((note) => !note.isConnected, said);
+    await held("The two PINs don't match.");
+    await heading('Create your owner login').waitFor();
+    await shot('owner-held-pressed-en');
+    const users = await program.call('list_users');
+    assert(!users.some((user) => user.name === 'Asha Patil'), `nothing saved by the held Continue: ${JSON.stringify(users)}`);
     await page.getByLabel('Repeat PIN').fill(kNewPin);
     assert(await main.isEnabled(), 'the matching PINs let the owner continue');
     assert((await description(main)) === null, 'nothing holds Continue');

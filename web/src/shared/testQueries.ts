@@ -10,6 +10,12 @@ type Name = string | RegExp;
 export const button = (name: Name, scope: HTMLElement = document.body, options: ByRoleOptions = {}) =>
   getByRole<HTMLButtonElement>(scope, 'button', { name, ...options });
 
+/**
+ * Whether a control is off: disabled, or held with its reason (`aria-disabled`, which keeps it
+ * in the Tab order); a screen reader says "unavailable" for both.
+ */
+export const isOff = (control: HTMLElement) => (control as HTMLButtonElement).disabled || control.getAttribute('aria-disabled') === 'true';
+
 /** The button named `name` in `scope`, or null. */
 export const maybeButton = (name: Name, scope: HTMLElement = document.body) => queryByRole<HTMLButtonElement>(scope, 'button', { name });
 

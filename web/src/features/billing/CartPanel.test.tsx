@@ -31,9 +31,9 @@ describe('cart line controls', () => {
       const fill = (key: string) => words(key).replace('{name}', dish);
       for (const key of ['Remove {name}', 'One less {name}', 'One more {name}']) expect(button(fill(key), dom.container)).toBeTruthy();
       expect(field(fill('Quantity of {name}'), dom.container).value).toBe(dish === 'Butter Naan' ? '2' : '1');
+      expect(button(fill('Note for {name}'), dom.container)).toBeTruthy();
     }
-    // The note button reads as its note, or as the offer to add one.
-    expect(button('less oil', dom.container)).toBeTruthy();
-    expect(button(words('add note'), dom.container)).toBeTruthy();
+    // A written note is read with its line's note button.
+    expect(button(words('Note for {name}').replace('{name}', 'Dal Tadka'), dom.container, { description: 'less oil' })).toBeTruthy();
   });
 });

@@ -1,5 +1,6 @@
 // The cart: one row per line, with its quantity controls and kitchen note.
-import { Check, Minus, Plus, X } from 'lucide-react';
+import { Check, MessageSquarePlus, MessageSquareText, Minus, Plus, X } from 'lucide-react';
+import { useId } from 'react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { addonText, lineLabel, unitPrice } from '../../shared/orders';
@@ -35,73 +36,101 @@ export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote 
         {cart.length === 0 ? (
           <div className="bill-cart-empty">{t('Click items to add them')}</div>
         ) : (
-          cart.map((line) => {
-            const sent = kotOn && line.kotQty > 0 && line.kotQty === line.qty;
-            const selected = cart.length > 1 && line.key === selectedKey;
-            const addonSum = line.addons.reduce((sum, addon) => sum + addon.price, 0);
-            const name = lineLabel(line);
-            return (
-              <div
-                key={line.key}
-                className={selected ? 'bill-cart-line bill-cart-line-on' : 'bill-cart-line'}
-                data-line={line.key}
-                onClick={() => onSelect(line.key)}
-              >
-                <button
-                  type="button"
-                  className="bill-cart-remove"
-                  title={t('Remove')}
-                  aria-label={t('Remove {name}', { name })}
-                  onClick={(event) => {
-                    event.stopPropagation();
-                    onSetQty(line.key, 0);
-                  }}
-                >
-                  <X size={14} />
-                </button>
-                <div className="bill-cart-item">
-                  <div className="bill-cart-name">
-                    {name}
-                    {sent ? <Check size={14} className="bill-cart-sent" aria-hidden /> : null}
-                  </div>
-                  {line.addons.length > 0 ? (
-                    <div className="bill-cart-addons">
-                      {addonText(line.addons)} (+{formatMoney(addonSum, false)})
-                    </div>
-                  ) : null}
-                  <button
-                    type="button"
-                    className={line.note ? 'bill-cart-note bill-cart-note-set' : 'bill-cart-note'}
-                    onClick={(event) => {
-                      event.stopPropagation();
-                      onNote(line.key);
-                    }}
-                  >
-                    {line.note || t('add note')}
-                  </button>
-                </div>
-                <div className="bill-cart-qty" onClick={(event) => event.stopPropagation()}>
-                  <button type="button" className="bill-qty-btn" aria-label={t('One less {name}', { name })} onClick={() => onSetQty(line.key, line.qty - 1)}>
-                    <Minus size={14} />
-                  </button>
-                  <input
-                    className="bill-qty-input"
-                    inputMode="numeric"
-                    aria-label={t('Quantity of {name}', { name })}
-                    value={String(line.qty)}
-                    onFocus={() => onSelect(line.key)}
-                    onChange={(event) => onSetQty(line.key, typedQty(event.target.value))}
-                  />
-                  <button type="button" className="bill-qty-btn" aria-label={t('One more {name}', { name })} onClick={() => onSetQty(line.key, line.qty + 1)}>
-                    <Plus size={14} />
-                  </button>
-                </div>
-                <div className="bill-cart-amount">{formatMoney(unitPrice(line) * line.qty, false)}</div>
-              </div>
-            );
-          })
+          cart.map((line) => (
+            <CartRow
+              key={line.key}
+              line={line}
+              sent={kotOn && line.kotQty > 0 && line.kotQty === line.qty}
+              selected={cart.length > 1 && line.key === selectedKey}
+              onSelect={onSelect}
+              onSetQty={onSetQty}
+              onNote={onNote}
+            />
+          ))
         )}
       </div>
+    </div>
+  );
+}
+
+interface CartRowProps {
+  line: CartLine;
+  /** Every portion of the line is with the kitchen. */
+  sent: boolean;
+  selected: boolean;
+  onSelect: (key: string) => void;
+  onSetQty: (key: string, qty: number) => void;
+  onNote: (key: string) => void;
+}
+
+// A line keeps to one row of controls however long its dish's name: the note is
+// a button on the quantity's row, and a note written reads under the name.
+function CartRow({ line, sent, selected, onSelect, onSetQty, onNote }: CartRowProps) {
+  const t = useT();
+  const noteId = useId();
+  const addonSum = line.addons.reduce((sum, addon) => sum + addon.price, 0);
+  const name = lineLabel(line);
+  const noteFor = t('Note for {name}', { name });
+  return (
+    <div className={selected ? 'bill-cart-line bill-cart-line-on' : 'bill-cart-line'} data-line={line.key} onClick={() => onSelect(line.key)}>
+      <button
+        type="button"
+        className="bill-cart-remove"
+        title={t('Remove')}
+        aria-label={t('Remove {name}', { name })}
+        onClick={(event) => {
+          event.stopPropagation();
+          onSetQty(line.key, 0);
+        }}
+      >
+        <X size={14} />
+      </button>
+      <div className="bill-cart-item">
+        <div className="bill-cart-name">
+          {name}
+          {sent ? <Check size={14} className="bill-cart-sent" aria-hidden /> : null}
+        </div>
+        {line.addons.length > 0 ? (
+          <div className="bill-cart-addons">
+            {addonText(line.addons)} (+{formatMoney(addonSum, false)})
+          </div>
+        ) : null}
+        {line.note ? (
+          <div id={noteId} className="bill-cart-note-text">
+            {line.note}
+          </div>
+        ) : null}
+      </div>
+      <button
+        type="button"
+        className={line.note ? 'bill-cart-note bill-cart-note-set' : 'bill-cart-note'}
+        title={noteFor}
+        aria-label={noteFor}
+        aria-describedby={line.note ? noteId : undefined}
+        onClick={(event) => {
+          event.stopPropagation();
+          onNote(line.key);
+        }}
+      >
+        {line.note ? <MessageSquareText size={18} /> : <MessageSquarePlus size={18} />}
+      </button>
+      <div className="bill-cart-qty" onClick={(event) => event.stopPropagation()}>
+        <button type="button" className="bill-qty-btn" aria-label={t('One less {name}', { name })} onClick={() => onSetQty(line.key, line.qty - 1)}>
+          <Minus size={14} />
+        </button>
+        <input
+          className="bill-qty-input"
+          inputMode="numeric"
+          aria-label={t('Quantity of {name}', { name })}
+          value={String(line.qty)}
+          onFocus={() => onSelect(line.key)}
+          onChange={(event) => onSetQty(line.key, typedQty(event.target.value))}
+        />
+        <button type="button" className="bill-qty-btn" aria-label={t('One more {name}', { name })} onClick={() => onSetQty(line.key, line.qty + 1)}>
+          <Plus size={14} />
+        </button>
+      </div>
+      <div className="bill-cart-amount">{formatMoney(unitPrice(line) * line.qty, false)}</div>
     </div>
   );
 }

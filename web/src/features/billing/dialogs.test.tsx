@@ -4,7 +4,7 @@ import { act, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { SessionContext, type Session } from '../../shared/session';
 import { domRoot, settle as settled, stubCommands, testSession, typeInto as type } from '../../shared/testing';
-import { button, click, field } from '../../shared/testQueries';
+import { button, click, field, isOff } from '../../shared/testQueries';
 import { CustomerDialog } from './CustomerDialog';
 import { DiscountDialog } from './DiscountDialog';
 import { ChargesDialog } from './ChargesDialog';
@@ -40,22 +40,22 @@ describe('PartPaymentDialog', () => {
     const onClose = vi.fn();
     await show(<PartPaymentDialog total={50000} onSettle={onSettle} onClose={onClose} />);
     const settle = button('Settle ₹500.00');
-    expect(settle.disabled).toBe(true);
+    expect(isOff(settle)).toBe(true);
 
     await type(fieldNamed('Cash'), '300');
     await type(fieldNamed('UPI'), '199');
     expect(modal().textContent).toContain('Remaining ₹1.00');
-    expect(settle.disabled).toBe(true);
+    expect(isOff(settle)).toBe(true);
 
     await type(fieldNamed('UPI'), '250');
     expect(modal().textContent).toContain('Excess ₹50.00');
-    expect(settle.disabled).toBe(true);
+    expect(isOff(settle)).toBe(true);
 
     await type(fieldNamed('UPI'), '');
     await click(button('Rest by Card', modal()));
     expect(fieldNamed('Card').value).toBe('200');
     expect(modal().textContent).toContain('Fully paid · Enter to settle');
-    expect(settle.disabled).toBe(false);
+    expect(isOff(settle)).toBe(false);
 
     // A failed settlement keeps the dialog open for another try.
     await click(settle);
@@ -66,7 +66,7 @@ describe('PartPaymentDialog', () => {
       { mode: 'other', amount: 0 },
     ]);
     expect(onClose).not.toHaveBeenCalled();
-    expect(settle.disabled).toBe(false);
+    expect(isOff(settle)).toBe(false);
 
     onSettle.mockResolvedValueOnce(true);
     await click(settle);
@@ -76,7 +76,7 @@ describe('PartPaymentDialog', () => {
 
 // The main button is off exactly while a problem is shown, and the problem is its description.
 const saysWhy = (name: string | RegExp, problem: string | null) =>
-  expect(button(name, document.body, { description: problem ?? '' }).disabled).toBe(problem !== null);
+  expect(isOff(button(name, document.body, { description: problem ?? '' }))).toBe(problem !== null);
 
 describe('why a billing dialog cannot go ahead', () => {
   it.each([

@@ -9,7 +9,7 @@ import type { Level } from '../../shared/permissions';
 import type { Customer, Due, User } from '../../shared/records';
 import { SessionContext, type Session } from '../../shared/session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, choice, clickAndSettle, field as labelled, maybeButton, region, tab } from '../../shared/testQueries';
+import { button, choice, clickAndSettle, field as labelled, isOff, maybeButton, region, tab } from '../../shared/testQueries';
 import { CustomersScreen } from './CustomersScreen';
 
 const cashier: User = { id: 4, name: 'Ravi', role: 'cashier', active: 1, permissions: '' };
@@ -168,7 +168,7 @@ describe('the customers screen', () => {
     const amount = field(box, 'Amount (₹)');
     expect(amount.value).toBe('546');
     await typeInto(amount, '546.01');
-    expect(button('Receive ₹546.01', box).disabled).toBe(true);
+    expect(isOff(button('Receive ₹546.01', box))).toBe(true);
     await typeInto(amount, '100');
     refuseReceive = true;
     calls = [];

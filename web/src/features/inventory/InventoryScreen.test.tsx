@@ -4,7 +4,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { StockItem, VendorDue } from '../../shared/records';
 import { domRoot, jsonResponse, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, choice, clickAndSettle, field as labelled, tab } from '../../shared/testQueries';
+import { button, choice, clickAndSettle, field as labelled, isOff, tab } from '../../shared/testQueries';
 import { InventoryScreen } from './InventoryScreen';
 
 let stock: StockItem[];
@@ -90,7 +90,7 @@ describe('the inventory screen', () => {
       await clickAndSettle(button('Adjust stock of Paneer'));
       await clickAndSettle(choice(way, dialog()!));
       const save = button('Save', dialog()!);
-      expect(save.disabled).toBe(true);
+      expect(isOff(save)).toBe(true);
       await typeInto(field('Quantity (kg)'), '1.5');
       await clickAndSettle(save);
       expect(sent('adjust_stock').at(-1)).toEqual({ stockItemId: 2, qty, reason, note: '' });
@@ -123,8 +123,8 @@ describe('the inventory screen', () => {
     await clickAndSettle(tab('Purchases'));
     await clickAndSettle(button('New purchase'));
     const reason = 'Type a quantity and a rate for at least one line.';
-    expect(button('Save purchase', dialog()!, { description: reason }).disabled).toBe(true);
+    expect(isOff(button('Save purchase', dialog()!, { description: reason }))).toBe(true);
     await typeInto(labelled('Quantity of line 1', dialog()!), '2');
-    expect(button('Save purchase', dialog()!, { description: '' }).disabled).toBe(false);
+    expect(isOff(button('Save purchase', dialog()!, { description: '' }))).toBe(false);
   });
 });

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeItem } from '../../shared/fixtures';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, click, dialogNamed, field, switchNamed } from '../../shared/testQueries';
+import { button, click, dialogNamed, field, isOff, switchNamed } from '../../shared/testQueries';
 import { kMenuPrompt } from '../../shared/menuimport/prompt';
 import { MenuScreen } from './MenuScreen';
 import type { Category, Item } from '../../shared/records';
@@ -174,7 +174,7 @@ describe("the menu dialogs hold to the program's limits", () => {
     await mount();
     await click(button('New category'));
     await typeInto(field('Name', dialogNamed('New category')), name);
-    expect(save('New category', reason).disabled).toBe(reason !== '');
+    expect(isOff(save('New category', reason))).toBe(reason !== '');
   });
 
   it.each([
@@ -194,7 +194,7 @@ describe("the menu dialogs hold to the program's limits", () => {
     await typeInto(field('Item name', box), 'Dahi Puri');
     await typeInto(field('Price (₹)', box), '90');
     await typeInto(field(label, box), text);
-    expect(save('New item', reason).disabled).toBe(reason !== '');
+    expect(isOff(save('New item', reason))).toBe(reason !== '');
   });
 
   it('says in मराठी why Save is off', async () => {
@@ -202,7 +202,7 @@ describe("the menu dialogs hold to the program's limits", () => {
     await mount();
     await click(button('नवा विभाग'));
     await typeInto(field('नाव', dialogNamed('नवा विभाग')), 'x'.repeat(61));
-    expect(button('सेव्ह करा', dialogNamed('नवा विभाग'), { description: 'विभागाच्या नावात जास्तीत जास्त 60 अक्षरे चालतात; या नावात 61 आहेत.' }).disabled).toBe(true);
+    expect(isOff(button('सेव्ह करा', dialogNamed('नवा विभाग'), { description: 'विभागाच्या नावात जास्तीत जास्त 60 अक्षरे चालतात; या नावात 61 आहेत.' }))).toBe(true);
   });
 
   it('shows a stored HSN code the program no longer takes even without GST, so that it can be put right', async () => {
@@ -211,9 +211,9 @@ describe("the menu dialogs hold to the program's limits", () => {
     await mount();
     await click(button('Edit Paneer Tikka'));
     const box = dialogNamed('Edit item');
-    expect(save('Edit item', 'An HSN / SAC code may have at most 12 characters; this one has 13.').disabled).toBe(true);
+    expect(isOff(save('Edit item', 'An HSN / SAC code may have at most 12 characters; this one has 13.'))).toBe(true);
     await typeInto(field('HSN / SAC code', box), '996331');
-    expect(save('Edit item', '').disabled).toBe(false);
+    expect(isOff(save('Edit item', ''))).toBe(false);
     await click(save('Edit item', ''));
     await settle();
     expect(calls.filter(([command]) => command === 'save_item').map(([, args]) => args.item)).toMatchObject([{ id: 1, hsn: '996331' }]);

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
-import { getByRole } from '@testing-library/dom';
+import { getAllByRole, getByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { localDate } from '../../shared/dates';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, clickAndSettle, field, maybeTab, tab } from '../../shared/testQueries';
+import { button, clickAndSettle, field, maybeTab, region, tab } from '../../shared/testQueries';
 import { auditRows, salesReport } from './fixtures';
 import { ReportsScreen } from './ReportsScreen';
 import type { SalesReport } from '../../shared/records';
@@ -85,6 +85,19 @@ describe('the reports screen', () => {
     await act(async () => held.forEach((release) => release()));
     await settle();
     expect(panel().textContent).toContain('Bills11');
+  });
+
+  // One bill, one entry: the count's word follows the language's plural rule.
+  it.each([
+    ['en', 'Sales', 'Payment modes', ['Cash2 bills₹600.00', 'UPI1 bill₹447.00']],
+    ['en', 'Profit', 'Expenses by category', ['Gas1 entry₹250.00', 'Vegetables2 entries₹150.00']],
+    ['mr', 'विक्री', 'पेमेंटचे प्रकार', ['रोख2 बिले₹600.00', 'UPI1 बिल₹447.00']],
+    ['mr', 'नफा', 'श्रेणीनुसार खर्च', ['Gas1 नोंद₹250.00', 'Vegetables2 नोंदी₹150.00']],
+  ] as const)('in %s, the %s tab counts the rows of %s by the plural rule', async (language, tabName, title, want) => {
+    settings = { ...settings, language };
+    await mount();
+    await clickAndSettle(tab(tabName));
+    expect(getAllByRole(region(title), 'listitem').map((row) => row.textContent)).toEqual(want);
   });
 
   it('shows the failure in the screen', async () => {

@@ -1,7 +1,22 @@
-import { useT } from '../../shared/i18n/language';
+import { useT, type Language } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { Card } from '../../shared/ui/controls';
 import type { ReportRow } from '../../shared/records';
+
+/** What a row's count counts. */
+export type CountUnit = 'bills' | 'qty' | 'entries';
+
+/** A row's count with its word, the word chosen by the count: "1 bill", "2 bills". */
+function countText(t: Language['t'], unit: CountUnit, n: number): string {
+  switch (unit) {
+    case 'bills':
+      return t('{n} {n|bill|bills}', { n });
+    case 'entries':
+      return t('{n} {n|entry|entries}', { n });
+    case 'qty':
+      return t('{n} qty', { n });
+  }
+}
 
 /** Bars as long as each amount is against the largest; `label` words a row's name. */
 export function BarList({
@@ -14,7 +29,7 @@ export function BarList({
 }: {
   title: string;
   rows: readonly ReportRow[];
-  unit: string;
+  unit: CountUnit;
   label?: (name: string) => string;
   scroll?: boolean;
   wide?: boolean;
@@ -32,7 +47,7 @@ export function BarList({
             <li key={`${row.name}-${i}`}>
               <div className="reports-bar-line">
                 <span className="reports-bar-name">{label(row.name)}</span>
-                <span className="reports-bar-count">{`${row.count} ${unit}`}</span>
+                <span className="reports-bar-count">{countText(t, unit, row.count)}</span>
                 <span className="reports-bar-amount">{formatMoney(row.amount)}</span>
               </div>
               <div className="reports-bar-track" aria-hidden>

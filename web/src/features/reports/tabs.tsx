@@ -38,10 +38,10 @@ export function SalesTab({ report, gst }: { report: SalesReport; gst: boolean })
         <StatCard label={t('Credit outstanding')} value={m(report.creditOutstanding)} sub={t('all time')} />
       </div>
       <div className="reports-grid">
-        <BarList title={t('Payment modes')} rows={report.byPayment} unit={t('bills')} label={(name) => t(payModeLabel(name))} />
-        <BarList title={t('Order types')} rows={report.byType} unit={t('bills')} label={(name) => t(orderTypeLabel(name))} />
+        <BarList title={t('Payment modes')} rows={report.byPayment} unit="bills" label={(name) => t(payModeLabel(name))} />
+        <BarList title={t('Order types')} rows={report.byType} unit="bills" label={(name) => t(orderTypeLabel(name))} />
         <HourChart rows={report.byHour} />
-        {report.byDay.length > 1 ? <BarList title={t('Day-wise sales')} rows={report.byDay} unit={t('bills')} wide /> : null}
+        {report.byDay.length > 1 ? <BarList title={t('Day-wise sales')} rows={report.byDay} unit="bills" wide /> : null}
       </div>
     </>
   );
@@ -52,8 +52,8 @@ export function ItemsTab({ report }: { report: SalesReport }) {
   const slowest = slowestSellers(report.byItem);
   return (
     <div className="reports-grid">
-      <BarList title={t('Item-wise sales')} rows={report.byItem} unit={t('qty')} scroll />
-      <BarList title={t('Categories')} rows={report.byCategory} unit={t('qty')} />
+      <BarList title={t('Item-wise sales')} rows={report.byItem} unit="qty" scroll />
+      <BarList title={t('Categories')} rows={report.byCategory} unit="qty" />
       {slowest.length ? (
         <Card className="reports-bars reports-wide" role="region" aria-label={t('Slowest sellers')}>
           <h2>{t('Slowest sellers')}</h2>
@@ -72,8 +72,8 @@ export function TablesTab({ report }: { report: SalesReport }) {
   const t = useT();
   return (
     <div className="reports-grid">
-      <BarList title={t('Table-wise sales')} rows={report.byTable} unit={t('bills')} scroll />
-      <BarList title={t('Area-wise sales')} rows={report.byArea} unit={t('bills')} label={(name) => t(name)} />
+      <BarList title={t('Table-wise sales')} rows={report.byTable} unit="bills" scroll />
+      <BarList title={t('Area-wise sales')} rows={report.byArea} unit="bills" label={(name) => t(name)} />
     </div>
   );
 }
@@ -125,8 +125,8 @@ export function StaffTab({ report, captain }: { report: SalesReport; captain: bo
   const t = useT();
   return (
     <div className="reports-grid">
-      {captain ? <BarList title={t('Sales by captain / waiter')} rows={report.byWaiter} unit={t('bills')} /> : null}
-      <BarList title={t('Bills by cashier')} rows={report.byCashier} unit={t('bills')} />
+      {captain ? <BarList title={t('Sales by captain / waiter')} rows={report.byWaiter} unit="bills" /> : null}
+      <BarList title={t('Bills by cashier')} rows={report.byCashier} unit="bills" />
     </div>
   );
 }
@@ -151,7 +151,7 @@ export function ProfitTab({ report }: { report: SalesReport }) {
         </dl>
         <p className="reports-note">{t('Based on purchase bills and expenses entered for this period. Net sales include GST collected.')}</p>
       </Card>
-      <BarList title={t('Expenses by category')} rows={report.byExpense} unit={t('entries')} />
+      <BarList title={t('Expenses by category')} rows={report.byExpense} unit="entries" />
     </div>
   );
 }

@@ -7,7 +7,7 @@ import { GuardContext, guardHolder, mayLeave, type GuardHolder } from '../../sha
 import { SessionContext } from '../../shared/session';
 import type { LanInfo } from '../../shared/records';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, buttons, click, dialogNamed, field as labelled, switchNamed, tab } from '../../shared/testQueries';
+import { button, buttons, click, dialogNamed, field as labelled, isOff, switchNamed, tab } from '../../shared/testQueries';
 import { SettingsScreen } from './SettingsScreen';
 
 // jsdom draws no canvas: the QR pictures stand for their addresses.
@@ -192,6 +192,6 @@ describe('the settings screen', () => {
     const dialog = dialogNamed('New kitchen station');
     await typeInto(labelled('Station name', dialog), name);
     await typeInto(labelled('Printer IP', dialog), host);
-    expect(button('Save', dialog, { description: problem ?? '' }).disabled).toBe(problem !== null);
+    expect(isOff(button('Save', dialog, { description: problem ?? '' }))).toBe(problem !== null);
   });
 });

@@ -4,7 +4,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { SessionContext } from '../../shared/session';
 import { domRoot, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, click, maybeField, region, tab } from '../../shared/testQueries';
+import { button, click, isOff, maybeField, region, tab } from '../../shared/testQueries';
 import { startRange } from './staff';
 import { StaffScreen } from './StaffScreen';
 import type { AttendanceRow, User } from '../../shared/records';
@@ -142,6 +142,6 @@ describe('the staff screen', () => {
     await click(button('Add staff'));
     await typeInto(field('Name')!, name);
     await typeInto(field('PIN')!, pin);
-    expect(button('Save', dialog(), { description: problem ?? '' }).disabled).toBe(problem !== null);
+    expect(isOff(button('Save', dialog(), { description: problem ?? '' }))).toBe(problem !== null);
   });
 });

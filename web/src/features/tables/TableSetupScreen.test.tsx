@@ -3,7 +3,7 @@ import { queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../../shared/testing';
-import { button, buttons, clickAndSettle, field as labelled, region } from '../../shared/testQueries';
+import { button, buttons, clickAndSettle, field as labelled, isOff, region } from '../../shared/testQueries';
 import { TableSetupScreen } from './TableSetupScreen';
 import type { Area, DiningTable } from '../../shared/records';
 
@@ -65,9 +65,9 @@ describe('the table setup screen', () => {
     expect(field('Seats').value).toBe('4');
     expect(field('Area').value).toBe('1');
     const save = button('Save', dialog()!);
-    expect(save.disabled).toBe(true);
+    expect(isOff(save)).toBe(true);
     await typeInto(field('Table name'), '   ');
-    expect(save.disabled).toBe(true);
+    expect(isOff(save)).toBe(true);
   });
 
   it("changing a table's area moves its tile to the other card once saved", async () => {

@@ -5,7 +5,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { marathi } from '../../shared/i18n/dictionary';
 import { useSettings } from '../../shared/settings';
 import { domRoot, hookProbe, settle, stubCommands, typeInto } from '../../shared/testing';
-import { button, buttons, dialogNamed, field, press } from '../../shared/testQueries';
+import { button, buttons, clickAndSettle, dialogNamed, field, isOff, press } from '../../shared/testQueries';
 import { SetupWizard } from './SetupWizard';
 import { DoneStep } from './steps/DoneStep';
 import { initialState, opened } from './wizard';
@@ -176,7 +176,7 @@ describe("a first run's Continue", () => {
     for (const step of [1, 2, 3, 4, 5, 6]) {
       await openAt(step);
       const next = button('Continue');
-      seen.push([getByRole(document.body, 'heading', { level: 1 }).textContent ?? '', next.disabled, description(next)]);
+      seen.push([getByRole(document.body, 'heading', { level: 1 }).textContent ?? '', isOff(next), description(next)]);
     }
     expect(seen.filter(([, off, why]) => off !== (why !== null))).toEqual([]);
     // Every step of a restaurant was seen, the owner step among them, held.
@@ -206,11 +206,20 @@ describe("a first run's Continue", () => {
     };
     await typePins(pin, repeat);
     const next = button(say('Continue'));
-    expect(next.disabled).toBe(true);
-    expect(queryByRole(document.body, 'alert')?.textContent).toBe(say(why));
+    // Held, not disabled: Tab still reaches it, and a screen reader hears why.
+    expect([isOff(next), next.disabled]).toEqual([true, false]);
+    const shown = getByRole(document.body, 'alert');
+    expect(shown.textContent).toBe(say(why));
     expect(getByRole(document.body, 'button', { name: say('Continue'), description: say(why) })).toBe(next);
 
+    // A press only shows the reason again, as a new alert; no one is saved and the step stays.
+    sent = [];
+    await clickAndSettle(next);
+    expect(sent).not.toContain('save_user');
+    expect(getByRole(document.body, 'heading', { level: 1 }).textContent).toBe(say('Create your owner login'));
+    expect([getByRole(document.body, 'alert').textContent, shown.isConnected]).toEqual([say(why), false]);
+
     await typePins('4826', '4826');
-    expect([next.disabled, queryByRole(document.body, 'alert'), description(next)]).toEqual([false, null, null]);
+    expect([isOff(next), queryByRole(document.body, 'alert'), description(next)]).toEqual([false, null, null]);
   });
 });

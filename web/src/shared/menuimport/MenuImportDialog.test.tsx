@@ -3,7 +3,7 @@ import { getAllByRole, getByRole, queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../testing';
-import { button, buttons, clickAndSettle, field } from '../testQueries';
+import { button, buttons, clickAndSettle, field, isOff } from '../testQueries';
 import { MenuImportButton } from './MenuImportButton';
 import { MenuImportDialog } from './MenuImportDialog';
 import type { ImportResult } from '../records';
@@ -75,7 +75,7 @@ describe('the menu import dialog', () => {
     const { onDone } = await open([]);
     expect(importButton().textContent).toBe('Import 3 rows');
     await clickAndSettle(skipBox());
-    expect(importButton('Skip the rows with problems to import the rest.').disabled).toBe(true);
+    expect(isOff(importButton('Skip the rows with problems to import the rest.'))).toBe(true);
     await clickAndSettle(skipBox());
     await clickAndSettle(importButton());
     const [, args] = calls.find(([c]) => c === 'import_menu')!;
@@ -92,16 +92,16 @@ describe('the menu import dialog', () => {
     expect(dialog()!.textContent).toContain('This removes all 2 current items, their recipes and add-on links. A backup is taken first.');
     const word = field('Type REPLACE to confirm:');
     await typeInto(word, 'replac');
-    expect(importButton('Type REPLACE to confirm.').disabled).toBe(true);
+    expect(isOff(importButton('Type REPLACE to confirm.'))).toBe(true);
     await typeInto(word, ' replace ');
-    expect(importButton('').disabled).toBe(false);
+    expect(isOff(importButton(''))).toBe(false);
     await clickAndSettle(importButton());
     expect(sent()).toEqual(['backup_database', 'import_menu']);
   });
 
   it('says why a file with no usable row cannot be imported', async () => {
     await open([], ['category,item,size,price,veg,gst', 'Starters,Veg Crispy,,ask,veg,5'].join('\n'));
-    expect(importButton('The file has no row that can be imported.').disabled).toBe(true);
+    expect(isOff(importButton('The file has no row that can be imported.'))).toBe(true);
   });
 
   it('keeps the dialog open and the menu as it was when the program refuses', async () => {
@@ -110,7 +110,7 @@ describe('the menu import dialog', () => {
     await clickAndSettle(importButton());
     expect(toasts()).toContain('The file has no menu rows.');
     expect(onDone).not.toHaveBeenCalled();
-    expect(importButton().disabled).toBe(false);
+    expect(isOff(importButton())).toBe(false);
   });
 
   it('says so when nothing changed', async () => {

@@ -3,7 +3,7 @@ import { getByRole } from '@testing-library/dom';
 import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { domRoot, settle, stubCommands, typeInto } from '../testing';
-import { button, click, field } from '../testQueries';
+import { button, click, field, isOff } from '../testQueries';
 import { Field, TextInput } from './controls';
 import { RecordDialog } from './RecordDialog';
 
@@ -50,13 +50,19 @@ describe('record dialog', () => {
     ['only spaces: still off', '   ', true, 'A vendor needs a name.'],
     ['a name: Save is on and nothing is said', 'Sai Dairy', false, null],
   ])('%s', async (_, typed, off, problem) => {
-    await open(async () => {});
+    const store = vi.fn(async () => {});
+    await open(store);
     if (typed) await typeInto(field('Name'), typed);
-    expect(save().disabled).toBe(off);
+    // Held with a reason, Save stays in the Tab order.
+    expect([isOff(save()), save().disabled]).toEqual([off, false]);
     expect(alert()?.textContent ?? null).toBe(problem);
     if (problem !== null) {
       // The reason is Save's description, so a screen reader gives it with the button.
       expect(getByRole(document.body, 'button', { name: 'Save', description: problem })).toBe(save());
+      // A press stores nothing and puts the reason in the page anew, to be read out again.
+      const shown = alert();
+      await click(save());
+      expect([store.mock.calls.length, alert()?.textContent, shown?.isConnected]).toEqual([0, problem, false]);
     } else {
       expect(save().hasAttribute('aria-describedby')).toBe(false);
     }

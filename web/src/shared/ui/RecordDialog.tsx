@@ -1,7 +1,7 @@
-import { useId, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { useT } from '../i18n/language';
 import { useAction } from './action';
-import { Button, DialogButtons } from './controls';
+import { Button, DialogButtons, useProblem } from './controls';
 import { Dialog, type DialogWidth } from './Dialog';
 
 /** What a button asks of the program, and the toast once it is done. */
@@ -47,8 +47,8 @@ export function RecordDialog<Row>({
 }) {
   const t = useT();
   const run = useAction();
-  const problemId = useId();
   const problem = 'problem' in check ? check.problem : null;
+  const { note, action } = useProblem(problem, 'record-problem');
 
   const finish = async ({ run: action, done: text }: RecordAction) => {
     const done = await run(async () => {
@@ -73,8 +73,7 @@ export function RecordDialog<Row>({
           ) : null}
           <DialogButtons
             onCancel={onClose}
-            disabled={problem !== null}
-            aria-describedby={problem !== null ? problemId : undefined}
+            {...action({})}
             onClick={() => 'row' in check && finish({ run: () => save.run(check.row), done: save.done })}
           >
             {t('Save')}
@@ -84,11 +83,7 @@ export function RecordDialog<Row>({
     >
       <div className="record-fields">
         {children}
-        {problem !== null ? (
-          <p id={problemId} className="record-problem" role="alert">
-            {problem}
-          </p>
-        ) : null}
+        {note}
       </div>
     </Dialog>
   );

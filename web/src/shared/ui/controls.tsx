@@ -6,10 +6,11 @@ import type {
   HTMLAttributes,
   InputHTMLAttributes,
   KeyboardEvent,
+  MouseEvent,
   ReactNode,
   SelectHTMLAttributes,
 } from 'react';
-import { cloneElement, isValidElement, useId } from 'react';
+import { cloneElement, isValidElement, useEffect, useId, useRef, useState } from 'react';
 import { useT } from '../i18n/language';
 
 function cx(...names: Array<string | false | null | undefined>): string {
@@ -36,24 +37,38 @@ export function Button({
 
 /**
  * Why an action cannot go ahead, tied to it: while there is a `problem`
- * (translated), the action is off and the sentence, shown as `note` wherever
+ * (translated), the action is held and the sentence, shown as `note` wherever
  * the caller puts it, is its description. `action` takes the action's own
- * props and answers them with the problem's. A person hears why the button
- * does nothing instead of finding it greyed out without a word.
+ * props and answers them with the problem's. A held action stays in the Tab
+ * order (`aria-disabled`, not `disabled`), so that a keyboard or screen-reader
+ * user reaches it and hears why; pressing it only shows the sentence again,
+ * brought into view and read out anew.
  */
 export function useProblem(problem: string | null, className: string) {
   const id = useId();
+  const noteRef = useRef<HTMLParagraphElement>(null);
+  // Each press gives the note a new element: an alert put in the page is read out.
+  const [asked, setAsked] = useState(0);
+  useEffect(() => {
+    if (asked > 0) noteRef.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [asked]);
   const note =
     problem !== null ? (
-      <p id={id} className={className} role="alert">
+      <p key={asked} ref={noteRef} id={id} className={className} role="alert">
         {problem}
       </p>
     ) : null;
-  const action = <Props extends Pick<ButtonHTMLAttributes<HTMLButtonElement>, 'disabled' | 'aria-describedby'>>(own: Props): Props => ({
-    ...own,
-    disabled: problem !== null || own.disabled,
-    'aria-describedby': problem !== null ? id : own['aria-describedby'],
-  });
+  // Caught before the action's own handler, which then never hears of the press.
+  const held = {
+    'aria-disabled': true,
+    onClickCapture: (event: MouseEvent<HTMLButtonElement>) => {
+      event.preventDefault();
+      event.stopPropagation();
+      setAsked((n) => n + 1);
+    },
+  } as const;
+  const action = <Props extends Pick<ButtonHTMLAttributes<HTMLButtonElement>, 'disabled' | 'aria-describedby'>>(own: Props): Props =>
+    problem === null ? own : { ...own, ...held, 'aria-describedby': id };
   return { note, action };
 }
 
@@ -61,7 +76,8 @@ export function useProblem(problem: string | null, className: string) {
  * A dialog's usual footer: a ghost button that leaves ("Cancel" unless named),
  * then the primary action, which Enter presses; the other props go to it.
  * A `problem` (translated) says why the typed values cannot go ahead: the
- * action is off and the sentence, shown beside it, is its description.
+ * action is held (see `useProblem`) and the sentence, shown beside it, is its
+ * description; `disabled` still turns it off for the caller's own reason.
  */
 export function DialogButtons({
   onCancel,

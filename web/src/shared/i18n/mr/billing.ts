@@ -30,7 +30,7 @@ export const billing: Dictionary = {
   Qty: 'नग',
   Price: 'किंमत',
   'Click items to add them': 'पदार्थ जोडण्यासाठी त्यावर क्लिक करा',
-  'add note': 'सूचना लिहा',
+  'Note for {name}': '{name} साठी सूचना',
   'Sub Total ({n} {n|item|items})': 'उप-एकूण ({n} नग)',
   'Offer {code}': 'ऑफर {code}',
   'Service Charge ({n}%)': 'सेवा शुल्क ({n}%)',

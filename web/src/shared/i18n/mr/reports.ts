@@ -26,9 +26,8 @@ export const reports: Dictionary = {
   'Day-wise sales': 'दिवसानुसार विक्री',
   'No data': 'माहिती नाही',
   'No sales': 'विक्री नाही',
-  bills: 'बिले',
-  qty: 'नग',
-  entries: 'नोंदी',
+  '{n} qty': '{n} नग',
+  '{n} {n|entry|entries}': '{n} {n|नोंद|नोंदी}',
   // Items and tables
   'Item-wise sales': 'पदार्थानुसार विक्री',
   'Slowest sellers': 'सर्वात कमी खपणारे',
