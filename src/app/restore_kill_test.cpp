@@ -38,7 +38,7 @@ void make_db(const fs::path& file, const std::string& name, int rows) {
   auto insert = conn->prepare("INSERT INTO telemetry_queue (payload) VALUES (?1)");
   ASSERT_TRUE(insert);
   for (int i = 0; i < rows; ++i) {
-    ASSERT_TRUE(insert->bind(1, std::string(400, static_cast<char>('a' + i % 26))));
+    ASSERT_TRUE(insert->bind(1, testing_support::filler_report(400, static_cast<char>('a' + i % 26))));
     ASSERT_TRUE(insert->run());
     insert->reset();
   }

@@ -120,9 +120,11 @@ base::Status write_lines(db::Connection& conn, std::int64_t order_id, const std:
   return {};
 }
 
+constexpr std::string_view kAnyLine = "a line";
+
 // The line as the cashier knows it.
 std::string line_label(const OrderItem& line) {
-  if (line.name.empty()) return "a line";
+  if (line.name.empty()) return std::string(kAnyLine);
   if (line.variant_name.empty()) return line.name;
   return fmt::format("{} ({})", line.name, line.variant_name);
 }
@@ -133,10 +135,57 @@ base::Status check_order_input(const OrderInput& input) {
   if (std::ranges::find(kOrderTypes, input.order_type) == kOrderTypes.end()) {
     return base::fail(std::string(kUnknownOrderTypeText));
   }
+  const std::int64_t most = core::most_of(core::column_rule("order_items", "qty"));
   for (const auto& line : input.items) {
     if (line.qty < 0) return base::fail(fmt::format("The quantity of {} cannot be below 0.", line_label(line)));
     if (!line.id && line.qty < 1) {
       return base::fail(fmt::format("The quantity of {} must be at least 1.", line_label(line)));
+    }
+    if (line.qty > most) {
+      return base::fail(fmt::format("The quantity of {} must be at most {}.", line_label(line), core::grouped(most)));
+    }
+  }
+  return {};
+}
+
+base::Status check_order_values(const OrderInput& input) {
+  const std::pair<std::string_view, db::Value> fields[] = {
+      {"customer_name", input.customer_name},
+      {"customer_phone", input.customer_phone},
+      {"customer_address", input.customer_address},
+      {"pax", input.pax},
+      {"note", input.note},
+      {"discount_type", input.discount_type},
+      {"discount_value", input.discount_value},
+      {"coupon_code", input.coupon_code},
+      {"packing_charge", input.packing_charge},
+      {"delivery_charge", input.delivery_charge},
+      {"tip", input.tip},
+  };
+  for (const auto& [column, value] : fields) TRY(core::check_value("orders", column, value));
+  for (const auto& line : input.items) {
+    std::int64_t addon_total = 0;
+    for (const auto& addon : line.addons) {
+      addon_total = TRY(core::Paise(addon_total).plus(addon.price, kNumbersTooLarge));
+    }
+    // Each refusal names the dish in place of the rule's "a line".
+    const std::pair<std::string_view, db::Value> values[] = {
+        {"price", line.price},
+        {"tax_rate", line.tax_rate},
+        {"addon_total", addon_total},
+        {"note", line.note},
+        {"name", line.name},
+        {"variant_name", line.variant_name},
+        {"addons", addons_to_json(line.addons)},
+    };
+    for (const auto& [column, value] : values) {
+      const core::ColumnRule& rule = core::column_rule("order_items", column);
+      if (core::holds(rule, value)) continue;
+      // A name too long to read is not repeated back.
+      if (column == "name") return base::fail(core::refusal(rule));
+      std::string field(rule.field);
+      field.replace(field.rfind(kAnyLine), kAnyLine.size(), line_label(line));
+      return base::fail(core::refusal(rule, field));
     }
   }
   return {};
@@ -144,6 +193,7 @@ base::Status check_order_input(const OrderInput& input) {
 
 base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) {
   TRY(check_order_input(input));
+  TRY(check_order_values(input));
   auto tx = TRY(db::Transaction::begin(conn));
   const auto customer_id = TRY(link_customer(conn, input));
   const std::int64_t order_id = TRY(write_order_row(conn, input, customer_id));
