@@ -358,9 +358,17 @@ base::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& tab
 }
 
 base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row) {
-  // The menu's rule speaks for an add-on's name and price first: its limits
-  // are the menu's, not the editor's.
+  // Only an id written as an integer that fits names a row to update; any
+  // other id (a string, a fraction, a number too large) adds a new row.
+  const auto id = row.find("id");
+  const bool is_update =
+      id != row.end() && id->is_number_integer() && std::holds_alternative<std::int64_t>(crud_value(*id));
+  const std::optional<std::int64_t> update_id =
+      is_update ? std::optional(std::get<std::int64_t>(crud_value(*id))) : std::nullopt;
+  // The menu's rule speaks for an add-on's name and price first, and an
+  // offer's kind for its value: their limits say more than the column's.
   if (table.name == "addons") TRY(check_addon(row));
+  if (table.name == "coupons") TRY(check_coupon(conn, row, update_id));
   std::vector<std::string_view> columns;
   std::vector<db::Value> values;
   for (const auto& column : table.columns) {
@@ -372,14 +380,6 @@ base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
   }
   if (columns.empty()) return base::fail(kNothingToSave);
 
-  // Only an id written as an integer that fits names a row to update; any
-  // other id (a string, a fraction, a number too large) adds a new row.
-  const auto id = row.find("id");
-  const bool is_update =
-      id != row.end() && id->is_number_integer() && std::holds_alternative<std::int64_t>(crud_value(*id));
-  const std::optional<std::int64_t> update_id =
-      is_update ? std::optional(std::get<std::int64_t>(crud_value(*id))) : std::nullopt;
-  if (table.name == "coupons") TRY(check_coupon(conn, row, update_id));
   if (update_id) {
     const std::int64_t row_id = *update_id;
     std::vector<std::string> assignments;

@@ -531,9 +531,9 @@ TEST_F(MigrateTest, ARuleTriggerOfAnotherTextIsMadeAnewWithTheRowsInside) {
   migrate(conn_);
   EXPECT_EQ(rows(conn_, "SELECT pax FROM orders"), "999");
   EXPECT_EQ(rows(conn_, "SELECT sql FROM sqlite_master WHERE name = 'stored_rule_orders_update'"),
-            std::find_if(rule_triggers().begin(), rule_triggers().end(),
-                         [](const RuleTrigger& t) { return t.name == "stored_rule_orders_update"; })
-                ->sql);
+            std::find_if(rule_triggers().begin(), rule_triggers().end(), [](const RuleTrigger& t) {
+              return t.name == "stored_rule_orders_update";
+            })->sql);
   EXPECT_FALSE(conn_.exec("UPDATE orders SET pax = 5000"));
   const std::string before = dump(conn_);
   migrate(conn_);

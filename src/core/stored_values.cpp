@@ -123,7 +123,7 @@ constexpr ColumnRule kColumns[] = {
     id("dining_tables"),
     ref("dining_tables", "area_id", "the table's area"),
     text("dining_tables", "name", "the table's name", kLabelChars),
-    of("dining_tables", "seats", K::Count, "the table's seats"),
+    number("dining_tables", "seats", K::Count, "the table's seats", 0, kMaxGuests),
     sort("dining_tables"),
 
     id("categories"),
@@ -434,8 +434,7 @@ std::string glob_class(const std::vector<base::CodeRange>& ranges, bool negated)
 // character that shows; made once, from the same predicates the menu's entry
 // rule asks.
 const std::string& control_pattern() {
-  static const std::string pattern =
-      sql_text("*" + glob_class({{0x01, 0x1F}, {0x7F, 0x9F}}, false) + "*");
+  static const std::string pattern = sql_text("*" + glob_class({{0x01, 0x1F}, {0x7F, 0x9F}}, false) + "*");
   return pattern;
 }
 const std::string& shown_pattern() {
@@ -451,7 +450,8 @@ std::string json_sql(JsonShape shape, const std::string& c) {
           "CASE WHEN json_valid({0}) THEN json_type({0}) = 'array' AND NOT EXISTS (SELECT 1 FROM json_each({0}) "
           "WHERE type <> 'object') ELSE 0 END",
           c);
-    case JsonShape::Object: return fmt::format("CASE WHEN json_valid({0}) THEN json_type({0}) = 'object' ELSE 0 END", c);
+    case JsonShape::Object:
+      return fmt::format("CASE WHEN json_valid({0}) THEN json_type({0}) = 'object' ELSE 0 END", c);
     case JsonShape::ObjectOrEmpty:
       return fmt::format("({0} = '' OR CASE WHEN json_valid({0}) THEN json_type({0}) = 'object' ELSE 0 END)", c);
   }
@@ -464,8 +464,8 @@ std::string fits_sql(const ColumnRule& rule, const std::string& c) {
   const KindBounds& bounds = bounds_of(rule.kind);
   switch (bounds.storage) {
     case Storage::Integer:
-      return fmt::format("({0} IS NULL OR (typeof({0}) = 'integer' AND {0} BETWEEN {1} AND {2}))", c,
-                         least_of(rule), most_of(rule));
+      return fmt::format("({0} IS NULL OR (typeof({0}) = 'integer' AND {0} BETWEEN {1} AND {2}))", c, least_of(rule),
+                         most_of(rule));
     // A real past the bounds includes an infinity, which no figure may be.
     case Storage::Number:
       return fmt::format("({0} IS NULL OR (typeof({0}) IN ('integer', 'real') AND {0} BETWEEN {1} AND {2}))", c,
@@ -535,8 +535,7 @@ std::optional<std::string> repair_sql(const ColumnRule& rule, const std::string&
   switch (rule.kind) {
     case K::Key: return std::nullopt;
     case K::Ref: return nullable ? std::optional<std::string>("NULL") : std::nullopt;
-    case K::Measure:
-      return fmt::format("MIN(MAX(CAST({} AS REAL), {}), {})", c, least_of(rule), most_of(rule));
+    case K::Measure: return fmt::format("MIN(MAX(CAST({} AS REAL), {}), {})", c, least_of(rule), most_of(rule));
     case K::Money:
     case K::Quantity:
     case K::Count:
@@ -658,8 +657,8 @@ base::Result<std::optional<ForeignValue>> foreign_in(db::Connection& conn, std::
     all += (all.empty() ? "" : " AND ") + fits;
   }
   // One pass over the table; the row found tells which column it was.
-  auto stmt = TRY(
-      conn.prepare(fmt::format("SELECT rowid{} FROM {} WHERE NOT ({}) LIMIT 1", checks, sql_name(table), all)));
+  auto stmt =
+      TRY(conn.prepare(fmt::format("SELECT rowid{} FROM {} WHERE NOT ({}) LIMIT 1", checks, sql_name(table), all)));
   if (!TRY(stmt.step())) return std::optional<ForeignValue>{};
   ForeignValue found{std::string(table), TRY(stmt.get_int64(0)), {}};
   for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -828,7 +827,8 @@ base::Result<std::optional<ForeignValue>> find_foreign_value(db::Connection& con
   // range fails every next order.
   auto stmt = TRY(conn.prepare(kSequenceSql));
   TRY(stmt.bind(1, kMost));
-  if (TRY(stmt.step())) return std::optional<ForeignValue>(ForeignValue{"sqlite_sequence", TRY(stmt.get_int64(0)), "seq"});
+  if (TRY(stmt.step()))
+    return std::optional<ForeignValue>(ForeignValue{"sqlite_sequence", TRY(stmt.get_int64(0)), "seq"});
   return std::optional<ForeignValue>{};
 }
 

@@ -73,9 +73,9 @@ enum class ValueKind {
 // The shape of a text that holds JSON.
 enum class JsonShape {
   None,
-  ObjectList,      // an array of objects
-  Object,          // an object
-  ObjectOrEmpty,   // an object, or the empty text for none
+  ObjectList,     // an array of objects
+  Object,         // an object
+  ObjectOrEmpty,  // an object, or the empty text for none
 };
 
 struct ColumnRule {
@@ -110,7 +110,8 @@ inline constexpr std::string_view kOrderStatuses[] = {"running", "printed", "pai
 inline constexpr std::string_view kDiscountTypes[] = {"percent", "flat"};
 // What a paid bill was paid with: one mode, "part" for several, or the
 // credit and no-charge settlements.
-inline constexpr std::string_view kSettlementModes[] = {"cash", "card", "upi", "other", "loyalty", "part", "credit", "nc"};
+inline constexpr std::string_view kSettlementModes[] = {"cash",    "card", "upi",    "other",
+                                                        "loyalty", "part", "credit", "nc"};
 inline constexpr std::string_view kPaymentModes[] = {"cash", "card", "upi", "other", "loyalty"};
 inline constexpr std::string_view kDueModes[] = {"cash", "card", "upi", "other"};
 inline constexpr std::string_view kKotStatuses[] = {"new", "preparing", "ready", "served"};

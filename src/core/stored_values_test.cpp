@@ -80,9 +80,7 @@ std::vector<Probe> probes(const ColumnRule& rule) {
       out.push_back({std::string(R"(["Extra Cheese"])"), false});
       out.push_back({std::string("{}"), false});
       break;
-    case JsonShape::ObjectOrEmpty:
-      out.push_back({std::string(""), true});
-      [[fallthrough]];
+    case JsonShape::ObjectOrEmpty: out.push_back({std::string(""), true}); [[fallthrough]];
     case JsonShape::Object:
       out.push_back({std::string("{}"), true});
       out.push_back({std::string("[]"), false});
@@ -236,8 +234,7 @@ TEST(StoredValues, AnUpgradeBringsEveryRowInside) {
     // never wrote outside their range.
     if (rule.kind == ValueKind::Key) continue;
     if (rule.kind == ValueKind::Ref &&
-        db::query_bool(conn, "SELECT \"notnull\" FROM pragma_table_info(?1) WHERE name = ?2", rule.table,
-                       rule.column)
+        db::query_bool(conn, "SELECT \"notnull\" FROM pragma_table_info(?1) WHERE name = ?2", rule.table, rule.column)
             .value()) {
       continue;
     }

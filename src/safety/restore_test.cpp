@@ -149,7 +149,8 @@ TEST_F(RestoreTest, RefusedFilesLeaveTheLiveDataAsItWas) {
     testing_support::make_lumvaro_db(truncated);
     auto conn = db::Connection::open(truncated);
     for (int i = 0; i < 300; ++i) {
-      ASSERT_TRUE(db::execute(*conn, "INSERT INTO telemetry_queue (payload) VALUES (?1)", testing_support::filler_report(300)));
+      ASSERT_TRUE(
+          db::execute(*conn, "INSERT INTO telemetry_queue (payload) VALUES (?1)", testing_support::filler_report(300)));
     }
     conn->close();
     fs::resize_file(truncated, fs::file_size(truncated) / 2);
@@ -385,8 +386,7 @@ TEST_F(RestoreTest, ValuesTheProgramCouldNotHaveWrittenAreRefused) {
       {"an add-on at minus 20 rupees", "UPDATE addons SET price = -2000", "addons", "price", "MIN"},
       {"a category whose name holds an escape", "UPDATE categories SET name = 'Starters' || char(27) || '[2J'",
        "categories", "name", "MIN"},
-      {"a category of zero-width spaces", "UPDATE categories SET name = char(8203, 8203)", "categories", "name",
-       "MIN"},
+      {"a category of zero-width spaces", "UPDATE categories SET name = char(8203, 8203)", "categories", "name", "MIN"},
       {"a short code of a thousand letters", "UPDATE items SET short_code = printf('%.*c', 1000, 'X')", "items",
        "short_code"},
       {"an HSN code with a line break", "UPDATE items SET hsn = '9963' || char(10) || '31'", "items", "hsn"},
@@ -448,9 +448,8 @@ TEST_F(RestoreTest, ValuesTheProgramCouldNotHaveWrittenAreRefused) {
       auto conn = db::Connection::open_read_only(file);
       ASSERT_TRUE(conn);
       const std::string_view which = c.row;
-      const std::string sql = which == "MIN" || which == "MAX"
-                                  ? fmt::format("SELECT {}(rowid) FROM {}", which, c.table)
-                                  : std::string(which);
+      const std::string sql = which == "MIN" || which == "MAX" ? fmt::format("SELECT {}(rowid) FROM {}", which, c.table)
+                                                               : std::string(which);
       row = db::query_int64(*conn, sql).value_or(-1);
     }
 
@@ -483,18 +482,18 @@ TEST_F(RestoreTest, AnEarlierVersionsRowsAreBroughtInsideAndItsBackupRestores) {
     for (const core::RuleTrigger& trigger : core::rule_triggers()) {
       ASSERT_TRUE(conn->exec(fmt::format("DROP TRIGGER {};", trigger.name)));
     }
-    ASSERT_TRUE(conn->exec(
-        "PRAGMA user_version = 5;"
-        "UPDATE settings SET value = 'Hotel Surya' WHERE key = 'restaurant_name';"
-        "UPDATE categories SET name = printf('%.*c', 61, 'S') WHERE id = (SELECT MIN(id) FROM categories);"
-        "UPDATE items SET short_code = 'PANEERTIKKA01', hsn = '2106.90.99.00.11' "
-        "  WHERE id = (SELECT MIN(id) FROM items);"
-        "INSERT INTO orders (id, order_type, status, bill_no, subtotal, total) "
-        "  VALUES (40, 'staff_meal', 'paid', 'LM40', 26000, 27300);"
-        "INSERT INTO order_items (order_id, name, price, tax_rate, qty, addons) "
-        "  VALUES (40, 'Paneer Tikka', 26000, 5, 1, 'Extra Cheese');"
-        "INSERT INTO orders (id, order_type, status) VALUES (41, 'takeaway', 'zombie');"
-        "INSERT INTO payments (order_id, mode, amount) VALUES (40, 'cash', 27300), (41, 'wallet', -100);"));
+    ASSERT_TRUE(
+        conn->exec("PRAGMA user_version = 5;"
+                   "UPDATE settings SET value = 'Hotel Surya' WHERE key = 'restaurant_name';"
+                   "UPDATE categories SET name = printf('%.*c', 61, 'S') WHERE id = (SELECT MIN(id) FROM categories);"
+                   "UPDATE items SET short_code = 'PANEERTIKKA01', hsn = '2106.90.99.00.11' "
+                   "  WHERE id = (SELECT MIN(id) FROM items);"
+                   "INSERT INTO orders (id, order_type, status, bill_no, subtotal, total) "
+                   "  VALUES (40, 'staff_meal', 'paid', 'LM40', 26000, 27300);"
+                   "INSERT INTO order_items (order_id, name, price, tax_rate, qty, addons) "
+                   "  VALUES (40, 'Paneer Tikka', 26000, 5, 1, 'Extra Cheese');"
+                   "INSERT INTO orders (id, order_type, status) VALUES (41, 'takeaway', 'zombie');"
+                   "INSERT INTO payments (order_id, mode, amount) VALUES (40, 'cash', 27300), (41, 'wallet', -100);"));
   }
   base::Result<std::string> made = base::fail("not made");
   {
@@ -503,16 +502,15 @@ TEST_F(RestoreTest, AnEarlierVersionsRowsAreBroughtInsideAndItsBackupRestores) {
     EXPECT_EQ(db::query_text(locked.db(), "SELECT group_concat(length(name)) FROM categories WHERE name LIKE 'SSS%'")
                   .value_or(""),
               "60");
-    EXPECT_EQ(db::query_text(locked.db(),
-                             "SELECT short_code || '|' || hsn FROM items WHERE id = (SELECT MIN(id) FROM items)")
-                  .value_or(""),
-              "PANEERTIKKA0|2106.90.99.0");
-    EXPECT_EQ(db::query_text(locked.db(), "SELECT group_concat(order_type || '|' || status, ' ') FROM orders")
-                  .value_or(""),
-              "takeaway|paid takeaway|cancelled");
+    EXPECT_EQ(
+        db::query_text(locked.db(), "SELECT short_code || '|' || hsn FROM items WHERE id = (SELECT MIN(id) FROM items)")
+            .value_or(""),
+        "PANEERTIKKA0|2106.90.99.0");
+    EXPECT_EQ(
+        db::query_text(locked.db(), "SELECT group_concat(order_type || '|' || status, ' ') FROM orders").value_or(""),
+        "takeaway|paid takeaway|cancelled");
     EXPECT_EQ(db::query_text(locked.db(), "SELECT addons FROM order_items WHERE order_id = 40").value_or(""), "[]");
-    EXPECT_EQ(db::query_text(locked.db(), "SELECT group_concat(mode || '|' || amount, ' ') FROM payments")
-                  .value_or(""),
+    EXPECT_EQ(db::query_text(locked.db(), "SELECT group_concat(mode || '|' || amount, ' ') FROM payments").value_or(""),
               "cash|27300 other|0");
     EXPECT_EQ(db::query_int64(locked.db(), "PRAGMA user_version").value_or(0), core::kSchemaVersion);
     made = backup_with_stamp(locked.db(), folder_, "20260301-230000");
@@ -575,7 +573,8 @@ TEST_F(RestoreTest, BackupGrownPastItsPagesIsReadByItsPages) {
 // live database, and a safety copy of the live data; a disk that cannot take
 // that and keep its last gigabyte is refused before anything is written.
 TEST_F(RestoreTest, RestoreThatWouldLeaveTheDiskNearlyFullIsRefused) {
-  for (int i = 0; i < 300; ++i) insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", testing_support::filler_report(300));
+  for (int i = 0; i < 300; ++i)
+    insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", testing_support::filler_report(300));
   const fs::path file = dir_ / "backup.db";
   fs::rename(backup(), file);
   exec("UPDATE items SET name = 'Poha'");
@@ -619,7 +618,8 @@ TEST_F(RestoreTest, RestoreThatWouldLeaveTheDiskNearlyFullIsRefused) {
 }
 
 TEST_F(RestoreTest, FailedCopyNamesTheSafetyBackupAndChangesNothing) {
-  for (int i = 0; i < 300; ++i) insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", testing_support::filler_report(300));
+  for (int i = 0; i < 300; ++i)
+    insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", testing_support::filler_report(300));
   const fs::path file = backup();
   exec("DELETE FROM telemetry_queue; VACUUM; UPDATE items SET name = 'Poha'");
   // The disk fills up: the live database cannot grow to the backup's size.
