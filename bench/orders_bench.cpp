@@ -25,9 +25,9 @@
 #include "history.h"
 #include "core/db.h"
 #include "core/migrate.h"
-#include "core/stored_values.h"
 #include "orders/order_records.h"
 #include "orders/save.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 
 namespace {
@@ -134,9 +134,7 @@ base::Status run(int runs) {
     fmt::print("seeded {} past orders in {:.0f} ms\n", kSeededOrders, ms_since(start));
     TRY(run_save_cases(conn, "50,000 past orders", runs, rows));
     // What the triggers that hold each column's rule cost a save.
-    for (const core::RuleTrigger& trigger : core::rule_triggers()) {
-      TRY(conn.exec(fmt::format("DROP TRIGGER {};", trigger.name)));
-    }
+    testing_support::drop_rule_triggers(conn);
     TRY(run_save_cases(conn, "50,000 past orders, without the rule triggers", runs, rows));
   }
   print_table(rows);

@@ -22,9 +22,9 @@
 #include "base/result.h"
 #include "bench_support.h"
 #include "core/db.h"
-#include "core/stored_values.h"
 #include "history.h"
 #include "headless_app.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 #include "year_seed.h"
 
@@ -122,9 +122,7 @@ base::Status run_bench(const std::filesystem::path& binary) {
     const auto before_rules = scratch / "before-rules.db";
     {
       auto conn = TRY(db::Connection::open(data_dir / "lumvaro.db"));
-      for (const core::RuleTrigger& trigger : core::rule_triggers()) {
-        TRY(conn.exec(fmt::format("DROP TRIGGER IF EXISTS {};", trigger.name)));
-      }
+      testing_support::drop_rule_triggers(conn);
       TRY(conn.exec("PRAGMA user_version = 5;"));
       TRY(conn.checkpoint_and_close());
       std::filesystem::copy_file(data_dir / "lumvaro.db", before_rules);

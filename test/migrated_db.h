@@ -9,8 +9,11 @@
 #include <stdexcept>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "core/db.h"
 #include "core/migrate.h"
+#include "core/stored_values.h"
 
 namespace testing_support {
 
@@ -38,6 +41,16 @@ class PastTheRules {
   }
   db::Connection& conn_;
 };
+
+// Takes away the triggers that hold each column's rule, as a database of the
+// releases before them had none. Throws on failure.
+inline void drop_rule_triggers(db::Connection& conn) {
+  for (const core::RuleTrigger& trigger : core::rule_triggers()) {
+    if (auto dropped = conn.exec(fmt::format("DROP TRIGGER IF EXISTS {};", trigger.name)); !dropped) {
+      throw std::runtime_error("dropping " + trigger.name + ": " + dropped.error().text);
+    }
+  }
+}
 
 // Throws on failure, which fails the test that asked.
 inline db::Connection open_migrated_db(const std::filesystem::path& file, Journal journal = Journal::Rollback) {

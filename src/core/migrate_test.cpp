@@ -15,6 +15,7 @@
 #include "core/schema.h"
 #include "core/settings.h"
 #include "core/stored_values.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 
 namespace core {
@@ -62,12 +63,6 @@ std::string rows(db::Connection& conn, std::string_view sql) {
 void run(db::Connection& conn, std::string_view sql) {
   auto status = conn.exec(sql);
   ASSERT_TRUE(status) << status.error() << "\n in: " << sql;
-}
-
-// An earlier release made none of the rule triggers, which name the columns
-// its tables did not have yet.
-void drop_rule_triggers(db::Connection& conn) {
-  for (const RuleTrigger& trigger : rule_triggers()) run(conn, fmt::format("DROP TRIGGER {};", trigger.name));
 }
 
 void migrate(db::Connection& conn) {
@@ -483,7 +478,7 @@ TEST_F(MigrateTest, ExistingVariantColumnsAreNotAddedAgain) {
 // revision 0 and a second open changes nothing more.
 TEST_F(MigrateTest, Version3DatabaseGetsOrderRevisions) {
   migrate(conn_);
-  drop_rule_triggers(conn_);
+  testing_support::drop_rule_triggers(conn_);
   run(conn_,
       "ALTER TABLE orders DROP COLUMN revision; PRAGMA user_version = 3;"
       "INSERT INTO orders (order_type, status, total) VALUES ('takeaway', 'running', 5000), "

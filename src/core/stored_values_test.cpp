@@ -12,6 +12,7 @@
 
 #include "core/migrate.h"
 #include "core/number.h"
+#include "migrated_db.h"
 
 namespace core {
 namespace {
@@ -137,11 +138,6 @@ base::Status insert_row(db::Connection& conn, std::string_view table, const Colu
   return stmt.run();
 }
 
-void set_triggers(db::Connection& conn, bool on) {
-  int now = -1;
-  ASSERT_EQ(sqlite3_db_config(conn.raw(), SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 1 : 0, &now), SQLITE_OK);
-}
-
 // Every column of the schema is held to exactly one rule, so a column added
 // to the schema cannot be written or come back from a backup unchecked.
 TEST(StoredValues, EveryColumnOfTheSchemaHasOneRule) {
@@ -206,11 +202,13 @@ TEST(StoredValues, EachRuleIsHeldByTheDatabaseAsByTheRestore) {
       }
 
       // Past the triggers, as a file changed elsewhere would arrive.
-      set_triggers(conn, false);
-      ASSERT_TRUE(db::execute(conn, update, probe.value));
-      const auto found = find_foreign_value(conn).value();
-      ASSERT_TRUE(db::execute(conn, update, good));
-      set_triggers(conn, true);
+      std::optional<ForeignValue> found;
+      {
+        testing_support::PastTheRules past(conn);
+        ASSERT_TRUE(db::execute(conn, update, probe.value));
+        found = find_foreign_value(conn).value();
+        ASSERT_TRUE(db::execute(conn, update, good));
+      }
       if (probe.held) {
         EXPECT_EQ(found, std::nullopt);
       } else {
@@ -246,14 +244,11 @@ TEST(StoredValues, AnUpgradeBringsEveryRowInside) {
     SCOPED_TRACE(fmt::format("{}.{} = {}", rule->table, rule->column, shown(value)));
     ASSERT_TRUE(conn.exec(fmt::format("DELETE FROM \"{}\"", rule->table)));
     ASSERT_TRUE(insert_row(conn, rule->table, nullptr, nullptr));
-    set_triggers(conn, false);
+    testing_support::PastTheRules past(conn);
     ASSERT_TRUE(db::execute(conn, fmt::format("UPDATE \"{}\" SET \"{}\" = ?1", rule->table, rule->column), value));
-    set_triggers(conn, true);
     ASSERT_NE(find_foreign_value(conn).value(), std::nullopt);
 
-    set_triggers(conn, false);
     const auto brought = bring_inside(conn);
-    set_triggers(conn, true);
     ASSERT_TRUE(brought) << brought.error();
 
     EXPECT_EQ(find_foreign_value(conn).value(), std::nullopt);
@@ -264,7 +259,7 @@ TEST(StoredValues, AnUpgradeBringsEveryRowInside) {
 // menu's texts as its entry rule takes them, a word the column knows.
 TEST(StoredValues, OldRowsTakeTheNearestValueTheirRulesAllow) {
   auto conn = migrated();
-  set_triggers(conn, false);
+  testing_support::PastTheRules past(conn);
   ASSERT_TRUE(conn.exec(
       "DELETE FROM items; DELETE FROM categories; DELETE FROM orders;"
       "INSERT INTO categories (id, name) VALUES (7, printf('%.*c', 61, 'C')), (8, char(8203));"
@@ -284,7 +279,6 @@ TEST(StoredValues, OldRowsTakeTheNearestValueTheirRulesAllow) {
       "INSERT INTO users (name, pin_hash, role, permissions) VALUES ('Ravi', 'x', 'waiter', '{oops');"));
 
   const auto brought = bring_inside(conn);
-  set_triggers(conn, true);
   ASSERT_TRUE(brought) << brought.error();
 
   const auto row = [&](std::string_view sql) { return db::query_text(conn, sql).value_or("(no row)"); };

@@ -312,9 +312,7 @@ TEST_F(RestoreTest, BackupsOfEarlierVersionsRestore) {
       {"the release before order revisions",
        [](db::Connection& conn) {
          ASSERT_TRUE(core::migrate_db(conn));
-         for (const core::RuleTrigger& trigger : core::rule_triggers()) {
-           ASSERT_TRUE(conn.exec(fmt::format("DROP TRIGGER {};", trigger.name)));
-         }
+         testing_support::drop_rule_triggers(conn);
          ASSERT_TRUE(conn.exec(
              "UPDATE settings SET value = 'Hotel Surya' WHERE key = 'restaurant_name';"
              "DELETE FROM items; INSERT INTO items (category_id, name, price) "
@@ -348,15 +346,13 @@ TEST_F(RestoreTest, BackupsOfEarlierVersionsRestore) {
 }
 
 // A backup of this database moved out of the backup folder and changed by
-// `sql`, as a file crafted elsewhere would arrive.
-// The file's own rule triggers are passed by, as a program other than ours
-// would write it.
+// `sql`, as a file crafted elsewhere would arrive: past the file's own rule
+// triggers.
 fs::path crafted_backup(const fs::path& backup, const fs::path& to, std::string_view sql) {
   fs::rename(backup, to);
   auto conn = db::Connection::open(to);
   EXPECT_TRUE(conn) << conn.error();
-  int off = 0;
-  EXPECT_EQ(sqlite3_db_config(conn->raw(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &off), SQLITE_OK);
+  testing_support::PastTheRules past(*conn);
   const auto done = conn->exec(sql);
   EXPECT_TRUE(done) << sql << ": " << (done ? "" : done.error().text);
   return to;
@@ -479,9 +475,7 @@ TEST_F(RestoreTest, AnEarlierVersionsRowsAreBroughtInsideAndItsBackupRestores) {
     auto conn = db::Connection::open(file);
     ASSERT_TRUE(conn) << conn.error();
     ASSERT_TRUE(core::migrate_db(*conn));
-    for (const core::RuleTrigger& trigger : core::rule_triggers()) {
-      ASSERT_TRUE(conn->exec(fmt::format("DROP TRIGGER {};", trigger.name)));
-    }
+    testing_support::drop_rule_triggers(*conn);
     ASSERT_TRUE(
         conn->exec("PRAGMA user_version = 5;"
                    "UPDATE settings SET value = 'Hotel Surya' WHERE key = 'restaurant_name';"

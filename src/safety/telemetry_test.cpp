@@ -43,10 +43,8 @@ class TelemetryTest : public ::testing::Test {
   }
   // Past the rule of the column, as a queue a file changed elsewhere holds.
   std::int64_t insert_raw(const std::string& payload) {
-    int was = 0;
-    sqlite3_db_config(conn_.raw(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
+    testing_support::PastTheRules past(conn_);
     EXPECT_TRUE(db::execute(conn_, "INSERT INTO telemetry_queue (payload) VALUES (?1)", payload));
-    sqlite3_db_config(conn_.raw(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &was);
     return conn_.last_insert_rowid();
   }
 
