@@ -81,15 +81,19 @@ base::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInpu
   return conn.last_insert_rowid();
 }
 
+// What one unit of the line's add-ons costs together.
+base::Result<std::int64_t> addon_total_of(const OrderItem& line) {
+  std::int64_t total = 0;
+  for (const auto& addon : line.addons) total = TRY(core::Paise(total).plus(addon.price, kNumbersTooLarge));
+  return total;
+}
+
 base::Status write_lines(db::Connection& conn, std::int64_t order_id, const std::vector<OrderItem>& items) {
   auto update = TRY(conn.prepare(kUpdateLineSql));
   auto insert = TRY(conn.prepare(kInsertLineSql));
   std::unordered_set<std::int64_t> kept;
   for (const auto& line : items) {
-    std::int64_t addon_total = 0;
-    for (const auto& addon : line.addons) {
-      addon_total = TRY(core::Paise(addon_total).plus(addon.price, kNumbersTooLarge));
-    }
+    const std::int64_t addon_total = TRY(addon_total_of(line));
     const std::string addons = addons_to_json(line.addons);
     if (line.id) {
       update.reset();
@@ -164,10 +168,7 @@ base::Status check_order_values(const OrderInput& input) {
   };
   for (const auto& [column, value] : fields) TRY(core::check_value("orders", column, value));
   for (const auto& line : input.items) {
-    std::int64_t addon_total = 0;
-    for (const auto& addon : line.addons) {
-      addon_total = TRY(core::Paise(addon_total).plus(addon.price, kNumbersTooLarge));
-    }
+    const std::int64_t addon_total = TRY(addon_total_of(line));
     // Each refusal names the dish in place of the rule's "a line".
     const std::pair<std::string_view, db::Value> values[] = {
         {"price", line.price},
@@ -181,10 +182,11 @@ base::Status check_order_values(const OrderInput& input) {
     for (const auto& [column, value] : values) {
       const core::ColumnRule& rule = core::column_rule("order_items", column);
       if (core::holds(rule, value)) continue;
-      // A name too long to read is not repeated back.
-      if (column == "name") return base::fail(core::refusal(rule));
       std::string field(rule.field);
-      field.replace(field.rfind(kAnyLine), kAnyLine.size(), line_label(line));
+      // A name too long to read is not repeated back.
+      if (const auto at = field.rfind(kAnyLine); at != std::string::npos && column != "name") {
+        field.replace(at, kAnyLine.size(), line_label(line));
+      }
       return base::fail(core::refusal(rule, field));
     }
   }
