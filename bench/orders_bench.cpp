@@ -20,13 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/setup.h"
 #include "base/result.h"
 #include "bench_support.h"
 #include "history.h"
 #include "core/db.h"
-#include "core/migrate.h"
 #include "orders/order_records.h"
 #include "orders/save.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 
 namespace {
@@ -42,12 +43,7 @@ constexpr int kSeededOrders = 50'000;
 constexpr int kLinesPerOrder = 12;
 
 // A database as the till opens it.
-base::Result<db::Connection> open_till_db(const std::filesystem::path& file) {
-  auto conn = TRY(db::Connection::open(file));
-  TRY(conn.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"));
-  TRY(core::migrate_db(conn));
-  return conn;
-}
+base::Result<db::Connection> open_till_db(const std::filesystem::path& file) { return app::open_database(file); }
 
 // A takeaway order of twelve lines, some with add-ons, as the page sends it.
 orders::OrderInput twelve_line_order() {
@@ -132,6 +128,9 @@ base::Status run(int runs) {
     TRY(conn.exec("PRAGMA synchronous = FULL"));
     fmt::print("seeded {} past orders in {:.0f} ms\n", kSeededOrders, ms_since(start));
     TRY(run_save_cases(conn, "50,000 past orders", runs, rows));
+    // What the triggers that hold each column's rule cost a save.
+    testing_support::drop_rule_triggers(conn);
+    TRY(run_save_cases(conn, "50,000 past orders, without the rule triggers", runs, rows));
   }
   print_table(rows);
   return {};

@@ -1,5 +1,8 @@
 // How long the till takes to become usable, and how long one command takes,
-// measured on the real program driven through its headless command bridge.
+// measured on the real program driven through its headless command bridge:
+// on a fresh data directory, on 50,000 past orders, on a year of a busy
+// restaurant, and on that year's first start after the upgrade that holds
+// every column to its rule.
 //
 // Usage: build/lumvaro_startup_bench [--binary build/lumvaro]
 
@@ -21,7 +24,9 @@
 #include "core/db.h"
 #include "history.h"
 #include "headless_app.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
+#include "year_seed.h"
 
 namespace {
 
@@ -91,6 +96,45 @@ base::Status run_bench(const std::filesystem::path& binary) {
       seeded.samples.push_back(TRY(time_first_answer(binary, data_dir, scratch.path())));
     }
     rows.push_back(std::move(seeded));
+  }
+
+  {
+    TempDir scratch;
+    const auto data_dir = scratch / "data";
+    TRY(time_first_answer(binary, data_dir, scratch.path()));
+    {
+      auto conn = TRY(db::Connection::open(data_dir / "lumvaro.db"));
+      TRY(bench::seed_year(conn));
+      TRY(bench::seed_year_people(conn));
+      TRY(conn.checkpoint_and_close());
+    }
+    const std::string year =
+        fmt::format("a year ({} bills, {} customers)", bench::kYearSettledOrders, bench::kYearCustomers);
+    Row seeded{"start to first get_settings, " + year, {}};
+    for (int run = 0; run < kStartRuns; ++run) {
+      seeded.samples.push_back(TRY(time_first_answer(binary, data_dir, scratch.path())));
+    }
+    rows.push_back(std::move(seeded));
+
+    // The same year as the release before the column rules left it: no rule
+    // triggers, schema version 5. Its first start brings every row inside
+    // the rules and makes the triggers, once.
+    const auto before_rules = scratch / "before-rules.db";
+    {
+      auto conn = TRY(db::Connection::open(data_dir / "lumvaro.db"));
+      testing_support::drop_rule_triggers(conn);
+      TRY(conn.exec("PRAGMA user_version = 5;"));
+      TRY(conn.checkpoint_and_close());
+      std::filesystem::copy_file(data_dir / "lumvaro.db", before_rules);
+    }
+    Row upgraded{"first start after the upgrade to the column rules, " + year, {}};
+    for (int run = 0; run < kStartRuns; ++run) {
+      const auto run_dir = scratch / fmt::format("upgrade-{}", run);
+      std::filesystem::create_directories(run_dir);
+      std::filesystem::copy_file(before_rules, run_dir / "lumvaro.db");
+      upgraded.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
+    }
+    rows.push_back(std::move(upgraded));
   }
 
   {

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/setup.h"
 #include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dispatcher.h"
-#include "core/migrate.h"
 #include "host/app.h"
 #include "room_rows.h"
 
@@ -29,9 +29,7 @@ class Till {
  public:
   static base::Result<std::unique_ptr<Till>> open(const std::filesystem::path& file, std::string_view app_id,
                                                   std::initializer_list<testing_support::RoomRows> rooms) {
-    auto conn = TRY(db::Connection::open(file));
-    TRY(conn.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"));
-    TRY(core::migrate_db(conn));
+    auto conn = TRY(app::open_database(file));
     auto till = std::unique_ptr<Till>(new Till());
     till->state_ = std::make_shared<core::AppState>(std::move(conn));
     till->app_ = host::make_app(std::string(app_id));

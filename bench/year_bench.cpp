@@ -1,6 +1,7 @@
 // A counter after a year of a busy restaurant: 100,000 bills, 400,000 bill
-// lines, 20,000 customers and 30,000 audit entries (year_seed.h, then the
-// customers, their points and the audit written straight into the database).
+// lines, 20,000 customers and 30,000 audit entries (year_seed.h: the bills,
+// then the customers, their points and the audit, written straight into the
+// database).
 // Every command is called through the real command table, as the page calls
 // it. For each one the table gives its median time and how long the longest
 // `save_order` took that another thread issued, one every 20 ms, while the
@@ -63,8 +64,6 @@ using bench::ms_since;
 using bench::Till;
 using nlohmann::json;
 
-constexpr int kCustomers = 20'000;
-constexpr int kAuditEntries = 30'000;
 constexpr int kImportRows = 20'000;
 constexpr int kOrderLines = 12;
 constexpr int kPhones = 30;
@@ -79,61 +78,6 @@ struct Options {
   std::string dump_dir;  // when set, each case's first answer is written there
   std::string only;      // when set, only the cases whose name holds it, and no save or phone figures
 };
-
-// ---------------------------------------------------------------------------
-// The year's people: customers linked to half the bills, their points, and
-// the audit entries of the year.
-
-constexpr const char* kFirstNames[] = {"Asha",  "Ravi",  "Meena",  "Sunil",  "Kiran", "Pooja",  "Amit",
-                                       "Neha",  "Rahul", "Sneha",  "Vijay",  "Anita", "Suresh", "Kavita",
-                                       "Manoj", "Rekha", "Deepak", "Sunita", "Ajay",  "Priya"};
-constexpr const char* kSurnames[] = {"Patil", "Joshi",    "Kulkarni", "Deshmukh", "Pawar",  "Shinde", "Jadhav",
-                                     "More",  "Gaikwad",  "Chavan",   "Kale",     "Sawant", "Mane",   "Bhosale",
-                                     "Kadam", "Salunkhe", "Shah",     "Mehta",    "Iyer",   "Nair",   "Rao",
-                                     "Reddy", "Gupta",    "Sharma",   "Verma"};
-constexpr const char* kAuditActions[] = {"discount",  "cancel", "nc",     "reprint",
-                                         "void_item", "credit", "pay_in", "pay_out"};
-
-base::Status seed_people(db::Connection& conn) {
-  TRY(conn.exec("PRAGMA synchronous = OFF"));
-  auto tx = TRY(db::Transaction::begin(conn));
-  {
-    auto insert = TRY(conn.prepare("INSERT INTO customers (phone, name, address, created_at) VALUES (?1, ?2, ?3, ?4)"));
-    for (int i = 0; i < kCustomers; ++i) {
-      const std::string name = fmt::format("{} {}", kFirstNames[i % std::size(kFirstNames)],
-                                           kSurnames[(i / std::size(kFirstNames)) % std::size(kSurnames)]);
-      TRY(insert.bind_all(fmt::format("97{:08}", i), name, i % 3 == 0 ? std::string("Kothrud, Pune") : std::string(),
-                          bench::year_seed_detail::year_day(i % bench::kYearDays) + " 10:00:00"));
-      TRY(insert.run());
-      insert.reset();
-    }
-  }
-  // Every other bill is a known customer's, spread over all of them.
-  TRY(conn.exec(fmt::format("UPDATE orders SET customer_id = (id * 7919) % {} + 1 WHERE id % 2 = 0", kCustomers)));
-  TRY(
-      conn.exec("INSERT INTO loyalty_moves (customer_id, order_id, points, kind, created_at) "
-                "SELECT customer_id, id, total / 10000, 'earn', created_at FROM orders "
-                "WHERE customer_id IS NOT NULL AND status = 'paid' AND id % 8 = 0"));
-  {
-    auto insert =
-        TRY(conn.prepare("INSERT INTO audit_log (created_at, user_id, approved_by, action, order_id, amount, detail) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
-    for (int n = 0; n < kAuditEntries; ++n) {
-      const int day = static_cast<int>(static_cast<std::int64_t>(n) * bench::kYearDays / kAuditEntries);
-      const int minute = 660 + (n * 37) % 750;
-      const std::string at =
-          fmt::format("{} {:02}:{:02}:00", bench::year_seed_detail::year_day(day), minute / 60, minute % 60);
-      const char* action = kAuditActions[n % std::size(kAuditActions)];
-      TRY(insert.bind_all(at, std::int64_t{1}, n % 3 == 0 ? db::Value(std::int64_t{1}) : db::Value(nullptr),
-                          std::string(action), std::int64_t{1 + (n * 3) % bench::kYearSettledOrders},
-                          std::int64_t{(n % 50) * 1000}, fmt::format("Reason: {} at the counter", action)));
-      TRY(insert.run());
-      insert.reset();
-    }
-  }
-  TRY(tx.commit());
-  return conn.exec("PRAGMA synchronous = FULL");
-}
 
 // ---------------------------------------------------------------------------
 
@@ -351,7 +295,7 @@ base::Status run(const Options& options) {
     const auto start = Clock::now();
     auto locked = till->state().lock();
     TRY(bench::seed_year(*locked));
-    TRY(seed_people(*locked));
+    TRY(bench::seed_year_people(*locked));
     TRY(db::execute(*locked, "INSERT INTO users (name, pin_hash, role) VALUES ('Phone', ?1, 'captain')",
                     core::hash_pin(kPhonePin)));
     // The table the phones serve, with its running order.
@@ -365,7 +309,8 @@ base::Status run(const Options& options) {
     TRY(locked->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     writer = locked->raw();
     fmt::print("seeded {} bills, {} lines, {} customers, {} audit entries in {:.0f} ms\n", bench::kYearSettledOrders,
-               bench::kYearSettledOrders * bench::kYearLinesPerOrder, kCustomers, kAuditEntries, ms_since(start));
+               bench::kYearSettledOrders * bench::kYearLinesPerOrder, bench::kYearCustomers, bench::kYearAuditEntries,
+               ms_since(start));
   }
   // The phones' way in: the restaurant-network service, as the program runs it.
   lan::PinLockout lockout;

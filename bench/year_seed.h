@@ -5,13 +5,15 @@
 // half past eleven at night, on the first-run menu and floor. Most bills are
 // paid in one mode; some in two, some given on credit (part of it received
 // later), some free of charge. Each day also has a cancelled order, three
-// expenses and a purchase. Everything is written with fixed arithmetic, so
-// every run builds the same database.
+// expenses and a purchase; seed_year_people then adds 20,000 customers, their
+// points and 30,000 audit entries. Everything is written with fixed
+// arithmetic, so every run builds the same database.
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ inline constexpr int kYearLinesPerOrder = 4;
 inline constexpr int kYearDays = 365;
 inline constexpr const char* kYearFirstDay = "2025-01-01";
 inline constexpr const char* kYearLastDay = "2025-12-31";
+inline constexpr int kYearCustomers = 20'000;
+inline constexpr int kYearAuditEntries = 30'000;
 
 namespace year_seed_detail {
 
@@ -74,6 +78,16 @@ inline constexpr const char* kInsertExpenseSql =
 inline constexpr const char* kInsertVendorSql = "INSERT INTO vendors (name) VALUES (?1)";
 inline constexpr const char* kInsertPurchaseSql =
     "INSERT INTO purchases (vendor_id, bill_no, date, total, paid) VALUES (?1, ?2, ?3, ?4, ?5)";
+
+inline constexpr const char* kFirstNames[] = {"Asha",  "Ravi",  "Meena",  "Sunil",  "Kiran", "Pooja",  "Amit",
+                                              "Neha",  "Rahul", "Sneha",  "Vijay",  "Anita", "Suresh", "Kavita",
+                                              "Manoj", "Rekha", "Deepak", "Sunita", "Ajay",  "Priya"};
+inline constexpr const char* kSurnames[] = {"Patil", "Joshi",    "Kulkarni", "Deshmukh", "Pawar",  "Shinde", "Jadhav",
+                                            "More",  "Gaikwad",  "Chavan",   "Kale",     "Sawant", "Mane",   "Bhosale",
+                                            "Kadam", "Salunkhe", "Shah",     "Mehta",    "Iyer",   "Nair",   "Rao",
+                                            "Reddy", "Gupta",    "Sharma",   "Verma"};
+inline constexpr const char* kAuditActions[] = {"discount",  "cancel", "nc",     "reprint",
+                                                "void_item", "credit", "pay_in", "pay_out"};
 
 }  // namespace year_seed_detail
 
@@ -235,6 +249,52 @@ inline base::Status seed_year(db::Connection& conn) {
                           seq.below(2) == 0 ? bought : std::int64_t{0}));
     TRY(purchase.run());
     purchase.reset();
+  }
+  TRY(tx.commit());
+  return conn.exec("PRAGMA synchronous = FULL");
+}
+
+// The year's people, after seed_year: customers linked to half the bills,
+// their points, and the audit entries of the year.
+inline base::Status seed_year_people(db::Connection& conn) {
+  using year_seed_detail::kAuditActions;
+  using year_seed_detail::kFirstNames;
+  using year_seed_detail::kSurnames;
+  TRY(conn.exec("PRAGMA synchronous = OFF"));
+  auto tx = TRY(db::Transaction::begin(conn));
+  {
+    auto insert = TRY(conn.prepare("INSERT INTO customers (phone, name, address, created_at) VALUES (?1, ?2, ?3, ?4)"));
+    for (int i = 0; i < kYearCustomers; ++i) {
+      const std::string name = fmt::format("{} {}", kFirstNames[i % std::size(kFirstNames)],
+                                           kSurnames[(i / std::size(kFirstNames)) % std::size(kSurnames)]);
+      TRY(insert.bind_all(fmt::format("97{:08}", i), name, i % 3 == 0 ? std::string("Kothrud, Pune") : std::string(),
+                          year_seed_detail::year_day(i % kYearDays) + " 10:00:00"));
+      TRY(insert.run());
+      insert.reset();
+    }
+  }
+  // Every other bill is a known customer's, spread over all of them.
+  TRY(conn.exec(fmt::format("UPDATE orders SET customer_id = (id * 7919) % {} + 1 WHERE id % 2 = 0", kYearCustomers)));
+  TRY(
+      conn.exec("INSERT INTO loyalty_moves (customer_id, order_id, points, kind, created_at) "
+                "SELECT customer_id, id, total / 10000, 'earn', created_at FROM orders "
+                "WHERE customer_id IS NOT NULL AND status = 'paid' AND id % 8 = 0"));
+  {
+    auto insert =
+        TRY(conn.prepare("INSERT INTO audit_log (created_at, user_id, approved_by, action, order_id, amount, detail) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+    for (int n = 0; n < kYearAuditEntries; ++n) {
+      const int day = static_cast<int>(static_cast<std::int64_t>(n) * kYearDays / kYearAuditEntries);
+      const int minute = 660 + (n * 37) % 750;
+      const std::string at =
+          fmt::format("{} {:02}:{:02}:00", year_seed_detail::year_day(day), minute / 60, minute % 60);
+      const char* action = kAuditActions[n % std::size(kAuditActions)];
+      TRY(insert.bind_all(at, std::int64_t{1}, n % 3 == 0 ? db::Value(std::int64_t{1}) : db::Value(nullptr),
+                          std::string(action), std::int64_t{1 + (n * 3) % kYearSettledOrders},
+                          std::int64_t{(n % 50) * 1000}, fmt::format("Reason: {} at the counter", action)));
+      TRY(insert.run());
+      insert.reset();
+    }
   }
   TRY(tx.commit());
   return conn.exec("PRAGMA synchronous = FULL");

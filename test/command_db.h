@@ -68,6 +68,14 @@ class CommandDb : public ::testing::Test {
     ASSERT_TRUE(status) << status.error() << "\n in: " << sql;
   }
 
+  // Runs `sql` past the rule triggers of the columns (PastTheRules).
+  void exec_past_rules(std::string_view sql) {
+    auto locked = state_->lock();
+    PastTheRules past(locked.db());
+    auto status = locked->exec(sql);
+    ASSERT_TRUE(status) << status.error() << "\n in: " << sql;
+  }
+
   // The one value of a query, as a number or as text.
   std::int64_t number(std::string_view sql) {
     auto locked = state_->lock();

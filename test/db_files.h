@@ -19,6 +19,12 @@
 
 namespace testing_support {
 
+// A queued report of `bytes` bytes that only takes room: a JSON object, as
+// every report is.
+inline std::string filler_report(std::size_t bytes, char fill = 'x') {
+  return R"({"n":")" + std::string(bytes - 8, fill) + R"("})";
+}
+
 inline std::string file_bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -57,7 +63,7 @@ inline void make_large_lumvaro_db(const std::filesystem::path& file,
   auto insert = conn->prepare("INSERT INTO telemetry_queue (payload) VALUES (?1)");
   ASSERT_TRUE(insert);
   for (int i = 0; i < rows; ++i) {
-    ASSERT_TRUE(insert->bind(1, std::string(400, static_cast<char>('a' + i % 26))));
+    ASSERT_TRUE(insert->bind(1, filler_report(400, static_cast<char>('a' + i % 26))));
     ASSERT_TRUE(insert->run());
     insert->reset();
   }
@@ -87,7 +93,7 @@ inline void make_damaged_rollback_db(const std::filesystem::path& file) {
   auto conn = db::Connection::open(source);
   ASSERT_TRUE(conn) << conn.error();
   for (int i = 0; i < 200; ++i) {
-    ASSERT_TRUE(db::execute(*conn, "INSERT INTO telemetry_queue (payload) VALUES (?1)", std::string(400, 'x')));
+    ASSERT_TRUE(db::execute(*conn, "INSERT INTO telemetry_queue (payload) VALUES (?1)", filler_report(400)));
   }
   ASSERT_TRUE(db::execute(*conn, "VACUUM INTO ?1", file.string()));
   conn->close();

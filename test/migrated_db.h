@@ -9,14 +9,48 @@
 #include <stdexcept>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "core/db.h"
 #include "core/migrate.h"
+#include "core/stored_values.h"
 
 namespace testing_support {
 
 // Rollback: SQLite's own default. Wal: the journal mode the program runs in,
 // for tests of backups and of files the disk may leave behind.
 enum class Journal { Rollback, Wal };
+
+// While it lives, writes through `conn` pass by the triggers that hold each
+// column's rule, as another program writing the file would: for rows no
+// writer of ours may store, which the readers and the restore must still
+// meet.
+class PastTheRules {
+ public:
+  explicit PastTheRules(db::Connection& conn) : conn_(conn) { set(0); }
+  ~PastTheRules() { set(1); }
+  PastTheRules(const PastTheRules&) = delete;
+  PastTheRules& operator=(const PastTheRules&) = delete;
+
+ private:
+  void set(int on) {
+    int now = 0;
+    if (sqlite3_db_config(conn_.raw(), SQLITE_DBCONFIG_ENABLE_TRIGGER, on, &now) != SQLITE_OK || now != on) {
+      throw std::runtime_error("switching the database's triggers failed");
+    }
+  }
+  db::Connection& conn_;
+};
+
+// Takes away the triggers that hold each column's rule, as a database of the
+// releases before them had none. Throws on failure.
+inline void drop_rule_triggers(db::Connection& conn) {
+  for (const core::RuleTrigger& trigger : core::rule_triggers()) {
+    if (auto dropped = conn.exec(fmt::format("DROP TRIGGER IF EXISTS {};", trigger.name)); !dropped) {
+      throw std::runtime_error("dropping " + trigger.name + ": " + dropped.error().text);
+    }
+  }
+}
 
 // Throws on failure, which fails the test that asked.
 inline db::Connection open_migrated_db(const std::filesystem::path& file, Journal journal = Journal::Rollback) {

@@ -201,7 +201,8 @@ TEST_F(Commands, ADatabaseFailureIsPassedOnNotReadAsADefault) {
     ASSERT_TRUE(app_.manage(state_));
     json args = c.args;
     if (args.contains("orderId")) args["orderId"] = insert("INSERT INTO orders (order_type) VALUES ('takeaway')");
-    exec(c.breaks);
+    // Broken as a program other than ours would leave the file.
+    exec_past_rules(c.breaks);
     EXPECT_EQ(run(c.command, args), c.want);
   }
 }

@@ -28,7 +28,11 @@ namespace {
 constexpr const char* kPragmas =
     "PRAGMA journal_mode = WAL;\n"
     "PRAGMA synchronous = FULL; -- a POS loses power: every saved bill must survive a power cut\n"
-    "PRAGMA foreign_keys = ON;";
+    "PRAGMA foreign_keys = ON;\n"
+    // A write that a column's rule trigger may refuse keeps the pages it
+    // changes in a statement journal; held in memory, a save never waits on a
+    // temporary file for it.
+    "PRAGMA temp_store = MEMORY;";
 constexpr std::uint16_t kDefaultLanPort = 8787;
 
 // Reads a whole file as UTF-8 text; nothing when it can't be read or isn't UTF-8.

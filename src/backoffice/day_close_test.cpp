@@ -123,10 +123,15 @@ TEST_F(DayCloseTest, OverflowingDifferenceIsRefused) {
     EXPECT_EQ(close(args), "error: The number is too large.") << args;
   }
   EXPECT_EQ(rows("SELECT COUNT(*) FROM day_closes"), "0");
+  // A difference that fits 64 bits is still held to what a figure may be.
   EXPECT_EQ(close(R"({"date":"d","openingCash":0,"expectedCash":-9223372036854775807,"countedCash":0,
                       "totalSales":0,"note":""})"),
+            "error: The expected cash must be a whole number of paise from -₹9,00,71,99,25,47,409.91 to "
+            "₹9,00,71,99,25,47,409.91.");
+  EXPECT_EQ(close(R"({"date":"d","openingCash":0,"expectedCash":-9007199254740991,"countedCash":0,
+                      "totalSales":0,"note":""})"),
             "null");
-  EXPECT_EQ(rows("SELECT difference FROM day_closes"), "9223372036854775807");
+  EXPECT_EQ(rows("SELECT difference FROM day_closes"), "9007199254740991");
 }
 
 TEST_F(DayCloseTest, ListKeepsTheSixtyNewest) {

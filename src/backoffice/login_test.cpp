@@ -89,7 +89,11 @@ TEST_F(LoginTest, ApprovalByRoleAndStoredPermissions) {
   for (const auto& c : cases) {
     const std::string pin = std::to_string(5000 + n++);
     const std::string name = std::string(c.role) + " " + c.permissions;
-    db.add_user(name, pin, c.role, true, c.permissions);
+    {
+      // Permissions no writer may store any more are still read safely.
+      testing_support::PastTheRules past(db.conn());
+      db.add_user(name, pin, c.role, true, c.permissions);
+    }
     EXPECT_EQ(approve(pin), c.approves ? "ok:" + name : "This PIN cannot approve. Ask a manager.") << name;
   }
 }

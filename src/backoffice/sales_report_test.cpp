@@ -123,7 +123,7 @@ TEST_F(SalesReportTest, TaxOfEachGroupRoundsHalvesUp) {
 // database's sentence; no part of it is answered.
 TEST_F(SalesReportTest, AnUnexpectedValueFailsTheWholeReport) {
   exec(test::kReportFixtureSql);
-  exec("UPDATE payments SET amount = 100.5 WHERE order_id = 1");
+  exec_past_rules("UPDATE payments SET amount = 100.5 WHERE order_id = 1");
   const std::string answer = report("2026-03-01", "2026-03-03");
   EXPECT_TRUE(answer.starts_with("error: ")) << answer;
   EXPECT_EQ(report("2026-03-02", "2026-03-02").substr(0, 12), R"({"orders":3,)");

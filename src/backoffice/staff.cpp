@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "core/settings.h"
+#include "core/stored_values.h"
 
 namespace backoffice {
 
@@ -26,8 +27,6 @@ constexpr const char* kUpdateUserSql = "UPDATE users SET name=?1, role=?2, activ
 constexpr const char* kUpdatePinSql = "UPDATE users SET pin_hash=?1 WHERE id=?2";
 
 constexpr const char* kSetupDoneKey = "setup_done";
-
-constexpr std::string_view kRoles[] = {"owner", "manager", "cashier", "captain"};
 
 bool is_pin_shape(std::string_view pin) {
   return pin.size() >= 4 && pin.size() <= 6 &&
@@ -86,7 +85,7 @@ base::Status require_staff_member(db::Connection& conn, std::int64_t user_id) {
 
 base::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
                          const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id) {
-  if (std::find(std::begin(kRoles), std::end(kRoles), user.role) == std::end(kRoles)) {
+  if (std::ranges::find(core::kRoles, user.role) == std::end(core::kRoles)) {
     return base::fail("Unknown role.");
   }
   if (user.id) TRY(require_staff_member(conn, *user.id));

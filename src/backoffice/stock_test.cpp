@@ -47,13 +47,16 @@ TEST_F(StockTest, AdjustmentsJournalEveryChange) {
   EXPECT_EQ(adjust(rice, 10, "adjust", "Opening stock"), "null");
   EXPECT_EQ(adjust(rice, -2.5, "wastage", "spilt"), "null");
   EXPECT_EQ(adjust(rice, 0), "null");
-  EXPECT_EQ(adjust(rice, 1, "counted again"), "null");
+  // A reason no stock move has is refused, and nothing is journalled.
+  EXPECT_EQ(adjust(rice, 1, "counted again"),
+            "error: The reason for a stock move must be sale, purchase, adjust or wastage.");
+  EXPECT_EQ(adjust(rice, 1, "adjust", "counted again"), "null");
   EXPECT_EQ(text(fmt::format("SELECT CAST(qty AS TEXT) FROM stock_items WHERE id = {}", rice)), "8.5");
 
   const auto moves = call_json("stock_moves", {{"stockItemId", rice}});
   EXPECT_EQ(call("stock_moves", {{"stockItemId", rice}}), moves.dump());
   ASSERT_EQ(moves.size(), 4u);
-  EXPECT_EQ(moves[0]["reason"], "counted again");
+  EXPECT_EQ(moves[0]["note"], "counted again");
   EXPECT_EQ(moves[1]["qty"], 0.0);
   EXPECT_EQ(moves[3]["note"], "Opening stock");
   std::vector<std::string> keys;

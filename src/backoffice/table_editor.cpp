@@ -10,6 +10,7 @@
 #include "backoffice/audit.h"
 #include "core/json_rows.h"
 #include "core/settings.h"
+#include "core/stored_values.h"
 #include "base/json_write.h"
 #include "menu/entry_rules.h"
 
@@ -225,24 +226,14 @@ std::string_view expected(ColumnKind kind) {
   return "";
 }
 
-// The least a money column takes, in paise, and as the refusal writes it.
-// Money that changed hands is at least a paisa; a price or a limit may be 0
-// (a free add-on, no minimum bill, a cost not known yet). None passes one
-// crore: two rows of the largest whole number would overflow every sum.
-struct MoneyFloor {
-  std::int64_t paise;
-  std::string_view text;
-};
-
-std::optional<MoneyFloor> money_floor(ColumnKind kind) {
-  if (kind == ColumnKind::Amount) return MoneyFloor{1, "₹0.01"};
-  if (kind == ColumnKind::Paise) return MoneyFloor{0, "₹0"};
-  return std::nullopt;
-}
+// Money that changed hands is at least a paisa, whatever the column may
+// hold; a price or a limit may be 0 (a free add-on, no minimum bill, a cost
+// not known yet), as its rule allows.
+constexpr std::int64_t kLeastAmount = 1;
+constexpr const char* kLeastAmountText = "₹0.01";
 
 // A discount is a share of the bill or rupees off it: a percent past 100, or
 // anything below nothing, would pay the customer to eat.
-constexpr double kMaxCouponRupees = 1e7;
 constexpr const char* kCouponSql = "SELECT kind, CAST(value AS REAL) FROM coupons WHERE id = ?1";
 
 struct CouponValue {
@@ -274,10 +265,13 @@ base::Status check_coupon(db::Connection& conn, const nlohmann::json& row, std::
   if (sends_kind) coupon.kind = kind->get<std::string>();
   if (sends_value) coupon.value = value->get<double>();
   // Written so that a value that is not a number fails too.
+  const core::ColumnRule& rule = core::column_rule("coupons", "value");
   if (coupon.kind == "percent") {
     if (!(coupon.value >= 0 && coupon.value <= 100)) return base::fail("\"value\" must be a percent from 0 to 100.");
-  } else if (!(coupon.value >= 0 && coupon.value <= kMaxCouponRupees)) {
-    return base::fail("\"value\" must be from ₹0 to ₹1,00,00,000.");
+  } else if (!core::holds(rule, coupon.value)) {
+    // The value is in rupees.
+    return base::fail(fmt::format("\"value\" must be from ₹{} to ₹{}.", core::grouped(core::least_of(rule)),
+                                  core::grouped(core::most_of(rule))));
   }
   return {};
 }
@@ -330,18 +324,23 @@ db::Value crud_value(const nlohmann::json& value) {
   }
 }
 
-base::Status check_crud_value(const CrudColumn& column, const nlohmann::json& value) {
+base::Status check_crud_value(std::string_view table, const CrudColumn& column, const nlohmann::json& value) {
   if (value.is_null()) return {};
-  if (!fits(column.kind, value)) {
-    return base::fail(fmt::format("\"{}\" must be {}.", core::camel_case(column.name), expected(column.kind)));
-  }
-  if (const auto floor = money_floor(column.kind)) {
-    const std::int64_t paise = value.get<std::int64_t>();
-    if (paise < floor->paise || paise > kMaxRowPaise) {
-      return base::fail(
-          fmt::format("\"{}\" must be from {} to ₹1,00,00,000.", core::camel_case(column.name), floor->text));
+  const std::string key = core::camel_case(column.name);
+  if (!fits(column.kind, value)) return base::fail(fmt::format("\"{}\" must be {}.", key, expected(column.kind)));
+  const core::ColumnRule& rule = core::column_rule(table, column.name);
+  const db::Value stored = crud_value(value);
+  if (column.kind == ColumnKind::Amount || column.kind == ColumnKind::Paise) {
+    const bool amount = column.kind == ColumnKind::Amount;
+    const std::int64_t paise = std::get<std::int64_t>(stored);
+    if (!core::holds(rule, stored) || (amount && paise < kLeastAmount)) {
+      return base::fail(fmt::format("\"{}\" must be from {} to {}.", key,
+                                    amount ? std::string(kLeastAmountText) : core::rupees_text(core::least_of(rule)),
+                                    core::rupees_text(core::most_of(rule))));
     }
+    return {};
   }
+  if (!core::holds(rule, stored)) return base::fail(fmt::format("\"{}\" must be {}.", key, core::rule_text(rule)));
   return {};
 }
 
@@ -359,20 +358,6 @@ base::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& tab
 }
 
 base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row) {
-  // The menu's rule speaks for an add-on's name and price first: its limits
-  // are the menu's, not the editor's.
-  if (table.name == "addons") TRY(check_addon(row));
-  std::vector<std::string_view> columns;
-  std::vector<db::Value> values;
-  for (const auto& column : table.columns) {
-    const auto it = row.find(core::camel_case(column.name));
-    if (it == row.end()) continue;
-    TRY(check_crud_value(column, *it));
-    columns.push_back(column.name);
-    values.push_back(crud_value(*it));
-  }
-  if (columns.empty()) return base::fail(kNothingToSave);
-
   // Only an id written as an integer that fits names a row to update; any
   // other id (a string, a fraction, a number too large) adds a new row.
   const auto id = row.find("id");
@@ -380,7 +365,21 @@ base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
       id != row.end() && id->is_number_integer() && std::holds_alternative<std::int64_t>(crud_value(*id));
   const std::optional<std::int64_t> update_id =
       is_update ? std::optional(std::get<std::int64_t>(crud_value(*id))) : std::nullopt;
+  // The menu's rule speaks for an add-on's name and price first, and an
+  // offer's kind for its value: their limits say more than the column's.
+  if (table.name == "addons") TRY(check_addon(row));
   if (table.name == "coupons") TRY(check_coupon(conn, row, update_id));
+  std::vector<std::string_view> columns;
+  std::vector<db::Value> values;
+  for (const auto& column : table.columns) {
+    const auto it = row.find(core::camel_case(column.name));
+    if (it == row.end()) continue;
+    TRY(check_crud_value(table.name, column, *it));
+    columns.push_back(column.name);
+    values.push_back(crud_value(*it));
+  }
+  if (columns.empty()) return base::fail(kNothingToSave);
+
   if (update_id) {
     const std::int64_t row_id = *update_id;
     std::vector<std::string> assignments;

@@ -19,13 +19,15 @@
 
 namespace backoffice {
 
-// What a column holds. crud_save refuses a value of another kind, naming the
-// column: one real where whole paise belong would break every report that
-// reads the column. Null always reaches the database, which refuses it where
-// the column may not be empty.
+// What a column holds as the page sends it. crud_save refuses a value of
+// another kind, naming the column: one real where whole paise belong would
+// break every report that reads the column. What the column may then hold
+// (its bounds, its length, its words) is its rule in core/stored_values.h.
+// Null always reaches the database, which refuses it where the column may
+// not be empty.
 enum class ColumnKind {
-  Amount,       // money that changed hands: whole paise from ₹0.01 to ₹1,00,00,000
-  Paise,        // a price or a limit: whole paise from ₹0 to ₹1,00,00,000 (0 for none)
+  Amount,       // money that changed hands: whole paise, at least ₹0.01
+  Paise,        // a price or a limit: whole paise (0 for none)
   Whole,        // a whole number (a count, an id, a port)
   Number,       // any number (a percentage, a quantity in kg)
   Text,         // a text
@@ -35,9 +37,6 @@ enum class ColumnKind {
   DateTime,     // a date and time, YYYY-MM-DD HH:MM
   Flag,         // 0 or 1 (true and false are taken as 1 and 0)
 };
-
-// The most money one row of the editor may hold: ₹1,00,00,000 in paise.
-inline constexpr std::int64_t kMaxRowPaise = 1'000'000'000;
 
 struct CrudColumn {
   std::string_view name;
@@ -65,9 +64,10 @@ base::Result<const CrudTable*> crud_table_description(std::string_view table);
 // and objects as their compact JSON text.
 db::Value crud_value(const nlohmann::json& value);
 
-// Whether `value` may be written to `column`; the refusal names the column by
-// the key the page sends.
-base::Status check_crud_value(const CrudColumn& column, const nlohmann::json& value);
+// Whether `value` may be written to `column` of `table`: of the column's
+// kind and inside its rule. The refusal names the column by the key the page
+// sends.
+base::Status check_crud_value(std::string_view table, const CrudColumn& column, const nlohmann::json& value);
 
 // The table's rows, all columns under camelCase keys; filtered to the date
 // range when both bounds are given and the table has a date column.

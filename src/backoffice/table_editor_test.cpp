@@ -263,17 +263,36 @@ TEST(CrudColumn, EachKindTakesOnlyItsValues) {
       {K::Paise, nullptr, true},
       {K::Date, nullptr, true},
   };
+  // A column of each kind, whose rule takes what the kind takes.
+  const auto column_of = [](ColumnKind kind) -> std::pair<std::string_view, CrudColumn> {
+    switch (kind) {
+      case K::Amount: return {"expenses", {"amount", kind}};
+      case K::Paise: return {"coupons", {"min_bill", kind}};
+      case K::Whole: return {"addon_groups", {"min_select", kind}};
+      case K::Number: return {"stock_items", {"min_qty", kind}};
+      case K::Text: return {"expenses", {"category", kind}};
+      case K::TextOrList: return {"coupons", {"days", kind}};
+      case K::Date: return {"expenses", {"date", kind}};
+      case K::DateOrEmpty: return {"coupons", {"valid_to", kind}};
+      case K::DateTime: return {"reservations", {"reserved_for", kind}};
+      case K::Flag: return {"coupons", {"active", kind}};
+    }
+    return {};
+  };
   for (const auto& c : cases) {
-    const auto checked = check_crud_value({"min_bill", c.kind}, c.value);
+    const auto [table, column] = column_of(c.kind);
+    const auto checked = check_crud_value(table, column, c.value);
     EXPECT_EQ(checked.has_value(), c.accepted) << static_cast<int>(c.kind) << " " << c.value.dump();
   }
-  EXPECT_EQ(check_crud_value({"min_bill", K::Paise}, json::parse("12.5")).error().text,
+  EXPECT_EQ(check_crud_value("coupons", {"min_bill", K::Paise}, json::parse("12.5")).error().text,
             "\"minBill\" must be a whole number of paise.");
-  EXPECT_EQ(check_crud_value({"valid_to", K::DateOrEmpty}, "soon").error().text,
+  EXPECT_EQ(check_crud_value("coupons", {"valid_to", K::DateOrEmpty}, "soon").error().text,
             "\"validTo\" must be a date (YYYY-MM-DD) or empty.");
-  EXPECT_EQ(check_crud_value({"amount", K::Amount}, 0).error().text, "\"amount\" must be from ₹0.01 to ₹1,00,00,000.");
-  EXPECT_EQ(check_crud_value({"min_bill", K::Paise}, -1).error().text, "\"minBill\" must be from ₹0 to ₹1,00,00,000.");
-  EXPECT_EQ(check_crud_value({"days", K::TextOrList}, 5).error().text, "\"days\" must be text or a list.");
+  EXPECT_EQ(check_crud_value("expenses", {"amount", K::Amount}, 0).error().text,
+            "\"amount\" must be from ₹0.01 to ₹1,00,00,000.");
+  EXPECT_EQ(check_crud_value("coupons", {"min_bill", K::Paise}, -1).error().text,
+            "\"minBill\" must be from ₹0 to ₹1,00,00,000.");
+  EXPECT_EQ(check_crud_value("coupons", {"days", K::TextOrList}, 5).error().text, "\"days\" must be text or a list.");
 }
 
 // Each column's kind agrees with what the table stores: whole numbers in

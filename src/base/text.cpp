@@ -1,6 +1,7 @@
 #include "base/text.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 
 namespace base {
@@ -150,6 +151,49 @@ std::string cut_chars(std::string_view text, std::size_t max_chars) {
     pos += decode(text, pos, c, ok);
   }
   return std::string(text.substr(0, pos));
+}
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool shows(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  return !is_control(c) && !u_isUWhiteSpace(u) && !u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+bool has_shown_char(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t c;
+    bool ok;
+    pos += decode(text, pos, c, ok);
+    if (!ok || shows(c)) return true;
+  }
+  return false;
+}
+
+std::vector<CodeRange> unshown_ranges() {
+  // The same three sets shows() asks one character at a time.
+  UErrorCode status = U_ZERO_ERROR;
+  USet* unshown = uset_openEmpty();
+  uset_addRange(unshown, 0x01, 0x1F);
+  uset_addRange(unshown, 0x7F, 0x9F);
+  for (const UProperty property : {UCHAR_WHITE_SPACE, UCHAR_DEFAULT_IGNORABLE_CODE_POINT}) {
+    USet* set = uset_openEmpty();
+    uset_applyIntPropertyValue(set, property, 1, &status);
+    uset_addAll(unshown, set);
+    uset_close(set);
+  }
+  uset_remove(unshown, 0);
+  std::vector<CodeRange> ranges;
+  const int32_t count = U_FAILURE(status) ? 0 : uset_getItemCount(unshown);
+  for (int32_t i = 0; i < count; ++i) {
+    UChar32 first = 0;
+    UChar32 last = 0;
+    uset_getItem(unshown, i, &first, &last, nullptr, 0, &status);
+    if (U_FAILURE(status)) break;
+    ranges.push_back({static_cast<char32_t>(first), static_cast<char32_t>(last)});
+  }
+  uset_close(unshown);
+  return ranges;
 }
 
 std::string to_upper_full(char32_t c) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -48,6 +49,24 @@ std::string_view trim(std::string_view text);
 bool is_blank(std::string_view text);
 // The first `max_chars` Unicode scalar values of valid UTF-8 text.
 std::string cut_chars(std::string_view text, std::size_t max_chars);
+// C0, DEL and C1: the general category Cc. A tab or a line break in a name
+// breaks the printed bill's columns and the exported menu file.
+bool is_control(char32_t c);
+// A character that shows: not white space, not a control character, and not
+// one drawn as nothing (a zero-width space, a joiner, a direction mark, a
+// variation selector). A name of those alone prints as an empty line.
+bool shows(char32_t c);
+// Whether any character of `text` shows; bytes that are not UTF-8 show as a
+// replacement mark.
+bool has_shown_char(std::string_view text);
+// The code points from U+0001 up that do not show, as ascending ranges of
+// first and last: a pattern of them lets the database judge what shows the
+// way this program does.
+struct CodeRange {
+  char32_t first = 0;
+  char32_t last = 0;
+};
+std::vector<CodeRange> unshown_ranges();
 // Full Unicode upper-casing of one code point (ß gives SS), as UTF-8.
 std::string to_upper_full(char32_t c);
 // Full, language-neutral Unicode lower-casing of a text, context rules

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace base {
 namespace {
 
@@ -108,6 +111,22 @@ TEST(Text, HexAndAsciiCaseHelpers) {
   EXPECT_EQ(to_hex(bytes), "000fa5ff");
   // Letters beyond ASCII are not touched, byte for byte.
   EXPECT_EQ(ascii_lower("Content-TYPE \xC3\x89"), "content-type \xC3\x89");
+}
+
+// The database judges what shows by a pattern of these ranges: they hold
+// exactly the characters the program itself says do not show.
+TEST(Text, UnshownRangesHoldExactlyWhatDoesNotShow) {
+  const std::vector<CodeRange> ranges = unshown_ranges();
+  ASSERT_FALSE(ranges.empty());
+  std::size_t i = 0;
+  for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+    while (i < ranges.size() && ranges[i].last < c) ++i;
+    const bool unshown = i < ranges.size() && ranges[i].first <= c;
+    ASSERT_EQ(unshown, !shows(c)) << "U+" << std::hex << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_FALSE(has_shown_char("\t \u00A0\u200B\uFEFF"));
+  EXPECT_TRUE(has_shown_char(" \u0905 "));
+  EXPECT_TRUE(has_shown_char("\xFF"));
 }
 
 }  // namespace

@@ -49,12 +49,15 @@ const char* storage_class_name(int type) {
 
 // A failure SQLite reported, with the kind its result code tells: a row that
 // collides with a stored one is a conflict, a row that names a missing one (or
-// is still named by another) is refused, anything else a database failure.
+// is still named by another) is refused, and so is a value outside its
+// column's rule, which the rule's trigger names in a sentence of its own
+// (core/stored_values.h); anything else is a database failure.
 std::unexpected<base::Error> sqlite_failure(sqlite3* db, std::string message) {
   switch (db ? sqlite3_extended_errcode(db) : SQLITE_ERROR) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY: return base::conflict(std::move(message));
-    case SQLITE_CONSTRAINT_FOREIGNKEY: return base::fail(std::move(message));
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+    case SQLITE_CONSTRAINT_TRIGGER: return base::fail(std::move(message));
     default: return base::database_error(std::move(message));
   }
 }

@@ -2,14 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "build_config.h"
 #include "core/pin.h"
 #include "core/schema.h"
+#include "core/stored_values.h"
 
 namespace core {
 
@@ -381,6 +385,54 @@ base::Status upgrade_to_version_5(db::Connection& conn) {
   return conn.exec(kSetVersion5Sql);
 }
 
+// ---------------------------------------------------------------------------
+// Version 6: the database holds what each column may hold, for every writer.
+// The rows an earlier version stored outside a rule are brought inside it
+// first; then triggers made from the rules refuse any write outside them.
+// SQLite cannot add a CHECK constraint to a table without rebuilding it,
+// which on a year of bills would hold the start for long; triggers go on in
+// one step. A later change of a rule changes its trigger's text, and the
+// next open brings the rows inside again and makes the triggers anew.
+
+constexpr const char* kOurTriggersSql =
+    "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND substr(name, 1, ?1) = ?2 ORDER BY name";
+constexpr const char* kSetVersion6Sql = "PRAGMA user_version = 6;";
+
+// The rule triggers the database has, by name.
+base::Result<std::vector<std::pair<std::string, std::string>>> stored_rule_triggers(db::Connection& conn) {
+  auto stmt = TRY(conn.prepare(kOurTriggersSql));
+  TRY(stmt.bind_all(static_cast<std::int64_t>(kRuleTriggerPrefix.size()), kRuleTriggerPrefix));
+  std::vector<std::pair<std::string, std::string>> triggers;
+  while (TRY(stmt.step())) triggers.emplace_back(TRY(stmt.get_text(0)), TRY(stmt.get_text(1)));
+  return triggers;
+}
+
+base::Result<bool> rule_triggers_current(db::Connection& conn) {
+  std::vector<std::pair<std::string, std::string>> wanted;
+  for (const RuleTrigger& trigger : rule_triggers()) wanted.emplace_back(trigger.name, trigger.sql);
+  std::sort(wanted.begin(), wanted.end());
+  return TRY(stored_rule_triggers(conn)) == wanted;
+}
+
+base::Status upgrade_to_version_6(db::Connection& conn) {
+  const std::int64_t version = TRY(db::query_int64(conn, kUserVersionSql));
+  // A newer version's rules are its own to keep.
+  if (version > 6 || (version == 6 && TRY(rule_triggers_current(conn)))) return {};
+  // All of it or nothing: rows brought inside without their triggers would
+  // be done again, but triggers over rows outside them would refuse the
+  // next save of such a row.
+  auto tx = TRY(db::Transaction::begin(conn));
+  for (const auto& [name, sql] : TRY(stored_rule_triggers(conn))) {
+    std::string quoted;
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    TRY(conn.exec(fmt::format("DROP TRIGGER \"{}\";", quoted)));
+  }
+  TRY(bring_inside(conn));
+  for (const RuleTrigger& trigger : rule_triggers()) TRY(conn.exec(trigger.sql));
+  if (version < 6) TRY(conn.exec(kSetVersion6Sql));
+  return tx.commit();
+}
+
 constexpr const char* kDuplicateBillNoCountSql =
     "SELECT COUNT(*) FROM (SELECT bill_no FROM orders WHERE bill_no IS NOT NULL GROUP BY bill_no "
     "HAVING COUNT(*) > 1)";
@@ -412,7 +464,8 @@ base::Status migrate_db(db::Connection& conn) {
   TRY(ensure_bill_no_unique(conn));
   TRY(conn.exec(kLookupIndexes));
   TRY(conn.exec(kFigureIndexes));
-  return conn.exec(kSchemaTelemetryQueue);
+  TRY(conn.exec(kSchemaTelemetryQueue));
+  return upgrade_to_version_6(conn);
 }
 
 }  // namespace core

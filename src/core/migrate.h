@@ -13,8 +13,9 @@ namespace core {
 
 // Runs every step in order on a connection that nothing else is using. Stops at
 // the first failure; the steps before it stay done and are finished on the next
-// open. First-run data goes in as one transaction, everything else statement by
-// statement.
+// open. First-run data goes in as one transaction, and so does bringing the
+// stored rows inside the column rules with the triggers that hold them
+// (core/stored_values.h); everything else statement by statement.
 base::Status migrate_db(db::Connection& conn);
 
 // Adds `column` with `declaration` to `table` unless the table already has it.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "core/pin.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "core/stored_values.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 
 namespace core {
@@ -313,7 +316,7 @@ Desserts|5|1|Ice Cream|IC|9000|5|1|1|1)");
        " WHERE l.group_id = (SELECT id FROM addon_groups WHERE name = 'Extras') ORDER BY i.name",
        "Butter Chicken\nDal Tadka\nPaneer Butter Masala\nPaneer Tikka"},
       {"SELECT COUNT(*) FROM telemetry_queue", "0"},
-      {"PRAGMA user_version", "5"},
+      {"PRAGMA user_version", "6"},
       {"PRAGMA foreign_key_check", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(rows(conn_, c.query), c.want) << c.query;
@@ -382,7 +385,7 @@ TEST_F(MigrateTest, Version1DatabaseUpgradesWithItsRowsKept) {
     const char* want;
   };
   const Case cases[] = {
-      {"PRAGMA user_version", "5"},
+      {"PRAGMA user_version", "6"},
       // No first-run data for an installation that already has settings, but the defaults are filled in.
       {"SELECT COUNT(*) FROM settings", "26"},
       {"SELECT value FROM settings WHERE key IN ('restaurant_name', 'bill_prefix', 'setup_done', 'lan_port')"
@@ -468,13 +471,14 @@ TEST_F(MigrateTest, ExistingVariantColumnsAreNotAddedAgain) {
   migrate(conn_);
   EXPECT_EQ(rows(conn_, "SELECT name FROM pragma_table_info('order_items') WHERE name LIKE 'variant%' ORDER BY cid"),
             "variant_id\nvariant_name");
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "5");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "6");
 }
 
 // A database of the release before order revisions: its orders start at
 // revision 0 and a second open changes nothing more.
 TEST_F(MigrateTest, Version3DatabaseGetsOrderRevisions) {
   migrate(conn_);
+  testing_support::drop_rule_triggers(conn_);
   run(conn_,
       "ALTER TABLE orders DROP COLUMN revision; PRAGMA user_version = 3;"
       "INSERT INTO orders (order_type, status, total) VALUES ('takeaway', 'running', 5000), "
@@ -485,7 +489,7 @@ TEST_F(MigrateTest, Version3DatabaseGetsOrderRevisions) {
   EXPECT_EQ(
       rows(conn_, "SELECT type, \"notnull\", dflt_value FROM pragma_table_info('orders') WHERE name = 'revision'"),
       "INTEGER|1|0");
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "5");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "6");
   const std::string before = dump(conn_);
   migrate(conn_);
   EXPECT_EQ(dump(conn_), before);
@@ -503,9 +507,29 @@ TEST_F(MigrateTest, Version4DatabaseGetsTheCustomerDuesAndAuditIndexes) {
   const char* plan = "EXPLAIN QUERY PLAN SELECT id FROM orders WHERE customer_id = 7 AND status = 'paid'";
   EXPECT_EQ(rows(conn_, plan).find("idx_orders_customer"), std::string::npos);
   migrate(conn_);
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "5");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "6");
   for (const char* index : kIndexes) EXPECT_NE(index_names(conn_).find(index), std::string::npos) << index;
   EXPECT_NE(rows(conn_, plan).find("idx_orders_customer"), std::string::npos) << rows(conn_, plan);
+  const std::string before = dump(conn_);
+  migrate(conn_);
+  EXPECT_EQ(dump(conn_), before);
+}
+
+// A rule changed by a later release changes its trigger's text: the next
+// open brings the rows inside the new rule and makes the trigger anew, once.
+TEST_F(MigrateTest, ARuleTriggerOfAnotherTextIsMadeAnewWithTheRowsInside) {
+  migrate(conn_);
+  run(conn_,
+      "DROP TRIGGER stored_rule_orders_update;"
+      "CREATE TRIGGER stored_rule_orders_update BEFORE UPDATE ON orders BEGIN SELECT 1; END;"
+      "INSERT INTO orders (order_type, pax) VALUES ('takeaway', 4); UPDATE orders SET pax = 5000;");
+  migrate(conn_);
+  EXPECT_EQ(rows(conn_, "SELECT pax FROM orders"), "999");
+  EXPECT_EQ(rows(conn_, "SELECT sql FROM sqlite_master WHERE name = 'stored_rule_orders_update'"),
+            std::find_if(rule_triggers().begin(), rule_triggers().end(), [](const RuleTrigger& t) {
+              return t.name == "stored_rule_orders_update";
+            })->sql);
+  EXPECT_FALSE(conn_.exec("UPDATE orders SET pax = 5000"));
   const std::string before = dump(conn_);
   migrate(conn_);
   EXPECT_EQ(dump(conn_), before);
@@ -518,7 +542,7 @@ TEST_F(MigrateTest, DuplicateBillNumbersLeaveTheIndexOutUntilFixed) {
                  " ('takeaway', NULL), ('takeaway', NULL);");
   migrate(conn_);
   EXPECT_EQ(index_names(conn_).find("idx_orders_bill_no"), std::string::npos);
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "5");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "6");
   EXPECT_EQ(rows(conn_, "SELECT COUNT(*) FROM telemetry_queue"), "0");
 
   run(conn_, "UPDATE orders SET bill_no = 'SD8' WHERE id = 2;");

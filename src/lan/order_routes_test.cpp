@@ -66,7 +66,8 @@ class OrderRoutes : public testing::LanServer {
   std::int64_t paneer_ = 0;
 };
 
-TEST_F(OrderRoutes, ANewOrderStartsWithoutDiscountCouponOrTipAndTheSenderAsWaiter) {
+// Charges are money, set at the counter: the phone's 1000 and 2000 are not taken.
+TEST_F(OrderRoutes, ANewOrderStartsWithoutChargesDiscountCouponOrTipAndTheSenderAsWaiter) {
   auto order = save(kCaptainPin, order_body(std::nullopt));
   EXPECT_EQ(order["status"], "running");
   EXPECT_EQ(order["tableName"], "T4");
@@ -74,8 +75,8 @@ TEST_F(OrderRoutes, ANewOrderStartsWithoutDiscountCouponOrTipAndTheSenderAsWaite
   EXPECT_EQ(order["discountValue"], 0.0);
   EXPECT_EQ(order["couponCode"], "");
   EXPECT_EQ(order["tip"], 0);
-  EXPECT_EQ(order["packingCharge"], 1000);
-  EXPECT_EQ(order["deliveryCharge"], 2000);
+  EXPECT_EQ(order["packingCharge"], 0);
+  EXPECT_EQ(order["deliveryCharge"], 0);
   EXPECT_EQ(order["pax"], 3);
   EXPECT_EQ(order["waiterId"], captain_id_);
   EXPECT_EQ(order["userId"], captain_id_);
@@ -515,18 +516,10 @@ TEST_F(OrderRoutes, PhonesGetMenuPricesWhateverTheySend) {
        200,
        R"(Paneer Tikka||28000|5|[{"name":"Extra Cheese","price":3000}]|2)",
        65100},
-      {"packing -100000",
-       paneer(),
-       {{"packingCharge", -100000}},
-       false,
-       400,
-       "Packing and delivery charges cannot be negative."},
-      {"delivery -100000",
-       paneer(),
-       {{"deliveryCharge", -100000}},
-       false,
-       400,
-       "Packing and delivery charges cannot be negative."},
+      {"packing -100000", paneer(), {{"packingCharge", -100000}}, false, 200, paneer_plain, 54600},
+      {"packing 2^60", paneer(), {{"packingCharge", std::int64_t{1} << 60}}, false, 200, paneer_plain, 54600},
+      {"delivery -100000", paneer(), {{"deliveryCharge", -100000}}, false, 200, paneer_plain, 54600},
+      {"delivery 2^60", paneer(), {{"deliveryCharge", std::int64_t{1} << 60}}, false, 200, paneer_plain, 54600},
       {"unknown itemId",
        paneer({{"itemId", 999999}, {"name", "Free Lunch"}}),
        {},

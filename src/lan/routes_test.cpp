@@ -17,7 +17,6 @@ using testing::kOwnerPin;
 class ErrorStatus : public testing::LanServer {};
 
 TEST_F(ErrorStatus, EachKindOfFailureAnswersItsStatus) {
-  const auto t3 = number("SELECT id FROM dining_tables WHERE name = 'T3'");
   const auto t4 = number("SELECT id FROM dining_tables WHERE name = 'T4'");
   const json line = {{"itemId", number("SELECT id FROM items WHERE name = 'Paneer Tikka'")},
                      {"name", "Paneer Tikka"},
@@ -67,12 +66,12 @@ TEST_F(ErrorStatus, EachKindOfFailureAnswersItsStatus) {
        {{"orderType", "dine_in"}, {"tableId", t4}, {"items", {line}}},
        409,
        "This table already has a running order."},
-      {"a refused charge",
+      {"a pick-up order from a phone",
        "POST",
        "/api/order",
-       {{"orderType", "dine_in"}, {"tableId", t3}, {"items", {line}}, {"packingCharge", -100}},
+       {{"orderType", "takeaway"}, {"items", {line}}},
        400,
-       "Packing and delivery charges cannot be negative."},
+       "Phones take only dine-in orders at tables. Ask the counter to change the order type."},
       {"a KOT status the kitchen does not know",
        "POST",
        fmt::format("/api/kds/{}", kot_id),

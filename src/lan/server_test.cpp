@@ -450,7 +450,10 @@ TEST_F(SmallBodyBudget, ABodyThatFindsTheBudgetFullIsTurnedAway) {
   };
   RawClient first(port_);
   first.send(ask(3000) + body(3000).substr(0, 10));
-  std::this_thread::sleep_for(200ms);  // its body is being read
+
+  // Once its PIN is checked its body is being read: a moment, longer on a
+  // machine busy with other tests.
+  std::this_thread::sleep_for(1s);
 
   RawClient second(port_, "127.0.0.2");
   second.send(ask(2000));

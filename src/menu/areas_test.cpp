@@ -117,12 +117,16 @@ TEST_F(Areas, ListedBySortThenIdWithMarkupDefaults) {
   exec(fmt::format("DELETE FROM areas WHERE id = {}", roof));
   EXPECT_EQ(call("save_area", fmt::format(R"({{"area":{{"id":{},"name":"Roof","sort":0}}}})", roof)), "null");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM areas"), "2");
-  // An edit rewrites every value, names untrimmed and the markup type unchecked.
+  // An edit rewrites every value, names untrimmed; a markup type the bill
+  // does not know is refused.
   EXPECT_EQ(
       call("save_area", fmt::format(R"({{"area":{{"id":{},"name":" Hall ","sort":7,"markupType":"odd"}}}})", roof + 1)),
-      "null");
+      "error: The area's markup type must be flat or percent.");
+  EXPECT_EQ(call("save_area",
+                 fmt::format(R"({{"area":{{"id":{},"name":" Hall ","sort":7,"markupType":"percent"}}}})", roof + 1)),
+            "null");
   EXPECT_EQ(rows(fmt::format("SELECT name, sort, markup_type, markup_value FROM areas WHERE id = {}", roof + 1)),
-            " Hall |7|odd|0");
+            " Hall |7|percent|0");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "menu/entry_rules.h"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include "base/text.h"
 
@@ -19,18 +18,6 @@ std::string_view field_of(EntryKind kind) {
   return "item";
 }
 
-// C0, DEL and C1: the general category Cc. A tab or a line break in a name
-// breaks the printed bill's columns and the exported menu file.
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-// A character that shows: not white space, not a control character, and not
-// one drawn as nothing (a zero-width space, a joiner, a direction mark, a
-// variation selector). A name of those alone prints as an empty line.
-bool is_visible(char32_t c) {
-  const auto u = static_cast<UChar32>(c);
-  return !is_control(c) && !u_isUWhiteSpace(u) && !u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
-}
-
 struct TextShape {
   std::size_t chars = 0;
   bool has_control = false;
@@ -41,9 +28,9 @@ TextShape shape_of(std::string_view text) {
   TextShape shape;
   for (std::size_t pos = 0; pos < text.size();) {
     const base::Utf8Char c = base::next_utf8(text, pos);
-    if (c.ok && is_control(c.value)) shape.has_control = true;
+    if (c.ok && base::is_control(c.value)) shape.has_control = true;
     // Bytes that are not UTF-8 show as a replacement mark.
-    if (!c.ok || is_visible(c.value)) shape.has_visible = true;
+    if (!c.ok || base::shows(c.value)) shape.has_visible = true;
     ++shape.chars;
     pos += c.size;
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "core/stored_values.h"
 
 namespace menu {
 
@@ -27,21 +28,14 @@ struct MenuEntry {
   std::optional<std::string_view> hsn = std::nullopt;
 };
 
-// ₹10,00,000 in paise.
-inline constexpr std::int64_t kMaxEntryPrice = 100'000'000;
-inline constexpr double kMaxTaxRate = 100;
-// Counted in Unicode code points, not in what a reader sees as one letter:
-// a Devanagari syllable with its vowel sign counts two.
-inline constexpr std::size_t kMaxEntryNameChars = 120;
-// A category is a heading on the billing screen's bar and the printed menu.
-inline constexpr std::size_t kMaxCategoryNameChars = 60;
-// A short code is typed at the counter in a rush; twelve is room for any
-// code a restaurant types and for the item codes other programs export.
-inline constexpr std::size_t kMaxShortCodeChars = 12;
-// HSN codes have at most 8 digits and SAC codes 6; twelve leaves room for
-// an 8-digit code written with its dots or blanks, as on the tax lists
-// ("2106.90.99"), which a restaurant may have typed so.
-inline constexpr std::size_t kMaxHsnChars = 12;
+// The limits are the menu columns' own (core/stored_values.h), which the
+// database and a restored backup hold too.
+inline constexpr std::int64_t kMaxEntryPrice = core::kMaxMenuPrice;
+inline constexpr double kMaxTaxRate = core::kMaxTaxRate;
+inline constexpr std::size_t kMaxEntryNameChars = core::kMenuNameChars;
+inline constexpr std::size_t kMaxCategoryNameChars = core::kCategoryNameChars;
+inline constexpr std::size_t kMaxShortCodeChars = core::kShortCodeChars;
+inline constexpr std::size_t kMaxHsnChars = core::kHsnChars;
 
 // A price from ₹0 to ₹10,00,000, a tax rate from 0 to 100, a name of 1 to
 // 120 characters (60 for a category) with at least one that shows (not only

@@ -22,22 +22,24 @@ TEST_F(Tables, ListedByAreaIdThenSortThenIdNotByTheAreasSort) {
                                              a9, first, b1, second, b1_later, second, b2, second));
 }
 
-TEST_F(Tables, SaveStoresValuesUncheckedButTheAreaMustExist) {
+TEST_F(Tables, SaveHoldsTheSeatsToTheirRuleAndTheAreaMustExist) {
   empty_floor();
   const auto area = add_area("Hall");
   EXPECT_EQ(call("save_table", R"({"table":{"areaId":999,"name":"X1","seats":4,"sort":0}})"),
             "error: FOREIGN KEY constraint failed");
+  EXPECT_EQ(call("save_table", fmt::format(R"({{"table":{{"areaId":{},"name":"T1","seats":-2,"sort":0}}}})", area)),
+            "error: The table's seats must be a whole number from 0 to 999.");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM dining_tables"), "0");
 
-  EXPECT_EQ(call("save_table", fmt::format(R"({{"table":{{"areaId":{},"name":"T1","seats":-2,"sort":0}}}})", area)),
+  EXPECT_EQ(call("save_table", fmt::format(R"({{"table":{{"areaId":{},"name":"T1","seats":2,"sort":0}}}})", area)),
             "null");
   const auto table = rows("SELECT id FROM dining_tables");
-  EXPECT_EQ(rows("SELECT area_id, name, seats, sort FROM dining_tables"), fmt::format("{}|T1|-2|0", area));
+  EXPECT_EQ(rows("SELECT area_id, name, seats, sort FROM dining_tables"), fmt::format("{}|T1|2|0", area));
   // Moving it to an unknown area fails the same way and leaves it where it was.
   EXPECT_EQ(
       call("save_table", fmt::format(R"({{"table":{{"id":{},"areaId":999,"name":"T1","seats":4,"sort":0}}}})", table)),
       "error: FOREIGN KEY constraint failed");
-  EXPECT_EQ(rows("SELECT area_id, name, seats, sort FROM dining_tables"), fmt::format("{}|T1|-2|0", area));
+  EXPECT_EQ(rows("SELECT area_id, name, seats, sort FROM dining_tables"), fmt::format("{}|T1|2|0", area));
   // An unknown id changes nothing.
   EXPECT_EQ(
       call("save_table", fmt::format(R"({{"table":{{"id":999,"areaId":{},"name":"T9","seats":4,"sort":0}}}})", area)),

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/stored_values.h"
 #include "orders/order_test_support.h"
 #include "temp_dir.h"
 
@@ -62,13 +63,46 @@ base::Result<BillTotals> Bill::store_and_recalc(const nlohmann::json& c, bool is
   return got;
 }
 
+// Whether the order's columns may hold the case as stored.
+bool storable(const nlohmann::json& c) {
+  bool held = core::holds(core::column_rule("orders", "discount_type"), c["discountType"].get<std::string>()) &&
+              core::holds(core::column_rule("orders", "discount_value"), c["discountValue"].get<double>());
+  for (const auto& l : c["lines"]) {
+    held = held && core::holds(core::column_rule("order_items", "price"), l["price"].get<std::int64_t>());
+  }
+  return held;
+}
+
+// The bill of a case figured by the arithmetic alone, as the page's preview
+// figures what is typed.
+base::Result<BillTotals> compute_case(const nlohmann::json& c) {
+  BillInput in;
+  in.discount_type = c["discountType"].get<std::string>();
+  in.discount_value = c["discountValue"].get<double>();
+  in.packing_charge = c["packingCharge"].get<std::int64_t>();
+  in.delivery_charge = c["deliveryCharge"].get<std::int64_t>();
+  in.gst_on = c["settings"]["gst_enabled"].get<std::string>() != "0";
+  if (c["orderType"] == "dine_in") {
+    in.service_percent = parse_decimal(c["settings"]["service_charge_percent"].get<std::string>()).value_or(0.0);
+  }
+  for (const auto& l : c["lines"]) {
+    std::int64_t addons = 0;
+    for (const auto& a : l["addons"]) addons += a.get<std::int64_t>();
+    in.lines.push_back(
+        {l["price"].get<std::int64_t>() + addons, l["qty"].get<std::int64_t>(), l["taxRate"].get<double>()});
+  }
+  return compute_bill(in);
+}
+
 TEST_F(Bill, FiguresFollowTheFixedOrderOfOperations) {
   for (const auto& c : bill_cases()) {
     const auto name = c["name"].get<std::string>();
     const auto& w = c["want"];
     const BillTotals want{w["subtotal"],  w["discountAmount"], w["serviceCharge"],
                           w["taxAmount"], w["roundOff"],       w["total"]};
-    const auto got = store_and_recalc(c);
+    // A case no order may be stored as (a discount type or a price outside
+    // the columns' rules) is one the page's preview still meets as typed.
+    const auto got = storable(c) ? store_and_recalc(c) : compute_case(c);
     ASSERT_TRUE(got) << name << ": " << got.error();
     EXPECT_EQ(*got, want) << name << ": got " << got->subtotal << " " << got->discount_amount << " "
                           << got->service_charge << " " << got->tax_amount << " " << got->round_off << " "

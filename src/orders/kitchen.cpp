@@ -1,8 +1,10 @@
 #include "orders/kitchen.h"
 #include "orders/lookup.h"
 
-#include <array>
 #include <algorithm>
+#include <iterator>
+
+#include "core/stored_values.h"
 
 namespace orders {
 
@@ -21,8 +23,6 @@ constexpr std::string_view kSetKotStatusSql =
     "ready_at = CASE WHEN ?2 = 'ready' THEN datetime('now','localtime') ELSE ready_at END "
     "WHERE id = ?1";
 
-constexpr std::array<std::string_view, 4> kKotStates = {"new", "preparing", "ready", "served"};
-
 }  // namespace
 
 base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn) {
@@ -31,7 +31,7 @@ base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn) {
 }
 
 base::Status update_kot_status(db::Connection& conn, std::int64_t kot_id, std::string_view status) {
-  if (std::find(kKotStates.begin(), kKotStates.end(), status) == kKotStates.end()) {
+  if (std::ranges::find(core::kKotStatuses, status) == std::end(core::kKotStatuses)) {
     return base::fail("Unknown KOT status.");
   }
   return db::execute(conn, kSetKotStatusSql, kot_id, status);

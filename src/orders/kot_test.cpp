@@ -210,11 +210,23 @@ TEST_F(CreateKot, AFailureKeepsNothing) {
   EXPECT_NE(rows("SELECT id FROM order_items WHERE id = ?1", sent_then_removed), "");
 }
 
-TEST_F(CreateKot, MalformedAddOnsBlockTheKotUntilTheLineIsSavedAgain) {
+// A line whose add-ons are not a list would fail every KOT of its order:
+// the database refuses to hold one, whoever writes it.
+TEST_F(CreateKot, AddOnsThatAreNotAListNeverReachAKot) {
   const auto order = add_order();
-  add_line(order, {.qty = 1, .addons = "[{\"name\":"});
-  EXPECT_EQ(call("send_kot", fmt::format(R"({{"orderId":{}}})", order)), "error: malformed JSON");
-  EXPECT_EQ(rows("SELECT COUNT(*) FROM kots"), "0");
+  for (const char* addons : {"[{\"name\":", "Extra Cheese", "[\"Extra Cheese\"]"}) {
+    SCOPED_TRACE(addons);
+    auto locked = state().lock();
+    const auto written = db::execute(locked.db(),
+                                     "INSERT INTO order_items (order_id, name, price, tax_rate, qty, addons) "
+                                     "VALUES (?1, 'Naan', 4000, 5, 1, ?2)",
+                                     order, std::string(addons));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().text,
+              "The add-ons of a line must be a JSON list of objects of at most 10,000 characters.");
+  }
+  add_line(order, {.qty = 1, .addons = R"([{"name":"Butter","price":1000}])"});
+  EXPECT_NE(call("send_kot", fmt::format(R"({{"orderId":{}}})", order)).find(R"("note":"+Butter")"), std::string::npos);
 }
 
 TEST_F(CreateKot, SendKotAnswersTheNewKot) {

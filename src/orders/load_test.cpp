@@ -28,7 +28,7 @@ TEST_F(Load, TheFullOrderIsWrittenByteForByte) {
     INSERT INTO order_items (id, order_id, item_id, name, price, tax_rate, qty, kot_qty, note, variant_id,
       variant_name, addons, addon_total)
     VALUES (100, 14, 5, 'Paneer Tikka', 26000, 5, 2, 2, '', NULL, '', '[{"name":"Cheese","price":3000}]', 3000),
-           (101, 14, NULL, 'Lassi', 8000, 12.5, 1, 0, 'less sugar', 9, 'Large', 'not a list', 0);
+           (101, 14, NULL, 'Lassi', 8000, 12.5, 1, 0, 'less sugar', 9, 'Large', '[{"name":"Mint"}]', 0);
     INSERT INTO payments (id, order_id, mode, amount) VALUES (201, 14, 'upi', 2000), (200, 14, 'cash', 1000);
     INSERT INTO kots (order_id, kot_no) VALUES (14, 7), (14, 3);
     INSERT INTO loyalty_moves (customer_id, points, kind) VALUES (80, 10, 'earn'), (80, -4, 'redeem');
@@ -96,7 +96,7 @@ TEST_F(Load, UnknownOrdersAndBadArgumentsAreRefused) {
   EXPECT_EQ(call("get_order", R"({"id":7.0})"),
             "error: invalid args `id` for command `get_order`: invalid type: floating point `7.0`, expected i64");
   // A stored value of the wrong kind fails the load rather than guessing.
-  exec("INSERT INTO orders (id, order_type, pax) VALUES (5, 'takeaway', 'two')");
+  exec_past_rules("INSERT INTO orders (id, order_type, pax) VALUES (5, 'takeaway', 'two')");
   EXPECT_EQ(call("get_order", R"({"id":5})"), "error: Invalid column type Text at index: 10, name: pax");
 }
 

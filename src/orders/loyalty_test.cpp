@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "core/number.h"
 #include "orders/customer_test_db.h"
 
 namespace orders {
@@ -161,9 +162,10 @@ TEST_F(LoyaltyDb, AdjustPointsAndHistory) {
       {customer, 30, "30"},
       {customer, -31, "error: The customer has only 30 points."},
       {customer, -30, "0"},
-      {customer, kMax, std::to_string(kMax)},
-      {customer, 1, "error: The number is too large."},
-      {customer, -kMax, "0"},
+      {customer, kMax,
+       "error: The loyalty points must be a whole number from -9,00,71,99,25,47,40,991 to 9,00,71,99,25,47,40,991."},
+      {customer, core::kLargestExactWhole, std::to_string(core::kLargestExactWhole)},
+      {customer, -core::kLargestExactWhole, "0"},
       {customer + 100, 5, fmt::format("error: Customer {} was not found.", customer + 100)},
   };
   for (const auto& s : steps) {

@@ -157,7 +157,7 @@ TEST_F(OrderLists, ListOrdersTakesBothDatesInclusively) {
 TEST_F(OrderLists, AnUnreadableRowFailsTheWholeList) {
   add_order({.order_type = "takeaway"});
   const auto broken = add_order({.order_type = "takeaway"});
-  exec(fmt::format("UPDATE orders SET total = 'lots' WHERE id = {}", broken));
+  exec_past_rules(fmt::format("UPDATE orders SET total = 'lots' WHERE id = {}", broken));
   EXPECT_EQ(call("open_orders"), "error: Invalid column type Text at index: 7, name: total");
 }
 

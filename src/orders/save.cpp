@@ -82,15 +82,19 @@ base::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInpu
   return conn.last_insert_rowid();
 }
 
+// What one unit of the line's add-ons costs together.
+base::Result<std::int64_t> addon_total_of(const OrderItem& line) {
+  std::int64_t total = 0;
+  for (const auto& addon : line.addons) total = TRY(core::Paise(total).plus(addon.price, kNumbersTooLarge));
+  return total;
+}
+
 base::Status write_lines(db::Connection& conn, std::int64_t order_id, const std::vector<OrderItem>& items) {
   auto update = TRY(conn.prepare(kUpdateLineSql));
   auto insert = TRY(conn.prepare(kInsertLineSql));
   std::unordered_set<std::int64_t> kept;
   for (const auto& line : items) {
-    std::int64_t addon_total = 0;
-    for (const auto& addon : line.addons) {
-      addon_total = TRY(core::Paise(addon_total).plus(addon.price, kNumbersTooLarge));
-    }
+    const std::int64_t addon_total = TRY(addon_total_of(line));
     const std::string addons = addons_to_json(line.addons);
     if (line.id) {
       update.reset();
@@ -121,9 +125,11 @@ base::Status write_lines(db::Connection& conn, std::int64_t order_id, const std:
   return {};
 }
 
+constexpr std::string_view kAnyLine = "a line";
+
 // The line as the cashier knows it.
 std::string line_label(const OrderItem& line) {
-  if (line.name.empty()) return "a line";
+  if (line.name.empty()) return std::string(kAnyLine);
   if (line.variant_name.empty()) return line.name;
   return fmt::format("{} ({})", line.name, line.variant_name);
 }
@@ -134,10 +140,55 @@ base::Status check_order_input(const OrderInput& input) {
   if (std::ranges::find(kOrderTypes, input.order_type) == kOrderTypes.end()) {
     return base::fail(std::string(kUnknownOrderTypeText));
   }
+  const std::int64_t most = core::most_of(core::column_rule("order_items", "qty"));
   for (const auto& line : input.items) {
     if (line.qty < 0) return base::fail(fmt::format("The quantity of {} cannot be below 0.", line_label(line)));
     if (!line.id && line.qty < 1) {
       return base::fail(fmt::format("The quantity of {} must be at least 1.", line_label(line)));
+    }
+    if (line.qty > most) {
+      return base::fail(fmt::format("The quantity of {} must be at most {}.", line_label(line), core::grouped(most)));
+    }
+  }
+  return {};
+}
+
+base::Status check_order_values(const OrderInput& input) {
+  const std::pair<std::string_view, db::Value> fields[] = {
+      {"customer_name", input.customer_name},
+      {"customer_phone", input.customer_phone},
+      {"customer_address", input.customer_address},
+      {"pax", input.pax},
+      {"note", input.note},
+      {"discount_type", input.discount_type},
+      {"discount_value", input.discount_value},
+      {"coupon_code", input.coupon_code},
+      {"packing_charge", input.packing_charge},
+      {"delivery_charge", input.delivery_charge},
+      {"tip", input.tip},
+  };
+  for (const auto& [column, value] : fields) TRY(core::check_value("orders", column, value));
+  for (const auto& line : input.items) {
+    const std::int64_t addon_total = TRY(addon_total_of(line));
+    // Each refusal names the dish in place of the rule's "a line".
+    const std::pair<std::string_view, db::Value> values[] = {
+        {"price", line.price},
+        {"tax_rate", line.tax_rate},
+        {"addon_total", addon_total},
+        {"note", line.note},
+        {"name", line.name},
+        {"variant_name", line.variant_name},
+        {"addons", addons_to_json(line.addons)},
+    };
+    for (const auto& [column, value] : values) {
+      const core::ColumnRule& rule = core::column_rule("order_items", column);
+      if (core::holds(rule, value)) continue;
+      std::string field(rule.field);
+      // A name too long to read is not repeated back.
+      if (const auto at = field.rfind(kAnyLine); at != std::string::npos && column != "name") {
+        field.replace(at, kAnyLine.size(), line_label(line));
+      }
+      return base::fail(core::refusal(rule, field));
     }
   }
   return {};
@@ -153,6 +204,7 @@ struct KeptCustomer {
 // Without a kept customer, the customer is linked or created by the order's phone.
 base::Result<Order> write_order(db::Connection& conn, const OrderInput& input, std::optional<KeptCustomer> kept) {
   TRY(check_order_input(input));
+  TRY(check_order_values(input));
   TRY(check_line_sizes(conn, input.items));
   auto tx = TRY(db::Transaction::begin(conn));
   std::optional<std::int64_t> customer_id = kept ? kept->id : std::nullopt;

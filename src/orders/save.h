@@ -4,15 +4,16 @@
 // network) sends the whole order as it should be; the save makes the database
 // agree with it in one transaction.
 
-#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "base/result.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/raw_json.h"
+#include "core/stored_values.h"
 #include "orders/order_records.h"
 
 namespace orders {
@@ -22,18 +23,28 @@ inline constexpr std::string_view kTableTakenText = "This table already has a ru
 
 // Every kind of order the restaurant serves; the bill, the floor and the
 // reports know no other.
-inline constexpr std::array<std::string_view, 3> kOrderTypes = {"dine_in", "takeaway", "delivery"};
+inline constexpr std::span<const std::string_view> kOrderTypes = core::kOrderTypes;
 inline constexpr std::string_view kUnknownOrderTypeText = "An order must be Dine In, Pick Up or Delivery.";
 
 // Refuses, before anything is read or written, an order of a type not in
-// kOrderTypes, a line whose quantity is below 0, and a new line whose
-// quantity is below 1: a negative line would take food back from the kitchen
-// and money off the bill without anyone's approval. A stored line may stay at
-// 0 until the kitchen hears that it was taken back.
+// kOrderTypes, a line whose quantity is below 0 or past the most one line
+// holds, and a new line whose quantity is below 1: a negative line would
+// take food back from the kitchen and money off the bill without anyone's
+// approval. A stored line may stay at 0 until the kitchen hears that it was
+// taken back.
 base::Status check_order_input(const OrderInput& input);
 
-// Refuses what check_order_input refuses and a new line whose size
-// check_line_sizes refuses, links or creates the customer by the
+// Refuses, before anything is written, an order whose fields or lines the
+// order's columns may not hold (core/stored_values.h), in a sentence that
+// names the field, and for a line its dish: guests, charges, the discount,
+// the texts' lengths, and a line's price (a line below ₹0 would be a discount
+// nobody approved), tax rate and add-ons. The phones' save asks it of the
+// order as it will be written, after putting back what a waiter may not
+// change.
+base::Status check_order_values(const OrderInput& input);
+
+// Refuses what check_order_input and check_order_values refuse and a new
+// line whose size check_line_sizes refuses, links or creates the customer by the
 // trimmed phone, refuses an order that is no longer open ("Order is already
 // {status}."), a save naming a revision the order has moved past
 // (kStaleOrderText) or a new order on a table that has an open one

@@ -286,10 +286,11 @@ TEST_F(Save, TheWaiterChangesOnlyWhenNamedAndTheCreatorNever) {
 }
 
 TEST_F(Save, AnOverflowingLineIsRefusedAndNothingIsWritten) {
+  // A price past what a line may hold is refused before its sum could overflow.
   EXPECT_EQ(call("save_order",
                  json{{"input", {{"orderType", "takeaway"}, {"items", {line("Gold", 1'000'000'000'000'000'000, 10)}}}}}
                      .dump()),
-            "error: The numbers on this order are too large.");
+            "error: The price of Gold must be a whole number of paise from ₹0 to ₹1,00,00,000.");
   auto addons = line("Tea", 1, 1);
   addons["addons"] = json::array({{{"name", "a"}, {"price", INT64_MAX}}, {{"name", "b"}, {"price", 1}}});
   EXPECT_EQ(call("save_order", json{{"input", {{"orderType", "takeaway"}, {"items", {addons}}}}}.dump()),

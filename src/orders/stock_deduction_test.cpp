@@ -63,7 +63,6 @@ TEST_F(StockDeduction, GenericAndVariantRowsAddUpPerStockItem) {
   order_line(order, biryani_, std::nullopt, 1);      // rice 0.25 only: no variant row applies
   order_line(order, raita_, std::nullopt, 2);        // rice 0.2
   order_line(order, biryani_, full_, 0);             // cancelled: nothing
-  order_line(order, biryani_, full_, -2);            // taken back: nothing
   order_line(order, std::nullopt, std::nullopt, 4);  // an open item: no recipe
   deduct(order);
 

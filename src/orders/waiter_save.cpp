@@ -149,8 +149,10 @@ base::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, st
     customer_id = stored->customer_id;
   } else {
     if (input.order_type != "dine_in" || !input.table_id) return base::fail(std::string(kPhoneOrderTypeText));
-    // A negative charge would take money off the bill.
-    if (input.packing_charge < 0 || input.delivery_charge < 0) return base::fail(std::string(kNegativeChargeText));
+    // Charges are money, set at the counter: a phone's order on a table
+    // starts with none, whatever the phone sends.
+    input.packing_charge = 0;
+    input.delivery_charge = 0;
     input.discount_value = 0;
     input.coupon_code.clear();
     input.tip = 0;

@@ -2,8 +2,8 @@
 // What a waiter may change on an order. A waiter may take orders but not
 // change money matters: new lines cost what the menu says, lines already on
 // the order keep their stored prices, discounts, coupon, charges and tip of
-// an existing order stay as the counter set them, a new order's charges are
-// never negative, and the waiter and user of an order are the signed-in staff
+// an existing order stay as the counter set them, a new order has none of
+// them, and the waiter and user of an order are the signed-in staff
 // member, whatever the phone sent. The order's type sets its service charge
 // and its area markup, so a phone takes dine-in orders at a table: an
 // existing order keeps its type, and stays on a table or off the tables as
@@ -32,7 +32,6 @@ inline constexpr std::string_view kOrderNotFoundText = "Order not found.";
 inline constexpr std::string_view kOrderPrintedText = "This bill is already printed. Ask the cashier to change it.";
 // A settled, cancelled or merged order, which a phone may neither read nor change.
 inline constexpr std::string_view kOrderClosedText = "This bill is closed at the counter.";
-inline constexpr std::string_view kNegativeChargeText = "Packing and delivery charges cannot be negative.";
 inline constexpr std::string_view kPhoneOrderTypeText =
     "Phones take only dine-in orders at tables. Ask the counter to change the order type.";
 

@@ -30,7 +30,6 @@ TEST_F(WaiterSave, RefusalsNameTheirKindAndChangeNothing) {
       {"unknown order", 999, "takeaway", {}, {}, 0, base::ErrorKind::NotFound, kOrderNotFoundText},
       {"printed bill", printed, "takeaway", {}, {}, 0, base::ErrorKind::Conflict, kOrderPrintedText},
       {"overtaken copy", running, "takeaway", {}, 5, 0, base::ErrorKind::Conflict, kStaleOrderText},
-      {"negative charge on a new order", {}, "dine_in", t1(), {}, -100, base::ErrorKind::Refused, kNegativeChargeText},
       {"a new pick-up order", {}, "takeaway", {}, {}, 0, base::ErrorKind::Refused, kPhoneOrderTypeText},
       {"a pick-up order made dine-in", running, "dine_in", {}, {}, 0, base::ErrorKind::Refused, kPhoneOrderTypeText},
       {"a pick-up order put on a table",
@@ -58,6 +57,30 @@ TEST_F(WaiterSave, RefusalsNameTheirKindAndChangeNothing) {
     EXPECT_EQ(saved.error().text, c.text);
   }
   EXPECT_EQ(rows("SELECT * FROM orders ORDER BY id"), before);
+}
+
+// Charges are money, and a phone's wish about money is not taken: a new
+// order from a phone starts with none, whatever it sends.
+TEST_F(WaiterSave, ANewOrderFromAPhoneStartsWithoutChargesOrDiscount) {
+  const std::int64_t sent[] = {-100, 5000, std::int64_t{1} << 60};
+  for (const std::int64_t charge : sent) {
+    SCOPED_TRACE(charge);
+    exec("DELETE FROM order_items; DELETE FROM orders");
+    OrderInput input;
+    input.order_type = "dine_in";
+    input.table_id = t1();
+    input.packing_charge = charge;
+    input.delivery_charge = charge;
+    input.tip = charge;
+    input.discount_type = "flat";
+    input.discount_value = 50;
+    {
+      auto locked = state().lock();
+      const auto saved = save_waiter_order(locked.db(), input, std::nullopt);
+      ASSERT_TRUE(saved) << saved.error().text;
+    }
+    EXPECT_EQ(rows("SELECT packing_charge, delivery_charge, tip, discount_value, total FROM orders"), "0|0|0|0|0");
+  }
 }
 
 }  // namespace

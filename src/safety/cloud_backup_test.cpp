@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command_db.h"
+#include "db_files.h"
 #include "safety/backup_commands.h"
 #include "safety/restore.h"
 
@@ -174,7 +175,8 @@ TEST_F(CloudBackupTest, NoAccountKeyMakesNoFileAndKeepsTheLastUpload) {
 }
 
 TEST_F(CloudBackupTest, TwoBackupsAtOnceAreBothWhole) {
-  for (int i = 0; i < 300; ++i) insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", std::string(300, 'x'));
+  for (int i = 0; i < 300; ++i)
+    insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", testing_support::filler_report(300));
   auto first = send("cloud_backup_file", nlohmann::json::object());
   auto second = send("cloud_backup_file", nlohmann::json::object());
   for (auto* future : {&first, &second}) {

@@ -19,8 +19,8 @@
 #include "base/text.h"
 #include "core/migrate.h"
 #include "core/settings.h"
+#include "core/stored_values.h"
 #include "safety/backup.h"
-#include "safety/stored_values.h"
 #include "safety/temp_file.h"
 
 namespace safety {
@@ -253,6 +253,8 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
   TRY(conn.exec(kStartRebuildSql));
   TRY(db::execute(conn, kAttachSql, copy.native()));
   auto transaction = TRY(db::Transaction::begin(conn));
+  // Where a row holds a value the program could not have written, if any.
+  std::optional<core::ForeignValue> foreign;
   // Whether every row fits our tables and the program's own values.
   const base::Result<bool> filled = [&]() -> base::Result<bool> {
     for (const OurObject& table : ours.tables) {
@@ -270,7 +272,8 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
     TRY(conn.exec(kCopySequenceSql));
     // The rows are in our tables; before anything else is built on them,
     // each must be a value the program itself could have written.
-    if (TRY(find_foreign_value(conn))) return false;
+    foreign = TRY(core::find_foreign_value(conn));
+    if (foreign) return false;
     for (const OurObject& index : ours.indexes) {
       if (TRY(db::query_bool(conn, kBackupHasIndexSql, index.name))) TRY(conn.exec(index.sql));
     }
@@ -289,7 +292,7 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
     }
     return std::unexpected(filled.error());
   }
-  if (!*filled) return base::fail(kBackupTablesDiffer);
+  if (!*filled) return base::fail(tables_differ_at(*foreign));
   TRY(transaction.commit());
   TRY(conn.exec("DETACH DATABASE backup"));
   conn.close();
@@ -346,6 +349,12 @@ base::Status copy_into_live(db::Connection& live, const fs::path& copy) {
 }
 
 }  // namespace
+
+std::string tables_differ_at(const core::ForeignValue& place) {
+  return fmt::format("{} {}", kBackupTablesDiffer,
+                     fmt::format(fmt::runtime(kForeignValuePlace), fmt::arg("table", place.table),
+                                 fmt::arg("row", place.row), fmt::arg("column", place.column)));
+}
 
 std::optional<std::uint64_t> disk_free_bytes(const fs::path& folder) {
   struct statvfs disk {};

@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "core/app_state.h"
+#include "core/stored_values.h"
 
 namespace safety {
 
@@ -22,6 +23,11 @@ inline constexpr const char* kBackupTooNew =
     "This backup was made by a newer version of Lumvaro. Update Lumvaro, then restore it.";
 inline constexpr const char* kBackupTablesDiffer =
     "This backup's tables differ from Lumvaro's, so it was not restored.";
+// Said after kBackupTablesDiffer for a value the program could not have
+// written, so that the owner can find the row; the page translates the two
+// sentences apart, the place through its placeholders.
+inline constexpr const char* kForeignValuePlace =
+    "The value Lumvaro could not have written is in {table} row {row}, column {column}.";
 inline constexpr const char* kBackupInUse =
     "This backup file is still open in another program. Close that program first, then restore it.";
 inline constexpr const char* kNoRoomToRestore =
@@ -30,6 +36,9 @@ inline constexpr const char* kNoRoomToRestore =
 // What a restore leaves free on the disk of the live database at the least:
 // the till's next saves, and the day's backups, need somewhere to go.
 inline constexpr std::uint64_t kFreeSpaceKept = std::uint64_t{1} << 30;
+
+// kBackupTablesDiffer followed by kForeignValuePlace naming `place`.
+std::string tables_differ_at(const core::ForeignValue& place);
 
 // The bytes free on the disk of a folder; nothing when it cannot be read.
 using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::filesystem::path& folder)>;
@@ -44,7 +53,8 @@ std::optional<std::uint64_t> disk_free_bytes(const std::filesystem::path& folder
 // journal lies beside it (SQLite may leave its index file there), else byte
 // by byte, as far as its own header says its pages reach. What is restored is
 // a database built from our own schema holding the file's rows, each a value
-// the program itself could have written (kBackupTablesDiffer otherwise). A
+// the program itself could have written (tables_differ_at the first that is
+// not, after the file went through the upgrade of its version). A
 // restore that would leave less than kFreeSpaceKept free on the live
 // database's disk is refused before anything is written (kNoRoomToRestore).
 // On any failure the live data stays exactly as it was.

@@ -22,7 +22,7 @@
 #include "db_files.h"
 #include "safety/backup.h"
 #include "safety/backup_commands.h"
-#include "safety/stored_values.h"
+#include "core/stored_values.h"
 
 namespace safety {
 namespace {
@@ -149,7 +149,8 @@ TEST_F(RestoreTest, RefusedFilesLeaveTheLiveDataAsItWas) {
     testing_support::make_lumvaro_db(truncated);
     auto conn = db::Connection::open(truncated);
     for (int i = 0; i < 300; ++i) {
-      ASSERT_TRUE(db::execute(*conn, "INSERT INTO telemetry_queue (payload) VALUES (?1)", std::string(300, 'x')));
+      ASSERT_TRUE(
+          db::execute(*conn, "INSERT INTO telemetry_queue (payload) VALUES (?1)", testing_support::filler_report(300)));
     }
     conn->close();
     fs::resize_file(truncated, fs::file_size(truncated) / 2);
@@ -311,6 +312,7 @@ TEST_F(RestoreTest, BackupsOfEarlierVersionsRestore) {
       {"the release before order revisions",
        [](db::Connection& conn) {
          ASSERT_TRUE(core::migrate_db(conn));
+         testing_support::drop_rule_triggers(conn);
          ASSERT_TRUE(conn.exec(
              "UPDATE settings SET value = 'Hotel Surya' WHERE key = 'restaurant_name';"
              "DELETE FROM items; INSERT INTO items (category_id, name, price) "
@@ -344,55 +346,110 @@ TEST_F(RestoreTest, BackupsOfEarlierVersionsRestore) {
 }
 
 // A backup of this database moved out of the backup folder and changed by
-// `sql`, as a file crafted elsewhere would arrive.
+// `sql`, as a file crafted elsewhere would arrive: past the file's own rule
+// triggers.
 fs::path crafted_backup(const fs::path& backup, const fs::path& to, std::string_view sql) {
   fs::rename(backup, to);
   auto conn = db::Connection::open(to);
   EXPECT_TRUE(conn) << conn.error();
+  testing_support::PastTheRules past(*conn);
   const auto done = conn->exec(sql);
   EXPECT_TRUE(done) << sql << ": " << (done ? "" : done.error().text);
   return to;
 }
 
 // Backups holding what the program itself could never have written: once
-// live, each would break a bill, the menu or every next order.
+// live, each would break a bill, the menu or every next order. The refusal
+// names where the value is, for the owner to find the row.
 TEST_F(RestoreTest, ValuesTheProgramCouldNotHaveWrittenAreRefused) {
   struct Case {
     const char* name;
     const char* sql;  // run on the backup file
+    const char* table;
+    const char* column;
+    const char* row = "MAX";  // the row found: the table's MIN or MAX rowid, or a query of the file
   };
   const Case cases[] = {
-      {"a dish at minus 500 rupees", "UPDATE items SET price = -50000"},
-      {"text where a price belongs", "UPDATE items SET price = 'five hundred'"},
-      {"a price past the menu's ten lakh", "UPDATE items SET price = 100000001"},
-      {"a tax rate of 150%", "UPDATE items SET tax_rate = 150"},
-      {"an endless tax rate", "UPDATE items SET tax_rate = 9e999"},
-      {"a blank dish name", "UPDATE items SET name = '   '"},
+      {"a dish at minus 500 rupees", "UPDATE items SET price = -50000", "items", "price"},
+      {"text where a price belongs", "UPDATE items SET price = 'five hundred'", "items", "price"},
+      {"a price past the menu's ten lakh", "UPDATE items SET price = 100000001", "items", "price"},
+      {"a tax rate of 150%", "UPDATE items SET tax_rate = 150", "items", "tax_rate"},
+      {"an endless tax rate", "UPDATE items SET tax_rate = 9e999", "items", "tax_rate"},
+      {"a blank dish name", "UPDATE items SET name = '   '", "items", "name"},
       {"a size whose name holds a tab",
-       "INSERT INTO item_variants (item_id, name, price) VALUES ((SELECT MIN(id) FROM items), 'Half' || char(9), 100)"},
-      {"an add-on at minus 20 rupees", "UPDATE addons SET price = -2000"},
-      {"a category whose name holds an escape", "UPDATE categories SET name = 'Starters' || char(27) || '[2J'"},
-      {"a category of zero-width spaces", "UPDATE categories SET name = char(8203, 8203)"},
-      {"a short code of a thousand letters", "UPDATE items SET short_code = printf('%.*c', 1000, 'X')"},
-      {"an HSN code with a line break", "UPDATE items SET hsn = '9963' || char(10) || '31'"},
+       "INSERT INTO item_variants (item_id, name, price) VALUES ((SELECT MIN(id) FROM items), 'Half' || char(9), 100)",
+       "item_variants", "name"},
+      {"an add-on at minus 20 rupees", "UPDATE addons SET price = -2000", "addons", "price", "MIN"},
+      {"a category whose name holds an escape", "UPDATE categories SET name = 'Starters' || char(27) || '[2J'",
+       "categories", "name", "MIN"},
+      {"a category of zero-width spaces", "UPDATE categories SET name = char(8203, 8203)", "categories", "name", "MIN"},
+      {"a short code of a thousand letters", "UPDATE items SET short_code = printf('%.*c', 1000, 'X')", "items",
+       "short_code"},
+      {"an HSN code with a line break", "UPDATE items SET hsn = '9963' || char(10) || '31'", "items", "hsn"},
       {"the orders' counter at the end of the range",
        "INSERT INTO orders (order_type) VALUES ('takeaway');"
-       "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'orders'"},
+       "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'orders'",
+       "sqlite_sequence", "seq", "SELECT rowid FROM sqlite_sequence WHERE name = 'orders'"},
       {"a customer's id at the end of the range",
-       "INSERT INTO customers (id, phone) VALUES (9223372036854775807, '9822000001')"},
-      {"a bill total with a fraction of a paisa", "INSERT INTO orders (order_type, total) VALUES ('takeaway', 12.5)"},
+       "INSERT INTO customers (id, phone) VALUES (9223372036854775807, '9822000001')", "customers", "id"},
+      {"a bill total with a fraction of a paisa", "INSERT INTO orders (order_type, total) VALUES ('takeaway', 12.5)",
+       "orders", "total"},
       {"a payment past what the page reads exactly",
        "INSERT INTO orders (order_type) VALUES ('takeaway');"
-       "INSERT INTO payments (order_id, mode, amount) VALUES (last_insert_rowid(), 'cash', 9007199254740992)"},
-      {"a veg flag of 7", "UPDATE items SET is_veg = 7"},
-      {"bytes where the phone number belongs", "UPDATE settings SET value = x'00ff' WHERE key = 'phone'"},
-      {"an expense of text", "INSERT INTO expenses (amount) VALUES ('a lot')"},
+       "INSERT INTO payments (order_id, mode, amount) VALUES (last_insert_rowid(), 'cash', 9007199254740992)",
+       "payments", "amount"},
+      {"a veg flag of 7", "UPDATE items SET is_veg = 7", "items", "is_veg"},
+      {"bytes where the phone number belongs", "UPDATE settings SET value = x'00ff' WHERE key = 'phone'", "settings",
+       "value", "SELECT rowid FROM settings WHERE key = 'phone'"},
+      {"an expense of text", "INSERT INTO expenses (amount) VALUES ('a lot')", "expenses", "amount"},
+      {"a line at minus 50,000 rupees",
+       "INSERT INTO orders (order_type) VALUES ('takeaway');"
+       "INSERT INTO order_items (order_id, name, price, tax_rate, qty) VALUES (last_insert_rowid(), 'Chai', -5000000, "
+       "5, 1)",
+       "order_items", "price"},
+      {"add-ons that are not JSON",
+       "INSERT INTO orders (order_type) VALUES ('takeaway');"
+       "INSERT INTO order_items (order_id, name, price, tax_rate, qty, addons) VALUES (last_insert_rowid(), 'Chai', "
+       "2000, 5, 1, 'Extra Cheese')",
+       "order_items", "addons"},
+      {"a staff meal", "INSERT INTO orders (order_type) VALUES ('staff_meal')", "orders", "order_type"},
+      {"a zombie order", "INSERT INTO orders (order_type, status) VALUES ('takeaway', 'zombie')", "orders", "status"},
+      {"a KOT eaten",
+       "INSERT INTO orders (order_type) VALUES ('takeaway');"
+       "INSERT INTO kots (order_id, kot_no, status) VALUES (last_insert_rowid(), 1, 'eaten')",
+       "kots", "status"},
+      {"a payment of minus 1,000 rupees",
+       "INSERT INTO orders (order_type) VALUES ('takeaway');"
+       "INSERT INTO payments (order_id, mode, amount) VALUES (last_insert_rowid(), 'cash', -100000)",
+       "payments", "amount"},
+      {"a note of a million characters",
+       "INSERT INTO orders (order_type, note) VALUES ('takeaway', printf('%.*c', 1000000, 'n'))", "orders", "note"},
+      {"a reservation of minus 2 guests",
+       "INSERT INTO reservations (customer_name, pax, reserved_for) VALUES ('Asha', -2, '2026-03-01 20:00')",
+       "reservations", "pax"},
+      {"a printer on port minus 1", "INSERT INTO printers (name, host, port) VALUES ('Bar', '192.168.1.9', -1)",
+       "printers", "port"},
+      {"an add-on group choosing minus 1", "UPDATE addon_groups SET min_select = -1", "addon_groups", "min_select",
+       "MIN"},
+      {"a low-stock level of 1e300", "INSERT INTO stock_items (name, min_qty) VALUES ('Onion', 1e300)", "stock_items",
+       "min_qty"},
+      {"an expense by staff member minus 5", "INSERT INTO expenses (amount, user_id) VALUES (5000, -5)", "expenses",
+       "user_id"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = crafted_backup(backup(), dir_ / "crafted.db", c.sql);
+    std::int64_t row = 0;
+    {
+      auto conn = db::Connection::open_read_only(file);
+      ASSERT_TRUE(conn);
+      const std::string_view which = c.row;
+      const std::string sql = which == "MIN" || which == "MAX" ? fmt::format("SELECT {}(rowid) FROM {}", which, c.table)
+                                                               : std::string(which);
+      row = db::query_int64(*conn, sql).value_or(-1);
+    }
 
-    EXPECT_EQ(restore(file), std::string("error: ") + kBackupTablesDiffer);
+    EXPECT_EQ(restore(file), "error: " + tables_differ_at({c.table, row, c.column}));
 
     EXPECT_EQ(live_items(), "Misal Pav");
     EXPECT_EQ(rows("SELECT price, tax_rate, is_veg FROM items"), "9000|5|1");
@@ -401,6 +458,64 @@ TEST_F(RestoreTest, ValuesTheProgramCouldNotHaveWrittenAreRefused) {
     EXPECT_TRUE(scratch_files().empty());
     fs::remove(file);
   }
+  EXPECT_EQ(tables_differ_at({"orders", 12, "pax"}),
+            "This backup's tables differ from Lumvaro's, so it was not restored. "
+            "The value Lumvaro could not have written is in orders row 12, column pax.");
+}
+
+// A database of the release before the rules, holding what that release
+// let through (a category name, a short code and an HSN code now too long, an
+// order type and a status it never knew, a line and a payment below zero,
+// add-ons that are not JSON): the program opens it and brings every row
+// inside, and its backup restores with the bills as they were.
+TEST_F(RestoreTest, AnEarlierVersionsRowsAreBroughtInsideAndItsBackupRestores) {
+  const fs::path file = dir_ / "old" / "lumvaro.db";
+  fs::create_directories(file.parent_path());
+  {
+    auto conn = db::Connection::open(file);
+    ASSERT_TRUE(conn) << conn.error();
+    ASSERT_TRUE(core::migrate_db(*conn));
+    testing_support::drop_rule_triggers(*conn);
+    ASSERT_TRUE(
+        conn->exec("PRAGMA user_version = 5;"
+                   "UPDATE settings SET value = 'Hotel Surya' WHERE key = 'restaurant_name';"
+                   "UPDATE categories SET name = printf('%.*c', 61, 'S') WHERE id = (SELECT MIN(id) FROM categories);"
+                   "UPDATE items SET short_code = 'PANEERTIKKA01', hsn = '2106.90.99.00.11' "
+                   "  WHERE id = (SELECT MIN(id) FROM items);"
+                   "INSERT INTO orders (id, order_type, status, bill_no, subtotal, total) "
+                   "  VALUES (40, 'staff_meal', 'paid', 'LM40', 26000, 27300);"
+                   "INSERT INTO order_items (order_id, name, price, tax_rate, qty, addons) "
+                   "  VALUES (40, 'Paneer Tikka', 26000, 5, 1, 'Extra Cheese');"
+                   "INSERT INTO orders (id, order_type, status) VALUES (41, 'takeaway', 'zombie');"
+                   "INSERT INTO payments (order_id, mode, amount) VALUES (40, 'cash', 27300), (41, 'wallet', -100);"));
+  }
+  base::Result<std::string> made = base::fail("not made");
+  {
+    core::AppState old(testing_support::open_migrated_db(file));
+    auto locked = old.lock();
+    EXPECT_EQ(db::query_text(locked.db(), "SELECT group_concat(length(name)) FROM categories WHERE name LIKE 'SSS%'")
+                  .value_or(""),
+              "60");
+    EXPECT_EQ(
+        db::query_text(locked.db(), "SELECT short_code || '|' || hsn FROM items WHERE id = (SELECT MIN(id) FROM items)")
+            .value_or(""),
+        "PANEERTIKKA0|2106.90.99.0");
+    EXPECT_EQ(
+        db::query_text(locked.db(), "SELECT group_concat(order_type || '|' || status, ' ') FROM orders").value_or(""),
+        "takeaway|paid takeaway|cancelled");
+    EXPECT_EQ(db::query_text(locked.db(), "SELECT addons FROM order_items WHERE order_id = 40").value_or(""), "[]");
+    EXPECT_EQ(db::query_text(locked.db(), "SELECT group_concat(mode || '|' || amount, ' ') FROM payments").value_or(""),
+              "cash|27300 other|0");
+    EXPECT_EQ(db::query_int64(locked.db(), "PRAGMA user_version").value_or(0), core::kSchemaVersion);
+    made = backup_with_stamp(locked.db(), folder_, "20260301-230000");
+  }
+  ASSERT_TRUE(made) << made.error();
+
+  EXPECT_EQ(restore(*made), "\"Hotel Surya\"");
+
+  EXPECT_EQ(rows("SELECT id, order_type, status, bill_no, subtotal, total FROM orders ORDER BY id"),
+            "40|takeaway|paid|LM40|26000|27300\n41|takeaway|cancelled|NULL|0|0");
+  expect_sound();
 }
 
 // What the program itself writes at the edges of its rules still comes back.
@@ -422,32 +537,6 @@ TEST_F(RestoreTest, ValuesAtTheProgramsOwnBoundsRestore) {
   EXPECT_EQ(rows("SELECT qty FROM kot_items"), "-2");
   EXPECT_EQ(rows("SELECT qty FROM stock_items"), "-1.5");
   expect_sound();
-}
-
-// Every column of the schema is held to exactly one rule, so a column added
-// to the schema cannot come back from a backup unchecked.
-TEST(StoredValues, EveryColumnOfTheSchemaHasOneRule) {
-  auto conn = db::Connection::open(":memory:");
-  ASSERT_TRUE(conn);
-  ASSERT_TRUE(core::migrate_db(*conn));
-  std::set<std::pair<std::string, std::string>> schema;
-  auto stmt = conn->prepare(
-      "SELECT m.name, c.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
-      "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' ORDER BY 1, 2");
-  ASSERT_TRUE(stmt);
-  while (*stmt->step()) schema.emplace(*stmt->get_text(0), *stmt->get_text(1));
-
-  std::set<std::pair<std::string, std::string>> ruled;
-  for (const ColumnRule& rule : column_rules()) {
-    EXPECT_TRUE(ruled.emplace(rule.table, rule.column).second) << rule.table << "." << rule.column << " twice";
-  }
-  EXPECT_EQ(ruled, schema);
-  for (const MenuRule& rule : menu_rules()) {
-    for (const auto& column : {std::optional(rule.name), rule.price, rule.tax_rate, rule.short_code, rule.hsn}) {
-      if (!column) continue;
-      EXPECT_TRUE(schema.contains({std::string(rule.table), std::string(*column)})) << rule.table;
-    }
-  }
 }
 
 // A real backup that a copy tool grew to 4 GiB (the rest reads as zeros and
@@ -478,7 +567,8 @@ TEST_F(RestoreTest, BackupGrownPastItsPagesIsReadByItsPages) {
 // live database, and a safety copy of the live data; a disk that cannot take
 // that and keep its last gigabyte is refused before anything is written.
 TEST_F(RestoreTest, RestoreThatWouldLeaveTheDiskNearlyFullIsRefused) {
-  for (int i = 0; i < 300; ++i) insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", std::string(300, 'x'));
+  for (int i = 0; i < 300; ++i)
+    insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", testing_support::filler_report(300));
   const fs::path file = dir_ / "backup.db";
   fs::rename(backup(), file);
   exec("UPDATE items SET name = 'Poha'");
@@ -522,7 +612,8 @@ TEST_F(RestoreTest, RestoreThatWouldLeaveTheDiskNearlyFullIsRefused) {
 }
 
 TEST_F(RestoreTest, FailedCopyNamesTheSafetyBackupAndChangesNothing) {
-  for (int i = 0; i < 300; ++i) insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", std::string(300, 'x'));
+  for (int i = 0; i < 300; ++i)
+    insert("INSERT INTO telemetry_queue (payload) VALUES (?1)", testing_support::filler_report(300));
   const fs::path file = backup();
   exec("DELETE FROM telemetry_queue; VACUUM; UPDATE items SET name = 'Poha'");
   // The disk fills up: the live database cannot grow to the backup's size.

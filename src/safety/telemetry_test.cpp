@@ -41,7 +41,9 @@ class TelemetryTest : public ::testing::Test {
     while (*stmt.step()) out.push_back({*stmt.get_int64(0), *stmt.get_text(1)});
     return out;
   }
+  // Past the rule of the column, as a queue a file changed elsewhere holds.
   std::int64_t insert_raw(const std::string& payload) {
+    testing_support::PastTheRules past(conn_);
     EXPECT_TRUE(db::execute(conn_, "INSERT INTO telemetry_queue (payload) VALUES (?1)", payload));
     return conn_.last_insert_rowid();
   }

@@ -10,6 +10,7 @@ import { Button, Field, TextInput } from '../ui/controls';
 import { listCloudBackups, restoreCloudBackup, uploadCloudBackup } from './cloud';
 import { dateLabel, dateTimeLabel, sizeLabel } from './labels';
 import { initialPanel, panelReducer } from './panel';
+import { restoreRefusalText } from './refusal';
 import './backup.css';
 
 /** Where the owner types the account key; once saved it is never shown again. */
@@ -109,7 +110,7 @@ export function CloudBackupPanel({ setup, onRestored }: { setup: boolean; onRest
       dispatch({ type: 'done' });
       restored.current(name);
     } catch (failure) {
-      dispatch({ type: 'failed', error: t(errorText(failure)) });
+      dispatch({ type: 'failed', error: restoreRefusalText(t, errorText(failure)) });
     }
   };
 

@@ -6,6 +6,7 @@ import { listOf } from '../newest';
 import { Button, Field, TextInput } from '../ui/controls';
 import { CloudBackupPanel } from './CloudBackupPanel';
 import { dateTimeLabel, megabytesLabel } from './labels';
+import { restoreRefusalText } from './refusal';
 import type { BackupEntry } from '../records';
 import './backup.css';
 
@@ -48,7 +49,7 @@ export function RestoreView({ repeat, onBack, onRestored }: { repeat: boolean; o
       const name = await api.restoreBackup(path);
       onRestored(name);
     } catch (failure) {
-      setError(t(errorText(failure)));
+      setError(restoreRefusalText(t, errorText(failure)));
       setBusy(false);
     }
   };

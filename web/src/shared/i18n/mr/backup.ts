@@ -62,6 +62,8 @@ export const backup: Dictionary = {
   // The program's sentences when it refuses a backup
   "This backup's tables differ from Lumvaro's, so it was not restored.":
     'या बॅकअपमधील डेटाची रचना Lumvaro पेक्षा वेगळी आहे, म्हणून तो परत आणला नाही.',
+  'The value Lumvaro could not have written is in {table} row {row}, column {column}.':
+    'Lumvaro ने लिहिली नसती अशी किंमत {table} टेबलच्या {row} क्रमांकाच्या ओळीत, {column} कॉलममध्ये आहे.',
   'This backup file is still open in another program. Close that program first, then restore it.':
     'ही बॅकअप फाइल अजून दुसऱ्या प्रोग्राममध्ये उघडी आहे. आधी तो प्रोग्राम बंद करा, मग हा बॅकअप परत आणा.',
   'This backup unpacks to far more data than a Lumvaro backup holds, so it was not restored.':
