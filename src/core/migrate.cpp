@@ -13,6 +13,7 @@
 #include "build_config.h"
 #include "core/pin.h"
 #include "core/schema.h"
+#include "core/sql_text.h"
 #include "core/stored_values.h"
 
 namespace core {
@@ -423,9 +424,7 @@ base::Status upgrade_to_version_6(db::Connection& conn) {
   // next save of such a row.
   auto tx = TRY(db::Transaction::begin(conn));
   for (const auto& [name, sql] : TRY(stored_rule_triggers(conn))) {
-    std::string quoted;
-    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    TRY(conn.exec(fmt::format("DROP TRIGGER \"{}\";", quoted)));
+    TRY(conn.exec(fmt::format("DROP TRIGGER {};", sql_name(name))));
   }
   TRY(bring_inside(conn));
   for (const RuleTrigger& trigger : rule_triggers()) TRY(conn.exec(trigger.sql));

@@ -1,10 +1,12 @@
 #pragma once
 // SQL put together from literal pieces at compile time. A fragment shared by
 // many statements is written once, and each statement that uses it stays one
-// named constant that reads as a single text.
+// named constant that reads as a single text. And names and texts quoted
+// for the statements the program makes from its own lists at run time.
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace core {
@@ -25,6 +27,22 @@ consteval SqlText<((N - 1) + ...)> sql_join(const char (&... pieces)[N]) {
     for (const char c : piece) text.chars[at++] = c;
   }
   return text;
+}
+
+// A table, column or trigger name as SQL text, in double quotes: for the
+// statements made from the program's own lists of tables and rules.
+inline std::string sql_name(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// A text as an SQL literal, in single quotes: for the texts a statement must
+// hold written out, as a trigger's words and sentences.
+inline std::string sql_string(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
 }
 
 }  // namespace core

@@ -11,6 +11,7 @@
 #include "base/json_parse.h"
 #include "base/text.h"
 #include "core/number.h"
+#include "core/sql_text.h"
 
 namespace core {
 
@@ -405,18 +406,6 @@ const KindBounds& bounds_of(ValueKind kind) {
   return *std::find_if(kBounds.begin(), kBounds.end(), [kind](const KindBounds& b) { return b.kind == kind; });
 }
 
-std::string sql_name(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
-std::string sql_text(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
-
 // A GLOB class of the ranges ("[a-b...]" or "[^a-b...]").
 std::string glob_class(const std::vector<base::CodeRange>& ranges, bool negated) {
   std::string out = negated ? "[^" : "[";
@@ -434,11 +423,11 @@ std::string glob_class(const std::vector<base::CodeRange>& ranges, bool negated)
 // character that shows; made once, from the same predicates the menu's entry
 // rule asks.
 const std::string& control_pattern() {
-  static const std::string pattern = sql_text("*" + glob_class({{0x01, 0x1F}, {0x7F, 0x9F}}, false) + "*");
+  static const std::string pattern = sql_string("*" + glob_class({{0x01, 0x1F}, {0x7F, 0x9F}}, false) + "*");
   return pattern;
 }
 const std::string& shown_pattern() {
-  static const std::string pattern = sql_text("*" + glob_class(base::unshown_ranges(), true) + "*");
+  static const std::string pattern = sql_string("*" + glob_class(base::unshown_ranges(), true) + "*");
   return pattern;
 }
 
@@ -475,7 +464,7 @@ std::string fits_sql(const ColumnRule& rule, const std::string& c) {
   std::string checks;
   if (!rule.words.empty()) {
     std::string words;
-    for (std::string_view word : rule.words) words += (words.empty() ? "" : ", ") + sql_text(word);
+    for (std::string_view word : rule.words) words += (words.empty() ? "" : ", ") + sql_string(word);
     checks = fmt::format("{} IN ({})", c, words);
   } else {
     // The bytes too: length() stops at the first NUL.
@@ -521,7 +510,7 @@ std::string trigger_sql(std::string_view table, bool insert) {
     const std::string c = "NEW." + sql_name(rule->column);
     std::string fits = fits_sql(*rule, c);
     if (insert && rule->kind == K::Key) fits = fmt::format("({} = -1 OR {})", c, fits);
-    cases += fmt::format("\n    WHEN NOT {} THEN RAISE(ABORT, {})", fits, sql_text(refusal(*rule)));
+    cases += fmt::format("\n    WHEN NOT {} THEN RAISE(ABORT, {})", fits, sql_string(refusal(*rule)));
   }
   return fmt::format("CREATE TRIGGER {} BEFORE {} ON {} BEGIN\n  SELECT CASE{}\n  END;\nEND",
                      sql_name(fmt::format("{}{}_{}", kRuleTriggerPrefix, table, insert ? "insert" : "update")),
@@ -546,7 +535,7 @@ std::optional<std::string> repair_sql(const ColumnRule& rule, const std::string&
     case K::Text: break;
   }
   if (rule.printable || rule.named) return std::nullopt;
-  if (!rule.words.empty() || rule.json != JsonShape::None) return sql_text(rule.fallback);
+  if (!rule.words.empty() || rule.json != JsonShape::None) return sql_string(rule.fallback);
   return fmt::format("substr(CAST({} AS TEXT), 1, {})", c, rule.chars);
 }
 

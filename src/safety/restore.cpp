@@ -19,6 +19,7 @@
 #include "base/text.h"
 #include "core/migrate.h"
 #include "core/settings.h"
+#include "core/sql_text.h"
 #include "core/stored_values.h"
 #include "safety/backup.h"
 #include "safety/temp_file.h"
@@ -119,12 +120,6 @@ const base::Result<OurSchema>& our_schema() {
     return ours;
   }();
   return schema;
-}
-
-std::string sql_name(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
 }
 
 std::uint32_t big_endian(const unsigned char* at, std::size_t bytes) {
@@ -253,27 +248,26 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
   TRY(conn.exec(kStartRebuildSql));
   TRY(db::execute(conn, kAttachSql, copy.native()));
   auto transaction = TRY(db::Transaction::begin(conn));
-  // Where a row holds a value the program could not have written, if any.
-  std::optional<core::ForeignValue> foreign;
-  // Whether every row fits our tables and the program's own values.
-  const base::Result<bool> filled = [&]() -> base::Result<bool> {
+  // Where a row holds a value the program could not have written; nothing
+  // when every row fits our tables and the program's own values.
+  const base::Result<std::optional<core::ForeignValue>> filled =
+      [&]() -> base::Result<std::optional<core::ForeignValue>> {
     for (const OurObject& table : ours.tables) {
       TRY(conn.exec(table.sql));
       std::string names;
       std::string values;
       for (const std::string& column : table.columns) {
-        names += (names.empty() ? "" : ", ") + sql_name(column);
+        names += (names.empty() ? "" : ", ") + core::sql_name(column);
         // Named through the table: a column the copy lacks is an error, never a string.
-        values += (values.empty() ? "" : ", ") + fmt::format("b.{}", sql_name(column));
+        values += (values.empty() ? "" : ", ") + fmt::format("b.{}", core::sql_name(column));
       }
-      TRY(conn.exec(fmt::format("INSERT INTO main.{0} ({1}) SELECT {2} FROM backup.{0} AS b", sql_name(table.name),
-                                names, values)));
+      TRY(conn.exec(fmt::format("INSERT INTO main.{0} ({1}) SELECT {2} FROM backup.{0} AS b",
+                                core::sql_name(table.name), names, values)));
     }
     TRY(conn.exec(kCopySequenceSql));
     // The rows are in our tables; before anything else is built on them,
     // each must be a value the program itself could have written.
-    foreign = TRY(core::find_foreign_value(conn));
-    if (foreign) return false;
+    if (auto foreign = TRY(core::find_foreign_value(conn))) return foreign;
     for (const OurObject& index : ours.indexes) {
       if (TRY(db::query_bool(conn, kBackupHasIndexSql, index.name))) TRY(conn.exec(index.sql));
     }
@@ -281,7 +275,7 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
     for (const OurObject& object : ours.views_and_triggers) TRY(conn.exec(object.sql));
     const std::int64_t version = TRY(db::query_int64(conn, kBackupVersionSql));
     TRY(conn.exec(fmt::format("PRAGMA main.user_version = {};", version)));
-    return true;
+    return std::optional<core::ForeignValue>{};
   }();
   if (!filled) {
     // Rows that do not fit our tables: a column missing, a value our
@@ -292,7 +286,7 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
     }
     return std::unexpected(filled.error());
   }
-  if (!*filled) return base::fail(tables_differ_at(*foreign));
+  if (*filled) return base::fail(tables_differ_at(**filled));
   TRY(transaction.commit());
   TRY(conn.exec("DETACH DATABASE backup"));
   conn.close();
