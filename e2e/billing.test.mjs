@@ -472,6 +472,122 @@ try {
     await login(ownerPin);
   });
 
+  await step('an NC bill, a credit bill and a discount asked on a new pick-up each name their order in the audit log', async () => {
+    const auditOf = async (action) => (await call('list_audit', { from: today(), to: today() })).filter((row) => row.action === action);
+    /** A new pick-up with a lassi, not saved yet. */
+    const newPickUp = async () => {
+      await onFloor();
+      await page.getByRole('button', { name: 'Pick Up', exact: true }).click();
+      await page.getByRole('radio', { name: 'Pick Up', checked: true }).waitFor();
+      await searchAndEnter('sl');
+      await cartLine('Sweet Lassi').waitFor();
+    };
+    const cases = [
+      [
+        'nc',
+        async () => {
+          await page.keyboard.press('Alt+6');
+          await page.keyboard.press('F4');
+          const reason = dialog('Complimentary (NC) bill');
+          await reason.getByRole('textbox').fill('Owner guest');
+          await reason.getByRole('button', { name: 'Save as NC' }).click();
+          await toast(/saved as NC/);
+        },
+        (order) => order.isNc && order.status === 'paid',
+      ],
+      [
+        'credit',
+        async () => {
+          await page.keyboard.press('F6');
+          const customer = page.getByRole('dialog');
+          await customer.getByLabel(/^Mobile/).fill('9876501234');
+          await customer.getByRole('button', { name: 'Save', exact: true }).click();
+          await closedDialogs();
+          await page.keyboard.press('Alt+5');
+          await page.keyboard.press('F4');
+          await toast(/saved as credit/);
+        },
+        (order) => order.isCredit && order.status === 'paid',
+      ],
+      [
+        'discount',
+        async () => {
+          await page.keyboard.press('F7');
+          const discount = dialog('Discount / offer');
+          await discount.getByLabel('Discount', { exact: true }).fill('10');
+          await discount.getByRole('button', { name: 'Apply discount' }).click();
+          await closedDialogs();
+          await page.keyboard.press('F5');
+          await toast(/on hold/);
+        },
+        (order) => order.discountValue === 10 && order.status === 'running',
+      ],
+    ];
+    for (const [action, approve, done] of cases) {
+      const before = new Set((await auditOf(action)).map((row) => row.id));
+      await newPickUp();
+      await approve();
+      await onFloor();
+      const added = (await auditOf(action)).filter((row) => !before.has(row.id));
+      assert(added.length === 1, `one new ${action} audit entry, got ${JSON.stringify(added)}`);
+      const [entry] = added;
+      assert(entry.orderId != null, `the ${action} entry names its order: ${JSON.stringify(entry)}`);
+      const order = await call('get_order', { id: entry.orderId });
+      assert(order.orderType === 'takeaway' && lineNames(order).join() === 'Sweet Lassi×1' && done(order), `the ${action} entry names the pick-up it was for: ${JSON.stringify(order).slice(0, 300)}`);
+    }
+  });
+
+  await step('Save & Settle with the bill printer off settles at the first press, says so in the cashier’s words and goes back to the floor', async () => {
+    const off = await freePort();
+    await call('save_settings', { settings: { printer_port: String(off) } });
+    try {
+      for (const [language, settledWords, shot] of [
+        ['English', /is settled and saved, but the bill printer printed neither KOT #\d+ nor the bill\. Check that the printer is switched on, connected and has paper, then print both again from Orders\./, 'printer-off-settled-en.png'],
+        ['मराठी', /सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #\d+ आणि बिल दोन्हीही छापले नाहीत\./, 'printer-off-settled-mr.png'],
+      ]) {
+        // Settings are read when the page starts.
+        await page.reload();
+        await login(ownerPin);
+        if (language !== 'English') await chooseLanguage(language);
+        await onFloor();
+        await page.getByRole('button', { name: /^(Pick Up|पिक-अप)$/ }).click();
+        await searchAndEnter('sl');
+        await cartLine('Sweet Lassi').waitFor();
+        const refusals = [];
+        const seen = (answer) => {
+          if (answer.url().includes('/ipc/') && answer.status() === 400) refusals.push(answer);
+        };
+        page.on('response', seen);
+        await page.keyboard.press('F4');
+        const said = await toastText(settledWords);
+        await onFloor();
+        await page.evaluate(() => document.fonts.ready);
+        await page.screenshot({ path: join(shots, shot) });
+        assert(!/os error|Connection refused|not reachable/i.test(said), `no system words on screen: ${said}`);
+        const no = said.match(/(?:Bill|बिल) (\S+) /)[1];
+        const settled = (await call('list_orders', { from: today(), to: today(), status: null })).find((row) => row.billNo === no);
+        assert(settled && settled.status === 'paid', `bill ${no} is settled: ${JSON.stringify(settled)}`);
+        // The printer was asked once: after the KOT failed, the bill was not sent to it again.
+        const printerRefusals = await Promise.all(refusals.map(async (r) => [r.url(), await r.json()]));
+        assert(printerRefusals.length === 1 && printerRefusals[0][0].endsWith('/ipc/print_escpos'), `one refused print: ${JSON.stringify(printerRefusals)}`);
+        // A second F4 on the floor settles nothing and is never told the order is already paid.
+        await page.keyboard.press('F4');
+        await new Promise((r) => setTimeout(r, 500));
+        page.off('response', seen);
+        assert(refusals.length === 1, `nothing else refused after the second F4: ${refusals.length}`);
+        assert((await toasts.getByText(/already paid/).count()) === 0, 'never "Order is already paid."');
+        if (language !== 'English') {
+          await chooseLanguage('English');
+          await banner.getByText('Owner', { exact: true }).last().waitFor();
+        }
+      }
+    } finally {
+      await call('save_settings', { settings: { printer_port: String(billPrinter.port) } });
+      await page.reload();
+      await login(ownerPin);
+    }
+  });
+
   await step('KOT without printing (F1) sends the KOT and prints nothing', async () => {
     await openTable('T3');
     await searchAndEnter('veg bir');

@@ -149,7 +149,9 @@ TEST_F(Program, APrinterThatNeverAnswersHoldsUpNoOtherCommand) {
   auto printed = printing.get();
   EXPECT_EQ(printed.status, 400);
   EXPECT_EQ(json::parse(printed.body),
-            fmt::format("Printer 127.0.0.1:{} not reachable: connection timed out", printer.port()));
+            fmt::format("The printer at 127.0.0.1:{} did not answer. Nothing is lost: check that the printer is "
+                        "switched on and connected to the network, then print again.",
+                        printer.port()));
   EXPECT_EQ(program.terminate(), 0);
 }
 

@@ -11,9 +11,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <expected>
+#include <optional>
+#include <string_view>
 #include <utility>
-
-#include "base/os_error.h"
 
 namespace printer {
 
@@ -27,15 +28,35 @@ struct Address {
   int family = AF_UNSPEC;
 };
 
-std::string resolver_error(int code) {
-  if (code == EAI_SYSTEM) return base::os_error_text(errno);
-  return gai_strerror(code);
+// The cashier's sentences for a printer that cannot be used: which printer,
+// that nothing is lost (the bill or ticket stays in the program), and what to
+// check before printing again. The system's own words ("Connection refused
+// (os error 111)") would tell a cashier nothing, and are left out.
+constexpr std::string_view kCheckPower =
+    "Nothing is lost: check that the printer is switched on and connected to the network, then print again.";
+constexpr std::string_view kCheckPaper =
+    "Nothing is lost: check that the printer is switched on, connected and has paper, then print again.";
+constexpr std::string_view kCheckAddress =
+    "Nothing is lost: check the printer's address in Settings → Printers, then print again.";
+
+// "Kitchen printer (192.168.1.60:9100)", or "The printer at 192.168.1.60:9100" for one without a name.
+std::string printer_title(std::string_view name, const std::string& host, std::uint16_t port) {
+  if (name.empty()) return fmt::format("The printer at {}:{}", host, port);
+  return fmt::format("{} printer ({}:{})", name, host, port);
 }
 
-// The first address of host:port. An IP address is taken as it is; anything
-// else (a name, or an address with blanks around it) goes to the resolver
-// unchanged.
-base::Result<Address> resolve(const std::string& host, std::uint16_t port) {
+std::string address_not_found(std::string_view name, const std::string& host) {
+  const std::string who = name.empty() ? std::string("The printer") : fmt::format("{} printer", name);
+  return fmt::format("{}: no device called \"{}\" was found on the network. {}", who, host, kCheckAddress);
+}
+
+// Why a connection was not made: nothing answered in time, or something refused it.
+enum class ConnectFailure { Silent, Refused };
+
+// The first address of host:port, or nullopt when there is none. An IP address
+// is taken as it is; anything else (a name, or an address with blanks around
+// it) goes to the resolver unchanged.
+std::optional<Address> resolve(const std::string& host, std::uint16_t port) {
   const std::string service = std::to_string(port);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -47,8 +68,7 @@ base::Result<Address> resolve(const std::string& host, std::uint16_t port) {
     hints.ai_flags = AI_NUMERICSERV;
     code = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
   }
-  if (code != 0) return base::fail(fmt::format("Invalid printer address: {}", resolver_error(code)));
-  if (!found) return base::fail("Invalid printer address");
+  if (code != 0 || !found) return std::nullopt;
   Address address;
   std::memcpy(&address.storage, found->ai_addr, found->ai_addrlen);
   address.length = found->ai_addrlen;
@@ -69,38 +89,45 @@ int poll_for(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-// A connected blocking socket, or the error text: the system's message, or
-// "connection timed out" when nothing answered in time.
-base::Result<int> connect_within(const Address& address, milliseconds timeout) {
+// A connected blocking socket, or why there is none: nothing answered in
+// time, or the attempt failed (refused, no route, no socket).
+std::expected<int, ConnectFailure> connect_within(const Address& address, milliseconds timeout) {
   const int fd = ::socket(address.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return base::fail(base::os_error_text(errno));
-  auto give_up = [fd](std::string error) {
+  if (fd < 0) return std::unexpected(ConnectFailure::Refused);
+  auto give_up = [fd](ConnectFailure why) {
     ::close(fd);
-    return base::fail(std::move(error));
+    return std::unexpected(why);
   };
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0) {
-    if (errno != EINPROGRESS) return give_up(base::os_error_text(errno));
+    if (errno != EINPROGRESS) return give_up(ConnectFailure::Refused);
     const int ready = poll_for(fd, POLLOUT, Clock::now() + timeout);
-    if (ready < 0) return give_up(base::os_error_text(errno));
-    if (ready == 0) return give_up("connection timed out");
+    if (ready < 0) return give_up(ConnectFailure::Refused);
+    if (ready == 0) return give_up(ConnectFailure::Silent);
     int error = 0;
     socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return give_up(base::os_error_text(errno));
-    if (error != 0) return give_up(base::os_error_text(error));
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+      return give_up(error == ETIMEDOUT ? ConnectFailure::Silent : ConnectFailure::Refused);
+    }
   }
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return give_up(base::os_error_text(errno));
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return give_up(ConnectFailure::Refused);
   return fd;
 }
 
 }  // namespace
 
 base::Result<PrinterConnection> PrinterConnection::open(const std::string& host, std::uint16_t port,
-                                                        milliseconds connect_timeout, milliseconds send_timeout) {
-  const Address address = TRY(resolve(host, port));
-  auto fd = connect_within(address, connect_timeout);
-  if (!fd) return base::fail(fmt::format("Printer {}:{} not reachable: {}", host, port, fd.error()));
-  PrinterConnection connection(*fd);
+                                                        std::string_view name, milliseconds connect_timeout,
+                                                        milliseconds send_timeout) {
+  const auto address = resolve(host, port);
+  if (!address) return base::fail(address_not_found(name, host));
+  std::string title = printer_title(name, host, port);
+  auto fd = connect_within(*address, connect_timeout);
+  if (!fd) {
+    const std::string_view what = fd.error() == ConnectFailure::Silent ? "did not answer" : "is not reachable";
+    return base::fail(fmt::format("{} {}. {}", title, what, kCheckPower));
+  }
+  PrinterConnection connection(*fd, std::move(title));
   const auto ms = send_timeout.count();
   timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
   // Without the time-out a printer that stops reading would hang the till;
@@ -109,12 +136,14 @@ base::Result<PrinterConnection> PrinterConnection::open(const std::string& host,
   return connection;
 }
 
-PrinterConnection::PrinterConnection(PrinterConnection&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+PrinterConnection::PrinterConnection(PrinterConnection&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), title_(std::move(other.title_)) {}
 
 PrinterConnection& PrinterConnection::operator=(PrinterConnection&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    title_ = std::move(other.title_);
   }
   return *this;
 }
@@ -124,14 +153,19 @@ PrinterConnection::~PrinterConnection() {
 }
 
 base::Status PrinterConnection::send_all(std::span<const std::uint8_t> bytes) {
+  // Whether the printer stopped reading, went off or dropped the connection,
+  // part of the job may be on paper: the cashier checks it and prints again.
+  auto stopped = [this] {
+    return base::fail(fmt::format("{} stopped taking the print part-way. {}", title_, kCheckPaper));
+  };
   while (!bytes.empty()) {
     const std::size_t chunk = std::min<std::size_t>(bytes.size(), INT_MAX);
     const ssize_t sent = ::send(fd_, bytes.data(), chunk, MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
-      return base::fail(base::os_error_text(errno));
+      return stopped();
     }
-    if (sent == 0) return base::fail("failed to write whole buffer");
+    if (sent == 0) return stopped();
     bytes = bytes.subspan(static_cast<std::size_t>(sent));
   }
   return {};
@@ -157,8 +191,8 @@ void PrinterConnection::finish(milliseconds drain_limit) {
 }
 
 base::Status print_escpos(const std::string& host, std::uint16_t port, const std::vector<PrintLine>& lines, bool cut,
-                          bool open_drawer) {
-  auto connection = TRY(PrinterConnection::open(host, port));
+                          bool open_drawer, std::string_view name) {
+  auto connection = TRY(PrinterConnection::open(host, port, name));
   const Bytes job = encode_escpos(lines, cut, open_drawer);
   TRY(connection.send_all(job));
   connection.finish();
@@ -166,7 +200,7 @@ base::Status print_escpos(const std::string& host, std::uint16_t port, const std
 }
 
 bool probe_printer(const std::string& host, std::uint16_t port, milliseconds timeout) {
-  auto address = resolve(host, port);
+  const auto address = resolve(host, port);
   if (!address) return false;
   auto fd = connect_within(*address, timeout);
   if (!fd) return false;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -27,8 +29,10 @@ class PrinterConnection {
  public:
   // Resolves `host` (an IP address as it stands, else through the system
   // resolver; only the first address is tried) and connects. A single stalled
-  // send gives up after `send_timeout`.
-  static base::Result<PrinterConnection> open(const std::string& host, std::uint16_t port,
+  // send gives up after `send_timeout`. `name` is the printer's name as the
+  // owner set it up ("Kitchen"), which the cashier's sentences use when it
+  // fails; without one they name the address alone.
+  static base::Result<PrinterConnection> open(const std::string& host, std::uint16_t port, std::string_view name = {},
                                               milliseconds connect_timeout = kConnectTimeout,
                                               milliseconds send_timeout = kSendTimeout);
   PrinterConnection(PrinterConnection&& other) noexcept;
@@ -43,13 +47,15 @@ class PrinterConnection {
   void finish(milliseconds drain_limit = kDrainLimit);
 
  private:
-  explicit PrinterConnection(int fd) : fd_(fd) {}
+  PrinterConnection(int fd, std::string title) : fd_(fd), title_(std::move(title)) {}
   int fd_ = -1;
+  std::string title_;  // how the cashier's sentences name this printer
 };
 
-// `print_escpos`: encodes the lines and sends them to host:port.
+// `print_escpos`: encodes the lines and sends them to host:port; `name` as for
+// `PrinterConnection::open`.
 base::Status print_escpos(const std::string& host, std::uint16_t port, const std::vector<PrintLine>& lines, bool cut,
-                          bool open_drawer);
+                          bool open_drawer, std::string_view name = {});
 
 // `printer_ping`'s probe: whether host:port accepts a TCP connection in time.
 bool probe_printer(const std::string& host, std::uint16_t port, milliseconds timeout = kProbeTimeout);

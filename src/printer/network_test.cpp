@@ -3,10 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "printer/fake_printer_test_support.h"
-#include "base/os_error.h"
 
 namespace printer {
 namespace {
@@ -34,31 +31,48 @@ TEST(PrintEscpos, ThePrinterReceivesExactlyTheEncodedJob) {
   EXPECT_EQ(jobs[1], as_string(encode_escpos({}, false, true)));
 }
 
-TEST(PrintEscpos, UnreachablePrintersAndBadAddresses) {
+// A printer that cannot be reached is named as the owner set it up, beside
+// its address, with what to do; never in the system's words ("Connection
+// refused (os error 111)"), which tell the cashier nothing.
+TEST(PrintEscpos, AnUnreachablePrinterIsNamedInTheCashiersWords) {
   test_support::RefusingPort refusing;
-  auto refused = print_escpos("127.0.0.1", refusing.port(), kBill, true, false);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text,
-            fmt::format("Printer 127.0.0.1:{} not reachable: {}", refusing.port(), base::os_error_text(ECONNREFUSED)));
-
-  // Not trimmed: with a blank it is no IP address and goes to the resolver.
-  auto blank = print_escpos(" 127.0.0.1", 9100, kBill, true, false);
-  ASSERT_FALSE(blank);
-  EXPECT_TRUE(blank.error().text.starts_with("Invalid printer address: ")) << blank.error();
-
-  auto unknown = print_escpos("printer.invalid", 9100, kBill, true, false);
-  ASSERT_FALSE(unknown);
-  EXPECT_TRUE(unknown.error().text.starts_with("Invalid printer address: ")) << unknown.error();
+  const std::string at = fmt::format("127.0.0.1:{}", refusing.port());
+  const std::string check =
+      "Nothing is lost: check that the printer is switched on and connected to the network, then print again.";
+  const std::string check_address =
+      "Nothing is lost: check the printer's address in Settings → Printers, then print again.";
+  struct Case {
+    std::string host;
+    std::uint16_t port;
+    std::string name;
+    std::string want;
+  } cases[] = {
+      {"127.0.0.1", refusing.port(), "Kitchen", fmt::format("Kitchen printer ({}) is not reachable. {}", at, check)},
+      {"127.0.0.1", refusing.port(), "", fmt::format("The printer at {} is not reachable. {}", at, check)},
+      {"printer.invalid", 9100, "Bill",
+       fmt::format("Bill printer: no device called \"printer.invalid\" was found on the network. {}", check_address)},
+      // Not trimmed: with a blank it is no IP address and goes to the resolver.
+      {" 127.0.0.1", 9100, "",
+       fmt::format("The printer: no device called \" 127.0.0.1\" was found on the network. {}", check_address)},
+  };
+  for (const auto& c : cases) {
+    auto result = print_escpos(c.host, c.port, kBill, true, false, c.name);
+    ASSERT_FALSE(result) << c.host;
+    EXPECT_EQ(result.error().text, c.want);
+    EXPECT_EQ(result.error().kind, base::ErrorKind::Refused) << c.want;
+  }
 }
 
 TEST(PrintEscpos, ASwitchedOffPrinterTimesOutAfterThreeSeconds) {
   test_support::SilentPort silent;
   const auto start = Clock::now();
-  auto result = print_escpos("127.0.0.1", silent.port(), kBill, true, false);
+  auto result = print_escpos("127.0.0.1", silent.port(), kBill, true, false, "Bill");
   const auto took = Clock::now() - start;
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().text,
-            fmt::format("Printer 127.0.0.1:{} not reachable: connection timed out", silent.port()));
+            fmt::format("Bill printer (127.0.0.1:{}) did not answer. Nothing is lost: check that the printer is "
+                        "switched on and connected to the network, then print again.",
+                        silent.port()));
   EXPECT_GE(took, 2900ms);
   EXPECT_LT(took, 4500ms);
 }
@@ -90,15 +104,18 @@ TEST(PrintEscpos, APrinterThatKeepsTheConnectionOpenIsLeftAfterOneSecond) {
   EXPECT_EQ(printer.jobs(1).at(0), as_string(encode_escpos(kBill, true, false)));
 }
 
-TEST(PrinterConnection, APrinterThatStopsReadingEndsTheSendWithTheSystemsTimeOut) {
+TEST(PrinterConnection, APrinterThatStopsReadingEndsTheSendAfterItsTimeOut) {
   FakePrinter printer({.reads = false});
-  auto connection = PrinterConnection::open("127.0.0.1", printer.port(), 3s, 300ms);
+  auto connection = PrinterConnection::open("127.0.0.1", printer.port(), "Kitchen", 3s, 300ms);
   ASSERT_TRUE(connection) << connection.error();
   const Bytes job(64 << 20, 0x0A);
   const auto start = Clock::now();
   auto sent = connection->send_all(job);
   ASSERT_FALSE(sent);
-  EXPECT_EQ(sent.error().text, base::os_error_text(EAGAIN));
+  EXPECT_EQ(sent.error().text, fmt::format("Kitchen printer (127.0.0.1:{}) stopped taking the print part-way. Nothing "
+                                           "is lost: check that the printer is switched on, connected and has paper, "
+                                           "then print again.",
+                                           printer.port()));
   EXPECT_LT(Clock::now() - start, 5s);
 }
 

@@ -34,11 +34,15 @@ std::vector<core::Command> printer_commands(std::shared_ptr<PrinterBackend> spoo
              return outcome;
            })},
 
+      // `name`, the printer's name as the owner set it up, only words the
+      // sentence of a printer that cannot be reached; callers without it stay valid.
       {"print_escpos", core::Runs::Blocking, core::Takes::Nothing,
-       core::command<std::string, Port, std::vector<PrintLine>, bool, bool>(
-           {"host", "port", "lines", "cut", "openDrawer"},
-           [](core::Call&, std::string host, Port port, std::vector<PrintLine> lines, bool cut,
-              bool open_drawer) -> base::Status { return print_escpos(host, port.value, lines, cut, open_drawer); })},
+       core::command<std::string, Port, std::vector<PrintLine>, bool, bool, std::optional<std::string>>(
+           {"host", "port", "lines", "cut", "openDrawer", "name"},
+           [](core::Call&, std::string host, Port port, std::vector<PrintLine> lines, bool cut, bool open_drawer,
+              std::optional<std::string> name) -> base::Status {
+             return print_escpos(host, port.value, lines, cut, open_drawer, name.value_or(""));
+           })},
 
       {"printer_ping", core::Runs::Blocking, core::Takes::Nothing,
        core::command<std::string, Port>({"host", "port"},

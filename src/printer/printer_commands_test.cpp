@@ -134,6 +134,32 @@ TEST_F(PrinterCommands, PrintEscposDeliversTheJobToTheNetworkPrinter) {
   EXPECT_EQ(printer.jobs(1).at(0), bytes_of(encode_escpos(*read_print_lines(kLines), true, false)));
 }
 
+// The page names the printer as the owner set it up; without a name the
+// sentence names its address alone. Either way the refusal keeps its kind.
+TEST_F(PrinterCommands, PrintEscposNamesThePrinterItCouldNotReach) {
+  test_support::RefusingPort refusing;
+  const json job = {
+      {"host", "127.0.0.1"}, {"port", refusing.port()}, {"lines", kLines}, {"cut", true}, {"openDrawer", false}};
+  const std::string advice =
+      "is not reachable. Nothing is lost: check that the printer is switched on and connected to the network, then "
+      "print again.";
+  json named = job;
+  named["name"] = "Kitchen";
+  struct Case {
+    json args;
+    std::string want;
+  } cases[] = {
+      {named, fmt::format("Kitchen printer (127.0.0.1:{}) {}", refusing.port(), advice)},
+      {job, fmt::format("The printer at 127.0.0.1:{} {}", refusing.port(), advice)},
+  };
+  for (const auto& c : cases) {
+    auto answer = run("print_escpos", c.args);
+    EXPECT_EQ(answer.kind, host::Answer::Kind::Error);
+    EXPECT_EQ(answer.text, c.want);
+    EXPECT_EQ(answer.error_kind, base::ErrorKind::Refused);
+  }
+}
+
 TEST_F(PrinterCommands, PrinterPingAnswersTrueOrFalse) {
   FakePrinter printer;
   EXPECT_EQ(run("printer_ping", json{{"host", "127.0.0.1"}, {"port", printer.port()}}).text, "true");

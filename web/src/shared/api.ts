@@ -164,8 +164,9 @@ export const api = {
   printerPing: (host: string, port: number) => call<boolean>('printer_ping', { host, port }),
   printRaw: (printer: string, lines: PrintLine[], cut: boolean, openDrawer: boolean, checkStatus: boolean = true) =>
     call<null>('print_raw', { printer, lines, cut, openDrawer, checkStatus }),
-  printEscpos: (host: string, port: number, lines: PrintLine[], cut: boolean, openDrawer: boolean) =>
-    call<null>('print_escpos', { host, port, lines, cut, openDrawer }),
+  /** `name` is the printer's name as the owner set it up ("Kitchen"): the program's sentence for a printer it cannot reach names it. */
+  printEscpos: (host: string, port: number, lines: PrintLine[], cut: boolean, openDrawer: boolean, name?: string) =>
+    call<null>('print_escpos', { host, port, lines, cut, openDrawer, name }),
   /** Answers the path of the saved file. */
   saveBillImage: (png: Uint8Array, fileName: string) =>
     invoke<string>('save_bill_image', {}, { body: png, headers: { 'x-file-name': fileName } }),

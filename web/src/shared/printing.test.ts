@@ -72,9 +72,9 @@ describe('printLines', () => {
     ['0', 9100],
     ['', 9100],
     ['9101', 9101],
-  ])('sends a network job with port %j to %i', async (port, want) => {
+  ])('sends a network job with port %j to %i, naming the bill printer', async (port, want) => {
     await printLines(lines, { printer_type: 'lan', printer_host: ' 192.168.1.50 ', printer_port: port });
-    expect(printEscpos).toHaveBeenCalledWith('192.168.1.50', want, expect.any(Array), true, false);
+    expect(printEscpos).toHaveBeenCalledWith('192.168.1.50', want, expect.any(Array), true, false, 'Bill');
     expect(printRaw).not.toHaveBeenCalled();
   });
 
@@ -84,8 +84,9 @@ describe('printLines', () => {
     await expect(printLines(lines, { printer_type: 'usb', printer_name: 'EPSON', paper_width: '32' })).rejects.toBe(refusal);
     expect(recordError).toHaveBeenCalledWith(refusal, { source: 'print', mode: 'usb', paperWidth: '32' });
 
-    printEscpos.mockRejectedValueOnce('Printer 10.0.0.5:9100 not reachable: timed out');
-    await expect(printLines(lines, { printer_host: '10.0.0.5' })).rejects.toBe('Printer 10.0.0.5:9100 not reachable: timed out');
+    const silent = 'Bill printer (10.0.0.5:9100) did not answer. Nothing is lost: check that the printer is switched on and connected to the network, then print again.';
+    printEscpos.mockRejectedValueOnce(silent);
+    await expect(printLines(lines, { printer_host: '10.0.0.5' })).rejects.toBe(silent);
     expect(recordError).toHaveBeenLastCalledWith(expect.anything(), { source: 'print', mode: 'lan', paperWidth: '' });
   });
 
@@ -147,7 +148,7 @@ describe('openCashDrawer', () => {
     await openCashDrawer({ printer_type: 'usb', printer_name: ' EPSON ', printer_status_check: '0' });
     expect(printRaw).toHaveBeenCalledWith('EPSON', [], false, true, true);
     await openCashDrawer({ printer_host: '10.0.0.5', printer_port: '0' });
-    expect(printEscpos).toHaveBeenCalledWith('10.0.0.5', 9100, [], false, true);
+    expect(printEscpos).toHaveBeenCalledWith('10.0.0.5', 9100, [], false, true, 'Bill');
   });
 });
 
@@ -165,9 +166,9 @@ describe('printKot', () => {
 
   it('prints each station its own items and the rest, a deleted station included, on the bill printer', async () => {
     expect(await printKot(mixed, settings, stations)).toEqual([]);
-    expect(printEscpos.mock.calls.map(([host, port, lines, cut, drawer]) => [host, port, ticket(lines), cut, drawer])).toEqual([
-      ['192.168.1.21', 9100, ['KOT #7', 'Table T4', '[raster 48] 05 Mar, 07:31 pm · Ravi · Kitchen', '  1  Paneer Tikka', '  1  Dal Fry'], true, false],
-      ['192.168.1.22', 9100, ['KOT #7', 'Table T4', '[raster 32] 05 Mar, 07:31 pm · Ravi · Bar', '  1  Lime Soda'], true, false],
+    expect(printEscpos.mock.calls.map(([host, port, lines, cut, drawer, name]) => [host, port, ticket(lines), cut, drawer, name])).toEqual([
+      ['192.168.1.21', 9100, ['KOT #7', 'Table T4', '[raster 48] 05 Mar, 07:31 pm · Ravi · Kitchen', '  1  Paneer Tikka', '  1  Dal Fry'], true, false, 'Kitchen'],
+      ['192.168.1.22', 9100, ['KOT #7', 'Table T4', '[raster 32] 05 Mar, 07:31 pm · Ravi · Bar', '  1  Lime Soda'], true, false, 'Bar'],
     ]);
     expect(printRaw.mock.calls.map(([name, lines]) => [name, ticket(lines)])).toEqual([
       ['EPSON', ['KOT #7', 'Table T4', '[raster 32] 05 Mar, 07:31 pm · Ravi', '  1  Water', '  1  Old Special']],

@@ -38,6 +38,9 @@ export function kotPrinterSetUp(settings: Settings, stations: readonly Printer[]
   return isReceiptPrinter(settings) || stations.length > 0;
 }
 
+/** The counter's printer as the program names it to the cashier: "Bill printer". */
+export const kBillPrinterName = 'Bill';
+
 /** A network printer's port: 9100 when the setting is empty, 0 or not a number. */
 export function printerPort(value: string | number | null | undefined): number {
   const port = Number(value);
@@ -48,7 +51,9 @@ export function printerPort(value: string | number | null | undefined): number {
 export async function openCashDrawer(settings: Settings): Promise<void> {
   const mode = printerMode(settings);
   if (mode === 'usb') await api.printRaw((settings.printer_name ?? '').trim(), [], false, true, true);
-  if (mode === 'lan') await api.printEscpos((settings.printer_host ?? '').trim(), printerPort(settings.printer_port), [], false, true);
+  if (mode === 'lan') {
+    await api.printEscpos((settings.printer_host ?? '').trim(), printerPort(settings.printer_port), [], false, true, kBillPrinterName);
+  }
 }
 
 /** The hidden container that alone reaches paper when the print dialog prints. */
@@ -106,7 +111,7 @@ export async function printLines(
     if (mode === 'usb') {
       await api.printRaw((settings.printer_name ?? '').trim(), sent, true, openDrawer, settings.printer_status_check !== '0');
     } else {
-      await api.printEscpos((settings.printer_host ?? '').trim(), printerPort(settings.printer_port), sent, true, openDrawer);
+      await api.printEscpos((settings.printer_host ?? '').trim(), printerPort(settings.printer_port), sent, true, openDrawer, kBillPrinterName);
     }
   } catch (error) {
     recordError(error, { source: 'print', mode, paperWidth: settings.paper_width ?? '' });
@@ -148,7 +153,7 @@ export async function printKot(kot: Kot, settings: Settings, stations: Printer[]
     const width = paperChars(station.paperWidth);
     try {
       const lines = await rasterizeLines(kotLines(part, width, station.name), width);
-      await api.printEscpos((station.host ?? '').trim(), printerPort(station.port), lines, true, false);
+      await api.printEscpos((station.host ?? '').trim(), printerPort(station.port), lines, true, false, station.name);
     } catch (error) {
       failed.push(station.name);
       recordError(error, { source: 'kot-station', station: station.name });

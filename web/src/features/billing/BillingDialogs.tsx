@@ -61,7 +61,7 @@ export function BillingDialogs({ state, preview, redeem, captainOn, send, action
           discount={discount}
           subtotal={preview.subtotal}
           coupons={reference?.coupons ?? []}
-          orderId={loaded?.id ?? null}
+          approve={(key, details) => actions().approveOnOrder(key, details)}
           onApply={(next) => {
             send({ type: 'discountSet', discount: next });
             closeDialog();

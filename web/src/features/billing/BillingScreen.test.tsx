@@ -6,8 +6,8 @@ import { EventHubProvider } from '../../shared/eventHub';
 import { makeItem, makeKot, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
 import type { Item, Kot, Order, OrderLine, Printer, User } from '../../shared/records';
-import { SessionContext } from '../../shared/session';
-import { domRoot, jsonResponse, KeymapHost, refusal, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
+import { SessionContext, type ApprovalDetails, type Session } from '../../shared/session';
+import { domRoot, KeymapHost, refusal, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { marathi } from '../../shared/i18n/dictionary';
 import { button, dialogNamed, field } from '../../shared/testQueries';
 import { takesCash } from './actions';
@@ -37,6 +37,11 @@ function order(over: Partial<Order> = {}): Order {
   return makeOrder({ subtotal: total, total, items, ...over });
 }
 
+// What the program answers for a switched-off printer, and for a second settlement.
+const kPrinterOff =
+  'Bill printer (10.0.0.5:9100) did not answer. Nothing is lost: check that the printer is switched on and connected to the network, then print again.';
+const kAlreadyPaid = 'Order is already paid.';
+
 // What the program answers a save over an older copy.
 const kChangedElsewhere = 'This order was changed on another device. It has been reloaded: check it and save again.';
 let staleSave: () => Response;
@@ -48,6 +53,8 @@ let kotToSend: Kot | null;
 let calls: Array<{ command: string; args: Record<string, unknown> }>;
 let navigated: View[];
 let printerDown: boolean;
+/** Jobs the bill printer takes before it goes off. */
+let printsLeft: number;
 const dom = domRoot();
 
 function answer(command: string, args: Record<string, unknown>): unknown {
@@ -68,6 +75,7 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     case 'get_order':
       return stored;
     case 'save_order': {
+      if (stored.status === 'paid') return refusal(kAlreadyPaid, 'refused');
       const input = args.input as { items: Array<Omit<OrderLine, 'id'> & { id?: number }>; revision?: number };
       if (input.revision !== undefined && input.revision !== stored.revision) return staleSave();
       const items = input.items.map((l, i) => ({ ...l, id: l.id ?? 100 + i }));
@@ -86,8 +94,9 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     case 'send_kot':
       return kotToSend;
     case 'print_escpos':
-      return printerDown ? jsonResponse('Printer 10.0.0.5:9100 not reachable: timed out', 400) : null;
+      return printerDown || printsLeft-- <= 0 ? refusal(kPrinterOff, 'refused') : null;
     case 'settle_order':
+      if (stored.status === 'paid') return refusal(kAlreadyPaid, 'refused');
       stored = { ...stored, status: 'paid', billNo: 'B-7', payments: args.payments as Order['payments'], revision: stored.revision + 1 };
       return stored;
     default:
@@ -99,6 +108,7 @@ beforeEach(() => {
   calls = [];
   navigated = [];
   printerDown = false;
+  printsLeft = Infinity;
   staleSave = () => refusal(kChangedElsewhere, 'conflict');
   settings = counterSettings;
   stored = order();
@@ -111,7 +121,7 @@ beforeEach(() => {
   });
 });
 
-async function open(view: View) {
+async function open(view: View, as: Session = session) {
   const guards = guardHolder();
   guards.showShell();
   const navigation = {
@@ -121,7 +131,7 @@ async function open(view: View) {
     lockScreen: () => {},
   };
   await dom.render(
-    <SessionContext.Provider value={session}>
+    <SessionContext.Provider value={as}>
       <EventHubProvider>
         <GuardContext.Provider value={guards}>
           <NavigationContext.Provider value={navigation}>
@@ -209,7 +219,7 @@ describe('billing screen', () => {
     await act(async () => dialogButton('Settle ₹200.00').click());
     await settle();
     expect(sent('settle_order')[0].args).toMatchObject({ kind: 'paid' });
-    expect(toasts()).toContain('Printer 10.0.0.5:9100 not reachable: timed out');
+    expect(toasts()).toEqual([kSettledNotPrinted]);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
@@ -389,6 +399,118 @@ describe('typing on at the counter', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(cartNames()).toEqual(['Butter Naan (Regular)', 'Dal Tadka']);
     expect(quantityOf('Butter Naan (Regular)')).toBe('2');
+  });
+});
+
+const kSettledNotPrinted =
+  'Bill B-7 is settled and saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it again from Orders → Reprint bill.';
+const kSettledNeitherPrinted =
+  'Bill B-7 is settled and saved, but the bill printer printed neither KOT #3 nor the bill. Check that the printer is switched on, connected and has paper, then print both again from Orders.';
+const kSettledNotPrintedMr =
+  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने ते छापले नाही. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग ऑर्डर्समध्ये जाऊन "बिल पुन्हा छापा" दाबा.';
+const kSettledNeitherPrintedMr =
+  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #3 आणि बिल दोन्हीही छापले नाहीत. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग ऑर्डर्समध्ये जाऊन दोन्ही पुन्हा छापा.';
+
+// A switched-off bill printer must never cost a settlement, nor leave a
+// settled bill on the screen as if it were still open.
+describe('Save & Settle with the bill printer off', () => {
+  const kot = makeKot({ kotNo: 3, orderId: 12, items: [{ name: 'Lassi', qty: 1, note: '', printerId: null }] });
+  const settleButton = () => screen.getByRole<HTMLButtonElement>('button', { name: new RegExp(`^(Save & Settle|${marathi['Save & Settle']})`) });
+
+  it.each([
+    ['with a KOT to print first', 'en', kot, kSettledNeitherPrinted],
+    ['with nothing new for the kitchen', 'en', null, kSettledNotPrinted],
+    ['with a KOT to print first, in Marathi', 'mr', kot, kSettledNeitherPrintedMr],
+    ['with nothing new for the kitchen, in Marathi', 'mr', null, kSettledNotPrintedMr],
+  ])('settles at the first press %s, says what did not print and goes back to the floor', async (_, language, kotMade, want) => {
+    settings = { ...counterSettings, language };
+    printerDown = true;
+    kotToSend = kotMade;
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    await press('F4');
+    expect(stored.status).toBe('paid');
+    expect(sent('settle_order')).toHaveLength(1);
+    expect(toasts()).toEqual([want]);
+    expect(navigated).toEqual([{ page: 'floor' }]);
+    // The printer that just failed is not kept waiting on again for the bill.
+    expect(sent('print_escpos')).toHaveLength(1);
+    // The settled bill is not offered for settling again, by button or by key.
+    expect(settleButton().disabled).toBe(true);
+    await press('F4');
+    expect(sent('settle_order')).toHaveLength(1);
+    expect(toasts()).not.toContain(kAlreadyPaid);
+  });
+
+  it('tells only of the bill when the printer goes off after the KOT', async () => {
+    kotToSend = kot;
+    printsLeft = 1;
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    await press('F4');
+    expect(sent('print_escpos')).toHaveLength(2);
+    expect(stored.status).toBe('paid');
+    expect(toasts()).toEqual([kSettledNotPrinted]);
+    expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+});
+
+// The audit log says which bill an approval was for, also for an order that
+// had no number yet when the approval was asked.
+describe('approvals on a new order', () => {
+  let approvals: Array<{ key: string; details: ApprovalDetails }>;
+  const recording = testSession(owner, {
+    approve: async (key, details = {}) => {
+      approvals.push({ key, details });
+      return owner;
+    },
+  });
+
+  beforeEach(() => {
+    approvals = [];
+    // What the program gives the first save of a new order.
+    stored = order({ id: 31, items: [] });
+  });
+
+  it.each([
+    [
+      'an NC bill',
+      'nc',
+      async () => {
+        await payMode('6');
+        await press('F4');
+        await typeInto(field(/^Reason/, theDialog()), 'Owner guest');
+        await act(async () => dialogButton('Save as NC').click());
+      },
+    ],
+    [
+      'a credit bill',
+      'credit',
+      async () => {
+        await press('F6');
+        await typeInto(field(/^Mobile/, theDialog()), '9876543210');
+        await act(async () => dialogButton('Save').click());
+        await settle();
+        await payMode('5');
+        await press('F4');
+      },
+    ],
+    [
+      'a manual discount',
+      'discount',
+      async () => {
+        await press('F7');
+        await typeInto(field('Discount', theDialog()), '10');
+        await act(async () => dialogButton('Apply discount').click());
+      },
+    ],
+  ])('%s names the order it was for', async (_, key, approveIt) => {
+    await open({ page: 'billing', orderType: 'takeaway' }, recording);
+    await addLassi();
+    await approveIt();
+    await settle();
+    expect(approvals.map((a) => [a.key, a.details.orderId])).toEqual([[key, 31]]);
+    expect(sent('save_order')[0].args).toMatchObject({ input: { orderType: 'takeaway' } });
   });
 });
 

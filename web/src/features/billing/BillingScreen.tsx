@@ -19,7 +19,7 @@ import { newDraft } from './draft';
 import { billingKeys, payModes, reservesBillingKey, typesIntoSearch, type BillingCommand } from './keys';
 import { loyaltyValues, redemption } from './loyalty';
 import { MenuPanel } from './MenuPanel';
-import { areaPrice, hasUnsentLines, newLineKey, previewBill, selectedLine, setQtyStep } from './model';
+import { areaPrice, hasUnsentLines, newLineKey, orderClosed, previewBill, selectedLine, setQtyStep } from './model';
 import { OrderHeader } from './OrderHeader';
 import { initialScreen, screenReducer, type ScreenEvent } from './screen';
 import { Totals } from './Totals';
@@ -43,8 +43,10 @@ export function BillingScreen({ view }: { view: View }) {
   // Every event carries its moment: the happy-hour rule reads the clock through it.
   const send = useCallback((event: ScreenEvent) => dispatch({ event, now: new Date() }), []);
   const setDialog = useCallback((dialog: OpenDialog) => send({ type: 'dialogOpened', dialog }), [send]);
-  const { draft, reference, record, payMode, redeemFor, busy, chips } = state;
+  const { draft, reference, record, payMode, redeemFor, chips } = state;
   const { loaded, orderType, table, cart, customer, discount, charges } = draft;
+  // A bill settled here is not offered again: its buttons wait as while an action runs, until the screen leaves.
+  const busy = state.busy || orderClosed(loaded);
 
   const canSettle = session.level('settle') !== 'deny';
   const canDiscount = session.level('discount') !== 'deny';

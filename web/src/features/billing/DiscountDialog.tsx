@@ -1,12 +1,12 @@
 import { useEffect, useRef, useState } from 'react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney, toPaise } from '../../shared/money';
-import { useSession } from '../../shared/session';
 import { Button, Field, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { couponValid } from '../../shared/offers';
 import { applyCode, couponKind, couponValue, discountAmount, isAutoOffer } from './offers';
 import type { Coupon, Discount } from './types';
+import type { User } from '../../shared/records';
 import './dialogs.css';
 
 const percentPicks = [5, 10, 15, 20];
@@ -28,24 +28,24 @@ export function manualValue(type: Discount['type'], text: string, subtotal: numb
 /**
  * Manual discount, or a coupon code. A manual discount goes through the
  * `discount` approval here; a refusal keeps the dialog open as typed.
+ * `approve` is the screen's, which names the order in the audit log.
  */
 export function DiscountDialog({
   discount,
   subtotal,
   coupons,
-  orderId,
+  approve,
   onApply,
   onClose,
 }: {
   discount: Discount;
   subtotal: number;
   coupons: Coupon[];
-  orderId: number | null;
+  approve: (key: string, details: { amount: number; detail: string }) => Promise<User | null>;
   onApply: (discount: Discount) => void;
   onClose: () => void;
 }) {
   const t = useT();
-  const { approve } = useSession();
   const [code, setCode] = useState('');
   const [message, setMessage] = useState('');
   const [type, setType] = useState<Discount['type']>(discount.type === 'flat' ? 'flat' : 'percent');
@@ -83,7 +83,6 @@ export function DiscountDialog({
       let approver;
       try {
         approver = await approve('discount', {
-          orderId,
           amount: discountAmount(type, value, subtotal),
           detail: discountText(type, value),
         });

@@ -7,11 +7,11 @@ import { errorText } from '../../shared/errors';
 import type { View } from '../../shared/navigation';
 import { billLines } from '../../shared/print/layouts';
 import { billPrinterMissing, kotPrinterSetUp, printKot, printLines } from '../../shared/printing';
-import type { Order, OrderSummary, OrderType, Payment, Printer, Settings } from '../../shared/records';
+import type { Order, OrderSummary, OrderType, Payment, Printer, Settings, User } from '../../shared/records';
 import type { Session } from '../../shared/session';
 import type { ShowToast } from '../../shared/ui/toast';
 import { withPoints, type Redemption } from './loyalty';
-import { orderLabel, settlesAsPrinted, type BillPreview, type Translate } from './model';
+import { orderClosed, orderLabel, settlesAsPrinted, type BillPreview, type Translate } from './model';
 import { splitLines, type Chosen } from './split';
 import type { DraftEvent } from './draft';
 import type { CartLine, Charges, CustomerFields, Discount, PayMode } from './types';
@@ -78,12 +78,54 @@ export function billingActions(ctx: ActionContext) {
     }
   };
 
-  /** Sends what the kitchen has not seen yet before a bill is printed or settled. */
-  const autoKot = async (orderId: number) => {
+  /**
+   * Sends what the kitchen has not seen yet before a bill is printed or settled.
+   * Answers the number of a KOT the bill printer failed to print, else null: the
+   * KOT is saved and on the kitchen screen, and its missing paper must not stop
+   * the bill. The caller tells the cashier, and sends nothing more to that printer.
+   */
+  const autoKot = async (orderId: number): Promise<number | null> => {
     const { kotOn, settings, printers } = now();
-    if (!kotOn) return;
+    if (!kotOn) return null;
     const kot = await api.sendKot(orderId);
-    if (kot && printsKotByItself(settings, printers)) stationsFailed(await printKot(kot, settings, printers));
+    if (!kot || !printsKotByItself(settings, printers)) return null;
+    try {
+      stationsFailed(await printKot(kot, settings, printers));
+      return null;
+    } catch {
+      // The printer's own sentence is kept in the error reports; the cashier is told in the action's words.
+      return kot.kotNo;
+    }
+  };
+
+  // What the cashier reads when the bill printer fails: what is safe, which
+  // printer, what to check and where to print it again; never the system's words.
+  const notPrinted = {
+    kot: (n: number) =>
+      t(
+        'KOT #{n} is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it again from Orders → KOT #{n}.',
+        { n },
+      ),
+    bill: (no: string) =>
+      t(
+        'Bill {no} is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then press Print Bill again.',
+        { no },
+      ),
+    kotAndBill: (kot: number, no: string) =>
+      t(
+        'KOT #{kot} and bill {no} are saved, but the bill printer printed neither. Check that the printer is switched on, connected and has paper, then press Print Bill again and print the KOT from Orders → KOT #{kot}.',
+        { kot, no },
+      ),
+    settled: (no: string) =>
+      t(
+        'Bill {no} is settled and saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it again from Orders → Reprint bill.',
+        { no },
+      ),
+    settledAndKot: (kot: number, no: string) =>
+      t(
+        'Bill {no} is settled and saved, but the bill printer printed neither KOT #{kot} nor the bill. Check that the printer is switched on, connected and has paper, then print both again from Orders.',
+        { kot, no },
+      ),
   };
 
   const holdOrder = () =>
@@ -102,7 +144,15 @@ export function billingActions(ctx: ActionContext) {
         return;
       }
       const { settings, printers } = now();
-      const failed = withPrint ? await printKot(kot, settings, printers) : [];
+      let failed: string[] = [];
+      if (withPrint) {
+        try {
+          failed = await printKot(kot, settings, printers);
+        } catch {
+          toast(notPrinted.kot(kot.kotNo), 'error');
+          return;
+        }
+      }
       // Without a kitchen printer the kitchen sees the ticket on its screen only.
       toast(
         kotPrinterSetUp(settings, printers)
@@ -116,14 +166,24 @@ export function billingActions(ctx: ActionContext) {
   const issueBill = () =>
     runAction(async () => {
       const order = await saveCart();
-      await autoKot(order.id);
+      const kotUnprinted = await autoKot(order.id);
       // The screen keeps the order as saved: should the print fail, settling prints the bill again.
       // Its next save must not be refused as if another device had printed it.
       const printed = await api.printBill(order.id);
       dispatch({ type: 'revisionKept', order: printed });
       const { settings } = now();
-      await printLines(billLines(printed, settings), settings, { openDrawer: false });
       const no = printed.billNo ?? '';
+      // The order stays open on the screen: Print Bill again, or settling, prints it.
+      if (kotUnprinted !== null) {
+        toast(notPrinted.kotAndBill(kotUnprinted, no), 'error');
+        return;
+      }
+      try {
+        await printLines(billLines(printed, settings), settings, { openDrawer: false });
+      } catch {
+        toast(notPrinted.bill(no), 'error');
+        return;
+      }
       toast(
         billPrinterMissing(settings)
           ? t('Bill {no} went to the print dialog: no bill printer is set up. Choose one in Settings → Printers.', { no })
@@ -134,7 +194,10 @@ export function billingActions(ctx: ActionContext) {
 
   /**
    * Answers true once the order is settled, even when its bill then fails to
-   * print: the settlement stays, and settling again could only be refused.
+   * print: the settlement stays, and settling again could only be refused. From
+   * the settlement on nothing stops the action: a bill that did not print is
+   * told, and the screen still goes on to the floor, never showing the settled
+   * order as open.
    */
   const settleBill = async (payments: Payment[], kind: 'paid' | 'credit' | 'nc' = 'paid', ncReason = '') => {
     let done = false;
@@ -143,23 +206,34 @@ export function billingActions(ctx: ActionContext) {
       // A printed bill that nobody changed is settled as it is: the customer already holds it.
       const asPrinted = settlesAsPrinted(before.loaded, before.cart, before.preview.total, before.charges.tip, before.customer);
       const order = asPrinted && before.loaded ? before.loaded : await saveCart();
-      await autoKot(order.id);
+      const kotUnprinted = await autoKot(order.id);
       const settled = await api.settleOrder(order.id, payments, kind, ncReason);
-      dispatch({ type: 'revisionKept', order: settled });
+      dispatch({ type: 'settled', order: settled });
       done = true;
-      if (!(asPrinted && kind === 'paid')) {
-        const { settings } = now();
-        const taken = Array.isArray(settled.payments) ? settled.payments : payments;
-        await printLines(billLines(settled, settings), settings, { openDrawer: takesCash(taken) });
-      }
       const no = settled.billNo ?? '';
-      toast(
-        kind === 'credit'
-          ? t('Bill {no} saved as credit', { no })
-          : kind === 'nc'
-            ? t('Bill {no} saved as NC', { no })
-            : t('Bill {no} settled', { no }),
-      );
+      const printsBill = !(asPrinted && kind === 'paid');
+      let unprinted: string | null = null;
+      if (kotUnprinted !== null) {
+        // The bill printer just failed: the cashier is not kept waiting on it a second time.
+        unprinted = printsBill ? notPrinted.settledAndKot(kotUnprinted, no) : notPrinted.kot(kotUnprinted);
+      } else if (printsBill) {
+        try {
+          const { settings } = now();
+          const taken = Array.isArray(settled.payments) ? settled.payments : payments;
+          await printLines(billLines(settled, settings), settings, { openDrawer: takesCash(taken) });
+        } catch {
+          unprinted = notPrinted.settled(no);
+        }
+      }
+      if (unprinted !== null) toast(unprinted, 'error');
+      else
+        toast(
+          kind === 'credit'
+            ? t('Bill {no} saved as credit', { no })
+            : kind === 'nc'
+              ? t('Bill {no} saved as NC', { no })
+              : t('Bill {no} settled', { no }),
+        );
       // The customer may have the bill on WhatsApp first; the dialog's end returns to the floor.
       if (kind !== 'nc' && now().settings.whatsapp_bill !== 'off') {
         setDialog({ kind: 'whatsapp', order: settled, phone: before.customer.phone.trim() });
@@ -170,9 +244,29 @@ export function billingActions(ctx: ActionContext) {
     return done;
   };
 
+  /**
+   * Asks an approval for the order on the screen. The audit entry names the
+   * order it was for, so an order not yet saved is saved first: an NC bill, a
+   * credit bill or a discount on a new order would otherwise be in the log
+   * with no bill. Null when the save failed (its sentence is shown) or the
+   * approval was not given: the action does not go ahead.
+   */
+  const approveOnOrder = async (key: string, details: { amount: number; detail: string }): Promise<User | null> => {
+    // Nothing is saved for an action the user may not take at all.
+    if (now().session.level(key) === 'deny') return null;
+    let orderId = now().loaded?.id ?? null;
+    if (orderId === null && now().cart.length > 0) {
+      const saved = await runAction(saveCart);
+      if (!saved) return null;
+      orderId = saved.id;
+    }
+    return now().session.approve(key, { ...details, orderId });
+  };
+
   const settleNow = async () => {
     if (isBusy()) return;
     const s = now();
+    if (orderClosed(s.loaded)) return;
     if (s.session.level('settle') === 'deny') {
       toast(t("You don't have permission to settle bills."), 'error');
       return;
@@ -192,7 +286,7 @@ export function billingActions(ctx: ActionContext) {
         setDialog({ kind: 'customer' });
         return;
       }
-      const approver = await s.session.approve('credit', { orderId: s.loaded?.id ?? null, amount: s.preview.total, detail: phone });
+      const approver = await approveOnOrder('credit', { amount: s.preview.total, detail: phone });
       if (approver) await settleBill([], 'credit');
       return;
     }
@@ -204,7 +298,7 @@ export function billingActions(ctx: ActionContext) {
 
   const confirmNc = async (reason: string) => {
     const s = now();
-    const approver = await s.session.approve('nc', { orderId: s.loaded?.id ?? null, amount: s.preview.subtotal, detail: reason });
+    const approver = await approveOnOrder('nc', { amount: s.preview.subtotal, detail: reason });
     if (approver) await settleBill([], 'nc', reason);
   };
 
@@ -268,6 +362,7 @@ export function billingActions(ctx: ActionContext) {
     holdOrder,
     sendKotNow,
     issueBill,
+    approveOnOrder,
     settleNow,
     settleBill,
     settleParts,

@@ -138,7 +138,7 @@ describe('DiscountDialog', () => {
 
   it('cannot apply a flat discount above the subtotal', async () => {
     const onApply = vi.fn();
-    await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} orderId={7} onApply={onApply} onClose={() => {}} />);
+    await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} approve={approve} onApply={onApply} onClose={() => {}} />);
     await click(button('Flat (₹)'));
     const value = fieldNamed('Discount');
     await type(value, '600');
@@ -154,10 +154,10 @@ describe('DiscountDialog', () => {
     const onApply = vi.fn();
     const onClose = vi.fn();
     approve.mockResolvedValueOnce(null);
-    await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} orderId={7} onApply={onApply} onClose={onClose} />);
+    await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} approve={approve} onApply={onApply} onClose={onClose} />);
     await type(fieldNamed('Discount'), '10');
     await click(button('Apply discount'));
-    expect(approve).toHaveBeenCalledWith('discount', { orderId: 7, amount: 5000, detail: '10%' });
+    expect(approve).toHaveBeenCalledWith('discount', { amount: 5000, detail: '10%' });
     expect(onApply).not.toHaveBeenCalled();
     expect(fieldNamed('Discount').value).toBe('10');
 
@@ -169,7 +169,7 @@ describe('DiscountDialog', () => {
   it('Enter in a blank coupon field asks for a code instead of taking the current discount off', async () => {
     const onApply = vi.fn();
     const happyHour = { type: 'percent' as const, value: 10, code: 'HAPPY' };
-    await show(<DiscountDialog discount={happyHour} subtotal={60000} coupons={[coupon]} orderId={7} onApply={onApply} onClose={() => {}} />);
+    await show(<DiscountDialog discount={happyHour} subtotal={60000} coupons={[coupon]} approve={approve} onApply={onApply} onClose={() => {}} />);
     const field = fieldNamed('Coupon code');
     act(() => field.focus());
     act(() => {
@@ -181,14 +181,14 @@ describe('DiscountDialog', () => {
 
   it('applies a valid code without approval and explains a refused one', async () => {
     const onApply = vi.fn();
-    await show(<DiscountDialog discount={none} subtotal={40000} coupons={[coupon]} orderId={7} onApply={onApply} onClose={() => {}} />);
+    await show(<DiscountDialog discount={none} subtotal={40000} coupons={[coupon]} approve={approve} onApply={onApply} onClose={() => {}} />);
     await type(fieldNamed('Coupon code'), 'big500');
     expect(fieldNamed('Coupon code').value).toBe('BIG500');
     await click(button('Apply'));
     expect(modal().textContent).toContain('Needs a bill of ₹500.00+');
     expect(onApply).not.toHaveBeenCalled();
 
-    await show(<DiscountDialog discount={none} subtotal={60000} coupons={[coupon]} orderId={7} onApply={onApply} onClose={() => {}} />);
+    await show(<DiscountDialog discount={none} subtotal={60000} coupons={[coupon]} approve={approve} onApply={onApply} onClose={() => {}} />);
     await click(button('BIG500 · ₹100'));
     expect(onApply).toHaveBeenCalledWith({ type: 'flat', value: 100, code: 'BIG500' });
     expect(approve).not.toHaveBeenCalled();

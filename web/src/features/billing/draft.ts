@@ -39,8 +39,10 @@ export type DraftEvent =
   | { type: 'reloaded'; order: Order }
   /** The program's answer to a save of the lines with these keys; lines picked meanwhile stay. */
   | { type: 'saved'; order: Order; sentKeys: readonly string[] }
-  /** A change made here that the draft does not reload (a bill printed, a settlement): the copy is current again. */
+  /** A change made here that the draft does not reload (a bill printed): the copy is current again. */
   | { type: 'revisionKept'; order: Order }
+  /** The order was settled here: the screen holds it as settled, never as open, until it leaves. */
+  | { type: 'settled'; order: Order }
   | { type: 'opened' }
   | { type: 'typeChosen'; orderType: OrderType; settings: Settings }
   | { type: 'added'; item: Item; variant: Variant | null; addons: readonly Addon[]; qty: number; area: Area | null; key: string }
@@ -116,6 +118,12 @@ export function draftReducer(draft: Draft, event: DraftEvent): Draft {
     case 'revisionKept':
       if (!draft.loaded || draft.loaded.id !== event.order.id) return draft;
       return { ...draft, loaded: { ...draft.loaded, revision: event.order.revision } };
+    case 'settled':
+      if (!draft.loaded || draft.loaded.id !== event.order.id) return draft;
+      return {
+        ...draft,
+        loaded: { ...draft.loaded, status: event.order.status, billNo: event.order.billNo, revision: event.order.revision },
+      };
     case 'opened':
       return draft.opened ? draft : { ...draft, opened: true };
     case 'typeChosen':

@@ -74,6 +74,49 @@ describe('visible items', () => {
   });
 });
 
+// Enter adds the first item the search shows: a dish's own short code must
+// win over a dish earlier on the menu whose name happens to hold those letters.
+describe('the dish Enter adds', () => {
+  const chickenTikka = item(11, 'Chicken Tikka', 'CT', 1, { isVeg: false });
+  const kolhapuri = item(12, 'Chicken Kolhapuri', 'CK', 2, { isVeg: false });
+  const dalTadka = item(13, 'Dal Tadka', 'DT', 2);
+  const khichdi = item(14, 'Dal Khichdi', 'DK', 2);
+  const butterMasala = item(15, 'Paneer Butter Masala', 'PBM', 2);
+  const pithla = item(16, 'पिठलं भाकरी', 'PB', 2);
+  const roti = item(19, 'Tandoori Roti', 'TAN', 3);
+  const evening = [chickenTikka, kolhapuri, dalTadka, khichdi, butterMasala, pithla, roti];
+  const specialTikka = { ...chickenTikka, isSpecial: true };
+
+  it.each([
+    ['a code inside an earlier name', 'ck', 'Chicken Kolhapuri', 1, evening],
+    ['another code inside an earlier name', 'dk', 'Dal Khichdi', 1, evening],
+    ['a code that starts a longer code, with a quantity', '2*pb', 'पिठलं भाकरी', 2, evening],
+    ['a code typed in capitals with blanks', ' Dk ', 'Dal Khichdi', 1, evening],
+    ['a code over today’s special whose name holds it', 'ck', 'Chicken Kolhapuri', 1, [specialTikka, ...evening.slice(1)]],
+    ['the start of a code over an earlier name', '3*ta', 'Tandoori Roti', 3, evening],
+    ['a longer code in full', 'pbm', 'Paneer Butter Masala', 1, evening],
+    ['a word of a name when no code matches', 'tadka', 'Dal Tadka', 1, evening],
+  ] as const)('%s: %j adds %s × %i', (_, text, name, qty, items) => {
+    const typed = parseSearch(text);
+    const first = visibleItems([...items], { query: typed.query, category: 'all' })[0];
+    expect([first?.name, typed.qty]).toEqual([name, qty]);
+  });
+
+  it('shows exact codes, then codes that start so, then names, in menu order with specials first', () => {
+    const anotherPb = item(17, 'Pav Bhaji', 'PBJ', 2, { isSpecial: true });
+    const pavItems = [chickenTikka, butterMasala, anotherPb, pithla];
+    expect(visibleItems(pavItems, { query: 'pb', category: 'all' }).map((dish) => dish.name)).toEqual([
+      'पिठलं भाकरी',
+      'Pav Bhaji',
+      'Paneer Butter Masala',
+    ]);
+    expect(visibleItems(evening, { query: 'ck', category: 'all' }).map((dish) => dish.name)).toEqual([
+      'Chicken Kolhapuri',
+      'Chicken Tikka',
+    ]);
+  });
+});
+
 describe('category bar', () => {
   it('puts the specials first with their count, then all items, then the categories', () => {
     const entries = categoryBar(categories, menu);

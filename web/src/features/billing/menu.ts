@@ -43,13 +43,21 @@ function specialsFirst(items: Item[]): Item[] {
   return [...items.filter((item) => item.isSpecial), ...items.filter((item) => !item.isSpecial)];
 }
 
+/**
+ * A search shows the dish whose short code is what was typed first, then the
+ * dishes whose codes start with it, then those whose names hold it: Enter
+ * takes the first, and a cashier who types a dish's own code ("ck") must get
+ * that dish, not an earlier one whose name happens to hold the letters
+ * ("chi-ck-en"). Each group keeps today's specials first, then the menu's order.
+ */
 export function visibleItems(items: Item[], filter: { query: string; category: CategoryKey }): Item[] {
   const query = filter.query.trim().toLowerCase();
   if (query) {
-    const found = items.filter(
-      (item) => item.name.toLowerCase().includes(query) || (item.shortCode ?? '').toLowerCase().startsWith(query),
-    );
-    return specialsFirst(found);
+    const code = (item: Item) => (item.shortCode ?? '').toLowerCase();
+    const exact = items.filter((item) => code(item) === query);
+    const codeStarts = items.filter((item) => code(item) !== query && code(item).startsWith(query));
+    const named = items.filter((item) => !code(item).startsWith(query) && item.name.toLowerCase().includes(query));
+    return [...specialsFirst(exact), ...specialsFirst(codeStarts), ...specialsFirst(named)];
   }
   if (filter.category === 'all') return specialsFirst(items);
   if (filter.category === 'special') return items.filter((item) => item.isSpecial);

@@ -288,6 +288,11 @@ export function orderInput(state: ScreenOrder) {
   };
 }
 
+/** An order that takes no more changes: settled, cancelled or merged (a new order, not yet saved, is open). */
+export function orderClosed(order: Pick<Order, 'status'> | null): boolean {
+  return order != null && order.status !== 'running' && order.status !== 'printed';
+}
+
 /**
  * Whether the bill differs from what is stored. Customer, persons, captain and
  * note alone do not count: a lookup of the customer must not force a save.
@@ -364,7 +369,7 @@ const orderState = (order: Order) =>
  * here and not saved.
  */
 export function changedElsewhere(cart: readonly CartLine[], fetched: Order, t: Translate): Exclude<RefreshOutcome, { kind: 'nothing' }> {
-  if (fetched.status !== 'running' && fetched.status !== 'printed') {
+  if (orderClosed(fetched)) {
     return {
       kind: 'leave',
       toast:

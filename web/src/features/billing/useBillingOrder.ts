@@ -14,7 +14,7 @@ import { useAction } from '../../shared/ui/action';
 import { useToast } from '../../shared/ui/toast';
 import { useLatest } from '../../shared/useLatest';
 import type { Snapshot } from './actions';
-import { cartChanged, changedElsewhere, orderInput, orderLabel, refreshOutcome } from './model';
+import { cartChanged, changedElsewhere, orderClosed, orderInput, orderLabel, refreshOutcome } from './model';
 import type { Reference, ScreenEvent } from './screen';
 import type { AddonGroup } from './types';
 import type { Customer, Order } from '../../shared/records';
@@ -223,7 +223,8 @@ export function useBillingOrder({
 
   const runAction = useCallback(
     async <T,>(work: () => Promise<T>): Promise<T | undefined> => {
-      if (busyRef.current) return undefined;
+      // An order settled here takes no more actions: a save or a second settlement could only be refused.
+      if (busyRef.current || orderClosed(latestRef.current.loaded)) return undefined;
       busyRef.current = true;
       send({ type: 'busySet', busy: true });
       try {
@@ -233,7 +234,7 @@ export function useBillingOrder({
         send({ type: 'busySet', busy: false });
       }
     },
-    [runner, send],
+    [runner, send, latestRef],
   );
 
   useLeaveGuard(async () => {
@@ -256,7 +257,8 @@ export function useBillingOrder({
   useEffect(() => {
     if (tick === seenTick.current) return;
     seenTick.current = tick;
-    if (busyRef.current || leavingRef.current) return;
+    // The order settled here changed in the program by this screen's own hand.
+    if (busyRef.current || leavingRef.current || orderClosed(latestRef.current.loaded)) return;
     const ticket = refreshes.current.begin();
     const before = latestRef.current;
     // Fire and forget: every failure is caught inside.

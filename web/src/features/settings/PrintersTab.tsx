@@ -186,7 +186,8 @@ function StationsCard() {
               aria-label={t('Test print {name}', { name: station.name })}
               onClick={() =>
                 run(
-                  () => api.printEscpos(station.host, printerPort(station.port), testPage(station.name, station.paperWidth), true, false),
+                  () =>
+                    api.printEscpos(station.host, printerPort(station.port), testPage(station.name, station.paperWidth), true, false, station.name),
                   t('Test page sent'),
                 )
               }
