@@ -97,15 +97,31 @@ class Restaurant {
       ASSERT_TRUE(db::execute(conn, "INSERT INTO users (name, pin_hash, role) VALUES ('Meera', ?1, 'captain')",
                               core::hash_pin(kWaiterPin)));
     }
-    const auto binary = testing_support::HeadlessProcess::binary_from_env();
-    const std::map<std::string, std::string> env{{"HOME", home_.path().string()}};
-    auto started =
-        open_files ? program_.start_with_open_files(binary, data_.path(), open_files->first, open_files->second, env)
-                   : program_.start(binary, data_.path(), env);
-    ASSERT_TRUE(started) << started.error();
-    const auto info = nlohmann::json::parse(program_.call("lan_info").body);
-    ASSERT_EQ(info["running"], true) << info.dump();
-    lan_port_ = info["port"].get<std::uint16_t>();
+    launch(open_files);
+  }
+
+  // Ends the program and starts it again on the same data, as the counter is
+  // switched off and on; the waiter app comes back on another port.
+  void restart() {
+    program_.terminate();
+    launch(std::nullopt);
+  }
+
+  // How long a phone at `from` took to have its PIN let in on `target` when
+  // it asks again every half second while it is refused, as a person at a
+  // phone would; nothing when it was never let in within `patience`.
+  std::optional<double> sign_in_ms(std::string_view from, std::string_view target, std::chrono::seconds patience) {
+    const auto asked = Clock::now();
+    while (Clock::now() - asked < patience) {
+      try {
+        HttpConnection phone(lan_port_, 10s, from);
+        if (phone.request("GET", target, {{"x-pin", std::string(kWaiterPin)}}).status == 200) return ms_since(asked);
+      } catch (const std::exception&) {
+        // Not answered in time: it asks again, as the page does.
+      }
+      std::this_thread::sleep_for(500ms);
+    }
+    return std::nullopt;
   }
 
   // How long one counter command took to be answered, on a connection of its own.
@@ -140,6 +156,18 @@ class Restaurant {
   std::uint16_t lan_port() const { return lan_port_; }
 
  private:
+  void launch(std::optional<std::pair<std::uint64_t, std::uint64_t>> open_files) {
+    const auto binary = testing_support::HeadlessProcess::binary_from_env();
+    const std::map<std::string, std::string> env{{"HOME", home_.path().string()}};
+    auto started =
+        open_files ? program_.start_with_open_files(binary, data_.path(), open_files->first, open_files->second, env)
+                   : program_.start(binary, data_.path(), env);
+    ASSERT_TRUE(started) << started.error();
+    const auto info = nlohmann::json::parse(program_.call("lan_info").body);
+    ASSERT_EQ(info["running"], true) << info.dump();
+    lan_port_ = info["port"].get<std::uint16_t>();
+  }
+
   testing_support::TempDir data_;
   testing_support::TempDir home_;
   testing_support::HeadlessProcess program_;
@@ -322,6 +350,122 @@ class Flood {
   std::vector<std::shared_ptr<Repeater>> repeaters_;
   std::thread thread_;
 };
+
+// Devices that each ask, again and again, for a PIN to be checked and hang
+// up after `patience` when no answer has come: a turn to have a PIN checked
+// that is given up before it comes. An answer that does come (a wrong PIN,
+// or try again in a moment) is followed by the next question a moment later.
+class TurnQuitters {
+ public:
+  TurnQuitters(std::uint16_t port, int addresses, std::chrono::milliseconds patience)
+      : port_(port), patience_(patience) {
+    for (int address = 0; address < addresses; ++address) {
+      devices_.push_back(std::make_shared<Device>(*this, device(address)));
+      devices_.back()->again();
+    }
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~TurnQuitters() {
+    io_.stop();
+    thread_.join();
+    for (auto& device : devices_) close_with_reset(device->socket);
+  }
+  int hang_ups() const { return hang_ups_; }
+  int answers() const { return answers_; }
+
+ private:
+  struct Device : std::enable_shared_from_this<Device> {
+    Device(TurnQuitters& quitters, std::string from)
+        : quitters(quitters), from(std::move(from)), socket(quitters.io_), timer(quitters.io_) {}
+    void again() {
+      close_with_reset(socket);
+      const int round = ++rounds;
+      if (open_from(socket, from)) return;
+      // Guesses that are nobody's PIN, nor the first owner PIN.
+      request = fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {:04}\r\n\r\n", round % 1000);
+      socket.async_connect(lan_endpoint(quitters.port_), [self = shared_from_this(),
+                                                          round](boost::system::error_code ec) {
+        if (round != self->rounds) return;
+        if (ec) return self->pause();
+        asio::async_write(self->socket, asio::buffer(self->request), [](boost::system::error_code, std::size_t) {});
+        self->timer.expires_after(self->quitters.patience_);
+        self->timer.async_wait([self, round](boost::system::error_code ec) {
+          if (ec || round != self->rounds) return;
+          ++self->quitters.hang_ups_;
+          self->again();
+        });
+        self->socket.async_read_some(asio::buffer(self->answer), [self, round](boost::system::error_code, std::size_t) {
+          if (round != self->rounds) return;
+          ++self->quitters.answers_;
+          self->timer.cancel();
+          self->pause();
+        });
+      });
+    }
+    void pause() {
+      const int round = ++rounds;
+      close_with_reset(socket);
+      timer.expires_after(20ms);
+      timer.async_wait([self = shared_from_this(), round](boost::system::error_code ec) {
+        if (!ec && round == self->rounds) self->again();
+      });
+    }
+    TurnQuitters& quitters;
+    std::string from;
+    tcp::socket socket;
+    asio::steady_timer timer;
+    std::string request;
+    int rounds = 0;
+    std::array<char, 512> answer{};
+  };
+
+  asio::io_context io_;
+  std::uint16_t port_;
+  std::chrono::milliseconds patience_;
+  std::atomic<int> hang_ups_ = 0;
+  std::atomic<int> answers_ = 0;
+  std::vector<std::shared_ptr<Device>> devices_;
+  std::thread thread_;
+};
+
+// Someone guesses PINs at four devices until every check is slowed down,
+// then at eight more keeps taking turns to have a PIN checked and hangs up
+// before each comes. A new waiter's phone, and the kitchen display that had
+// signed in before the counter was switched off and on, are still let in
+// within seconds, asking again every half second while they are refused.
+TEST(CrowdedNetwork, DevicesThatGiveUpTheirTurnsKeepNoPhoneOut) {
+  struct Case {
+    const char* what;
+    const char* target;
+    bool signed_in_before_a_restart;
+  };
+  const Case cases[] = {
+      {"a new waiter's phone", "/api/me", false},
+      {"the kitchen display after the counter was restarted", "/api/kds", true},
+  };
+  constexpr std::string_view kPhone = "127.0.0.20";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restaurant restaurant;
+    ASSERT_NO_FATAL_FAILURE(restaurant.start());
+    if (c.signed_in_before_a_restart) {
+      ASSERT_TRUE(restaurant.sign_in_ms(kPhone, c.target, 2s));
+      ASSERT_NO_FATAL_FAILURE(restaurant.restart());
+    }
+    for (int address = 2; address <= 5; ++address) {
+      HttpConnection guesser(restaurant.lan_port(), 10s, fmt::format("127.0.0.{}", address));
+      for (int i = 0; i < 5; ++i) ASSERT_EQ(guesser.request("GET", "/api/me", {{"x-pin", "0000"}}).status, 401);
+    }
+    TurnQuitters quitters(restaurant.lan_port(), 8, 400ms);
+    // Time for them to take every turn there is.
+    std::this_thread::sleep_for(1s);
+    const auto waited = restaurant.sign_in_ms(kPhone, c.target, 20s);
+    EXPECT_TRUE(waited) << "not let in within 20 s";
+    EXPECT_LT(waited.value_or(1e9), 5000);
+    std::printf("[ figures  ] %s: let in after %.0f ms; %d turns given up, %d answers to the devices giving up\n",
+                c.what, waited.value_or(-1), quitters.hang_ups(), quitters.answers());
+  }
+}
 
 // The program may hold 8,192 files, and so the most connections the waiter
 // app keeps: 2,048, 64 from any one address. A device on the network takes

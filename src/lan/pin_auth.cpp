@@ -54,12 +54,53 @@ std::size_t PinLockout::recent_wrong_count() const {
       std::ranges::count_if(recent_wrong_, [&](const auto& wrong) { return since(wrong.first) < kLockoutWindow; }));
 }
 
-bool PinLockout::signed_in_lately(std::string_view key) const {
-  const auto it = signed_in_.find(key);
+std::uint32_t PinLockout::strikes(std::string_view key) const {
+  const auto it = entries_.find(key);
+  if (it == entries_.end() || since(it->second.first_failure) >= kLockoutWindow) return 0;
+  return it->second.failures;
+}
+
+// A strike that guessed nothing: it counts towards the address's lock-out
+// only.
+void PinLockout::strike(const std::string& key) {
+  Entry& entry = entries_.try_emplace(key).first->second;
+  end_window_if_over(entry);
+  if (entry.failures == 0) entry.first_failure = clock_();
+  ++entry.failures;
+}
+
+bool PinLockout::signed_in_lately(const std::string& key, const std::string& pin_hash) const {
+  const auto it = signed_in_.find({key, pin_hash});
   return it != signed_in_.end() && since(it->second) < kSignedInMemory;
 }
 
-PinLockout::Turn PinLockout::take_turn(const std::string& key) {
+void PinLockout::remember_sign_in(const std::string& key, std::string pin_hash) {
+  const auto now = clock_();
+  const auto [it, added] = signed_in_.insert_or_assign({key, std::move(pin_hash)}, now);
+  if (!added) return;
+  // A new sign-in is rare (a phone's first, or after a restart), so the caps
+  // are kept by looking at them all.
+  const auto forget_oldest_while = [&](std::size_t cap, auto same) {
+    for (;;) {
+      std::size_t count = 0;
+      auto oldest = signed_in_.end();
+      for (auto at = signed_in_.begin(); at != signed_in_.end(); ++at) {
+        if (!same(at->first)) continue;
+        ++count;
+        if (oldest == signed_in_.end() || at->second < oldest->second) oldest = at;
+      }
+      if (count <= cap) return;
+      signed_in_.erase(oldest);
+    }
+  };
+  const auto [address, hash] = it->first;
+  forget_oldest_while(kSignInsPerAddress, [&](const auto& other) { return other.first == address; });
+  forget_oldest_while(kSignInsPerPin, [&](const auto& other) { return other.second == hash; });
+  forget_oldest_while(kSignInsRemembered, [](const auto&) { return true; });
+}
+
+PinLockout::Turn PinLockout::take_turn(const std::string& key, std::string_view pin) {
+  const std::string pin_hash = core::hash_pin(base::trim(pin));
   std::lock_guard lock(mutex_);
   sweep_if_due();
   // No PIN is looked at while locked out, so there is nothing to wait for.
@@ -67,7 +108,7 @@ PinLockout::Turn PinLockout::take_turn(const std::string& key) {
     end_window_if_over(it->second);
     if (it->second.failures >= kLockoutThreshold) return Turn::refusing(kLockedOutText);
   }
-  if (signed_in_lately(key)) return Turn(nullptr, Turn::Place::None, Duration::zero());
+  if (signed_in_lately(key, pin_hash)) return Turn::at_once();
   const auto now = clock_();
   // Checks that go ahead together are counted with the wrong PINs, so that a
   // burst sent all at once is queued as soon as its wrong PINs could reach
@@ -75,31 +116,80 @@ PinLockout::Turn PinLockout::take_turn(const std::string& key) {
   if (recent_wrong_count() + unqueued_ < kSlowdownThreshold) {
     ++unqueued_;
     last_check_ = last_check_ ? std::max(*last_check_, now) : now;
-    return Turn(this, Turn::Place::Unqueued, Duration::zero());
+    return Turn(this, Turn::Place::Unqueued, true);
   }
   // One place in the queue per address: each further request would push
   // every other address's turn back by another gap.
   if (queued_.contains(key)) return Turn::refusing(kCheckWaitingText);
-  const TimePoint due = last_check_ ? std::max(now, *last_check_ + kQueuedCheckGap) : now;
-  if (due - now > kLongestTurnWait) return Turn::refusing(kChecksQueuedText);
-  last_check_ = due;
+  drop_overdue();
+  if (waiting_.empty() && (!last_check_ || now - *last_check_ >= kQueuedCheckGap)) {
+    last_check_ = now;
+    queued_.insert(key);
+    return Turn(this, Turn::Place::Queued, true, key);
+  }
+  if (waiting_.size() >= kQueuePlaces) {
+    // The last in line: the most strikes, and among equals the latest come.
+    auto last = waiting_.begin();
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+      if (strikes(it->key) >= strikes(last->key)) last = it;
+    }
+    if (strikes(key) >= strikes(last->key)) return Turn::refusing(kChecksQueuedText);
+    // Its request is told to try again the next time it asks.
+    waiting_.erase(last);
+  }
+  waiting_.push_back(Waiting{key, now});
   queued_.insert(key);
-  Turn turn(this, Turn::Place::Queued, due - now);
-  turn.key_ = key;
-  turn.due_ = due;
-  return turn;
+  return Turn(this, Turn::Place::Queued, false, key);
+}
+
+PinLockout::Turn::Next PinLockout::next(Turn& turn) {
+  std::lock_guard lock(mutex_);
+  drop_overdue();
+  const auto mine = std::ranges::find(waiting_, turn.key_, &Waiting::key);
+  if (mine == waiting_.end()) {
+    // Its place was taken by an address with fewer strikes, or it waited
+    // too long.
+    turn.refused_ = kChecksQueuedText;
+    return Turn::Next::Refuse;
+  }
+  const auto now = clock_();
+  if (last_check_ && now - *last_check_ < kQueuedCheckGap) return Turn::Next::Wait;
+  // The first in line: the fewest strikes, and among equals the first come.
+  auto first = waiting_.begin();
+  for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+    if (strikes(it->key) < strikes(first->key)) first = it;
+  }
+  if (first != mine) return Turn::Next::Wait;
+  waiting_.erase(mine);
+  last_check_ = now;
+  turn.checking_ = true;
+  return Turn::Next::Check;
+}
+
+void PinLockout::drop_overdue() {
+  std::erase_if(waiting_, [&](const Waiting& waiting) { return since(waiting.since) >= kLongestTurnWait; });
 }
 
 void PinLockout::give_back(Turn& turn) {
-  std::lock_guard lock(mutex_);
-  if (turn.place_ == Turn::Place::Unqueued) {
-    --unqueued_;
-    return;
+  {
+    std::lock_guard lock(mutex_);
+    if (turn.place_ == Turn::Place::Unqueued) {
+      --unqueued_;
+      return;
+    }
+    queued_.erase(turn.key_);
+    if (turn.checking_ || turn.refused_) return;
+    const auto mine = std::ranges::find(waiting_, turn.key_, &Waiting::key);
+    // Pushed out of the queue, it gave up nothing.
+    if (mine == waiting_.end()) return;
+    // Its client went away before its turn: a turn it can take and give up
+    // again and again without a check must cost what a check does, or an
+    // address could keep everyone else's turn away for nothing.
+    waiting_.erase(mine);
+    strike(turn.key_);
   }
-  queued_.erase(turn.key_);
-  // A turn given up before it came, with none given out after it, leaves its
-  // slot to the next request: its client went away and nobody waits for it.
-  if (last_check_ == turn.due_ && clock_() < turn.due_) last_check_ = turn.due_ - kQueuedCheckGap;
+  // A strike may have used up the places that a waiting begin_attempt needs.
+  finished_.notify_all();
 }
 
 std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const std::string& key) {
@@ -129,7 +219,8 @@ bool PinLockout::guessing() {
   return recent_wrong_count() >= kSlowdownThreshold;
 }
 
-void PinLockout::finish(Entries::iterator it, Outcome outcome, std::optional<GuessingBegan>* began) {
+void PinLockout::finish(Entries::iterator it, Outcome outcome, std::optional<GuessingBegan>* began,
+                        std::string_view pin) {
   {
     std::lock_guard lock(mutex_);
     Entry& entry = it->second;
@@ -152,7 +243,7 @@ void PinLockout::finish(Entries::iterator it, Outcome outcome, std::optional<Gue
         *began = GuessingBegan{recent_wrong_count(), addresses.size()};
       }
     } else if (outcome == Outcome::Right) {
-      signed_in_.insert_or_assign(it->first, now);
+      remember_sign_in(it->first, core::hash_pin(base::trim(pin)));
     }
     forget_if_idle(it);
   }
@@ -186,13 +277,18 @@ std::size_t PinLockout::tracked_clients() {
 PinLockout::Turn::Turn(Turn&& other) noexcept
     : owner_(std::exchange(other.owner_, nullptr)),
       place_(other.place_),
-      wait_(other.wait_),
+      checking_(other.checking_),
       key_(std::move(other.key_)),
-      due_(other.due_),
       refused_(other.refused_) {}
 
 PinLockout::Turn::~Turn() {
   if (owner_) owner_->give_back(*this);
+}
+
+PinLockout::Turn::Next PinLockout::Turn::next() {
+  if (refused_) return Next::Refuse;
+  if (checking_ || !owner_) return Next::Check;
+  return owner_->next(*this);
 }
 
 PinLockout::Attempt::Attempt(Attempt&& other) noexcept
@@ -208,8 +304,8 @@ std::optional<GuessingBegan> PinLockout::Attempt::wrong() {
   return began;
 }
 
-void PinLockout::Attempt::right() {
-  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, Outcome::Right, nullptr);
+void PinLockout::Attempt::right(std::string_view pin) {
+  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, Outcome::Right, nullptr, pin);
 }
 
 void PinLockout::Attempt::missing() {
@@ -273,7 +369,7 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
     if (!captain_off) return std::unexpected(Refusal{http::status::internal_server_error, captain_off.error().text});
     if (*captain_off) return std::unexpected(Refusal{http::status::forbidden, std::string(kCaptainOffForRoleText)});
   }
-  attempt->right();
+  attempt->right(pin);
   return std::move(*user);
 }
 

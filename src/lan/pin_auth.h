@@ -5,15 +5,21 @@
 // a right PIN in between does not wipe them. Checking a PIN and counting it are
 // one step, so requests sent all at once get no more than five checks either.
 // A laptop can take many addresses on the network, so once many wrong PINs
-// have come from all addresses together, the checks of every address that has
-// not signed in lately wait their turn in one queue, one check a second; the
-// phones of the waiters at work have signed in and are not slowed. An address
-// keeps one check in that queue at most, one locked out never joins it, and a
-// turn is never more than a few seconds away, so no address can push
-// everyone else's turn back and no request waits long holding its connection.
-// A request that carries no PIN guesses nothing: it counts towards its
-// address's lock-out, but it neither waits for a turn nor counts among the
-// wrong PINs of all addresses.
+// have come from all addresses together, every check waits its turn in one
+// queue, one check a second, except a PIN that signed in lately from the same
+// address: the phones of the waiters at work and the kitchen display send
+// their own PIN with every request and are not slowed, while any other PIN
+// they send waits like anyone's. An address keeps one check in that queue at
+// most, one locked out never joins it, and a turn given up before it came
+// costs its address as a wrong PIN does, so holding turns without having
+// them checked soon locks the address out. The queue has a few places, and
+// the address with the fewest strikes in its window goes first: a phone
+// whose owner has made no mistake, a new one or one the counter no longer
+// knows after a restart, waits behind no address that has guessed, and a
+// turn is never more than a few seconds away, so no request waits long
+// holding its connection. A request that carries no PIN guesses nothing: it
+// counts towards its address's lock-out, but it neither waits for a turn nor
+// counts among the wrong PINs of all addresses.
 
 #include <chrono>
 #include <condition_variable>
@@ -39,15 +45,25 @@ namespace lan {
 inline constexpr std::uint32_t kLockoutThreshold = 5;
 inline constexpr std::chrono::seconds kLockoutWindow{300};
 // Once this many wrong PINs from all addresses together fall within one
-// window, the checks of addresses that have not signed in lately are queued,
-// kQueuedCheckGap apart.
+// window, checks are queued, kQueuedCheckGap apart.
 inline constexpr std::size_t kSlowdownThreshold = 20;
 inline constexpr std::chrono::seconds kQueuedCheckGap{1};
-// A turn further away than this is refused instead: the request would hold
-// its connection all that time.
-inline constexpr std::chrono::seconds kLongestTurnWait{3};
-// An address that signed in with a right PIN this recently is not queued.
+// The checks of all addresses together that may wait in the queue: the last
+// of them comes about this many gaps away.
+inline constexpr std::size_t kQueuePlaces = 3;
+// A check that has waited this long without its turn coming (others with
+// fewer strikes went first) is told to try again instead: the request would
+// hold its connection all that time.
+inline constexpr std::chrono::seconds kLongestTurnWait{5};
+// A PIN that signed in from an address this recently is not queued there.
 inline constexpr std::chrono::hours kSignedInMemory{12};
+// The sign-ins remembered: the PINs of one address (the phones behind one
+// router share it), the addresses of one PIN, and all of them. Past a cap the
+// one that signed in longest ago is forgotten, and its checks wait their turn
+// again while someone guesses.
+inline constexpr std::size_t kSignInsPerAddress = 16;
+inline constexpr std::size_t kSignInsPerPin = 64;
+inline constexpr std::size_t kSignInsRemembered = 4096;
 
 inline constexpr std::string_view kLockedOutText = "Too many wrong PINs. Try again in 5 minutes.";
 inline constexpr std::string_view kCheckWaitingText =
@@ -83,21 +99,31 @@ class PinLockout {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   explicit PinLockout(Clock clock = [] { return std::chrono::steady_clock::now(); });
 
-  // A request's place before its PIN check. It says how long the request waits
-  // for its turn in the queue, or that it is refused without joining it; the
-  // caller waits without holding a thread of the request pool, and keeps the
-  // place until the request has been answered or its client has gone.
+  // A request's place before its PIN check: the check runs at once, waits
+  // in the queue for its turn, or is refused without running. While it waits
+  // the caller asks again every moment, without holding a thread of the
+  // request pool, and keeps the place until the request has been answered or
+  // its client has gone; a place given back while it still waits was given
+  // up, and costs its address a strike.
   class Turn {
    public:
+    enum class Next {
+      Check,   // the PIN may be checked now
+      Wait,    // ask again in a moment
+      Refuse,  // answer at once with a 429 and refused()
+    };
     // The turn of a request that checks no PIN: at once, holding no place.
-    static Turn at_once() { return Turn(nullptr, Place::None, std::chrono::steady_clock::duration::zero()); }
+    static Turn at_once() { return Turn(nullptr, Place::None, true); }
     Turn(Turn&& other) noexcept;
     Turn& operator=(Turn&&) = delete;
     ~Turn();
-    std::chrono::steady_clock::duration wait() const { return wait_; }
-    // The text of the 429 that answers the request at once, when it may not
-    // wait for a check: its address is locked out or already has a check
-    // waiting in the queue, or the queue reaches kLongestTurnWait ahead.
+    // What the request does now. Once Check or Refuse, it stays so.
+    Next next();
+    // The text of the 429 that answers the request when it may not wait for
+    // a check: its address is locked out or already has a check in the queue,
+    // the queue's places are taken by addresses with no more strikes than its
+    // own, or one with fewer took its place, or it has waited
+    // kLongestTurnWait.
     std::optional<std::string_view> refused() const { return refused_; }
 
    private:
@@ -105,20 +131,19 @@ class PinLockout {
     enum class Place {
       None,
       Unqueued,  // one of the checks that go ahead without a turn
-      Queued,    // the address's one check waiting in the queue
+      Queued,    // the address's one check in the queue, waiting or under way
     };
-    Turn(PinLockout* owner, Place place, std::chrono::steady_clock::duration wait)
-        : owner_(owner), place_(place), wait_(wait) {}
+    Turn(PinLockout* owner, Place place, bool checking, std::string key = {})
+        : owner_(owner), place_(place), checking_(checking), key_(std::move(key)) {}
     static Turn refusing(std::string_view text) {
-      Turn turn(nullptr, Place::None, std::chrono::steady_clock::duration::zero());
+      Turn turn(nullptr, Place::None, false);
       turn.refused_ = text;
       return turn;
     }
     PinLockout* owner_;  // set while this holds a place
     Place place_;
-    std::chrono::steady_clock::duration wait_;
-    std::string key_;                            // of a queued check
-    std::chrono::steady_clock::time_point due_;  // when a queued check runs
+    bool checking_;    // the check may run
+    std::string key_;  // of a queued check
     std::optional<std::string_view> refused_;
   };
 
@@ -133,8 +158,9 @@ class PinLockout {
     // the wrong PINs of all addresses. Answers the start of a spell of many
     // wrong PINs when this one began it.
     std::optional<GuessingBegan> wrong();
-    // The PIN was right: the address is known for kSignedInMemory.
-    void right();
+    // The PIN was right: from this address it goes unqueued for
+    // kSignedInMemory.
+    void right(std::string_view pin);
     // No PIN came: it counts towards the client's lock-out like a wrong one,
     // but not among the wrong PINs of all addresses, since nothing was guessed.
     void missing();
@@ -146,15 +172,17 @@ class PinLockout {
     Entries::iterator entry_;
   };
 
-  // The turn of a request from `key` that will check a PIN. An address locked
-  // out is refused at once. It waits nothing when the address signed in
-  // within kSignedInMemory, nor while the wrong PINs of all addresses and the
-  // unqueued checks under way stay below kSlowdownThreshold. Otherwise its
-  // turn is kQueuedCheckGap after the previous check of an address not signed
-  // in, in the one queue of all such addresses; an address that already has
-  // a check waiting there, or whose turn would be more than kLongestTurnWait
-  // away, is refused at once.
-  Turn take_turn(const std::string& key);
+  // The turn of a request from `key` that will check `pin`. An address locked
+  // out is refused at once. It waits nothing when this PIN signed in from
+  // this address within kSignedInMemory, nor while the wrong PINs of all
+  // addresses and the unqueued checks under way stay below
+  // kSlowdownThreshold. Otherwise it takes a place in the one queue of all
+  // addresses, whose checks run kQueuedCheckGap apart, the address with the
+  // fewest strikes in its window first and, among equals, the one that came
+  // first. An address that already has a check there is refused at once; so
+  // is one that finds all kQueuePlaces taken, unless it has fewer strikes
+  // than the last in line, whose place it then takes.
+  Turn take_turn(const std::string& key, std::string_view pin);
 
   // Nothing while the key is locked out: then no PIN may be checked at all.
   // Otherwise the place for one check, taken once the checks already under way
@@ -174,9 +202,14 @@ class PinLockout {
   std::chrono::steady_clock::duration since(TimePoint then) const;
   void end_window_if_over(Entry& entry) const;
   std::size_t recent_wrong_count() const;
-  bool signed_in_lately(std::string_view key) const;
+  std::uint32_t strikes(std::string_view key) const;
+  void strike(const std::string& key);
+  bool signed_in_lately(const std::string& key, const std::string& pin_hash) const;
+  void remember_sign_in(const std::string& key, std::string pin_hash);
   enum class Outcome { Unfinished, Wrong, Missing, Right };
-  void finish(Entries::iterator entry, Outcome outcome, std::optional<GuessingBegan>* began);
+  void finish(Entries::iterator entry, Outcome outcome, std::optional<GuessingBegan>* began, std::string_view pin = {});
+  Turn::Next next(Turn& turn);
+  void drop_overdue();
   void give_back(Turn& turn);
   void forget_if_idle(Entries::iterator entry);
   void sweep_if_due();
@@ -189,14 +222,21 @@ class PinLockout {
   // kSlowdownThreshold of them: enough to tell whether that many fell within
   // one window, and from how many addresses.
   std::deque<std::pair<TimePoint, std::string>> recent_wrong_;
-  // The last right PIN of each address, for kSignedInMemory.
-  std::map<std::string, TimePoint, std::less<>> signed_in_;
-  // Checks of addresses not signed in that go ahead without a turn, from
-  // take_turn until they are done.
+  // The last sign-in of each PIN (by its hash) at each address, for
+  // kSignedInMemory.
+  std::map<std::pair<std::string, std::string>, TimePoint> signed_in_;
+  // Checks that go ahead without a turn, from take_turn until they are done.
   std::size_t unqueued_ = 0;
-  // When the latest check of an address not signed in was let run, or will be.
+  // When the latest check that could be guessing was let run.
   std::optional<TimePoint> last_check_;
-  // The addresses with a check waiting in the queue.
+  // The checks waiting in the queue, at most kQueuePlaces, in the order they
+  // came.
+  struct Waiting {
+    std::string key;
+    TimePoint since;
+  };
+  std::deque<Waiting> waiting_;
+  // The addresses with a check in the queue, waiting or under way.
   std::set<std::string, std::less<>> queued_;
   std::size_t sweep_at_size_ = 0;
   std::optional<TimePoint> last_sweep_;

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::kCaptainPin;
+using testing::kOwnerPin;
 namespace asio = boost::asio;
 
 class PinAuth : public ::testing::Test {
@@ -193,12 +195,12 @@ TEST_F(PinAuth, PinsArrivingTogetherAreCheckedNoMoreThanTheLockOutAllows) {
 }
 
 // Guessing spread over many addresses, each address trying fewer PINs than
-// its lock-out allows. Fifty requests from fifty fresh addresses arrive together, as in
-// parallel: each takes its turn on arrival, before any PIN is checked, and is
-// checked when its turn has come. Past twenty wrong PINs in the window they
-// are checked one a second, no turn more than kLongestTurnWait ahead; the
-// rest are told to try again in a moment. The waiter's phone that signed in
-// earlier is answered at once.
+// its lock-out allows. Fifty requests from fifty fresh addresses arrive
+// together, as in parallel: each takes its turn on arrival, before any PIN is
+// checked, and is checked when its turn has come. Past twenty wrong PINs in
+// the window they are checked one a second, kQueuePlaces of them waiting at
+// most; the rest are told to try again in a moment. The waiter's phone that
+// signed in earlier is answered at once.
 TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnOneASecond) {
   const std::string waiter = "192.168.1.50";
   ASSERT_EQ(status_of("4242", waiter), http::status::ok);
@@ -208,46 +210,53 @@ TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnOneASecond) {
   std::size_t refused = 0;
   for (int i = 0; i < 50; ++i) {
     std::string client = fmt::format("10.0.{}.{}", i / 100, i % 100 + 1);
-    auto turn = lockout_.take_turn(client);
-    if (turn.refused()) {
+    auto turn = lockout_.take_turn(client, "0000");
+    if (turn.next() == PinLockout::Turn::Next::Refuse) {
       EXPECT_EQ(turn.refused(), kChecksQueuedText);
       ++refused;
       continue;
     }
-    EXPECT_LE(turn.wait(), kLongestTurnWait);
     requests.emplace_back(std::move(client), std::move(turn));
   }
+  std::set<std::string> checked;
   std::size_t at_once = 0;
-  auto previous = start;
-  for (auto& [client, turn] : requests) {
-    SCOPED_TRACE(client);
-    const auto due = start + turn.wait();
-    if (turn.wait() == 0s) {
-      ++at_once;
-    } else {
-      EXPECT_GE(due - previous, kQueuedCheckGap);
-      previous = due;
+  std::optional<std::chrono::steady_clock::time_point> previous;
+  while (checked.size() < requests.size()) {
+    for (auto& [client, turn] : requests) {
+      if (checked.contains(client) || turn.next() != PinLockout::Turn::Next::Check) continue;
+      SCOPED_TRACE(client);
+      checked.insert(client);
+      if (now_ == start) {
+        ++at_once;
+      } else {
+        if (previous) {
+          EXPECT_GE(now_ - *previous, kQueuedCheckGap);
+        }
+        previous = now_;
+      }
+      EXPECT_EQ(status_of("0000", client), http::status::unauthorized);
+      if (checked.size() == kSlowdownThreshold) {
+        EXPECT_TRUE(lockout_.guessing());
+        EXPECT_EQ(lockout_.take_turn(waiter, "4242").next(), PinLockout::Turn::Next::Check);
+        EXPECT_EQ(status_of("4242", waiter), http::status::ok);
+      }
     }
-    now_ = std::max(now_, due);
-    EXPECT_EQ(status_of("0000", client), http::status::unauthorized);
-    if (at_once == kSlowdownThreshold) {
-      EXPECT_TRUE(lockout_.guessing());
-      EXPECT_EQ(lockout_.take_turn(waiter).wait(), 0s);
-      EXPECT_EQ(status_of("4242", waiter), http::status::ok);
-    }
+    ASSERT_LT(now_ - start, kLongestTurnWait);
+    now_ += 100ms;
   }
   EXPECT_EQ(at_once, kSlowdownThreshold);
-  EXPECT_EQ(requests.size() - at_once, 3u);
+  EXPECT_EQ(requests.size() - at_once, kQueuePlaces);
   EXPECT_EQ(refused, 50 - requests.size());
-  EXPECT_EQ(now_ - start, kLongestTurnWait);
+  EXPECT_EQ(*previous - start, kQueuePlaces * kQueuedCheckGap);
 
   // A phone that never signed in waits its turn too; once the wrong PINs are
   // a window old, nobody waits.
-  EXPECT_GE(lockout_.take_turn("192.168.1.51").wait(), kQueuedCheckGap);
+  auto phone = lockout_.take_turn("192.168.1.51", "4242");
+  EXPECT_EQ(phone.next(), PinLockout::Turn::Next::Wait);
   requests.clear();
   now_ += kLockoutWindow;
   EXPECT_FALSE(lockout_.guessing());
-  EXPECT_EQ(lockout_.take_turn("192.168.1.52").wait(), 0s);
+  EXPECT_EQ(lockout_.take_turn("192.168.1.52", "4242").next(), PinLockout::Turn::Next::Check);
 }
 
 // A request that goes ahead unqueued holds its place until it is answered,
@@ -255,43 +264,196 @@ TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnOneASecond) {
 TEST_F(PinAuth, AnsweredRequestsGiveBackTheirPlaces) {
   std::deque<PinLockout::Turn> under_way;
   for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
-    under_way.push_back(lockout_.take_turn(fmt::format("10.0.0.{}", i + 1)));
-    ASSERT_EQ(under_way.back().wait(), 0s);
+    under_way.push_back(lockout_.take_turn(fmt::format("10.0.0.{}", i + 1), "0000"));
+    ASSERT_EQ(under_way.back().next(), PinLockout::Turn::Next::Check);
   }
-  EXPECT_EQ(lockout_.take_turn("10.0.1.1").wait(), kQueuedCheckGap);
+  auto queued = lockout_.take_turn("10.0.1.1", "0000");
+  EXPECT_EQ(queued.next(), PinLockout::Turn::Next::Wait);
   under_way.clear();
   now_ += kQueuedCheckGap;
-  EXPECT_EQ(lockout_.take_turn("10.0.1.2").wait(), 0s);
+  EXPECT_EQ(lockout_.take_turn("10.0.1.2", "0000").next(), PinLockout::Turn::Next::Check);
 }
 
 // Past the threshold an address keeps one check in the queue at most, and an
 // address locked out none: their further requests are refused at once
-// instead of pushing every other address's turn back. A check given up
-// before its turn leaves its slot to the next, and its address may queue
-// again.
+// instead of pushing every other address's turn back. Once its check is
+// answered, the address may queue again.
 TEST_F(PinAuth, AnAddressWaitsWithOneCheckAtMostAndALockedOutOneWithNone) {
   for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
     ASSERT_EQ(status_of("0000", fmt::format("10.0.{}.1", i / kLockoutThreshold)), http::status::unauthorized);
   }
   ASSERT_TRUE(lockout_.guessing());
-  const auto locked = lockout_.take_turn("10.0.0.1");
+  auto locked = lockout_.take_turn("10.0.0.1", "0000");
+  EXPECT_EQ(locked.next(), PinLockout::Turn::Next::Refuse);
   EXPECT_EQ(locked.refused(), kLockedOutText);
-  EXPECT_EQ(locked.wait(), 0s);
 
-  std::optional<PinLockout::Turn> first(lockout_.take_turn("10.0.9.1"));
-  EXPECT_EQ(first->refused(), std::nullopt);
-  EXPECT_EQ(first->wait(), 0s);
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(lockout_.take_turn("10.0.9.1").refused(), kCheckWaitingText);
-  std::optional<PinLockout::Turn> second(lockout_.take_turn("10.0.9.2"));
-  EXPECT_EQ(second->wait(), kQueuedCheckGap);
-
-  second.reset();  // its phone went away before its turn
-  std::optional<PinLockout::Turn> third(lockout_.take_turn("10.0.9.3"));
-  EXPECT_EQ(third->wait(), kQueuedCheckGap);
-  EXPECT_EQ(lockout_.take_turn("10.0.9.2").wait(), 2 * kQueuedCheckGap);
+  std::optional<PinLockout::Turn> first(lockout_.take_turn("10.0.9.1", "0000"));
+  EXPECT_EQ(first->next(), PinLockout::Turn::Next::Check);
+  for (int i = 0; i < 100; ++i) {
+    auto again = lockout_.take_turn("10.0.9.1", "0000");
+    EXPECT_EQ(again.next(), PinLockout::Turn::Next::Refuse);
+    EXPECT_EQ(again.refused(), kCheckWaitingText);
+  }
+  auto second = lockout_.take_turn("10.0.9.2", "0000");
+  EXPECT_EQ(second.next(), PinLockout::Turn::Next::Wait);
+  auto second_again = lockout_.take_turn("10.0.9.2", "0000");
+  EXPECT_EQ(second_again.refused(), kCheckWaitingText);
 
   first.reset();  // answered
-  EXPECT_EQ(lockout_.take_turn("10.0.9.1").refused(), std::nullopt);
+  EXPECT_EQ(lockout_.take_turn("10.0.9.1", "0000").next(), PinLockout::Turn::Next::Wait);
+}
+
+// Twenty wrong PINs from four addresses, straight into the lock-out: every
+// check from now on waits its turn.
+void start_guessing(core::AppState& state, PinLockout& lockout, int subnet = 9) {
+  for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
+    Request request{http::verb::get, "/api/me", 11};
+    request.set("x-pin", "0000");
+    request.set("x-client-ip", fmt::format("10.{}.{}.1", subnet, i / kLockoutThreshold));
+    ASSERT_FALSE(authorize_pin(state, lockout, request));
+  }
+  ASSERT_TRUE(lockout.guessing());
+}
+
+// A turn taken and given up before it came checks no PIN, but it costs its
+// address as a wrong PIN does: an address that keeps taking turns and
+// hanging up is locked out as soon as one that guesses. A turn that came
+// costs only what its check finds.
+TEST_F(PinAuth, ATurnGivenUpBeforeItCameCostsItsAddressAStrike) {
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_));
+  const std::string quitter = "10.0.8.1";
+  for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) {
+    now_ += kQueuedCheckGap;
+    auto ahead = lockout_.take_turn(fmt::format("10.0.7.{}", i + 1), "0000");
+    ASSERT_EQ(ahead.next(), PinLockout::Turn::Next::Check);
+    auto mine = lockout_.take_turn(quitter, "0000");
+    ASSERT_EQ(mine.next(), PinLockout::Turn::Next::Wait) << i;
+  }
+  auto locked = lockout_.take_turn(quitter, "5511");
+  EXPECT_EQ(locked.refused(), kLockedOutText);
+  EXPECT_EQ(status_of("5511", quitter), http::status::too_many_requests);
+  now_ += kQueuedCheckGap;
+  EXPECT_EQ(status_of("5511", "10.0.7.1"), http::status::ok);
+}
+
+// The queue lets the address with the fewest strikes in its window go first,
+// so a phone whose owner made no mistake waits behind no address that has
+// guessed or given up turns, however many of them keep every place taken.
+// One pushed out for it is told to try again, and so is one that waited too
+// long; neither costs its address anything.
+TEST_F(PinAuth, TheAddressWithTheFewestStrikesGoesFirst) {
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_));
+  const std::map<std::string, int> strikes{{"10.1.0.1", 2}, {"10.1.0.2", 1}, {"10.1.0.3", 1}, {"10.1.0.4", 2}};
+  for (const auto& [address, count] : strikes) {
+    for (int i = 0; i < count; ++i) ASSERT_EQ(status_of("0000", address), http::status::unauthorized);
+  }
+  auto under_way = lockout_.take_turn("10.1.9.1", "0000");
+  ASSERT_EQ(under_way.next(), PinLockout::Turn::Next::Check);
+  std::map<std::string, PinLockout::Turn> waiting;
+  for (const char* address : {"10.1.0.1", "10.1.0.2", "10.1.0.3"}) {
+    auto turn = lockout_.take_turn(address, "0000");
+    ASSERT_EQ(turn.next(), PinLockout::Turn::Next::Wait) << address;
+    waiting.emplace(address, std::move(turn));
+  }
+  // Every place is taken, and 10.1.0.1 is last in line.
+  auto no_fewer = lockout_.take_turn("10.1.0.4", "0000");
+  EXPECT_EQ(no_fewer.refused(), kChecksQueuedText);
+  auto phone = lockout_.take_turn("192.168.1.60", "4242");
+  EXPECT_EQ(phone.next(), PinLockout::Turn::Next::Wait);
+  EXPECT_EQ(waiting.at("10.1.0.1").next(), PinLockout::Turn::Next::Refuse);
+  EXPECT_EQ(waiting.at("10.1.0.1").refused(), kChecksQueuedText);
+  waiting.erase("10.1.0.1");
+
+  const auto checked_at = [&](PinLockout::Turn& turn) {
+    for (int step = 0; step < 100; ++step) {
+      if (turn.next() == PinLockout::Turn::Next::Check) return step;
+      now_ += 100ms;
+    }
+    return -1;
+  };
+  // One gap after the check under way, then one gap after each other.
+  EXPECT_EQ(checked_at(phone), 10);
+  EXPECT_EQ(waiting.at("10.1.0.3").next(), PinLockout::Turn::Next::Wait);
+  EXPECT_EQ(checked_at(waiting.at("10.1.0.2")), 10);
+  EXPECT_EQ(checked_at(waiting.at("10.1.0.3")), 10);
+
+  // Three checks ahead of it that keep coming with fewer strikes: it has
+  // waited too long, and is told to try again.
+  auto patient = lockout_.take_turn("10.1.0.4", "0000");
+  ASSERT_EQ(patient.next(), PinLockout::Turn::Next::Wait);
+  for (int i = 0; i < 5; ++i) {
+    auto fresh = lockout_.take_turn(fmt::format("10.1.8.{}", i + 1), "0000");
+    EXPECT_EQ(checked_at(fresh), 10) << i;
+  }
+  EXPECT_EQ(patient.next(), PinLockout::Turn::Next::Refuse);
+  EXPECT_EQ(patient.refused(), kChecksQueuedText);
+
+  // Pushed out or kept waiting, 10.1.0.1 and 10.1.0.4 still have their two
+  // strikes each: three more wrong PINs are all checked.
+  for (const char* address : {"10.1.0.1", "10.1.0.4"}) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(status_of("0000", address), http::status::unauthorized) << address;
+  }
+}
+
+// A right PIN lets its own checks from its address go at once; every other
+// PIN sent from there, the owner's right one included, waits its turn like
+// anyone's, and so does the same PIN from another address.
+TEST_F(PinAuth, ARightPinGoesAtOnceOnlyFromWhereItSignedIn) {
+  const std::string waiter = "192.168.1.50";
+  ASSERT_EQ(status_of("4242", waiter), http::status::ok);
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_));
+  auto under_way = lockout_.take_turn("10.2.0.1", "0000");
+  ASSERT_EQ(under_way.next(), PinLockout::Turn::Next::Check);
+
+  using Next = PinLockout::Turn::Next;
+  EXPECT_EQ(lockout_.take_turn(waiter, "4242").next(), Next::Check);
+  EXPECT_EQ(lockout_.take_turn(waiter, " 4242\t").next(), Next::Check);
+  auto owner = lockout_.take_turn(waiter, "5511");
+  EXPECT_EQ(owner.next(), Next::Wait);
+  auto elsewhere = lockout_.take_turn("192.168.1.51", "4242");
+  EXPECT_EQ(elsewhere.next(), Next::Wait);
+  // The waiter's own PIN still goes at once while another waits there.
+  EXPECT_EQ(lockout_.take_turn(waiter, "4242").next(), Next::Check);
+}
+
+// The sign-ins remembered are capped per PIN and per address: past a cap the
+// one that signed in longest ago waits its turn again while someone guesses.
+TEST_F(PinAuth, SignInsAreRememberedUpToTheirCaps) {
+  using Next = PinLockout::Turn::Next;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> sign_ins;  // address, PIN, oldest first
+  };
+  std::vector<std::pair<std::string, std::string>> one_pin;
+  for (std::size_t i = 0; i <= kSignInsPerPin; ++i) one_pin.emplace_back(fmt::format("10.3.0.{}", i + 1), "4242");
+  std::vector<std::pair<std::string, std::string>> one_address;
+  for (std::size_t i = 0; i <= kSignInsPerAddress; ++i) {
+    const std::string pin = fmt::format("6{:03}", i);
+    {
+      auto db = state_->lock();
+      ASSERT_TRUE(db::execute(*db, "INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, 'captain')",
+                              fmt::format("Waiter {}", i), core::hash_pin(pin)));
+    }
+    one_address.emplace_back("10.3.1.1", pin);
+  }
+  int subnet = 10;
+  for (const Case& c : {Case{"one PIN at many addresses", one_pin}, Case{"many PINs at one address", one_address}}) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [address, pin] : c.sign_ins) {
+      ASSERT_EQ(status_of(pin.c_str(), address), http::status::ok);
+      now_ += 1ms;
+    }
+    ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, subnet++));
+    now_ += kQueuedCheckGap;
+    auto under_way = lockout_.take_turn("10.4.0.1", "0000");
+    ASSERT_EQ(under_way.next(), Next::Check);
+    auto oldest = lockout_.take_turn(c.sign_ins.front().first, c.sign_ins.front().second);
+    EXPECT_EQ(oldest.next(), Next::Wait);
+    for (std::size_t i = 1; i < c.sign_ins.size(); ++i) {
+      EXPECT_EQ(lockout_.take_turn(c.sign_ins[i].first, c.sign_ins[i].second).next(), Next::Check) << i;
+    }
+    now_ += kLockoutWindow;
+  }
 }
 
 // The counter hears of a spell of many wrong PINs: one audit entry when it
@@ -339,7 +501,7 @@ TEST_F(PinAuth, RequestsWithoutAPinGuessNothing) {
   }
   EXPECT_FALSE(lockout_.guessing());
   EXPECT_EQ(audit(), "");
-  EXPECT_EQ(lockout_.take_turn("10.9.0.1").wait(), 0s);
+  EXPECT_EQ(lockout_.take_turn("10.9.0.1", "0000").next(), PinLockout::Turn::Next::Check);
   EXPECT_EQ(status_of("5511", "10.0.0.1"), http::status::too_many_requests);
 }
 
@@ -439,16 +601,6 @@ TEST_F(PinAuth, SwitchesAreOnUnlessExactlyZero) {
   }
 }
 
-// Twenty wrong PINs from other addresses, straight into `lockout`.
-void guess_from_many(core::AppState& state, PinLockout& lockout) {
-  for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
-    Request request{http::verb::get, "/api/me", 11};
-    request.set("x-pin", "0000");
-    request.set("x-client-ip", fmt::format("10.9.{}.1", i / 4));
-    ASSERT_FALSE(authorize_pin(state, lockout, request));
-  }
-}
-
 class QueuedPins : public testing::LanServer {};
 
 // Requests waiting for their turn wait on a timer, no thread of the service
@@ -457,8 +609,7 @@ class QueuedPins : public testing::LanServer {};
 // further away are told at once to try again in a moment.
 TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
   ASSERT_EQ(get("/api/me", kCaptainPin).status, 200);  // this phone, 127.0.0.1, signs in
-  guess_from_many(*state_, lockout_);
-  ASSERT_TRUE(lockout_.guessing());
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_));
 
   asio::io_context io;
   std::vector<asio::ip::tcp::socket> waiting;
@@ -539,12 +690,54 @@ TEST_F(QueuedPins, ManyRequestsHeldOpenFromOneAddressDoNotHoldUpANewWaiter) {
   std::printf("[ figures  ] the new waiter was let in after %lld ms\n", static_cast<long long>(waited.count()));
 }
 
+// A waiter who signed in at many phones does not lend them a way past the
+// slow-down: every other PIN they send is checked in turn like anyone's, and
+// only the waiter's own PIN goes at once.
+TEST_F(QueuedPins, ASignedInWaitersPhonesAreSlowedForEveryOtherPin) {
+  constexpr int kPhones = 20;
+  const auto phone = [](int i) { return fmt::format("127.0.4.{}", i + 2); };
+  for (int i = 0; i < kPhones; ++i) {
+    testing_support::HttpConnection waiter(port_, 5s, phone(i));
+    ASSERT_EQ(waiter.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}}).status, 200);
+  }
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_));
+
+  asio::io_context io;
+  std::vector<asio::ip::tcp::socket> guesses;
+  for (int i = 0; i < kPhones; ++i) {
+    guesses.push_back(held_request(io, port_, phone(i),
+                                   fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {}\r\n\r\n",
+                                               i % 2 ? "0000" : std::string(kOwnerPin))));
+    const timeval patience{8, 0};
+    ::setsockopt(guesses.back().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  }
+  std::this_thread::sleep_for(200ms);
+  const auto asked = std::chrono::steady_clock::now();
+  testing_support::HttpConnection waiter(port_, 5s, phone(0));
+  EXPECT_EQ(waiter.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}}).status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
+
+  std::map<int, int> answers;
+  for (auto& socket : guesses) {
+    Response answer;
+    boost::beast::flat_buffer buffer;
+    boost::beast::error_code ec;
+    http::read(socket, buffer, answer, ec);
+    ++answers[ec ? 0 : answer.result_int()];
+  }
+  // At once, then as many as wait their turn: the other PINs were checked
+  // one a second, and the rest were told to try again in a moment.
+  const int checked = answers[200] + answers[401];
+  EXPECT_LE(checked, 4) << answers[200] << " owner PINs and " << answers[401] << " wrong ones checked";
+  EXPECT_EQ(answers[429], kPhones - checked);
+}
+
 // A request waiting for its turn whose phone has gone is dropped then: its
-// PIN is never checked, and its address may ask again.
+// PIN is never checked, the turn it gave up costs its address a strike, and
+// its address may ask again.
 TEST_F(QueuedPins, ARequestWhoseClientLeftWhileWaitingIsDropped) {
-  guess_from_many(*state_, lockout_);
-  ASSERT_TRUE(lockout_.guessing());
-  const auto ahead = lockout_.take_turn("10.9.9.9");  // the request before it in the queue
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_));
+  const auto ahead = lockout_.take_turn("10.9.9.9", "0000");  // the check before it
   const std::size_t tracked = lockout_.tracked_clients();
   const std::string ask = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: 0000\r\n\r\n";
   asio::io_context io;
@@ -554,7 +747,7 @@ TEST_F(QueuedPins, ARequestWhoseClientLeftWhileWaitingIsDropped) {
   }
   // Well past the turn it had.
   std::this_thread::sleep_for(kQueuedCheckGap + 1s);
-  EXPECT_EQ(lockout_.tracked_clients(), tracked);
+  EXPECT_EQ(lockout_.tracked_clients(), tracked + 1);
 
   auto again = held_request(io, port_, "127.0.0.9", ask);
   const timeval patience{5, 0};

@@ -32,9 +32,9 @@ class LanService {
   std::expected<Router::Found, Response> judge(const boost::asio::ip::address& peer, Request& header) const;
 
   // The turn of a request to a staff route before its PIN check, which the
-  // caller waits out and keeps until the check is done: it may have to wait
-  // for it (PinLockout::take_turn). A request without a PIN guesses nothing
-  // and goes at once.
+  // caller keeps until the check is done: it may have to wait for it
+  // (PinLockout::take_turn). A request without a PIN guesses nothing and
+  // goes at once.
   PinLockout::Turn pin_turn(const boost::asio::ip::address& peer, const Request& header) const;
 
   // The staff member whose PIN a judged header carries, or the refusal's

@@ -100,9 +100,9 @@ std::optional<FramingFault> framing_fault(const Request& header) {
   return std::nullopt;
 }
 
-// How often a request waiting for its turn to check a PIN looks whether its
-// client is still there.
-constexpr std::chrono::milliseconds kHangUpCheck{100};
+// How often a request waiting for its turn to check a PIN asks whether the
+// turn has come, and looks whether its client is still there.
+constexpr std::chrono::milliseconds kTurnCheck{100};
 
 // How long the rest of a body left unread is taken and thrown away after the
 // answer, so that the client gets the answer before the connection ends.
@@ -121,7 +121,6 @@ class Session : public std::enable_shared_from_this<Session> {
           asio::any_io_executor requests, ServerOptions options)
       : stream_(std::move(socket)),
         turn_timer_(stream_.get_executor()),
-        hang_up_timer_(stream_.get_executor()),
         service_(std::move(service)),
         requests_(std::move(requests)),
         options_(options),
@@ -185,34 +184,25 @@ class Session : public std::enable_shared_from_this<Session> {
       return answer_early(text_response(http::status::payload_too_large, kBodyTooLargeText));
     }
     if (!found_->for_staff()) return handle();
-    auto turn = service_->pin_turn(peer_, parser_->get());
-    if (auto refused = turn.refused()) return answer_early(text_response(http::status::too_many_requests, *refused));
-    turn_.emplace(std::move(turn));
-    if (turn_->wait() > std::chrono::steady_clock::duration::zero()) return wait_for_turn();
-    check_pin();
+    turn_.emplace(service_->pin_turn(peer_, parser_->get()));
+    wait_for_turn();
   }
 
-  // The wait is on a timer, so that however many wait, no thread of the
-  // request pool is held by them. A client that leaves meanwhile gives its
-  // place back at once.
+  // A request that must wait for its turn asks again on a timer, so that
+  // however many wait, no thread of the request pool is held by them. A
+  // client that leaves meanwhile gives its place back at once.
   void wait_for_turn() {
-    waiting_ = true;
-    turn_timer_.expires_after(turn_->wait());
+    switch (turn_->next()) {
+      case PinLockout::Turn::Next::Check: return check_pin();
+      case PinLockout::Turn::Next::Refuse:
+        return answer_early(text_response(http::status::too_many_requests, *turn_->refused()));
+      case PinLockout::Turn::Next::Wait: break;
+    }
+    turn_timer_.expires_after(kTurnCheck);
     turn_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (ec || !self->waiting_) return;
-      self->waiting_ = false;
-      self->hang_up_timer_.cancel();
-      self->check_pin();
-    });
-    watch_for_hang_up();
-  }
-
-  void watch_for_hang_up() {
-    hang_up_timer_.expires_after(kHangUpCheck);
-    hang_up_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (ec || !self->waiting_) return;
+      if (ec || self->closed_) return;
       if (self->client_left()) return self->close();
-      self->watch_for_hang_up();
+      self->wait_for_turn();
     });
   }
 
@@ -376,9 +366,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void close() {
     if (closed_) return;
     closed_ = true;
-    waiting_ = false;
     turn_timer_.cancel();
-    hang_up_timer_.cancel();
     // A request that waited for its turn gives its place back now.
     turn_.reset();
     body_room_.reset();
@@ -389,7 +377,6 @@ class Session : public std::enable_shared_from_this<Session> {
 
   beast::tcp_stream stream_;
   asio::steady_timer turn_timer_;
-  asio::steady_timer hang_up_timer_;
   // Holds a request's line and header, a chunk's size line or the trailer
   // whole, and no more: a line that never ends is refused, not kept.
   beast::flat_buffer buffer_{kReadLimit};
@@ -403,7 +390,6 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<Router::Found> found_;
   std::optional<core::User> user_;
   std::optional<ConnectionTable::BodyRoom> body_room_;
-  bool waiting_ = false;
   bool closed_ = false;
 };
 
