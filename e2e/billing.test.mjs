@@ -18,6 +18,7 @@ import {
   shots,
   startProgram,
   stepRunner,
+  until,
 } from './harness.mjs';
 
 const kCashierName = 'Meena';
@@ -794,34 +795,45 @@ try {
   });
 
   /**
-   * A real evening's order of eight dishes on a counter screen of each size: long names, one
-   * in a size, a kitchen note, a discount and a 10 % service charge, so that the bill shows
-   * Sub Total, Discount, Service Charge, GST and Round Off. How many of its lines show whole
-   * without scrolling, with each of their controls a full tap target, while the total, the
-   * payment modes and the action buttons stay inside the window; and every other control of
-   * the screen a full tap target too.
+   * A real evening's order of eight dishes on a counter screen of each size: three named as
+   * long as a restaurant names them, one of those in a size, a kitchen note of 60 characters
+   * on the first, a discount and a 10 % service charge, so that the bill shows Sub Total,
+   * Discount, Service Charge, GST and Round Off. How many of its lines show whole without
+   * scrolling, before its bill is printed and after (when the header names the bill), with
+   * each of their controls a full tap target, while the total, the payment modes and the
+   * action buttons stay inside the window; and every other control of the screen a full tap
+   * target too.
    */
   const kScreens = [
-    { width: 1366, height: 768, least: 5 },
-    { width: 1280, height: 720, least: 4 },
+    { width: 1366, height: 768, least: 4 },
+    { width: 1280, height: 720, least: 3 },
     { width: 1920, height: 1080, least: 8 },
   ];
+  /** Menu items named as a real menu names its dishes. */
+  const kLongNames = [
+    ['Hara Bhara Kabab', 'Special Kolhapuri Chicken Sukka with Tambda & Pandhra Rassa'],
+    ['Paneer Butter Masala', 'Paneer Makhani Handi with Butter Garlic Naan Combo Meal'],
+    ['Jeera Rice', 'Hyderabadi Dum Gosht Biryani with Mirchi Ka Salan & Raita'],
+  ];
+  const kLongNote = 'Less spicy, no onion or garlic, more gravy in a separate box';
   /** [menu item, quantity, note, size]; a dish reads as the cart names it. */
   const kEvening = [
-    ['Hara Bhara Kabab', 1],
-    ['Paneer Butter Masala', 2, 'less spicy'],
+    ['Hara Bhara Kabab', 1, kLongNote],
+    ['Paneer Butter Masala', 2],
+    ['Jeera Rice', 2, '', 'Full'],
     ['Veg Manchurian', 1, '', 'Half'],
     ['Dal Tadka', 1],
-    ['Jeera Rice', 2, '', 'Full'],
     ['Butter Naan', 4],
     ['Masala Chaas', 3],
     ['Gulab Jamun', 2],
   ];
-  const kEveningDishes = kEvening.map(([name, , , size]) => (size ? `${name} (${size})` : name));
+  const dishName = (item) => new Map(kLongNames).get(item) ?? item;
+  const kEveningDishes = kEvening.map(([item, , , size]) => (size ? `${dishName(item)} (${size})` : dishName(item)));
   const kCartWords = {
     en: {
       controls: ['Remove {name}', 'Note for {name}', 'One less {name}', 'One more {name}'],
       rows: ['Sub Total (16 items)', 'Service Charge (10%)', 'GST (CGST + SGST)', 'Round Off'],
+      head: 'Item',
       total: 'Total',
       payModes: 'Payment mode',
       actions: [/^KOT F1/, /^KOT\+Print F2/, /^Hold F5/, /^Print Bill F3/, /^Save & Settle F4/],
@@ -829,6 +841,7 @@ try {
     mr: {
       controls: ['{name} काढा', '{name} साठी सूचना', '{name} एकने कमी करा', '{name} एकने वाढवा'],
       rows: ['उप-एकूण (16 नग)', 'सेवा शुल्क (10%)', 'GST (CGST + SGST)', 'राउंड ऑफ'],
+      head: 'पदार्थ',
       total: 'एकूण',
       payModes: 'पेमेंटची पद्धत',
       actions: [/^KOT F1/, /^KOT\+प्रिंट F2/, /^होल्ड F5/, /^बिल प्रिंट F3/, /^सेव्ह आणि सेटल F4/],
@@ -850,16 +863,29 @@ try {
         .map((field) => field.getAttribute('aria-label')),
     );
 
-  async function cartOnScreens(language) {
+  /** Whole cart lines per language, moment and screen, for the run's log. */
+  const wholeLines = [];
+  /** Where the cart's lines start on each screen before the bill is printed, by language. */
+  const cartTops = new Map();
+
+  async function cartOnScreens(language, moment) {
     const words = kCartWords[language];
     const cart = page.getByRole('complementary');
     for (const row of words.rows) await cart.getByText(row, { exact: true }).waitFor();
     for (const { width, height, least } of kScreens) {
       await page.setViewportSize({ width, height });
-      const where = `${language} at ${width} × ${height}`;
-      await shoot(`billing-cart-${width}x${height}-${language}.png`);
-      const shown = (await cartLinesShown()).map((label) => kEveningDishes.find((dish) => label.includes(dish)));
+      const where = `${language} ${moment} printing at ${width} × ${height}`;
+      await shoot(`billing-cart-${width}x${height}-${language}-${moment}.png`);
+      const labels = await cartLinesShown();
+      const shown = labels.map((label) => kEveningDishes.find((dish) => label.includes(dish)));
+      assert(!shown.includes(undefined), `${where}: every line is a dish of the order: ${labels.join(', ')}`);
+      wholeLines.push(`${where}: ${shown.length}`);
       assert(shown.length >= least, `${where}: ${least} cart lines show, got ${shown.length}: ${shown.join(', ')}`);
+      // The header keeps its height once it names the bill: the lines start where they did.
+      const top = (await cart.getByText(words.head, { exact: true }).boundingBox()).y;
+      const before = cartTops.get(`${language} ${width}`);
+      if (before === undefined) cartTops.set(`${language} ${width}`, top);
+      else assert(Math.abs(top - before) < 0.5, `${where}: the cart starts at ${top} px, as before printing at ${before} px`);
       const controls = shown.flatMap((dish) => [...words.controls.map((name) => cart.getByRole('button', { name: name.replace('{name}', dish), exact: true })), cartLine(dish)]);
       for (const control of controls) {
         const box = await control.boundingBox();
@@ -881,33 +907,59 @@ try {
     }
   }
 
-  await step("a real evening's order of eight dishes shows at least five cart lines at 1366 × 768 and four at 1280 × 720 beside the total, pay modes and actions, every control a 44 px target, in English and मराठी", async () => {
+  await step("a real evening's order of eight dishes with long names shows at least four whole cart lines at 1366 × 768 and three at 1280 × 720 before and after its bill is printed, beside the total, pay modes and actions, every control a 44 px target, in English and मराठी", async () => {
     // The page reads the service charge at start.
     await call('save_settings', { settings: { service_charge_percent: '10' } });
+    for (const [item, name] of kLongNames) await call('save_item', { item: { ...itemsByName.get(item), name } });
     const input = dineInInput('N4', kEvening, { discountType: 'percent', discountValue: 5 });
     input.items = input.items.map((line, i) => {
+      const named = { ...line, name: dishName(kEvening[i][0]) };
       const size = kEvening[i][3] ? itemsByName.get(kEvening[i][0]).variants.find((variant) => variant.name === kEvening[i][3]) : null;
-      return size ? { ...line, variantId: size.id, variantName: size.name, price: size.price } : line;
+      return size ? { ...named, variantId: size.id, variantName: size.name, price: size.price } : named;
     });
-    await call('save_order', { input });
+    const order = await call('save_order', { input });
     const openN4 = async () => {
+      await page.setViewportSize({ width: 1366, height: 820 });
       await toBrand();
       await page.getByRole('button', { name: /Refresh|रिफ्रेश/ }).click();
       await tableTile('N4').click();
       await cartLine('Gulab Jamun').waitFor();
     };
+    const speak = async (language) => {
+      await page.setViewportSize({ width: 1366, height: 820 });
+      await toBrand();
+      await chooseLanguage(language === 'mr' ? 'मराठी' : 'English');
+      if (language === 'mr') await banner.getByText('मालक').waitFor();
+      else await banner.getByText('Owner', { exact: true }).last().waitFor();
+    };
     try {
       await page.reload();
       await login(ownerPin);
       await openN4();
-      await cartOnScreens('en');
-      await page.setViewportSize({ width: 1366, height: 820 });
-      await toBrand();
-      await chooseLanguage('मराठी');
-      await banner.getByText('मालक').waitFor();
+      await cartOnScreens('en', 'before');
+      // The whole name and note are a tooltip away, and whole in the note dialog.
+      const [longest] = kEveningDishes;
+      await page.getByTitle(`${longest}\n${kLongNote}`, { exact: true }).waitFor();
+      await page.getByRole('button', { name: `Note for ${longest}`, exact: true }).click();
+      const noteDialog = dialog('Item note');
+      await noteDialog.getByText(longest, { exact: true }).waitFor();
+      assert((await noteDialog.getByRole('textbox', { name: 'Item note' }).inputValue()) === kLongNote, 'the note dialog holds the whole note');
+      await page.keyboard.press('Escape');
+      await closedDialogs();
+      await speak('mr');
       await openN4();
-      await cartOnScreens('mr');
+      await cartOnScreens('mr', 'before');
+      const printed = await call('print_bill', { orderId: order.id });
+      assert(printed.billNo, 'the bill has its number');
+      await openN4();
+      await page.getByText(`बिल ${printed.billNo}`).waitFor();
+      await cartOnScreens('mr', 'after');
+      await speak('en');
+      await openN4();
+      await page.getByText(`Bill ${printed.billNo}`).waitFor();
+      await cartOnScreens('en', 'after');
     } finally {
+      console.log(`  whole cart lines: ${wholeLines.join('; ')}`);
       await page.setViewportSize({ width: 1366, height: 820 });
       await toBrand();
       if (await banner.getByText('मालक').isVisible()) {
@@ -915,6 +967,22 @@ try {
         await banner.getByText('Owner', { exact: true }).last().waitFor();
       }
       await call('save_settings', { settings: { service_charge_percent: '0' } });
+    }
+  });
+
+  await step('a dish added to a long cart scrolls into view', async () => {
+    try {
+      await page.setViewportSize({ width: 1280, height: 720 });
+      await tableTile('N4').click();
+      await cartLine('Gulab Jamun').waitFor();
+      assert(!(await cartLinesShown()).some((label) => label.includes('Gulab Jamun')), 'the last dish is out of sight at first');
+      await searchAndEnter('Veg Biryani');
+      await cartLine('Veg Biryani').waitFor();
+      await until(async () => (await cartLinesShown()).some((label) => label.includes('Veg Biryani')), 'the new dish showing whole', 3000);
+      await shoot('billing-cart-added-1280x720-en.png');
+    } finally {
+      for (const [item] of kLongNames) await call('save_item', { item: itemsByName.get(item) });
+      await page.setViewportSize({ width: 1366, height: 820 });
     }
   });
 

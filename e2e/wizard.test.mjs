@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, fakePrinter, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, fakePrinter, launchBrowser, ownerPin, pageAddress, shots, smallTapTargets, startProgram, stepRunner, until } from './harness.mjs';
 
 const kNewPin = '4826';
 const printer = await fakePrinter();
@@ -46,6 +46,15 @@ try {
     const small = await smallTapTargets(page);
     assert(small.length === 0, `${what}: small controls ${small.join(', ')}`);
   };
+  /** Whether the whole of the element shows, inside the window and the box it scrolls in. */
+  const wholeInView = (locator) =>
+    locator.evaluate((element) => {
+      const shown = element.getBoundingClientRect();
+      let box = element.parentElement;
+      while (box && !/auto|scroll/.test(getComputedStyle(box).overflowY)) box = box.parentElement;
+      const room = box ? box.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
+      return shown.top >= Math.max(room.top, 0) - 0.5 && shown.bottom <= Math.min(room.bottom, window.innerHeight) + 0.5;
+    });
   const draft = async () => JSON.parse((await program.call('get_settings')).setup_draft || '{}');
   const waitForDraft = async (check) => {
     const until = Date.now() + 5000;
@@ -78,6 +87,22 @@ try {
     await page.getByText(/Bill: SD000001/).waitFor();
     await shot('details-en');
     await checkScreen('details');
+
+    // On a counter's 1366 × 768 screen the reason stands below the fold: pressing Continue brings it into view.
+    await page.setViewportSize({ width: 1366, height: 768 });
+    const gst = page.getByRole('switch', { name: 'We charge GST on bills' });
+    const gstWas = await gst.getAttribute('aria-checked');
+    if (gstWas !== 'true') await gst.click();
+    await page.getByLabel('GSTIN (optional)').fill('27AAPFU0939F1ZW');
+    await main.click();
+    const typo = page.getByRole('alert').getByText('The last character should be V; check the GSTIN for a typo.', { exact: true });
+    await typo.waitFor();
+    await until(() => wholeInView(typo), 'the GSTIN reason brought into view', 3000);
+    await page.screenshot({ path: join(shots, 'wizard-details-gstin-en.png') });
+    await page.getByLabel('GSTIN (optional)').fill('');
+    if (gstWas !== 'true') await gst.click();
+    await page.setViewportSize({ width: 1366, height: 820 });
+
     await main.click();
     await heading('Create your owner login').waitFor();
     const settings = await program.call('get_settings');

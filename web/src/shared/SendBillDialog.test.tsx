@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeOrder, makeOrderLine } from './fixtures';
 import { SendBillDialog } from './SendBillDialog';
 import { domRoot, jsonResponse, settle, stubCommands, type CommandArgs } from './testing';
-import { button, field } from './testQueries';
+import { button, field, isOff } from './testQueries';
 
 // The canvas is the browser's: here the picture is a few fixed bytes.
 vi.mock('./print/raster', () => ({ drawBillImage: async () => new Uint8Array([137, 80, 78, 71]) }));
@@ -130,9 +130,21 @@ describe('SendBillDialog', () => {
     });
   });
 
+  it.each([
+    ['no number', '', "Type the customer's WhatsApp number."],
+    ['five digits', '98765', 'A WhatsApp number has 10 digits, or 11 to 15 with the country code.'],
+  ])('with %s Send is held and says why, and pressing it opens nothing', async (_, phone, why) => {
+    await show(phone);
+    const send = button('Send', doc().body, { description: why });
+    expect(isOff(send)).toBe(true);
+    await act(async () => send.click());
+    await settle();
+    expect(commands()).toEqual([]);
+    expect(done).toBe(0);
+  });
+
   it('Skip ends the dialog without opening anything', async () => {
     await show();
-    expect(button('Send').disabled).toBe(true);
     await act(async () => button('Skip Esc').click());
     expect(done).toBe(1);
     expect(commands()).toEqual([]);

@@ -5,9 +5,9 @@ import { useT } from './i18n/language';
 import { drawBillImage } from './print/raster';
 import { useSettings } from './settings';
 import { Dialog } from './ui/Dialog';
-import { Button, Field, TextInput } from './ui/controls';
+import { Button, Field, TextInput, useProblem } from './ui/controls';
 import { useToast } from './ui/toast';
-import { whatsappNumber } from './whatsapp';
+import { whatsappNumberProblem } from './whatsapp';
 import type { Order } from './records';
 
 const pasteKeys = () => (/Mac|iPhone|iPad/.test(navigator.platform || navigator.userAgent) ? '⌘V' : 'Ctrl+V');
@@ -43,7 +43,9 @@ export function SendBillDialog({ order, phone, onDone }: { order: Order; phone: 
   const sendingRef = useRef(false);
   const imageOn = billImageOn(settings);
   const keys = pasteKeys();
-  const valid = whatsappNumber(number) !== null;
+  const problem = whatsappNumberProblem(number);
+  const valid = problem === null;
+  const { note, action } = useProblem(problem && t(problem), 'dialog-problem');
 
   const send = async () => {
     if (!valid || sendingRef.current) return;
@@ -82,10 +84,11 @@ export function SendBillDialog({ order, phone, onDone }: { order: Order; phone: 
       width="small"
       footer={
         <>
+          {note}
           <Button variant="ghost" onClick={onDone} aria-keyshortcuts="Escape">
             {t('Skip')} <kbd>Esc</kbd>
           </Button>
-          <Button variant="primary" disabled={!valid || sending} onClick={() => void send()}>
+          <Button variant="primary" {...action({ disabled: sending })} onClick={() => void send()}>
             {sending ? t('Opening WhatsApp…') : t('Send')}
           </Button>
         </>

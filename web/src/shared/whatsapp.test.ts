@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { shellOpener } from './bridge';
 import { makeOrder, makeOrderLine } from './fixtures';
-import { billMessage, chatLink, chatModeOf, openWhatsApp, whatsappNumber } from './whatsapp';
+import { billMessage, chatLink, chatModeOf, openWhatsApp, whatsappNumber, whatsappNumberProblem } from './whatsapp';
 
 describe('whatsappNumber', () => {
   it.each([
@@ -15,6 +15,22 @@ describe('whatsappNumber', () => {
     ['phone: 98765-43210', '919876543210'],
   ])('%j → %j', (phone, want) => {
     expect(whatsappNumber(phone)).toBe(want);
+  });
+});
+
+describe('whatsappNumberProblem', () => {
+  const short = 'A WhatsApp number has 10 digits, or 11 to 15 with the country code.';
+  it.each([
+    ['', "Type the customer's WhatsApp number."],
+    ['+ ', "Type the customer's WhatsApp number."],
+    ['98765', short],
+    ['987654321', short],
+    ['1234567890123456', short],
+    ['98765 43210', null],
+    ['09876543210', null],
+    ['+44 7911 123456', null],
+  ])('%j → %j', (phone, want) => {
+    expect(whatsappNumberProblem(phone)).toBe(want);
   });
 });
 

@@ -21,6 +21,12 @@ export function whatsappNumber(phone: string | null | undefined): string | null 
   return digits.length >= 11 && digits.length <= 15 ? digits : null;
 }
 
+/** Why WhatsApp cannot address a typed number, or null when it can. */
+export function whatsappNumberProblem(phone: string): string | null {
+  if (whatsappNumber(phone) !== null) return null;
+  return /\d/.test(phone) ? 'A WhatsApp number has 10 digits, or 11 to 15 with the country code.' : "Type the customer's WhatsApp number.";
+}
+
 const kChatBase: Readonly<Record<ChatMode, string>> = {
   web: 'https://web.whatsapp.com',
   app: 'https://api.whatsapp.com',

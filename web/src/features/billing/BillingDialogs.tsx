@@ -2,6 +2,7 @@
 // screen's state; each closes through the screen's events.
 import { useT } from '../../shared/i18n/language';
 import type { View } from '../../shared/navigation';
+import { lineLabel } from '../../shared/orders';
 import { SendBillDialog } from '../../shared/SendBillDialog';
 import type { billingActions } from './actions';
 import { ChargesDialog } from './ChargesDialog';
@@ -82,6 +83,7 @@ export function BillingDialogs({ state, preview, redeem, captainOn, send, action
       ) : null}
       {noteLine ? (
         <ItemNoteDialog
+          dish={lineLabel(noteLine)}
           note={noteLine.note}
           onSave={(note) => send({ type: 'noteSet', key: noteLine.key, note })}
           onClose={closeDialog}

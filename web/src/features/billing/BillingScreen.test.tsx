@@ -168,7 +168,13 @@ const addLassi = async () => {
     search.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
   });
 };
-const cartNames = () => [...dom.container.querySelectorAll('.bill-cart-name')].map((el) => el.textContent);
+/** The cart's dishes as their lines name them: each quantity field is named after its dish, in either language. */
+const kQuantityOf = /^Quantity of (.+)$|^(.+) ची संख्या$/;
+const cartNames = () =>
+  screen.queryAllByRole('textbox', { name: kQuantityOf }).map((el) => {
+    const [, english, marathi] = kQuantityOf.exec(el.getAttribute('aria-label') ?? '') ?? [];
+    return english ?? marathi;
+  });
 const toasts = () => [...document.querySelectorAll('.toast')].map((el) => el.textContent);
 
 describe('billing screen', () => {

@@ -1,6 +1,6 @@
 // The cart: one row per line, with its quantity controls and kitchen note.
 import { Check, MessageSquarePlus, MessageSquareText, Minus, Plus, X } from 'lucide-react';
-import { useId } from 'react';
+import { useEffect, useId, useRef } from 'react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { addonText, lineLabel, unitPrice } from '../../shared/orders';
@@ -23,8 +23,53 @@ export function typedQty(text: string): number {
   return digits === '' ? 0 : Math.min(Number(digits), kMaxQty);
 }
 
+/** The cart and its highlighted line as they stood at one moment. */
+export interface CartView {
+  cart: readonly CartLine[];
+  selectedKey: string | null;
+}
+
+/**
+ * The line to bring into view once the cart went from `before` to `after`:
+ * the line added or changed (the highlighted one when several were), else the
+ * line newly highlighted while the lines stayed as they were; null when the
+ * cart was empty before (an order just opened starts at its top) or nothing
+ * calls for a move, as when a line was taken off.
+ */
+export function lineToShow(before: CartView, after: CartView): string | null {
+  if (before.cart.length === 0) return null;
+  const was = new Map(before.cart.map((line) => [line.key, line]));
+  const changed = after.cart
+    .filter((line) => {
+      const old = was.get(line.key);
+      return !old || old.qty !== line.qty || old.note !== line.note;
+    })
+    .map((line) => line.key);
+  if (changed.length > 0) return changed.includes(after.selectedKey ?? '') ? after.selectedKey : changed[changed.length - 1];
+  const sameLines = before.cart.length === after.cart.length;
+  return sameLines && after.selectedKey !== before.selectedKey ? after.selectedKey : null;
+}
+
+/** Scrolls `box` the least that shows the whole of `line`. */
+function scrollToShow(box: HTMLElement, line: HTMLElement) {
+  const room = box.getBoundingClientRect();
+  const shown = line.getBoundingClientRect();
+  if (shown.top < room.top) box.scrollTop -= room.top - shown.top;
+  else if (shown.bottom > room.bottom) box.scrollTop += Math.min(shown.bottom - room.bottom, shown.top - room.top);
+}
+
 export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote }: CartListProps) {
   const t = useT();
+  const linesRef = useRef<HTMLDivElement>(null);
+  // A dish added or changed from the menu, the keys or a phone would otherwise land out of sight.
+  const shownRef = useRef<CartView>({ cart, selectedKey });
+  useEffect(() => {
+    const key = lineToShow(shownRef.current, { cart, selectedKey });
+    shownRef.current = { cart, selectedKey };
+    const box = linesRef.current;
+    const line = key === null ? null : [...(box?.querySelectorAll<HTMLElement>('[data-line]') ?? [])].find((row) => row.dataset.line === key);
+    if (box && line) scrollToShow(box, line);
+  }, [cart, selectedKey]);
   return (
     <div className="bill-cart">
       <div className="bill-cart-head">
@@ -32,7 +77,7 @@ export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote 
         <span className="bill-cart-head-qty">{t('Qty')}</span>
         <span className="bill-cart-head-price">{t('Price')}</span>
       </div>
-      <div className="bill-cart-lines">
+      <div className="bill-cart-lines" ref={linesRef}>
         {cart.length === 0 ? (
           <div className="bill-cart-empty">{t('Click items to add them')}</div>
         ) : (
@@ -64,7 +109,9 @@ interface CartRowProps {
 }
 
 // A line keeps to one row of controls however long its dish's name: the note is
-// a button on the quantity's row, and a note written reads under the name.
+// a button on the quantity's row, and a note written reads under the name. A
+// restaurant's names run long, so the name keeps to two lines and the note to
+// one; the whole of both is the tooltip, the controls' names and the note dialog.
 function CartRow({ line, sent, selected, onSelect, onSetQty, onNote }: CartRowProps) {
   const t = useT();
   const noteId = useId();
@@ -85,10 +132,11 @@ function CartRow({ line, sent, selected, onSelect, onSetQty, onNote }: CartRowPr
       >
         <X size={14} />
       </button>
-      <div className="bill-cart-item">
-        <div className="bill-cart-name">
-          {name}
+      <div className="bill-cart-item" title={line.note ? `${name}\n${line.note}` : name}>
+        <div className="bill-cart-label">
           {sent ? <Check size={14} className="bill-cart-sent" aria-hidden /> : null}
+          <span className="bill-cart-name">{line.name}</span>
+          {line.variantName ? <span className="bill-cart-size">({line.variantName})</span> : null}
         </div>
         {line.addons.length > 0 ? (
           <div className="bill-cart-addons">

@@ -1,10 +1,10 @@
 import { useEffect, useRef, useState } from 'react';
 import { useT } from '../../shared/i18n/language';
-import { formatMoney, toPaise } from '../../shared/money';
-import { Button, Field, TextInput } from '../../shared/ui/controls';
+import { formatMoney } from '../../shared/money';
+import { Button, Field, TextInput, useProblem } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { couponValid } from '../../shared/offers';
-import { applyCode, couponKind, couponValue, discountAmount, isAutoOffer } from './offers';
+import { applyCode, checkManualDiscount, couponKind, couponValue, discountAmount, isAutoOffer } from './offers';
 import type { Coupon, Discount } from './types';
 import type { User } from '../../shared/records';
 import './dialogs.css';
@@ -15,14 +15,6 @@ const flatPicks = [20, 50, 100];
 /** "10%" or "₹50": how a discount reads on a chip and in the audit log. */
 export function discountText(type: Discount['type'], value: number): string {
   return type === 'percent' ? `${value}%` : `₹${value}`;
-}
-
-/** A typed value that may be applied to this subtotal, or null. */
-export function manualValue(type: Discount['type'], text: string, subtotal: number): number | null {
-  const value = text.trim() === '' ? 0 : Number(text);
-  if (!Number.isFinite(value) || value < 0) return null;
-  if (type === 'percent' ? value > 100 : toPaise(value) > subtotal) return null;
-  return value;
 }
 
 /**
@@ -63,7 +55,12 @@ export function DiscountDialog({
   const typed = coupons.filter((coupon) => !isAutoOffer(coupon));
   const now = new Date();
   const chips = typed.filter((coupon) => couponValid(coupon, subtotal, now));
-  const value = manualValue(type, text, subtotal);
+  const checked = checkManualDiscount(type, text, subtotal);
+  const value = 'value' in checked ? checked.value : null;
+  const { note, action } = useProblem(
+    'problem' in checked ? t(checked.problem, { amount: formatMoney(checked.amount ?? 0) }) : null,
+    'dialog-problem',
+  );
 
   const finish = (next: Discount) => {
     onApply(next);
@@ -109,7 +106,8 @@ export function DiscountDialog({
           <Button variant="ghost" className="bill-dlg-foot-left" disabled={busy} onClick={() => finish({ type, value: 0, code: '' })}>
             {t('Remove')}
           </Button>
-          <Button variant="primary" disabled={value === null || busy} onClick={() => void applyManual()}>
+          {note}
+          <Button variant="primary" {...action({ disabled: busy })} onClick={() => void applyManual()}>
             {t('Apply discount')}
           </Button>
         </>

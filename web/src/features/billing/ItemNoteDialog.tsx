@@ -11,8 +11,18 @@ export function addQuickNote(note: string, quick: string): string {
   return note.trim() ? `${note.trimEnd()}, ${quick}` : quick;
 }
 
-/** The kitchen note of one cart line. */
-export function ItemNoteDialog({ note, onSave, onClose }: { note: string; onSave: (note: string) => void; onClose: () => void }) {
+/** The kitchen note of one cart line; the cart may show its dish's name cut short, so here it is whole. */
+export function ItemNoteDialog({
+  dish,
+  note,
+  onSave,
+  onClose,
+}: {
+  dish: string;
+  note: string;
+  onSave: (note: string) => void;
+  onClose: () => void;
+}) {
   const t = useT();
   const [text, setText] = useState(note);
   const box = useRef<HTMLDivElement>(null);
@@ -35,6 +45,7 @@ export function ItemNoteDialog({ note, onSave, onClose }: { note: string; onSave
       }
     >
       <div className="bill-dlg-stack" ref={box}>
+        <p className="dialog-text">{dish}</p>
         <TextInput autoComplete="off" aria-label={t('Item note')} value={text} onChange={(event) => setText(event.target.value)} />
         <div className="bill-dlg-row">
           {quickNotes.map((quick) => (

@@ -31,34 +31,54 @@ export interface OrderHeaderProps {
 export function OrderHeader(props: OrderHeaderProps) {
   const t = useT();
   const { orderType, loaded, busy } = props;
+  const name = orderType === 'dine_in' && props.tableName ? t('Table {name}', { name: props.tableName }) : t(orderTypeLabel(orderType));
+  const bill = loaded?.billNo ? t('Bill {no}', { no: loaded.billNo }) : null;
+  const captain = props.captainOn && props.captainName ? props.captainName : null;
   return (
     <>
-      <div className="bill-order-types" role="radiogroup" aria-label={t('Order type')}>
-        {orderTypes.map((type) => (
-          <button
-            key={type}
-            type="button"
-            role="radio"
-            aria-checked={orderType === type}
-            className={orderType === type ? 'bill-order-type bill-order-type-on' : 'bill-order-type'}
-            disabled={type === 'dine_in' && !props.hasTable}
-            onClick={() => props.onType(type)}
-          >
-            {t(orderTypeLabel(type))}
-          </button>
-        ))}
+      {/* Switch sits beside the order types, leaving the order's own row the room for its name and bill. */}
+      <div className="bill-order-bar">
+        <div className="bill-order-types" role="radiogroup" aria-label={t('Order type')}>
+          {orderTypes.map((type) => (
+            <button
+              key={type}
+              type="button"
+              role="radio"
+              aria-checked={orderType === type}
+              className={orderType === type ? 'bill-order-type bill-order-type-on' : 'bill-order-type'}
+              disabled={type === 'dine_in' && !props.hasTable}
+              onClick={() => props.onType(type)}
+            >
+              {t(orderTypeLabel(type))}
+            </button>
+          ))}
+        </div>
+        <button
+          type="button"
+          className="btn btn-secondary bill-order-switch"
+          title={`${t('Switch to another table (this cart is saved)')} (F10)`}
+          onClick={props.onSwitch}
+        >
+          <Repeat size={16} />
+          {t('Switch')}
+        </button>
       </div>
+      {/* One row high whatever it names: a printed bill's number must not push the cart's lines down. */}
       <div className="bill-order-head">
-        <div className="bill-order-title">
-          <span className="bill-order-name">
-            {orderType === 'dine_in' && props.tableName ? t('Table {name}', { name: props.tableName }) : t(orderTypeLabel(orderType))}
-          </span>
-          {loaded ? <span className="bill-order-id">#{loaded.id}</span> : null}
-          {loaded?.billNo ? <span className="bill-order-bill">{t('Bill {no}', { no: loaded.billNo })}</span> : null}
-          {props.captainOn && props.captainName ? (
-            <span className="bill-order-captain" title={t('Captain')}>
-              {props.captainName}
-            </span>
+        <div className="bill-order-title" title={[name, loaded ? `#${loaded.id}` : '', bill ?? '', captain ?? ''].filter(Boolean).join(' · ')}>
+          <div className="bill-order-title-line">
+            <span className="bill-order-name">{name}</span>
+            {loaded ? <span className="bill-order-id">#{loaded.id}</span> : null}
+          </div>
+          {bill || captain ? (
+            <div className="bill-order-title-line">
+              {bill ? <span className="bill-order-bill">{bill}</span> : null}
+              {captain ? (
+                <span className="bill-order-captain" title={t('Captain')}>
+                  {captain}
+                </span>
+              ) : null}
+            </div>
           ) : null}
         </div>
         <div className="bill-order-tools">
@@ -105,15 +125,6 @@ export function OrderHeader(props: OrderHeaderProps) {
               <Ban size={18} />
             </button>
           ) : null}
-          <button
-            type="button"
-            className="btn btn-secondary bill-order-switch"
-            title={`${t('Switch to another table (this cart is saved)')} (F10)`}
-            onClick={props.onSwitch}
-          >
-            <Repeat size={16} />
-            {t('Switch')}
-          </button>
         </div>
       </div>
       {props.chips.length > 1 ? (

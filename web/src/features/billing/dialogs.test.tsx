@@ -136,18 +136,25 @@ describe('DiscountDialog', () => {
   const coupon = makeCoupon({ code: 'BIG500', kind: 'flat', value: 100, minBill: 50000 });
   const none = { type: 'percent' as const, value: 0, code: '' };
 
-  it('cannot apply a flat discount above the subtotal', async () => {
+  it('holds a discount above the bill and says why', async () => {
     const onApply = vi.fn();
     await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} approve={approve} onApply={onApply} onClose={() => {}} />);
+    const held = (why: string | null) => {
+      const apply = button('Apply discount');
+      expect([isOff(apply), getByRole(modal(), 'button', { name: 'Apply discount', description: why ?? '' })]).toEqual([why !== null, apply]);
+    };
     await click(button('Flat (₹)'));
     const value = fieldNamed('Discount');
     await type(value, '600');
-    expect(button('Apply discount').disabled).toBe(true);
+    held('A discount cannot be more than the bill (₹500.00).');
+    await click(button('Apply discount'));
+    expect(approve).not.toHaveBeenCalled();
     await type(value, '500');
-    expect(button('Apply discount').disabled).toBe(false);
+    held(null);
     await click(button('Percent (%)'));
     await type(value, '101');
-    expect(button('Apply discount').disabled).toBe(true);
+    held('A discount cannot be more than 100%.');
+    expect(onApply).not.toHaveBeenCalled();
   });
 
   it('asks approval for a manual discount and stays open when refused', async () => {

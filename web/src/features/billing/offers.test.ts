@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { makeCoupon } from './fixtures';
 import { couponValid } from '../../shared/offers';
-import { applyCode, autoDiscount, currentOffer, discountAmount } from './offers';
+import { applyCode, autoDiscount, checkManualDiscount, currentOffer, discountAmount } from './offers';
 import type { Coupon, Discount } from './types';
 
 // 15 June 2024 is a Saturday.
@@ -110,5 +110,23 @@ describe('discountAmount', () => {
     ['flat with paise', 'flat', 99.99, 10000, 9999],
   ] as const)('%s', (_, type, value, subtotal, want) => {
     expect(discountAmount(type, value, subtotal)).toBe(want);
+  });
+});
+
+describe('checkManualDiscount', () => {
+  // A ₹180 bill.
+  it.each([
+    ['nothing typed is no discount', 'percent', '', { value: 0 }],
+    ['5%', 'percent', '5', { value: 5 }],
+    ['100% takes the whole bill', 'percent', '100', { value: 100 }],
+    ['150%', 'percent', '150', { problem: 'A discount cannot be more than 100%.' }],
+    ['a negative percent', 'percent', '-5', { problem: 'A discount cannot be below 0.' }],
+    ['₹180, the whole bill', 'flat', '180', { value: 180 }],
+    ['₹500', 'flat', '500', { problem: 'A discount cannot be more than the bill ({amount}).', amount: 18000 }],
+    ['₹180.01', 'flat', '180.01', { problem: 'A discount cannot be more than the bill ({amount}).', amount: 18000 }],
+    ['a negative amount', 'flat', '-1', { problem: 'A discount cannot be below 0.' }],
+    ['a number too large to hold', 'flat', '1e999', { problem: 'Type the discount as a number.' }],
+  ] as const)('%s', (_, type, text, want) => {
+    expect(checkManualDiscount(type, text, 18000)).toEqual(want);
   });
 });

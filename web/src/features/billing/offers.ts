@@ -67,3 +67,16 @@ export function applyCode(coupons: readonly Coupon[], typed: string, subtotal: n
 export function discountAmount(type: Discount['type'], value: number, subtotal: number): number {
   return type === 'percent' ? roundHalfAway((subtotal * value) / 100) : toPaise(value);
 }
+
+/** A typed manual discount that may go on the bill, or why it may not; `amount` (paise) fills "{amount}". */
+export type ManualCheck = { value: number } | { problem: string; amount?: number };
+
+/** The discount typed in the dialog (empty is none) against the bill's subtotal in paise. */
+export function checkManualDiscount(type: Discount['type'], text: string, subtotal: number): ManualCheck {
+  const value = text.trim() === '' ? 0 : Number(text);
+  if (!Number.isFinite(value)) return { problem: 'Type the discount as a number.' };
+  if (value < 0) return { problem: 'A discount cannot be below 0.' };
+  if (type === 'percent' && value > 100) return { problem: 'A discount cannot be more than 100%.' };
+  if (type === 'flat' && toPaise(value) > subtotal) return { problem: 'A discount cannot be more than the bill ({amount}).', amount: subtotal };
+  return { value };
+}

@@ -190,6 +190,30 @@ describe("a first run's Continue", () => {
     ]);
   });
 
+  it('refused for a mistyped GSTIN, brings the reason below the fields into view at each press', async () => {
+    // jsdom lays nothing out: what matters is which element is asked to show itself.
+    const shown: Element[] = [];
+    const scroll = vi.fn(function (this: Element) {
+      shown.push(this);
+    });
+    Element.prototype.scrollIntoView = scroll;
+    try {
+      stored.gst_enabled = '1';
+      await openAt(1);
+      await typeInto(field('Restaurant name *'), 'Sai Dhaba');
+      await typeInto(field('GSTIN (optional)'), '27AAPFU0939F1ZW');
+      for (const press of [1, 2]) {
+        await clickAndSettle(button('Continue'));
+        const reason = getByRole(document.body, 'alert');
+        expect(reason.textContent).toBe('The last character should be V; check the GSTIN for a typo.');
+        expect([shown.length, shown[shown.length - 1]]).toEqual([press, reason]);
+      }
+      expect(stored.gstin).toBeUndefined();
+    } finally {
+      delete (Element.prototype as Partial<Element>).scrollIntoView;
+    }
+  });
+
   const en = (text: string) => text;
   const mr = (text: string) => marathi[text];
   it.each([

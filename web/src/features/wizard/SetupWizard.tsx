@@ -1,11 +1,11 @@
 import { Check } from 'lucide-react';
-import { useEffect, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import { RestoreView } from '../../shared/backup/RestoreView';
 import { useLanguage } from '../../shared/i18n/language';
 import { useSettings } from '../../shared/settings';
-import { Button, DialogButtons, useProblem } from '../../shared/ui/controls';
+import { Button, DialogButtons, useProblem, useReasonOnPress } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { Logo } from '../../shared/ui/Logo';
 import { useToast } from '../../shared/ui/toast';
@@ -35,6 +35,15 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
   const [state, dispatch] = useReducer(wizardReducer, settings, (s) => initialState(s, firstRun));
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<Message | null>(null);
+  // A refusal shows under the step's fields, often below the fold: it is brought into view.
+  const { ref: refusalRef, key: refusalKey, say } = useReasonOnPress<HTMLDivElement>();
+  const refuse = useCallback(
+    (message: Message | null) => {
+      setError(message);
+      if (message) say();
+    },
+    [say],
+  );
   const [restoring, setRestoring] = useState(false);
   // The number of dishes Continue would remove, while the owner is asked.
   const [asking, setAsking] = useState<number | null>(null);
@@ -88,7 +97,7 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
     setAsking(null);
     const outcome = await continueStep(step, state, settings, api, agreedRemoval);
     dispatch({ type: 'continued', state: outcome.state });
-    setError(outcome.error);
+    refuse(outcome.error);
     setAsking(outcome.ask?.removes ?? null);
     if (outcome.toast) toast(t(outcome.toast.text, outcome.toast.values), 'ok');
     // The owner step may have changed the PIN hint, which the next visit reads.
@@ -107,7 +116,7 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
       onClose?.();
     } catch (failure) {
       finished.current = false;
-      setError({ text: errorText(failure) });
+      refuse({ text: errorText(failure) });
       setBusy(false);
     }
   };
@@ -141,11 +150,11 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
       case 'owner':
         return <OwnerStep state={state} dispatch={dispatch} />;
       case 'menu':
-        return <MenuStep state={state} dispatch={dispatch} onError={setError} />;
+        return <MenuStep state={state} dispatch={dispatch} onError={refuse} />;
       case 'tables':
         return <TablesStep state={state} dispatch={dispatch} />;
       case 'printer':
-        return <PrinterStep state={state} dispatch={dispatch} onError={setError} />;
+        return <PrinterStep state={state} dispatch={dispatch} onError={refuse} />;
       case 'payments':
         return <PaymentsStep state={state} dispatch={dispatch} />;
       case 'done':
@@ -200,7 +209,7 @@ export function SetupWizard({ firstRun, onClose }: { firstRun: boolean; onClose?
           {state.loaded ? body() : null}
           {heldNote}
           {error ? (
-            <div className="wizard-error" role="alert">
+            <div key={refusalKey} ref={refusalRef} className="wizard-error" role="alert">
               {t(error.text, error.values)}
             </div>
           ) : null}

@@ -6,7 +6,7 @@ import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
 import type { View } from '../navigation';
 import { SessionContext, type Session } from '../session';
 import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../testing';
-import { button, dialogNamed, field, maybeButton } from '../testQueries';
+import { button, dialogNamed, field, isOff, maybeButton } from '../testQueries';
 import { OrderDetailDialog } from './OrderDetailDialog';
 import type { Order, User } from '../records';
 
@@ -157,7 +157,7 @@ describe('the order detail', () => {
     const input = field("Customer's WhatsApp number", dialogNamed('Send bill LM-0042 on WhatsApp?'));
     expect(input.value).toBe('98765 43210');
     await typeInto(input, '123');
-    expect(button('Send').disabled).toBe(true);
+    expect(isOff(button('Send', document.body, { description: 'A WhatsApp number has 10 digits, or 11 to 15 with the country code.' }))).toBe(true);
     await typeInto(input, '+91 98765-43210x');
     expect(input.value).toBe('+91 9876543210');
     await click(button('Send'));

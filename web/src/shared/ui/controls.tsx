@@ -10,7 +10,7 @@ import type {
   ReactNode,
   SelectHTMLAttributes,
 } from 'react';
-import { cloneElement, isValidElement, useEffect, useId, useRef, useState } from 'react';
+import { cloneElement, isValidElement, useCallback, useEffect, useId, useRef, useState } from 'react';
 import { useT } from '../i18n/language';
 
 function cx(...names: Array<string | false | null | undefined>): string {
@@ -36,6 +36,23 @@ export function Button({
 }
 
 /**
+ * The reason a press did not go ahead, shown where the person looks: each
+ * `say` (a tap, a click or Enter alike) brings the element holding the reason
+ * into view, however far below the fold it stands, and gives it a new element,
+ * since an alert put in the page is read out. `ref` and `key` go on that
+ * element. Every held action and every refusal of a press uses this one way.
+ */
+export function useReasonOnPress<E extends HTMLElement>() {
+  const ref = useRef<E>(null);
+  const [said, setSaid] = useState(0);
+  useEffect(() => {
+    if (said > 0) ref.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [said]);
+  const say = useCallback(() => setSaid((n) => n + 1), []);
+  return { ref, key: said, say };
+}
+
+/**
  * Why an action cannot go ahead, tied to it: while there is a `problem`
  * (translated), the action is held and the sentence, shown as `note` wherever
  * the caller puts it, is its description. `action` takes the action's own
@@ -46,15 +63,10 @@ export function Button({
  */
 export function useProblem(problem: string | null, className: string) {
   const id = useId();
-  const noteRef = useRef<HTMLParagraphElement>(null);
-  // Each press gives the note a new element: an alert put in the page is read out.
-  const [asked, setAsked] = useState(0);
-  useEffect(() => {
-    if (asked > 0) noteRef.current?.scrollIntoView?.({ block: 'nearest' });
-  }, [asked]);
+  const { ref, key, say } = useReasonOnPress<HTMLParagraphElement>();
   const note =
     problem !== null ? (
-      <p key={asked} ref={noteRef} id={id} className={className} role="alert">
+      <p key={key} ref={ref} id={id} className={className} role="alert">
         {problem}
       </p>
     ) : null;
@@ -64,7 +76,7 @@ export function useProblem(problem: string | null, className: string) {
     onClickCapture: (event: MouseEvent<HTMLButtonElement>) => {
       event.preventDefault();
       event.stopPropagation();
-      setAsked((n) => n + 1);
+      say();
     },
   } as const;
   const action = <Props extends Pick<ButtonHTMLAttributes<HTMLButtonElement>, 'disabled' | 'aria-describedby'>>(own: Props): Props =>

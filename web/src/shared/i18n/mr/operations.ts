@@ -106,6 +106,8 @@ export const operations: Dictionary = {
   // WhatsApp send dialog
   'Send bill {no} on WhatsApp?': 'बिल {no} WhatsApp वर पाठवायचे?',
   "Customer's WhatsApp number": 'ग्राहकाचा WhatsApp नंबर',
+  "Type the customer's WhatsApp number.": 'ग्राहकाचा WhatsApp नंबर लिहा.',
+  'A WhatsApp number has 10 digits, or 11 to 15 with the country code.': 'WhatsApp नंबर 10 अंकी असतो, किंवा देशाच्या कोडसह 11 ते 15 अंकी.',
   Send: 'पाठवा',
   'Opening WhatsApp…': 'WhatsApp उघडत आहे…',
   'WhatsApp opens with the bill typed in — press Send there.': 'WhatsApp मध्ये बिल लिहून तयार असेल — तिथे Send दाबा.',
