@@ -195,7 +195,6 @@ class Session : public std::enable_shared_from_this<Session> {
   void read() {
     if (closed_) return;
     place_->idle();
-    body_room_.reset();
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     // The length is judged once the whole header is in, so that a body over
