@@ -1,11 +1,13 @@
 // The real program against one device on the restaurant network that does
 // all it can to clog the waiter app's service: idle connections by the
-// thousand, big bodies by the thousand. The counter, and the phones of the
-// staff at work, must go on being served.
+// thousand, big bodies by the thousand, answers never taken, bodies that
+// trickle in. The counter, and the phones of the staff at work, must go on
+// being served.
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -48,6 +50,9 @@ using Clock = std::chrono::steady_clock;
 using testing_support::HttpConnection;
 
 constexpr std::string_view kWaiterPin = "7391";
+// Another waiter, and the kitchen display's staff member.
+constexpr std::string_view kOtherWaiterPin = "2846";
+constexpr std::string_view kKitchenPin = "5170";
 
 // Raises this test's own limit of open files as far as it goes, since it
 // holds the device's connections itself; false when that is still too few.
@@ -96,6 +101,16 @@ class Restaurant {
       ASSERT_TRUE(core::put_setting(conn, "lan_port", "0"));
       ASSERT_TRUE(db::execute(conn, "INSERT INTO users (name, pin_hash, role) VALUES ('Meera', ?1, 'captain')",
                               core::hash_pin(kWaiterPin)));
+      ASSERT_TRUE(db::execute(conn, "INSERT INTO users (name, pin_hash, role) VALUES ('Sunil', ?1, 'captain')",
+                              core::hash_pin(kOtherWaiterPin)));
+      ASSERT_TRUE(db::execute(conn, "INSERT INTO users (name, pin_hash, role) VALUES ('Kitchen', ?1, 'cashier')",
+                              core::hash_pin(kKitchenPin)));
+      auto item = db::query_int64(conn, "SELECT id FROM items WHERE name = 'Paneer Tikka'");
+      ASSERT_TRUE(item) << item.error();
+      item_id_ = *item;
+      auto table = db::query_int64(conn, "SELECT id FROM dining_tables ORDER BY id LIMIT 1");
+      ASSERT_TRUE(table) << table.error();
+      table_id_ = *table;
     }
     launch(open_files);
   }
@@ -152,6 +167,54 @@ class Restaurant {
     return ms_since(asked);
   }
 
+  // How long a new phone at `from` took to open the waiter app and sign in
+  // with `pin`, on one new connection; nothing when it could not.
+  std::optional<double> open_app_ms(std::string_view from, std::string_view pin) {
+    const auto asked = Clock::now();
+    try {
+      HttpConnection phone(lan_port_, 10s, from);
+      if (phone.request("GET", "/").status != 200) return std::nullopt;
+      if (phone.request("GET", "/api/me", {{"x-pin", std::string(pin)}}).status != 200) return std::nullopt;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    return ms_since(asked);
+  }
+
+  // The answer to a phone at `from` that posts `body` with `pin` on a new
+  // connection, and how long it took.
+  std::pair<testing_support::HttpResponse, double> phone_post(std::string_view from, std::string_view pin,
+                                                              std::string_view target, const nlohmann::json& body) {
+    const auto asked = Clock::now();
+    testing_support::HttpResponse res;
+    try {
+      HttpConnection phone(lan_port_, 10s, from);
+      res = phone.request("POST", target, {{"x-pin", std::string(pin)}, {"content-type", "application/json"}},
+                          body.dump());
+    } catch (const std::exception& e) {
+      res.body = e.what();
+    }
+    return {res, ms_since(asked)};
+  }
+
+  // A new order of one dish at the first table, as a phone sends it.
+  nlohmann::json new_order() const {
+    return {
+        {"orderType", "dine_in"},
+        {"tableId", table_id_},
+        {"items", {{{"itemId", item_id_}, {"name", "Paneer Tikka"}, {"price", 26000}, {"taxRate", 5.0}, {"qty", 1}}}}};
+  }
+  // The order as the counter answered it, saved again with one more of its dish.
+  static nlohmann::json one_more(const nlohmann::json& order) {
+    nlohmann::json items = order["items"];
+    items[0]["qty"] = items[0]["qty"].get<int>() + 1;
+    return {{"id", order["id"]},
+            {"orderType", order["orderType"]},
+            {"tableId", order["tableId"]},
+            {"items", items},
+            {"revision", order["revision"]}};
+  }
+
   pid_t pid() const { return program_.pid(); }
   std::uint16_t lan_port() const { return lan_port_; }
 
@@ -172,6 +235,8 @@ class Restaurant {
   testing_support::TempDir home_;
   testing_support::HeadlessProcess program_;
   std::uint16_t lan_port_ = 0;
+  std::int64_t item_id_ = 0;
+  std::int64_t table_id_ = 0;
 };
 
 tcp::endpoint lan_endpoint(std::uint16_t port) { return {asio::ip::make_address_v4("127.0.0.1"), port}; }
@@ -654,6 +719,250 @@ TEST(CrowdedNetwork, BigBodiesByTheThousandAreNotHeldInMemory) {
         "counter %.0f ms\n",
         c.what, finished, c.connections, seconds, before, peak, counter);
   }
+}
+
+// Connections from many addresses that each send `requests` at once, with a
+// receive window of 1 KiB, and never read a byte of the answers; whichever
+// the program ends is opened again at once, as a device that means to hold
+// every connection would.
+class Hoarders {
+ public:
+  Hoarders(std::uint16_t port, std::string requests, int addresses, int per_address)
+      : port_(port), requests_(std::move(requests)), watch_(io_) {
+    for (int address = 0; address < addresses; ++address) {
+      for (int i = 0; i < per_address; ++i) hoards_.push_back(std::make_unique<Hoard>(io_, device(address)));
+    }
+    for (auto& hoard : hoards_) open(*hoard);
+    watch();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~Hoarders() {
+    io_.stop();
+    thread_.join();
+    for (auto& hoard : hoards_) close_with_reset(hoard->socket);
+  }
+  int reopened() const { return reopened_; }
+
+ private:
+  struct Hoard {
+    Hoard(asio::io_context& io, std::string from) : from(std::move(from)), socket(io) {}
+    std::string from;
+    tcp::socket socket;
+    bool sent = false;
+  };
+
+  void open(Hoard& hoard) {
+    close_with_reset(hoard.socket);
+    hoard.sent = false;
+    if (open_from(hoard.socket, hoard.from)) return;
+    hoard.socket.set_option(asio::socket_base::receive_buffer_size(1024));
+    hoard.socket.async_connect(lan_endpoint(port_), [this, &hoard](boost::system::error_code ec) {
+      if (ec) {
+        auto timer = std::make_shared<asio::steady_timer>(io_, 10ms);
+        return timer->async_wait([this, &hoard, timer](boost::system::error_code) { open(hoard); });
+      }
+      asio::async_write(hoard.socket, asio::buffer(requests_),
+                        [&hoard](boost::system::error_code, std::size_t) { hoard.sent = true; });
+    });
+  }
+
+  // Opens again every connection the program has ended: seen without
+  // reading, from the end or the reset that comes after the answers.
+  void watch() {
+    watch_.expires_after(50ms);
+    watch_.async_wait([this](boost::system::error_code ec) {
+      if (ec) return;
+      std::vector<pollfd> fds;
+      std::vector<Hoard*> polled;
+      for (auto& hoard : hoards_) {
+        if (!hoard->sent) continue;
+        fds.push_back({hoard->socket.native_handle(), POLLRDHUP, 0});
+        polled.push_back(hoard.get());
+      }
+      if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) > 0) {
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+          if ((fds[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) continue;
+          ++reopened_;
+          open(*polled[i]);
+        }
+      }
+      watch();
+    });
+  }
+
+  asio::io_context io_;
+  std::uint16_t port_;
+  std::string requests_;
+  asio::steady_timer watch_;
+  std::vector<std::unique_ptr<Hoard>> hoards_;
+  std::atomic<int> reopened_ = 0;
+  std::thread thread_;
+};
+
+// A device takes every connection the waiter app keeps (2,048 of them, 64
+// from each of 32 addresses) and on each sends 200 requests at once and
+// never reads an answer: to open the app, or to ask who signed in with a
+// waiter's PIN. New phones open the app and sign in all the same, each in a
+// few seconds at most.
+TEST(CrowdedNetwork, AnswersNeverTakenLeaveRoomForANewPhone) {
+  constexpr int kAddresses = 32;
+  constexpr int kPerAddress = 64;
+  constexpr int kAhead = 200;
+  constexpr int kPhones = 6;
+  if (!can_hold(kAddresses * kPerAddress + 64)) GTEST_SKIP() << "this machine lets a test hold too few open files";
+  struct Case {
+    const char* what;
+    std::string request;
+  };
+  const Case cases[] = {
+      {"no PIN", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
+      {"a waiter's PIN", fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {}\r\n\r\n", kWaiterPin)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restaurant restaurant;
+    ASSERT_NO_FATAL_FAILURE(restaurant.start(std::pair{8192, 8192}));
+    std::string requests;
+    for (int i = 0; i < kAhead; ++i) requests += c.request;
+    int signed_in = 0;
+    double slowest = 0;
+    int reopened = 0;
+    {
+      Hoarders hoarders(restaurant.lan_port(), requests, kAddresses, kPerAddress);
+      // Time for the device to take every connection and for the program
+      // to be stuck writing on them.
+      std::this_thread::sleep_for(3s);
+      for (int phone = 0; phone < kPhones; ++phone) {
+        const auto took = restaurant.open_app_ms(fmt::format("127.0.0.{}", 10 + phone), kOtherWaiterPin);
+        if (took) {
+          ++signed_in;
+          slowest = std::max(slowest, *took);
+        }
+        std::this_thread::sleep_for(500ms);
+      }
+      reopened = hoarders.reopened();
+    }
+    EXPECT_EQ(signed_in, kPhones);
+    EXPECT_LT(slowest, 3000);
+    std::printf("[ figures  ] %s: %d of %d new phones signed in, the slowest in %.0f ms; %d connections reopened\n",
+                c.what, signed_in, kPhones, slowest, reopened);
+  }
+}
+
+// Connections that announce a 1 MiB order and send a byte of it every two
+// seconds, with one waiter's PIN, from `addresses` addresses; whichever the
+// program ends is opened again at once.
+class Tricklers {
+ public:
+  Tricklers(std::uint16_t port, std::string head, int addresses, int per_address)
+      : port_(port), head_(std::move(head)) {
+    for (int address = 0; address < addresses; ++address) {
+      for (int i = 0; i < per_address; ++i) trickles_.push_back(Trickle{device(address), tcp::socket(io_)});
+    }
+    thread_ = std::thread([this] {
+      for (auto& trickle : trickles_) open(trickle);
+      while (!stop_) {
+        std::this_thread::sleep_for(50ms);
+        if (Clock::now() - last_byte_ < 2s) continue;
+        last_byte_ = Clock::now();
+        for (auto& trickle : trickles_) {
+          pollfd p{trickle.socket.native_handle(), POLLRDHUP, 0};
+          const bool ended = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+          if (ended || ::send(trickle.socket.native_handle(), " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+            ++reopened_;
+            open(trickle);
+          }
+        }
+      }
+    });
+  }
+  ~Tricklers() {
+    stop_ = true;
+    thread_.join();
+    for (auto& trickle : trickles_) close_with_reset(trickle.socket);
+  }
+  int reopened() const { return reopened_; }
+
+ private:
+  struct Trickle {
+    std::string from;
+    tcp::socket socket;
+  };
+
+  void open(Trickle& trickle) {
+    close_with_reset(trickle.socket);
+    boost::system::error_code ec;
+    if (open_from(trickle.socket, trickle.from)) return;
+    trickle.socket.connect(lan_endpoint(port_), ec);
+    if (!ec) ::send(trickle.socket.native_handle(), head_.data(), head_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+
+  asio::io_context io_;
+  std::uint16_t port_;
+  std::string head_;
+  std::vector<Trickle> trickles_;
+  Clock::time_point last_byte_ = Clock::now();
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> reopened_ = 0;
+  std::thread thread_;
+};
+
+// One waiter's PIN, from four addresses with four connections each, takes
+// room for sixteen 1 MiB orders that trickle in a byte every two seconds.
+// For a quarter of a minute another waiter saves their order again and the
+// kitchen moves its ticket every two seconds: each is served, and at once.
+TEST(CrowdedNetwork, OneWaitersSlowBodiesLeaveRoomForTheOthers) {
+  Restaurant restaurant;
+  ASSERT_NO_FATAL_FAILURE(restaurant.start());
+  constexpr std::string_view kWaiter = "127.0.0.10";
+  constexpr std::string_view kKitchen = "127.0.0.11";
+  const auto [saved, _] = restaurant.phone_post(kWaiter, kOtherWaiterPin, "/api/order", restaurant.new_order());
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  auto order = nlohmann::json::parse(saved.body);
+  const auto [kot, __] = restaurant.phone_post(
+      kWaiter, kOtherWaiterPin, fmt::format("/api/order/{}/kot", order["id"].get<std::int64_t>()), nlohmann::json{});
+  ASSERT_EQ(kot.status, 200) << kot.body;
+  const auto ticket = nlohmann::json::parse(kot.body)["id"].get<std::int64_t>();
+
+  const std::string head = fmt::format(
+      "POST /api/order HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nx-pin: {}\r\n"
+      "Content-Length: {}\r\n\r\n{{",
+      kWaiterPin, 1024 * 1024);
+  int saves = 0;
+  int moves = 0;
+  double slowest_save = 0;
+  double slowest_move = 0;
+  int rounds = 0;
+  int reopened = 0;
+  {
+    Tricklers tricklers(restaurant.lan_port(), head, 4, 4);
+    // Time for their PINs to be checked and their bodies' room taken.
+    std::this_thread::sleep_for(1s);
+    const auto started = Clock::now();
+    for (; Clock::now() - started < 15s; ++rounds) {
+      const auto [save, save_ms] =
+          restaurant.phone_post(kWaiter, kOtherWaiterPin, "/api/order", Restaurant::one_more(order));
+      EXPECT_EQ(save.status, 200) << save.body;
+      if (save.status == 200) {
+        ++saves;
+        order = nlohmann::json::parse(save.body);
+      }
+      slowest_save = std::max(slowest_save, save_ms);
+      const auto [move, move_ms] = restaurant.phone_post(kKitchen, kKitchenPin, fmt::format("/api/kds/{}", ticket),
+                                                         {{"status", rounds % 2 == 0 ? "preparing" : "ready"}});
+      EXPECT_EQ(move.status, 200) << move.body;
+      if (move.status == 200) ++moves;
+      slowest_move = std::max(slowest_move, move_ms);
+      std::this_thread::sleep_for(2s);
+    }
+    reopened = tricklers.reopened();
+  }
+  EXPECT_LT(slowest_save, 1000);
+  EXPECT_LT(slowest_move, 1000);
+  std::printf(
+      "[ figures  ] %d of %d saves by another waiter, the slowest %.0f ms; %d of %d ticket moves, the slowest %.0f "
+      "ms; %d trickling connections reopened\n",
+      saves, rounds, slowest_save, moves, rounds, slowest_move, reopened);
 }
 
 }  // namespace

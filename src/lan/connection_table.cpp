@@ -8,9 +8,10 @@ ConnectionLimits connection_limits_for(std::uint64_t open_files) {
   const std::size_t total = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(open_files / 2, 8, static_cast<std::uint64_t>(kMostConnections)));
   // A phone's browser keeps about six; an address may also stand for a few
-  // phones behind one access point.
+  // phones behind one access point, and a staff member for a few screens.
   const std::size_t per_address = std::clamp<std::size_t>(total / 8, 4, kMostConnectionsPerAddress);
-  return {.total = total, .per_address = per_address};
+  const std::size_t per_staff = std::clamp<std::size_t>(total / 8, 4, kMostConnectionsPerStaff);
+  return {.total = total, .per_address = per_address, .per_staff = per_staff};
 }
 
 std::shared_ptr<ConnectionTable> ConnectionTable::make(ConnectionLimits limits) {
@@ -24,12 +25,14 @@ std::optional<ConnectionTable::Place> ConnectionTable::admit(const boost::asio::
   {
     std::lock_guard lock(mutex_);
     Entry* room_from = nullptr;
-    if (const auto it = addresses_.find(address); it != addresses_.end() && it->second.open >= limits_.per_address) {
-      if (it->second.idle.empty()) return std::nullopt;
-      room_from = it->second.idle.front();
+    const auto it = addresses_.find(address);
+    const std::size_t holds = it == addresses_.end() ? 0 : it->second.open;
+    if (holds >= limits_.per_address) {
+      room_from = to_give_way_of(it->second);
+      if (!room_from) return std::nullopt;
     } else if (open_ >= limits_.total) {
-      if (idle_.empty()) return std::nullopt;
-      room_from = idle_.front();
+      room_from = to_give_way_anywhere(holds);
+      if (!room_from) return std::nullopt;
     }
     if (room_from) {
       close_for_room = std::move(room_from->close);
@@ -40,8 +43,8 @@ std::optional<ConnectionTable::Place> ConnectionTable::admit(const boost::asio::
     entry->close = std::move(close);
     ++open_;
     ++addresses_[address].open;
-    // It waits for its first request from now on: the newest of the idle.
-    make_idle(*entry);
+    // It waits for its first request from now on: the newest of the waiting.
+    make_waiting(*entry);
   }
   // Outside the table's lock: closing goes through the other connection's
   // strand, which may be waiting for this lock.
@@ -54,25 +57,77 @@ std::size_t ConnectionTable::open() {
   return open_;
 }
 
-void ConnectionTable::make_idle(Entry& entry) {
-  if (!entry.counted || entry.signed_in || entry.idle) return;
+ConnectionTable::Entry* ConnectionTable::to_give_way_of(Address& address) {
+  if (!address.unsigned_waiting.empty()) return address.unsigned_waiting.front();
+  if (!address.signed_waiting.empty()) return address.signed_waiting.front();
+  return nullptr;
+}
+
+// The holder of the most connections gives way first, so that one device's
+// many cannot crowd out another's few; between holders of as many, the one
+// whose connection has waited longest. A holder of fewer than `holds`, what
+// the new connection's address holds already, never gives way to it: while
+// a device's many are all at work, its next one is turned away rather than
+// take the place of a phone's few.
+ConnectionTable::Entry* ConnectionTable::to_give_way_anywhere(std::size_t holds) {
+  const auto pick = [holds](Entry*& best, std::size_t& best_open, std::size_t open, const Waiting& waiting) {
+    if (waiting.empty() || open < holds) return;
+    if (!best || open > best_open || (open == best_open && waiting.front()->since < best->since)) {
+      best = waiting.front();
+      best_open = open;
+    }
+  };
+  Entry* best = nullptr;
+  std::size_t best_open = 0;
+  for (auto& [_, address] : addresses_) pick(best, best_open, address.open, address.unsigned_waiting);
+  if (best) return best;
+  for (auto& [_, staff] : staff_) pick(best, best_open, staff.open, staff.waiting);
+  return best;
+}
+
+// Waits on its client from now: the newest of the waiting, whatever it
+// waited for before.
+void ConnectionTable::make_waiting(Entry& entry) {
+  if (!entry.counted) return;
+  make_busy(entry);
   auto& address = addresses_[entry.address];
-  entry.in_all = idle_.insert(idle_.end(), &entry);
-  entry.in_address = address.idle.insert(address.idle.end(), &entry);
-  entry.idle = true;
+  if (entry.staff) {
+    entry.in_address = address.signed_waiting.insert(address.signed_waiting.end(), &entry);
+    auto& staff = staff_[*entry.staff].waiting;
+    entry.in_staff = staff.insert(staff.end(), &entry);
+  } else {
+    entry.in_address = address.unsigned_waiting.insert(address.unsigned_waiting.end(), &entry);
+  }
+  entry.waiting = true;
+  entry.since = ++clock_;
 }
 
 void ConnectionTable::make_busy(Entry& entry) {
-  if (!entry.idle) return;
-  idle_.erase(entry.in_all);
-  addresses_[entry.address].idle.erase(entry.in_address);
-  entry.idle = false;
+  if (!entry.waiting) return;
+  auto& address = addresses_[entry.address];
+  if (entry.staff) {
+    address.signed_waiting.erase(entry.in_address);
+    staff_[*entry.staff].waiting.erase(entry.in_staff);
+  } else {
+    address.unsigned_waiting.erase(entry.in_address);
+  }
+  entry.waiting = false;
+}
+
+// No longer counted in its staff member's share. Called while it is busy.
+void ConnectionTable::leave_staff(Entry& entry) {
+  if (!entry.staff) return;
+  const auto it = staff_.find(*entry.staff);
+  --it->second.open;
+  entry.staff.reset();
+  forget_if_unused(it);
 }
 
 // Takes the entry out of the counts; the connection itself closes on its own strand.
 void ConnectionTable::uncount(Entry& entry) {
   if (!entry.counted) return;
   make_busy(entry);
+  leave_staff(entry);
   entry.counted = false;
   --open_;
   const auto it = addresses_.find(entry.address);
@@ -80,18 +135,24 @@ void ConnectionTable::uncount(Entry& entry) {
   forget_if_unused(it);
 }
 
-// An address is remembered while it has a connection or a body held: a body
-// may be answered after its connection has gone.
+// An address or a staff member is remembered while it has a connection or a
+// body held: a body may be answered after its connection has gone.
 void ConnectionTable::forget_if_unused(std::map<boost::asio::ip::address, Address>::iterator address) {
   if (address->second.open == 0 && address->second.body_bytes == 0) addresses_.erase(address);
 }
+void ConnectionTable::forget_if_unused(std::map<std::int64_t, Staff>::iterator staff) {
+  if (staff->second.open == 0 && staff->second.body_bytes == 0) staff_.erase(staff);
+}
 
-void ConnectionTable::give_back(const boost::asio::ip::address& address, std::size_t bytes) {
+void ConnectionTable::give_back(const boost::asio::ip::address& address, std::int64_t staff, std::size_t bytes) {
   std::lock_guard lock(mutex_);
   body_bytes_ -= bytes;
-  const auto it = addresses_.find(address);
-  it->second.body_bytes -= bytes;
-  forget_if_unused(it);
+  const auto at_address = addresses_.find(address);
+  at_address->second.body_bytes -= bytes;
+  forget_if_unused(at_address);
+  const auto of_staff = staff_.find(staff);
+  of_staff->second.body_bytes -= bytes;
+  forget_if_unused(of_staff);
 }
 
 void ConnectionTable::leave(Entry& entry) {
@@ -105,7 +166,7 @@ ConnectionTable::Place::~Place() {
 
 void ConnectionTable::Place::idle() {
   std::lock_guard lock(table_->mutex_);
-  table_->make_idle(*entry_);
+  table_->make_waiting(*entry_);
 }
 
 bool ConnectionTable::Place::busy() {
@@ -115,27 +176,53 @@ bool ConnectionTable::Place::busy() {
   return true;
 }
 
-void ConnectionTable::Place::signed_in() {
+void ConnectionTable::Place::answering() {
   std::lock_guard lock(table_->mutex_);
-  table_->make_busy(*entry_);
-  entry_->signed_in = true;
+  table_->make_waiting(*entry_);
 }
 
-std::optional<ConnectionTable::BodyRoom> ConnectionTable::Place::hold_body(std::size_t bytes) {
+void ConnectionTable::Place::checking_pin() {
+  std::lock_guard lock(table_->mutex_);
+  table_->make_waiting(*entry_);
+}
+
+void ConnectionTable::Place::signed_in(std::int64_t staff) {
+  ConnectionTable& table = *table_;
+  std::lock_guard lock(table.mutex_);
+  Entry& entry = *entry_;
+  if (!entry.counted || entry.staff == staff) return;
+  const bool was_waiting = entry.waiting;
+  table.make_busy(entry);
+  table.leave_staff(entry);
+  if (auto& share = table.staff_[staff]; share.open < table.limits_.per_staff) {
+    ++share.open;
+    entry.staff = staff;
+  } else {
+    table.forget_if_unused(table.staff_.find(staff));
+  }
+  if (was_waiting) table.make_waiting(entry);
+}
+
+std::optional<ConnectionTable::BodyRoom> ConnectionTable::Place::hold_body(std::int64_t staff, std::size_t bytes) {
   ConnectionTable& table = *table_;
   std::lock_guard lock(table.mutex_);
   Address& address = table.addresses_[entry_->address];
+  Staff& of_staff = table.staff_[staff];
   if (table.body_bytes_ + bytes > table.limits_.body_bytes ||
-      address.body_bytes + bytes > table.limits_.body_bytes_per_address) {
+      address.body_bytes + bytes > table.limits_.body_bytes_per_address ||
+      of_staff.body_bytes + bytes > table.limits_.body_bytes_per_staff) {
+    table.forget_if_unused(table.staff_.find(staff));
+    table.forget_if_unused(table.addresses_.find(entry_->address));
     return std::nullopt;
   }
   table.body_bytes_ += bytes;
   address.body_bytes += bytes;
-  return BodyRoom(table_, entry_->address, bytes);
+  of_staff.body_bytes += bytes;
+  return BodyRoom(table_, entry_->address, staff, bytes);
 }
 
 ConnectionTable::BodyRoom::~BodyRoom() {
-  if (table_ && bytes_ > 0) table_->give_back(address_, bytes_);
+  if (table_ && bytes_ > 0) table_->give_back(address_, staff_, bytes_);
 }
 
 }  // namespace lan

@@ -2,13 +2,20 @@
 // How many connections the restaurant-network service keeps, and how many
 // bytes of request bodies it holds. Each connection holds an open file of the
 // program, and the database, its backups and the counter need theirs: so the
-// service keeps a fixed number at most, from all addresses together and from
-// any one address. When a new connection needs room, the one that has waited
-// longest for a request without ever carrying a right PIN is closed for it; a
-// phone that signed in keeps its connection, and a request under way is never
-// cut off. The bodies being read and answered share one budget, of all
-// addresses and of each, so that however many phones send at once the
-// program holds a few megabytes of them at most.
+// service keeps a fixed number at most, from all addresses together, from
+// any one address and signed in by any one staff member. A connection gives
+// way to a new one while it waits on its client (for the client's next
+// request, or for the client to take its answer, since a client that never
+// reads its answers must not keep its place) or on its PIN's check; a
+// request being worked on is never cut off. When the table is full, the
+// address that holds the most connections gives up the one that has waited
+// longest, and never one of an address that holds fewer than the new
+// one's: however many one device opens, a phone or the kitchen display
+// always finds room. A connection that signed in gives way only once none
+// that has not can. The bodies being read and answered share one budget,
+// of all addresses, of each and of each staff member, so that however many
+// phones send at once the program holds a few megabytes of them at most,
+// and no one waiter's PIN can take the room of the others.
 
 #include <boost/asio/ip/address.hpp>
 
@@ -28,18 +35,26 @@ namespace lan {
 // restaurant has a few dozen phones and screens, each with a handful.
 inline constexpr std::size_t kMostConnections = 2048;
 inline constexpr std::size_t kMostConnectionsPerAddress = 64;
+// One staff member signs in on a phone or two, or on the kitchen's few
+// screens, each with a handful.
+inline constexpr std::size_t kMostConnectionsPerStaff = 64;
 
 // The bytes of request bodies held at once: a phone's order is a few
-// kilobytes, so this is room for thousands of them, and an address may take
-// a few bodies at the largest size the service reads.
+// kilobytes, so this is room for thousands of them, and an address or a
+// staff member may take a few bodies at the largest size the service reads.
 inline constexpr std::size_t kBodyBytesInTotal = 16 * 1024 * 1024;
 inline constexpr std::size_t kBodyBytesPerAddress = 4 * 1024 * 1024;
+inline constexpr std::size_t kBodyBytesPerStaff = 4 * 1024 * 1024;
 
 struct ConnectionLimits {
   std::size_t total = 0;
   std::size_t per_address = 0;
+  // Connections signed in by one staff member that are kept before any
+  // that has not signed in; more of theirs are kept as if unsigned.
+  std::size_t per_staff = kMostConnectionsPerStaff;
   std::size_t body_bytes = kBodyBytesInTotal;
   std::size_t body_bytes_per_address = kBodyBytesPerAddress;
+  std::size_t body_bytes_per_staff = kBodyBytesPerStaff;
 };
 
 // The limits for a program that may hold `open_files` files open: the
@@ -57,16 +72,21 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   class BodyRoom {
    public:
     BodyRoom(BodyRoom&& other) noexcept
-        : table_(std::move(other.table_)), address_(other.address_), bytes_(std::exchange(other.bytes_, 0)) {}
+        : table_(std::move(other.table_)),
+          address_(other.address_),
+          staff_(other.staff_),
+          bytes_(std::exchange(other.bytes_, 0)) {}
     BodyRoom& operator=(BodyRoom&&) = delete;
     ~BodyRoom();
 
    private:
     friend class ConnectionTable;
-    BodyRoom(std::shared_ptr<ConnectionTable> table, boost::asio::ip::address address, std::size_t bytes)
-        : table_(std::move(table)), address_(std::move(address)), bytes_(bytes) {}
+    BodyRoom(std::shared_ptr<ConnectionTable> table, boost::asio::ip::address address, std::int64_t staff,
+             std::size_t bytes)
+        : table_(std::move(table)), address_(std::move(address)), staff_(staff), bytes_(bytes) {}
     std::shared_ptr<ConnectionTable> table_;
     boost::asio::ip::address address_;
+    std::int64_t staff_;
     std::size_t bytes_;
   };
 
@@ -78,19 +98,30 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
     Place& operator=(Place&&) = delete;
     ~Place();
     // Waiting for the client's next request: the connection may be closed
-    // to make room, unless it signed in.
+    // to make room.
     void idle();
-    // The connection takes a request that has come in: from now until it is
-    // answered, the connection is not closed to make room. False when its
-    // room was given away before: the request must then be left untaken,
-    // as if it had come a moment after the close.
+    // The connection takes a request that has come in: from now until its
+    // answer is ready, the connection is not closed to make room. False
+    // when its room was given away before: the request must then be left
+    // untaken, as if it had come a moment after the close.
     [[nodiscard]] bool busy();
-    // It carried a right PIN: never closed to make room.
-    void signed_in();
-    // Room for a body of `bytes` in the budget of all addresses and of this
-    // one; nothing while they have no room left. Held until the request has
-    // been answered.
-    std::optional<BodyRoom> hold_body(std::size_t bytes);
+    // Its answer is being written: what the request asked is done, and the
+    // connection may be closed to make room again, so that a client that
+    // does not take its answers keeps no place.
+    void answering();
+    // Its request waits for its PIN to be checked, which changes nothing
+    // the request asks: the connection may be closed to make room until the
+    // check is done and busy() is asked again.
+    void checking_pin();
+    // It carried `staff`'s right PIN: it gives way only once no connection
+    // that has not signed in can, while that staff member has fewer than
+    // their share of such connections; beyond it, it stays as if unsigned.
+    void signed_in(std::int64_t staff);
+    // Room for a body of `bytes` in the budget of all addresses, of this
+    // one and of `staff`, whose PIN it carries; nothing while they have no
+    // room left. Held until the request has been answered, or its body
+    // thrown away.
+    std::optional<BodyRoom> hold_body(std::int64_t staff, std::size_t bytes);
 
    private:
     friend class ConnectionTable;
@@ -100,10 +131,14 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
     std::shared_ptr<Entry> entry_;
   };
 
-  // Room for a new connection from `address`, made by closing the
-  // longest-idle connection that has not signed in (of that address when it
-  // has its fill); `close` closes this one when its turn to make room comes.
-  // Nothing when no connection can give way: the new one is then closed.
+  // Room for a new connection from `address`; `close` closes this one when
+  // its turn to make room comes. When `address` has its share, its own
+  // connection that has waited longest gives way; when the table is full,
+  // that of the address that holds the most connections, of those that can
+  // give way and have not signed in, or else of the staff member who holds
+  // the most signed in; never that of a holder of fewer than `address`
+  // holds already. Nothing when no connection can give way: the new one is
+  // then closed.
   std::optional<Place> admit(const boost::asio::ip::address& address, std::function<void()> close);
 
   // The connections kept now.
@@ -112,34 +147,48 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
  private:
   explicit ConnectionTable(ConnectionLimits limits) : limits_(limits) {}
 
+  // Connections that can give way, longest waiting first.
+  using Waiting = std::list<Entry*>;
   struct Entry {
     boost::asio::ip::address address;
     std::function<void()> close;
-    bool counted = true;  // false once closed to make room
-    bool signed_in = false;
-    bool idle = false;
-    std::list<Entry*>::iterator in_all;
-    std::list<Entry*>::iterator in_address;
+    bool counted = true;                // false once closed to make room
+    std::optional<std::int64_t> staff;  // counted in this staff member's share
+    bool waiting = false;               // on its client: it can give way
+    std::uint64_t since = 0;            // when it began to wait, in the table's order
+    Waiting::iterator in_address;
+    Waiting::iterator in_staff;
   };
   struct Address {
     std::size_t open = 0;
     std::size_t body_bytes = 0;
-    std::list<Entry*> idle;  // longest idle first
+    Waiting unsigned_waiting;
+    Waiting signed_waiting;
+  };
+  struct Staff {
+    std::size_t open = 0;
+    std::size_t body_bytes = 0;
+    Waiting waiting;
   };
 
-  void make_idle(Entry& entry);
+  Entry* to_give_way_of(Address& address);
+  Entry* to_give_way_anywhere(std::size_t holds);
+  void make_waiting(Entry& entry);
   void make_busy(Entry& entry);
-  void leave(Entry& entry);
+  void leave_staff(Entry& entry);
   void uncount(Entry& entry);
+  void leave(Entry& entry);
   void forget_if_unused(std::map<boost::asio::ip::address, Address>::iterator address);
-  void give_back(const boost::asio::ip::address& address, std::size_t bytes);
+  void forget_if_unused(std::map<std::int64_t, Staff>::iterator staff);
+  void give_back(const boost::asio::ip::address& address, std::int64_t staff, std::size_t bytes);
 
   const ConnectionLimits limits_;
   std::mutex mutex_;
   std::size_t open_ = 0;
   std::size_t body_bytes_ = 0;
+  std::uint64_t clock_ = 0;
   std::map<boost::asio::ip::address, Address> addresses_;
-  std::list<Entry*> idle_;  // every address's, longest idle first
+  std::map<std::int64_t, Staff> staff_;
 };
 
 }  // namespace lan

@@ -4,6 +4,11 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace lan {
 namespace {
 
@@ -32,6 +37,115 @@ TEST(ConnectionTable, ARequestTakenKeepsItsConnectionAndOneNotTakenIsLeft) {
   EXPECT_TRUE(second->busy());
 }
 
+// A connection whose answer is being written waits on its client, who may
+// never take it: it gives way to a new connection as one waiting for a
+// request does. One whose request is being worked on does not.
+TEST(ConnectionTable, AConnectionWritingItsAnswerGivesWayAndOneAtWorkDoesNot) {
+  auto table = ConnectionTable::make({.total = 2, .per_address = 2});
+  int closed_writer = 0;
+  auto writer = table->admit(make_address("10.0.0.1"), [&] { ++closed_writer; });
+  auto worker = table->admit(make_address("10.0.0.2"), [] {});
+  ASSERT_TRUE(writer && worker);
+  ASSERT_TRUE(writer->busy());
+  ASSERT_TRUE(worker->busy());
+  EXPECT_FALSE(table->admit(make_address("10.0.0.3"), [] {}));
+
+  writer->answering();
+  auto phone = table->admit(make_address("10.0.0.3"), [] {});
+  ASSERT_TRUE(phone);
+  EXPECT_EQ(closed_writer, 1);
+  EXPECT_FALSE(writer->busy());  // its next request is left untaken
+  EXPECT_EQ(table->open(), 2u);
+}
+
+// A full table takes room from the address that holds the most connections,
+// not from the one that has waited longest: a device's many give way before
+// a phone's few. Between addresses that hold as many, the longest waiting
+// gives way.
+TEST(ConnectionTable, TheAddressHoldingTheMostGivesWayWhenTheTableIsFull) {
+  auto table = ConnectionTable::make({.total = 6, .per_address = 4});
+  std::map<std::string, int> closed;
+  std::vector<ConnectionTable::Place> places;
+  const auto open = [&](std::string name, const char* address) {
+    auto place = table->admit(make_address(address), [&closed, name] { ++closed[name]; });
+    if (place) places.push_back(std::move(*place));
+    return place.has_value();
+  };
+  // The phone's two came first and have waited longest.
+  for (const char* name : {"phone 1", "phone 2"}) ASSERT_TRUE(open(name, "10.0.0.2"));
+  for (const char* name : {"device 1", "device 2", "device 3", "device 4"}) ASSERT_TRUE(open(name, "10.0.0.9"));
+
+  ASSERT_TRUE(open("kitchen 1", "10.0.0.3"));
+  EXPECT_EQ(closed, (std::map<std::string, int>{{"device 1", 1}}));
+  ASSERT_TRUE(open("kitchen 2", "10.0.0.3"));
+  EXPECT_EQ(closed, (std::map<std::string, int>{{"device 1", 1}, {"device 2", 1}}));
+  // Each holds two now: the phone's first has waited longest.
+  ASSERT_TRUE(open("kitchen 3", "10.0.0.3"));
+  EXPECT_EQ(closed, (std::map<std::string, int>{{"device 1", 1}, {"device 2", 1}, {"phone 1", 1}}));
+  EXPECT_EQ(table->open(), 6u);
+}
+
+// While a device's many connections are all at work, its next one is turned
+// away rather than take the place of a phone's waiting one; once one of its
+// own waits on it, that one gives way instead.
+TEST(ConnectionTable, ADeviceWhoseConnectionsAreAllAtWorkTakesNoPhonesPlace) {
+  auto table = ConnectionTable::make({.total = 4, .per_address = 4});
+  int phone_closed = 0;
+  auto phone = table->admit(make_address("10.0.0.2"), [&] { ++phone_closed; });
+  ASSERT_TRUE(phone);
+  std::vector<ConnectionTable::Place> device;
+  for (int i = 0; i < 3; ++i) {
+    auto place = table->admit(make_address("10.0.0.9"), [] {});
+    ASSERT_TRUE(place);
+    ASSERT_TRUE(place->busy());
+    device.push_back(std::move(*place));
+  }
+  EXPECT_FALSE(table->admit(make_address("10.0.0.9"), [] {}));
+  EXPECT_EQ(phone_closed, 0);
+
+  device[1].answering();
+  EXPECT_TRUE(table->admit(make_address("10.0.0.9"), [] {}));
+  EXPECT_EQ(phone_closed, 0);
+  EXPECT_FALSE(device[1].busy());
+}
+
+// Connections that signed in give way only once none that has not can, but
+// one staff member's PIN keeps no more than their share of them: beyond it,
+// a connection of theirs gives way as if it had not signed in. When only
+// signed-in connections are left to give way, the staff member who holds the
+// most gives up their longest waiting.
+TEST(ConnectionTable, AStaffMembersPinKeepsNoMoreThanTheirShareOfConnections) {
+  auto table = ConnectionTable::make({.total = 4, .per_address = 4, .per_staff = 2});
+  constexpr std::int64_t kWaiter = 7;
+  constexpr std::int64_t kKitchen = 8;
+  std::map<std::string, int> closed;
+  std::map<std::string, ConnectionTable::Place> places;
+  const auto open = [&](const std::string& name, const char* address, std::optional<std::int64_t> staff) {
+    auto place = table->admit(make_address(address), [&closed, name] { ++closed[name]; });
+    if (!place) return false;
+    if (staff) {
+      EXPECT_TRUE(place->busy());
+      place->signed_in(*staff);
+      place->idle();
+    }
+    places.emplace(name, std::move(*place));
+    return true;
+  };
+  ASSERT_TRUE(open("waiter 1", "10.0.0.2", kWaiter));
+  ASSERT_TRUE(open("waiter 2", "10.0.0.2", kWaiter));
+  ASSERT_TRUE(open("waiter 3", "10.0.0.4", kWaiter));  // past the waiter's share
+  ASSERT_TRUE(open("kitchen 1", "10.0.0.3", kKitchen));
+
+  ASSERT_TRUE(open("phone 1", "10.0.0.5", std::nullopt));
+  EXPECT_EQ(closed, (std::map<std::string, int>{{"waiter 3", 1}}));
+  // The phone's own connection that has not signed in goes before any that has.
+  ASSERT_TRUE(open("phone 2", "10.0.0.5", 9));
+  EXPECT_EQ(closed, (std::map<std::string, int>{{"waiter 3", 1}, {"phone 1", 1}}));
+  ASSERT_TRUE(open("phone 3", "10.0.0.5", 9));
+  EXPECT_EQ(closed, (std::map<std::string, int>{{"waiter 3", 1}, {"phone 1", 1}, {"waiter 1", 1}}));
+  EXPECT_EQ(table->open(), 4u);
+}
+
 // The bodies being read share one budget, of all addresses and of each:
 // a body that finds no room is turned away, and the room comes back with
 // the answer.
@@ -43,23 +157,45 @@ TEST(ConnectionTable, BodiesShareOneBudgetOfAllAddressesAndOfEach) {
   auto c = table->admit(make_address("10.0.0.3"), [] {});
   ASSERT_TRUE(a1 && a2 && b && c);
 
-  auto first = a1->hold_body(500);
+  auto first = a1->hold_body(1, 500);
   ASSERT_TRUE(first);
-  EXPECT_FALSE(a2->hold_body(200));  // its address's 600 would be passed
-  auto second = b->hold_body(450);
+  EXPECT_FALSE(a2->hold_body(2, 200));  // its address's 600 would be passed
+  auto second = b->hold_body(3, 450);
   ASSERT_TRUE(second);
-  EXPECT_FALSE(c->hold_body(100));  // all addresses' 1000 would be passed
-  EXPECT_TRUE(c->hold_body(50));
+  EXPECT_FALSE(c->hold_body(4, 100));  // all addresses' 1000 would be passed
+  EXPECT_TRUE(c->hold_body(4, 50));
 
   first.reset();  // answered
-  EXPECT_TRUE(a2->hold_body(550));
+  EXPECT_TRUE(a2->hold_body(2, 550));
   // A body outlives the connection that sent it when the client goes first.
-  auto kept = c->hold_body(500);
+  auto kept = c->hold_body(4, 500);
   ASSERT_TRUE(kept);
   c.reset();
-  EXPECT_FALSE(b->hold_body(100));
+  EXPECT_FALSE(b->hold_body(3, 100));
   kept.reset();
-  EXPECT_TRUE(b->hold_body(100));
+  EXPECT_TRUE(b->hold_body(3, 100));
+}
+
+// One staff member's bodies, from however many addresses, take no more than
+// their share of the budget: another's still find room.
+TEST(ConnectionTable, OneStaffMembersBodiesTakeNoMoreThanTheirShare) {
+  auto table = ConnectionTable::make(
+      {.total = 8, .per_address = 4, .body_bytes = 1000, .body_bytes_per_address = 600, .body_bytes_per_staff = 500});
+  constexpr std::int64_t kWaiter = 7;
+  constexpr std::int64_t kOther = 8;
+  auto a = table->admit(make_address("10.0.0.1"), [] {});
+  auto b = table->admit(make_address("10.0.0.2"), [] {});
+  auto c = table->admit(make_address("10.0.0.3"), [] {});
+  ASSERT_TRUE(a && b && c);
+
+  auto first = a->hold_body(kWaiter, 300);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(b->hold_body(kWaiter, 300));  // the waiter's 500 would be passed
+  EXPECT_FALSE(c->hold_body(kWaiter, 201));
+  auto others = b->hold_body(kOther, 300);
+  EXPECT_TRUE(others);
+  first.reset();
+  EXPECT_TRUE(c->hold_body(kWaiter, 500));
 }
 
 }  // namespace

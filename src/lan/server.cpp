@@ -44,8 +44,8 @@ constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 // A connection's read buffer: the header, a chunk's size line and the
 // trailer must each fit in it whole.
 constexpr std::size_t kReadLimit = kHeaderLimit;
-// An address may always take a body at the limit.
-static_assert(kMaxBodyBytes <= kBodyBytesPerAddress);
+// An address and a staff member may always take a body at the limit.
+static_assert(kMaxBodyBytes <= kBodyBytesPerAddress && kMaxBodyBytes <= kBodyBytesPerStaff);
 constexpr std::chrono::seconds kAcceptRetryDelay{1};
 
 std::string system_text(const boost::system::error_code& ec) {
@@ -100,6 +100,47 @@ std::optional<FramingFault> framing_fault(const Request& header) {
   return std::nullopt;
 }
 
+// The time a body or an answer may take: the request's time-out for the
+// whole, and within it a grace and then the slowest rate a phone moves one
+// at. A body's deadline moves on with each piece that comes, so a client
+// that keeps a connection by trickling a byte now and then falls behind at
+// once; an answer's is set for its length when it is written, since what
+// the system takes into its buffers says nothing of what the client read.
+class Pace {
+ public:
+  explicit Pace(const ServerOptions& options)
+      : whole_(options.request_timeout),
+        grace_(options.slow_transfer_grace),
+        rate_(std::max<std::size_t>(options.slowest_transfer_rate, 1)) {}
+
+  void start() {
+    started_ = std::chrono::steady_clock::now();
+    moved_ = 0;
+  }
+  void moved(std::size_t bytes) { moved_ += bytes; }
+  // The latest the next piece of a body may come.
+  std::chrono::steady_clock::time_point deadline() const { return deadline_for(moved_); }
+  // The latest `bytes` may all have moved.
+  std::chrono::steady_clock::time_point deadline_for(std::uint64_t bytes) const {
+    const auto paced = grace_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::microseconds(bytes * 1'000'000 / rate_));
+    return started_ + std::min(whole_, paced);
+  }
+
+ private:
+  std::chrono::steady_clock::duration whole_;
+  std::chrono::steady_clock::duration grace_;
+  std::uint64_t rate_;
+  std::chrono::steady_clock::time_point started_;
+  std::uint64_t moved_ = 0;
+};
+
+// The system's buffer of what a connection still has to send. Left to grow
+// by itself it takes megabytes for a client that reads nothing; this holds
+// a page of the waiter app whole, more than a phone on the restaurant's
+// Wi-Fi has in flight.
+constexpr int kSendBufferBytes = 64 * 1024;
+
 // How often a request waiting for its turn to check a PIN asks whether the
 // turn has come, and looks whether its client is still there.
 constexpr std::chrono::milliseconds kTurnCheck{100};
@@ -124,14 +165,15 @@ class Session : public std::enable_shared_from_this<Session> {
         service_(std::move(service)),
         requests_(std::move(requests)),
         options_(options),
+        pace_(options),
         peer_(std::move(peer)) {}
 
-  // Closes the connection from its own strand: the table closes it to make
-  // room for another while it waits for a request.
+  // Ends the connection from its own strand: the table ends it to make
+  // room for another while it waits on its client.
   std::function<void()> closer() {
     return [weak = weak_from_this(), executor = stream_.get_executor()] {
       asio::post(executor, [weak] {
-        if (auto self = weak.lock()) self->close();
+        if (auto self = weak.lock()) self->drop();
       });
     };
   }
@@ -143,10 +185,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
  private:
   // A request and the room its body takes in the budget, together until the
-  // route has answered.
+  // route has answered: the request goes first, and its room after it.
   struct Held {
-    Request request;
     std::optional<ConnectionTable::BodyRoom> body_room;
+    Request request;
   };
 
   void read() {
@@ -184,6 +226,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return answer_early(text_response(http::status::payload_too_large, kBodyTooLargeText));
     }
     if (!found_->for_staff()) return handle();
+    place_->checking_pin();
     turn_.emplace(service_->pin_turn(peer_, parser_->get()));
     wait_for_turn();
   }
@@ -222,8 +265,9 @@ class Session : public std::enable_shared_from_this<Session> {
         [self = shared_from_this()] { return self->service_->check_pin(self->parser_->get()); },
         [self = shared_from_this()](std::expected<core::User, Response> checked) {
           self->turn_.reset();
+          if (!self->place_->busy()) return self->close();
           if (!checked) return self->answer_early(std::move(checked).error());
-          self->place_->signed_in();
+          if (checked->id) self->place_->signed_in(*checked->id);
           self->user_.emplace(std::move(*checked));
           self->read_body();
         });
@@ -233,21 +277,30 @@ class Session : public std::enable_shared_from_this<Session> {
     if (parser_->is_done()) return handle();
     // A chunked body has no length in its header: it takes the room of the
     // largest, and is capped as it comes.
-    auto room = place_->hold_body(static_cast<std::size_t>(parser_->content_length().value_or(kMaxBodyBytes)));
+    auto room = place_->hold_body(user_->id.value_or(0),
+                                  static_cast<std::size_t>(parser_->content_length().value_or(kMaxBodyBytes)));
     if (!room) return answer_early(text_response(http::status::service_unavailable, kBodiesBusyText));
     body_room_.emplace(std::move(*room));
     parser_->body_limit(kMaxBodyBytes);
-    stream_.expires_after(options_.request_timeout);
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
+    pace_.start();
+    read_more_body();
   }
 
-  void on_body(beast::error_code ec) {
+  // Piece by piece, so that each piece moves the body's deadline on.
+  void read_more_body() {
+    stream_.expires_at(pace_.deadline());
+    http::async_read_some(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->on_body(ec, n); });
+  }
+
+  void on_body(beast::error_code ec, std::size_t bytes) {
     if (closed_) return;
     if (ec == http::error::body_limit) {
       return answer_early(text_response(http::status::payload_too_large, kBodyTooLargeText));
     }
     if (ec) return failed(ec);
+    pace_.moved(bytes);
+    if (!parser_->is_done()) return read_more_body();
     handle();
   }
 
@@ -267,11 +320,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // Answers from the header alone, through the guard like any other. A body
-  // not read by then never is: the connection ends after the answer.
+  // not read by then never is: the connection ends after the answer. What
+  // was read of it keeps its room until it is thrown away.
   void answer_early(Response early) {
     stream_.expires_never();
     turn_.reset();
-    body_room_.reset();
     const Request& header = parser_->get();
     const bool body_unread = !parser_->is_done();
     const bool keep_alive = header.keep_alive() && !body_unread;
@@ -286,7 +339,7 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.expires_never();
     // A route that serves anyone reads no body: one sent is left unread.
     const bool body_unread = !parser_->is_done();
-    auto held = std::make_shared<Held>(Held{parser_->release(), std::move(body_room_)});
+    auto held = std::make_shared<Held>(Held{std::move(body_room_), parser_->release()});
     body_room_.reset();
     const bool keep_alive = held->request.keep_alive() && !body_unread;
     // An HTTP/1.0 client keeps the connection only when the answer says so;
@@ -295,7 +348,10 @@ class Session : public std::enable_shared_from_this<Session> {
     on_pool(
         std::string(ssv(held->request.target())),
         [self = shared_from_this(), held, found = *found_, user = user_] {
-          return self->service_->answer(self->peer_, found, held->request, user ? &*user : nullptr);
+          // Given up here, with the answer made: the room is back before
+          // the client can hear the answer and send its next body.
+          Held taken = std::move(*held);
+          return self->service_->answer(self->peer_, found, taken.request, user ? &*user : nullptr);
         },
         [self = shared_from_this(), keep_alive, say_keep_alive, body_unread](Response answer) {
           answer.keep_alive(keep_alive);
@@ -327,15 +383,21 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // Writes the answer and goes on as its `Connection` header says; when part
-  // of the request was left unread, the connection ends after it.
+  // of the request was left unread, the connection ends after it. Nothing
+  // more of the client's is read until the answer is written, however many
+  // requests it sent ahead: one answer is held for it at most. A client
+  // that does not take the answer at a phone's pace loses the connection,
+  // and may lose it sooner to make room for another.
   void write(Response answer, bool unread_body) {
     if (closed_) return;
+    place_->answering();
     auto res = std::make_shared<Response>(std::move(answer));
     // A HEAD answer carries the length of the body it leaves out.
     if (!res->has_content_length()) res->prepare_payload();
-    stream_.expires_after(options_.request_timeout);
+    pace_.start();
+    stream_.expires_at(pace_.deadline_for(res->body().size()));
     http::async_write(stream_, *res, [self = shared_from_this(), res, unread_body](beast::error_code ec, std::size_t) {
-      if (ec) return self->close();
+      if (ec) return self->drop();
       if (unread_body) return self->finish_unread_body();
       if (!res->keep_alive()) return self->close();
       self->read();
@@ -349,6 +411,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void finish_unread_body() {
     place_->idle();
     parser_.reset();
+    body_room_.reset();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.expires_after(kUnreadBodyTime);
@@ -361,6 +424,15 @@ class Session : public std::enable_shared_from_this<Session> {
                               if (ec) return self->close();
                               self->finish_unread_body_more();
                             });
+  }
+
+  // Ends the connection with a reset: what the system still holds to send
+  // it is thrown away at once, not kept for a client that does not take it.
+  void drop() {
+    if (closed_) return;
+    beast::error_code ignored;
+    stream_.socket().set_option(asio::socket_base::linger(true, 0), ignored);
+    close();
   }
 
   void close() {
@@ -384,6 +456,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<const LanService> service_;
   asio::any_io_executor requests_;
   ServerOptions options_;
+  Pace pace_;
   asio::ip::address peer_;
   std::optional<ConnectionTable::Place> place_;
   std::optional<PinLockout::Turn> turn_;
@@ -449,6 +522,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
     boost::system::error_code ec;
     const auto remote = socket.remote_endpoint(ec);
     if (ec) return;
+    socket.set_option(asio::socket_base::send_buffer_size(kSendBufferBytes), ec);
     auto session = std::make_shared<Session>(std::move(socket), remote.address(), service_, requests_, options_);
     auto place = connections_->admit(remote.address(), session->closer());
     if (place) session->start(std::move(*place));

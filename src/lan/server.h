@@ -3,6 +3,7 @@
 // beside the desktop window, on the application's run time.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,8 +20,17 @@ namespace lan {
 // stalled phone cannot hold a connection.
 inline constexpr std::chrono::seconds kRequestTimeout{30};
 
+// A body or an answer moves at least this fast once a few seconds have
+// passed, or its connection ends: a phone on the restaurant's Wi-Fi sends
+// and reads far faster, and a client slower than this holds its connection
+// and its body's room without using them.
+inline constexpr std::chrono::seconds kSlowTransferGrace{5};
+inline constexpr std::size_t kSlowestTransferRate = 16 * 1024;  // bytes a second
+
 struct ServerOptions {
   std::chrono::steady_clock::duration request_timeout = kRequestTimeout;
+  std::chrono::steady_clock::duration slow_transfer_grace = kSlowTransferGrace;
+  std::size_t slowest_transfer_rate = kSlowestTransferRate;
   // Nothing: sized from the files the process may hold open.
   std::optional<ConnectionLimits> connections;
 };

@@ -210,6 +210,7 @@ class RawClient {
     if (!res) ADD_FAILURE() << "no answer";
     return res;
   }
+  int native_handle() { return socket_.native_handle(); }
   // Whether the server ends the connection within `limit`; anything it
   // still sends is skipped.
   bool closed_within(std::chrono::milliseconds limit) {
@@ -426,6 +427,19 @@ TEST_F(RawRequests, AChunkLineOrTrailerLongerThanTheReadBufferIsRefused) {
   }
 }
 
+// The header of a ticket move with a body of `length` bytes, under `pin`.
+std::string ticket_move(std::size_t length, std::string_view pin = kOwnerPin) {
+  return fmt::format(
+      "POST /api/kds/1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nX-Pin: {}\r\n"
+      "Content-Length: {}\r\n\r\n",
+      pin, length);
+}
+// Its body: a ticket's new state, padded to `length` bytes.
+std::string ticket_state(std::size_t length) {
+  const std::string status = R"({"status":"ready"})";
+  return status + std::string(length - status.size(), ' ');
+}
+
 class SmallBodyBudget : public LanServer {
  protected:
   ServerOptions options() const override {
@@ -438,16 +452,8 @@ class SmallBodyBudget : public LanServer {
 // The bodies being read share one budget: a body that finds it full is
 // turned away at once, from its header, and served once the room is back.
 TEST_F(SmallBodyBudget, ABodyThatFindsTheBudgetFullIsTurnedAway) {
-  const auto ask = [](std::size_t length) {
-    return fmt::format(
-        "POST /api/kds/1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nX-Pin: 5511\r\n"
-        "Content-Length: {}\r\n\r\n",
-        length);
-  };
-  const auto body = [](std::size_t length) {
-    const std::string status = R"({"status":"ready"})";
-    return status + std::string(length - status.size(), ' ');
-  };
+  const auto ask = [](std::size_t length) { return ticket_move(length); };
+  const auto body = [](std::size_t length) { return ticket_state(length); };
   RawClient first(port_);
   first.send(ask(3000) + body(3000).substr(0, 10));
 
@@ -473,6 +479,94 @@ TEST_F(SmallBodyBudget, ABodyThatFindsTheBudgetFullIsTurnedAway) {
   ASSERT_TRUE(served);
   EXPECT_EQ(served->body(), "Ticket 1 was not found.");
 }
+
+class StaffBodyBudget : public LanServer {
+ protected:
+  ServerOptions options() const override {
+    ServerOptions options;
+    options.connections = ConnectionLimits{.total = 16,
+                                           .per_address = 16,
+                                           .body_bytes = 8192,
+                                           .body_bytes_per_address = 8192,
+                                           .body_bytes_per_staff = 4096};
+    return options;
+  }
+};
+
+// One staff member's bodies, from whichever addresses, take no more than
+// their share of the budget: theirs past it is turned away, while another
+// staff member's body is read and served.
+TEST_F(StaffBodyBudget, OneStaffMembersBodiesLeaveRoomForTheOthers) {
+  RawClient first(port_, "127.0.0.2");
+  first.send(ticket_move(3000) + ticket_state(3000).substr(0, 10));
+  // Once its PIN is checked its body is being read: a moment, longer on a
+  // machine busy with other tests.
+  std::this_thread::sleep_for(1s);
+
+  RawClient same_staff(port_, "127.0.0.3");
+  auto busy = same_staff.ask(ticket_move(2000));
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->result_int(), 503);
+  EXPECT_EQ(busy->body(), "The counter PC is busy. Try again in a moment.");
+
+  RawClient other_staff(port_, "127.0.0.3");
+  auto served = other_staff.ask(ticket_move(2000, kCaptainPin) + ticket_state(2000));
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->body(), "Ticket 1 was not found.");
+
+  first.send(ticket_state(3000).substr(10));
+  auto answered = first.answer();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->body(), "Ticket 1 was not found.");
+}
+
+// A client that sends requests ahead and never reads the answers, with a
+// small receive window, as a device that means to hold connections would:
+// the service is soon stuck writing to it.
+class Hoarder {
+ public:
+  Hoarder(std::uint16_t port, std::string_view from, std::string_view request, int times) : socket_(ioc_) {
+    if (const auto ec = open_from(socket_, from)) throw boost::system::system_error(ec);
+    socket_.set_option(asio::socket_base::receive_buffer_size(1024));
+    socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    std::string requests;
+    for (int i = 0; i < times; ++i) requests += request;
+    asio::write(socket_, asio::buffer(requests));
+  }
+  ~Hoarder() { close_with_reset(socket_); }
+
+  // Reads all that comes until the service ends the connection, for `limit`
+  // at most: whether it ended, and the answers that came before.
+  std::pair<bool, int> read_to_end(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string received;
+    char piece[16 * 1024];
+    bool ended = false;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{socket_.native_handle(), POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      const ssize_t got = ::recv(socket_.native_handle(), piece, sizeof piece, MSG_DONTWAIT);
+      if (got <= 0) {
+        ended = true;
+        break;
+      }
+      received.append(piece, static_cast<std::size_t>(got));
+    }
+    int answers = 0;
+    for (auto at = received.find("HTTP/1.1 "); at != std::string::npos; at = received.find("HTTP/1.1 ", at + 1)) {
+      ++answers;
+    }
+    return {ended, answers};
+  }
+
+ private:
+  asio::io_context ioc_;
+  asio::ip::tcp::socket socket_;
+};
+
+constexpr std::string_view kOpenTheApp = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
 class FewConnections : public LanServer {
  protected:
@@ -509,6 +603,74 @@ TEST_F(FewConnections, TheLongestIdleGivesWayAndASignedInPhoneStays) {
     EXPECT_EQ(idle[want.index]->closed_within(want.closed ? 2000ms : 300ms), want.closed) << want.index;
   }
   EXPECT_EQ(phone.request("GET", "/api/me", {{"x-pin", std::string(kOwnerPin)}}).status, 200);
+}
+
+// Clients that never take their answers hold every connection the table
+// keeps, each with its answer under way: a phone still opens the app and
+// signs in, on a connection one of them gives up.
+TEST_F(FewConnections, ClientsThatDoNotTakeTheirAnswersGiveWayToAPhone) {
+  std::vector<std::unique_ptr<Hoarder>> hoarders;
+  for (const char* from : {"127.0.0.3", "127.0.0.3", "127.0.0.4", "127.0.0.4"}) {
+    hoarders.push_back(std::make_unique<Hoarder>(port_, from, kOpenTheApp, 50));
+  }
+  // Time for the service to fill their windows and its own.
+  std::this_thread::sleep_for(500ms);
+
+  testing_support::HttpConnection phone(port_, 5s, "127.0.0.2");
+  EXPECT_EQ(phone.request("GET", "/").status, 200);
+  EXPECT_EQ(phone.request("GET", "/api/me", {{"x-pin", std::string(kOwnerPin)}}).status, 200);
+}
+
+class SlowTransfers : public LanServer {
+ protected:
+  ServerOptions options() const override {
+    ServerOptions options;
+    options.slow_transfer_grace = 500ms;
+    options.slowest_transfer_rate = 1024 * 1024;
+    return options;
+  }
+};
+
+// A client that does not take its answers at a phone's pace loses its
+// connection within moments of the grace, however many requests it sent
+// ahead: the service does not read them while an answer waits.
+TEST_F(SlowTransfers, AnAnswerNotTakenInTimeEndsTheConnection) {
+  Hoarder hoarder(port_, "127.0.0.3", kOpenTheApp, 50);
+  std::this_thread::sleep_for(2s);
+  const auto [ended, answers] = hoarder.read_to_end(3000ms);
+  EXPECT_TRUE(ended);
+  EXPECT_LT(answers, 50);
+}
+
+// A body that comes slower than a phone sends one ends its connection once
+// the grace is over; one sent at a phone's pace after a pause within the
+// grace is served.
+TEST_F(SlowTransfers, ABodyThatTricklesInEndsTheConnection) {
+  RawClient trickle(port_);
+  const auto started = std::chrono::steady_clock::now();
+  trickle.send(ticket_move(100));
+  bool ended = false;
+  const std::string body = ticket_state(100);
+  for (std::size_t sent = 0; sent < body.size() && std::chrono::steady_clock::now() - started < 3s; ++sent) {
+    if (trickle.closed_within(100ms)) {
+      ended = true;
+      break;
+    }
+    const ssize_t n = ::send(trickle.native_handle(), body.data() + sent, 1, MSG_NOSIGNAL);
+    if (n < 0) {
+      ended = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+
+  RawClient phone(port_);
+  phone.send(ticket_move(100));
+  std::this_thread::sleep_for(300ms);
+  auto res = phone.ask(ticket_state(100));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body(), "Ticket 1 was not found.");
 }
 
 class SlowClients : public LanServer {
