@@ -6,7 +6,7 @@ import { EventHubProvider } from '../../shared/eventHub';
 import { makeItem, makeKot, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
 import type { Item, Kot, Order, OrderLine, Printer, User } from '../../shared/records';
-import { SessionContext } from '../../shared/session';
+import { SessionContext, type Session } from '../../shared/session';
 import { domRoot, jsonResponse, KeymapHost, refusal, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { marathi } from '../../shared/i18n/dictionary';
 import { button, dialogNamed, field } from '../../shared/testQueries';
@@ -40,6 +40,9 @@ function order(over: Partial<Order> = {}): Order {
 // What the program answers a save over an older copy.
 const kChangedElsewhere = 'This order was changed on another device. It has been reloaded: check it and save again.';
 let staleSave: () => Response;
+
+// Whether the program refuses an approved cancel or NC bill.
+let actionRefused: boolean;
 
 let stored: Order;
 let menu: Item[];
@@ -87,7 +90,10 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       return kotToSend;
     case 'print_escpos':
       return printerDown ? jsonResponse('Printer 10.0.0.5:9100 not reachable: timed out', 400) : null;
+    case 'cancel_order':
+      return actionRefused ? refusal('Order #12 is already paid.', 'refused') : null;
     case 'settle_order':
+      if (actionRefused) return refusal('Order #12 is already paid.', 'refused');
       stored = { ...stored, status: 'paid', billNo: 'B-7', payments: args.payments as Order['payments'], revision: stored.revision + 1 };
       return stored;
     default:
@@ -99,6 +105,7 @@ beforeEach(() => {
   calls = [];
   navigated = [];
   printerDown = false;
+  actionRefused = false;
   staleSave = () => refusal(kChangedElsewhere, 'conflict');
   settings = counterSettings;
   stored = order();
@@ -111,7 +118,7 @@ beforeEach(() => {
   });
 });
 
-async function open(view: View) {
+async function open(view: View, as: Session = session) {
   const guards = guardHolder();
   guards.showShell();
   const navigation = {
@@ -121,7 +128,7 @@ async function open(view: View) {
     lockScreen: () => {},
   };
   await dom.render(
-    <SessionContext.Provider value={session}>
+    <SessionContext.Provider value={as}>
       <EventHubProvider>
         <GuardContext.Provider value={guards}>
           <NavigationContext.Provider value={navigation}>
@@ -331,6 +338,55 @@ describe('billing screen', () => {
     await settle();
     expect(sent('save_order')).toHaveLength(0);
     expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+
+  // The session audits an approved action only once it answers that it happened.
+  it.each([
+    ['a cancel', 'cancel', 'Cancel order', 'Cancel order', 'cancel_order'],
+    ['an NC bill', 'nc', 'Complimentary (NC) bill', 'Save as NC', 'settle_order'],
+  ])('%s: a reason too long to store asks no approval, and an approved action the program refuses says so', async (_, action, title, confirm, command) => {
+    const asked: Array<[string, boolean]> = [];
+    const approving = testSession(owner, {
+      approve: async () => {
+        throw new Error('asked without saying whether it happened');
+      },
+      approveThen: async (key, _details, act) => {
+        const happened = await act(owner);
+        asked.push([key, happened]);
+        return happened;
+      },
+    });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' }, approving);
+    if (action === 'cancel') {
+      await act(async () => button('Cancel order').click());
+    } else {
+      await payMode('6');
+      await press('F4');
+    }
+    const reason = dialogNamed(title);
+    const confirmWith = async (text: string) => {
+      await typeInto(field(/^Reason/, reason), text);
+      await act(async () => button(confirm, reason).click());
+      await settle();
+    };
+
+    await confirmWith('x'.repeat(501));
+    expect(reason.textContent).toContain('A reason may have at most 500 characters; this one has 501.');
+    expect(asked).toEqual([]);
+    expect(sent(command)).toHaveLength(0);
+
+    actionRefused = true;
+    await confirmWith('x'.repeat(500));
+    expect(toasts()).toContain('Order #12 is already paid.');
+    expect(asked).toEqual([[action, false]]);
+
+    actionRefused = false;
+    await confirmWith('x'.repeat(500));
+    expect(asked).toEqual([
+      [action, false],
+      [action, true],
+    ]);
+    expect(sent(command)).toHaveLength(2);
   });
 
   it('opens the drawer only for cash actually taken', () => {

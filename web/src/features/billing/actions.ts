@@ -192,8 +192,9 @@ export function billingActions(ctx: ActionContext) {
         setDialog({ kind: 'customer' });
         return;
       }
-      const approver = await s.session.approve('credit', { orderId: s.loaded?.id ?? null, amount: s.preview.total, detail: phone });
-      if (approver) await settleBill([], 'credit');
+      await s.session.approveThen('credit', { orderId: s.loaded?.id ?? null, amount: s.preview.total, detail: phone }, () =>
+        settleBill([], 'credit'),
+      );
       return;
     }
     await settleBill(withPoints([{ mode: s.payMode, amount: s.redemption.toPay }], s.redemption));
@@ -202,24 +203,27 @@ export function billingActions(ctx: ActionContext) {
   /** The part-payment dialog's four rows, zero amounts included. */
   const settleParts = (payments: Payment[]) => settleBill(withPoints(payments, now().redemption));
 
+  // An approved action is audited once it has happened: a refused one leaves no entry.
   const confirmNc = async (reason: string) => {
     const s = now();
-    const approver = await s.session.approve('nc', { orderId: s.loaded?.id ?? null, amount: s.preview.subtotal, detail: reason });
-    if (approver) await settleBill([], 'nc', reason);
+    await s.session.approveThen('nc', { orderId: s.loaded?.id ?? null, amount: s.preview.subtotal, detail: reason }, () =>
+      settleBill([], 'nc', reason),
+    );
   };
 
   const confirmCancel = async (reason: string) => {
     const s = now();
     const order = s.loaded;
     if (!order) return;
-    const approver = await s.session.approve('cancel', { orderId: order.id, amount: order.total, detail: reason });
-    if (!approver) return;
     // The stored order is cancelled as it stands; unsaved changes of the cart go with it.
-    await runAction(async () => {
-      await api.cancelOrder(order.id, reason);
-      toast(t('Order #{id} cancelled', { id: order.id }));
-      backToFloor();
-    });
+    const cancel = async () =>
+      (await runAction(async () => {
+        await api.cancelOrder(order.id, reason);
+        toast(t('Order #{id} cancelled', { id: order.id }));
+        backToFloor();
+        return true;
+      })) === true;
+    await s.session.approveThen('cancel', { orderId: order.id, amount: order.total, detail: reason }, cancel);
   };
 
   const moveTo = async (table: { id: number; name: string }) => {
