@@ -536,7 +536,8 @@ TEST_F(MigrateTest, ARuleTriggerOfAnotherTextIsMadeAnewWithTheRowsInside) {
 }
 
 // A database the release that seated at most 999 guests left behind, its
-// triggers as that release made them, seats a banquet after its next start.
+// triggers as that release made them, seats a banquet after its next start;
+// an order it let grow past the most lines an order now holds keeps them all.
 TEST_F(MigrateTest, ADatabaseOfTheEarlierGuestLimitSeatsABanquetAfterItsNextStart) {
   migrate(conn_);
   const auto earlier = [](std::string sql) {
@@ -552,12 +553,18 @@ TEST_F(MigrateTest, ADatabaseOfTheEarlierGuestLimitSeatsABanquetAfterItsNextStar
   for (const RuleTrigger& trigger : rule_triggers()) {
     run(conn_, fmt::format("DROP TRIGGER \"{}\"; {};", trigger.name, earlier(trigger.sql)));
   }
-  run(conn_, "INSERT INTO orders (order_type, pax) VALUES ('dine_in', 600), ('dine_in', 500)");
+  run(conn_,
+      "INSERT INTO orders (order_type, pax) VALUES ('dine_in', 600), ('dine_in', 500);"
+      "INSERT INTO order_items (order_id, name, price, tax_rate, qty) "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+      "SELECT (SELECT id FROM orders WHERE pax = 600), 'Dal Tadka', 18000, 5.0, 1 FROM n;");
   ASSERT_FALSE(conn_.exec("UPDATE orders SET pax = 1100 WHERE pax = 600"));
 
   migrate(conn_);
   run(conn_, "UPDATE orders SET pax = 1100 WHERE pax = 600");
   EXPECT_EQ(rows(conn_, "SELECT pax FROM orders ORDER BY id"), "1100\n500");
+  EXPECT_EQ(rows(conn_, "SELECT COUNT(*) FROM order_items JOIN orders ON orders.id = order_id WHERE pax = 1100"),
+            "600");
   EXPECT_FALSE(conn_.exec("UPDATE orders SET pax = 10000"));
 }
 
