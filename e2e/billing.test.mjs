@@ -455,6 +455,14 @@ try {
     await page.getByRole('button', { name: 'Cancel order' }).click();
     const reason = dialog('Cancel order');
     await reason.waitFor();
+    // A reason longer than the program stores is refused before anyone is asked to approve it.
+    await reason.getByRole('textbox').fill('Customer left. '.repeat(34));
+    await reason.getByText('A reason may have at most 500 characters; this one has 509.').waitFor();
+    const confirm = reason.getByRole('button', { name: 'Cancel order' });
+    assert((await confirm.getAttribute('aria-disabled')) === 'true', 'a reason of 509 characters cannot be confirmed');
+    await confirm.evaluate((button) => button.click());
+    assert((await page.getByRole('heading', { name: 'Manager approval' }).count()) === 0, 'no approval is asked for it');
+    await shoot('cancel-reason-too-long-en.png');
     await reason.getByRole('textbox').fill('Customer left');
     await reason.getByRole('button', { name: 'Cancel order' }).click();
     await page.getByRole('heading', { name: 'Manager approval' }).waitFor();
@@ -751,6 +759,31 @@ try {
     }
   });
 
+  await step('a phone in मराठी is told that an order of 500 dishes takes no more, and nothing is written', async () => {
+    const order = await runningOrder('N5', Array.from({ length: 500 }, () => ['Veg Biryani', 1]));
+    const phone = await browser.newPage({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
+    phone.on('pageerror', (error) => pageErrors.push(`phone: ${error}`));
+    try {
+      await phone.goto(lanBase + '/');
+      await phone.getByRole('button', { name: 'मराठी' }).click();
+      for (const digit of kWaiterPin) await phone.getByRole('button', { name: digit, exact: true }).click();
+      await phone.getByRole('button', { name: /^Non AC/ }).click();
+      await phone.getByRole('button', { name: /^N5(?!\d)/ }).click();
+      await phone.getByText(`#${order.id} ·`).waitFor();
+      await phone.getByRole('searchbox').fill('Masala Chaas');
+      await phone.getByRole('button', { name: 'Masala Chaas जोडा', exact: true }).click();
+      await phone.getByRole('button', { name: /कार्ट पहा/ }).click();
+      await phone.locator('.sheet').getByRole('button', { name: 'किचनला KOT पाठवा' }).click();
+      await phone.locator('.toast', { hasText: 'एका ऑर्डरमध्ये जास्तीत जास्त 500 पदार्थ घेता येतात.' }).waitFor();
+      await phone.evaluate(() => document.fonts.ready);
+      await phone.screenshot({ path: join(shots, 'captain-too-many-dishes-mr.png') });
+      const stored = await call('get_order', { id: order.id });
+      assert(stored.items.length === 500 && stored.revision === order.revision, `nothing written: ${stored.items.length} lines, revision ${stored.revision}`);
+    } finally {
+      await phone.close();
+    }
+  });
+
   await step('screenshots: floor, kitchen, billing in English', async () => {
     await shoot('floor-en.png');
     await expectNoAccessibilityProblems('the floor');
@@ -779,6 +812,14 @@ try {
     await cartLine('Veg Crispy').waitFor();
     await shoot('billing-mr.png');
     await expectNoAccessibilityProblems('the billing screen in मराठी');
+    await page.getByRole('button', { name: 'ऑर्डर रद्द करा' }).click();
+    const reason = dialog('ऑर्डर रद्द करा');
+    await reason.getByRole('textbox').fill('ग्राहक निघून गेले. '.repeat(27));
+    await reason.getByText('कारणात जास्तीत जास्त 500 अक्षरे चालतात; या कारणात 512 आहेत.').waitFor();
+    assert((await reason.getByRole('button', { name: 'ऑर्डर रद्द करा' }).getAttribute('aria-disabled')) === 'true', 'a reason of 512 characters cannot be confirmed');
+    await shoot('cancel-reason-too-long-mr.png');
+    await reason.getByRole('button', { name: 'मागे' }).click();
+    await reason.waitFor({ state: 'detached' });
     await banner.getByRole('button', { name: 'किचन' }).click();
     await page.getByText(/^KOT #\d+/).first().waitFor();
     await shoot('kitchen-mr.png');

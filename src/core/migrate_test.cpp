@@ -522,17 +522,50 @@ TEST_F(MigrateTest, ARuleTriggerOfAnotherTextIsMadeAnewWithTheRowsInside) {
   run(conn_,
       "DROP TRIGGER stored_rule_orders_update;"
       "CREATE TRIGGER stored_rule_orders_update BEFORE UPDATE ON orders BEGIN SELECT 1; END;"
-      "INSERT INTO orders (order_type, pax) VALUES ('takeaway', 4); UPDATE orders SET pax = 5000;");
+      "INSERT INTO orders (order_type, pax) VALUES ('takeaway', 4); UPDATE orders SET pax = 50000;");
   migrate(conn_);
-  EXPECT_EQ(rows(conn_, "SELECT pax FROM orders"), "999");
+  EXPECT_EQ(rows(conn_, "SELECT pax FROM orders"), "9999");
   EXPECT_EQ(rows(conn_, "SELECT sql FROM sqlite_master WHERE name = 'stored_rule_orders_update'"),
             std::find_if(rule_triggers().begin(), rule_triggers().end(), [](const RuleTrigger& t) {
               return t.name == "stored_rule_orders_update";
             })->sql);
-  EXPECT_FALSE(conn_.exec("UPDATE orders SET pax = 5000"));
+  EXPECT_FALSE(conn_.exec("UPDATE orders SET pax = 50000"));
   const std::string before = dump(conn_);
   migrate(conn_);
   EXPECT_EQ(dump(conn_), before);
+}
+
+// A database the release that seated at most 999 guests left behind, its
+// triggers as that release made them, seats a banquet after its next start;
+// an order it let grow past the most lines an order now holds keeps them all.
+TEST_F(MigrateTest, ADatabaseOfTheEarlierGuestLimitSeatsABanquetAfterItsNextStart) {
+  migrate(conn_);
+  const auto earlier = [](std::string sql) {
+    for (const auto& [now, then] :
+         {std::pair<std::string, std::string>{"\"pax\" BETWEEN 0 AND 9999", "\"pax\" BETWEEN 0 AND 999"},
+          {"guests must be a whole number from 0 to 9,999.", "guests must be a whole number from 0 to 999."}}) {
+      for (auto at = sql.find(now); at != std::string::npos; at = sql.find(now, at + then.size())) {
+        sql.replace(at, now.size(), then);
+      }
+    }
+    return sql;
+  };
+  for (const RuleTrigger& trigger : rule_triggers()) {
+    run(conn_, fmt::format("DROP TRIGGER \"{}\"; {};", trigger.name, earlier(trigger.sql)));
+  }
+  run(conn_,
+      "INSERT INTO orders (order_type, pax) VALUES ('dine_in', 600), ('dine_in', 500);"
+      "INSERT INTO order_items (order_id, name, price, tax_rate, qty) "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+      "SELECT (SELECT id FROM orders WHERE pax = 600), 'Dal Tadka', 18000, 5.0, 1 FROM n;");
+  ASSERT_FALSE(conn_.exec("UPDATE orders SET pax = 1100 WHERE pax = 600"));
+
+  migrate(conn_);
+  run(conn_, "UPDATE orders SET pax = 1100 WHERE pax = 600");
+  EXPECT_EQ(rows(conn_, "SELECT pax FROM orders ORDER BY id"), "1100\n500");
+  EXPECT_EQ(rows(conn_, "SELECT COUNT(*) FROM order_items JOIN orders ON orders.id = order_id WHERE pax = 1100"),
+            "600");
+  EXPECT_FALSE(conn_.exec("UPDATE orders SET pax = 10000"));
 }
 
 TEST_F(MigrateTest, DuplicateBillNumbersLeaveTheIndexOutUntilFixed) {

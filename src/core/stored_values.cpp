@@ -52,7 +52,6 @@ constexpr std::array<KindBounds, 9> kBounds = {{
 // with room for the forms earlier versions and the page have sent.
 constexpr std::size_t kTimeChars = 40;
 constexpr std::size_t kLabelChars = 100;
-constexpr std::size_t kReasonChars = 500;
 
 constexpr ColumnRule id(std::string_view table) {
   return {.table = table, .column = "id", .kind = K::Key, .field = "the row's number"};

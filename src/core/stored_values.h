@@ -26,11 +26,18 @@ namespace core {
 
 // ₹1,00,00,000 in paise: a charge, a line's price, a payment, an expense.
 inline constexpr std::int64_t kMaxCharge = 1'000'000'000;
-inline constexpr std::int64_t kMaxGuests = 999;
+// A banquet hall seats more than a thousand, and merging two of its orders
+// adds their guests.
+inline constexpr std::int64_t kMaxGuests = 9'999;
 // Of one dish on one order; a ticket to the kitchen takes back as much.
 inline constexpr std::int64_t kMaxLineQty = 9'999;
 // ₹1,00,00,000 in rupees: the largest flat discount or offer.
 inline constexpr std::int64_t kMaxDiscountRupees = 10'000'000;
+// The lines of one order. A line is a dish in a quantity, so even a banquet
+// of thousands is a few dozen lines; five hundred is far past any real bill
+// and keeps every order one that a save, a kitchen ticket and a printed bill
+// handle in a moment while the phones and the counter wait on the same lock.
+inline constexpr std::int64_t kMaxOrderLines = 500;
 
 // The menu's entry rule (menu/entry_rules.h) speaks of these.
 // ₹10,00,000 in paise.
@@ -51,6 +58,9 @@ inline constexpr std::size_t kHsnChars = 12;
 
 // Texts an order carries and the other notes people type.
 inline constexpr std::size_t kNoteChars = 500;
+// Why an order was cancelled or given free of charge; the page holds the
+// cashier to it before it asks anyone to approve.
+inline constexpr std::size_t kReasonChars = 500;
 inline constexpr std::size_t kPersonNameChars = 200;
 inline constexpr std::size_t kPhoneChars = 50;
 inline constexpr std::size_t kAddressChars = 500;
@@ -137,16 +147,16 @@ std::int64_t most_of(const ColumnRule& rule);
 // Whether `value` is one the column may hold. NULL is: the schema alone
 // decides where a column may be empty.
 bool holds(const ColumnRule& rule, const db::Value& value);
-// "from 0 to 999", "from ₹0 to ₹1,00,00,000": a number rule's range as a
+// "from 0 to 9,999", "from ₹0 to ₹1,00,00,000": a number rule's range as a
 // refusal writes it.
 std::string range_text(const ColumnRule& rule);
 // A whole number with Indian grouping ("1,00,00,000"); money in rupees.
 std::string grouped(std::int64_t number);
 std::string rupees_text(std::int64_t paise);
-// What the column holds, after "must be" ("a whole number from 0 to 999",
+// What the column holds, after "must be" ("a whole number from 0 to 9,999",
 // "text of at most 500 characters", "dine_in, takeaway or delivery").
 std::string rule_text(const ColumnRule& rule);
-// "The number of guests must be a whole number from 0 to 999.": the one
+// "The number of guests must be a whole number from 0 to 9,999.": the one
 // sentence for a value outside the rule, which the database answers too.
 std::string refusal(const ColumnRule& rule);
 // The same sentence for a field a writer names more closely ("the price of

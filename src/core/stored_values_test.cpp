@@ -308,7 +308,7 @@ TEST(StoredValues, RefusalsNameTheFieldAndItsRule) {
     std::string want;
   };
   const Case cases[] = {
-      {"orders", "pax", "The number of guests must be a whole number from 0 to 999."},
+      {"orders", "pax", "The number of guests must be a whole number from 0 to 9,999."},
       {"orders", "packing_charge", "The packing charge must be a whole number of paise from ₹0 to ₹1,00,00,000."},
       {"orders", "note", "The order note must be text of at most 500 characters."},
       {"orders", "order_type", "The order type must be dine_in, takeaway or delivery."},

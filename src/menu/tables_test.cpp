@@ -28,7 +28,7 @@ TEST_F(Tables, SaveHoldsTheSeatsToTheirRuleAndTheAreaMustExist) {
   EXPECT_EQ(call("save_table", R"({"table":{"areaId":999,"name":"X1","seats":4,"sort":0}})"),
             "error: FOREIGN KEY constraint failed");
   EXPECT_EQ(call("save_table", fmt::format(R"({{"table":{{"areaId":{},"name":"T1","seats":-2,"sort":0}}}})", area)),
-            "error: The table's seats must be a whole number from 0 to 999.");
+            "error: The table's seats must be a whole number from 0 to 9,999.");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM dining_tables"), "0");
 
   EXPECT_EQ(call("save_table", fmt::format(R"({{"table":{{"areaId":{},"name":"T1","seats":2,"sort":0}}}})", area)),

@@ -10,6 +10,7 @@
 #include "core/sql_text.h"
 
 #include "orders/calc.h"
+#include "orders/line_count.h"
 #include "orders/load.h"
 #include "orders/lookup.h"
 
@@ -106,6 +107,8 @@ base::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id,
     auto tx = TRY(db::Transaction::begin(conn));
     const auto from = TRY(merge_side(conn, from_id));
     const auto into = TRY(merge_side(conn, into_id));
+    const std::int64_t into_lines = TRY(stored_line_count(conn, into_id));
+    TRY(check_line_count(into_lines + TRY(stored_line_count(conn, from_id)), into_lines));
     TRY(db::execute(conn, kMoveLinesSql, into_id, from_id));
     TRY(db::execute(conn, kMoveKotsSql, into_id, from_id));
     TRY(db::execute(conn, kRetireMergedSql, fmt::format("Merged into #{}", into_id), from_id));
@@ -140,6 +143,8 @@ base::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
     if (requested == 0) return base::fail("Choose at least one item for the new bill.");
     if (requested >= on_order) return base::fail("Leave at least one item on the original bill.");
     TRY(require_open(status));
+    // Each line named is a line of the new bill, a line named twice twice over.
+    TRY(check_line_count(std::ranges::count_if(lines, [](const SplitLine& line) { return line.qty > 0; }), 0));
 
     TRY(db::execute(conn, kInsertSplitOrderSql, order_id));
     new_id = conn.last_insert_rowid();

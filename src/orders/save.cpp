@@ -11,6 +11,7 @@
 #include "core/open_order.h"
 #include "core/number.h"
 #include "orders/calc.h"
+#include "orders/line_count.h"
 #include "orders/line_size.h"
 #include "orders/load.h"
 
@@ -89,7 +90,43 @@ base::Result<std::int64_t> addon_total_of(const OrderItem& line) {
   return total;
 }
 
-base::Status write_lines(db::Connection& conn, std::int64_t order_id, const std::vector<OrderItem>& items) {
+struct StoredLine {
+  std::int64_t id = 0;
+  std::int64_t kot_qty = 0;
+};
+
+base::Result<std::vector<StoredLine>> stored_lines(db::Connection& conn, std::int64_t order_id) {
+  auto stmt = TRY(conn.prepare(kStoredLinesSql));
+  TRY(stmt.bind(1, order_id));
+  std::vector<StoredLine> stored;
+  while (TRY(stmt.step())) stored.push_back(StoredLine{TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1))});
+  return stored;
+}
+
+// What the order holds once the save is written: the stored lines the input
+// names, those it drops that the kitchen has still to hear of, and the new
+// ones. The input's own length counts too, so that lines naming no line of
+// this order, which the save passes over, are no way to send an order of any
+// length.
+base::Status check_lines(const std::vector<StoredLine>& stored, const std::vector<OrderItem>& items) {
+  std::unordered_set<std::int64_t> named;
+  std::int64_t after = 0;
+  for (const auto& line : items) {
+    if (line.id) {
+      named.insert(*line.id);
+    } else {
+      ++after;
+    }
+  }
+  for (const auto& line : stored) {
+    if (named.contains(line.id) || line.kot_qty > 0) ++after;
+  }
+  return check_line_count(std::max(after, std::ssize(items)), std::ssize(stored));
+}
+
+// `stored` is what the order held before the save.
+base::Status write_lines(db::Connection& conn, std::int64_t order_id, const std::vector<OrderItem>& items,
+                         const std::vector<StoredLine>& stored) {
   auto update = TRY(conn.prepare(kUpdateLineSql));
   auto insert = TRY(conn.prepare(kInsertLineSql));
   std::unordered_set<std::int64_t> kept;
@@ -112,15 +149,9 @@ base::Status write_lines(db::Connection& conn, std::int64_t order_id, const std:
 
   // Lines the input no longer has: gone if the kitchen never heard of them;
   // otherwise kept at quantity 0 so that the next KOT takes them back.
-  std::vector<std::pair<std::int64_t, std::int64_t>> stored;
-  {
-    auto stmt = TRY(conn.prepare(kStoredLinesSql));
-    TRY(stmt.bind(1, order_id));
-    while (TRY(stmt.step())) stored.emplace_back(TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)));
-  }
-  for (const auto& [line_id, kot_qty] : stored) {
-    if (kept.contains(line_id)) continue;
-    TRY(db::execute(conn, kot_qty > 0 ? kZeroLineSql : kDeleteLineSql, line_id));
+  for (const auto& line : stored) {
+    if (kept.contains(line.id)) continue;
+    TRY(db::execute(conn, line.kot_qty > 0 ? kZeroLineSql : kDeleteLineSql, line.id));
   }
   return {};
 }
@@ -140,6 +171,9 @@ base::Status check_order_input(const OrderInput& input) {
   if (std::ranges::find(kOrderTypes, input.order_type) == kOrderTypes.end()) {
     return base::fail(std::string(kUnknownOrderTypeText));
   }
+  // A new order is all new lines: one past the limit is refused before a
+  // line of it is looked at.
+  if (!input.id) TRY(check_line_count(std::ssize(input.items), 0));
   const std::int64_t most = core::most_of(core::column_rule("order_items", "qty"));
   for (const auto& line : input.items) {
     if (line.qty < 0) return base::fail(fmt::format("The quantity of {} cannot be below 0.", line_label(line)));
@@ -205,18 +239,25 @@ struct KeptCustomer {
 base::Result<Order> write_order(db::Connection& conn, const OrderInput& input, std::optional<KeptCustomer> kept) {
   TRY(check_order_input(input));
   TRY(check_order_values(input));
+  // Before a line of a long order is looked up on the menu.
+  TRY(check_order_lines(conn, input));
   TRY(check_line_sizes(conn, input.items));
   auto tx = TRY(db::Transaction::begin(conn));
   std::optional<std::int64_t> customer_id = kept ? kept->id : std::nullopt;
   if (!kept) customer_id = TRY(link_customer(conn, input));
   const std::int64_t order_id = TRY(write_order_row(conn, input, customer_id));
-  TRY(write_lines(conn, order_id, input.items));
+  TRY(write_lines(conn, order_id, input.items, TRY(stored_lines(conn, order_id))));
   TRY(recalc_order(conn, order_id));
   TRY(tx.commit());
   return load_order(conn, order_id);
 }
 
 }  // namespace
+
+base::Status check_order_lines(db::Connection& conn, const OrderInput& input) {
+  if (!input.id) return check_line_count(std::ssize(input.items), 0);
+  return check_lines(TRY(stored_lines(conn, *input.id)), input.items);
+}
 
 base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) {
   return write_order(conn, input, std::nullopt);

@@ -27,11 +27,12 @@ inline constexpr std::span<const std::string_view> kOrderTypes = core::kOrderTyp
 inline constexpr std::string_view kUnknownOrderTypeText = "An order must be Dine In, Pick Up or Delivery.";
 
 // Refuses, before anything is read or written, an order of a type not in
-// kOrderTypes, a line whose quantity is below 0 or past the most one line
-// holds, and a new line whose quantity is below 1: a negative line would
-// take food back from the kitchen and money off the bill without anyone's
-// approval. A stored line may stay at 0 until the kitchen hears that it was
-// taken back.
+// kOrderTypes, a new order of more lines than an order may hold
+// (orders/line_count.h), a line whose quantity is below 0 or past the most
+// one line holds, and a new line whose quantity is below 1: a negative line
+// would take food back from the kitchen and money off the bill without
+// anyone's approval. A stored line may stay at 0 until the kitchen hears that
+// it was taken back.
 base::Status check_order_input(const OrderInput& input);
 
 // Refuses, before anything is written, an order whose fields or lines the
@@ -43,8 +44,15 @@ base::Status check_order_input(const OrderInput& input);
 // change.
 base::Status check_order_values(const OrderInput& input);
 
-// Refuses what check_order_input and check_order_values refuse and a new
-// line whose size check_line_sizes refuses, links or creates the customer by the
+// Refuses a save that would leave the order holding more lines than an order
+// may hold and more than it holds now (orders/line_count.h), counting the
+// lines it keeps at 0 for the kitchen and every line the input names. The
+// phones' save asks it before it looks up the menu for each line. The
+// caller holds the database lock.
+base::Status check_order_lines(db::Connection& conn, const OrderInput& input);
+
+// Refuses what check_order_input, check_order_values and check_order_lines
+// refuse and a new line whose size check_line_sizes refuses, links or creates the customer by the
 // trimmed phone, refuses an order that is no longer open ("Order is already
 // {status}."), a save naming a revision the order has moved past
 // (kStaleOrderText) or a new order on a table that has an open one

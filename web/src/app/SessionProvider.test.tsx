@@ -113,6 +113,29 @@ describe('approvals', () => {
     expect(audits).toEqual([{ action: 'discount', orderId: null, amount: 2500, detail: '₹25', userId: 2, approvedBy: 3 }]);
   });
 
+  it('an approved action is audited once it has happened, and not when it was refused', async () => {
+    await loginWith('2222');
+    const seen: unknown[][] = [];
+    const attempt = (happens: boolean) =>
+      session()!.approveThen('cancel', { orderId: 12, amount: 5000, detail: 'guest left' }, async (approver) => {
+        seen.push([approver.id, [...audits]]);
+        return happens;
+      });
+    for (const happens of [false, true]) {
+      let pending!: Promise<boolean>;
+      await act(async () => {
+        pending = attempt(happens);
+      });
+      await typeKeys(['3', '3', '3', '3', 'Enter']);
+      expect(await pending).toBe(happens);
+    }
+    expect(seen).toEqual([
+      [3, []],
+      [3, []],
+    ]);
+    expect(audits).toEqual([{ action: 'cancel', orderId: 12, amount: 5000, detail: 'guest left', userId: 2, approvedBy: 3 }]);
+  });
+
   it('locking forgets the user and cancels an open approval', async () => {
     await loginWith('2222');
     let pending!: Promise<User | null>;

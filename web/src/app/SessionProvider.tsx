@@ -14,6 +14,11 @@ interface PendingApproval {
   resolve: (approver: User | null) => void;
 }
 
+/** The audit line of an approved action; the action goes ahead even when it cannot be written. */
+async function audit(key: string, details: ApprovalDetails, acting: User, approver: User): Promise<void> {
+  await api.logAudit(key, details.orderId ?? null, details.amount ?? 0, details.detail ?? '', acting.id, approver.id).catch(() => {});
+}
+
 /** Shows the PIN screen until someone logs in, then `children` (built afresh at every login). */
 export function SessionProvider({ children }: { children: ReactNode }) {
   const { settings } = useSettings();
@@ -39,7 +44,8 @@ export function SessionProvider({ children }: { children: ReactNode }) {
     setPending(null);
   }, []);
 
-  const approve = useCallback(async (key: string, details: ApprovalDetails = {}): Promise<User | null> => {
+  /** The acting user and the approver, or null when the action must not go ahead. */
+  const ask = useCallback(async (key: string): Promise<{ acting: User; approver: User } | null> => {
     const { user: acting, permissions: levels, requireApproval } = current.current;
     if (!acting) return null;
     const level = levelOf(levels, key);
@@ -50,13 +56,25 @@ export function SessionProvider({ children }: { children: ReactNode }) {
       if (pendingRef.current) return null;
       approver = await new Promise<User | null>((resolve) => setPending({ key, resolve }));
     }
-    if (!approver) return null;
-    // The action goes ahead even when its audit line cannot be written.
-    await api
-      .logAudit(key, details.orderId ?? null, details.amount ?? 0, details.detail ?? '', acting.id, approver.id)
-      .catch(() => {});
-    return approver;
+    return approver ? { acting, approver } : null;
   }, [current]);
+
+  const approve = useCallback(async (key: string, details: ApprovalDetails = {}): Promise<User | null> => {
+    const asked = await ask(key);
+    if (!asked) return null;
+    await audit(key, details, asked.acting, asked.approver);
+    return asked.approver;
+  }, [ask]);
+
+  const approveThen = useCallback(
+    async (key: string, details: ApprovalDetails, act: (approver: User) => Promise<boolean>): Promise<boolean> => {
+      const asked = await ask(key);
+      if (!asked || !(await act(asked.approver))) return false;
+      await audit(key, details, asked.acting, asked.approver);
+      return true;
+    },
+    [ask],
+  );
 
   const session = useMemo<Session>(
     () => ({
@@ -64,11 +82,12 @@ export function SessionProvider({ children }: { children: ReactNode }) {
       login,
       lock,
       approve,
+      approveThen,
       level: (key) => levelOf(permissions, key),
       canDo: (key) => canDoWith(permissions, key),
       canSee: (page) => canSeeWith(permissions, page),
     }),
-    [user, permissions, login, lock, approve],
+    [user, permissions, login, lock, approve, approveThen],
   );
 
   const finish = (approver: User | null) => {

@@ -5,6 +5,13 @@ import type { Addon, OrderType } from './records';
 
 export const orderTypes = ['dine_in', 'takeaway', 'delivery'] as const satisfies readonly OrderType[];
 
+/**
+ * Why an order was cancelled or billed free (NC), in characters as the
+ * program counts them (`charCount`): what the program stores, so that a
+ * reason it would refuse is told while typing, before anyone approves it.
+ */
+export const kMaxReasonChars = 500;
+
 /** A flag of a record: the program writes booleans, tables of the back office 0 and 1. */
 export function isOn(value: number | boolean | string | null | undefined): boolean {
   return Number(value ?? 0) === 1;

@@ -18,6 +18,12 @@ export interface Session {
   canSee: (page: string) => boolean;
   /** The approver (the user himself when no PIN was needed), or null: then the action must not go ahead. */
   approve: (key: string, details?: ApprovalDetails) => Promise<User | null>;
+  /**
+   * Asks as `approve` does, then runs `act` with the approver; the audit entry
+   * is written only once `act` answers that the action happened, so an
+   * approved action the program refused leaves none. Answers whether it happened.
+   */
+  approveThen: (key: string, details: ApprovalDetails, act: (approver: User) => Promise<boolean>) => Promise<boolean>;
 }
 
 export const SessionContext = createContext<Session | null>(null);

@@ -46,6 +46,9 @@ const kAlreadyPaid = 'Order is already paid.';
 const kChangedElsewhere = 'This order was changed on another device. It has been reloaded: check it and save again.';
 let staleSave: () => Response;
 
+// Whether the program refuses an approved cancel or NC bill.
+let actionRefused: boolean;
+
 let stored: Order;
 let menu: Item[];
 let stations: Printer[];
@@ -95,7 +98,10 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       return kotToSend;
     case 'print_escpos':
       return printerDown || printsLeft-- <= 0 ? refusal(kPrinterOff, 'refused') : null;
+    case 'cancel_order':
+      return actionRefused ? refusal('Order #12 is already paid.', 'refused') : null;
     case 'settle_order':
+      if (actionRefused) return refusal('Order #12 is already paid.', 'refused');
       if (stored.status === 'paid') return refusal(kAlreadyPaid, 'refused');
       stored = { ...stored, status: 'paid', billNo: 'B-7', payments: args.payments as Order['payments'], revision: stored.revision + 1 };
       return stored;
@@ -109,6 +115,7 @@ beforeEach(() => {
   navigated = [];
   printerDown = false;
   printsLeft = Infinity;
+  actionRefused = false;
   staleSave = () => refusal(kChangedElsewhere, 'conflict');
   settings = counterSettings;
   stored = order();
@@ -349,6 +356,55 @@ describe('billing screen', () => {
     expect(navigated).toEqual([{ page: 'floor' }]);
   });
 
+  // The session audits an approved action only once it answers that it happened.
+  it.each([
+    ['a cancel', 'cancel', 'Cancel order', 'Cancel order', 'cancel_order'],
+    ['an NC bill', 'nc', 'Complimentary (NC) bill', 'Save as NC', 'settle_order'],
+  ])('%s: a reason too long to store asks no approval, and an approved action the program refuses says so', async (_, action, title, confirm, command) => {
+    const asked: Array<[string, boolean]> = [];
+    const approving = testSession(owner, {
+      approve: async () => {
+        throw new Error('asked without saying whether it happened');
+      },
+      approveThen: async (key, _details, act) => {
+        const happened = await act(owner);
+        asked.push([key, happened]);
+        return happened;
+      },
+    });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' }, approving);
+    if (action === 'cancel') {
+      await act(async () => button('Cancel order').click());
+    } else {
+      await payMode('6');
+      await press('F4');
+    }
+    const reason = dialogNamed(title);
+    const confirmWith = async (text: string) => {
+      await typeInto(field(/^Reason/, reason), text);
+      await act(async () => button(confirm, reason).click());
+      await settle();
+    };
+
+    await confirmWith('x'.repeat(501));
+    expect(reason.textContent).toContain('A reason may have at most 500 characters; this one has 501.');
+    expect(asked).toEqual([]);
+    expect(sent(command)).toHaveLength(0);
+
+    actionRefused = true;
+    await confirmWith('x'.repeat(500));
+    expect(toasts()).toContain('Order #12 is already paid.');
+    expect(asked).toEqual([[action, false]]);
+
+    actionRefused = false;
+    await confirmWith('x'.repeat(500));
+    expect(asked).toEqual([
+      [action, false],
+      [action, true],
+    ]);
+    expect(sent(command)).toHaveLength(2);
+  });
+
   it('opens the drawer only for cash actually taken', () => {
     expect(takesCash([{ mode: 'cash', amount: 0 }, { mode: 'upi', amount: 50000 }])).toBe(false);
     expect(takesCash([{ mode: 'loyalty', amount: 1000 }, { mode: 'cash', amount: 4000 }])).toBe(true);
@@ -469,6 +525,10 @@ describe('approvals on a new order', () => {
     approve: async (key, details = {}) => {
       approvals.push({ key, details });
       return owner;
+    },
+    approveThen: async (key, details, act) => {
+      approvals.push({ key, details });
+      return act(owner);
     },
   });
 

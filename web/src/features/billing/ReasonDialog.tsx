@@ -1,5 +1,7 @@
 import { useState } from 'react';
 import { useT } from '../../shared/i18n/language';
+import { charCount } from '../../shared/menuRules';
+import { kMaxReasonChars } from '../../shared/orders';
 import { DialogButtons, Field, TextInput } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import './dialogs.css';
@@ -7,7 +9,9 @@ import './dialogs.css';
 /**
  * Asks for a reason (NC bill, cancelled order). Texts come translated. It
  * never closes itself: the caller closes it once the action went ahead, and
- * a refused approval leaves it open with the reason typed.
+ * a refused approval leaves it open with the reason typed. A reason the
+ * program would not store is refused here, before the caller asks anyone to
+ * approve it.
  */
 export function ReasonDialog({
   title,
@@ -28,9 +32,16 @@ export function ReasonDialog({
   const [reason, setReason] = useState('');
   const [waiting, setWaiting] = useState(false);
 
+  const text = reason.trim();
+  const count = charCount(text);
+  const problem = !text
+    ? t('Type a reason.')
+    : count > kMaxReasonChars
+      ? t('A reason may have at most {n} characters; this one has {count}.', { n: kMaxReasonChars, count })
+      : null;
+
   const confirm = () => {
-    const text = reason.trim();
-    if (!text || waiting) return;
+    if (problem || waiting) return;
     const answer: unknown = onConfirm(text);
     // A caller that answers a promise (an approval, then the action) gets one confirmation at a time.
     if (answer instanceof Promise) {
@@ -45,7 +56,7 @@ export function ReasonDialog({
       onClose={onClose}
       width="small"
       footer={
-        <DialogButtons onCancel={onClose} cancelText={t('Back')} disabled={waiting} problem={reason.trim() ? null : t('Type a reason.')} onClick={confirm}>
+        <DialogButtons onCancel={onClose} cancelText={t('Back')} disabled={waiting} problem={problem} onClick={confirm}>
           {confirmText}
         </DialogButtons>
       }

@@ -251,16 +251,30 @@ export function billingActions(ctx: ActionContext) {
    * with no bill. Null when the save failed (its sentence is shown) or the
    * approval was not given: the action does not go ahead.
    */
-  const approveOnOrder = async (key: string, details: { amount: number; detail: string }): Promise<User | null> => {
+  const orderForApproval = async (key: string): Promise<number | null | false> => {
     // Nothing is saved for an action the user may not take at all.
-    if (now().session.level(key) === 'deny') return null;
-    let orderId = now().loaded?.id ?? null;
-    if (orderId === null && now().cart.length > 0) {
-      const saved = await runAction(saveCart);
-      if (!saved) return null;
-      orderId = saved.id;
-    }
+    if (now().session.level(key) === 'deny') return false;
+    const orderId = now().loaded?.id ?? null;
+    if (orderId !== null || now().cart.length === 0) return orderId;
+    const saved = await runAction(saveCart);
+    return saved ? saved.id : false;
+  };
+
+  const approveOnOrder = async (key: string, details: { amount: number; detail: string }): Promise<User | null> => {
+    const orderId = await orderForApproval(key);
+    if (orderId === false) return null;
     return now().session.approve(key, { ...details, orderId });
+  };
+
+  /** The same for an action the program may still refuse: it is audited only once it has happened. */
+  const approveOnOrderThen = async (
+    key: string,
+    details: { amount: number; detail: string },
+    act: () => Promise<boolean>,
+  ): Promise<boolean> => {
+    const orderId = await orderForApproval(key);
+    if (orderId === false) return false;
+    return now().session.approveThen(key, { ...details, orderId }, act);
   };
 
   const settleNow = async () => {
@@ -286,8 +300,7 @@ export function billingActions(ctx: ActionContext) {
         setDialog({ kind: 'customer' });
         return;
       }
-      const approver = await approveOnOrder('credit', { amount: s.preview.total, detail: phone });
-      if (approver) await settleBill([], 'credit');
+      await approveOnOrderThen('credit', { amount: s.preview.total, detail: phone }, () => settleBill([], 'credit'));
       return;
     }
     await settleBill(withPoints([{ mode: s.payMode, amount: s.redemption.toPay }], s.redemption));
@@ -296,24 +309,25 @@ export function billingActions(ctx: ActionContext) {
   /** The part-payment dialog's four rows, zero amounts included. */
   const settleParts = (payments: Payment[]) => settleBill(withPoints(payments, now().redemption));
 
+  // An approved action is audited once it has happened: a refused one leaves no entry.
   const confirmNc = async (reason: string) => {
     const s = now();
-    const approver = await approveOnOrder('nc', { amount: s.preview.subtotal, detail: reason });
-    if (approver) await settleBill([], 'nc', reason);
+    await approveOnOrderThen('nc', { amount: s.preview.subtotal, detail: reason }, () => settleBill([], 'nc', reason));
   };
 
   const confirmCancel = async (reason: string) => {
     const s = now();
     const order = s.loaded;
     if (!order) return;
-    const approver = await s.session.approve('cancel', { orderId: order.id, amount: order.total, detail: reason });
-    if (!approver) return;
     // The stored order is cancelled as it stands; unsaved changes of the cart go with it.
-    await runAction(async () => {
-      await api.cancelOrder(order.id, reason);
-      toast(t('Order #{id} cancelled', { id: order.id }));
-      backToFloor();
-    });
+    const cancel = async () =>
+      (await runAction(async () => {
+        await api.cancelOrder(order.id, reason);
+        toast(t('Order #{id} cancelled', { id: order.id }));
+        backToFloor();
+        return true;
+      })) === true;
+    await s.session.approveThen('cancel', { orderId: order.id, amount: order.total, detail: reason }, cancel);
   };
 
   const moveTo = async (table: { id: number; name: string }) => {

@@ -91,12 +91,18 @@ describe('why a billing dialog cannot go ahead', () => {
   });
 
   it.each([
-    ['  ', 'Type a reason.'],
-    ['Guest left', null],
-  ])('a reason of %j says %j', async (reason, problem) => {
-    await show(<ReasonDialog title="Cancel order" label="Reason" placeholder="" confirmText="Cancel order" onConfirm={() => {}} onClose={() => {}} />);
+    ['blanks', 'Type a reason.', '  '],
+    ['a few words', null, 'Guest left'],
+    ['500 characters between blanks', null, ` ${'x'.repeat(500)} `],
+    ['501 characters', 'A reason may have at most 500 characters; this one has 501.', 'x'.repeat(501)],
+    ['501 Devanagari letters', 'A reason may have at most 500 characters; this one has 501.', 'क'.repeat(501)],
+  ])('a reason of %s says %j, and only a reason it takes is confirmed', async (_, problem, reason) => {
+    const onConfirm = vi.fn();
+    await show(<ReasonDialog title="Cancel order" label="Reason" placeholder="" confirmText="Cancel order" onConfirm={onConfirm} onClose={() => {}} />);
     await type(field('Reason'), reason);
     saysWhy('Cancel order', problem);
+    await click(button('Cancel order', modal()));
+    expect(onConfirm).toHaveBeenCalledTimes(problem === null ? 1 : 0);
   });
 
   it.each([

@@ -78,6 +78,7 @@ export const billing: Dictionary = {
   "e.g. Owner's guest, staff meal": 'उदा. मालकाचे पाहुणे, स्टाफचे जेवण',
   'Save as NC': 'NC म्हणून सेव्ह करा',
   'e.g. Customer left': 'उदा. ग्राहक निघून गेले',
+  'A reason may have at most {n} characters; this one has {count}.': 'कारणात जास्तीत जास्त {n} अक्षरे चालतात; या कारणात {count} आहेत.',
   'Order #{id} cancelled': 'ऑर्डर #{id} रद्द केली',
   'Moved to table {name}': 'टेबल {name} वर हलवले',
   '{label} merged': '{label} एकत्र केले',
