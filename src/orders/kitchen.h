@@ -16,9 +16,9 @@
 
 namespace orders {
 
-// KOTs not yet served, of orders that are neither cancelled nor merged, made
-// in the last twelve hours; oldest first, each with its lines. The caller
-// holds the database lock.
+// KOTs not yet served, made in the last twelve hours, of orders that are not
+// merged, nor cancelled with dishes still counted as with the kitchen; oldest
+// first, each with its lines. The caller holds the database lock.
 base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn);
 
 // Sets a KOT's state: exactly "new", "preparing", "ready" or "served", else
