@@ -89,8 +89,8 @@ TEST_F(DayCloseTest, LastCountedAndTheDatesOwnClose) {
   EXPECT_EQ(summary["lastCounted"], 160000);
   EXPECT_EQ(summary["closed"].dump(),
             R"({"businessDate":"2026-03-03","closedAt":"2026-03-04 23:00:00","countedCash":99000,)"
-            R"("difference":-1000,"expectedCash":100000,"id":5,"note":"","openingCash":0,"totalSales":0,)"
-            R"("userId":1,"userName":"Owner","figures":null})");
+            R"("difference":-1000,"expectedCash":100000,"figures":null,"id":5,"note":"","openingCash":0,)"
+            R"("totalSales":0,"userId":1,"userName":"Owner"})");
   EXPECT_EQ(json::parse(call("day_summary", R"({"date":"2026-03-01"})"))["lastCounted"], 0);
 }
 

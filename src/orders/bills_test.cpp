@@ -142,7 +142,7 @@ TEST_F(Bills, CancellingTakesBackFromTheKitchenWhatItHas) {
       EXPECT_EQ(number("SELECT COUNT(*) FROM kots"), kots_before);
     } else {
       ASSERT_FALSE(answer.starts_with("error")) << answer;
-      const auto kot = json::parse(answer);
+      const auto kot = nlohmann::ordered_json::parse(answer);
       EXPECT_EQ(kot["items"].dump(), want);
       EXPECT_EQ(kot["orderId"], id);
       EXPECT_EQ(kot["status"], "new");

@@ -199,7 +199,7 @@ TEST_F(Kitchen, ACancelledOrderShowsItsTakeBackBesideItsTickets) {
   }
 
   EXPECT_EQ(kitchen_ids(), (std::vector<std::int64_t>{sent[0], sent[1], take_back}));
-  const auto listed = nlohmann::json::parse(call("kds_list"));
+  const auto listed = nlohmann::ordered_json::parse(call("kds_list"));
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[2].at("tableName"), "T7");
   EXPECT_EQ(listed[2].at("items").dump(), R"([{"name":"Dal Tadka","qty":-2,"note":"","printerId":null},)"
