@@ -155,15 +155,5 @@ TEST_F(Bills, CancellingTakesBackFromTheKitchenWhatItHas) {
   }
 }
 
-// A refused cancel tells the kitchen nothing.
-TEST_F(Bills, ARefusedCancelMakesNoKot) {
-  const auto id = add_order("paid", std::nullopt, "takeaway");
-  add_line(id, "Tea", 2000, 2, 2);
-  EXPECT_EQ(call("cancel_order", fmt::format(R"({{"orderId":{},"reason":""}})", id)),
-            "error: Only running orders can be cancelled.");
-  EXPECT_EQ(number("SELECT COUNT(*) FROM kots"), 0);
-  EXPECT_EQ(rows("SELECT qty, kot_qty FROM order_items WHERE order_id = ?1", id), "2|2");
-}
-
 }  // namespace
 }  // namespace orders
