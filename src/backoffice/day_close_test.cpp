@@ -184,17 +184,19 @@ TEST_F(DayCloseTest, AClosePrintsAgainAsItWasAfterLaterBills) {
 // Figures whose cash lines do not come to the expected cash would print a
 // slip that does not add up: refused, nothing stored.
 TEST_F(DayCloseTest, FiguresThatDoNotAddUpAreRefused) {
-  const json figures = {{"bills", 1},      {"byMode", json::array()}, {"cashDueReceived", 0}, {"cashExpenses", 500},
-                        {"cashIn", 0},     {"cashOut", 0},            {"cashSales", 10000}};
-  json args = {{"date", "2026-03-03"}, {"openingCash", 1000}, {"countedCash", 10500}, {"totalSales", 10000},
-               {"note", ""},           {"figures", figures}};
+  const json figures = {
+      {"bills", 1},   {"byMode", json::array()}, {"cashDueReceived", 0}, {"cashExpenses", 500}, {"cashIn", 0},
+      {"cashOut", 0}, {"cashSales", 10000}};
+  json args = {{"date", "2026-03-03"}, {"openingCash", 1000}, {"countedCash", 10500},
+               {"totalSales", 10000},  {"note", ""},          {"figures", figures}};
   args["expectedCash"] = 11000;
   EXPECT_EQ(close(args), "error: The expected cash does not come to the day's cash figures from the opening cash.");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM day_closes"), "0");
   args["expectedCash"] = 10500;
   EXPECT_EQ(close(args), "null");
-  EXPECT_EQ(rows("SELECT difference, figures FROM day_closes"),
-            R"(0|{"bills":1,"byMode":[],"cashDueReceived":0,"cashExpenses":500,"cashIn":0,"cashOut":0,"cashSales":10000})");
+  EXPECT_EQ(
+      rows("SELECT difference, figures FROM day_closes"),
+      R"(0|{"bills":1,"byMode":[],"cashDueReceived":0,"cashExpenses":500,"cashIn":0,"cashOut":0,"cashSales":10000})");
 }
 
 TEST_F(DayCloseTest, ListKeepsTheSixtyNewest) {

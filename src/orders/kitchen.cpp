@@ -4,24 +4,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/sql_text.h"
 #include "core/stored_values.h"
 
 namespace orders {
 
 namespace {
 
-// Created-at and the cut-off are local-time texts of one form, so comparing
-// them as text compares the times. A cancelled order's tickets stay for the
-// kitchen beside the one that took its dishes back, as a dish taken back from
-// a running order does; an order cancelled without that ticket (before the
-// cancel made one) still counts dishes as with the kitchen, and its tickets
-// stay off the list as they were.
-constexpr std::string_view kKitchenFilterSql =
-    " WHERE k.status <> 'served' AND o.status <> 'merged'"
-    " AND (o.status <> 'cancelled'"
-    " OR NOT EXISTS (SELECT 1 FROM order_items oi WHERE oi.order_id = o.id AND oi.kot_qty > 0))"
-    " AND k.created_at >= datetime('now','localtime','-12 hours')"
-    " ORDER BY k.id";
+constexpr auto kKitchenFilterSql = core::sql_join(" WHERE ", kBeforeTheKitchenSql, " ORDER BY k.id");
 constexpr std::string_view kOrderKotsFilterSql = " WHERE k.order_id = ?1 ORDER BY k.id";
 
 constexpr std::string_view kSetKotStatusSql =
