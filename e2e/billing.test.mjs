@@ -444,10 +444,12 @@ try {
     assert(JSON.stringify(payments) === JSON.stringify(['cash 30000', 'upi 20000']), `payments ${payments}`);
   }
 
-  await step("a cashier's cancel needs the manager's PIN and is audited", async () => {
+  await step("a cashier's cancel needs the manager's PIN, is audited, and takes the dishes back from the kitchen", async () => {
     const owner = await call('login', { pin: ownerPin });
     await call('save_user', { user: { name: kCashierName, role: 'cashier', active: true, permissions: '' }, pin: kCashierPin, editorId: owner.id });
-    const order = await runningOrder('T6', [['Dal Tadka', 1], ['Butter Roti', 2]]);
+    const order = await runningOrder('T6', [['Dal Tadka', 1], ['Butter Roti', 2], ['Paneer Tikka', 1]]);
+    const sent = await call('send_kot', { orderId: order.id });
+    assert(sent && sent.items.length === 3, `the kitchen has the order: ${JSON.stringify(sent)}`);
     await page.reload();
     await login(kCashierPin);
     await openTable('T6');
@@ -466,11 +468,19 @@ try {
     await reason.getByRole('textbox').fill('Customer left');
     await reason.getByRole('button', { name: 'Cancel order' }).click();
     await page.getByRole('heading', { name: 'Manager approval' }).waitFor();
+    const since = marks();
     await typePin(ownerPin);
     await toast(`Order #${order.id} cancelled`);
     await onFloor();
     const cancelled = await call('get_order', { id: order.id });
     assert(cancelled.status === 'cancelled', `cancelled, got ${cancelled.status}`);
+    // One ticket takes every dish back, each part at its dish's printer, and the kitchen screen lists it.
+    const kots = await call('list_kots', { orderId: order.id });
+    const takeBack = kots.at(-1);
+    assert(kots.length === 2 && takeBack.items.every((item) => item.qty < 0), `a ticket taking the dishes back: ${JSON.stringify(kots)}`);
+    await jobWith(kitchenPrinter, since.kitchen, [`KOT #${takeBack.kotNo}`, 'CANCEL Paneer Tikka']);
+    await jobWith(billPrinter, since.bill, [`KOT #${takeBack.kotNo}`, 'CANCEL Dal Tadka', 'CANCEL Butter Roti']);
+    assert((await call('kds_list')).some((kot) => kot.id === takeBack.id), 'the kitchen screen lists the ticket');
     const entries = (await call('list_audit', { from: today(), to: today() })).filter((row) => row.orderId === order.id);
     assert(entries.length === 1, `one audit entry for the order, got ${JSON.stringify(entries)}`);
     const [entry] = entries;

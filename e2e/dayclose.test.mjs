@@ -1,7 +1,9 @@
 // Closing the day in Debian's Chromium against the real program: two bills
 // settled, an expense and a pay-out recorded, the drawer counted short, the
-// close stored even though the printer failed, the page reloaded to show the
-// stored close with its reprint, and the reprint on the recording printer.
+// close stored even though the printer failed, a bill settled after the
+// close, the page reloaded to show the stored close with its reprint and the
+// bill after it, and the reprint of the close as it was on the recording
+// printer.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
 import { assert, counterPage, fakePrinter, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner } from './harness.mjs';
@@ -38,7 +40,7 @@ async function settled(tableName, lines, mode, more = {}) {
 }
 
 const cashBill = await settled('T1', [['Paneer Tikka', 2]], 'cash', { customerName: 'Ravi Kulkarni', customerPhone: '9876501234' });
-await settled('T2', [['Butter Naan', 3]], 'upi');
+const upiBill = await settled('T2', [['Butter Naan', 3]], 'upi');
 // Still running at the close: the warning names it.
 await call('save_order', { input: tableOrder('T3', [['Dal Tadka', 1]]) });
 
@@ -185,10 +187,16 @@ try {
     await page.unroute('**/ipc/print_escpos');
   });
 
-  await step('a reload shows the stored close with its reprint, and the reprint prints it without closing again', async () => {
+  let lateBill;
+  await step('a reload shows the stored close with its reprint and the bill settled after it, and the reprint prints the close as it was', async () => {
+    // Closes and bills are stamped to the second: this bill is settled a second after the close at least.
+    await new Promise((resolve) => setTimeout(resolve, 1100));
+    lateBill = await settled('T4', [['Veg Biryani', 1]], 'cash');
     await login();
     await openPage('Day Close', 'Day Close');
     await page.getByText(/^Closed by Owner at/).waitFor();
+    await page.getByRole('status').filter({ hasText: `1 more bill was settled after this close: ₹${rupees(lateBill.total)}.` }).waitFor();
+    await page.getByText('3 bills settled').waitFor();
     const previous = region('Previous closes');
     await previous.getByRole('cell', { name: 'coins missing' }).waitFor();
     const since = billPrinter.jobs.length;
@@ -204,6 +212,11 @@ try {
     for (const want of ['Bills settled', 'Opening cash', '- Pay out', 'Expected in drawer', 'Short', '50.00', rupees(expected)]) {
       assert(printed.includes(want), `the slip shows ${want}`);
     }
+    // The close's own figures: two bills and their sales, not the bill settled after it.
+    assert(/Bills settled +2\b/.test(printed), 'the slip counts the bills of the close');
+    assert(printed.includes(rupees(cashBill.total + upiBill.total)), 'the slip shows the sales of the close');
+    assert(!printed.includes(rupees(cashBill.total + upiBill.total + lateBill.total)), 'the slip leaves out the later bill');
+    assert(printed.includes(`+ Cash sales`) && !printed.includes(rupees(cashBill.total + lateBill.total)), 'the cash sales of the close');
     assert((await call('list_day_closes')).length === 1, 'still one close');
     await shoot('dayclose-closed-en.png', { fullPage: true });
   });

@@ -145,6 +145,14 @@ print(json.dumps({'company':root.findtext('.//SVCURRENTCOMPANY'),'vouchers':len(
     assert(register.slice(1).map((row) => row[9]).join() === settled.map((o) => (o.total / 100).toFixed(2)).join(), 'bill totals');
     const summary = csvFile(`gst-rate-summary-${day}.csv`);
     assert(summary.startsWith('By,Group / HSN,GST %,Taxable value,CGST,SGST,Total GST'), summary);
+    // Each list of the summary adds up to the GST the register lists, to the paisa.
+    const paise = (text) => Math.round(Number(text) * 100);
+    const registered = register.slice(1).reduce((sum, row) => sum + paise(row[6]) + paise(row[7]), 0);
+    const rows = summary.trim().split(/\r?\n/).slice(1).map((line) => line.split(','));
+    for (const by of ['GST rate', 'HSN']) {
+      const listed = rows.filter((row) => row[0] === by).reduce((sum, row) => sum + paise(row[6]), 0);
+      assert(listed === registered, `${by}: ${listed} against the register's ${registered}\n${summary}`);
+    }
     const saved = await call('get_settings');
     assert(saved.tally_cash === 'Cash & <Counter> रोख' && saved.tally_sales === 'Sales', 'the ledger names were saved');
     await page.keyboard.press('Escape');

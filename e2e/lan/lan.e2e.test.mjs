@@ -267,6 +267,14 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await t1.click();
   await phone.getByText(`#${order.orderId} · `, { exact: false }).waitFor();
   await program.call('cancel_order', { orderId: order.orderId, reason: 'Guests left' });
+  // The kitchen display shows the ticket that takes the cancelled order's dishes back, struck through.
+  await kitchen
+    .getByRole('article')
+    .filter({ has: kitchen.getByRole('heading', { name: 'Table T1' }) })
+    .locator('.item.cancel')
+    .filter({ hasText: '✕1× ' + DISH })
+    .waitFor();
+  await kitchen.screenshot({ path: join(shots, 'kitchen-take-back.png') });
   await search.fill('XSS');
   await phone.getByRole('button', { name: 'One more ' + DISH, exact: true }).click();
   await cartbar.click();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "backoffice/header_search.h"
+#include "base/json_parse.h"
 #include "core/number.h"
 #include "core/open_order.h"
 #include "core/record.h"
@@ -13,12 +14,6 @@
 
 namespace backoffice {
 namespace {
-// One payment mode's bills of a day.
-struct ModeTotal {
-  std::int64_t amount = 0;
-  std::int64_t bills = 0;
-  std::optional<std::string> mode;
-};
 // One recorded close, with the closing member's name.
 struct DayClose {
   std::string business_date;
@@ -39,14 +34,26 @@ struct DayClose {
 namespace core::json_read {
 namespace {
 using backoffice::DayClose;
+using backoffice::DayFigures;
 using backoffice::ModeTotal;
-// Only written; the keys of both in name order, as they were always written.
+// The keys of each in name order, as they were always written.
 const Record<ModeTotal> kModeTotal{"ModeTotal",
                                    {
                                        required<&ModeTotal::amount>("amount"),
                                        required<&ModeTotal::bills>("bills"),
                                        optional<&ModeTotal::mode>("mode"),
                                    }};
+// As the day's summary answers them and the close keeps them.
+const Record<DayFigures> kDayFigures{"DayFigures",
+                                     {
+                                         required<&DayFigures::bills>("bills"),
+                                         required<&DayFigures::by_mode>("byMode"),
+                                         required<&DayFigures::cash_due_received>("cashDueReceived"),
+                                         required<&DayFigures::cash_expenses>("cashExpenses"),
+                                         required<&DayFigures::cash_in>("cashIn"),
+                                         required<&DayFigures::cash_out>("cashOut"),
+                                         required<&DayFigures::cash_sales>("cashSales"),
+                                     }};
 const Record<DayClose> kDayClose{"DayClose",
                                  {
                                      required<&DayClose::business_date>("businessDate"),
@@ -62,9 +69,21 @@ const Record<DayClose> kDayClose{"DayClose",
                                      optional<&DayClose::user_name>("userName"),
                                  }};
 }  // namespace
+
+base::Result<ModeTotal> Reader<ModeTotal>::read_at(const base::json_read::Located& v) {
+  return read_record(kModeTotal, v);
+}
+base::Result<DayFigures> Reader<DayFigures>::read_at(const base::json_read::Located& v) {
+  return read_record(kDayFigures, v);
+}
+
 }  // namespace core::json_read
 
 namespace backoffice {
+
+core::OrderedJson to_json(const ModeTotal& total) {
+  return core::json_read::write_record(core::json_read::kModeTotal, total);
+}
 
 namespace {
 
@@ -84,17 +103,22 @@ constexpr const char* kCashOutSql = "SELECT SUM(amount) FROM cash_moves WHERE ki
 constexpr const char* kByModeSql =
     "SELECT o.payment_mode AS mode, COUNT(*) AS bills, SUM(o.total + o.tip) AS amount FROM orders o "
     "WHERE o.status='paid' AND date(o.settled_at) = ?1 GROUP BY 1 ORDER BY 3 DESC";
-// The columns of DayClose in order.
+// The columns of DayClose in order, then the figures it keeps.
 constexpr char kDayCloseSelectSql[] =
     "SELECT d.business_date, d.closed_at, d.counted_cash, d.difference, d.expected_cash, d.id, d.note, "
-    "d.opening_cash, d.total_sales, d.user_id, u.name AS user_name "
+    "d.opening_cash, d.total_sales, d.user_id, u.name AS user_name, d.figures "
     "FROM day_closes d LEFT JOIN users u ON u.id = d.user_id ";
 constexpr auto kClosedSql = core::sql_join(kDayCloseSelectSql, "WHERE d.business_date = ?1 ORDER BY d.id DESC LIMIT 1");
 constexpr const char* kLastCountedSql =
     "SELECT counted_cash FROM day_closes WHERE business_date < ?1 ORDER BY business_date DESC, id DESC LIMIT 1";
 constexpr const char* kInsertCloseSql =
     "INSERT INTO day_closes (business_date, opening_cash, expected_cash, counted_cash, difference, total_sales, "
-    "note, user_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+    "note, user_id, figures) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+// The bills of the date settled after its close, and their sales as the
+// day's sales count them. Local times of one form compare as text.
+constexpr const char* kAfterCloseSql =
+    "SELECT COUNT(*), COALESCE(SUM(CASE WHEN is_nc = 0 THEN total ELSE 0 END), 0) FROM orders "
+    "WHERE status='paid' AND date(settled_at) = ?1 AND settled_at > ?2";
 constexpr auto kListClosesSql = core::sql_join(kDayCloseSelectSql, "ORDER BY d.id DESC LIMIT 60");
 
 struct Figure {
@@ -125,6 +149,17 @@ base::Result<std::int64_t> query_row_text(db::Connection& conn, const char* sql,
       date);
 }
 
+// A close's kept figures as the page reads them: null for a close stored
+// without them, or with a text this version cannot read.
+core::OrderedJson kept_figures(const std::string& text) {
+  if (text.empty()) return nullptr;
+  auto located = base::json_read::parse_located(text);
+  if (!located) return nullptr;
+  auto figures = core::json_read::read_record(core::json_read::kDayFigures, *located);
+  if (!figures) return nullptr;
+  return core::json_read::write_record(core::json_read::kDayFigures, *figures);
+}
+
 // The closes a prepared, bound statement of kDayCloseSelectSql finds.
 base::Result<core::OrderedJson> day_closes(db::Statement& stmt) {
   core::OrderedJson list = core::OrderedJson::array();
@@ -133,7 +168,9 @@ base::Result<core::OrderedJson> day_closes(db::Statement& stmt) {
                          TRY(stmt.get_int64(3)),     TRY(stmt.get_int64(4)),    TRY(stmt.get_int64(5)),
                          TRY(stmt.get_text(6)),      TRY(stmt.get_int64(7)),    TRY(stmt.get_int64(8)),
                          TRY(stmt.get_opt_int64(9)), TRY(stmt.get_opt_text(10))};
-    list.push_back(core::json_read::write_record(core::json_read::kDayClose, close));
+    auto row = core::json_read::write_record(core::json_read::kDayClose, close);
+    row["figures"] = kept_figures(TRY(stmt.get_text(11)));
+    list.push_back(std::move(row));
   }
   return list;
 }
@@ -170,6 +207,17 @@ base::Result<core::RawJson> day_summary(db::Connection& conn, const std::string&
   out["openOrders"] = open_orders;
   out["closed"] = closed.empty() ? core::OrderedJson(nullptr) : core::OrderedJson(closed.front());
   out["lastCounted"] = TRY(last_counted_cash(conn, date));
+  core::OrderedJson after_close = nullptr;
+  if (!closed.empty()) {
+    const auto& closed_at = closed.front()["closedAt"].get_ref<const std::string&>();
+    auto stmt = TRY(conn.prepare(kAfterCloseSql));
+    TRY(stmt.bind_all(date, closed_at));
+    if (!TRY(stmt.step())) return base::database_error(db::kNoRows);
+    after_close = core::OrderedJson::object();
+    after_close["bills"] = TRY(stmt.get_int64(0));
+    after_close["totalSales"] = TRY(stmt.get_int64(1));
+  }
+  out["afterClose"] = std::move(after_close);
   return core::RawJson{base::write_json(out)};
 }
 
@@ -177,8 +225,20 @@ base::Status insert_day_close(db::Connection& conn, const DayCloseInput& close) 
   // The page sends any integers it likes; a difference that wrapped round
   // would store a shortfall as a surplus.
   const std::int64_t difference = TRY(core::Paise(close.counted_cash).minus(close.expected_cash));
+  std::string figures;
+  if (close.figures) {
+    const DayFigures& day = *close.figures;
+    core::Paise expected = close.opening_cash;
+    for (const std::int64_t in : {day.cash_sales, day.cash_due_received, day.cash_in})
+      expected = TRY(expected.plus(in));
+    for (const std::int64_t out : {day.cash_expenses, day.cash_out}) expected = TRY(expected.minus(out));
+    if (static_cast<std::int64_t>(expected) != close.expected_cash) {
+      return base::input_error("The expected cash does not come to the day's cash figures from the opening cash.");
+    }
+    figures = base::write_json(core::json_read::write_record(core::json_read::kDayFigures, day));
+  }
   return db::execute(conn, kInsertCloseSql, close.business_date, close.opening_cash, close.expected_cash,
-                     close.counted_cash, difference, close.total_sales, close.note, close.user_id);
+                     close.counted_cash, difference, close.total_sales, close.note, close.user_id, figures);
 }
 
 base::Result<core::RawJson> list_day_closes(db::Connection& conn) {

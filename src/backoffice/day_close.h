@@ -9,11 +9,37 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "base/result.h"
 #include "core/db.h"
+#include "core/json_read.h"
+#include "core/json_write.h"
 #include "core/raw_json.h"
 
 namespace backoffice {
+
+// One payment mode's bills of a day.
+struct ModeTotal {
+  std::int64_t amount = 0;
+  std::int64_t bills = 0;
+  std::optional<std::string> mode;
+};
+
+// The figures of a day that a close was counted against, besides its sales:
+// kept with the close, so that its slip prints again as it was, whatever is
+// settled after it.
+struct DayFigures {
+  std::int64_t bills = 0;
+  std::vector<ModeTotal> by_mode;
+  std::int64_t cash_due_received = 0;
+  std::int64_t cash_expenses = 0;
+  std::int64_t cash_in = 0;
+  std::int64_t cash_out = 0;
+  std::int64_t cash_sales = 0;
+};
+
+core::OrderedJson to_json(const ModeTotal& total);
 
 struct DayCloseInput {
   std::string business_date;
@@ -23,19 +49,39 @@ struct DayCloseInput {
   std::int64_t total_sales = 0;
   std::string note;
   std::optional<std::int64_t> user_id;
+  // What the page counted against; a close stored without them keeps none.
+  std::optional<DayFigures> figures;
 };
 
 // The figures of `date` (year-month-day; bills by the date of settlement),
-// with the date's latest close and the cash counted at the previous close,
-// as compact JSON with its keys in a fixed order.
+// with the date's latest close, the cash counted at the previous close and
+// the bills of the date settled after its latest close (null when it has
+// none), as compact JSON with its keys in a fixed order.
 base::Result<core::RawJson> day_summary(db::Connection& conn, const std::string& date);
 // Counted cash of the latest close of an earlier business date; 0 when there
 // is none. A close that cannot be read is the error, not an empty drawer.
 base::Result<std::int64_t> last_counted_cash(db::Connection& conn, const std::string& date);
-// Stores one close with difference = counted - expected. A difference that
-// leaves the 64-bit range is refused and nothing is stored.
+// Stores one close with difference = counted - expected, and the figures it
+// was counted against. A difference that leaves the 64-bit range is refused
+// and nothing is stored; so are figures whose cash lines do not come to the
+// expected cash from the opening cash, which would print a slip that does
+// not add up.
 base::Status insert_day_close(db::Connection& conn, const DayCloseInput& close);
 // The 60 newest closes, newest stored first, with the closing member's name.
 base::Result<core::RawJson> list_day_closes(db::Connection& conn);
 
 }  // namespace backoffice
+
+// The dispatcher reads close_day's figures through these.
+namespace core::json_read {
+
+template <>
+struct Reader<backoffice::ModeTotal> : RecordReader<backoffice::ModeTotal> {
+  static base::Result<backoffice::ModeTotal> read_at(const base::json_read::Located& v);
+};
+template <>
+struct Reader<backoffice::DayFigures> : RecordReader<backoffice::DayFigures> {
+  static base::Result<backoffice::DayFigures> read_at(const base::json_read::Located& v);
+};
+
+}  // namespace core::json_read

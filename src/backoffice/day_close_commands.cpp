@@ -26,12 +26,12 @@ std::vector<core::Command> day_close_commands() {
       {"day_summary", Runs::Main, Takes::Writer,
        command<Text>({"date"}, [](Call& c, Text date) { return day_summary(c.db(), date); })},
       {"close_day", Runs::Main, Takes::Writer,
-       command<Text, Paise, Paise, Paise, Paise, Text, OptInt>(
-           {"date", "openingCash", "expectedCash", "countedCash", "totalSales", "note", "userId"},
+       command<Text, Paise, Paise, Paise, Paise, Text, OptInt, std::optional<DayFigures>>(
+           {"date", "openingCash", "expectedCash", "countedCash", "totalSales", "note", "userId", "figures"},
            [](Call& c, Text date, Paise opening, Paise expected, Paise counted, Paise total_sales, Text note,
-              OptInt user_id) {
+              OptInt user_id, std::optional<DayFigures> figures) {
              return insert_day_close(c.db(), DayCloseInput{std::move(date), opening, expected, counted, total_sales,
-                                                           std::move(note), user_id});
+                                                           std::move(note), user_id, std::move(figures)});
            })},
       {"list_day_closes", Runs::Main, Takes::Writer, command<>({}, [](Call& c) { return list_day_closes(c.db()); })},
   };

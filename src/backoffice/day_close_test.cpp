@@ -33,7 +33,7 @@ TEST_F(DayCloseTest, SummaryOfTheFixtureDay) {
             R"("byMode":[{"amount":36500,"bills":1,"mode":"card"},{"amount":22000,"bills":1,"mode":"part"},)"
             R"({"amount":8400,"bills":1,"mode":"cash"}],)"
             R"("cashSales":30400,"cashDueReceived":20000,"cashExpenses":0,"cashIn":50000,"cashOut":20000,)"
-            R"("openOrders":2,"closed":null,"lastCounted":0})");
+            R"("openOrders":2,"closed":null,"lastCounted":0,"afterClose":null})");
 }
 
 TEST_F(DayCloseTest, FiguresByDate) {
@@ -89,8 +89,8 @@ TEST_F(DayCloseTest, LastCountedAndTheDatesOwnClose) {
   EXPECT_EQ(summary["lastCounted"], 160000);
   EXPECT_EQ(summary["closed"].dump(),
             R"({"businessDate":"2026-03-03","closedAt":"2026-03-04 23:00:00","countedCash":99000,)"
-            R"("difference":-1000,"expectedCash":100000,"id":5,"note":"","openingCash":0,"totalSales":0,)"
-            R"("userId":1,"userName":"Owner"})");
+            R"("difference":-1000,"expectedCash":100000,"figures":null,"id":5,"note":"","openingCash":0,)"
+            R"("totalSales":0,"userId":1,"userName":"Owner"})");
   EXPECT_EQ(json::parse(call("day_summary", R"({"date":"2026-03-01"})"))["lastCounted"], 0);
 }
 
@@ -106,10 +106,11 @@ TEST_F(DayCloseTest, CloseDayStoresWhatItIsGiven) {
   pin_closed_at();
   EXPECT_EQ(call("list_day_closes"),
             R"([{"businessDate":"2026-03-03","closedAt":"2026-03-04 23:00:00","countedCash":300,"difference":200,)"
-            R"("expectedCash":100,"id":2,"note":"","openingCash":0,"totalSales":0,"userId":null,"userName":null},)"
+            R"("expectedCash":100,"id":2,"note":"","openingCash":0,"totalSales":0,"userId":null,"userName":null,)"
+            R"("figures":null},)"
             R"({"businessDate":"2026-03-03","closedAt":"2026-03-04 23:00:00","countedCash":95000,)"
             R"("difference":-5000,"expectedCash":100000,"id":1,"note":"short","openingCash":50000,)"
-            R"("totalSales":61900,"userId":null,"userName":null}])");
+            R"("totalSales":61900,"userId":null,"userName":null,"figures":null}])");
 }
 
 // A difference beyond the 64-bit range would wrap into a wrong sign; it is
@@ -132,6 +133,70 @@ TEST_F(DayCloseTest, OverflowingDifferenceIsRefused) {
                       "totalSales":0,"note":""})"),
             "null");
   EXPECT_EQ(rows("SELECT difference FROM day_closes"), "9007199254740991");
+}
+
+// A close keeps the figures it was counted against: bills settled after it
+// change the day's summary, never the close, and the summary says how many
+// came after it and what they took.
+TEST_F(DayCloseTest, AClosePrintsAgainAsItWasAfterLaterBills) {
+  const auto before = json::parse(call("day_summary", R"({"date":"2026-03-03"})"));
+  json figures = json::object();
+  for (const char* key : {"bills", "byMode", "cashDueReceived", "cashExpenses", "cashIn", "cashOut", "cashSales"}) {
+    figures[key] = before.at(key);
+  }
+  // Opening 1000.00 + cash sales 304.00 + dues 200.00 + pay in 500.00 - pay out 200.00.
+  ASSERT_EQ(close(json{{"date", "2026-03-03"},
+                       {"openingCash", 100000},
+                       {"expectedCash", 180400},
+                       {"countedCash", 180000},
+                       {"totalSales", before.at("totalSales")},
+                       {"note", ""},
+                       {"userId", 1},
+                       {"figures", figures}}),
+            "null");
+  exec("UPDATE day_closes SET closed_at = '2026-03-03 22:00:00'");
+  EXPECT_EQ(json::parse(call("day_summary", R"({"date":"2026-03-03"})"))["afterClose"].dump(),
+            R"({"bills":0,"totalSales":0})");
+  // After the close: two cash bills and a free one; one settled the same
+  // second as the close counts as before it.
+  exec(R"sql(
+    INSERT INTO orders (id, order_type, status, subtotal, total, payment_mode, is_nc, created_at, settled_at) VALUES
+      (30, 'takeaway', 'paid', 50000, 52500, 'cash', 0, '2026-03-03 22:05:00', '2026-03-03 22:10:00'),
+      (31, 'takeaway', 'paid', 90000, 94300, 'cash', 0, '2026-03-03 22:20:00', '2026-03-03 22:40:00'),
+      (32, 'dine_in', 'paid', 26000, 0, 'nc', 1, '2026-03-03 22:30:00', '2026-03-03 22:45:00'),
+      (33, 'takeaway', 'paid', 10000, 10000, 'cash', 0, '2026-03-03 21:50:00', '2026-03-03 22:00:00');
+    INSERT INTO payments (order_id, mode, amount) VALUES (30, 'cash', 52500), (31, 'cash', 94300), (33, 'cash', 10000);
+  )sql");
+
+  const auto after = json::parse(call("day_summary", R"({"date":"2026-03-03"})"));
+  EXPECT_EQ(after["bills"], 7);
+  EXPECT_EQ(after["afterClose"].dump(), R"({"bills":3,"totalSales":146800})");
+  const auto& closed = after["closed"];
+  EXPECT_EQ(closed["totalSales"], 61900);
+  EXPECT_EQ(closed["expectedCash"], 180400);
+  EXPECT_EQ(closed["figures"].dump(),
+            R"({"bills":3,"byMode":[{"amount":36500,"bills":1,"mode":"card"},{"amount":22000,"bills":1,"mode":"part"},)"
+            R"({"amount":8400,"bills":1,"mode":"cash"}],"cashDueReceived":20000,"cashExpenses":0,"cashIn":50000,)"
+            R"("cashOut":20000,"cashSales":30400})");
+  EXPECT_EQ(json::parse(call("list_day_closes"))[0]["figures"], closed["figures"]);
+}
+
+// Figures whose cash lines do not come to the expected cash would print a
+// slip that does not add up: refused, nothing stored.
+TEST_F(DayCloseTest, FiguresThatDoNotAddUpAreRefused) {
+  const json figures = {
+      {"bills", 1},   {"byMode", json::array()}, {"cashDueReceived", 0}, {"cashExpenses", 500}, {"cashIn", 0},
+      {"cashOut", 0}, {"cashSales", 10000}};
+  json args = {{"date", "2026-03-03"}, {"openingCash", 1000}, {"countedCash", 10500},
+               {"totalSales", 10000},  {"note", ""},          {"figures", figures}};
+  args["expectedCash"] = 11000;
+  EXPECT_EQ(close(args), "error: The expected cash does not come to the day's cash figures from the opening cash.");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM day_closes"), "0");
+  args["expectedCash"] = 10500;
+  EXPECT_EQ(close(args), "null");
+  EXPECT_EQ(
+      rows("SELECT difference, figures FROM day_closes"),
+      R"(0|{"bills":1,"byMode":[],"cashDueReceived":0,"cashExpenses":500,"cashIn":0,"cashOut":0,"cashSales":10000})");
 }
 
 TEST_F(DayCloseTest, ListKeepsTheSixtyNewest) {

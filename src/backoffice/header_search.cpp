@@ -11,6 +11,7 @@
 #include "core/open_order.h"
 #include "core/settings.h"
 #include "core/sql_text.h"
+#include "orders/kitchen.h"
 
 namespace backoffice {
 
@@ -21,12 +22,11 @@ namespace {
 constexpr const char* kTodaySalesSql =
     "SELECT COALESCE(SUM(total),0), COUNT(*) FROM orders\n"
     "         WHERE status='paid' AND is_nc = 0 AND date(created_at) = date('now','localtime')";
-// Created-at and the cut-off are local-time texts of one form, so comparing
-// them as text compares the times.
-constexpr const char* kKotCountSql =
+// The KOTs of one state that the kitchen screens show.
+constexpr auto kKotCountSql = core::sql_join(
     "SELECT COUNT(*) FROM kots k JOIN orders o ON o.id = k.order_id\n"
-    "             WHERE k.status = ?1 AND o.status NOT IN ('cancelled','merged')\n"
-    "               AND k.created_at >= datetime('now','localtime','-12 hours')";
+    "             WHERE k.status = ?1 AND ",
+    orders::kBeforeTheKitchenSql);
 
 // ?1 is the typed text inside "%...%" (a typed % or _ keeps its LIKE
 // meaning: this is a search box, and every value is bound), ?2 the text

@@ -31,8 +31,9 @@ class HeaderSearchTest : public test::CommandsDb {
   std::string search(std::string_view query) { return call("quick_search", json{{"query", query}}); }
 };
 
-// KOTs of the last 12 hours whose order still stands; sales of orders
-// created today, whatever the day they were settled, no-charge left out.
+// KOTs of the last 12 hours whose order still stands or was cancelled with a
+// ticket taking its dishes back; sales of orders created today, whatever the
+// day they were settled, no-charge left out.
 TEST_F(HeaderSearchTest, HeaderCounts) {
   const auto running = add_order("running", "T1", 5000);
   add_order("printed", "T2", 7000);
@@ -47,8 +48,17 @@ TEST_F(HeaderSearchTest, HeaderCounts) {
   add_kot(running, "ready", "-11 hours");
   add_kot(running, "served", "-0 seconds");
   add_kot(cancelled, "new", "-0 seconds");
+  // Cancelled before the cancel told the kitchen: its dish is still counted as there.
+  insert("INSERT INTO order_items (order_id, name, price, tax_rate, qty, kot_qty) VALUES (?1, 'Dal', 100, 5, 1, 1)",
+         cancelled);
+  // Cancelled with a ticket taking its dish back: both tickets are before the kitchen.
+  const auto taken_back = add_order("cancelled", "T5", 3000);
+  insert("INSERT INTO order_items (order_id, name, price, tax_rate, qty, kot_qty) VALUES (?1, 'Dal', 100, 5, 1, 0)",
+         taken_back);
+  add_kot(taken_back, "preparing", "-2 minutes");
+  add_kot(taken_back, "new", "-0 seconds");
   add_kot(merged, "preparing", "-0 seconds");
-  EXPECT_EQ(call("header_status"), R"({"kotsNew":1,"kotsPreparing":1,"kotsReady":1,"todaySales":10000,)"
+  EXPECT_EQ(call("header_status"), R"({"kotsNew":2,"kotsPreparing":2,"kotsReady":1,"todaySales":10000,)"
                                    R"("todayBills":1,"runningOrders":2,"lastBackup":"","pinGuessing":false})");
   set_setting("last_backup", "2026-03-03 23:00:01");
   EXPECT_EQ(json::parse(call("header_status"))["lastBackup"], "2026-03-03 23:00:01");

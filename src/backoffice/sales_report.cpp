@@ -43,10 +43,11 @@ constexpr const char* kRangeBillsSql =
 // till writes it.
 constexpr const char* kDayHourSql = "SELECT strftime('%Y-%m-%d %H', ?1)";
 // The lines of the range's bills, bill by bill, each bill's lines in the
-// order they were written.
+// order they were written, with the service charge and the tax the bill
+// charged.
 constexpr const char* kRangeLinesSql =
     "SELECT o.is_nc, o.discount_amount, o.subtotal, oi.item_id, oi.name, oi.variant_name, oi.qty, oi.price, "
-    "oi.addon_total, oi.tax_rate, o.id "
+    "oi.addon_total, oi.tax_rate, o.id, o.service_charge, o.tax_amount "
     "FROM orders o JOIN order_items oi ON oi.order_id = o.id "
     "WHERE o.status = 'paid' AND date(o.created_at) BETWEEN ?1 AND ?2 AND oi.qty > 0";
 constexpr const char* kUserNamesSql = "SELECT id, name FROM users";
@@ -362,13 +363,56 @@ OrderedJson by_key(const OrderedJson& rows_by_amount) {
 }
 
 // A taxable value summed as SQL sums reals: in the order of the lines, NULL
-// (a bill whose subtotal is 0) left out.
+// (a bill whose subtotal is 0) left out; and the tax the bills charged on it.
 struct TaxGroup {
   std::string name;
   double rate = 0;
   double taxable = 0;
   bool any = false;
+  std::int64_t tax = 0;
 };
+
+// One GST rate's part of a bill's tax (of its lines of one HSN code, or of its
+// service charge): worked out unrounded, then in whole paise.
+struct TaxShare {
+  TaxGroup* by_hsn = nullptr;  // none for the service charge
+  TaxGroup* by_rate = nullptr;
+  double raw = 0;
+  std::int64_t paise = 0;
+};
+
+// Shares a bill's tax as it was charged out over its parts, as the printed bill
+// shares it over its rates: each part rounded half away from zero, and the few
+// paise by which those roundings miss the bill's tax going to the parts their
+// rounding cut most (ties to the earlier part), so that the parts add up to
+// the bill's tax exactly. A bill that charged no tax has none to share.
+void share_bill_tax(std::vector<TaxShare>& shares, std::int64_t charged) {
+  if (shares.empty()) return;
+  std::int64_t rounded = 0;
+  for (auto& share : shares) {
+    share.paise = charged == 0 ? 0 : orders::round_to_int(share.raw);
+    rounded += share.paise;
+  }
+  const std::int64_t missing = charged == 0 ? 0 : charged - rounded;
+  if (missing == 0) return;
+  const std::int64_t step = missing > 0 ? 1 : -1;
+  // A part that comes to nothing (a line at 0 %) takes no paise while another can.
+  std::vector<TaxShare*> by_cut;
+  for (auto& share : shares) {
+    if (share.raw != 0) by_cut.push_back(&share);
+  }
+  if (by_cut.empty()) {
+    for (auto& share : shares) by_cut.push_back(&share);
+  }
+  std::stable_sort(by_cut.begin(), by_cut.end(), [step](const TaxShare* a, const TaxShare* b) {
+    return static_cast<double>(step) * (b->raw - static_cast<double>(b->paise)) <
+           static_cast<double>(step) * (a->raw - static_cast<double>(a->paise));
+  });
+  const auto count = static_cast<std::int64_t>(by_cut.size());
+  for (std::int64_t i = 0; i < count; ++i) {
+    by_cut[i]->paise += missing / count + (i < (missing > 0 ? missing : -missing) % count ? step : 0);
+  }
+}
 
 // SQLite's ROUND(x) of a real: halves away from zero through a 64-bit
 // integer, values too large to have a fraction as they are.
@@ -385,8 +429,7 @@ OrderedJson tax_rows(const std::map<std::pair<double, std::string>, TaxGroup>& g
     row["name"] = group.name;
     row["rate"] = group.rate;
     row["taxable"] = taxable;
-    // Multiplied before dividing, so 5% of 100.50 rupees is 5.03, not 5.02.
-    row["tax"] = orders::round_to_int(group.rate * static_cast<double>(taxable) / 100.0);
+    row["tax"] = group.tax;
     rows.push_back(std::move(row));
   }
   return rows;
@@ -398,9 +441,12 @@ struct ItemGroups {
 };
 
 // The breakdowns by line: category and item (free bills at full line value:
-// the kitchen cooked them all) and the GST tables by rate and by HSN code.
+// the kitchen cooked them all) and the GST tables by rate and by HSN code,
+// with the GST of the service charge beside them. Each table's tax and the
+// service charge's add up to the tax the bills charged, to the paisa: the
+// accountant files what the bills collected.
 base::Status add_line_figures(db::Connection& conn, const std::string& from, const std::string& to,
-                              std::map<std::string, OrderedJson>& breakdowns) {
+                              std::map<std::string, OrderedJson>& breakdowns, OrderedJson& service_charge_tax) {
   std::map<std::int64_t, ItemGroups> items;
   {
     auto stmt = TRY(conn.prepare(kItemsSql));
@@ -453,22 +499,47 @@ base::Status add_line_figures(db::Connection& conn, const std::string& from, con
   // What a line takes from its bill is read once per bill: whether it is
   // taxed, and the part of a line's value that is taxable (none when the
   // bill's discount or subtotal is NULL or its subtotal 0).
+  // And the bill's tax as it charged it, shared out over the bill's parts:
+  // its lines' tax worked out as the bill works it out (on the discounted
+  // value, in the bill's order of operations), and its service charge's.
   struct Bill {
     std::int64_t id = 0;
     bool taxed = false;
     std::optional<double> taxable_part;
+    double net_ratio = 0;
+    std::int64_t charged = 0;
+    std::vector<TaxShare> shares;
+  };
+  TaxGroup service_charge{"Service charge", orders::kServiceChargeGstPercent, 0, false, 0};
+  std::int64_t service_charge_taxable = 0;
+  const auto close_bill = [&](Bill& done) -> base::Status {
+    share_bill_tax(done.shares, done.charged);
+    for (const auto& share : done.shares) {
+      if (share.by_hsn) TRY(add_to(share.by_hsn->tax, share.paise));
+      TRY(add_to(share.by_rate->tax, share.paise));
+    }
+    return {};
   };
   std::optional<Bill> bill;
   auto stmt = TRY(prepare_range(conn, kRangeLinesSql, from, to));
   while (TRY(stmt.step())) {
     const std::int64_t bill_id = TRY(stmt.get_int64(10));
     if (!bill || bill->id != bill_id) {
-      bill = Bill{bill_id, equals(stmt, 0, 0), std::nullopt};  // free bills carry no tax
+      if (bill) TRY(close_bill(*bill));
+      bill = Bill{bill_id, equals(stmt, 0, 0), std::nullopt, 0, 0, {}};  // free bills carry no tax
       if (bill->taxed) {
         const auto discount = TRY(stmt.get_opt_int64(1));
         const auto subtotal = TRY(stmt.get_opt_int64(2));
         if (discount && subtotal && *subtotal != 0) {  // NULL adds nothing to a SUM
           bill->taxable_part = 1.0 - static_cast<double>(*discount) / static_cast<double>(*subtotal);
+          bill->net_ratio = static_cast<double>(*subtotal - *discount) / static_cast<double>(*subtotal);
+        }
+        bill->charged = TRY(int_or_zero(stmt, 12));
+        const std::int64_t charge = TRY(int_or_zero(stmt, 11));
+        if (charge != 0) {
+          TRY(add_to(service_charge_taxable, charge));
+          bill->shares.push_back(TaxShare{nullptr, &service_charge,
+                                          static_cast<double>(charge) * orders::kServiceChargeGstPercent / 100.0, 0});
         }
       }
     }
@@ -525,13 +596,30 @@ base::Status add_line_figures(db::Connection& conn, const std::string& from, con
     if (item_group == item_groups.end()) item_group = item_groups.emplace(item_key, Group{item_key, 0, 0}).first;
     TRY(add_to(item_group->second, qty, value));
 
-    if (!taxed || !bill->taxable_part) continue;
+    if (!taxed) continue;
+    {
+      const double raw = static_cast<double>(value) * bill->net_ratio * rate / 100.0;
+      auto share = std::find_if(bill->shares.begin(), bill->shares.end(),
+                                [&](const TaxShare& s) { return s.by_hsn == found->second.by_hsn; });
+      if (share == bill->shares.end()) {
+        bill->shares.push_back(TaxShare{found->second.by_hsn, found->second.by_rate, raw, 0});
+      } else {
+        share->raw += raw;
+      }
+    }
+    if (!bill->taxable_part) continue;
     const double taxable = static_cast<double>(value) * *bill->taxable_part;
     for (TaxGroup* tax : {found->second.by_rate, found->second.by_hsn}) {
       tax->taxable += taxable;
       tax->any = true;
     }
   }
+  if (bill) TRY(close_bill(*bill));
+  service_charge_tax = OrderedJson::object();
+  service_charge_tax["name"] = service_charge.name;
+  service_charge_tax["rate"] = service_charge.rate;
+  service_charge_tax["taxable"] = service_charge_taxable;
+  service_charge_tax["tax"] = service_charge.tax;
   for (auto& [key, item_group] : item_groups) by_item.emplace(key, std::move(item_group));
   breakdowns["byCategory"] = by_amount(by_category);
   breakdowns["byItem"] = by_amount(by_item);
@@ -552,7 +640,8 @@ base::Result<core::RawJson> sales_report(db::Connection& conn, const std::string
   report["purchases"] = TRY(report_query(conn, kPurchasesSql, from, to));
 
   breakdowns["byPayment"] = TRY(payment_rows(conn, from, to));
-  TRY(add_line_figures(conn, from, to, breakdowns));
+  OrderedJson service_charge_tax;
+  TRY(add_line_figures(conn, from, to, breakdowns, service_charge_tax));
   breakdowns["byExpense"] = TRY(report_grouped_rows(conn, kByExpenseSql, from, to));
   breakdowns["byDay"] = by_key(breakdowns["byDay"]);
   breakdowns["byHour"] = by_key(breakdowns["byHour"]);
@@ -560,6 +649,7 @@ base::Result<core::RawJson> sales_report(db::Connection& conn, const std::string
                           "byTable", "byArea", "byExpense", "byTax", "byHsn"}) {
     report[key] = std::move(breakdowns[key]);
   }
+  report["serviceChargeTax"] = std::move(service_charge_tax);
   return core::RawJson{base::write_json(report)};
 }
 

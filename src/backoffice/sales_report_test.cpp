@@ -5,6 +5,7 @@
 #include "backoffice/report_commands.h"
 #include "backoffice/report_fixture.h"
 #include "command_db.h"
+#include "orders/calc.h"
 
 namespace backoffice {
 namespace {
@@ -38,7 +39,8 @@ TEST_F(SalesReportTest, ThreeDaysInOneAnswer) {
       R"j(,"byArea":[{"name":"AC Hall","count":3,"amount":128100},{"name":"Non AC","count":2,"amount":69300},{"name":"Pick Up","count":2,"amount":52400},{"name":"Delivery","count":1,"amount":35000}])j"
       R"j(,"byExpense":[{"name":"Gas","count":1,"amount":150000},{"name":"Groceries","count":1,"amount":80000}])j"
       R"j(,"byTax":[{"name":"GST 5.0%","rate":5.0,"taxable":260400,"tax":13020},{"name":"GST 18.0%","rate":18.0,"taxable":7000,"tax":1260}])j"
-      R"j(,"byHsn":[{"name":"996331","rate":5.0,"taxable":52000,"tax":2600},{"name":"No HSN","rate":5.0,"taxable":208400,"tax":10420},{"name":"No HSN","rate":18.0,"taxable":7000,"tax":1260}]})j");
+      R"j(,"byHsn":[{"name":"996331","rate":5.0,"taxable":52000,"tax":2600},{"name":"No HSN","rate":5.0,"taxable":208400,"tax":10420},{"name":"No HSN","rate":18.0,"taxable":7000,"tax":1260}])j"
+      R"j(,"serviceChargeTax":{"name":"Service charge","rate":5.0,"taxable":0,"tax":0}})j");
 }
 
 // Bills the shared days do not have, on a fourth day: a till user since
@@ -90,26 +92,28 @@ TEST_F(SalesReportTest, DaysWithoutBills) {
   const std::string empty_lists =
       R"j("byPayment":[],"byType":[],"byCategory":[],"byItem":[],"byDay":[],"byHour":[],"byWaiter":[],)j"
       R"("byCashier":[],"byTable":[],"byArea":[],)";
+  const std::string kNoServiceCharge =
+      R"(,"serviceChargeTax":{"name":"Service charge","rate":5.0,"taxable":0,"tax":0}})";
   const std::string zeros =
       R"({"orders":0,"subtotal":0,"discount":0,"serviceCharge":0,"tax":0,"charges":0,"roundOff":0,"total":0,)"
       R"("tips":0,"cancelledOrders":0,"cancelledAmount":0,"ncOrders":0,"ncAmount":0,"creditGiven":0,)"
       R"("creditReceived":0,"creditOutstanding":22000,)";
   EXPECT_EQ(report("2026-02-28", "2026-02-28"),
             zeros + R"("expenses":1000,"purchases":0,)" + empty_lists +
-                R"("byExpense":[{"name":"Gas","count":1,"amount":1000}],"byTax":[],"byHsn":[]})");
-  EXPECT_EQ(report("2026-03-03", "2026-03-01"),
-            zeros + R"("expenses":0,"purchases":0,)" + empty_lists + R"("byExpense":[],"byTax":[],"byHsn":[]})");
+                R"("byExpense":[{"name":"Gas","count":1,"amount":1000}],"byTax":[],"byHsn":[])" + kNoServiceCharge);
+  EXPECT_EQ(report("2026-03-03", "2026-03-01"), zeros + R"("expenses":0,"purchases":0,)" + empty_lists +
+                                                    R"("byExpense":[],"byTax":[],"byHsn":[])" + kNoServiceCharge);
 }
 
-// Tax is worked out on the group's rounded taxable value, multiplying before
-// dividing: 5% of 100.50 rupees is 5.03 (5.025 rounded up), and the discount
-// is shared in proportion: 10% off a bill of 100.50 + 99.50 leaves 90.45 and
-// 89.55 taxable.
+// A group's tax is what its bills charged for it, each bill's share rounded
+// half away from zero: 5% of 100.50 rupees is 5.03 (5.025 rounded up), and
+// the discount is shared in proportion: 10% off a bill of 100.50 + 99.50
+// leaves 90.45 and 89.55 taxable.
 TEST_F(SalesReportTest, TaxOfEachGroupRoundsHalvesUp) {
   exec(R"sql(
-    INSERT INTO orders (order_type, status, subtotal, discount_amount, total, created_at)
-    VALUES ('takeaway', 'paid', 10050, 0, 10553, '2026-04-01 10:00:00'),
-           ('takeaway', 'paid', 20000, 2000, 18900, '2026-04-02 10:00:00');
+    INSERT INTO orders (order_type, status, subtotal, discount_amount, tax_amount, total, created_at)
+    VALUES ('takeaway', 'paid', 10050, 0, 503, 10553, '2026-04-01 10:00:00'),
+           ('takeaway', 'paid', 20000, 2000, 2697, 20697, '2026-04-02 10:00:00');
     INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty)
     VALUES (1, NULL, 'Thali', 10050, 5, 1), (2, NULL, 'Thali', 10050, 12, 1), (2, NULL, 'Lassi', 9950, 18, 1);
   )sql");
@@ -117,6 +121,71 @@ TEST_F(SalesReportTest, TaxOfEachGroupRoundsHalvesUp) {
   EXPECT_EQ(answer["byTax"].dump(), R"([{"name":"GST 5.0%","rate":5.0,"taxable":10050,"tax":503},)"
                                     R"({"name":"GST 12.0%","rate":12.0,"taxable":9045,"tax":1085},)"
                                     R"({"name":"GST 18.0%","rate":18.0,"taxable":8955,"tax":1612}])");
+}
+
+// An evening with a service charge and discounts, every bill worked out as
+// the till works it out: each GST table with the service charge's row adds
+// up to the tax the bills charged, as the GST sales register lists it, to
+// the paisa; a free bill and a pick-up bill carry no service charge GST.
+TEST_F(SalesReportTest, TheGstTablesAddUpToTheBillsTax) {
+  exec(R"sql(
+    UPDATE settings SET value = '10' WHERE key = 'service_charge_percent';
+    UPDATE items SET hsn = '996331' WHERE name IN ('Paneer Tikka', 'Dal Tadka');
+    UPDATE items SET tax_rate = 18 WHERE name = 'Fresh Lime Soda';
+    UPDATE items SET tax_rate = 12 WHERE name = 'Sweet Lassi';
+    INSERT INTO orders (id, order_type, status, discount_type, discount_value, is_nc, created_at) VALUES
+      (1, 'dine_in', 'paid', 'percent', 7.5, 0, '2026-04-05 19:10:00'),
+      (2, 'dine_in', 'paid', 'flat', 33, 0, '2026-04-05 19:40:00'),
+      (3, 'takeaway', 'paid', 'percent', 0, 0, '2026-04-05 20:05:00'),
+      (4, 'dine_in', 'paid', 'percent', 12.5, 0, '2026-04-05 20:30:00'),
+      (5, 'dine_in', 'paid', 'percent', 0, 1, '2026-04-05 21:00:00'),
+      (6, 'dine_in', 'paid', 'percent', 0, 0, '2026-04-05 21:15:00');
+  )sql");
+  struct Line {
+    std::int64_t order;
+    const char* item;
+    std::int64_t price;
+    std::int64_t qty;
+  };
+  const Line lines[] = {
+      {1, "Paneer Tikka", 26050, 3}, {1, "Fresh Lime Soda", 7050, 2}, {1, "Sweet Lassi", 8033, 1},
+      {2, "Dal Tadka", 18015, 1},    {2, "Butter Naan", 6010, 5},     {2, "Fresh Lime Soda", 7070, 3},
+      {3, "Sweet Lassi", 8075, 3},   {3, "Paneer Tikka", 26000, 1},   {4, "Butter Chicken", 34045, 2},
+      {4, "Sweet Lassi", 8011, 3},   {4, "Fresh Lime Soda", 7015, 1}, {5, "Paneer Tikka", 26000, 2},
+      {6, "Dal Tadka", 18035, 1},    {6, "Fresh Lime Soda", 7025, 1},
+  };
+  for (const auto& l : lines) {
+    insert(
+        "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty) "
+        "SELECT ?1, id, name, ?2, tax_rate, ?3 FROM items WHERE name = ?4",
+        l.order, l.price, l.qty, l.item);
+  }
+  {
+    auto locked = state_->lock();
+    for (std::int64_t id = 1; id <= 6; ++id) ASSERT_TRUE(orders::recalc_order(locked.db(), id));
+  }
+
+  const auto report = nlohmann::json::parse(this->report("2026-04-05", "2026-04-05"));
+  std::int64_t register_tax = 0;
+  for (const auto& bill :
+       nlohmann::json::parse(call("accounts_export", nlohmann::json{{"from", "2026-04-05"}, {"to", "2026-04-05"}}))) {
+    if (bill.at("isNc") == 0) register_tax += bill.at("taxAmount").get<std::int64_t>();
+  }
+  EXPECT_EQ(register_tax, report.at("tax"));
+  EXPECT_EQ(register_tax, number("SELECT SUM(tax_amount) FROM orders WHERE is_nc = 0"));
+
+  const auto& service = report.at("serviceChargeTax");
+  EXPECT_EQ(service.at("name"), "Service charge");
+  EXPECT_EQ(service.at("rate"), 5.0);
+  EXPECT_EQ(service.at("taxable"), number("SELECT SUM(service_charge) FROM orders WHERE is_nc = 0"));
+  EXPECT_EQ(service.at("taxable"), report.at("serviceCharge"));
+  EXPECT_GT(service.at("tax").get<std::int64_t>(), 0);
+  for (const char* table : {"byTax", "byHsn"}) {
+    SCOPED_TRACE(table);
+    std::int64_t tax = service.at("tax");
+    for (const auto& row : report.at(table)) tax += row.at("tax").get<std::int64_t>();
+    EXPECT_EQ(tax, register_tax);
+  }
 }
 
 // A stored amount that is not whole paise ends the report with the

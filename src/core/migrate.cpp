@@ -432,6 +432,24 @@ base::Status upgrade_to_version_6(db::Connection& conn) {
   return tx.commit();
 }
 
+// ---------------------------------------------------------------------------
+// Columns added since version 6, each on the first open that finds it
+// missing. A column with a default rewrites no row, and the rule triggers
+// made next hold it as any other: its rule changes their text.
+
+// New columns only ever go at the end of this list.
+constexpr std::array<AddedColumn, 1> kLaterColumns = {{
+    // The figures a day close was counted against, so that its slip prints again as it was.
+    {"day_closes", "figures", "TEXT NOT NULL DEFAULT ''"},
+}};
+
+base::Status add_later_columns(db::Connection& conn) {
+  for (const auto& added : kLaterColumns) {
+    TRY(add_column_if_missing(conn, added.table, added.column, added.declaration));
+  }
+  return {};
+}
+
 constexpr const char* kDuplicateBillNoCountSql =
     "SELECT COUNT(*) FROM (SELECT bill_no FROM orders WHERE bill_no IS NOT NULL GROUP BY bill_no "
     "HAVING COUNT(*) > 1)";
@@ -464,6 +482,7 @@ base::Status migrate_db(db::Connection& conn) {
   TRY(conn.exec(kLookupIndexes));
   TRY(conn.exec(kFigureIndexes));
   TRY(conn.exec(kSchemaTelemetryQueue));
+  TRY(add_later_columns(conn));
   return upgrade_to_version_6(conn);
 }
 

@@ -299,6 +299,7 @@ constexpr ColumnRule kColumns[] = {
     text("day_closes", "note", "the day close note", kNoteChars),
     ref("day_closes", "user_id", "the staff member who closed the day"),
     time("day_closes", "closed_at", "the time the day was closed"),
+    json("day_closes", "figures", "the figures the day was closed on", 20'000, JsonShape::ObjectOrEmpty, ""),
 
     id("expenses"),
     time("expenses", "date", "the expense's date"),

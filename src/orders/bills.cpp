@@ -48,13 +48,22 @@ base::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t orde
   }());
 }
 
-base::Status cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason) {
+base::Result<std::optional<Kot>> cancel_open_order(db::Connection& conn, std::int64_t order_id,
+                                                   const std::string& reason) {
+  auto tx = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn, kCancelSql, reason, order_id));
   if (conn.changes() == 0) {
     TRY(order_status(conn, order_id));
     return base::fail("Only running orders can be cancelled.");
   }
-  return {};
+  auto kot = TRY(take_back_kot(conn, order_id));
+  TRY(tx.commit());
+  return kot;
+}
+
+base::Result<core::RawJson> cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason) {
+  const auto kot = TRY(cancel_open_order(conn, order_id, reason));
+  return core::RawJson{kot ? serialize_kot(*kot) : std::string("null")};
 }
 
 }  // namespace orders

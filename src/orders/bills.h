@@ -3,11 +3,13 @@
 // counting a duplicate print, and cancelling. Settlement lives with payments.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
 #include "core/db.h"
 #include "core/raw_json.h"
+#include "orders/kot.h"
 #include "orders/order_records.h"
 
 namespace orders {
@@ -22,7 +24,15 @@ base::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id
 base::Result<core::RawJson> print_bill(db::Connection& conn, std::int64_t order_id);
 // Counts a duplicate print of any order, settled ones included.
 base::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t order_id);
-// Only an open order can be cancelled; its lines, KOTs and bill number stay.
-base::Status cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason);
+// Cancels an open order and, in the same transaction, takes back from the
+// kitchen every dish it was sent (take_back_kot): a kitchen working from
+// printed tickets would otherwise go on cooking it. Answers that KOT, or
+// nothing when the kitchen had none of the order. Its lines and bill number
+// stay; its earlier KOTs stay too, and stay listed for the kitchen.
+base::Result<std::optional<Kot>> cancel_open_order(db::Connection& conn, std::int64_t order_id,
+                                                   const std::string& reason);
+// cancel_open_order as the command answers it: the KOT taking the dishes
+// back, for the counter to print, or null.
+base::Result<core::RawJson> cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason);
 
 }  // namespace orders

@@ -100,8 +100,7 @@ base::Result<BillTotals> compute_bill(const BillInput& in) {
     for (std::size_t i = 0; i < amounts.size(); ++i) {
       line_tax += static_cast<double>(amounts[i]) * r * in.lines[i].tax_rate / 100.0;
     }
-    // The service charge bears GST at a fixed 5 %, whatever the lines' rates.
-    t = round_to_int(static_cast<double>(c) * 5.0 / 100.0 + line_tax);
+    t = round_to_int(static_cast<double>(c) * kServiceChargeGstPercent / 100.0 + line_tax);
   }
 
   core::Paise g = n;

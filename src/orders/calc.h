@@ -24,6 +24,8 @@
 namespace orders {
 
 inline constexpr const char* kNumbersTooLarge = "The numbers on this order are too large.";
+// The GST a service charge bears, whatever the rates of the lines it is on.
+inline constexpr double kServiceChargeGstPercent = 5.0;
 
 // The six figures of a bill, in paise.
 struct BillTotals {

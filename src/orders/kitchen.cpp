@@ -4,18 +4,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/sql_text.h"
 #include "core/stored_values.h"
 
 namespace orders {
 
 namespace {
 
-// Created-at and the cut-off are local-time texts of one form, so comparing
-// them as text compares the times.
-constexpr std::string_view kKitchenFilterSql =
-    " WHERE k.status <> 'served' AND o.status NOT IN ('cancelled','merged')"
-    " AND k.created_at >= datetime('now','localtime','-12 hours')"
-    " ORDER BY k.id";
+constexpr auto kKitchenFilterSql = core::sql_join(" WHERE ", kBeforeTheKitchenSql, " ORDER BY k.id");
 constexpr std::string_view kOrderKotsFilterSql = " WHERE k.order_id = ?1 ORDER BY k.id";
 
 constexpr std::string_view kSetKotStatusSql =

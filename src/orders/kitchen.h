@@ -16,8 +16,22 @@
 
 namespace orders {
 
-// KOTs not yet served, of orders that are neither cancelled nor merged, made
-// in the last twelve hours; oldest first, each with its lines. The caller
+// The KOTs before the kitchen, as a condition on kots k joined with orders o:
+// not yet served, made in the last twelve hours, of orders that are not
+// merged. A cancelled order's tickets stay beside the one that took its
+// dishes back, as a dish taken back from a running order does; an order
+// cancelled without that ticket (before the cancel made one) still counts
+// dishes as with the kitchen, and its tickets stay off as they were. The
+// kitchen screens and the header's counts read this one condition.
+// Created-at and the cut-off are local-time texts of one form, so comparing
+// them as text compares the times.
+inline constexpr char kBeforeTheKitchenSql[] =
+    "k.status <> 'served' AND o.status <> 'merged'"
+    " AND (o.status <> 'cancelled'"
+    " OR NOT EXISTS (SELECT 1 FROM order_items oi WHERE oi.order_id = o.id AND oi.kot_qty > 0))"
+    " AND k.created_at >= datetime('now','localtime','-12 hours')";
+
+// The KOTs before the kitchen, oldest first, each with its lines. The caller
 // holds the database lock.
 base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "orders/bills.h"
 #include "orders/kot_test_support.h"
 
 namespace orders {
@@ -47,6 +48,8 @@ TEST_F(Kitchen, ListsOnlyOpenKotsOfLiveOrdersFromTheLastTwelveHours) {
   const auto unserved_of_paid = add_kot(paid, 6, "-1 hours", "ready");
   const auto of_printed = add_kot(printed, 7);
   add_kot(cancelled, 8);
+  // Cancelled with its dish still counted as with the kitchen: no ticket took it back.
+  add_line(cancelled, {.qty = 1, .kot_qty = 1});
   add_kot(merged, 9);
 
   EXPECT_EQ(kitchen_ids(), (std::vector<std::int64_t>{preparing, fresh, unserved_of_paid, of_printed}));
@@ -168,6 +171,41 @@ TEST_F(Kitchen, ListKotsShowsEveryKotOfTheOrder) {
                                 R"({{"name":"Jeera Rice","qty":1,"note":"","printerId":null}}]}}])",
                                 first, order, first_at, second, order, second_at));
   EXPECT_EQ(call("list_kots", R"({"orderId":424242})"), "error: Order 424242 was not found.");
+}
+
+// A cancelled order's take-back ticket reaches the kitchen screens as a dish
+// taken back from a running order does: beside the tickets it takes back,
+// until the kitchen marks them served.
+TEST_F(Kitchen, ACancelledOrderShowsItsTakeBackBesideItsTickets) {
+  const auto area = add_area("Hall");
+  const auto order = add_order({.table_id = add_table(area, "T7")});
+  add_line(order, {.name = "Dal Tadka", .qty = 2});
+  add_line(order, {.name = "Butter Naan", .qty = 3});
+  const auto other = add_order();
+  add_line(other, {.name = "Sweet Lassi", .qty = 1});
+  std::vector<std::int64_t> sent;
+  for (const auto id : {order, other}) {
+    auto locked = state().lock();
+    auto kot = create_kot(locked.db(), id);
+    ASSERT_TRUE(kot && *kot);
+    sent.push_back((**kot).id);
+  }
+  std::int64_t take_back = 0;
+  {
+    auto locked = state().lock();
+    auto kot = cancel_open_order(locked.db(), order, "guest left");
+    ASSERT_TRUE(kot && *kot);
+    take_back = (**kot).id;
+  }
+
+  EXPECT_EQ(kitchen_ids(), (std::vector<std::int64_t>{sent[0], sent[1], take_back}));
+  const auto listed = nlohmann::ordered_json::parse(call("kds_list"));
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[2].at("tableName"), "T7");
+  EXPECT_EQ(listed[2].at("items").dump(), R"([{"name":"Dal Tadka","qty":-2,"note":"","printerId":null},)"
+                                          R"({"name":"Butter Naan","qty":-3,"note":"","printerId":null}])");
+  for (const auto id : {sent[0], take_back}) EXPECT_EQ(set_status(id, "served"), "null");
+  EXPECT_EQ(kitchen_ids(), std::vector<std::int64_t>{sent[1]});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/record.h"
+#include "core/sql_text.h"
 
 #include <utility>
 
@@ -109,15 +110,15 @@ namespace {
 
 constexpr std::string_view kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
 
-// The lines whose quantity differs from what the kitchen has, as they will be
-// printed: the variant in brackets after the name; the add-on names after the
-// note, in the order they were chosen. A line whose add-ons text is not JSON
-// fails here with the database's JSON error until it is saved again.
-constexpr std::string_view kPendingLinesSql =
+// A line as a KOT prints it: the variant in brackets after the name; the
+// add-on names after the note, in the order they were chosen. A line whose
+// add-ons text is not JSON fails here with the database's JSON error until it
+// is saved again. The quantity and the lines chosen are each statement's own.
+constexpr char kLineNameSql[] =
     "SELECT oi.id, "
-    "oi.name || CASE WHEN oi.variant_name <> '' THEN ' (' || oi.variant_name || ')' ELSE '' END, "
-    "oi.qty - oi.kot_qty, "
-    "TRIM(CASE WHEN oi.addons <> '[]' THEN "
+    "oi.name || CASE WHEN oi.variant_name <> '' THEN ' (' || oi.variant_name || ')' ELSE '' END, ";
+constexpr char kLineNoteAndStationSql[] =
+    ", TRIM(CASE WHEN oi.addons <> '[]' THEN "
     // An add-ons array without entries names nobody: the note alone, not NULL.
     "COALESCE(oi.note || ' +' || (SELECT group_concat(a.name, ', +') FROM "
     "(SELECT json_extract(j.value, '$.name') AS name FROM json_each(oi.addons) AS j ORDER BY j.key) AS a), oi.note) "
@@ -126,13 +127,20 @@ constexpr std::string_view kPendingLinesSql =
     "FROM order_items oi "
     "LEFT JOIN items i ON i.id = oi.item_id "
     "LEFT JOIN categories c ON c.id = i.category_id "
-    "WHERE oi.order_id = ?1 AND oi.qty <> oi.kot_qty "
-    "ORDER BY oi.id";
+    "WHERE oi.order_id = ?1 AND ";
+
+// The lines whose quantity differs from what the kitchen has, by the difference.
+constexpr auto kPendingLinesSql =
+    core::sql_join(kLineNameSql, "oi.qty - oi.kot_qty", kLineNoteAndStationSql, "oi.qty <> oi.kot_qty ORDER BY oi.id");
+// Everything the kitchen still has of the order, taken back whole.
+constexpr auto kSentLinesSql =
+    core::sql_join(kLineNameSql, "-oi.kot_qty", kLineNoteAndStationSql, "oi.kot_qty > 0 ORDER BY oi.id");
 
 constexpr std::string_view kInsertKotSql = "INSERT INTO kots (order_id, kot_no) VALUES (?1, ?2)";
 constexpr std::string_view kInsertKotItemSql =
     "INSERT INTO kot_items (kot_id, name, qty, note, printer_id) VALUES (?1, ?2, ?3, ?4, ?5)";
-constexpr std::string_view kMarkLineSentSql = "UPDATE order_items SET kot_qty = qty WHERE id = ?1";
+// The kitchen now has what it had and what the ticket told it.
+constexpr std::string_view kMarkLineSentSql = "UPDATE order_items SET kot_qty = kot_qty + ?2 WHERE id = ?1";
 // A line removed after it was sent stays until its cancellation reaches the
 // kitchen; then it leaves the order.
 constexpr std::string_view kDeleteEmptyLinesSql =
@@ -143,8 +151,8 @@ struct PendingKotLine {
   KotItem item;
 };
 
-base::Result<std::vector<PendingKotLine>> pending_lines(db::Connection& conn, std::int64_t order_id) {
-  auto stmt = TRY(conn.prepare(kPendingLinesSql));
+base::Result<std::vector<PendingKotLine>> kot_lines(db::Connection& conn, std::string_view sql, std::int64_t order_id) {
+  auto stmt = TRY(conn.prepare(sql));
   TRY(stmt.bind(1, order_id));
   std::vector<PendingKotLine> lines;
   while (TRY(stmt.step())) {
@@ -159,6 +167,31 @@ base::Result<std::vector<PendingKotLine>> pending_lines(db::Connection& conn, st
   return lines;
 }
 
+// Writes the lines as the order's next KOT and moves each line's count of
+// what the kitchen has by what the ticket sends; inside the caller's
+// transaction. Answers the KOT as it was stored.
+base::Result<Kot> write_kot(db::Connection& conn, std::int64_t order_id, const std::vector<PendingKotLine>& lines) {
+  const std::int64_t kot_no = TRY(db::query_int64(conn, kNextKotNoSql));
+  TRY(db::execute(conn, kInsertKotSql, order_id, kot_no));
+  const std::int64_t kot_id = conn.last_insert_rowid();
+
+  auto insert_item = TRY(conn.prepare(kInsertKotItemSql));
+  auto mark_sent = TRY(conn.prepare(kMarkLineSentSql));
+  for (const auto& line : lines) {
+    TRY(insert_item.bind_all(kot_id, line.item.name, line.item.qty, line.item.note, line.item.printer_id));
+    TRY(insert_item.run());
+    TRY(mark_sent.bind_all(line.line_id, line.item.qty));
+    TRY(mark_sent.run());
+  }
+  TRY(db::execute(conn, kDeleteEmptyLinesSql, order_id));
+
+  const std::string by_id = std::string(kKotSelectSql) + " WHERE k.id = ?1";
+  auto kot = TRY(db::query_row(
+      conn, by_id, [](db::Statement& row) { return map_kot_row(row); }, kot_id));
+  kot.items = TRY(load_kot_items(conn, kot_id));
+  return kot;
+}
+
 }  // namespace
 
 base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id) {
@@ -169,30 +202,17 @@ base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t o
   if (!status) return std::optional<Kot>{};
   TRY(require_open(*status));
 
-  const auto lines = TRY(pending_lines(conn, order_id));
+  const auto lines = TRY(kot_lines(conn, kPendingLinesSql, order_id));
   if (lines.empty()) return std::optional<Kot>{};
-
-  const std::int64_t kot_no = TRY(db::query_int64(conn, kNextKotNoSql));
-  TRY(db::execute(conn, kInsertKotSql, order_id, kot_no));
-  const std::int64_t kot_id = conn.last_insert_rowid();
-
-  auto insert_item = TRY(conn.prepare(kInsertKotItemSql));
-  auto mark_sent = TRY(conn.prepare(kMarkLineSentSql));
-  for (const auto& line : lines) {
-    TRY(insert_item.bind_all(kot_id, line.item.name, line.item.qty, line.item.note, line.item.printer_id));
-    TRY(insert_item.run());
-    TRY(mark_sent.bind(1, line.line_id));
-    TRY(mark_sent.run());
-  }
-  TRY(db::execute(conn, kDeleteEmptyLinesSql, order_id));
-
-  const std::string by_id = std::string(kKotSelectSql) + " WHERE k.id = ?1";
-  auto kot = TRY(db::query_row(
-      conn, by_id, [](db::Statement& row) { return map_kot_row(row); }, kot_id));
-  kot.items = TRY(load_kot_items(conn, kot_id));
-
+  auto kot = TRY(write_kot(conn, order_id, lines));
   TRY(tx.commit());
   return std::optional<Kot>(std::move(kot));
+}
+
+base::Result<std::optional<Kot>> take_back_kot(db::Connection& conn, std::int64_t order_id) {
+  const auto lines = TRY(kot_lines(conn, kSentLinesSql, order_id));
+  if (lines.empty()) return std::optional<Kot>{};
+  return std::optional<Kot>(TRY(write_kot(conn, order_id, lines)));
 }
 
 // ---------------------------------------------------------------------------

@@ -66,6 +66,14 @@ base::Result<std::vector<Kot>> read_kots(db::Connection& conn, db::Statement& se
 // with "Order is already {status}.". The caller holds the database lock.
 base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id);
 
+// Takes back from the kitchen everything it still has of the order, as one
+// new KOT whose lines are each sent line's quantity with a minus sign (what a
+// KOT already took back is not taken again), each to the station its dish's
+// category prints at now, as any KOT's line; nothing when the kitchen has
+// none of it. Runs inside the caller's transaction and asks nothing of the
+// order's status: the cancel that closes the order calls it.
+base::Result<std::optional<Kot>> take_back_kot(db::Connection& conn, std::int64_t order_id);
+
 // The numbers of an order's KOTs, ascending, joined with ", "; "" for none.
 base::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order_id);
 

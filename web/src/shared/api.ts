@@ -19,6 +19,7 @@ import type {
   CustomerPage,
   CustomerRecord,
   DayClose,
+  DayFigures,
   DaySummary,
   DiningTable,
   Due,
@@ -134,7 +135,8 @@ export const api = {
   reprintBill: (orderId: number) => call<Order>('reprint_bill', { orderId }),
   settleOrder: (orderId: number, payments: Payment[], kind: string = 'paid', ncReason: string = '') =>
     call<Order>('settle_order', { orderId, payments, kind, ncReason }),
-  cancelOrder: (orderId: number, reason: string) => call<null>('cancel_order', { orderId, reason }),
+  /** Answers the KOT that takes the order's dishes back from the kitchen, or null when it had none. */
+  cancelOrder: (orderId: number, reason: string) => call<Kot | null>('cancel_order', { orderId, reason }),
   moveOrder: (orderId: number, tableId: number) => call<null>('move_order', { orderId, tableId }),
   mergeOrders: (fromId: number, intoId: number) => call<Order>('merge_orders', { fromId, intoId }),
   splitOrder: (orderId: number, lines: SplitLine[]) => call<Order>('split_order', { orderId, lines }),
@@ -211,7 +213,8 @@ export const api = {
     totalSales: number,
     note: string,
     userId: number | null,
-  ) => call<null>('close_day', { date, openingCash, expectedCash, countedCash, totalSales, note, userId }),
+    figures: DayFigures,
+  ) => call<null>('close_day', { date, openingCash, expectedCash, countedCash, totalSales, note, userId, figures }),
   listDayCloses: () => call<DayClose[]>('list_day_closes'),
   listStock: () => call<StockItem[]>('list_stock'),
   recipeItemIds: () => call<number[]>('recipe_item_ids'),

@@ -502,6 +502,8 @@ export interface SalesReport {
   byExpense: ReportRow[];
   byTax: TaxRow[];
   byHsn: TaxRow[];
+  /** The GST of the service charge, which the two lists above leave out. */
+  serviceChargeTax: TaxRow;
 }
 
 export interface TaxRow {
@@ -529,22 +531,30 @@ export interface DayClose {
   userId: number | null;
   closedAt: string;
   userName: string | null;
+  /** The figures the close was counted against; null for a close stored without them. */
+  figures: DayFigures | null;
 }
 
-/** The cash and sales of one settled day. */
-export interface DaySummary {
-  date: string;
+/** The figures of a day a close is counted against, besides its sales. */
+export interface DayFigures {
   bills: number;
-  totalSales: number;
   byMode: DayModeRow[];
-  cashSales: number;
   cashDueReceived: number;
   cashExpenses: number;
   cashIn: number;
   cashOut: number;
+  cashSales: number;
+}
+
+/** The cash and sales of one settled day. */
+export interface DaySummary extends DayFigures {
+  date: string;
+  totalSales: number;
   openOrders: number;
   lastCounted: number;
   closed: DayClose | null;
+  /** The bills of the day settled after its latest close, and their sales; null while it has no close. */
+  afterClose: { bills: number; totalSales: number } | null;
 }
 
 export type ImportMode = 'add' | 'update' | 'replace';

@@ -208,6 +208,32 @@ describe('billing screen', () => {
     expect(toasts()).toContain('Bill B-7 settled');
   });
 
+  it('cancels at once, then prints the ticket taking the dishes back at their station on its own', async () => {
+    stations = [{ id: 4, name: 'Tandoor', host: '10.0.0.8', port: 9100, paperWidth: 48 }];
+    const takeBack = makeKot({ orderId: 12, kotNo: 31, items: [{ name: 'Paneer Tikka', qty: -2, note: '', printerId: 4 }] });
+    let release = () => {};
+    const stationPrinting = new Promise<null>((resolve) => (release = () => resolve(null)));
+    stubCommands((command, args) => {
+      calls.push({ command, args });
+      if (command === 'cancel_order') return takeBack;
+      if (command === 'print_escpos' && args.host === '10.0.0.8') return stationPrinting;
+      return answer(command, args);
+    });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await act(async () => button('Cancel order').click());
+    await typeInto(field(/^Reason/, theDialog()), 'Guest left');
+    await act(async () => dialogButton('Cancel order').click());
+    await settle();
+    expect(sent('cancel_order')[0].args).toMatchObject({ orderId: 12, reason: 'Guest left' });
+    // Back on the floor while the station is still printing.
+    expect(navigated).toEqual([{ page: 'floor' }]);
+    expect(toasts()).toContain('Order #12 cancelled');
+    expect(sent('print_escpos').map((call) => call.args.host)).toEqual(['10.0.0.8']);
+    release();
+    await settle();
+    expect(sent('print_escpos')).toHaveLength(1);
+  });
+
   it('saves a phone typed after printing before settling the bill on credit', async () => {
     stored = order({ status: 'printed', billNo: 'B-7' });
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });

@@ -322,9 +322,16 @@ export function billingActions(ctx: ActionContext) {
     // The stored order is cancelled as it stands; unsaved changes of the cart go with it.
     const cancel = async () =>
       (await runAction(async () => {
-        await api.cancelOrder(order.id, reason);
+        const takeBack = await api.cancelOrder(order.id, reason);
         toast(t('Order #{id} cancelled', { id: order.id }));
         backToFloor();
+        // The ticket taking the dishes back prints on its own: the cancel is done, and nobody waits on a printer.
+        const { settings, printers } = now();
+        if (takeBack && printsKotByItself(settings, printers)) {
+          void printKot(takeBack, settings, printers).then(stationsFailed, (error: unknown) =>
+            toast(t('KOT print failed: {error}', { error: errorText(error) }), 'error'),
+          );
+        }
         return true;
       })) === true;
     await s.session.approveThen('cancel', { orderId: order.id, amount: order.total, detail: reason }, cancel);

@@ -20,8 +20,10 @@ import { CashMovesPanel } from './CashMovesPanel';
 import {
   balanceOf,
   closeDetail,
+  closedDay,
   countReducer,
   countedCash,
+  dayFigures,
   expectedCash,
   kNotes,
   modeText,
@@ -81,7 +83,7 @@ export function DayCloseScreen() {
     try {
       const userId = user?.id ?? null;
       const stored = await run(() =>
-        api.closeDay(date, openingPaise, expected, counted, summary.totalSales, note, userId),
+        api.closeDay(date, openingPaise, expected, counted, summary.totalSales, note, userId, dayFigures(summary)),
       );
       if (stored === undefined) return;
       // The close is stored: whatever fails next, the screen reads the day
@@ -104,7 +106,7 @@ export function DayCloseScreen() {
     if (!summary || !closed) return;
     await run(() =>
       printLines(
-        dayCloseLines(summary, closed.openingCash, closed.expectedCash, closed.countedCash, closed.userName ?? '', settings),
+        dayCloseLines(closedDay(closed), closed.openingCash, closed.expectedCash, closed.countedCash, closed.userName ?? '', settings),
         settings,
       ),
     );
@@ -134,6 +136,15 @@ export function DayCloseScreen() {
         <div className="dc-warning" role="status">
           <AlertTriangle size={18} aria-hidden />
           {t('{n} {n|order is|orders are} still open. Settle or cancel {n|it|them} before closing the day.', { n: summary.openOrders })}
+        </div>
+      ) : null}
+      {closed && summary?.afterClose && summary.afterClose.bills > 0 ? (
+        <div className="dc-warning" role="status">
+          <AlertTriangle size={18} aria-hidden />
+          {t('{n} more {n|bill was|bills were} settled after this close: {amount}.', {
+            n: summary.afterClose.bills,
+            amount: formatMoney(summary.afterClose.totalSales),
+          })}
         </div>
       ) : null}
       <Loaded load={loaded}>{() => null}</Loaded>

@@ -5,15 +5,17 @@ import { settingList } from '../../shared/settingList';
 import {
   balanceOf,
   closeDetail,
+  closedDay,
   countReducer,
   countedCash,
+  dayFigures,
   expectedCash,
   modeText,
   moveDetail,
   type Count,
   type CountAction,
 } from './dayClose';
-import type { DaySummary } from '../../shared/records';
+import type { DayClose, DaySummary } from '../../shared/records';
 
 function summary(over: Partial<DaySummary> = {}): DaySummary {
   return {
@@ -29,6 +31,7 @@ function summary(over: Partial<DaySummary> = {}): DaySummary {
     openOrders: 0,
     lastCounted: 0,
     closed: null,
+    afterClose: null,
     ...over,
   };
 }
@@ -80,6 +83,27 @@ describe('the reconciliation', () => {
         .filter((text) => /^(Short|Excess)/.test(text));
     expect(lastLine(625000)).toEqual([expect.stringMatching(/^Short\s+50\.00$/)]);
     expect(lastLine(630000)).toEqual([expect.stringMatching(/^Excess\s+0\.00$/)]);
+  });
+
+  it("reprints a close with the figures it kept, whatever was settled after it; one kept without them prints what it has", () => {
+    const settings = { paper_width: '48', restaurant_name: 'Test' };
+    const atClose = summary({ bills: 3, totalSales: 900000, byMode: [{ mode: 'cash', bills: 3, amount: 900000 }], cashSales: 900000 });
+    const stored: DayClose = {
+      id: 4, businessDate: '2026-03-02', openingCash: 100000, expectedCash: 1000000, countedCash: 997100, difference: -2900,
+      totalSales: 900000, note: '', userId: 1, closedAt: '2026-03-02 23:10:00', userName: 'Asha', figures: dayFigures(atClose),
+    };
+    const slip = (close: DayClose) =>
+      dayCloseLines(closedDay(close), close.openingCash, close.expectedCash, close.countedCash, 'Asha', settings).map((line) => line.text);
+    const atCloseSlip = dayCloseLines(atClose, 100000, 1000000, 997100, 'Asha', settings).map((line) => line.text);
+    expect(slip(stored)).toEqual(atCloseSlip);
+    expect(atCloseSlip).toContainEqual(expect.stringMatching(/^Bills settled\s+3$/));
+    expect(atCloseSlip).toContainEqual(expect.stringMatching(/^\+ Cash sales\s+9,000\.00$/));
+
+    const kept = slip({ ...stored, figures: null });
+    expect(kept.filter((text) => /Bills settled|Cash sales|Dues|Cash expenses|Cash \(/.test(text))).toEqual([]);
+    for (const want of [/^Total sales\s+9,000\.00$/, /^Opening cash\s+1,000\.00$/, /^Expected in drawer\s+10,000\.00$/, /^Short\s+29\.00$/]) {
+      expect(kept).toContainEqual(expect.stringMatching(want));
+    }
   });
 
   it('writes the audit texts with plain rupee amounts', () => {

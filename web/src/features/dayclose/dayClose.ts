@@ -1,7 +1,8 @@
 // The drawer count and its reconciliation: plain arithmetic in paise, so the
 // screen, the audit entry and the printed close can never disagree.
 import { toPaise } from '../../shared/money';
-import type { DaySummary } from '../../shared/records';
+import type { ClosedDay } from '../../shared/print/layouts';
+import type { DayClose, DayFigures, DaySummary } from '../../shared/records';
 
 /** The notes counted in the drawer, in rupees, largest first. */
 export const kNotes = [500, 200, 100, 50, 20, 10, 5, 2, 1] as const;
@@ -46,6 +47,17 @@ export function expectedCash(opening: number, summary: DaySummary): number {
   return (
     opening + summary.cashSales + summary.cashDueReceived + summary.cashIn - summary.cashExpenses - summary.cashOut
   );
+}
+
+/** The figures of the day a close is counted against, as the close keeps them. */
+export function dayFigures(summary: DaySummary): DayFigures {
+  const { bills, byMode, cashDueReceived, cashExpenses, cashIn, cashOut, cashSales } = summary;
+  return { bills, byMode, cashDueReceived, cashExpenses, cashIn, cashOut, cashSales };
+}
+
+/** A stored close as its slip prints: with the figures it kept, never the day's as they stand now. */
+export function closedDay(close: DayClose): ClosedDay {
+  return { date: close.businessDate, totalSales: close.totalSales, ...(close.figures ?? {}) };
 }
 
 export type Balance = 'matches' | 'excess' | 'short';

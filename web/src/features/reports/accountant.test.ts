@@ -152,8 +152,37 @@ describe('the GST files', () => {
       'GST rate,GST 5%,5,200.20,5.00,5.01,10.01',
       'GST rate,GST 18%,18,200.00,18.00,18.00,36.00',
       'GST rate,GST 12%,12,12.67,0.76,0.76,1.52',
+      'GST rate,Service charge,5,20.00,0.50,0.50,1.00',
       'HSN,996331,5,200.20,5.00,5.01,10.01',
+      'HSN,Service charge,5,20.00,0.50,0.50,1.00',
     ]);
+  });
+
+  it("adds up, each list with the service charge's GST, to the register's GST of an evening with a service charge and a discount", () => {
+    // Two dine-in bills of one evening: 10 % service charge, one of them 10 % off.
+    const evening = [
+      bill({ billNo: 'LM-0101', subtotal: 1100000, serviceCharge: 110000, taxAmount: 60500, total: 1270500, pays: '{"cash":1270500}' }),
+      bill({ billNo: 'LM-0102', subtotal: 1000000, discountAmount: 100000, serviceCharge: 90000, taxAmount: 49500, total: 1039500, pays: '{"upi":1039500}' }),
+    ].map(exportBill);
+    const report = {
+      ...salesReport,
+      tax: 110000,
+      byTax: [{ name: 'GST 5%', rate: 5, taxable: 2000000, tax: 100000 }],
+      byHsn: [
+        { name: '996331', rate: 5, taxable: 1250000, tax: 62500 },
+        { name: 'No HSN', rate: 5, taxable: 750000, tax: 37500 },
+      ],
+      serviceChargeTax: { name: 'Service charge', rate: 5, taxable: 200000, tax: 10000 },
+    };
+    const register = evening.reduce((sum, b) => sum + b.cgst + b.sgst, 0);
+    const summary = gstRateSummaryCsv(report).split('\n').slice(1);
+    const total = (by: string) =>
+      summary.filter((row) => row.startsWith(`${by},`)).reduce((sum, row) => sum + Math.round(Number(row.split(',')[6]) * 100), 0);
+    expect(register).toBe(110000);
+    expect(total('GST rate')).toBe(register);
+    expect(total('HSN')).toBe(register);
+    expect(summary).toContain('GST rate,Service charge,5,2000.00,50.00,50.00,100.00');
+    expect(gstRateSummaryCsv({ ...report, serviceChargeTax: { ...report.serviceChargeTax, taxable: 0, tax: 0 } })).not.toContain('Service charge');
   });
 
   it.each([

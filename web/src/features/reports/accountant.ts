@@ -202,11 +202,17 @@ export function gstRegisterCsv(bills: readonly ExportBill[]): string {
   );
 }
 
-/** Totals per GST rate, then per HSN code. */
+/**
+ * Totals per GST rate, then per HSN code; each list ends with the service
+ * charge's GST when the bills charged one, so that each adds up to the tax
+ * the bills collected, as the GST sales register lists it.
+ */
 export function gstRateSummaryCsv(report: SalesReport): string {
+  const service = report.serviceChargeTax;
+  const charged = service && (service.taxable !== 0 || service.tax !== 0) ? [service] : [];
   const rows: Array<[string, TaxRow]> = [
-    ...report.byTax.map((row): [string, TaxRow] => ['GST rate', row]),
-    ...report.byHsn.map((row): [string, TaxRow] => ['HSN', row]),
+    ...[...report.byTax, ...charged].map((row): [string, TaxRow] => ['GST rate', row]),
+    ...[...report.byHsn, ...charged].map((row): [string, TaxRow] => ['HSN', row]),
   ];
   return csvText(
     ['By', 'Group / HSN', 'GST %', 'Taxable value', 'CGST', 'SGST', 'Total GST'],

@@ -47,6 +47,7 @@ export const salesReport: SalesReport = {
   byExpense: rows(['Gas', 1, 25000], ['Vegetables', 2, 15000]),
   byTax: taxRows(['GST 5%', 5, 20020, 1001], ['GST 18%', 18, 20000, 3600], ['GST 12%', 12, 1267, 152]),
   byHsn: taxRows(['996331', 5, 20020, 1001]),
+  serviceChargeTax: { name: 'Service charge', rate: 5, taxable: 2000, tax: 100 },
 };
 
 /** `list_audit` rows, newest first as the program lists them. */

@@ -469,6 +469,7 @@ describe('reports', () => {
     byExpense: [],
     byTax: [],
     byHsn: [],
+    serviceChargeTax: { name: 'Service charge', rate: 5, taxable: 0, tax: 0 },
   };
 
   it('prints the sales of a period with Indian grouping', () => {
@@ -529,6 +530,7 @@ describe('reports', () => {
     openOrders: 0,
     lastCounted: 500000,
     closed: null,
+    afterClose: null,
   };
 
   it('prints a day close that came out short', () => {

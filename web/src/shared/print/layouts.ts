@@ -6,7 +6,7 @@ import { formatDateTime } from '../dates';
 import { halfRate, taxByRate } from '../gst';
 import { formatMoney, roundHalfAway } from '../money';
 import { lineLabel, orderTypeLabel, payModeLabel, unitPrice } from '../orders';
-import type { DaySummary, Kot, Order, PrintLine, SalesReport, Settings } from '../records';
+import type { DayFigures, DaySummary, Kot, Order, PrintLine, SalesReport, Settings } from '../records';
 import { switchOn } from '../switches';
 
 export interface LineFlags {
@@ -300,8 +300,15 @@ export function salesReportLines(report: SalesReport, from: string, to: string, 
   return lines;
 }
 
+/**
+ * The day a close slip tells of: its date and sales, and the figures the
+ * close was counted against. A close stored without its figures prints
+ * without the lines they give.
+ */
+export type ClosedDay = Pick<DaySummary, 'date' | 'totalSales'> & Partial<DayFigures>;
+
 export function dayCloseLines(
-  summary: DaySummary,
+  day: ClosedDay,
   opening: number,
   expected: number,
   counted: number,
@@ -312,18 +319,21 @@ export function dayCloseLines(
   const money = paperMoney;
   const lines: PrintLine[] = [...headerLines(settings, width), separator(width)];
   const pair = (left: string, right: string, flags?: LineFlags) => lines.push(...columnPair(left, right, width, flags));
+  const figure = (left: string, value: number | undefined) => {
+    if (value !== undefined) pair(left, money(value));
+  };
   lines.push(printLine('DAY CLOSE', { center: true, bold: true }));
-  lines.push(printLine(`${summary.date} · ${userName}`, { center: true }), separator(width));
-  pair('Bills settled', String(summary.bills));
-  pair('Total sales', money(summary.totalSales), { bold: true });
-  for (const row of summary.byMode) pair(`  ${payModeLabel(row.mode)} (${row.bills})`, money(row.amount));
+  lines.push(printLine(`${day.date} · ${userName}`, { center: true }), separator(width));
+  if (day.bills !== undefined) pair('Bills settled', String(day.bills));
+  pair('Total sales', money(day.totalSales), { bold: true });
+  for (const row of day.byMode ?? []) pair(`  ${payModeLabel(row.mode)} (${row.bills})`, money(row.amount));
   lines.push(separator(width));
   pair('Opening cash', money(opening));
-  pair('+ Cash sales', money(summary.cashSales));
-  pair('+ Dues received (cash)', money(summary.cashDueReceived));
-  if (summary.cashIn) pair('+ Pay in', money(summary.cashIn));
-  pair('- Cash expenses', money(summary.cashExpenses));
-  if (summary.cashOut) pair('- Pay out', money(summary.cashOut));
+  figure('+ Cash sales', day.cashSales);
+  figure('+ Dues received (cash)', day.cashDueReceived);
+  if (day.cashIn) pair('+ Pay in', money(day.cashIn));
+  figure('- Cash expenses', day.cashExpenses);
+  if (day.cashOut) pair('- Pay out', money(day.cashOut));
   pair('Expected in drawer', money(expected), { bold: true });
   pair('Counted', money(counted), { bold: true });
   const difference = counted - expected;

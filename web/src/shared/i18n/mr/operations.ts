@@ -125,6 +125,8 @@ export const operations: Dictionary = {
     '{n} ऑर्डर अजून चालू {n|आहे|आहेत}. दिवस बंद करण्याआधी {n|तिचे|त्यांचे} पैसे घ्या किंवा {n|ती|त्या} रद्द करा.',
   'Total sales': 'एकूण विक्री',
   '{n} {n|bill|bills} settled': '{n} {n|बिल चुकते झाले|बिले चुकती झाली}',
+  '{n} more {n|bill was|bills were} settled after this close: {amount}.':
+    'हा दिवस बंद केल्यानंतर आणखी {n} {n|बिल चुकते झाले|बिले चुकती झाली}: {amount}.',
   'Cash sales': 'रोख विक्री',
   'Dues received (cash)': 'मिळालेली उधारी (रोख)',
   'Cash expenses': 'रोख खर्च',
