@@ -463,9 +463,14 @@ std::string fits_sql(const ColumnRule& rule, const std::string& c) {
   }
   std::string checks;
   if (!rule.words.empty()) {
+    // Compared one by one, not with IN: SQLite makes a list of three or more
+    // into a table of its own, which a trigger builds and frees again for
+    // every row it checks, and a bulk write of 20,000 orders then took
+    // seventy times as long as without the rules.
     std::string words;
-    for (std::string_view word : rule.words) words += (words.empty() ? "" : ", ") + sql_string(word);
-    checks = fmt::format("{} IN ({})", c, words);
+    for (std::string_view word : rule.words)
+      words += fmt::format("{}{} = {}", words.empty() ? "" : " OR ", c, sql_string(word));
+    checks = fmt::format("({})", words);
   } else {
     // The bytes too: length() stops at the first NUL.
     checks = fmt::format("length({0}) <= {1} AND length(CAST({0} AS BLOB)) <= {2}", c, rule.chars, 4 * rule.chars);
