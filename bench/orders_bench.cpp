@@ -149,11 +149,11 @@ base::Result<Row> time_bulk_insert(sqlite3* conn, std::string name) {
 
 // With the rule triggers and without them, on `conn`; `label` names the connection.
 base::Status run_bulk_cases(sqlite3* conn, std::string_view label, std::vector<Row>& out) {
-  auto with = TRY(time_bulk_insert(conn, fmt::format("bulk insert of {} orders, {}", kBulkOrders, label)));
+  auto with = TRY(time_bulk_insert(conn, fmt::format("bulk insert of 20,000 orders, {}", label)));
   for (const core::RuleTrigger& trigger : core::rule_triggers()) {
     TRY(exec_raw(conn, fmt::format("DROP TRIGGER IF EXISTS \"{}\"", trigger.name)));
   }
-  auto without = TRY(time_bulk_insert(conn, fmt::format("the same, {}, without the rule triggers", label)));
+  auto without = TRY(time_bulk_insert(conn, fmt::format("the same without the rule triggers, {}", label)));
   fmt::print("{}: the bulk insert takes {:.1f}x as long with the rules (medians)\n", label,
              median(with.samples) / median(without.samples));
   out.push_back(std::move(with));

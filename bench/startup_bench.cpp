@@ -127,7 +127,7 @@ base::Status run_bench(const std::filesystem::path& binary) {
       TRY(conn.checkpoint_and_close());
       std::filesystem::copy_file(data_dir / "lumvaro.db", before_rules);
     }
-    Row upgraded{"first start after the upgrade to the column rules, " + year, {}};
+    Row upgraded{"first start after the upgrade to the rules, " + year, {}};
     for (int run = 0; run < kStartRuns; ++run) {
       const auto run_dir = scratch / fmt::format("upgrade-{}", run);
       std::filesystem::create_directories(run_dir);
@@ -146,18 +146,19 @@ base::Status run_bench(const std::filesystem::path& binary) {
       TRY(conn.exec("UPDATE orders SET note = printf('%.*c', 820, 'n') WHERE id = (SELECT MAX(id) FROM orders)"));
       TRY(conn.checkpoint_and_close());
     }
-    Row copied{"the same with one value to rewrite (keeps a copy first), " + year, {}};
+    Row copied{"the same, one value to rewrite (a copy kept first), " + year, {}};
+    std::size_t copies = 0;
     for (int run = 0; run < kStartRuns; ++run) {
       const auto run_dir = scratch / fmt::format("copy-{}", run);
       std::filesystem::create_directories(run_dir);
       std::filesystem::copy_file(outside_rules, run_dir / "lumvaro.db");
       copied.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
-      std::size_t copies = 0;
       for (const auto& entry : std::filesystem::directory_iterator(run_dir)) {
         if (entry.path().filename().string().starts_with("lumvaro-before-upgrade-")) ++copies;
       }
-      if (copies != 1) return base::fail(fmt::format("the first start kept {} copies, not one", copies));
     }
+    // A program of the releases before keeps none.
+    fmt::print("the first starts with a value to rewrite kept {} copies in {} runs\n", copies, kStartRuns);
     rows.push_back(std::move(copied));
   }
 

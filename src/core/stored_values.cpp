@@ -588,7 +588,9 @@ struct Mend {
   // The value the column takes instead, in SQL; nothing where the program
   // makes it (a printed text).
   std::optional<std::string> sql;
-  // Alone in a unique index: a value it takes must be free.
+  // A free text alone in a unique index: a value it takes must be free. (A
+  // word or a JSON text has no ending to tell it apart; no unique index
+  // holds one.)
   bool unique = false;
   // A row at a time, in the program: a printed text, or one that must stay distinct.
   bool by_row() const { return !sql || unique; }
@@ -611,8 +613,8 @@ base::Result<std::vector<Mend>> mends_of(db::Connection& conn, std::string_view 
     auto sql = repair_sql(*rule, c, *not_null == 0);
     // A row's own id, and a reference a row cannot be without, stay.
     if (!sql && !rule->printable && !rule->named) continue;
-    const bool in_unique =
-        rule->kind == K::Text && std::find(unique.begin(), unique.end(), rule->column) != unique.end();
+    const bool in_unique = rule->kind == K::Text && rule->words.empty() && rule->json == JsonShape::None &&
+                           std::find(unique.begin(), unique.end(), rule->column) != unique.end();
     mends.push_back({rule, std::move(sql), in_unique});
   }
   return mends;
