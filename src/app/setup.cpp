@@ -125,6 +125,10 @@ std::string damaged_database_sentence(const fs::path& file, std::string_view dam
 }
 
 base::Result<db::Connection> open_database(const fs::path& file) {
+  return open_database(file, [](db::Connection& conn) { return safety::keep_copy_before_upgrade(conn); });
+}
+
+base::Result<db::Connection> open_database(const fs::path& file, const core::KeepCopy& keep_copy) {
   // Switching a file to WAL rewrites its header, so a file not yet in WAL
   // mode is checked before anything is written to it.
   std::error_code ec;
@@ -134,7 +138,7 @@ base::Result<db::Connection> open_database(const fs::path& file) {
   auto conn = TRY(db::Connection::open(file));
   auto ready = conn.exec(kPragmas);
   if (ready) {
-    if (auto upgraded = core::migrate_db(conn, [](db::Connection& c) { return safety::keep_copy_before_upgrade(c); })) {
+    if (auto upgraded = core::migrate_db(conn, keep_copy)) {
       report_held_back(conn, upgraded->held_back);
     } else {
       ready = std::unexpected(std::move(upgraded).error());
