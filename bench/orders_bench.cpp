@@ -7,6 +7,10 @@
 // The save is called in process (the same `upsert_order` the page's command
 // and the waiters' phones use), so the numbers are the database work alone.
 //
+// Then a bulk writer's insert of 20,000 orders in one statement, with the
+// column rules' triggers and without them, on a plain connection with
+// SQLite's defaults and on the till's own.
+//
 // Usage: build/lumvaro_orders_bench [--saves N]
 
 #include <fmt/format.h>
@@ -25,6 +29,7 @@
 #include "bench_support.h"
 #include "history.h"
 #include "core/db.h"
+#include "core/stored_values.h"
 #include "orders/order_records.h"
 #include "orders/save.h"
 #include "migrated_db.h"
@@ -113,6 +118,65 @@ base::Status run_save_cases(db::Connection& conn, std::string_view label, int ru
   return {};
 }
 
+constexpr int kBulkOrders = 20'000;
+constexpr int kBulkRuns = 5;
+
+// A bulk writer's load: 20,000 orders in one INSERT ... SELECT, each row
+// through the rule trigger of `orders` where it is there.
+const std::string kBulkInsertSql = fmt::format(
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {}) "
+    "INSERT INTO orders (order_type, status, subtotal, total, created_at) "
+    "SELECT 'takeaway', 'paid', 10000, 10500, '2025-06-15 12:00:00' FROM n",
+    kBulkOrders);
+
+base::Status exec_raw(sqlite3* conn, const std::string& sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) return {};
+  std::string text = error ? error : sqlite3_errmsg(conn);
+  sqlite3_free(error);
+  return base::fail(text);
+}
+
+// The bulk insert `runs` times, each in a transaction rolled back after it.
+base::Result<Row> time_bulk_insert(sqlite3* conn, std::string name) {
+  return time_it(std::move(name), kBulkRuns, [&]() -> base::Status {
+    TRY(exec_raw(conn, "BEGIN"));
+    const auto inserted = exec_raw(conn, kBulkInsertSql);
+    TRY(exec_raw(conn, "ROLLBACK"));
+    return inserted;
+  });
+}
+
+// With the rule triggers and without them, on `conn`; `label` names the connection.
+base::Status run_bulk_cases(sqlite3* conn, std::string_view label, std::vector<Row>& out) {
+  auto with = TRY(time_bulk_insert(conn, fmt::format("bulk insert of 20,000 orders, {}", label)));
+  for (const core::RuleTrigger& trigger : core::rule_triggers()) {
+    TRY(exec_raw(conn, fmt::format("DROP TRIGGER IF EXISTS \"{}\"", trigger.name)));
+  }
+  auto without = TRY(time_bulk_insert(conn, fmt::format("the same without the rule triggers, {}", label)));
+  fmt::print("{}: the bulk insert takes {:.1f}x as long with the rules (medians)\n", label,
+             median(with.samples) / median(without.samples));
+  out.push_back(std::move(with));
+  out.push_back(std::move(without));
+  return {};
+}
+
+// A bulk writer on a connection of its own with SQLite's defaults, as a tool
+// or a test opens the file, and on the till's own connection.
+base::Status run_bulk(const testing_support::TempDir& dir, std::vector<Row>& rows) {
+  testing_support::open_migrated_db(dir / "plain.db").close();
+  sqlite3* plain = nullptr;
+  if (sqlite3_open_v2((dir / "plain.db").c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(plain);
+    return base::fail("the plain connection could not be opened");
+  }
+  const auto plain_done = run_bulk_cases(plain, "plain connection", rows);
+  sqlite3_close(plain);
+  TRY(plain_done);
+  auto till = TRY(open_till_db(dir / "till.db"));
+  return run_bulk_cases(till.raw(), "the till's connection", rows);
+}
+
 base::Status run(int runs) {
   testing_support::TempDir dir;
   std::vector<Row> rows;
@@ -132,6 +196,7 @@ base::Status run(int runs) {
     testing_support::drop_rule_triggers(conn);
     TRY(run_save_cases(conn, "50,000 past orders, without the rule triggers", runs, rows));
   }
+  TRY(run_bulk(dir, rows));
   print_table(rows);
   return {};
 }

@@ -2,7 +2,8 @@
 // measured on the real program driven through its headless command bridge:
 // on a fresh data directory, on 50,000 past orders, on a year of a busy
 // restaurant, and on that year's first start after the upgrade that holds
-// every column to its rule.
+// every column to its rule: with nothing to rewrite, and with one value to
+// rewrite, which keeps a copy of the file first.
 //
 // Usage: build/lumvaro_startup_bench [--binary build/lumvaro]
 
@@ -117,17 +118,16 @@ base::Status run_bench(const std::filesystem::path& binary) {
     rows.push_back(std::move(seeded));
 
     // The same year as the release before the column rules left it: no rule
-    // triggers, schema version 5. Its first start brings every row inside
-    // the rules and makes the triggers, once.
+    // triggers, schema version 5. Its first start finds every row inside the
+    // rules, rewrites none and makes the triggers, once.
     const auto before_rules = scratch / "before-rules.db";
     {
       auto conn = TRY(db::Connection::open(data_dir / "lumvaro.db"));
-      testing_support::drop_rule_triggers(conn);
-      TRY(conn.exec("PRAGMA user_version = 5;"));
+      testing_support::as_release_before_rules(conn);
       TRY(conn.checkpoint_and_close());
       std::filesystem::copy_file(data_dir / "lumvaro.db", before_rules);
     }
-    Row upgraded{"first start after the upgrade to the column rules, " + year, {}};
+    Row upgraded{"first start after the upgrade to the rules, " + year, {}};
     for (int run = 0; run < kStartRuns; ++run) {
       const auto run_dir = scratch / fmt::format("upgrade-{}", run);
       std::filesystem::create_directories(run_dir);
@@ -135,6 +135,31 @@ base::Status run_bench(const std::filesystem::path& binary) {
       upgraded.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
     }
     rows.push_back(std::move(upgraded));
+
+    // The same year holding one value that release let through (an order
+    // note longer than the rule): its first start keeps a copy of the file
+    // beside it before it rewrites that row.
+    const auto outside_rules = scratch / "outside-rules.db";
+    std::filesystem::copy_file(before_rules, outside_rules);
+    {
+      auto conn = TRY(db::Connection::open(outside_rules));
+      TRY(conn.exec("UPDATE orders SET note = printf('%.*c', 820, 'n') WHERE id = (SELECT MAX(id) FROM orders)"));
+      TRY(conn.checkpoint_and_close());
+    }
+    Row copied{"the same, one value to rewrite (a copy kept first), " + year, {}};
+    std::size_t copies = 0;
+    for (int run = 0; run < kStartRuns; ++run) {
+      const auto run_dir = scratch / fmt::format("copy-{}", run);
+      std::filesystem::create_directories(run_dir);
+      std::filesystem::copy_file(outside_rules, run_dir / "lumvaro.db");
+      copied.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
+      for (const auto& entry : std::filesystem::directory_iterator(run_dir)) {
+        if (entry.path().filename().string().starts_with("lumvaro-before-upgrade-")) ++copies;
+      }
+    }
+    // A program of the releases before keeps none.
+    fmt::print("the first starts with a value to rewrite kept {} copies in {} runs\n", copies, kStartRuns);
+    rows.push_back(std::move(copied));
   }
 
   {

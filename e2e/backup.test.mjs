@@ -3,7 +3,8 @@
 // by hand, and both kinds of restore, each of which brings the page back at
 // the PIN screen with the restored data. A service that never answers must
 // not hold up the counter.
-import { mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
@@ -138,6 +139,51 @@ try {
     await page.getByRole('button', { name: 'Back', exact: true }).click();
   });
 
+  // A backup as the release before the column rules left it, holding what
+  // that release let through: two customers whose phone texts share their
+  // first 50 characters and a note longer than the rule. Made once with
+  // SQLite's own tool; the restore never writes the file it reads.
+  const beforeRules = join(backupDir, 'before-the-rules.db');
+
+  await step('a backup of the release before the limits says how many values it changed, then asks for the PIN', async () => {
+    const [newest] = await call('list_backups');
+    copyFileSync(newest.path, beforeRules);
+    const sqlite = (sql) => execFileSync('sqlite3', [beforeRules, sql], { encoding: 'utf8' });
+    const triggers = sqlite("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name").split('\n').filter(Boolean);
+    sqlite(
+      triggers.map((name) => `DROP TRIGGER "${name}";`).join('') +
+        'PRAGMA user_version = 5;' +
+        "INSERT INTO customers (phone, name) VALUES ('98200 11111 (home), 98200 22222 (shop), call after 8 pm - Mr A', 'Mr A')," +
+        "('98200 11111 (home), 98200 22222 (shop), call after 8 pm - Mrs A', 'Mrs A');" +
+        "INSERT INTO orders (order_type, note) VALUES ('delivery', printf('%.*c', 820, 'n'));",
+    );
+    await page.getByRole('button', { name: 'Restore from a backup…' }).click();
+    await page.getByRole('textbox', { name: 'Backup file path' }).fill(beforeRules);
+    await page.getByRole('button', { name: 'Restore this backup' }).click();
+    await page
+      .getByRole('status')
+      .getByText("Green Leaf is restored. To fit Lumvaro's limits, 3 values from the backup were changed; the audit log lists each one.", { exact: true })
+      .waitFor();
+    const problems = await accessibilityProblems(page);
+    assert(problems === '', problems);
+    await page.screenshot({ path: join(shots, 'backup-restored-changes-en.png'), fullPage: true });
+    await page.setViewportSize({ width: 360, height: 740 });
+    await page.waitForTimeout(150);
+    await page.screenshot({ path: join(shots, 'backup-restored-changes-phone-en.png'), fullPage: true });
+    const small = await ownSmallTargets();
+    await page.setViewportSize({ width: 1366, height: 820 });
+    assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
+    const reloaded = reloadedToPin();
+    await page.getByRole('button', { name: 'Continue', exact: true }).click();
+    await reloaded;
+    const customers = JSON.stringify(await call('list_customers', { query: '98200' }));
+    for (const phone of ['98200 11111 (home), 98200 22222 (shop), call after"', '98200 11111 (home), 98200 22222 (shop), call a (2)"']) {
+      assert(customers.includes(phone), `the two customers stay two: ${customers}`);
+    }
+    await logIn();
+    await openBackupTab();
+  });
+
   await step('a saved account key starts the online cycle at once, which uploads a cloud backup', async () => {
     const cloud = card('Cloud backup');
     await cloud.getByRole('textbox', { name: 'Account key' }).fill(`  ${kAccountKey} `);
@@ -226,6 +272,27 @@ try {
     await page.screenshot({ path: join(shots, 'backup-restore-view-mr.png'), fullPage: true });
     const problems = await accessibilityProblems(page);
     assert(problems === '', problems);
+  });
+
+  await step('in Marathi, a restore that changed values says how many before the PIN is asked', async () => {
+    await page.getByRole('textbox', { name: 'बॅकअप फाइलचा पत्ता' }).fill(beforeRules);
+    const reloaded = reloadedToPin();
+    await page.getByRole('button', { name: 'हा बॅकअप परत आणा' }).click();
+    await page
+      .getByRole('status')
+      .getByText('Green Leaf चा डेटा परत आला. Lumvaro च्या मर्यादेत बसवण्यासाठी बॅकअपमधील 3 नोंदींमध्ये बदल केले; प्रत्येक बदल ऑडिट लॉगमध्ये दिसेल.', {
+        exact: true,
+      })
+      .waitFor();
+    const problems = await accessibilityProblems(page);
+    assert(problems === '', problems);
+    await page.screenshot({ path: join(shots, 'backup-restored-changes-mr.png'), fullPage: true });
+    await page.setViewportSize({ width: 360, height: 740 });
+    await page.waitForTimeout(150);
+    await page.screenshot({ path: join(shots, 'backup-restored-changes-phone-mr.png'), fullPage: true });
+    await page.setViewportSize({ width: 1366, height: 820 });
+    await page.getByRole('button', { name: 'पुढे चला', exact: true }).click();
+    await reloaded;
   });
 
   await step('no script errors', async () => {

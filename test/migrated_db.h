@@ -52,6 +52,15 @@ inline void drop_rule_triggers(db::Connection& conn) {
   }
 }
 
+// Makes a database of today's schema one as the release before the column
+// rules left it: no rule triggers, schema version 5. Its rows may then hold
+// what that release let through, and the next open upgrades it. Throws on
+// failure.
+inline void as_release_before_rules(db::Connection& conn) {
+  drop_rule_triggers(conn);
+  if (auto set = conn.exec("PRAGMA user_version = 5;"); !set) throw std::runtime_error(set.error().text);
+}
+
 // Throws on failure, which fails the test that asked.
 inline db::Connection open_migrated_db(const std::filesystem::path& file, Journal journal = Journal::Rollback) {
   auto conn = db::Connection::open(file);

@@ -23,6 +23,7 @@
 #include "core/settings.h"
 #include "db_files.h"
 #include "headless_app.h"
+#include "migrated_db.h"
 #include "printer/fake_printer_test_support.h"
 #include "temp_dir.h"
 
@@ -257,6 +258,68 @@ TEST_F(Program, AStopEndsTheProgramWithinTwoSecondsWhileALongCommandRuns) {
   EXPECT_LT(took, std::chrono::seconds(2)) << std::chrono::duration<double>(took).count() << " s";
   EXPECT_FALSE(fs::exists(data / "running"));
   report.wait();
+}
+
+// A database of the release before the column rules, holding two customers
+// whose phone texts share their first 50 characters and a note longer than
+// the rule: the till opens, the file as it was lies beside the database, the
+// customers stay two and each value changed is in the audit log. The next
+// start has nothing to rewrite and keeps no copy.
+TEST_F(Program, AnUpgradeThatMustCutValuesOpensAndKeepsTheFileAsItWas) {
+  const std::string mr = "98200 11111 (home), 98200 22222 (shop), call after 8 pm - Mr A";
+  const std::string mrs = "98200 11111 (home), 98200 22222 (shop), call after 8 pm - Mrs A";
+  {
+    auto db = testing_support::open_migrated_db(data / "lumvaro.db", testing_support::Journal::Wal);
+    testing_support::as_release_before_rules(db);
+    ASSERT_TRUE(db::execute(db, "INSERT INTO customers (phone, name) VALUES (?1, 'Mr A'), (?2, 'Mrs A')", mr, mrs));
+    ASSERT_TRUE(db.exec("INSERT INTO orders (order_type, note) VALUES ('delivery', printf('%.*c', 820, 'n'))"));
+    ASSERT_TRUE(db.checkpoint_and_close());
+  }
+  const auto copies = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(data.path())) {
+      if (entry.path().filename().string().starts_with("lumvaro-before-upgrade-")) found.push_back(entry.path());
+    }
+    return found;
+  };
+
+  {
+    HeadlessProcess program;
+    start(program);
+    EXPECT_EQ(program.call("get_settings").status, 200);
+    EXPECT_EQ(program.terminate(), 0);
+  }
+
+  const auto kept = copies();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(std::regex_match(kept[0].filename().string(), std::regex(R"(lumvaro-before-upgrade-\d{8}-\d{6}\.db)")));
+  {
+    auto copy = db::Connection::open_read_only(kept[0]);
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_EQ(db::query_text(*copy, "SELECT group_concat(phone, '|') FROM (SELECT phone FROM customers ORDER BY id)")
+                  .value_or("?"),
+              mr + "|" + mrs);
+    EXPECT_EQ(db::query_int64(*copy, "SELECT length(note) FROM orders").value_or(0), 820);
+    EXPECT_EQ(db::query_int64(*copy, "PRAGMA user_version").value_or(0), 5);
+  }
+  {
+    auto live = db::Connection::open_read_only(data / "lumvaro.db");
+    ASSERT_TRUE(live) << live.error();
+    EXPECT_EQ(db::query_text(*live, "SELECT group_concat(phone, '|') FROM (SELECT phone FROM customers ORDER BY id)")
+                  .value_or("?"),
+              "98200 11111 (home), 98200 22222 (shop), call after|98200 11111 (home), 98200 22222 (shop), call a (2)");
+    EXPECT_EQ(db::query_int64(*live,
+                              "SELECT COUNT(*) FROM audit_log WHERE action = 'value_changed_to_fit' AND "
+                              "detail LIKE '%; the value before is in ' || ?1",
+                              kept[0].filename().string())
+                  .value_or(0),
+              3);
+  }
+
+  HeadlessProcess again;
+  start(again);
+  EXPECT_EQ(again.terminate(), 0);
+  EXPECT_EQ(copies().size(), 1u);
 }
 
 TEST_F(Program, DamagedDatabaseStopsStartUpNamingTheNewestBackupAndIsKept) {

@@ -67,7 +67,7 @@ TEST(RestoreKill, KilledRestoreLeavesOldOrNewDataWhole) {
         auto answer = program.call("restore_backup", nlohmann::json{{"path", backup.string()}}.dump());
         full_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
         ASSERT_EQ(answer.status, 200) << answer.body;
-        EXPECT_EQ(answer.body, "\"New Data\"");
+        EXPECT_EQ(answer.body, R"({"changed":0,"name":"New Data"})");
         program.kill9();
       } else {
         std::thread restore([&] {

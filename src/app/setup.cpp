@@ -15,6 +15,7 @@
 #include "core/number.h"
 #include "core/settings.h"
 #include "safety/backup.h"
+#include "safety/before_upgrade.h"
 #include "safety/crash_hook.h"
 #include "safety/telemetry.h"
 #include "safety/temp_file.h"
@@ -45,6 +46,18 @@ std::optional<std::string> read_utf8(const fs::path& file) {
   std::string text = std::move(buffer).str();
   if (!base::is_utf8(text)) return std::nullopt;
   return text;
+}
+
+// The till opens on the rows as they were; the vendor hears why, and the
+// next start tries again.
+void report_held_back(db::Connection& conn, const std::string& why) {
+  if (why.empty()) return;
+  const std::string message = fmt::format(
+      "Lumvaro kept the stored values outside its column rules as they were, because no copy of the database could "
+      "be kept first: {}",
+      why);
+  fmt::print(stderr, "{}\n", message);
+  safety::record_telemetry(conn, "upgrade_held_back", message, "", nlohmann::json::object());
 }
 
 }  // namespace
@@ -112,6 +125,10 @@ std::string damaged_database_sentence(const fs::path& file, std::string_view dam
 }
 
 base::Result<db::Connection> open_database(const fs::path& file) {
+  return open_database(file, [](db::Connection& conn) { return safety::keep_copy_before_upgrade(conn); });
+}
+
+base::Result<db::Connection> open_database(const fs::path& file, const core::KeepCopy& keep_copy) {
   // Switching a file to WAL rewrites its header, so a file not yet in WAL
   // mode is checked before anything is written to it.
   std::error_code ec;
@@ -120,7 +137,13 @@ base::Result<db::Connection> open_database(const fs::path& file) {
   }
   auto conn = TRY(db::Connection::open(file));
   auto ready = conn.exec(kPragmas);
-  if (ready) ready = core::migrate_db(conn);
+  if (ready) {
+    if (auto upgraded = core::migrate_db(conn, keep_copy)) {
+      report_held_back(conn, upgraded->held_back);
+    } else {
+      ready = std::unexpected(std::move(upgraded).error());
+    }
+  }
   if (ready) return conn;
   if (auto damage = db::find_damage(file)) {
     // Closing normally would copy the journal into the damaged file.

@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "app/services.h"
 #include "core/db.h"
+#include "core/migrate.h"
 #include "host/app.h"
 
 namespace app {
@@ -32,9 +33,15 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
 void on_run_event(const host::AppHandle& app, Services& services, bool is_exit_event);
 
 // Opens lumvaro.db, sets the connection's pragmas and creates or upgrades the
-// schema. A damaged file (SQLite finds it malformed or not a database) is left
-// exactly as it is and answered with damaged_database_sentence.
+// schema, keeping a copy of the file beside it before the upgrade rewrites a
+// row (safety/before_upgrade.h). A damaged file (SQLite finds it malformed or
+// not a database) is left exactly as it is and answered with
+// damaged_database_sentence. Where the copy cannot be kept, the database opens
+// with the rows as they were, and the reason is told on standard error and
+// queued for the vendor ("upgrade_held_back").
 base::Result<db::Connection> open_database(const std::filesystem::path& file);
+// The same, keeping the copy with `keep_copy`.
+base::Result<db::Connection> open_database(const std::filesystem::path& file, const core::KeepCopy& keep_copy);
 // The sentence that stops start-up on a damaged database: what is wrong, that
 // the file was kept, and the newest backup with its folder (or that there is
 // none). `damage` is SQLite's own words.

@@ -9,6 +9,7 @@
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "db_files.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 
 namespace app {
@@ -289,6 +290,45 @@ TEST(OpenDatabase, DamagedFileIsRefusedAndLeftAsItIs) {
     EXPECT_TRUE(testing_support::file_bytes(file) == before) << "the damaged file was written to";
     EXPECT_TRUE(testing_support::file_bytes(file.string() + "-wal") == journal_before);
   }
+}
+
+// Where no copy of the file can be kept before the upgrade rewrites a row (a
+// full disk), the till still opens, on the rows as they were, and the reason
+// is queued for the vendor; the next start that can keep its copy rewrites
+// them, with the copy beside the database.
+TEST(OpenDatabase, WithoutTheUpgradesCopyTheTillOpensOnTheRowsAsTheyWere) {
+  TempDir data;
+  const fs::path file = data / "lumvaro.db";
+  {
+    auto conn = testing_support::open_migrated_db(file);
+    testing_support::as_release_before_rules(conn);
+    ASSERT_TRUE(conn.exec("INSERT INTO orders (order_type, note) VALUES ('takeaway', printf('%.*c', 820, 'n'))"));
+  }
+  const auto note_length = [](db::Connection& conn) {
+    return db::query_int64(conn, "SELECT length(note) FROM orders").value_or(0);
+  };
+  const auto copies = [&] {
+    std::size_t found = 0;
+    for (const auto& entry : fs::directory_iterator(data.path())) {
+      found += entry.path().filename().string().starts_with("lumvaro-before-upgrade-") ? 1 : 0;
+    }
+    return found;
+  };
+  {
+    auto opened = open_database(
+        file, [](db::Connection&) -> base::Result<fs::path> { return base::fail("No space left on device"); });
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(note_length(*opened), 820);
+    const auto reports = queued(*opened);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(R"("kind":"upgrade_held_back")"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("No space left on device"), std::string::npos) << reports[0];
+    EXPECT_EQ(copies(), 0u);
+  }
+  auto opened = open_database(file);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(note_length(*opened), 500);
+  EXPECT_EQ(copies(), 1u);
 }
 
 TEST(NormalExit, ClosesTheDatabaseSoTheFileAloneHoldsEverySave) {

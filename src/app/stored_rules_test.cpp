@@ -200,7 +200,7 @@ TEST_F(EveryWayIn, RefusesWhatTheRestoreWouldAndTheBackupRestoresWithTheBillsAsT
   }
 
   const std::string file = json::parse(call("backup_database")).get<std::string>();
-  EXPECT_EQ(call("restore_backup", json{{"path", file}}), "\"Hotel Surya\"");
+  EXPECT_EQ(call("restore_backup", json{{"path", file}}), R"({"changed":0,"name":"Hotel Surya"})");
   EXPECT_EQ(dump(true), bills);
 }
 

@@ -415,10 +415,19 @@ base::Result<bool> rule_triggers_current(db::Connection& conn) {
   return TRY(stored_rule_triggers(conn)) == wanted;
 }
 
-base::Status upgrade_to_version_6(db::Connection& conn) {
+// Whether this open holds the rows to the rules anew: a database of a
+// release before them, or one whose triggers another release made.
+base::Result<bool> rules_step_due(db::Connection& conn) {
   const std::int64_t version = TRY(db::query_int64(conn, kUserVersionSql));
   // A newer version's rules are its own to keep.
-  if (version > 6 || (version == 6 && TRY(rule_triggers_current(conn)))) return {};
+  if (version > 6) return false;
+  return version < 6 || !TRY(rule_triggers_current(conn));
+}
+
+// Makes the rule triggers anew, first bringing the rows inside them where
+// `rewrite` says some are not. Answers how many values it changed.
+base::Result<std::int64_t> upgrade_to_version_6(db::Connection& conn, bool rewrite, std::string_view kept_in) {
+  const std::int64_t version = TRY(db::query_int64(conn, kUserVersionSql));
   // All of it or nothing: rows brought inside without their triggers would
   // be done again, but triggers over rows outside them would refuse the
   // next save of such a row.
@@ -426,10 +435,11 @@ base::Status upgrade_to_version_6(db::Connection& conn) {
   for (const auto& [name, sql] : TRY(stored_rule_triggers(conn))) {
     TRY(conn.exec(fmt::format("DROP TRIGGER {};", sql_name(name))));
   }
-  TRY(bring_inside(conn));
+  const std::int64_t changed = rewrite ? TRY(bring_inside(conn, kept_in)) : 0;
   for (const RuleTrigger& trigger : rule_triggers()) TRY(conn.exec(trigger.sql));
   if (version < 6) TRY(conn.exec(kSetVersion6Sql));
-  return tx.commit();
+  TRY(tx.commit());
+  return changed;
 }
 
 // ---------------------------------------------------------------------------
@@ -471,7 +481,22 @@ base::Status ensure_bill_no_unique(db::Connection& conn) {
   return conn.exec(kBillNoUniqueIndex);
 }
 
-base::Status migrate_db(db::Connection& conn) {
+base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy) {
+  Upgraded upgraded;
+  // Asked before any step writes, so that the copy holds the file exactly
+  // as the release before left it. Only the rows outside the rules are
+  // rewritten; the steps before only add what is missing.
+  const bool rules_due = TRY(rules_step_due(conn));
+  const bool rewrite = rules_due && TRY(has_values_to_bring_inside(conn));
+  if (rewrite && keep_copy) {
+    auto copy = keep_copy(conn);
+    if (copy) {
+      upgraded.copy = std::move(*copy);
+    } else {
+      upgraded.held_back = std::move(copy).error().text;
+    }
+  }
+
   TRY(conn.exec(kSchemaBase));
   TRY(seed_first_run(conn));
   TRY(upgrade_to_version_2(conn));
@@ -483,7 +508,17 @@ base::Status migrate_db(db::Connection& conn) {
   TRY(conn.exec(kFigureIndexes));
   TRY(conn.exec(kSchemaTelemetryQueue));
   TRY(add_later_columns(conn));
-  return upgrade_to_version_6(conn);
+  // Without its copy no row is rewritten: the rows and the triggers stay as
+  // the release before left them, and the next open tries again.
+  if (rules_due && upgraded.held_back.empty()) {
+    upgraded.changed = TRY(upgrade_to_version_6(conn, rewrite, upgraded.copy.filename().native()));
+  }
+  return upgraded;
+}
+
+base::Status migrate_db(db::Connection& conn) {
+  TRY(migrate_db(conn, KeepCopy()));
+  return {};
 }
 
 }  // namespace core

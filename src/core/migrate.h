@@ -4,6 +4,10 @@
 // restore, so each step either creates only what is missing or is guarded by a
 // test of the data or of PRAGMA user_version.
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
@@ -11,11 +15,34 @@
 
 namespace core {
 
+// Keeps a copy of the database as it is and answers where it went; called
+// by the upgrade before it rewrites a row, and only then.
+using KeepCopy = std::function<base::Result<std::filesystem::path>(db::Connection&)>;
+
+// What an open did to the rows it found.
+struct Upgraded {
+  // Values brought inside the column rules, each listed in the audit log.
+  std::int64_t changed = 0;
+  // The copy kept before they were; empty when none was needed.
+  std::filesystem::path copy;
+  // Why rows outside the rules were left as they were, with the triggers as
+  // the release before left them: the copy could not be kept. Empty when
+  // they were not.
+  std::string held_back;
+};
+
 // Runs every step in order on a connection that nothing else is using. Stops at
 // the first failure; the steps before it stay done and are finished on the next
 // open. First-run data goes in as one transaction, and so does bringing the
 // stored rows inside the column rules with the triggers that hold them
-// (core/stored_values.h); everything else statement by statement.
+// (core/stored_values.h); everything else statement by statement. Where rows
+// must be rewritten to fit the rules, `keep_copy` keeps the database as it
+// was before any step wrote; when it fails, no row is rewritten and the
+// rules are left for a later open.
+base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy);
+// The same without a copy: for a database that a file elsewhere keeps as it
+// was (a restore's scratch copy of the chosen file), or that holds no rows of
+// a release before the rules.
 base::Status migrate_db(db::Connection& conn);
 
 // Adds `column` with `declaration` to `table` unless the table already has it.

@@ -568,6 +568,206 @@ TEST_F(MigrateTest, ADatabaseOfTheEarlierGuestLimitSeatsABanquetAfterItsNextStar
   EXPECT_FALSE(conn_.exec("UPDATE orders SET pax = 10000"));
 }
 
+// ---------------------------------------------------------------------------
+// Rows the release before the column rules let through
+
+// A previous release's database: today's schema without the rule triggers, at
+// version 5, holding the rows of `sql`, written as that release let them in.
+void make_release_before_rules(db::Connection& conn, std::string_view sql) {
+  migrate(conn);
+  testing_support::as_release_before_rules(conn);
+  run(conn, sql);
+}
+
+// Texts that a unique index holds stay distinct when the upgrade cuts them:
+// the first row keeps its text cut to the column's length, and the next
+// takes the first free ending, cut shorter to keep within it. Before, both
+// were cut alike and the unique index stopped the upgrade, at every start.
+TEST_F(MigrateTest, CutTextsOfAUniqueIndexStayDistinct) {
+  struct Case {
+    const char* name;
+    const char* insert;  // ?1 tells the row apart, ?2 is the text
+    const char* read;
+    std::string first, second, taken;  // `taken` is stored already and fits
+    std::string first_becomes, second_becomes;
+  };
+  const std::string bill(200, 'B');
+  const std::string key(200, 'k');
+  const Case cases[] = {
+      {"customers' phones", "INSERT INTO customers (name, phone) VALUES (?1, ?2)",
+       "SELECT phone FROM customers WHERE name = ?1", "98200 11111 (home), 98200 22222 (shop), call after 8 pm - Mr A",
+       "98200 11111 (home), 98200 22222 (shop), call after 8 pm - Mrs A",
+       "98200 11111 (home), 98200 22222 (shop), call a (2)", "98200 11111 (home), 98200 22222 (shop), call after",
+       "98200 11111 (home), 98200 22222 (shop), call a (3)"},
+      {"bill numbers", "INSERT INTO orders (order_type, note, bill_no) VALUES ('takeaway', ?1, ?2)",
+       "SELECT bill_no FROM orders WHERE note = ?1", bill + "-1", bill + "-2", bill.substr(4) + " (2)", bill,
+       bill.substr(4) + " (3)"},
+      {"setting names", "INSERT INTO settings (value, key) VALUES (?1, ?2)",
+       "SELECT key FROM settings WHERE value = ?1", key + "_a", key + "_b", key.substr(4) + " (2)", key,
+       key.substr(4) + " (3)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    auto conn = open_db(dir / "lumvaro.db");
+    make_release_before_rules(conn, "");
+    const std::pair<const char*, std::string> stored[] = {{"first", c.first}, {"second", c.second}, {"taken", c.taken}};
+    for (const auto& [tag, text] : stored) ASSERT_TRUE(db::execute(conn, c.insert, tag, text));
+
+    migrate(conn);
+
+    EXPECT_EQ(db::query_text(conn, c.read, "first").value_or("?"), c.first_becomes);
+    EXPECT_EQ(db::query_text(conn, c.read, "second").value_or("?"), c.second_becomes);
+    EXPECT_EQ(db::query_text(conn, c.read, "taken").value_or("?"), c.taken);
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "6");
+    EXPECT_EQ(find_foreign_value(conn).value(), std::nullopt);
+    const std::string before = dump(conn);
+    migrate(conn);
+    EXPECT_EQ(dump(conn), before);
+  }
+}
+
+// Each value the upgrade changes is in the audit log, by table, row and
+// column, in an entry that keeps to the audit log's own rules.
+TEST_F(MigrateTest, TheAuditLogListsEachValueTheUpgradeChanged) {
+  make_release_before_rules(conn_,
+                            "INSERT INTO orders (id, order_type, note, customer_address) VALUES "
+                            "  (12, 'delivery', printf('%.*c', 820, 'n'), printf('%.*c', 600, 'a')),"
+                            "  (13, 'takeaway', 'Less spicy', '');"
+                            "INSERT INTO users (id, name, pin_hash, role) VALUES (7, printf('%.*c', 250, 'R'), 'x', "
+                            "'cashier');"
+                            "INSERT INTO cash_moves (id, kind, amount, reason) VALUES (3, 'out', 5000, "
+                            "printf('%.*c', 150, 'r'));");
+
+  migrate(conn_);
+
+  EXPECT_EQ(rows(conn_, "SELECT action, detail, amount, quote(user_id), quote(order_id) FROM audit_log ORDER BY id"),
+            "value_changed_to_fit|orders row 12, column customer_address|0|NULL|NULL\n"
+            "value_changed_to_fit|orders row 12, column note|0|NULL|NULL\n"
+            "value_changed_to_fit|users row 7, column name|0|NULL|NULL\n"
+            "value_changed_to_fit|cash_moves row 3, column reason|0|NULL|NULL");
+  EXPECT_EQ(rows(conn_, "SELECT length(note), length(customer_address) FROM orders ORDER BY id"), "500|500\n10|0");
+  EXPECT_EQ(find_foreign_value(conn_).value(), std::nullopt);
+  const std::string before = dump(conn_);
+  migrate(conn_);
+  EXPECT_EQ(dump(conn_), before);
+}
+
+// Keeps a copy of the database beside it, as the program does, counting the copies.
+struct CopyKeeper {
+  std::filesystem::path dir;
+  int copies = 0;
+  KeepCopy keep() {
+    return [this](db::Connection& conn) -> base::Result<std::filesystem::path> {
+      const auto file = dir / fmt::format("copy-{}.db", ++copies);
+      TRY(db::execute(conn, "VACUUM INTO ?1", file.string()));
+      return file;
+    };
+  }
+};
+
+// The upgrade keeps a copy of the database as it was before it rewrites a
+// row, and only then: an upgrade that rewrites nothing keeps none.
+TEST_F(MigrateTest, AnUpgradeKeepsACopyBeforeItRewritesARowAndOnlyThen) {
+  struct Case {
+    const char* name;
+    void (*make)(db::Connection&);
+    int copies;
+  };
+  const Case cases[] = {
+      {"a note longer than the rule",
+       [](db::Connection& conn) {
+         make_release_before_rules(
+             conn, "INSERT INTO orders (id, order_type, note) VALUES (12, 'takeaway', printf('%.*c', 820, 'n'))");
+       },
+       1},
+      {"every row inside the rules",
+       [](db::Connection& conn) {
+         make_release_before_rules(conn, "INSERT INTO orders (id, order_type, note) VALUES (12, 'takeaway', 'Jain')");
+       },
+       0},
+      {"triggers of another text",
+       [](db::Connection& conn) {
+         migrate(conn);
+         run(conn,
+             "INSERT INTO orders (order_type) VALUES ('takeaway');"
+             "DROP TRIGGER stored_rule_orders_update;"
+             "CREATE TRIGGER stored_rule_orders_update BEFORE UPDATE ON orders BEGIN SELECT 1; END;");
+       },
+       0},
+      {"an upgraded database", [](db::Connection& conn) { migrate(conn); }, 0},
+      {"a new file", [](db::Connection&) {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    auto conn = open_db(dir / "lumvaro.db");
+    ASSERT_NO_FATAL_FAILURE(c.make(conn));
+    const std::string old = dump(conn);
+    CopyKeeper keeper{dir.path()};
+
+    const auto upgraded = migrate_db(conn, keeper.keep());
+
+    ASSERT_TRUE(upgraded) << upgraded.error();
+    EXPECT_EQ(keeper.copies, c.copies);
+    EXPECT_EQ(upgraded->changed, c.copies);
+    EXPECT_EQ(upgraded->held_back, "");
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "6");
+    EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'stored\\_rule\\_%' ESCAPE '\\'"),
+              std::to_string(rule_triggers().size()));
+    if (c.copies == 1) {
+      EXPECT_EQ(upgraded->copy, dir / "copy-1.db");
+      // The file exactly as the release before left it.
+      auto copy = open_db(upgraded->copy);
+      EXPECT_EQ(dump(copy), old);
+      EXPECT_EQ(rows(copy, "SELECT length(note) FROM orders WHERE id = 12"), "820");
+      EXPECT_EQ(rows(conn, "SELECT length(note) FROM orders WHERE id = 12"), "500");
+      EXPECT_EQ(rows(conn, "SELECT detail FROM audit_log"),
+                "orders row 12, column note; the value before is in copy-1.db");
+    } else {
+      EXPECT_EQ(upgraded->copy, std::filesystem::path());
+    }
+    // The next start finds nothing more to rewrite.
+    ASSERT_TRUE(migrate_db(conn, keeper.keep()));
+    EXPECT_EQ(keeper.copies, c.copies);
+  }
+}
+
+// Where the copy cannot be kept (a full disk), no row is rewritten: the till
+// opens on the rows and triggers as the release before left them, and the
+// next start tries again.
+TEST_F(MigrateTest, WithoutItsCopyTheUpgradeRewritesNoRow) {
+  make_release_before_rules(conn_,
+                            "INSERT INTO orders (id, order_type, note) VALUES (12, 'takeaway', printf('%.*c', 820, "
+                            "'n'))");
+  int tries = 0;
+  const KeepCopy full_disk = [&](db::Connection&) -> base::Result<std::filesystem::path> {
+    ++tries;
+    return base::fail("No space left on device");
+  };
+
+  const auto upgraded = migrate_db(conn_, full_disk);
+
+  ASSERT_TRUE(upgraded) << upgraded.error();
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(upgraded->held_back, "No space left on device");
+  EXPECT_EQ(upgraded->changed, 0);
+  EXPECT_EQ(rows(conn_, "SELECT length(note) FROM orders WHERE id = 12"), "820");
+  EXPECT_EQ(rows(conn_, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), "0");
+  EXPECT_EQ(rows(conn_, "SELECT COUNT(*) FROM audit_log"), "0");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "5");
+  // The till still saves an order.
+  run(conn_, "INSERT INTO orders (order_type) VALUES ('takeaway')");
+
+  CopyKeeper keeper{dir_.path()};
+  const auto later = migrate_db(conn_, keeper.keep());
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_EQ(later->changed, 1);
+  EXPECT_EQ(keeper.copies, 1);
+  EXPECT_EQ(rows(conn_, "SELECT length(note) FROM orders WHERE id = 12"), "500");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "6");
+}
+
 TEST_F(MigrateTest, DuplicateBillNumbersLeaveTheIndexOutUntilFixed) {
   make_version_1(conn_,
                  "INSERT INTO settings (key, value) VALUES ('restaurant_name', 'Sai Dhaba');"

@@ -463,9 +463,14 @@ std::string fits_sql(const ColumnRule& rule, const std::string& c) {
   }
   std::string checks;
   if (!rule.words.empty()) {
+    // Compared one by one, not with IN: SQLite makes a list of three or more
+    // into a table of its own, which a trigger builds and frees again for
+    // every row it checks, and a bulk write of 20,000 orders then took
+    // seventy times as long as without the rules.
     std::string words;
-    for (std::string_view word : rule.words) words += (words.empty() ? "" : ", ") + sql_string(word);
-    checks = fmt::format("{} IN ({})", c, words);
+    for (std::string_view word : rule.words)
+      words += fmt::format("{}{} = {}", words.empty() ? "" : " OR ", c, sql_string(word));
+    checks = fmt::format("({})", words);
   } else {
     // The bytes too: length() stops at the first NUL.
     checks = fmt::format("length({0}) <= {1} AND length(CAST({0} AS BLOB)) <= {2}", c, rule.chars, 4 * rule.chars);
@@ -539,7 +544,15 @@ std::optional<std::string> repair_sql(const ColumnRule& rule, const std::string&
   return fmt::format("substr(CAST({} AS TEXT), 1, {})", c, rule.chars);
 }
 
+// Whether a column may be empty; nothing when the table does not have it.
 constexpr const char* kNotNullSql = "SELECT \"notnull\" FROM pragma_table_info(?1) WHERE name = ?2";
+// The columns each alone in a unique index of a table (its primary key of
+// text among them): a value one of them takes must be free.
+constexpr const char* kUniqueColumnsSql =
+    "SELECT i.name FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS i "
+    "WHERE l.\"unique\" = 1 AND (SELECT COUNT(*) FROM pragma_index_info(l.name)) = 1 ORDER BY 1";
+constexpr const char* kCutWithSuffixSql = "SELECT substr(?1, 1, ?2) || ?3";
+constexpr const char* kInsertChangedSql = "INSERT INTO audit_log (action, detail) VALUES (?1, ?2)";
 
 // The value as text, the way SQLite casts it.
 std::string as_text(const db::Value& value) {
@@ -569,20 +582,125 @@ std::string printable_text(const ColumnRule& rule, const db::Value& value, std::
   return text;
 }
 
-base::Status bring_printable_inside(db::Connection& conn, const ColumnRule& rule) {
-  const std::string c = sql_name(rule.column);
-  std::vector<std::pair<std::int64_t, std::string>> repaired;
+// How the upgrade brings one column of a table inside its rule.
+struct Mend {
+  const ColumnRule* rule;
+  // The value the column takes instead, in SQL; nothing where the program
+  // makes it (a printed text).
+  std::optional<std::string> sql;
+  // A free text alone in a unique index: a value it takes must be free. (A
+  // word or a JSON text has no ending to tell it apart; no unique index
+  // holds one.)
+  bool unique = false;
+  // A row at a time, in the program: a printed text, or one that must stay distinct.
+  bool by_row() const { return !sql || unique; }
+};
+
+// The columns of `table` that the upgrade can bring inside, as far as the
+// file has them (none when it has not the table).
+base::Result<std::vector<Mend>> mends_of(db::Connection& conn, std::string_view table) {
+  std::vector<std::string> unique;
   {
-    auto stmt = TRY(conn.prepare(fmt::format("SELECT rowid, {} FROM {} WHERE NOT {} ORDER BY rowid", c,
-                                             sql_name(rule.table), fits_sql(rule, c))));
+    auto stmt = TRY(conn.prepare(kUniqueColumnsSql));
+    TRY(stmt.bind(1, table));
+    while (TRY(stmt.step())) unique.push_back(TRY(stmt.get_text(0)));
+  }
+  std::vector<Mend> mends;
+  for (const ColumnRule* rule : rules_of(table)) {
+    const auto not_null = TRY(db::query_optional_int64(conn, kNotNullSql, table, rule->column));
+    if (!not_null) continue;
+    const std::string c = sql_name(rule->column);
+    auto sql = repair_sql(*rule, c, *not_null == 0);
+    // A row's own id, and a reference a row cannot be without, stay.
+    if (!sql && !rule->printable && !rule->named) continue;
+    const bool in_unique = rule->kind == K::Text && rule->words.empty() && rule->json == JsonShape::None &&
+                           std::find(unique.begin(), unique.end(), rule->column) != unique.end();
+    mends.push_back({rule, std::move(sql), in_unique});
+  }
+  return mends;
+}
+
+// True for a row whose every mended column fits its rule.
+std::string all_fit_sql(const std::vector<Mend>& mends) {
+  std::string all;
+  for (const Mend& mend : mends)
+    all += (all.empty() ? "" : " AND ") + fits_sql(*mend.rule, sql_name(mend.rule->column));
+  return all;
+}
+
+// The value a column of one row is brought inside as, before it is made distinct.
+base::Result<std::string> mended_value(db::Connection& conn, const Mend& mend, std::int64_t row) {
+  const std::string c = sql_name(mend.rule->column);
+  const std::string table = sql_name(mend.rule->table);
+  if (mend.sql) return db::query_text(conn, fmt::format("SELECT {} FROM {} WHERE rowid = ?1", *mend.sql, table), row);
+  auto stmt = TRY(conn.prepare(fmt::format("SELECT {} FROM {} WHERE rowid = ?1", c, table)));
+  TRY(stmt.bind(1, row));
+  if (!TRY(stmt.step())) return base::database_error(db::kNoRows);
+  return printable_text(*mend.rule, stmt.get_value(0), row);
+}
+
+// `value`, or where another row of the column holds it already, the same
+// cut shorter and ending in " (2)", " (3)", ... as the first that is free.
+base::Result<std::string> free_value(db::Connection& conn, const ColumnRule& rule, std::int64_t row,
+                                     const std::string& value) {
+  const std::string taken_sql = fmt::format("SELECT EXISTS (SELECT 1 FROM {} WHERE {} = ?1 AND rowid <> ?2)",
+                                            sql_name(rule.table), sql_name(rule.column));
+  std::string candidate = value;
+  for (std::int64_t n = 2; TRY(db::query_bool(conn, taken_sql, candidate, row)); ++n) {
+    const std::string suffix = fmt::format(" ({})", n);
+    const auto room = static_cast<std::int64_t>(rule.chars > suffix.size() ? rule.chars - suffix.size() : 0);
+    candidate = TRY(db::query_text(conn, kCutWithSuffixSql, value, room, suffix));
+  }
+  return candidate;
+}
+
+// Brings one table inside; answers each value it changed.
+base::Result<std::vector<ForeignValue>> bring_table_inside(db::Connection& conn, std::string_view table) {
+  const std::vector<Mend> mends = TRY(mends_of(conn, table));
+  std::vector<ForeignValue> changed;
+  if (mends.empty()) return changed;
+  const std::string all = all_fit_sql(mends);
+  {
+    std::string checks;
+    for (const Mend& mend : mends) checks += ", " + fits_sql(*mend.rule, sql_name(mend.rule->column));
+    auto stmt = TRY(conn.prepare(
+        fmt::format("SELECT rowid{} FROM {} WHERE NOT ({}) ORDER BY rowid", checks, sql_name(table), all)));
     while (TRY(stmt.step())) {
       const std::int64_t row = TRY(stmt.get_int64(0));
-      repaired.emplace_back(row, printable_text(rule, stmt.get_value(1), row));
+      for (std::size_t i = 0; i < mends.size(); ++i) {
+        if (!TRY(stmt.get_bool(static_cast<int>(i) + 1))) {
+          changed.push_back({std::string(table), row, std::string(mends[i].rule->column)});
+        }
+      }
     }
   }
-  const std::string update = fmt::format("UPDATE {} SET {} = ?1 WHERE rowid = ?2", sql_name(rule.table), c);
-  for (const auto& [row, text] : repaired) TRY(db::execute(conn, update, text, row));
-  return {};
+  if (changed.empty()) return changed;
+
+  // What SQL can mend, in one pass over the table.
+  std::string sets;
+  std::string bulk;
+  for (const Mend& mend : mends) {
+    if (mend.by_row()) continue;
+    const std::string c = sql_name(mend.rule->column);
+    const std::string fits = fits_sql(*mend.rule, c);
+    sets += fmt::format("{}{} = CASE WHEN {} THEN {} ELSE {} END", sets.empty() ? "" : ", ", c, fits, c, *mend.sql);
+    bulk += (bulk.empty() ? "" : " AND ") + fits;
+  }
+  if (!sets.empty()) TRY(conn.exec(fmt::format("UPDATE {} SET {} WHERE NOT ({})", sql_name(table), sets, bulk)));
+
+  // The rest a row at a time, in the order of the rows: the first to take a
+  // value keeps it as it is.
+  for (const ForeignValue& place : changed) {
+    const auto mend =
+        std::find_if(mends.begin(), mends.end(), [&](const Mend& m) { return m.rule->column == place.column; });
+    if (!mend->by_row()) continue;
+    std::string value = TRY(mended_value(conn, *mend, place.row));
+    if (mend->unique) value = TRY(free_value(conn, *mend->rule, place.row, value));
+    TRY(db::execute(conn,
+                    fmt::format("UPDATE {} SET {} = ?1 WHERE rowid = ?2", sql_name(table), sql_name(place.column)),
+                    value, place.row));
+  }
+  return changed;
 }
 
 bool json_holds(JsonShape shape, const std::string& text) {
@@ -784,28 +902,32 @@ const std::vector<RuleTrigger>& rule_triggers() {
   return triggers;
 }
 
-base::Status bring_inside(db::Connection& conn) {
+base::Result<std::int64_t> bring_inside(db::Connection& conn, std::string_view kept_in) {
+  std::vector<ForeignValue> changed;
   for (std::string_view table : tables()) {
-    const auto rules = rules_of(table);
-    std::string sets;
-    std::string all;
-    for (const ColumnRule* rule : rules) {
-      const std::string c = sql_name(rule->column);
-      const std::string fits = fits_sql(*rule, c);
-      all += (all.empty() ? "" : " AND ") + fits;
-      const bool nullable = !TRY(db::query_bool(conn, kNotNullSql, table, rule->column));
-      if (const auto repair = repair_sql(*rule, c, nullable)) {
-        sets += fmt::format("{}{} = CASE WHEN {} THEN {} ELSE {} END", sets.empty() ? "" : ", ", c, fits, c, *repair);
-      }
-    }
-    if (!sets.empty()) {
-      TRY(conn.exec(fmt::format("UPDATE {} SET {} WHERE NOT ({})", sql_name(table), sets, all)));
-    }
-    for (const ColumnRule* rule : rules) {
-      if (rule->printable || rule->named) TRY(bring_printable_inside(conn, *rule));
-    }
+    for (ForeignValue& place : TRY(bring_table_inside(conn, table))) changed.push_back(std::move(place));
   }
-  return {};
+  // Listed once every table is inside, the audit log among them.
+  const ColumnRule& detail_rule = column_rule("audit_log", "detail");
+  const std::string before =
+      kept_in.empty() ? std::string() : fmt::format("; the value before is in {}", base::utf8_lossy(kept_in));
+  for (const ForeignValue& place : changed) {
+    const std::string detail = base::cut_chars(
+        fmt::format("{} row {}, column {}{}", place.table, place.row, place.column, before), detail_rule.chars);
+    TRY(db::execute(conn, kInsertChangedSql, kValueChangedAction, detail));
+  }
+  return static_cast<std::int64_t>(changed.size());
+}
+
+base::Result<bool> has_values_to_bring_inside(db::Connection& conn) {
+  for (std::string_view table : tables()) {
+    const std::vector<Mend> mends = TRY(mends_of(conn, table));
+    if (mends.empty()) continue;
+    const std::string sql =
+        fmt::format("SELECT EXISTS (SELECT 1 FROM {} WHERE NOT ({}))", sql_name(table), all_fit_sql(mends));
+    if (TRY(db::query_bool(conn, sql))) return true;
+  }
+  return false;
 }
 
 base::Result<std::optional<ForeignValue>> find_foreign_value(db::Connection& conn) {

@@ -185,11 +185,24 @@ const std::vector<RuleTrigger>& rule_triggers();
 // set to the column's fallback word, JSON that is not the column's shape to
 // the empty shape, a name with nothing that shows to a plain name, and the
 // reference to a row that cannot exist to none where the column may be
-// empty. A row's own id and the counters of new ids stay as they are: the
-// program never made one outside its range. Runs in the caller's transaction,
-// before the rule triggers are made: a row is brought inside a column at a
-// time, and between them it holds what they refuse.
-base::Status bring_inside(db::Connection& conn);
+// empty. A text that a unique index holds stays distinct from every other
+// row's: where the value brought inside is taken, it ends in " (2)", " (3)"
+// and so on, cut shorter to keep within its length, so that no rewrite of
+// its own stops the upgrade. A row's own id and the counters of new ids stay
+// as they are: the program never made one outside its range. Each value
+// changed is listed in the audit log (kValueChangedAction: its table, row
+// and column, and `kept_in`, the file that holds the value as it was, when
+// one does). Runs in the caller's transaction, before the rule triggers are
+// made: a row is brought inside a column at a time, and between them it
+// holds what they refuse. Answers how many values it changed.
+inline constexpr std::string_view kValueChangedAction = "value_changed_to_fit";
+base::Result<std::int64_t> bring_inside(db::Connection& conn, std::string_view kept_in = {});
+
+// Whether bring_inside would change a value of `conn`, read without writing.
+// Also for a database of an earlier schema: a table or column it does not
+// have yet is passed over, since the upgrade makes them with values inside
+// the rules.
+base::Result<bool> has_values_to_bring_inside(db::Connection& conn);
 
 // Where a database holds a value outside the rules.
 struct ForeignValue {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -13,6 +14,7 @@
 #include "core/migrate.h"
 #include "core/number.h"
 #include "migrated_db.h"
+#include "temp_dir.h"
 
 namespace core {
 namespace {
@@ -298,6 +300,46 @@ TEST(StoredValues, OldRowsTakeTheNearestValueTheirRulesAllow) {
   EXPECT_EQ(row("SELECT quote(user_id) FROM expenses"), "NULL");
   EXPECT_EQ(row("SELECT role || '|' || quote(permissions) FROM users WHERE name = 'Ravi'"), "captain|''");
   EXPECT_EQ(find_foreign_value(conn).value(), std::nullopt);
+}
+
+// A bulk writer pays little for the rules on any connection, SQLite's
+// defaults too: a trigger that checked a word with IN made SQLite build and
+// free a table of the words for every row, and 20,000 orders then took
+// seventy times as long as without the triggers.
+TEST(StoredValues, TheRulesCostABulkWriterLittleOnAPlainConnection) {
+  testing_support::TempDir dir;
+  const auto file = dir / "lumvaro.db";
+  testing_support::open_migrated_db(file).close();
+  sqlite3* plain = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const auto run = [&](const std::string& sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(plain, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in " << sql;
+    sqlite3_free(error);
+  };
+  constexpr const char* kInsertOrders =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+      "INSERT INTO orders (order_type, status, subtotal, total, created_at) "
+      "SELECT 'takeaway', 'paid', 10000, 10500, '2025-06-15 12:00:00' FROM n";
+  // The quickest of three runs: the machine's other work only ever slows one.
+  const auto quickest = [&] {
+    double best = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 3; ++i) {
+      run("BEGIN");
+      const auto start = std::chrono::steady_clock::now();
+      run(kInsertOrders);
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      run("ROLLBACK");
+    }
+    return best;
+  };
+  const double with_rules = quickest();
+  run("DROP TRIGGER stored_rule_orders_insert");
+  const double without = quickest();
+  sqlite3_close(plain);
+  // About twice as long; five times leaves room for a busy machine.
+  EXPECT_LE(with_rules, 5 * without) << with_rules << " s with the rules, " << without << " s without";
 }
 
 // The sentences people read, the bounds in the Indian way of writing them.

@@ -20,6 +20,14 @@ using core::Runs;
 using core::Takes;
 using nlohmann::json;
 
+namespace {
+
+// What the page shows of a restore: the restored restaurant's name, and how
+// many values of a file of an earlier version were changed to fit.
+json restored_json(const Restored& restored) { return json{{"changed", restored.changed}, {"name", restored.name}}; }
+
+}  // namespace
+
 // The bodies that take State lock only for their database work: the rest
 // reads and writes files, in the backup folder (which may be a USB drive or
 // a file server) or in the data folder, outside the lock.
@@ -29,7 +37,8 @@ std::vector<core::Command> backup_commands() {
       {"restore_backup", Runs::Blocking, Takes::State,
        command<std::string>({"path"},
                             [](Call& c, std::string path) -> Result<json> {
-                              return TRY(restore_from_backup_file(*c.state, std::string(base::trim(path))));
+                              return restored_json(
+                                  TRY(restore_from_backup_file(*c.state, std::string(base::trim(path)))));
                             })},
       // The copy is read from the last commit beside the writer, so it holds
       // no half-saved bill and no save waits for it.
@@ -47,9 +56,9 @@ std::vector<core::Command> backup_commands() {
          // The whole request body is the file; JSON arguments are not a backup.
          const auto* file = std::get_if<host::Bytes>(&c.invocation->payload);
          if (!file) return host::Answer::error(kNoBackupReceived);
-         auto name = cloud_restore(*c.state, *file);
-         if (!name) return host::Answer::error(std::move(name).error());
-         return host::Answer::json(*name);
+         auto restored = cloud_restore(*c.state, *file);
+         if (!restored) return host::Answer::error(std::move(restored).error());
+         return host::Answer::json(restored_json(*restored));
        }},
       {"cloud_backup_done", Runs::Main, Takes::Writer,
        command<>({}, [](Call& c) -> Result<json> { return TRY(cloud_backup_done(c.db())); })},

@@ -66,12 +66,12 @@ std::uint64_t unpack_limit(std::uint64_t file_size) {
   return std::max(kLeastUnpackLimit, std::min(file_size, most) * kUnpackRatio);
 }
 
-base::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file) {
+base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file) {
   return cloud_restore(state, file, UnpackRoom{unpack_limit(file.size()), disk_free_bytes});
 }
 
-base::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file,
-                                        const UnpackRoom& room) {
+base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file,
+                                     const UnpackRoom& room) {
   AccountKey account_key;
   fs::path data_dir;
   {

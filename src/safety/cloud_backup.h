@@ -44,14 +44,14 @@ std::uint64_t unpack_limit(std::uint64_t file_size);
 // and compression and encryption run without either.
 base::Result<Bytes> cloud_backup_file(core::AppState& state);
 
-// Opens `file` and restores the database in it; answers the restaurant name.
+// Opens `file` and restores the database in it; answers what the restore of
+// a local file answers.
 // Unpacking stops, and the file is refused, once the output passes
 // unpack_limit of the file's size (kCloudTooLarge) or would leave less than
 // kFreeSpaceKept free on the disk of the data folder (kCloudNoRoom).
-base::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file);
+base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file);
 // The same within `room`.
-base::Result<std::string> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file,
-                                        const UnpackRoom& room);
+base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file, const UnpackRoom& room);
 
 // Stores the local time as `cloud_backup_last` and answers it.
 base::Result<std::string> cloud_backup_done(db::Connection& conn);

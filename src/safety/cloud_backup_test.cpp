@@ -79,7 +79,7 @@ TEST_F(CloudBackupTest, RoundTripKeepsThisPcsKeyAndFolder) {
   set_setting("setup_done", "0");
   set_setting("backup_dir", (dir_ / "elsewhere").string());
 
-  EXPECT_EQ(restore(file), "\"Hotel Surya\"");
+  EXPECT_EQ(restore(file), R"({"changed":0,"name":"Hotel Surya"})");
 
   EXPECT_EQ(rows("SELECT name FROM items ORDER BY id"), "Misal Pav");
   EXPECT_EQ(setting("setup_done"), "1");

@@ -223,13 +223,15 @@ base::Result<std::string> check_copy(const fs::path& copy) {
 }
 
 // Brings the copy's rows to our schema through our own upgrade steps, as
-// the program does with any older database it opens.
-base::Status upgrade_copy(const fs::path& copy) {
+// the program does with any older database it opens. The chosen file is
+// never written, so it keeps every value as it was: no copy is needed.
+// Answers how many values were brought inside the column rules.
+base::Result<std::int64_t> upgrade_copy(const fs::path& copy) {
   auto conn = TRY(db::Connection::open(copy));
   TRY(conn.exec(kPrepareCopySql));
-  TRY(core::migrate_db(conn));
+  const core::Upgraded upgraded = TRY(core::migrate_db(conn, core::KeepCopy()));
   conn.close();
-  return {};
+  return upgraded.changed;
 }
 
 // Builds the database that is restored: our own tables and indexes, written
@@ -356,12 +358,12 @@ std::optional<std::uint64_t> disk_free_bytes(const fs::path& folder) {
   return std::uint64_t{disk.f_bavail} * disk.f_frsize;
 }
 
-base::Result<std::string> restore_from_backup_file(core::AppState& state, const fs::path& chosen) {
+base::Result<Restored> restore_from_backup_file(core::AppState& state, const fs::path& chosen) {
   return restore_from_backup_file(state, chosen, disk_free_bytes);
 }
 
-base::Result<std::string> restore_from_backup_file(core::AppState& state, const fs::path& chosen,
-                                                   const FreeSpaceProbe& free_bytes) {
+base::Result<Restored> restore_from_backup_file(core::AppState& state, const fs::path& chosen,
+                                                const FreeSpaceProbe& free_bytes) {
   std::error_code ec;
   if (!fs::is_regular_file(chosen, ec)) return base::fail(kBackupNotFound);
   // An absolute path is never mistaken by SQLite for a "file:" URI.
@@ -395,6 +397,7 @@ base::Result<std::string> restore_from_backup_file(core::AppState& state, const 
   // the chosen file is never written, and nothing live is touched until the
   // copy is ready.
   std::string name;
+  std::int64_t changed = 0;
   auto rebuilt = TRY(TempFile::create(data_dir, kRestoreScratch));
   TRY(rebuilt.finish());
   {
@@ -402,7 +405,7 @@ base::Result<std::string> restore_from_backup_file(core::AppState& state, const 
     TRY(read_backup(file, backup_bytes, copy));
     TRY(leave_wal_mode(copy.path()));
     name = TRY(check_copy(copy.path()));
-    TRY(upgrade_copy(copy.path()));
+    changed = TRY(upgrade_copy(copy.path()));
     TRY(rebuild(copy.path(), rebuilt.path(), live_page_size));
   }
 
@@ -415,7 +418,7 @@ base::Result<std::string> restore_from_backup_file(core::AppState& state, const 
   if (!carried) return restore_failed(carried.error().text);
   if (auto written = write_carried(rebuilt.path(), *carried); !written) return restore_failed(written.error().text);
   if (auto moved = copy_into_live(locked.db(), rebuilt.path()); !moved) return restore_failed(moved.error().text);
-  return name.empty() ? std::string("Lumvaro") : name;
+  return Restored{name.empty() ? std::string("Lumvaro") : name, changed};
 }
 
 }  // namespace safety

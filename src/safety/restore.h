@@ -45,10 +45,19 @@ using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::fil
 // The disk's free bytes for an ordinary user.
 std::optional<std::uint64_t> disk_free_bytes(const std::filesystem::path& folder);
 
+// What a restore brought back.
+struct Restored {
+  // The restaurant name of the restored data ("Lumvaro" when it has none).
+  std::string name;
+  // Values of a file of an earlier version brought inside the column rules
+  // (core::bring_inside), each listed in the restored audit log.
+  std::int64_t changed = 0;
+};
+
 // Replaces the live data with the content of `file`, after a safety backup
 // of the current data, keeping this PC's own settings (`account_key` when
 // set, `backup_dir`, `backup_keep`) and marking set-up as done. Answers the
-// restaurant name of the restored data ("Lumvaro" when it has none). Takes
+// restaurant name of the restored data and how many values it changed. Takes
 // the database lock itself. `file` is only read: through SQLite when a WAL
 // journal lies beside it (SQLite may leave its index file there), else byte
 // by byte, as far as its own header says its pages reach. What is restored is
@@ -58,9 +67,9 @@ std::optional<std::uint64_t> disk_free_bytes(const std::filesystem::path& folder
 // restore that would leave less than kFreeSpaceKept free on the live
 // database's disk is refused before anything is written (kNoRoomToRestore).
 // On any failure the live data stays exactly as it was.
-base::Result<std::string> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file);
+base::Result<Restored> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file);
 // The same, with the free space of a disk read by `free_bytes`.
-base::Result<std::string> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file,
-                                                   const FreeSpaceProbe& free_bytes);
+base::Result<Restored> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file,
+                                                const FreeSpaceProbe& free_bytes);
 
 }  // namespace safety

@@ -81,7 +81,7 @@ TEST_F(RestoreTest, BringsBackTheDataAndKeepsThisPcsSettings) {
   set_setting("backup_keep", "7");
   set_setting("setup_done", "0");
 
-  EXPECT_EQ(restore("  " + file.string() + "\t"), "\"Hotel Surya\"");
+  EXPECT_EQ(restore("  " + file.string() + "\t"), R"({"changed":0,"name":"Hotel Surya"})");
 
   EXPECT_EQ(live_items(), "Misal Pav");
   EXPECT_EQ(setting("restaurant_name"), "Hotel Surya");
@@ -98,14 +98,14 @@ TEST_F(RestoreTest, BringsBackTheDataAndKeepsThisPcsSettings) {
 
   // Without a key of its own, this PC takes the one in the file.
   set_setting("account_key", "");
-  EXPECT_EQ(restore(file), "\"Hotel Surya\"");
+  EXPECT_EQ(restore(file), R"({"changed":0,"name":"Hotel Surya"})");
   EXPECT_EQ(setting("account_key"), "key in the backup");
 }
 
 TEST_F(RestoreTest, FileWithoutRestaurantNameAnswersLumvaro) {
   set_setting("restaurant_name", "");
   const fs::path file = backup();
-  EXPECT_EQ(restore(file), "\"Lumvaro\"");
+  EXPECT_EQ(restore(file), R"({"changed":0,"name":"Lumvaro"})");
 }
 
 TEST_F(RestoreTest, OldestBackupOfAFullFolderSurvivesTheSafetyBackup) {
@@ -119,7 +119,7 @@ TEST_F(RestoreTest, OldestBackupOfAFullFolderSurvivesTheSafetyBackup) {
   }
   exec("UPDATE items SET name = 'Poha'");
 
-  EXPECT_EQ(restore(made.front()), "\"Hotel Surya\"");
+  EXPECT_EQ(restore(made.front()), R"({"changed":0,"name":"Hotel Surya"})");
 
   EXPECT_TRUE(fs::exists(made.front()));
   EXPECT_FALSE(fs::exists(made[1])) << "the next oldest goes in its place";
@@ -224,7 +224,7 @@ TEST_F(RestoreTest, CommitsStillInTheJournalBesideTheFileAreRestored) {
   ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
   const std::string file_before = testing_support::file_bytes(file);
 
-  EXPECT_EQ(restore(file), "\"Hotel Kinara\"");
+  EXPECT_EQ(restore(file), R"({"changed":0,"name":"Hotel Kinara"})");
 
   EXPECT_EQ(setting("restaurant_name"), "Hotel Kinara");
   EXPECT_EQ(rows("SELECT DISTINCT name FROM items"), "Thalipeeth");
@@ -271,7 +271,7 @@ TEST_F(RestoreTest, RewrittenDefinitionsInABackupStayBehind) {
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    EXPECT_EQ(restore(files[i]), "\"Hotel Surya\"");
+    EXPECT_EQ(restore(files[i]), R"({"changed":0,"name":"Hotel Surya"})");
 
     EXPECT_EQ(rows(kSchemaSql), ours);
     {
@@ -334,7 +334,7 @@ TEST_F(RestoreTest, BackupsOfEarlierVersionsRestore) {
       c.make(*conn);
     }
 
-    EXPECT_EQ(restore(file), "\"Hotel Surya\"");
+    EXPECT_EQ(restore(file), R"({"changed":0,"name":"Hotel Surya"})");
 
     EXPECT_EQ(rows(kSchemaSql), c.bill_numbers_unique ? ours : ours_without_bill_index);
     EXPECT_EQ(rows("SELECT bill_no, total, revision FROM orders ORDER BY id"),
@@ -463,6 +463,38 @@ TEST_F(RestoreTest, ValuesTheProgramCouldNotHaveWrittenAreRefused) {
             "The value Lumvaro could not have written is in orders row 12, column pax.");
 }
 
+// A backup of the release before the column rules holds what that release
+// let through: the restore brings it inside as the upgrade does, the two
+// customers' phones kept apart, lists each value it changed in the restored
+// audit log, and says how many there were.
+TEST_F(RestoreTest, AFileOfTheReleaseBeforeTheRulesIsBroughtInsideAndSaysHowManyValuesChanged) {
+  const fs::path file = dir_ / "before-rules.db";
+  fs::rename(backup(), file);
+  {
+    auto conn = db::Connection::open(file);
+    ASSERT_TRUE(conn) << conn.error();
+    testing_support::as_release_before_rules(*conn);
+    ASSERT_TRUE(
+        conn->exec("INSERT INTO customers (phone, name) VALUES "
+                   "  ('98200 11111 (home), 98200 22222 (shop), call after 8 pm - Mr A', 'Mr A'),"
+                   "  ('98200 11111 (home), 98200 22222 (shop), call after 8 pm - Mrs A', 'Mrs A');"
+                   "INSERT INTO orders (order_type, note) VALUES ('delivery', printf('%.*c', 820, 'n'));"));
+  }
+  exec("UPDATE items SET name = 'Poha'");
+
+  EXPECT_EQ(restore(file), R"({"changed":3,"name":"Hotel Surya"})");
+
+  EXPECT_EQ(live_items(), "Misal Pav");
+  EXPECT_EQ(rows("SELECT phone FROM customers ORDER BY id"),
+            "98200 11111 (home), 98200 22222 (shop), call after\n"
+            "98200 11111 (home), 98200 22222 (shop), call a (2)");
+  EXPECT_EQ(rows("SELECT length(note) FROM orders"), "500");
+  EXPECT_EQ(rows("SELECT detail FROM audit_log WHERE action = 'value_changed_to_fit' ORDER BY id"),
+            "orders row 1, column note\ncustomers row 1, column phone\ncustomers row 2, column phone");
+  expect_sound();
+  EXPECT_TRUE(scratch_files().empty());
+}
+
 // A database of the release before the rules, holding what that release
 // let through (a category name, a short code and an HSN code now too long, an
 // order type and a status it never knew, a line and a payment below zero,
@@ -511,7 +543,7 @@ TEST_F(RestoreTest, AnEarlierVersionsRowsAreBroughtInsideAndItsBackupRestores) {
   }
   ASSERT_TRUE(made) << made.error();
 
-  EXPECT_EQ(restore(*made), "\"Hotel Surya\"");
+  EXPECT_EQ(restore(*made), R"({"changed":0,"name":"Hotel Surya"})");
 
   EXPECT_EQ(rows("SELECT id, order_type, status, bill_no, subtotal, total FROM orders ORDER BY id"),
             "40|takeaway|paid|LM40|26000|27300\n41|takeaway|cancelled|NULL|0|0");
@@ -530,7 +562,7 @@ TEST_F(RestoreTest, ValuesAtTheProgramsOwnBoundsRestore) {
                      "INSERT INTO stock_items (name, qty) VALUES ('Onion', -1.5);"
                      "UPDATE sqlite_sequence SET seq = 9007199254740991 WHERE name = 'stock_items';");
 
-  EXPECT_EQ(restore(file), "\"Hotel Surya\"");
+  EXPECT_EQ(restore(file), R"({"changed":0,"name":"Hotel Surya"})");
 
   EXPECT_EQ(rows("SELECT price, tax_rate FROM items"), "100000000|100");
   EXPECT_EQ(rows("SELECT round_off, total FROM orders"), "-49|9950");
@@ -557,7 +589,7 @@ TEST_F(RestoreTest, BackupGrownPastItsPagesIsReadByItsPages) {
   ::setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, old_handler);
 
-  EXPECT_EQ(answer, "\"Hotel Surya\"");
+  EXPECT_EQ(answer, R"({"changed":0,"name":"Hotel Surya"})");
   EXPECT_EQ(live_items(), "Misal Pav");
   expect_sound();
   EXPECT_TRUE(scratch_files().empty());
@@ -640,7 +672,7 @@ TEST_F(RestoreTest, OlderBackupIsBroughtUpToDate) {
         conn->exec("DROP TABLE telemetry_queue; DELETE FROM settings WHERE key = 'backup_keep';"
                    "PRAGMA user_version = 3;"));
   }
-  EXPECT_EQ(restore(file), "\"Hotel Surya\"");
+  EXPECT_EQ(restore(file), R"({"changed":0,"name":"Hotel Surya"})");
   EXPECT_EQ(rows("PRAGMA user_version"), std::to_string(core::kSchemaVersion));
   EXPECT_EQ(rows("SELECT COUNT(*) FROM telemetry_queue"), "0");
   expect_sound();

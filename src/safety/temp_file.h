@@ -25,7 +25,11 @@ struct ScratchName {
 inline constexpr ScratchName kRestoreScratch{"restore", ".db"};
 inline constexpr ScratchName kCloudRestoreScratch{"cloud-restore", ".db"};
 inline constexpr ScratchName kCloudBackupScratch{"cloud-backup", ".db"};
-inline constexpr std::array kDataFolderScratch = {kRestoreScratch, kCloudRestoreScratch, kCloudBackupScratch};
+// The copy an upgrade keeps, until it is whole and on the disk: hidden, and
+// named as no copy the owner may take for one.
+inline constexpr ScratchName kUpgradeCopyScratch{".lumvaro-before-upgrade", ".tmp"};
+inline constexpr std::array kDataFolderScratch = {kRestoreScratch, kCloudRestoreScratch, kCloudBackupScratch,
+                                                  kUpgradeCopyScratch};
 // A backup still being written, in the backup folder: hidden, and with an
 // ending that neither the list of backups (".db" files) nor their pruning
 // (this program's backup names) can take for a backup.

@@ -45,6 +45,7 @@ import type {
   PurchaseLine,
   RecipeLine,
   Reservation,
+  Restored,
   SalesReport,
   SearchHit,
   Settings,
@@ -87,8 +88,7 @@ export const api = {
   getSettings: () => call<Settings>('get_settings'),
   saveSettings: (settings: Record<string, string>) => call<null>('save_settings', { settings }),
   listBackups: () => call<BackupEntry[]>('list_backups'),
-  /** Answers the restaurant name of the restored data. */
-  restoreBackup: (path: string) => call<string>('restore_backup', { path }),
+  restoreBackup: (path: string) => call<Restored>('restore_backup', { path }),
   /** Answers the path of the new backup file. */
   backupDatabase: () => call<string>('backup_database'),
   /** The full path of the folder backups go to: with the stored folder setting, or with `dir` when given. */
@@ -97,8 +97,7 @@ export const api = {
   cloudBackupFile: () => invoke<ArrayBuffer>('cloud_backup_file'),
   /** Answers the time it stored. */
   cloudBackupDone: () => call<string>('cloud_backup_done'),
-  /** Answers the restaurant name of the restored data. */
-  cloudRestore: (file: Uint8Array) => invoke<string>('cloud_restore', {}, { body: file }),
+  cloudRestore: (file: Uint8Array) => invoke<Restored>('cloud_restore', {}, { body: file }),
   supportDetails: () => call<string>('support_details'),
   telemetryRecord: (kind: string, message: string, stack: string, context: unknown) =>
     call<null>('telemetry_record', { kind, message, stack, context }),

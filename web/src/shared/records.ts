@@ -596,6 +596,14 @@ export interface BackupEntry {
   unreadable?: true;
 }
 
+/** What a restore brought back. */
+export interface Restored {
+  /** The restored restaurant's name. */
+  name: string;
+  /** Values of a backup of an earlier version changed to fit Lumvaro's limits; the audit log lists each one. */
+  changed: number;
+}
+
 export interface User {
   id: number;
   name: string;

@@ -41,6 +41,7 @@ export const auditLabels: Readonly<Record<string, string>> = {
   pay_in: 'Pay in',
   pay_out: 'Pay out',
   pin_guessing: 'Many wrong PINs',
+  value_changed_to_fit: 'Old value changed to fit',
 };
 
 /** The English label of an action; any other action as stored. */

@@ -9,6 +9,7 @@ let settings: Record<string, string>;
 let saved: unknown[];
 let restoredWith: Uint8Array[];
 let listAnswer: () => Response;
+let restoreChanged: number;
 
 const kFile = new Uint8Array([0x4c, 0x56, 1, 2, 3]);
 
@@ -16,6 +17,7 @@ beforeEach(() => {
   settings = { service_url: 'https://svc.example.in', cloud_backup_last: '2026-12-14 21:00:00' };
   saved = [];
   restoredWith = [];
+  restoreChanged = 0;
   listAnswer = () => jsonResponse([{ date: '2026-12-14', uploaded: '2026-12-14T15:30:00Z', size: 204_800, outlet: 'Green Leaf' }]);
   vi.stubGlobal(
     'fetch',
@@ -29,7 +31,7 @@ beforeEach(() => {
       }
       if (url === '/ipc/cloud_restore') {
         restoredWith.push(new Uint8Array(init.body as Uint8Array));
-        return jsonResponse('Green Leaf');
+        return jsonResponse({ name: 'Green Leaf', changed: restoreChanged });
       }
       if (url === 'https://svc.example.in/api/backup/list') return listAnswer();
       if (url === 'https://svc.example.in/api/backup/download') return new Response(kFile, { status: 200 });
@@ -75,6 +77,22 @@ describe('the cloud backup panel', () => {
     expect(text()).not.toContain('Replace ALL data');
     await clickAndSettle(button('Yes, restore'));
     expect(restoredWith).toEqual([kFile]);
+    expect(onRestored).toHaveBeenCalledWith('Green Leaf');
+  });
+
+  it('says how many values the restore changed to fit before the page starts afresh', async () => {
+    settings.account_key = 'acct-42';
+    restoreChanged = 2;
+    const onRestored = vi.fn();
+    await dom.render(<CloudBackupPanel setup onRestored={onRestored} />);
+    await settle();
+    await clickAndSettle(button(/^Restore the backup from /));
+    await clickAndSettle(button('Yes, restore'));
+    expect(text()).toContain(
+      "Green Leaf is restored. To fit Lumvaro's limits, 2 values from the backup were changed; the audit log lists each one.",
+    );
+    expect(onRestored).not.toHaveBeenCalled();
+    await clickAndSettle(button('Continue'));
     expect(onRestored).toHaveBeenCalledWith('Green Leaf');
   });
 });

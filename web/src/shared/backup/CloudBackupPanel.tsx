@@ -11,6 +11,8 @@ import { listCloudBackups, restoreCloudBackup, uploadCloudBackup } from './cloud
 import { dateLabel, dateTimeLabel, sizeLabel } from './labels';
 import { initialPanel, panelReducer } from './panel';
 import { restoreRefusalText } from './refusal';
+import { changedValues, RestoredNotice } from './RestoredNotice';
+import type { Restored } from '../records';
 import './backup.css';
 
 /** Where the owner types the account key; once saved it is never shown again. */
@@ -64,6 +66,7 @@ export function CloudBackupPanel({ setup, onRestored }: { setup: boolean; onRest
   const [state, dispatch] = useReducer(panelReducer, initialPanel);
   const [sequence] = useState(() => new LoadSequence());
   const restored = useLatest(onRestored);
+  const [notice, setNotice] = useState<Restored | null>(null);
 
   const load = useCallback(async () => {
     const ticket = sequence.begin();
@@ -92,6 +95,7 @@ export function CloudBackupPanel({ setup, onRestored }: { setup: boolean; onRest
 
   const { settings, list, busy, selected, error } = state;
   if (!settings) return null;
+  if (notice) return <RestoredNotice restored={notice} onContinue={() => restored.current(notice.name)} />;
 
   const upload = async () => {
     dispatch({ type: 'start', busy: { kind: 'upload' } });
@@ -106,9 +110,10 @@ export function CloudBackupPanel({ setup, onRestored }: { setup: boolean; onRest
   const restore = async (date: string) => {
     dispatch({ type: 'start', busy: { kind: 'restore', date } });
     try {
-      const name = await restoreCloudBackup(settings, date);
+      const answer = await restoreCloudBackup(settings, date);
       dispatch({ type: 'done' });
-      restored.current(name);
+      if (changedValues(answer)) setNotice(answer);
+      else restored.current(answer.name);
     } catch (failure) {
       dispatch({ type: 'failed', error: restoreRefusalText(t, errorText(failure)) });
     }

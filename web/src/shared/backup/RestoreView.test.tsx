@@ -1,12 +1,17 @@
 // @vitest-environment jsdom
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { domRoot, settle, stubCommands } from '../testing';
-import { buttons, field } from '../testQueries';
+import { button, buttons, clickAndSettle, field, maybeButton } from '../testQueries';
 import { RestoreView } from './RestoreView';
+import type { Restored } from '../records';
 
 const dom = domRoot();
+let settings: Record<string, string>;
+let restored: Restored;
 
 beforeEach(() => {
+  settings = {};
+  restored = { name: 'Hotel Surya', changed: 0 };
   stubCommands((command) => {
     if (command === 'list_backups') {
       return [
@@ -14,7 +19,8 @@ beforeEach(() => {
         { path: '/media/usb/Lumvaro', name: '', size: 0, modified: 0, unreadable: true },
       ];
     }
-    if (command === 'get_settings') return {};
+    if (command === 'get_settings') return settings;
+    if (command === 'restore_backup') return restored;
     return null;
   });
 });
@@ -31,5 +37,35 @@ describe('the restore view', () => {
       '/home/asha/Documents/Lumvaro Backups/lumvaro-20261001-090000.db',
     );
     expect(dom.container.textContent).toContain('This backup folder could not be read: /media/usb/Lumvaro');
+  });
+
+  // A backup of an earlier version may hold values changed to fit: the owner
+  // reads how many before the page starts afresh; a restore that changed
+  // nothing starts it at once.
+  it.each([
+    { language: 'en', changed: 3, says: "Hotel Surya is restored. To fit Lumvaro's limits, 3 values from the backup were changed; the audit log lists each one.", next: 'Continue' },
+    { language: 'en', changed: 1, says: "Hotel Surya is restored. To fit Lumvaro's limits, 1 value from the backup was changed; the audit log lists each one.", next: 'Continue' },
+    { language: 'mr', changed: 1, says: 'Hotel Surya चा डेटा परत आला. Lumvaro च्या मर्यादेत बसवण्यासाठी बॅकअपमधील 1 नोंदीत बदल केला; प्रत्येक बदल ऑडिट लॉगमध्ये दिसेल.', next: 'पुढे चला' },
+    { language: 'mr', changed: 12, says: 'Hotel Surya चा डेटा परत आला. Lumvaro च्या मर्यादेत बसवण्यासाठी बॅकअपमधील 12 नोंदींमध्ये बदल केले; प्रत्येक बदल ऑडिट लॉगमध्ये दिसेल.', next: 'पुढे चला' },
+    { language: 'en', changed: 0, says: null, next: null },
+  ])('after a restore that changed $changed values ($language)', async ({ language, changed, says, next }) => {
+    settings = { language };
+    restored = { name: 'Hotel Surya', changed };
+    const onRestored = vi.fn();
+    await dom.render(<RestoreView repeat onBack={() => {}} onRestored={onRestored} />);
+    await settle();
+    await clickAndSettle(button(language === 'mr' ? 'हा बॅकअप परत आणा' : 'Restore this backup'));
+    const notices = () =>
+      [...dom.container.querySelectorAll('[role="status"]')].map((status) => status.textContent).filter((text) => text?.startsWith('Hotel Surya'));
+    if (says === null || next === null) {
+      expect(onRestored).toHaveBeenCalledWith('Hotel Surya');
+      expect(notices()).toEqual([]);
+      return;
+    }
+    expect(notices()).toEqual([says]);
+    expect(onRestored).not.toHaveBeenCalled();
+    expect(maybeButton(language === 'mr' ? 'हा बॅकअप परत आणा' : 'Restore this backup')).toBeNull();
+    await clickAndSettle(button(next));
+    expect(onRestored).toHaveBeenCalledWith('Hotel Surya');
   });
 });

@@ -7,7 +7,8 @@ import { Button, Field, TextInput } from '../ui/controls';
 import { CloudBackupPanel } from './CloudBackupPanel';
 import { dateTimeLabel, megabytesLabel } from './labels';
 import { restoreRefusalText } from './refusal';
-import type { BackupEntry } from '../records';
+import { changedValues, RestoredNotice } from './RestoredNotice';
+import type { BackupEntry, Restored } from '../records';
 import './backup.css';
 
 /**
@@ -22,6 +23,7 @@ export function RestoreView({ repeat, onBack, onRestored }: { repeat: boolean; o
   const [path, setPath] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
+  const [restored, setRestored] = useState<Restored | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -46,13 +48,23 @@ export function RestoreView({ repeat, onBack, onRestored }: { repeat: boolean; o
     setBusy(true);
     setError('');
     try {
-      const name = await api.restoreBackup(path);
-      onRestored(name);
+      const answer = await api.restoreBackup(path);
+      if (changedValues(answer)) setRestored(answer);
+      else onRestored(answer.name);
     } catch (failure) {
       setError(restoreRefusalText(t, errorText(failure)));
       setBusy(false);
     }
   };
+
+  if (restored) {
+    return (
+      <section className="backup-restore" aria-labelledby="backup-restore-title">
+        <h2 id="backup-restore-title">{t('Restore from a backup')}</h2>
+        <RestoredNotice restored={restored} onContinue={() => onRestored(restored.name)} />
+      </section>
+    );
+  }
 
   return (
     <section className="backup-restore" aria-labelledby="backup-restore-title">

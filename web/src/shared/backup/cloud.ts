@@ -5,7 +5,7 @@ import { api } from '../api';
 import { parseLocal } from '../dates';
 import { accountKeyOf, cloudRequest } from '../service';
 import { switchOn } from '../switches';
-import type { Settings } from '../records';
+import type { Restored, Settings } from '../records';
 
 export interface CloudBackupEntry {
   /** "YYYY-MM-DD": the service keeps one backup per date. */
@@ -32,8 +32,8 @@ export async function listCloudBackups(settings: Settings): Promise<CloudBackupE
   return Array.isArray(answer) ? (answer as CloudBackupEntry[]) : [];
 }
 
-/** Brings back one date's backup; answers the restored restaurant's name. */
-export async function restoreCloudBackup(settings: Settings, date: string): Promise<string> {
+/** Brings back one date's backup; answers what the program restored. */
+export async function restoreCloudBackup(settings: Settings, date: string): Promise<Restored> {
   const file = await cloudRequest(settings, '/api/backup/download', JSON.stringify({ date }), true, 'bytes');
   return api.cloudRestore(file);
 }

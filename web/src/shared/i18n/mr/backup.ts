@@ -60,6 +60,8 @@ export const backup: Dictionary = {
   'Restore this backup': 'हा बॅकअप परत आणा',
 
   // The program's sentences when it refuses a backup
+  "{name} is restored. To fit Lumvaro's limits, {n} {n|value|values} from the backup {n|was|were} changed; the audit log lists each one.":
+    '{name} चा डेटा परत आला. Lumvaro च्या मर्यादेत बसवण्यासाठी बॅकअपमधील {n} {n|नोंदीत बदल केला|नोंदींमध्ये बदल केले}; प्रत्येक बदल ऑडिट लॉगमध्ये दिसेल.',
   "This backup's tables differ from Lumvaro's, so it was not restored.":
     'या बॅकअपमधील डेटाची रचना Lumvaro पेक्षा वेगळी आहे, म्हणून तो परत आणला नाही.',
   'The value Lumvaro could not have written is in {table} row {row}, column {column}.':
