@@ -404,7 +404,7 @@ TEST_F(EveryWayIn, AnOrderStoredPastTheLimitKeepsEveryLineAndTakesNoNewOne) {
             "paid with 600 lines");
 
   const std::string file = json::parse(call("backup_database")).get<std::string>();
-  EXPECT_EQ(call("restore_backup", json{{"path", file}}), "\"Hotel Surya\"");
+  EXPECT_EQ(call("restore_backup", json{{"path", file}}), R"({"changed":0,"name":"Hotel Surya"})");
   EXPECT_EQ(kept(call("get_order", json{{"id", id}})), "paid with 600 lines");
 }
 
