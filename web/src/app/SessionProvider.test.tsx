@@ -136,6 +136,17 @@ describe('approvals', () => {
     expect(audits).toEqual([{ action: 'cancel', orderId: 12, amount: 5000, detail: 'guest left', userId: 2, approvedBy: 3 }]);
   });
 
+  it('an approved settlement of a new order is audited naming the order its own save made', async () => {
+    await loginWith('2222');
+    let pending!: Promise<boolean>;
+    await act(async () => {
+      pending = session()!.approveThen('nc', { orderId: null, amount: 8000, detail: 'Owner guest' }, async () => ({ orderId: 31 }));
+    });
+    await typeKeys(['3', '3', '3', '3', 'Enter']);
+    expect(await pending).toBe(true);
+    expect(audits).toEqual([{ action: 'nc', orderId: 31, amount: 8000, detail: 'Owner guest', userId: 2, approvedBy: 3 }]);
+  });
+
   it('locking forgets the user and cancels an open approval', async () => {
     await loginWith('2222');
     let pending!: Promise<User | null>;

@@ -4,7 +4,7 @@ import { PinScreen } from '../features/login/PinScreen';
 import { api } from '../shared/api';
 import { shellWindow } from '../shared/bridge';
 import { canDoWith, canSeeWith, effectivePermissions, levelOf, type Permissions } from '../shared/permissions';
-import { SessionContext, type ApprovalDetails, type Session } from '../shared/session';
+import { SessionContext, type Acted, type ApprovalDetails, type Session } from '../shared/session';
 import { useSettings } from '../shared/settings';
 import { useLatest } from '../shared/useLatest';
 import type { User } from '../shared/records';
@@ -67,10 +67,12 @@ export function SessionProvider({ children }: { children: ReactNode }) {
   }, [ask]);
 
   const approveThen = useCallback(
-    async (key: string, details: ApprovalDetails, act: (approver: User) => Promise<boolean>): Promise<boolean> => {
+    async (key: string, details: ApprovalDetails, act: (approver: User) => Promise<Acted>): Promise<boolean> => {
       const asked = await ask(key);
-      if (!asked || !(await act(asked.approver))) return false;
-      await audit(key, details, asked.acting, asked.approver);
+      if (!asked) return false;
+      const acted = await act(asked.approver);
+      if (acted === false) return false;
+      await audit(key, acted === true ? details : { ...details, orderId: acted.orderId }, asked.acting, asked.approver);
       return true;
     },
     [ask],

@@ -9,6 +9,9 @@ export interface ApprovalDetails {
   detail?: string;
 }
 
+/** Whether an approved action happened, or the order it happened on. */
+export type Acted = boolean | { orderId: number };
+
 export interface Session {
   user: User | null;
   login: (pin: string) => Promise<void>;
@@ -21,9 +24,11 @@ export interface Session {
   /**
    * Asks as `approve` does, then runs `act` with the approver; the audit entry
    * is written only once `act` answers that the action happened, so an
-   * approved action the program refused leaves none. Answers whether it happened.
+   * approved action the program refused leaves none. `act` may answer the
+   * order it acted on, which a new order only has once it is saved: the entry
+   * names it. Answers whether it happened.
    */
-  approveThen: (key: string, details: ApprovalDetails, act: (approver: User) => Promise<boolean>) => Promise<boolean>;
+  approveThen: (key: string, details: ApprovalDetails, act: (approver: User) => Promise<Acted>) => Promise<boolean>;
 }
 
 export const SessionContext = createContext<Session | null>(null);

@@ -393,7 +393,7 @@ describe('billing screen', () => {
         throw new Error('asked without saying whether it happened');
       },
       approveThen: async (key, _details, act) => {
-        const happened = await act(owner);
+        const happened = (await act(owner)) !== false;
         asked.push([key, happened]);
         return happened;
       },
@@ -552,9 +552,12 @@ describe('approvals on a new order', () => {
       approvals.push({ key, details });
       return owner;
     },
+    // As the session does: the entry is written once the action happened, naming the order it answered.
     approveThen: async (key, details, act) => {
-      approvals.push({ key, details });
-      return act(owner);
+      const acted = await act(owner);
+      if (acted === false) return false;
+      approvals.push({ key, details: acted === true ? details : { ...details, orderId: acted.orderId } });
+      return true;
     },
   });
 

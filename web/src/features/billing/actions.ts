@@ -199,8 +199,9 @@ export function billingActions(ctx: ActionContext) {
    * told, and the screen still goes on to the floor, never showing the settled
    * order as open.
    */
-  const settleBill = async (payments: Payment[], kind: 'paid' | 'credit' | 'nc' = 'paid', ncReason = '') => {
-    let done = false;
+  /** The settled order, or null when the settlement did not go through (its sentence is shown). */
+  const settleBill = async (payments: Payment[], kind: 'paid' | 'credit' | 'nc' = 'paid', ncReason = ''): Promise<Order | null> => {
+    let done: Order | null = null;
     await runAction(async () => {
       const before = now();
       // A printed bill that nobody changed is settled as it is: the customer already holds it.
@@ -209,7 +210,7 @@ export function billingActions(ctx: ActionContext) {
       const kotUnprinted = await autoKot(order.id);
       const settled = await api.settleOrder(order.id, payments, kind, ncReason);
       dispatch({ type: 'settled', order: settled });
-      done = true;
+      done = settled;
       const no = settled.billNo ?? '';
       const printsBill = !(asPrinted && kind === 'paid');
       let unprinted: string | null = null;
@@ -245,37 +246,38 @@ export function billingActions(ctx: ActionContext) {
   };
 
   /**
-   * Asks an approval for the order on the screen. The audit entry names the
-   * order it was for, so an order not yet saved is saved first: an NC bill, a
-   * credit bill or a discount on a new order would otherwise be in the log
-   * with no bill. Null when the save failed (its sentence is shown) or the
-   * approval was not given: the action does not go ahead.
+   * Asks an approval for a discount on the order on the screen. The audit
+   * entry names the order it was for, so an order not yet saved is saved
+   * first: a discount on a new order would otherwise be in the log with no
+   * bill. Null when the save failed (its sentence is shown) or the approval
+   * was not given: the discount is not applied.
    */
-  const orderForApproval = async (key: string): Promise<number | null | false> => {
-    // Nothing is saved for an action the user may not take at all.
-    if (now().session.level(key) === 'deny') return false;
-    const orderId = now().loaded?.id ?? null;
-    if (orderId !== null || now().cart.length === 0) return orderId;
-    const saved = await runAction(saveCart);
-    return saved ? saved.id : false;
-  };
-
   const approveOnOrder = async (key: string, details: { amount: number; detail: string }): Promise<User | null> => {
-    const orderId = await orderForApproval(key);
-    if (orderId === false) return null;
+    // Nothing is saved for an action the user may not take at all.
+    if (now().session.level(key) === 'deny') return null;
+    let orderId = now().loaded?.id ?? null;
+    if (orderId === null && now().cart.length > 0) {
+      const saved = await runAction(saveCart);
+      if (!saved) return null;
+      orderId = saved.id;
+    }
     return now().session.approve(key, { ...details, orderId });
   };
 
-  /** The same for an action the program may still refuse: it is audited only once it has happened. */
-  const approveOnOrderThen = async (
-    key: string,
+  /**
+   * A settlement that needs an approval (NC, credit): audited only once the
+   * program has taken it, naming the order it settled, which a new order only
+   * has once the settlement's own save has run.
+   */
+  const approveSettlement = (
+    key: 'nc' | 'credit',
     details: { amount: number; detail: string },
-    act: () => Promise<boolean>,
-  ): Promise<boolean> => {
-    const orderId = await orderForApproval(key);
-    if (orderId === false) return false;
-    return now().session.approveThen(key, { ...details, orderId }, act);
-  };
+    settle: () => Promise<Order | null>,
+  ) =>
+    now().session.approveThen(key, { ...details, orderId: now().loaded?.id ?? null }, async () => {
+      const settled = await settle();
+      return settled ? { orderId: settled.id } : false;
+    });
 
   const settleNow = async () => {
     if (isBusy()) return;
@@ -300,19 +302,19 @@ export function billingActions(ctx: ActionContext) {
         setDialog({ kind: 'customer' });
         return;
       }
-      await approveOnOrderThen('credit', { amount: s.preview.total, detail: phone }, () => settleBill([], 'credit'));
+      await approveSettlement('credit', { amount: s.preview.total, detail: phone }, () => settleBill([], 'credit'));
       return;
     }
     await settleBill(withPoints([{ mode: s.payMode, amount: s.redemption.toPay }], s.redemption));
   };
 
   /** The part-payment dialog's four rows, zero amounts included. */
-  const settleParts = (payments: Payment[]) => settleBill(withPoints(payments, now().redemption));
+  const settleParts = async (payments: Payment[]) => (await settleBill(withPoints(payments, now().redemption))) !== null;
 
   // An approved action is audited once it has happened: a refused one leaves no entry.
   const confirmNc = async (reason: string) => {
     const s = now();
-    await approveOnOrderThen('nc', { amount: s.preview.subtotal, detail: reason }, () => settleBill([], 'nc', reason));
+    await approveSettlement('nc', { amount: s.preview.subtotal, detail: reason }, () => settleBill([], 'nc', reason));
   };
 
   const confirmCancel = async (reason: string) => {
