@@ -138,9 +138,9 @@ TEST_F(BackupTest, BackupKeepSettingLimitsTheFolder) {
             (std::vector<std::string>{"lumvaro-20261015-100000-2.db", "lumvaro-20261016-220000.db"}));
 }
 
-// What cut-off backups left goes at the next start, and nothing else: a
-// scratch copy nobody holds with its journal, and a copy an earlier version
-// was cut off writing under a backup's name. The newest backup then named is
+// What cut-off backups left goes before the next run's first backup, and
+// nothing else: a scratch copy nobody holds with its journal, and a copy an
+// earlier version was cut off writing under a backup's name. The newest backup then named is
 // a whole one, and a backup whose WAL journal still held a commit keeps it.
 TEST_F(BackupTest, AStartRemovesWhatCutOffBackupsLeftAndNothingElse) {
   const auto older = backup_with_stamp(conn_, folder_, "20261015-080000");

@@ -113,8 +113,8 @@ TEST_F(CloudBackupTest, RefusedRestoresChangeNothingAndLeaveNoFile) {
 
 // The cloud restore holds a file to the same judgement as a local one: a
 // rule trigger replaced in it never runs, and a file without an active owner
-// is refused. Each file is sealed with this PC's key, as a crafted upload
-// made with a stolen key would come back.
+// is refused. Each file is sealed with this PC's key, as every file the
+// service hands back is.
 TEST_F(CloudBackupTest, CraftedFilesAreJudgedByTheirTablesAlone) {
   exec("INSERT INTO orders (order_type, status, bill_no, total) VALUES ('takeaway', 'paid', 'LM1', 9000)");
   const fs::path made = nlohmann::json::parse(call("backup_database")).get<std::string>();
