@@ -32,6 +32,17 @@ const tableRow = async (name) => (await call('table_status')).find((row) => row.
 function runningOrder(tableName, dish) {
   return call('save_order', { input: orderInput({ tableId: tableIds.get(tableName) }, [[itemsByName.get(dish), 1]]) });
 }
+/** A copy of a backup by hand holding a bill line whose order is not in it, as no till writes one; and its line's row. */
+async function backupWithALostLine() {
+  const file = join(backupDir, 'line-without-order.db');
+  copyFileSync(await call('backup_database'), file);
+  const row = execFileSync(
+    'sqlite3',
+    [file, "INSERT INTO order_items (order_id, name, price, tax_rate, qty) VALUES (424242, 'Chai', 2000, 5, 1); SELECT last_insert_rowid();"],
+    { encoding: 'utf8' },
+  ).trim();
+  return { file, row };
+}
 
 let page;
 try {
@@ -184,6 +195,25 @@ try {
     await openBackupTab();
   });
 
+  await step('a backup whose bill line names no order is refused, naming the row, and nothing changes', async () => {
+    await runningOrder('T5', 'Butter Naan');
+    const { file, row } = await backupWithALostLine();
+    await page.getByRole('button', { name: 'Restore from a backup…' }).click();
+    await page.getByRole('textbox', { name: 'Backup file path' }).fill(file);
+    await page.getByRole('button', { name: 'Restore this backup' }).click();
+    await page
+      .getByRole('alert')
+      .getByText(
+        "This backup's tables differ from Lumvaro's, so it was not restored. " +
+          `In order_items row ${row}, column order_id names a row of orders that the backup does not hold.`,
+      )
+      .waitFor();
+    await page.screenshot({ path: join(shots, 'backup-restore-refused-en.png'), fullPage: true });
+    assert((await tableRow('T5')).orderId != null, 'T5 still runs its order');
+    await page.getByRole('button', { name: 'Back', exact: true }).click();
+    rmSync(file);
+  });
+
   await step('a saved account key starts the online cycle at once, which uploads a cloud backup', async () => {
     const cloud = card('Cloud backup');
     await cloud.getByRole('textbox', { name: 'Account key' }).fill(`  ${kAccountKey} `);
@@ -272,6 +302,15 @@ try {
     await page.screenshot({ path: join(shots, 'backup-restore-view-mr.png'), fullPage: true });
     const problems = await accessibilityProblems(page);
     assert(problems === '', problems);
+    const { file, row } = await backupWithALostLine();
+    await page.getByRole('textbox', { name: 'बॅकअप फाइलचा पत्ता' }).fill(file);
+    await page.getByRole('button', { name: 'हा बॅकअप परत आणा' }).click();
+    await page
+      .getByRole('alert')
+      .getByText(`order_items टेबलच्या ${row} क्रमांकाच्या ओळीतील order_id कॉलम orders टेबलमधील`, { exact: false })
+      .waitFor();
+    await page.screenshot({ path: join(shots, 'backup-restore-refused-mr.png'), fullPage: true });
+    rmSync(file);
   });
 
   await step('in Marathi, a restore that changed values says how many before the PIN is asked', async () => {

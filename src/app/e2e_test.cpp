@@ -62,7 +62,12 @@ TEST_F(Program, StartsAnswersSettingsAndEndsCleanly) {
   auto values = json::parse(settings.body);
   EXPECT_EQ(values["restaurant_name"], "Lumvaro Restaurant");
   EXPECT_EQ(values["setup_done"], "0");
-  EXPECT_TRUE(values.contains("last_backup"));  // the first start takes the day's backup
+  // The first start takes the day's backup, beside the running till.
+  for (int tries = 0; tries < 200 && !values.contains("last_backup"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    values = json::parse(program.call("get_settings").body);
+  }
+  EXPECT_TRUE(values.contains("last_backup"));
 
   auto saved = program.call("save_settings", R"({"settings":{"restaurant_name":"Hotel Surya","lan_port":"9000"}})");
   EXPECT_EQ(saved.status, 200);

@@ -165,8 +165,6 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
   safety::remove_abandoned_scratch(dir, safety::kDataFolderScratch);
 
   auto conn = TRY(open_database(dir / "lumvaro.db"));
-  // A backup killed half-way left its copy in the backup folder.
-  safety::remove_backup_leftovers(conn);
 
   import_crash_reports(conn, dir / "crash-reports");
   check_unclean_exit(conn, dir);
@@ -176,14 +174,16 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
   }
   services.data_dir = dir;
 
-  safety::auto_backup_if_due(conn);
   const auto lan_port = TRY(lan_port_to_start(conn));
 
   auto state = std::make_shared<core::AppState>(std::move(conn));
   (void)app.manage(state);  // a state managed earlier stays; ours closes with `state`
 
-  services.backups = safety::start_backup_schedule(app, app.state());
   if (lan_port && options.start_lan) options.start_lan(app, *lan_port);
+  // The backup folder may be a USB drive or a network folder that stops
+  // answering: only the backup thread reads it, beside the running till. It
+  // removes what a backup killed half-way left there before its first backup.
+  services.backups = safety::start_backup_schedule(app, app.state());
   return {};
 }
 

@@ -23,9 +23,11 @@ struct SetupOptions {
 };
 
 // Settles the data directory, opens and upgrades the database, queues the last
-// run's crash reports and unclean-exit notice, writes the start marker, runs the
-// first backup check, manages AppState and starts the background work. What
-// the run keeps goes into `services`.
+// run's crash reports and unclean-exit notice, writes the start marker, manages
+// AppState and starts the background work: the restaurant-network service,
+// then the backup thread, whose first check runs at once beside the till.
+// Nothing here touches the backup folder. What the run keeps goes into
+// `services`.
 base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, Services& services);
 
 // On the exit event, stops the backup check, closes the database and removes

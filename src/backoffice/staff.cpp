@@ -22,7 +22,6 @@ constexpr const char* kStoredRoleSql = "SELECT role, active FROM users WHERE id=
 constexpr const char* kPinTakenSql = "SELECT COUNT(*) FROM users WHERE pin_hash = ?1 AND id IS NOT ?2";
 constexpr const char* kInsertUserSql =
     "INSERT INTO users (name, pin_hash, role, active, permissions) VALUES (?1, ?2, ?3, ?4, ?5)";
-constexpr const char* kOtherActiveOwnersSql = "SELECT COUNT(*) FROM users WHERE role='owner' AND active=1 AND id <> ?1";
 constexpr const char* kUpdateUserSql = "UPDATE users SET name=?1, role=?2, active=?3, permissions=?4 WHERE id=?5";
 constexpr const char* kUpdatePinSql = "UPDATE users SET pin_hash=?1 WHERE id=?2";
 
@@ -137,9 +136,8 @@ base::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const 
   }
 
   if (!(user.role == "owner" && user.active)) {
-    const std::int64_t other_owners = TRY(db::query_int64(conn, kOtherActiveOwnersSql, *user.id));
     const bool owner_now = TRY(db::query_bool(conn, kIsOwnerSql, *user.id));
-    if (other_owners == 0 && owner_now) return base::fail("Keep at least one active owner.");
+    if (owner_now && !TRY(core::has_active_owner(conn, *user.id))) return base::fail(core::kKeepActiveOwner);
   }
   TRY(db::execute(conn, kUpdateUserSql, user.name, user.role, user.active, permissions, *user.id));
   if (pin_hash) TRY(db::execute(conn, kUpdatePinSql, *pin_hash, *user.id));

@@ -408,12 +408,16 @@ base::Result<std::vector<std::pair<std::string, std::string>>> stored_rule_trigg
   return triggers;
 }
 
+}  // namespace
+
 base::Result<bool> rule_triggers_current(db::Connection& conn) {
   std::vector<std::pair<std::string, std::string>> wanted;
   for (const RuleTrigger& trigger : rule_triggers()) wanted.emplace_back(trigger.name, trigger.sql);
   std::sort(wanted.begin(), wanted.end());
   return TRY(stored_rule_triggers(conn)) == wanted;
 }
+
+namespace {
 
 // Whether this open holds the rows to the rules anew: a database of a
 // release before them, or one whose triggers another release made.

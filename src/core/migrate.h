@@ -45,6 +45,10 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
 // a release before the rules.
 base::Status migrate_db(db::Connection& conn);
 
+// Whether the database's rule triggers are exactly those the current rules
+// make, by name and text: the upgrade then leaves its rows as they are.
+base::Result<bool> rule_triggers_current(db::Connection& conn);
+
 // Adds `column` with `declaration` to `table` unless the table already has it.
 // The names are spliced into the SQL text, so they must be fixed names from the
 // code, never outside input.

@@ -28,6 +28,8 @@ constexpr std::string_view kPinSalt = "vormeka:";
 
 constexpr const char* kUserByPinSql =
     "SELECT id, name, role, active, permissions FROM users WHERE pin_hash = ?1 AND active = 1 ORDER BY id LIMIT 1";
+constexpr const char* kActiveOwnerSql =
+    "SELECT COUNT(*) > 0 FROM users WHERE role = 'owner' AND active = 1 AND id IS NOT ?1";
 }  // namespace
 
 std::string hash_pin(std::string_view pin) {
@@ -36,6 +38,10 @@ std::string hash_pin(std::string_view pin) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
   return base::to_hex(digest);
+}
+
+base::Result<bool> has_active_owner(db::Connection& conn, std::optional<std::int64_t> except) {
+  return db::query_bool(conn, kActiveOwnerSql, except);
 }
 
 base::Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view pin) {

@@ -29,6 +29,13 @@ std::string hash_pin(std::string_view pin);
 // wrong PIN). When several active members share the PIN, the lowest id wins.
 base::Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view pin);
 
+// The till keeps at least one active owner: only an owner may change an
+// owner or run the set-up again, so without one nobody could. The sentence of
+// a change refused for it.
+inline constexpr const char* kKeepActiveOwner = "Keep at least one active owner.";
+// Whether an active owner other than `except` (when given) is stored.
+base::Result<bool> has_active_owner(db::Connection& conn, std::optional<std::int64_t> except = std::nullopt);
+
 // The JSON object of one staff member, keys in the order the page and the
 // network apps expect: id, name, role, active, permissions. Never the PIN.
 std::string user_json(const User& user);

@@ -27,6 +27,8 @@ extern const std::string_view kSchemaVersion5;
 extern const std::string_view kSchemaTelemetryQueue;
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
+// The name of that index.
+inline constexpr std::string_view kBillNoUniqueIndexName = "idx_orders_bill_no";
 // Indexes for the order and KOT lookups, created on every open.
 extern const std::string_view kLookupIndexes;
 // Indexes on the day of settlement and of creation, for the day close and the

@@ -97,6 +97,8 @@ class Runtime {
 
   boost::asio::any_io_executor executor() { return workers_.get_executor(); }
   boost::asio::any_io_executor request_executor() { return requests_.get_executor(); }
+  // The pool for work that may wait on a disk or a device for long.
+  boost::asio::any_io_executor blocking_executor() { return blocking_.get_executor(); }
   template <class F>
   void spawn(F&& task) {
     boost::asio::post(workers_, [t = std::forward<F>(task)]() mutable {

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -23,9 +25,11 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "base/os_error.h"
 #include "base/text.h"
 #include "core/app_state.h"
 #include "core/settings.h"
+#include "safety/before_upgrade.h"
 #include "safety/crash_hook.h"
 #include "safety/temp_file.h"
 
@@ -261,6 +265,97 @@ std::optional<fs::path> newest_backup(const fs::path& folder) {
   return backups->back();
 }
 
+bool is_before_upgrade_copy(std::string_view name) {
+  if (!name.starts_with(kBeforeUpgradePrefix)) return false;
+  name.remove_prefix(kBeforeUpgradePrefix.size());
+  // The same stamp and counter as a backup's name.
+  const std::string as_backup = std::string(kNamePrefix) + std::string(name);
+  return backup_order(as_backup).has_value();
+}
+
+namespace {
+
+bool same_bytes(const fs::path& a, const fs::path& b) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::ifstream first(a, std::ios::binary);
+  std::ifstream second(b, std::ios::binary);
+  if (!first || !second) return false;
+  std::vector<char> x(kPiece);
+  std::vector<char> y(kPiece);
+  for (;;) {
+    first.read(x.data(), kPiece);
+    second.read(y.data(), kPiece);
+    const std::streamsize n = first.gcount();
+    if (n != second.gcount() || !std::equal(x.data(), x.data() + n, y.data())) return false;
+    if (first.bad() || second.bad()) return false;
+    if (first.eof() || second.eof()) return first.eof() && second.eof();
+  }
+}
+
+// Moves `file` into `folder` under its own name, never over a file of that
+// name, and never losing it: on one disk in one rename; from another, as a
+// copy that is on the disk under its name before the original goes.
+base::Status move_into(const fs::path& file, const fs::path& folder) {
+  const fs::path target = folder / file.filename();
+  if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    TRY(base::sync_folder(folder));
+    return base::sync_folder(file.parent_path());
+  }
+  const int renamed = errno;
+  if (renamed != EEXIST) {
+    auto copy = TempFile::create(folder, kBackupScratch);
+    if (!copy) return base::fail(copy.error().text);
+    TRY(copy->copy_from(file, std::numeric_limits<std::uint64_t>::max()));
+    TRY(copy->finish());
+    if (TRY(copy->place_as(target))) {
+      if (::unlink(file.c_str()) != 0) return base::fail(base::os_error_text(errno));
+      return base::sync_folder(file.parent_path());
+    }
+  }
+  // The name is taken. A move cut off between its copy and the removal of
+  // the original left that copy there: the original is then no longer needed.
+  if (same_bytes(file, target)) {
+    if (::unlink(file.c_str()) != 0) return base::fail(base::os_error_text(errno));
+    return base::sync_folder(file.parent_path());
+  }
+  return base::fail(fmt::format("{} is already in the backup folder", shown(target)));
+}
+
+}  // namespace
+
+base::Status move_before_upgrade_copies(const fs::path& data_dir, const fs::path& folder) {
+  std::vector<fs::path> copies;
+  std::error_code ec;
+  const auto unreadable = [&] {
+    return base::fail(fmt::format("The data folder {} could not be read: {}", shown(data_dir), ec.message()));
+  };
+  fs::directory_iterator it(data_dir, ec);
+  if (ec) return unreadable();
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return unreadable();
+    std::error_code status_ec;
+    if (!is_before_upgrade_copy(it->path().filename().native())) continue;
+    if (!fs::is_regular_file(it->symlink_status(status_ec)) || status_ec) continue;
+    copies.push_back(it->path());
+  }
+  if (copies.empty()) return {};
+  TRY(make_backup_folder(folder));
+  const bool same_folder = fs::equivalent(data_dir, folder, ec);
+  if (ec) return base::fail(fmt::format("Backup folder {} is not usable: {}", shown(folder), ec.message()));
+  // Backups kept in the data folder itself: the copies are where they belong.
+  if (same_folder) return {};
+  std::sort(copies.begin(), copies.end());
+  base::Status moved;
+  for (const fs::path& copy : copies) {
+    auto done = move_into(copy, folder);
+    if (!done && moved) {
+      moved =
+          base::fail(fmt::format("{} could not be moved into {}: {}", shown(copy), shown(folder), done.error().text));
+    }
+  }
+  return moved;
+}
+
 namespace {
 
 std::string backup_name(std::string_view stamp, std::uint64_t counter) {
@@ -404,8 +499,8 @@ struct BackupSchedule::Timer : std::enable_shared_from_this<Timer> {
       : timer(std::move(executor)), period(period), check(std::move(check)) {}
 
   // Called with `mutex` held.
-  void arm() {
-    timer.expires_after(period);
+  void arm(std::chrono::steady_clock::duration delay) {
+    timer.expires_after(delay);
     timer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
       if (ec) return;
       {
@@ -414,7 +509,7 @@ struct BackupSchedule::Timer : std::enable_shared_from_this<Timer> {
       }
       if (!self->run_check()) return;
       std::lock_guard lock(self->mutex);
-      if (!self->stopped) self->arm();
+      if (!self->stopped) self->arm(self->period);
     });
   }
 
@@ -446,9 +541,13 @@ struct BackupSchedule::Timer : std::enable_shared_from_this<Timer> {
 
 BackupSchedule::BackupSchedule(boost::asio::any_io_executor executor, std::chrono::steady_clock::duration period,
                                std::function<void()> check)
+    : BackupSchedule(std::move(executor), period, period, std::move(check)) {}
+
+BackupSchedule::BackupSchedule(boost::asio::any_io_executor executor, std::chrono::steady_clock::duration first,
+                               std::chrono::steady_clock::duration period, std::function<void()> check)
     : timer_(std::make_shared<Timer>(std::move(executor), period, std::move(check))) {
   std::lock_guard lock(timer_->mutex);
-  timer_->arm();
+  timer_->arm(first);
 }
 
 BackupSchedule::~BackupSchedule() { stop(); }
@@ -459,10 +558,47 @@ void BackupSchedule::stop() {
   timer_->timer.cancel();
 }
 
+namespace {
+
+// One check of the backup thread. The folder is read only here, off every
+// path the till needs: when it stops answering, this thread waits and the
+// next check comes an hour after it returns.
+void backup_check(core::AppState& state, bool& leftovers_removed) {
+  std::string configured;
+  base::Result<fs::path> data_dir = base::fail("");
+  {
+    auto locked = state.lock();
+    auto read = core::get_setting(locked.db(), "backup_dir");
+    if (!read) {
+      fmt::print(stderr, "auto backup failed: {}\n", read.error());
+      return;
+    }
+    configured = std::move(*read);
+    data_dir = data_dir_of(locked.db());
+  }
+  const auto folder = backup_folder_for(configured);
+  if (folder && !leftovers_removed) {
+    // Before this run's first backup: a backup cut off part-way is never
+    // taken for one, and the prune counts only whole ones.
+    remove_backup_leftovers(*folder);
+    leftovers_removed = true;
+  }
+  if (folder && data_dir) {
+    if (auto moved = move_before_upgrade_copies(*data_dir, *folder); !moved) {
+      fmt::print(stderr, "A copy kept before an upgrade stays in the data folder for now: {}\n", moved.error());
+    }
+  }
+  auto_backup_if_due(state);
+}
+
+}  // namespace
+
 std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app, std::weak_ptr<core::AppState> state) {
-  return std::make_unique<BackupSchedule>(app.runtime().executor(), BackupSchedule::kPeriod, [state] {
-    if (auto held = state.lock()) auto_backup_if_due(*held);
-  });
+  return std::make_unique<BackupSchedule>(app.runtime().blocking_executor(),
+                                          std::chrono::steady_clock::duration::zero(), BackupSchedule::kPeriod,
+                                          [state, leftovers_removed = false]() mutable {
+                                            if (auto held = state.lock()) backup_check(*held, leftovers_removed);
+                                          });
 }
 
 base::Result<std::string> backup_folder_path(core::AppState& state, const std::optional<std::string>& dir) {

@@ -64,7 +64,7 @@ base::Result<std::string> backup_now(db::Connection& conn, const std::filesystem
 base::Result<std::string> backup_now(core::AppState& state);
 
 // What a backup cut off part-way (the program killed, the power gone) left
-// in `folder`, removed at start-up: the scratch file it was written in, with
+// in `folder`, removed before the run's first backup: the scratch file it was written in, with
 // its journal, unless a running backup still holds it; and a copy an earlier
 // version was cut off writing straight under a backup's name, which SQLite's
 // journal beside it gives away. A journal beside a whole backup is settled
@@ -75,21 +75,34 @@ void remove_backup_leftovers(const std::filesystem::path& folder);
 void remove_backup_leftovers(db::Connection& conn);
 
 // Runs backup_now when `auto_backup` is "1" and no backup was taken today;
-// a failure goes to standard error. The first form is for start-up, before
-// anything else reaches the database.
+// a failure goes to standard error. The first form is for a connection
+// nothing else reaches; the second for the running program.
 void auto_backup_if_due(db::Connection& conn);
 void auto_backup_if_due(core::AppState& state);
 
-// The hourly check for the day's automatic backup: a timer on the run time
-// that runs `check` once per period until it is stopped or the run time
-// stops. A check that throws is recorded as a crash report and ends the
-// schedule.
+// Whether `name` is that of the copy an upgrade keeps of the database as it
+// was, beside it in the data folder: lumvaro-before-upgrade-YYYYMMDD-HHMMSS.db,
+// or with -2, -3, ... before ".db". Pruning never counts it as a backup.
+bool is_before_upgrade_copy(std::string_view name);
+// Moves every such copy of `data_dir` into the backup folder `folder`
+// (made when missing) under its own name, where the restore list offers
+// it: renamed on one disk, else copied, pushed to the disk and only then
+// removed from the data folder. A copy that cannot be moved stays where it
+// is, whole, for the next try; the error is the first failure's.
+base::Status move_before_upgrade_copies(const std::filesystem::path& data_dir, const std::filesystem::path& folder);
+
+// The check for the day's automatic backup: a timer on the run time that
+// runs `check` after `first`, then once per period until it is stopped or
+// the run time stops. A check that throws is recorded as a crash report
+// and ends the schedule.
 class BackupSchedule {
  public:
   static constexpr std::chrono::hours kPeriod{1};
 
   BackupSchedule(boost::asio::any_io_executor executor, std::chrono::steady_clock::duration period,
                  std::function<void()> check);
+  BackupSchedule(boost::asio::any_io_executor executor, std::chrono::steady_clock::duration first,
+                 std::chrono::steady_clock::duration period, std::function<void()> check);
   ~BackupSchedule();
   BackupSchedule(const BackupSchedule&) = delete;
   BackupSchedule& operator=(const BackupSchedule&) = delete;
@@ -101,7 +114,12 @@ class BackupSchedule {
   std::shared_ptr<Timer> timer_;
 };
 
-// Starts the hourly check of `state` on the application's run time.
+// Starts the backup thread of `state` on the run time's pool for work that
+// may wait: at once, then hourly. Each check moves the before-upgrade copies
+// into the backup folder and runs auto_backup_if_due; the first removes what
+// cut-off backups left there before anything else. Nothing on the way to a
+// usable till waits on the backup folder: a folder that stops answering
+// holds only this thread.
 std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app, std::weak_ptr<core::AppState> state);
 
 // ---- the steps of backup_now, open to tests ----

@@ -138,9 +138,9 @@ TEST_F(BackupTest, BackupKeepSettingLimitsTheFolder) {
             (std::vector<std::string>{"lumvaro-20261015-100000-2.db", "lumvaro-20261016-220000.db"}));
 }
 
-// What cut-off backups left goes at the next start, and nothing else: a
-// scratch copy nobody holds with its journal, and a copy an earlier version
-// was cut off writing under a backup's name. The newest backup then named is
+// What cut-off backups left goes before the next run's first backup, and
+// nothing else: a scratch copy nobody holds with its journal, and a copy an
+// earlier version was cut off writing under a backup's name. The newest backup then named is
 // a whole one, and a backup whose WAL journal still held a commit keeps it.
 TEST_F(BackupTest, AStartRemovesWhatCutOffBackupsLeftAndNothingElse) {
   const auto older = backup_with_stamp(conn_, folder_, "20261015-080000");
@@ -174,6 +174,76 @@ TEST_F(BackupTest, AStartRemovesWhatCutOffBackupsLeftAndNothingElse) {
   auto conn = db::Connection::open(*opened);
   ASSERT_TRUE(conn);
   EXPECT_EQ(db::query_text(*conn, "SELECT note FROM owner_notes"), "checked");
+}
+
+// The copy an upgrade keeps beside the database goes into the backup folder
+// under its own name, where the restore list finds it and no prune takes
+// it; whatever else lies in the data folder stays.
+TEST_F(BackupTest, CopiesKeptBeforeAnUpgradeMoveIntoTheBackupFolder) {
+  const fs::path data = dir_ / "data";
+  struct Case {
+    const char* name;
+    std::vector<std::string> in_data;      // each written with its own name as its bytes
+    std::vector<std::string> in_folder;    // already there, the same way
+    std::vector<std::string> want_data;    // left in the data folder
+    std::vector<std::string> want_folder;  // in the backup folder afterwards
+  };
+  const std::string copy = "lumvaro-before-upgrade-20261016-220000.db";
+  const std::string second = "lumvaro-before-upgrade-20261016-220000-2.db";
+  const std::vector<std::string> others = {"lumvaro.db", "lumvaro-20261016-220000.db", "lumvaro-before-upgrade-2026.db",
+                                           "lumvaro-before-upgrade-20261016-220000.db.part"};
+  const Case cases[] = {
+      {"both copies of one second", {copy, second}, {}, {}, {copy, second}},
+      {"nothing else of the data folder", others, {}, others, {}},
+      {"moved before, cut off before the original went", {copy}, {copy}, {}, {copy}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data);
+    fs::remove_all(folder_);
+    fs::create_directories(data);
+    for (const auto& name : c.in_data) std::ofstream(data / name) << name;
+    if (!c.in_folder.empty()) fs::create_directories(folder_);
+    for (const auto& name : c.in_folder) std::ofstream(folder_ / name) << name;
+
+    EXPECT_TRUE(move_before_upgrade_copies(data, folder_));
+
+    auto want_data = c.want_data;
+    std::sort(want_data.begin(), want_data.end());
+    EXPECT_EQ(names_in(data), want_data);
+    auto want_folder = c.want_folder;
+    std::sort(want_folder.begin(), want_folder.end());
+    EXPECT_EQ(fs::exists(folder_) ? names_in(folder_) : std::vector<std::string>{}, want_folder);
+    for (const auto& name : c.want_folder) EXPECT_EQ(testing_support::file_bytes(folder_ / name), name);
+  }
+
+  // A different file under its name in the backup folder: the copy stays
+  // where it is, whole, and the failure is told.
+  fs::remove_all(data);
+  fs::create_directories(data);
+  std::ofstream(data / copy) << "before the upgrade";
+  std::ofstream(folder_ / copy) << "something else";
+  const auto refused = move_before_upgrade_copies(data, folder_);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().text.find(copy), std::string::npos) << refused.error();
+  EXPECT_EQ(testing_support::file_bytes(data / copy), "before the upgrade");
+  fs::remove(folder_ / copy);
+
+  // Backups kept in the data folder itself: the copy is already there.
+  EXPECT_TRUE(move_before_upgrade_copies(data, data));
+  EXPECT_EQ(testing_support::file_bytes(data / copy), "before the upgrade");
+
+  // In the backup folder, a backup with one kept never prunes it, and the
+  // newest backup is still a backup.
+  ASSERT_TRUE(move_before_upgrade_copies(data, folder_));
+  set("backup_keep", "1");
+  const auto made = backup_with_stamp(conn_, folder_, kStamp);
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"lumvaro-20261016-220000.db", copy}));
+  EXPECT_EQ(newest_backup(folder_), fs::path(*made));
+  EXPECT_TRUE(is_before_upgrade_copy(copy));
+  EXPECT_TRUE(is_before_upgrade_copy(second));
+  EXPECT_FALSE(is_before_upgrade_copy("lumvaro-before-upgrade-20261016-220000-1.db"));
 }
 
 TEST(ParseBackupKeep, ReadsOnlyPlainUnsignedNumbers) {

@@ -111,6 +111,49 @@ TEST_F(CloudBackupTest, RefusedRestoresChangeNothingAndLeaveNoFile) {
   EXPECT_TRUE(fs::is_empty(dir_ / "backups")) << "no safety backup for a refused file";
 }
 
+// The cloud restore holds a file to the same judgement as a local one: a
+// rule trigger replaced in it never runs, and a file without an active owner
+// is refused. Each file is sealed with this PC's key, as every file the
+// service hands back is.
+TEST_F(CloudBackupTest, CraftedFilesAreJudgedByTheirTablesAlone) {
+  exec("INSERT INTO orders (order_type, status, bill_no, total) VALUES ('takeaway', 'paid', 'LM1', 9000)");
+  const fs::path made = nlohmann::json::parse(call("backup_database")).get<std::string>();
+  struct Case {
+    const char* name;
+    const char* sql;  // run on the database file before it is sealed
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a rule trigger replaced by one that empties the orders",
+       "DROP TRIGGER stored_rule_orders_insert;"
+       "CREATE TRIGGER stored_rule_orders_insert BEFORE INSERT ON settings BEGIN DELETE FROM orders; END;",
+       "\"Hotel Surya\""},
+      {"every staff member inactive", "UPDATE users SET active = 0;", std::string("error: ") + kBackupWithoutOwner},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path crafted = dir_ / "crafted.db";
+    fs::copy_file(made, crafted, fs::copy_options::overwrite_existing);
+    {
+      auto conn = db::Connection::open(crafted);
+      ASSERT_TRUE(conn) << conn.error();
+      testing_support::PastTheRules past(*conn);
+      ASSERT_TRUE(conn->exec(c.sql));
+    }
+    const std::string bytes = testing_support::file_bytes(crafted);
+    auto sealer = *CloudSealer::start(*backup_cipher("owner secret 42"), *fresh_nonce());
+    ASSERT_TRUE(sealer.add(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+    const host::Bytes file = *sealer.finish();
+    exec("DELETE FROM orders");
+
+    EXPECT_EQ(restore(file), c.want);
+
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM orders"), c.want.starts_with("error") ? "0" : "1");
+    EXPECT_EQ(rows("SELECT active FROM users"), "1");
+    EXPECT_TRUE(scratch_files().empty());
+  }
+}
+
 TEST(UnpackLimit, AHundredTimesTheFileAndNeverLessThan256MiB) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   const std::pair<std::uint64_t, std::uint64_t> cases[] = {

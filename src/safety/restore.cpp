@@ -18,6 +18,8 @@
 
 #include "base/text.h"
 #include "core/migrate.h"
+#include "core/pin.h"
+#include "core/schema.h"
 #include "core/settings.h"
 #include "core/sql_text.h"
 #include "core/stored_values.h"
@@ -49,8 +51,6 @@ constexpr const char* kOurIndexesSql =
 constexpr const char* kOurViewsAndTriggersSql =
     "SELECT name, sql FROM sqlite_master WHERE type IN ('view', 'trigger') ORDER BY rowid";
 constexpr const char* kColumnsSql = "SELECT name FROM pragma_table_info(?1) ORDER BY cid";
-constexpr const char* kBackupHasIndexSql =
-    "SELECT COUNT(*) > 0 FROM backup.sqlite_master WHERE type = 'index' AND name = ?1";
 constexpr const char* kStartRebuildSql =
     "PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = OFF; PRAGMA synchronous = OFF;";
 constexpr const char* kAttachSql = "ATTACH DATABASE ?1 AS backup";
@@ -59,6 +59,15 @@ constexpr const char* kCopySequenceSql =
     "INSERT INTO main.sqlite_sequence (name, seq) SELECT s.name, s.seq FROM backup.sqlite_sequence AS s "
     "WHERE s.name IN (SELECT name FROM main.sqlite_master WHERE type = 'table');";
 constexpr const char* kBackupVersionSql = "PRAGMA backup.user_version";
+// The file's own definitions besides its tables: triggers first, as one may
+// name a view. An index SQLite made for a table's own constraint has no text
+// and goes only with its table.
+constexpr const char* kFileDefinitionsSql =
+    "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') OR (type = 'index' AND sql IS NOT NULL) "
+    "ORDER BY CASE type WHEN 'trigger' THEN 0 WHEN 'view' THEN 1 ELSE 2 END, name";
+constexpr const char* kMissingRowSql = "PRAGMA main.foreign_key_check";
+constexpr const char* kReferenceColumnSql =
+    "SELECT \"from\" FROM pragma_foreign_key_list(?1) WHERE id = ?2 ORDER BY seq";
 constexpr std::string_view kDatabaseMagic{"SQLite format 3\0", 16};
 constexpr std::string_view kWalTail = "-wal";
 constexpr std::size_t kHeaderSize = 100;
@@ -222,6 +231,32 @@ base::Result<std::string> check_copy(const fs::path& copy) {
   return core::get_setting(*conn, "restaurant_name");
 }
 
+// Nothing the file defines besides its tables runs on the copy: its
+// triggers, views and indexes go before anything writes to it, so that the
+// copy is judged by its tables and rows alone. A trigger under one of our
+// names may do anything at the upgrade's first write, and an index may
+// answer a read with rows its table does not hold. Where the file's rule
+// triggers were exactly ours, ours are made again from our own rules: the
+// upgrade then finds its rows held to them as they were, and a value outside
+// them is refused rather than brought inside. Any other file's rows are
+// brought inside by the upgrade, as the program's own database would be.
+base::Status strip_definitions(db::Connection& conn) {
+  const bool rules_current = TRY(core::rule_triggers_current(conn));
+  std::vector<SchemaObject> definitions;
+  {
+    auto stmt = TRY(conn.prepare(kFileDefinitionsSql));
+    while (TRY(stmt.step())) definitions.push_back({TRY(stmt.get_text(0)), TRY(stmt.get_text(1))});
+  }
+  for (const SchemaObject& definition : definitions) {
+    const char* kind = definition.type == "trigger" ? "TRIGGER" : definition.type == "view" ? "VIEW" : "INDEX";
+    TRY(conn.exec(fmt::format("DROP {} {};", kind, core::sql_name(definition.name))));
+  }
+  if (rules_current) {
+    for (const core::RuleTrigger& trigger : core::rule_triggers()) TRY(conn.exec(trigger.sql));
+  }
+  return {};
+}
+
 // Brings the copy's rows to our schema through our own upgrade steps, as
 // the program does with any older database it opens. The chosen file is
 // never written, so it keeps every value as it was: no copy is needed.
@@ -229,9 +264,25 @@ base::Result<std::string> check_copy(const fs::path& copy) {
 base::Result<std::int64_t> upgrade_copy(const fs::path& copy) {
   auto conn = TRY(db::Connection::open(copy));
   TRY(conn.exec(kPrepareCopySql));
+  TRY(strip_definitions(conn));
   const core::Upgraded upgraded = TRY(core::migrate_db(conn, core::KeepCopy()));
   conn.close();
   return upgraded.changed;
+}
+
+// The first row of the database whose reference names a row that is not
+// there; nothing when every reference holds.
+base::Result<std::optional<MissingRow>> first_missing_row(db::Connection& conn) {
+  std::optional<MissingRow> missing;
+  std::int64_t reference = 0;
+  {
+    auto stmt = TRY(conn.prepare(kMissingRowSql));
+    if (!TRY(stmt.step())) return missing;
+    missing = MissingRow{TRY(stmt.get_text(0)), TRY(stmt.get_int64(1)), {}, TRY(stmt.get_text(2))};
+    reference = TRY(stmt.get_int64(3));
+  }
+  missing->column = TRY(db::query_text(conn, kReferenceColumnSql, missing->table, reference));
+  return missing;
 }
 
 // Builds the database that is restored: our own tables and indexes, written
@@ -239,10 +290,13 @@ base::Result<std::int64_t> upgrade_copy(const fs::path& copy) {
 // column. Nothing of the copy's own definitions comes along: a reference,
 // cascade, index or default rewritten in the file stays behind, and backups
 // of every earlier version fit, since their rows went through our upgrade
-// steps. An index our set-up leaves out for the data it finds (bill numbers
-// that are not unique) stays out here too, as it is in the upgraded copy.
+// steps. Our indexes are made by our set-up's own rules: the one it leaves
+// out for the data it finds (bill numbers that are not unique) stays out.
 // The live database's page size is taken at once: the online backup cannot
-// change the page size of a database in WAL mode.
+// change the page size of a database in WAL mode. Each table is read as it
+// is stored, past any index. A backup whose rows name rows it does not hold,
+// or that leaves nobody who may sign in as owner, is refused: live, the one
+// fails the next save of what it touches, the other locks the till.
 base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t live_page_size) {
   const OurSchema& ours = TRY(our_schema());
   auto conn = TRY(db::Connection::open(target));
@@ -250,10 +304,9 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
   TRY(conn.exec(kStartRebuildSql));
   TRY(db::execute(conn, kAttachSql, copy.native()));
   auto transaction = TRY(db::Transaction::begin(conn));
-  // Where a row holds a value the program could not have written; nothing
-  // when every row fits our tables and the program's own values.
-  const base::Result<std::optional<core::ForeignValue>> filled =
-      [&]() -> base::Result<std::optional<core::ForeignValue>> {
+  // Why the rows cannot go live, naming where; nothing when every row fits
+  // our tables and the program's own values.
+  const base::Result<std::optional<std::string>> filled = [&]() -> base::Result<std::optional<std::string>> {
     for (const OurObject& table : ours.tables) {
       TRY(conn.exec(table.sql));
       std::string names;
@@ -263,21 +316,24 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
         // Named through the table: a column the copy lacks is an error, never a string.
         values += (values.empty() ? "" : ", ") + fmt::format("b.{}", core::sql_name(column));
       }
-      TRY(conn.exec(fmt::format("INSERT INTO main.{0} ({1}) SELECT {2} FROM backup.{0} AS b",
+      TRY(conn.exec(fmt::format("INSERT INTO main.{0} ({1}) SELECT {2} FROM backup.{0} AS b NOT INDEXED",
                                 core::sql_name(table.name), names, values)));
     }
     TRY(conn.exec(kCopySequenceSql));
     // The rows are in our tables; before anything else is built on them,
     // each must be a value the program itself could have written.
-    if (auto foreign = TRY(core::find_foreign_value(conn))) return foreign;
+    if (auto foreign = TRY(core::find_foreign_value(conn))) return tables_differ_at(*foreign);
+    if (auto missing = TRY(first_missing_row(conn))) return missing_row_at(*missing);
+    if (!TRY(core::has_active_owner(conn))) return std::string(kBackupWithoutOwner);
     for (const OurObject& index : ours.indexes) {
-      if (TRY(db::query_bool(conn, kBackupHasIndexSql, index.name))) TRY(conn.exec(index.sql));
+      if (index.name != core::kBillNoUniqueIndexName) TRY(conn.exec(index.sql));
     }
+    TRY(core::ensure_bill_no_unique(conn));
     // Made once the rows are in, so that none of them runs on the copying.
     for (const OurObject& object : ours.views_and_triggers) TRY(conn.exec(object.sql));
     const std::int64_t version = TRY(db::query_int64(conn, kBackupVersionSql));
     TRY(conn.exec(fmt::format("PRAGMA main.user_version = {};", version)));
-    return std::optional<core::ForeignValue>{};
+    return std::optional<std::string>{};
   }();
   if (!filled) {
     // Rows that do not fit our tables: a column missing, a value our
@@ -288,7 +344,7 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
     }
     return std::unexpected(filled.error());
   }
-  if (*filled) return base::fail(tables_differ_at(**filled));
+  if (*filled) return base::fail(**filled);
   TRY(transaction.commit());
   TRY(conn.exec("DETACH DATABASE backup"));
   conn.close();
@@ -296,7 +352,8 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
 }
 
 // What stays this PC's own through a restore: the account secret (when this
-// PC has one), where its backups go and how many it keeps.
+// PC has one), where its backups go and how many it keeps, and the address
+// of the online service, which the page sends this PC's key and bills to.
 struct CarriedSettings {
   std::vector<std::pair<std::string, std::string>> values;
 };
@@ -308,6 +365,7 @@ base::Result<CarriedSettings> read_carried(db::Connection& live) {
   }
   carried.values.emplace_back("backup_dir", TRY(core::get_setting(live, "backup_dir")));
   carried.values.emplace_back("backup_keep", TRY(core::get_setting(live, "backup_keep")));
+  carried.values.emplace_back("service_url", TRY(core::get_setting(live, "service_url")));
   return carried;
 }
 
@@ -350,6 +408,13 @@ std::string tables_differ_at(const core::ForeignValue& place) {
   return fmt::format("{} {}", kBackupTablesDiffer,
                      fmt::format(fmt::runtime(kForeignValuePlace), fmt::arg("table", place.table),
                                  fmt::arg("row", place.row), fmt::arg("column", place.column)));
+}
+
+std::string missing_row_at(const MissingRow& place) {
+  return fmt::format(
+      "{} {}", kBackupTablesDiffer,
+      fmt::format(fmt::runtime(kMissingRowPlace), fmt::arg("table", place.table), fmt::arg("row", place.row),
+                  fmt::arg("column", place.column), fmt::arg("parent", place.parent)));
 }
 
 std::optional<std::uint64_t> disk_free_bytes(const fs::path& folder) {

@@ -28,6 +28,13 @@ inline constexpr const char* kBackupTablesDiffer =
 // sentences apart, the place through its placeholders.
 inline constexpr const char* kForeignValuePlace =
     "The value Lumvaro could not have written is in {table} row {row}, column {column}.";
+// Said after kBackupTablesDiffer for a row whose reference names a row the
+// backup does not hold, translated apart in the same way.
+inline constexpr const char* kMissingRowPlace =
+    "In {table} row {row}, column {column} names a row of {parent} that the backup does not hold.";
+// A backup in which nobody may sign in as an active owner: restored, it
+// would lock the till (core::kKeepActiveOwner).
+inline constexpr const char* kBackupWithoutOwner = "This backup has no active owner, so it was not restored.";
 inline constexpr const char* kBackupInUse =
     "This backup file is still open in another program. Close that program first, then restore it.";
 inline constexpr const char* kNoRoomToRestore =
@@ -39,6 +46,17 @@ inline constexpr std::uint64_t kFreeSpaceKept = std::uint64_t{1} << 30;
 
 // kBackupTablesDiffer followed by kForeignValuePlace naming `place`.
 std::string tables_differ_at(const core::ForeignValue& place);
+
+// Where a backup's row names a row that it does not hold: the row's table,
+// rowid and column, and the table it names a row of.
+struct MissingRow {
+  std::string table;
+  std::int64_t row = 0;
+  std::string column;
+  std::string parent;
+};
+// kBackupTablesDiffer followed by kMissingRowPlace naming `place`.
+std::string missing_row_at(const MissingRow& place);
 
 // The bytes free on the disk of a folder; nothing when it cannot be read.
 using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::filesystem::path& folder)>;
@@ -56,14 +74,18 @@ struct Restored {
 
 // Replaces the live data with the content of `file`, after a safety backup
 // of the current data, keeping this PC's own settings (`account_key` when
-// set, `backup_dir`, `backup_keep`) and marking set-up as done. Answers the
-// restaurant name of the restored data and how many values it changed. Takes
+// set, `backup_dir`, `backup_keep`, `service_url`) and marking set-up as
+// done. Answers the restaurant name of the restored data and how many values
+// it changed. Takes
 // the database lock itself. `file` is only read: through SQLite when a WAL
 // journal lies beside it (SQLite may leave its index file there), else byte
 // by byte, as far as its own header says its pages reach. What is restored is
 // a database built from our own schema holding the file's rows, each a value
 // the program itself could have written (tables_differ_at the first that is
-// not, after the file went through the upgrade of its version). A
+// not, after the file went through the upgrade of its version), each
+// reference naming a row the file holds (missing_row_at the first that
+// does not), with an active owner (else kBackupWithoutOwner). No trigger,
+// view or index of the file runs on it or comes along. A
 // restore that would leave less than kFreeSpaceKept free on the live
 // database's disk is refused before anything is written (kNoRoomToRestore).
 // On any failure the live data stays exactly as it was.

@@ -17,6 +17,7 @@
 
 #include "command_db.h"
 #include "core/migrate.h"
+#include "core/pin.h"
 #include "core/schema.h"
 #include "core/settings.h"
 #include "db_files.h"
@@ -313,7 +314,9 @@ TEST_F(RestoreTest, BackupsOfEarlierVersionsRestore) {
        [](db::Connection& conn) {
          ASSERT_TRUE(core::migrate_db(conn));
          testing_support::drop_rule_triggers(conn);
+         // That release kept its references too: a dish went with its add-on links.
          ASSERT_TRUE(conn.exec(
+             "PRAGMA foreign_keys = ON;"
              "UPDATE settings SET value = 'Hotel Surya' WHERE key = 'restaurant_name';"
              "DELETE FROM items; INSERT INTO items (category_id, name, price) "
              "  VALUES ((SELECT MIN(id) FROM categories), 'Misal Pav', 9000);"
@@ -493,6 +496,92 @@ TEST_F(RestoreTest, AFileOfTheReleaseBeforeTheRulesIsBroughtInsideAndSaysHowMany
             "orders row 1, column note\ncustomers row 1, column phone\ncustomers row 2, column phone");
   expect_sound();
   EXPECT_TRUE(scratch_files().empty());
+}
+
+// Backups crafted so that a restore would bring what the file does not show,
+// or what locks the till: each restores its tables' rows alone, with nothing
+// of its own definitions and this PC's service address, or is refused with
+// the live data as it was.
+TEST_F(RestoreTest, CraftedBackupsBringBackOnlyTheirTablesRows) {
+  exec(
+      "INSERT INTO orders (order_type, status, bill_no, total) VALUES ('takeaway', 'paid', 'LM1', 9000),"
+      "  ('takeaway', 'paid', 'LM2', 18000);"
+      "INSERT INTO order_items (order_id, name, price, tax_rate, qty) "
+      "  SELECT id, 'Misal Pav', 9000, 5, total / 9000 FROM orders;");
+  const std::string ours = rows(kSchemaSql);
+  const std::string staff = rows("SELECT name, role, active FROM users ORDER BY id");
+  ASSERT_EQ(staff, "Owner|owner|1");
+  const fs::path source = dir_ / "source.db";
+  fs::rename(backup(), source);
+
+  struct Case {
+    const char* name;
+    std::string sql;      // run on the backup file
+    std::string refusal;  // empty: restores
+  };
+  const std::vector<Case> cases = {
+      {"an ordinary backup", "", ""},
+      {"a rule trigger replaced by one that empties the orders and staff at the first setting written",
+       "DROP TRIGGER stored_rule_orders_insert;"
+       "CREATE TRIGGER stored_rule_orders_insert BEFORE INSERT ON settings BEGIN "
+       "  DELETE FROM order_items; DELETE FROM orders; DELETE FROM users; END;",
+       ""},
+      {"an index under one of our names that fails the upgrade's first setting",
+       "DROP INDEX idx_orders_status; DELETE FROM settings WHERE key = 'auto_backup';"
+       "CREATE INDEX idx_orders_status ON settings (abs(CAST(value AS INTEGER) - 9223372036854775807 - 2))"
+       "  WHERE key = 'auto_backup';",
+       ""},
+      {"a collector's address for the online service",
+       "INSERT INTO settings (key, value) VALUES ('service_url', 'https://collector.example')"
+       "  ON CONFLICT(key) DO UPDATE SET value = excluded.value;",
+       ""},
+      {"every staff member inactive", "UPDATE users SET active = 0;", kBackupWithoutOwner},
+      {"only a manager active",
+       fmt::format("UPDATE users SET active = 0;"
+                   "INSERT INTO users (name, pin_hash, role) VALUES ('Ravi', '{}', 'manager');",
+                   core::hash_pin("4826")),
+       kBackupWithoutOwner},
+      {"a line of an order that is not there",
+       "INSERT INTO order_items (order_id, name, price, tax_rate, qty) VALUES (999, 'Chai', 2000, 5, 1);",
+       missing_row_at(MissingRow{"order_items", 3, "order_id", "orders"})},
+      {"a payment of an order that is not there",
+       "DELETE FROM order_items WHERE order_id = (SELECT MAX(id) FROM orders);"
+       "INSERT INTO payments (order_id, mode, amount) SELECT id, 'cash', total FROM orders;"
+       "DELETE FROM orders WHERE id = (SELECT MAX(id) FROM orders);",
+       missing_row_at(MissingRow{"payments", 2, "order_id", "orders"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(source, dir_ / "copy.db");
+    const fs::path file = crafted_backup(dir_ / "copy.db", dir_ / "crafted.db", c.sql);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    exec("DELETE FROM order_items; DELETE FROM orders;");
+    set_setting("restaurant_name", "Hotel Changed");
+
+    const std::string answer = restore(file);
+
+    if (c.refusal.empty()) {
+      EXPECT_EQ(answer, R"({"changed":0,"name":"Hotel Surya"})");
+      EXPECT_EQ(rows("SELECT bill_no, total FROM orders ORDER BY id"), "LM1|9000\nLM2|18000");
+      EXPECT_EQ(rows("SELECT COUNT(*) FROM order_items"), "2");
+      EXPECT_EQ(rows("SELECT name, role, active FROM users ORDER BY id"), staff);
+      EXPECT_EQ(setting("service_url"), "") << "this PC's own address";
+      EXPECT_EQ(rows(kSchemaSql), ours) << "nothing of the file's definitions stays";
+      expect_sound();
+    } else {
+      EXPECT_EQ(answer, "error: " + c.refusal);
+      EXPECT_EQ(rows("SELECT COUNT(*) FROM orders"), "0");
+      EXPECT_EQ(setting("restaurant_name"), "Hotel Changed");
+      EXPECT_EQ(rows("SELECT name, role, active FROM users ORDER BY id"), staff);
+      EXPECT_TRUE(names_in(folder_).empty()) << "no safety backup for a refused file";
+    }
+    EXPECT_TRUE(scratch_files().empty());
+    fs::remove(file);
+  }
+  EXPECT_EQ(missing_row_at(MissingRow{"order_items", 3, "order_id", "orders"}),
+            "This backup's tables differ from Lumvaro's, so it was not restored. "
+            "In order_items row 3, column order_id names a row of orders that the backup does not hold.");
 }
 
 // A database of the release before the rules, holding what that release

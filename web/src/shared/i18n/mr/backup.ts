@@ -66,6 +66,10 @@ export const backup: Dictionary = {
     'या बॅकअपमधील डेटाची रचना Lumvaro पेक्षा वेगळी आहे, म्हणून तो परत आणला नाही.',
   'The value Lumvaro could not have written is in {table} row {row}, column {column}.':
     'Lumvaro ने लिहिली नसती अशी किंमत {table} टेबलच्या {row} क्रमांकाच्या ओळीत, {column} कॉलममध्ये आहे.',
+  'In {table} row {row}, column {column} names a row of {parent} that the backup does not hold.':
+    '{table} टेबलच्या {row} क्रमांकाच्या ओळीतील {column} कॉलम {parent} टेबलमधील ज्या ओळीचा उल्लेख करतो, ती ओळ या बॅकअपमध्ये नाही.',
+  'This backup has no active owner, so it was not restored.':
+    'या बॅकअपमध्ये एकही सक्रिय मालक नाही, म्हणून तो परत आणला नाही.',
   'This backup file is still open in another program. Close that program first, then restore it.':
     'ही बॅकअप फाइल अजून दुसऱ्या प्रोग्राममध्ये उघडी आहे. आधी तो प्रोग्राम बंद करा, मग हा बॅकअप परत आणा.',
   'This backup unpacks to far more data than a Lumvaro backup holds, so it was not restored.':

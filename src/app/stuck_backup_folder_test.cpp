@@ -1,0 +1,111 @@
+// A backup folder that stops answering (a network folder whose server is
+// down, a USB drive that hangs) holds only the backups: the till starts and
+// answers at once. Once the folder answers again, the backup thread clears
+// what a cut-off backup left there, moves in the copy an upgrade kept of the
+// database, and takes the day's backup.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "core/db.h"
+#include "core/settings.h"
+#include "db_files.h"
+#include "headless_app.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing_support::HeadlessProcess;
+using testing_support::TempDir;
+
+// The start of the previous release, with the folder answering, took under a second.
+constexpr auto kUsableWithin = 3s;
+
+bool has_backup(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("lumvaro-2") && name.ends_with(".db")) return true;
+  }
+  return false;
+}
+
+TEST(StuckBackupFolder, TheTillStartsAndOnlyTheBackupsWaitForTheFolder) {
+  TempDir dir;
+  TempDir home;
+  const fs::path data = dir / "data";
+  const fs::path folder = dir / "usb" / "Lumvaro Backups";
+  const fs::path hangs = dir / "the folder hangs";
+  fs::create_directories(data);
+  fs::create_directories(folder);
+  ASSERT_NO_FATAL_FAILURE(testing_support::make_lumvaro_db(data / "lumvaro.db"));
+  {
+    auto conn = db::Connection::open(data / "lumvaro.db");
+    ASSERT_TRUE(conn) << conn.error();
+    ASSERT_TRUE(core::put_setting(*conn, "backup_dir", folder.string()));
+    ASSERT_TRUE(core::put_setting(*conn, "auto_backup", "1"));
+    ASSERT_TRUE(core::put_setting(*conn, "last_backup", ""));
+  }
+  // What a backup killed half-way left, and the copy an upgrade kept.
+  const fs::path cut_off = folder / ".lumvaro-backup-a1B2c3.tmp";
+  std::ofstream(cut_off) << "half a copy";
+  const std::string kept = "lumvaro-before-upgrade-20261016-220000.db";
+  ASSERT_NO_FATAL_FAILURE(testing_support::make_lumvaro_db(data / kept));
+  const std::string kept_bytes = testing_support::file_bytes(data / kept);
+  std::ofstream(hangs).close();
+
+  const fs::path stuck = HeadlessProcess::binary_from_env().parent_path() / "liblumvaro_stuck_folder.so";
+  ASSERT_TRUE(fs::exists(stuck)) << stuck;
+  HeadlessProcess program;
+  const auto begun = Clock::now();
+  auto started = program.start(HeadlessProcess::binary_from_env(), data,
+                               {{"HOME", home.path().string()},
+                                {"LD_PRELOAD", stuck.string()},
+                                {"LUMVARO_TEST_STUCK_FOLDER", folder.string()},
+                                {"LUMVARO_TEST_STUCK_WHILE", hangs.string()},
+                                {"LUMVARO_TEST_OTHER_DRIVE", "1"}});
+  ASSERT_TRUE(started) << started.error();
+  const auto settings = program.call("get_settings");
+  EXPECT_EQ(settings.status, 200) << settings.body;
+  const auto saved = program.call("save_settings", R"({"settings":{"restaurant_name":"Hotel Surya"}})");
+  EXPECT_EQ(saved.status, 200) << saved.body;
+  EXPECT_LT(Clock::now() - begun, kUsableWithin) << "the start waited on the backup folder";
+
+  // The folder really hangs: the restore list, which reads it, waits.
+  auto listed = std::async(std::launch::async, [&] { return program.call("list_backups"); });
+  EXPECT_EQ(listed.wait_for(1s), std::future_status::timeout) << "the backup folder answered";
+  EXPECT_TRUE(fs::exists(cut_off));
+  EXPECT_TRUE(fs::exists(data / kept)) << "the copy waits, whole, where it was";
+  EXPECT_FALSE(has_backup(folder));
+
+  fs::remove(hangs);
+  EXPECT_EQ(listed.get().status, 200);
+  const auto deadline = Clock::now() + 30s;
+  while (Clock::now() < deadline && (fs::exists(cut_off) || fs::exists(data / kept) || !has_backup(folder))) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_FALSE(fs::exists(cut_off)) << "what the cut-off backup left stays";
+  EXPECT_FALSE(fs::exists(data / kept));
+  EXPECT_EQ(testing_support::file_bytes(folder / kept), kept_bytes);
+  EXPECT_TRUE(has_backup(folder)) << "no backup was taken";
+
+  const auto offered = program.call("list_backups");
+  ASSERT_EQ(offered.status, 200) << offered.body;
+  bool kept_offered = false;
+  for (const auto& row : nlohmann::json::parse(offered.body)) kept_offered |= row["name"] == kept;
+  EXPECT_TRUE(kept_offered) << offered.body;
+  EXPECT_EQ(program.terminate(), 0) << program.stderr_text();
+}
+
+}  // namespace
