@@ -267,7 +267,7 @@ TEST_F(Program, AStopEndsTheProgramWithinTwoSecondsWhileALongCommandRuns) {
 
 // A database of the release before the column rules, holding two customers
 // whose phone texts share their first 50 characters and a note longer than
-// the rule: the till opens, the file as it was lies beside the database, the
+// the rule: the till opens, the file as it was ends up beside the backups, the
 // customers stay two and each value changed is in the audit log. The next
 // start has nothing to rewrite and keeps no copy.
 TEST_F(Program, AnUpgradeThatMustCutValuesOpensAndKeepsTheFileAsItWas) {
@@ -280,10 +280,15 @@ TEST_F(Program, AnUpgradeThatMustCutValuesOpensAndKeepsTheFileAsItWas) {
     ASSERT_TRUE(db.exec("INSERT INTO orders (order_type, note) VALUES ('delivery', printf('%.*c', 820, 'n'))"));
     ASSERT_TRUE(db.checkpoint_and_close());
   }
+  // The upgrade keeps its copy in the data folder; the backup thread then
+  // moves it beside the backups.
   const auto copies = [&] {
     std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(data.path())) {
-      if (entry.path().filename().string().starts_with("lumvaro-before-upgrade-")) found.push_back(entry.path());
+    for (const fs::path& folder : {data.path(), data / "backups"}) {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().filename().string().starts_with("lumvaro-before-upgrade-")) found.push_back(entry.path());
+      }
     }
     return found;
   };
@@ -292,11 +297,17 @@ TEST_F(Program, AnUpgradeThatMustCutValuesOpensAndKeepsTheFileAsItWas) {
     HeadlessProcess program;
     start(program);
     EXPECT_EQ(program.call("get_settings").status, 200);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(copies().size() == 1 && copies()[0].parent_path() == data / "backups") &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     EXPECT_EQ(program.terminate(), 0);
   }
 
   const auto kept = copies();
   ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].parent_path(), data / "backups");
   EXPECT_TRUE(std::regex_match(kept[0].filename().string(), std::regex(R"(lumvaro-before-upgrade-\d{8}-\d{6}\.db)")));
   {
     auto copy = db::Connection::open_read_only(kept[0]);

@@ -127,7 +127,7 @@ TEST_F(CloudBackupTest, CraftedFilesAreJudgedByTheirTablesAlone) {
       {"a rule trigger replaced by one that empties the orders",
        "DROP TRIGGER stored_rule_orders_insert;"
        "CREATE TRIGGER stored_rule_orders_insert BEFORE INSERT ON settings BEGIN DELETE FROM orders; END;",
-       "\"Hotel Surya\""},
+       R"({"changed":0,"name":"Hotel Surya"})"},
       {"every staff member inactive", "UPDATE users SET active = 0;", std::string("error: ") + kBackupWithoutOwner},
   };
   for (const Case& c : cases) {
