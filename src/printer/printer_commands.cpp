@@ -34,7 +34,7 @@ std::vector<core::Command> printer_commands(std::shared_ptr<PrinterBackend> spoo
              return outcome;
            })},
 
-      // `name`, the printer's name as the owner set it up, only words the
+      // `name`, the printer's name as the owner set it up, serves only the
       // sentence of a printer that cannot be reached; callers without it stay valid.
       {"print_escpos", core::Runs::Blocking, core::Takes::Nothing,
        core::command<std::string, Port, std::vector<PrintLine>, bool, bool, std::optional<std::string>>(
