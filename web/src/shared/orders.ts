@@ -1,7 +1,7 @@
 // What the page says about orders: the labels of types and payment modes, and
 // the sums of a line. The records themselves are in records.ts.
 
-import type { Addon, OrderType } from './records';
+import type { Addon, Order, OrderType } from './records';
 
 export const orderTypes = ['dine_in', 'takeaway', 'delivery'] as const satisfies readonly OrderType[];
 
@@ -11,6 +11,11 @@ export const orderTypes = ['dine_in', 'takeaway', 'delivery'] as const satisfies
  * reason it would refuse is told while typing, before anyone approves it.
  */
 export const kMaxReasonChars = 500;
+
+/** An order that takes no more changes: settled, cancelled or merged (a new order, not yet saved, is open). */
+export function orderClosed(order: Pick<Order, 'status'> | null): boolean {
+  return order != null && order.status !== 'running' && order.status !== 'printed';
+}
 
 /** A flag of a record: the program writes booleans, tables of the back office 0 and 1. */
 export function isOn(value: number | boolean | string | null | undefined): boolean {

@@ -50,7 +50,11 @@ export function lineToShow(before: CartView, after: CartView): string | null {
   return sameLines && after.selectedKey !== before.selectedKey ? after.selectedKey : null;
 }
 
-/** Scrolls `box` the least that shows the whole of `line`. */
+/**
+ * Scrolls `box` the least that shows the whole of `line`. Only the cart's own
+ * list moves: `scrollIntoView` would scroll every ancestor that can, the
+ * screen's layout included.
+ */
 function scrollToShow(box: HTMLElement, line: HTMLElement) {
   const room = box.getBoundingClientRect();
   const shown = line.getBoundingClientRect();

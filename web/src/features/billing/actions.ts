@@ -11,7 +11,7 @@ import type { Order, OrderSummary, OrderType, Payment, Printer, Settings, User }
 import type { Session } from '../../shared/session';
 import type { ShowToast } from '../../shared/ui/toast';
 import { withPoints, type Redemption } from './loyalty';
-import { orderClosed, orderLabel, settlesAsPrinted, type BillPreview, type Translate } from './model';
+import { orderLabel, settlesAsPrinted, type BillPreview, type Translate } from './model';
 import { splitLines, type Chosen } from './split';
 import type { DraftEvent } from './draft';
 import type { CartLine, Charges, CustomerFields, Discount, PayMode } from './types';
@@ -43,7 +43,7 @@ export type OpenDialog =
 export interface ActionContext {
   /** The screen as it stands now. */
   now: () => Snapshot;
-  /** An action is running. */
+  /** An action is running, or the order on the screen was settled: it takes no other. */
   isBusy: () => boolean;
   saveCart: () => Promise<Order>;
   /** Changes the screen's order draft. */
@@ -193,13 +193,12 @@ export function billingActions(ctx: ActionContext) {
     });
 
   /**
-   * Answers true once the order is settled, even when its bill then fails to
-   * print: the settlement stays, and settling again could only be refused. From
-   * the settlement on nothing stops the action: a bill that did not print is
-   * told, and the screen still goes on to the floor, never showing the settled
-   * order as open.
+   * The settled order, even when its bill then fails to print: the settlement
+   * stays, and settling again could only be refused. From the settlement on
+   * nothing stops the action: a bill that did not print is told, and the
+   * screen still goes on to the floor, never showing the settled order as
+   * open. Null when the settlement did not go through (its sentence is shown).
    */
-  /** The settled order, or null when the settlement did not go through (its sentence is shown). */
   const settleBill = async (payments: Payment[], kind: 'paid' | 'credit' | 'nc' = 'paid', ncReason = ''): Promise<Order | null> => {
     let done: Order | null = null;
     await runAction(async () => {
@@ -274,7 +273,7 @@ export function billingActions(ctx: ActionContext) {
     details: { amount: number; detail: string },
     settle: () => Promise<Order | null>,
   ) =>
-    now().session.approveThen(key, { ...details, orderId: now().loaded?.id ?? null }, async () => {
+    now().session.approveThen(key, details, async () => {
       const settled = await settle();
       return settled ? { orderId: settled.id } : false;
     });
@@ -282,7 +281,6 @@ export function billingActions(ctx: ActionContext) {
   const settleNow = async () => {
     if (isBusy()) return;
     const s = now();
-    if (orderClosed(s.loaded)) return;
     if (s.session.level('settle') === 'deny') {
       toast(t("You don't have permission to settle bills."), 'error');
       return;

@@ -3,7 +3,7 @@
 // the program's own calculation to the paisa, so every step below mirrors its
 // order of operations and its rounding (halves away from zero).
 import { parseDecimal, roundHalfAway, toPaise } from '../../shared/money';
-import { isOn, lineLabel, orderTypeLabel, unitPrice } from '../../shared/orders';
+import { isOn, lineLabel, orderClosed, orderTypeLabel, unitPrice } from '../../shared/orders';
 import { switchOn } from '../../shared/switches';
 import type { CartLine, Charges, CustomerFields, Discount } from './types';
 import type { Addon, Area, Item, Order, OrderType, Variant } from '../../shared/records';
@@ -286,11 +286,6 @@ export function orderInput(state: ScreenOrder) {
     // The copy this cart was made from: a save over a newer one is refused, not merged.
     revision: state.loaded?.revision,
   };
-}
-
-/** An order that takes no more changes: settled, cancelled or merged (a new order, not yet saved, is open). */
-export function orderClosed(order: Pick<Order, 'status'> | null): boolean {
-  return order != null && order.status !== 'running' && order.status !== 'printed';
 }
 
 /**

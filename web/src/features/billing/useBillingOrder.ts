@@ -9,12 +9,12 @@ import { useEventHub } from '../../shared/eventHub';
 import { useT } from '../../shared/i18n/language';
 import { useLeaveGuard, useNavigation, type View } from '../../shared/navigation';
 import { listOf, LoadSequence } from '../../shared/newest';
-import { isOn } from '../../shared/orders';
+import { isOn, orderClosed } from '../../shared/orders';
 import { useAction } from '../../shared/ui/action';
 import { useToast } from '../../shared/ui/toast';
 import { useLatest } from '../../shared/useLatest';
 import type { Snapshot } from './actions';
-import { cartChanged, changedElsewhere, orderClosed, orderInput, orderLabel, refreshOutcome } from './model';
+import { cartChanged, changedElsewhere, orderInput, orderLabel, refreshOutcome } from './model';
 import type { Reference, ScreenEvent } from './screen';
 import type { AddonGroup } from './types';
 import type { Customer, Order } from '../../shared/records';
@@ -221,10 +221,12 @@ export function useBillingOrder({
 
   // ----- running actions and leaving
 
+  // An order settled here takes no more actions: a save or a second settlement could only be refused.
+  const isBusy = useCallback(() => busyRef.current || orderClosed(latestRef.current.loaded), [latestRef]);
+
   const runAction = useCallback(
     async <T,>(work: () => Promise<T>): Promise<T | undefined> => {
-      // An order settled here takes no more actions: a save or a second settlement could only be refused.
-      if (busyRef.current || orderClosed(latestRef.current.loaded)) return undefined;
+      if (isBusy()) return undefined;
       busyRef.current = true;
       send({ type: 'busySet', busy: true });
       try {
@@ -234,7 +236,7 @@ export function useBillingOrder({
         send({ type: 'busySet', busy: false });
       }
     },
-    [runner, send, latestRef],
+    [runner, send, isBusy],
   );
 
   useLeaveGuard(async () => {
@@ -258,7 +260,7 @@ export function useBillingOrder({
     if (tick === seenTick.current) return;
     seenTick.current = tick;
     // The order settled here changed in the program by this screen's own hand.
-    if (busyRef.current || leavingRef.current || orderClosed(latestRef.current.loaded)) return;
+    if (isBusy() || leavingRef.current) return;
     const ticket = refreshes.current.begin();
     const before = latestRef.current;
     // Fire and forget: every failure is caught inside.
@@ -287,8 +289,7 @@ export function useBillingOrder({
         toast(outcome.toast);
       }
     })();
-  }, [tick, latestRef, leaveTo, send, t, toast]);
+  }, [tick, latestRef, leaveTo, send, t, toast, isBusy]);
 
-  const isBusy = useCallback(() => busyRef.current, []);
   return { saveCart, lookupCustomer, leaveTo, runAction, isBusy };
 }

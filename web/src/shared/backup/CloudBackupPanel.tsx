@@ -11,7 +11,7 @@ import { listCloudBackups, restoreCloudBackup, uploadCloudBackup } from './cloud
 import { dateLabel, dateTimeLabel, sizeLabel } from './labels';
 import { initialPanel, panelReducer } from './panel';
 import { restoreRefusalText } from './refusal';
-import { changedValues, RestoredNotice } from './RestoredNotice';
+import { RestoredNotice } from './RestoredNotice';
 import type { Restored } from '../records';
 import './backup.css';
 
@@ -112,7 +112,7 @@ export function CloudBackupPanel({ setup, onRestored }: { setup: boolean; onRest
     try {
       const answer = await restoreCloudBackup(settings, date);
       dispatch({ type: 'done' });
-      if (changedValues(answer)) setNotice(answer);
+      if (answer.changed > 0) setNotice(answer);
       else restored.current(answer.name);
     } catch (failure) {
       dispatch({ type: 'failed', error: restoreRefusalText(t, errorText(failure)) });

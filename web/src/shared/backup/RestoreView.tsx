@@ -7,7 +7,7 @@ import { Button, Field, TextInput } from '../ui/controls';
 import { CloudBackupPanel } from './CloudBackupPanel';
 import { dateTimeLabel, megabytesLabel } from './labels';
 import { restoreRefusalText } from './refusal';
-import { changedValues, RestoredNotice } from './RestoredNotice';
+import { RestoredNotice } from './RestoredNotice';
 import type { BackupEntry, Restored } from '../records';
 import './backup.css';
 
@@ -49,7 +49,7 @@ export function RestoreView({ repeat, onBack, onRestored }: { repeat: boolean; o
     setError('');
     try {
       const answer = await api.restoreBackup(path);
-      if (changedValues(answer)) setRestored(answer);
+      if (answer.changed > 0) setRestored(answer);
       else onRestored(answer.name);
     } catch (failure) {
       setError(restoreRefusalText(t, errorText(failure)));

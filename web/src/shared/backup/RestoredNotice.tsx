@@ -2,11 +2,6 @@ import { useT } from '../i18n/language';
 import { Button } from '../ui/controls';
 import type { Restored } from '../records';
 
-/** Whether a restore changed values of the backup, which the owner is told of before the page starts afresh. */
-export function changedValues(restored: Restored): boolean {
-  return restored.changed > 0;
-}
-
 /**
  * Said after a restore that changed values of a backup of an earlier version
  * to fit Lumvaro's limits: how many, and where each change is listed. The

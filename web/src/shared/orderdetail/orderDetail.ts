@@ -1,5 +1,5 @@
 // The rules of the order detail, apart from React.
-import { unitPrice } from '../orders';
+import { orderClosed, unitPrice } from '../orders';
 import type { Order, OrderLine } from '../records';
 
 /** The lines a bill shows: those still ordered, with the unit price including add-ons. */
@@ -28,7 +28,7 @@ export function totalRows(order: Order): Array<[string, number]> {
 export function detailActions(order: Order, canReprint: boolean) {
   const billed = !!order.billNo;
   return {
-    openInBilling: order.status === 'running' || order.status === 'printed',
+    openInBilling: !orderClosed(order),
     whatsapp: billed,
     reprint: billed && canReprint,
   };

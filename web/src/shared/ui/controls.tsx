@@ -40,7 +40,7 @@ export function Button({
  * `say` (a tap, a click or Enter alike) brings the element holding the reason
  * into view, however far below the fold it stands, and gives it a new element,
  * since an alert put in the page is read out. `ref` and `key` go on that
- * element. Every held action and every refusal of a press uses this one way.
+ * element.
  */
 export function useReasonOnPress<E extends HTMLElement>() {
   const ref = useRef<E>(null);
