@@ -68,6 +68,16 @@ try {
   // The screen's own controls; the header's and the tab bar's are the shell's and the settings screen's.
   const ownSmallTargets = async () =>
     (await screenSmallTapTargets(page)).filter((line) => !/^(Save settings|Setup wizard|Restaurant|Billing & offers|Printers|Waiter app & KDS|Backup):/.test(line));
+  /** A picture of the screen at the counter's width and one at a phone's; the screen's small targets at the phone's. */
+  const shootBothWidths = async (name, language) => {
+    await page.screenshot({ path: join(shots, `${name}-${language}.png`), fullPage: true });
+    await page.setViewportSize({ width: 360, height: 740 });
+    await page.waitForTimeout(150);
+    await page.screenshot({ path: join(shots, `${name}-phone-${language}.png`), fullPage: true });
+    const small = await ownSmallTargets();
+    await page.setViewportSize({ width: 1366, height: 820 });
+    return small;
+  };
   const cloudRows = page.getByRole('list', { name: 'Cloud backups' }).getByRole('listitem');
   /** The page reloads after a restore: everything of the old page is gone, the PIN is asked again. */
   const reloadedToPin = async () => {
@@ -87,12 +97,7 @@ try {
     await card('Cloud backup').getByRole('textbox', { name: 'Account key' }).waitFor();
     const problems = await accessibilityProblems(page);
     assert(problems === '', problems);
-    await page.screenshot({ path: join(shots, 'backup-tab-en.png'), fullPage: true });
-    await page.setViewportSize({ width: 360, height: 740 });
-    await page.waitForTimeout(150);
-    await page.screenshot({ path: join(shots, 'backup-tab-phone-en.png'), fullPage: true });
-    const small = await ownSmallTargets();
-    await page.setViewportSize({ width: 1366, height: 820 });
+    const small = await shootBothWidths('backup-tab', 'en');
     assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
   });
 
@@ -177,12 +182,7 @@ try {
       .waitFor();
     const problems = await accessibilityProblems(page);
     assert(problems === '', problems);
-    await page.screenshot({ path: join(shots, 'backup-restored-changes-en.png'), fullPage: true });
-    await page.setViewportSize({ width: 360, height: 740 });
-    await page.waitForTimeout(150);
-    await page.screenshot({ path: join(shots, 'backup-restored-changes-phone-en.png'), fullPage: true });
-    const small = await ownSmallTargets();
-    await page.setViewportSize({ width: 1366, height: 820 });
+    const small = await shootBothWidths('backup-restored-changes', 'en');
     assert(small.length === 0, `small tap targets: ${small.join(', ')}`);
     const reloaded = reloadedToPin();
     await page.getByRole('button', { name: 'Continue', exact: true }).click();
@@ -325,11 +325,7 @@ try {
       .waitFor();
     const problems = await accessibilityProblems(page);
     assert(problems === '', problems);
-    await page.screenshot({ path: join(shots, 'backup-restored-changes-mr.png'), fullPage: true });
-    await page.setViewportSize({ width: 360, height: 740 });
-    await page.waitForTimeout(150);
-    await page.screenshot({ path: join(shots, 'backup-restored-changes-phone-mr.png'), fullPage: true });
-    await page.setViewportSize({ width: 1366, height: 820 });
+    await shootBothWidths('backup-restored-changes', 'mr');
     await page.getByRole('button', { name: 'पुढे चला', exact: true }).click();
     await reloaded;
   });

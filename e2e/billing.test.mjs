@@ -168,6 +168,18 @@ try {
     await search.press('Enter');
   };
   const dialog = (title) => page.getByRole('dialog', { name: title });
+  /** A phone with the captain app, the waiter signed in (in Marathi when asked) and at `order`'s table of the Non AC area. */
+  const phoneAt = async (table, order, language = 'English') => {
+    const phone = await browser.newPage({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
+    phone.on('pageerror', (error) => pageErrors.push(`phone: ${error}`));
+    await phone.goto(lanBase + '/');
+    if (language !== 'English') await phone.getByRole('button', { name: language }).click();
+    for (const digit of kWaiterPin) await phone.getByRole('button', { name: digit, exact: true }).click();
+    await phone.getByRole('button', { name: /^Non AC/ }).click();
+    await phone.getByRole('button', { name: new RegExp(`^${table}(?!\\d)`) }).click();
+    await phone.getByText(`#${order.id} ·`).waitFor();
+    return phone;
+  };
   const closedDialogs = () => page.getByRole('dialog').first().waitFor({ state: 'detached' });
 
   /** The roles of what a cashier taps or types into: on a counter's touch screen each is at least 44 px either way. */
@@ -727,14 +739,8 @@ try {
 
   await step('a send over an older copy on the captain app is refused, reloaded with both dishes, then sent', async () => {
     const order = await runningOrder('N3', [['Veg Biryani', 1]]);
-    const phone = await browser.newPage({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
-    phone.on('pageerror', (error) => pageErrors.push(`phone: ${error}`));
+    const phone = await phoneAt('N3', order);
     try {
-      await phone.goto(lanBase + '/');
-      for (const digit of kWaiterPin) await phone.getByRole('button', { name: digit, exact: true }).click();
-      await phone.getByRole('button', { name: /^Non AC/ }).click();
-      await phone.getByRole('button', { name: /^N3(?!\d)/ }).click();
-      await phone.getByText(`#${order.id} ·`).waitFor();
       await phone.getByRole('searchbox').fill('Masala Chaas');
       await phone.getByRole('button', { name: 'Add Masala Chaas', exact: true }).click();
 
@@ -771,15 +777,8 @@ try {
 
   await step('a phone in मराठी is told that an order of 500 dishes takes no more, and nothing is written', async () => {
     const order = await runningOrder('N5', Array.from({ length: 500 }, () => ['Veg Biryani', 1]));
-    const phone = await browser.newPage({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
-    phone.on('pageerror', (error) => pageErrors.push(`phone: ${error}`));
+    const phone = await phoneAt('N5', order, 'मराठी');
     try {
-      await phone.goto(lanBase + '/');
-      await phone.getByRole('button', { name: 'मराठी' }).click();
-      for (const digit of kWaiterPin) await phone.getByRole('button', { name: digit, exact: true }).click();
-      await phone.getByRole('button', { name: /^Non AC/ }).click();
-      await phone.getByRole('button', { name: /^N5(?!\d)/ }).click();
-      await phone.getByText(`#${order.id} ·`).waitFor();
       await phone.getByRole('searchbox').fill('Masala Chaas');
       await phone.getByRole('button', { name: 'Masala Chaas जोडा', exact: true }).click();
       await phone.getByRole('button', { name: /कार्ट पहा/ }).click();
