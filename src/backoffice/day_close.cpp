@@ -89,9 +89,11 @@ namespace {
 
 // A bill belongs to the day it was settled on: the drawer is counted against
 // the money that came in that day.
-constexpr const char* kBillsSql = "SELECT COUNT(*) FROM orders WHERE status='paid' AND date(settled_at) = ?1";
-constexpr const char* kTotalSalesSql =
-    "SELECT SUM(total) FROM orders WHERE status='paid' AND is_nc=0 AND date(settled_at) = ?1";
+constexpr char kDaysBillsSql[] = " FROM orders WHERE status='paid' AND date(settled_at) = ?1";
+// A bill on the house is no sale.
+constexpr char kSalesSql[] = "SUM(CASE WHEN is_nc = 0 THEN total ELSE 0 END)";
+constexpr auto kBillsSql = core::sql_join("SELECT COUNT(*)", kDaysBillsSql);
+constexpr auto kTotalSalesSql = core::sql_join("SELECT ", kSalesSql, kDaysBillsSql);
 constexpr const char* kCashSalesSql =
     "SELECT SUM(p.amount) FROM payments p JOIN orders o ON o.id = p.order_id "
     "WHERE p.mode='cash' AND o.status='paid' AND date(o.settled_at) = ?1";
@@ -116,14 +118,13 @@ constexpr const char* kInsertCloseSql =
     "note, user_id, figures) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 // The bills of the date settled after its close, and their sales as the
 // day's sales count them. Local times of one form compare as text.
-constexpr const char* kAfterCloseSql =
-    "SELECT COUNT(*), COALESCE(SUM(CASE WHEN is_nc = 0 THEN total ELSE 0 END), 0) FROM orders "
-    "WHERE status='paid' AND date(settled_at) = ?1 AND settled_at > ?2";
+constexpr auto kAfterCloseSql =
+    core::sql_join("SELECT COUNT(*), COALESCE(", kSalesSql, ", 0)", kDaysBillsSql, " AND settled_at > ?2");
 constexpr auto kListClosesSql = core::sql_join(kDayCloseSelectSql, "ORDER BY d.id DESC LIMIT 60");
 
 struct Figure {
   const char* key;
-  const char* sql;
+  std::string_view sql;
 };
 
 // The one-number figures, in the order they are asked and answered.
@@ -139,7 +140,7 @@ constexpr std::array<Figure, 7> kFigures = {{
 
 // The first column of a one-row query with the date as ?1; NULL (a sum over
 // no rows) reads as 0.
-base::Result<std::int64_t> query_row_text(db::Connection& conn, const char* sql, const std::string& date) {
+base::Result<std::int64_t> query_row_text(db::Connection& conn, std::string_view sql, const std::string& date) {
   return db::query_row(
       conn, sql,
       [](db::Statement& row) -> base::Result<std::int64_t> {
@@ -210,12 +211,15 @@ base::Result<core::RawJson> day_summary(db::Connection& conn, const std::string&
   core::OrderedJson after_close = nullptr;
   if (!closed.empty()) {
     const auto& closed_at = closed.front()["closedAt"].get_ref<const std::string&>();
-    auto stmt = TRY(conn.prepare(kAfterCloseSql));
-    TRY(stmt.bind_all(date, closed_at));
-    if (!TRY(stmt.step())) return base::database_error(db::kNoRows);
-    after_close = core::OrderedJson::object();
-    after_close["bills"] = TRY(stmt.get_int64(0));
-    after_close["totalSales"] = TRY(stmt.get_int64(1));
+    after_close = TRY(db::query_row(
+        conn, kAfterCloseSql,
+        [](db::Statement& row) -> base::Result<core::OrderedJson> {
+          core::OrderedJson figures = core::OrderedJson::object();
+          figures["bills"] = TRY(row.get_int64(0));
+          figures["totalSales"] = TRY(row.get_int64(1));
+          return figures;
+        },
+        date, closed_at));
   }
   out["afterClose"] = std::move(after_close);
   return core::RawJson{base::write_json(out)};

@@ -372,7 +372,7 @@ struct TaxGroup {
   std::int64_t tax = 0;
 };
 
-// One GST rate's part of a bill's tax (of its lines of one HSN code, or of its
+// One part of a bill's tax (its lines of one HSN code at one GST rate, or its
 // service charge): worked out unrounded, then in whole paise.
 struct TaxShare {
   TaxGroup* by_hsn = nullptr;  // none for the service charge
@@ -381,11 +381,15 @@ struct TaxShare {
   std::int64_t paise = 0;
 };
 
-// Shares a bill's tax as it was charged out over its parts, as the printed bill
-// shares it over its rates: each part rounded half away from zero, and the few
-// paise by which those roundings miss the bill's tax going to the parts their
-// rounding cut most (ties to the earlier part), so that the parts add up to
-// the bill's tax exactly. A bill that charged no tax has none to share.
+// Shares a bill's tax as it was charged out over its parts: each part rounded
+// half away from zero, and the few paise by which those roundings miss the
+// bill's tax going to the parts their rounding cut most (ties to the earlier
+// part), so that the parts add up to the bill's tax exactly. A bill that
+// charged no tax has none to share. The printed bill shares its tax the same
+// way over other parts: one per rate, the service charge's tax in its rate's
+// part (here it has a row of its own). A rate's row here adds up that rate's
+// HSN parts, each rounded on its own, so it may differ by a paisa from what
+// the bill's rounding per rate gives; both come to the tax the bill charged.
 void share_bill_tax(std::vector<TaxShare>& shares, std::int64_t charged) {
   if (shares.empty()) return;
   std::int64_t rounded = 0;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <string>
+
 #include "core/stored_values.h"
 
 namespace orders {
@@ -10,11 +12,11 @@ namespace {
 
 constexpr const char* kLineCountSql = "SELECT COUNT(*) FROM order_items WHERE order_id = ?1";
 
-}  // namespace
-
 std::string too_many_lines_text() {
   return fmt::format("An order can hold at most {} dishes.", core::grouped(core::kMaxOrderLines));
 }
+
+}  // namespace
 
 base::Status check_line_count(std::int64_t after, std::int64_t before) {
   if (after > core::kMaxOrderLines && after > before) return base::fail(too_many_lines_text());

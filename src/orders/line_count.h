@@ -6,18 +6,15 @@
 // may make it longer.
 
 #include <cstdint>
-#include <string>
 
 #include "base/result.h"
 #include "core/db.h"
 
 namespace orders {
 
-// "An order can hold at most 500 dishes."
-std::string too_many_lines_text();
-
 // Refuses a change that leaves an order with `after` lines where it had
-// `before`, when `after` is past the limit and more than `before`.
+// `before`, when `after` is past the limit and more than `before`: "An order
+// can hold at most 500 dishes."
 base::Status check_line_count(std::int64_t after, std::int64_t before);
 
 // The lines stored for the order, those at quantity 0 that the kitchen has

@@ -128,8 +128,12 @@ base::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
     auto tx = TRY(db::Transaction::begin(conn));
     const std::string status = TRY(order_status(conn, order_id));
     std::int64_t requested = 0;
+    // Each line named is a line of the new bill, a line named twice twice over.
+    std::int64_t new_lines = 0;
     for (const auto& line : lines) {
-      if (line.qty > 0) requested = TRY(core::Paise(requested).plus(line.qty, kNumbersTooLarge));
+      if (line.qty <= 0) continue;
+      requested = TRY(core::Paise(requested).plus(line.qty, kNumbersTooLarge));
+      ++new_lines;
     }
     std::int64_t on_order = 0;
     {
@@ -143,8 +147,7 @@ base::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
     if (requested == 0) return base::fail("Choose at least one item for the new bill.");
     if (requested >= on_order) return base::fail("Leave at least one item on the original bill.");
     TRY(require_open(status));
-    // Each line named is a line of the new bill, a line named twice twice over.
-    TRY(check_line_count(std::ranges::count_if(lines, [](const SplitLine& line) { return line.qty > 0; }), 0));
+    TRY(check_line_count(new_lines, 0));
 
     TRY(db::execute(conn, kInsertSplitOrderSql, order_id));
     new_id = conn.last_insert_rowid();

@@ -239,14 +239,20 @@ struct KeptCustomer {
 base::Result<Order> write_order(db::Connection& conn, const OrderInput& input, std::optional<KeptCustomer> kept) {
   TRY(check_order_input(input));
   TRY(check_order_values(input));
-  // Before a line of a long order is looked up on the menu.
-  TRY(check_order_lines(conn, input));
+  // Read once under the lock for the check and the write alike. A new order
+  // has none, and check_order_input has weighed its length.
+  std::vector<StoredLine> stored;
+  if (input.id) {
+    stored = TRY(stored_lines(conn, *input.id));
+    // Before a line of a long order is looked up on the menu.
+    TRY(check_lines(stored, input.items));
+  }
   TRY(check_line_sizes(conn, input.items));
   auto tx = TRY(db::Transaction::begin(conn));
   std::optional<std::int64_t> customer_id = kept ? kept->id : std::nullopt;
   if (!kept) customer_id = TRY(link_customer(conn, input));
   const std::int64_t order_id = TRY(write_order_row(conn, input, customer_id));
-  TRY(write_lines(conn, order_id, input.items, TRY(stored_lines(conn, order_id))));
+  TRY(write_lines(conn, order_id, input.items, stored));
   TRY(recalc_order(conn, order_id));
   TRY(tx.commit());
   return load_order(conn, order_id);
@@ -254,9 +260,8 @@ base::Result<Order> write_order(db::Connection& conn, const OrderInput& input, s
 
 }  // namespace
 
-base::Status check_order_lines(db::Connection& conn, const OrderInput& input) {
-  if (!input.id) return check_line_count(std::ssize(input.items), 0);
-  return check_lines(TRY(stored_lines(conn, *input.id)), input.items);
+base::Status check_order_lines(db::Connection& conn, std::int64_t order_id, const std::vector<OrderItem>& items) {
+  return check_lines(TRY(stored_lines(conn, order_id)), items);
 }
 
 base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) {

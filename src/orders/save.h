@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "core/app_state.h"
@@ -44,12 +45,13 @@ base::Status check_order_input(const OrderInput& input);
 // change.
 base::Status check_order_values(const OrderInput& input);
 
-// Refuses a save that would leave the order holding more lines than an order
-// may hold and more than it holds now (orders/line_count.h), counting the
-// lines it keeps at 0 for the kitchen and every line the input names. The
-// phones' save asks it before it looks up the menu for each line. The
-// caller holds the database lock.
-base::Status check_order_lines(db::Connection& conn, const OrderInput& input);
+// Refuses a save of stored order `order_id` that would leave it holding more
+// lines than an order may hold and more than it holds now
+// (orders/line_count.h), counting the lines it keeps at 0 for the kitchen and
+// every line `items` names; a new order's length is check_order_input's. The
+// phones' save asks it before it looks up the menu for each line. The caller
+// holds the database lock.
+base::Status check_order_lines(db::Connection& conn, std::int64_t order_id, const std::vector<OrderItem>& items);
 
 // Refuses what check_order_input, check_order_values and check_order_lines
 // refuse and a new line whose size check_line_sizes refuses, links or creates the customer by the

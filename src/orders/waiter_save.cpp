@@ -123,7 +123,7 @@ base::Result<Order> save_waiter_order(db::Connection& conn, OrderInput input, st
     if (stored->status != "running") return base::conflict(std::string(kOrderPrintedText));
     TRY(require_revision(input.revision, stored->revision));
     // Before a line of a long order is compared with the kitchen's or priced.
-    TRY(check_order_lines(conn, input));
+    TRY(check_order_lines(conn, *input.id, input.items));
     // The type sets the service charge and the area markup: a phone keeps
     // it, and keeps the order on a table (any free one) or off the tables.
     if (input.order_type != stored->order_type || input.table_id.has_value() != stored->table_id.has_value()) {
