@@ -244,6 +244,13 @@ tcp::endpoint lan_endpoint(std::uint16_t port) { return {asio::ip::make_address_
 // Every 127.x.y.z address is this machine: each stands for another device.
 std::string device(int n) { return fmt::format("127.0.{}.{}", 1 + n / 250, 2 + n % 250); }
 
+// Whether the program has ended the connection: seen without reading, from
+// the end or the reset that comes after the answers.
+bool ended(tcp::socket& socket) {
+  pollfd p{socket.native_handle(), POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 // The program may hold 1,024 files, as a desktop's default allows it. A
 // device on the network opens 1,100 connections from 110 addresses and says
 // nothing on them; the counter and a waiter's phone are still served.
@@ -766,25 +773,15 @@ class Hoarders {
     });
   }
 
-  // Opens again every connection the program has ended: seen without
-  // reading, from the end or the reset that comes after the answers.
+  // Opens again every connection the program has ended.
   void watch() {
     watch_.expires_after(50ms);
     watch_.async_wait([this](boost::system::error_code ec) {
       if (ec) return;
-      std::vector<pollfd> fds;
-      std::vector<Hoard*> polled;
       for (auto& hoard : hoards_) {
-        if (!hoard->sent) continue;
-        fds.push_back({hoard->socket.native_handle(), POLLRDHUP, 0});
-        polled.push_back(hoard.get());
-      }
-      if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) > 0) {
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-          if ((fds[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) continue;
-          ++reopened_;
-          open(*polled[i]);
-        }
+        if (!hoard->sent || !ended(hoard->socket)) continue;
+        ++reopened_;
+        open(*hoard);
       }
       watch();
     });
@@ -866,9 +863,8 @@ class Tricklers {
         if (Clock::now() - last_byte_ < 2s) continue;
         last_byte_ = Clock::now();
         for (auto& trickle : trickles_) {
-          pollfd p{trickle.socket.native_handle(), POLLRDHUP, 0};
-          const bool ended = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
-          if (ended || ::send(trickle.socket.native_handle(), " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+          if (ended(trickle.socket) ||
+              ::send(trickle.socket.native_handle(), " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
             ++reopened_;
             open(trickle);
           }

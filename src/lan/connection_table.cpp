@@ -164,7 +164,7 @@ ConnectionTable::Place::~Place() {
   if (entry_) table_->leave(*entry_);
 }
 
-void ConnectionTable::Place::idle() {
+void ConnectionTable::Place::may_give_way() {
   std::lock_guard lock(table_->mutex_);
   table_->make_waiting(*entry_);
 }
@@ -176,23 +176,11 @@ bool ConnectionTable::Place::busy() {
   return true;
 }
 
-void ConnectionTable::Place::answering() {
-  std::lock_guard lock(table_->mutex_);
-  table_->make_waiting(*entry_);
-}
-
-void ConnectionTable::Place::checking_pin() {
-  std::lock_guard lock(table_->mutex_);
-  table_->make_waiting(*entry_);
-}
-
 void ConnectionTable::Place::signed_in(std::int64_t staff) {
   ConnectionTable& table = *table_;
   std::lock_guard lock(table.mutex_);
   Entry& entry = *entry_;
   if (!entry.counted || entry.staff == staff) return;
-  const bool was_waiting = entry.waiting;
-  table.make_busy(entry);
   table.leave_staff(entry);
   if (auto& share = table.staff_[staff]; share.open < table.limits_.per_staff) {
     ++share.open;
@@ -200,7 +188,6 @@ void ConnectionTable::Place::signed_in(std::int64_t staff) {
   } else {
     table.forget_if_unused(table.staff_.find(staff));
   }
-  if (was_waiting) table.make_waiting(entry);
 }
 
 std::optional<ConnectionTable::BodyRoom> ConnectionTable::Place::hold_body(std::int64_t staff, std::size_t bytes) {

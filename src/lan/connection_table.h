@@ -97,25 +97,19 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
     Place(Place&& other) noexcept = default;
     Place& operator=(Place&&) = delete;
     ~Place();
-    // Waiting for the client's next request: the connection may be closed
-    // to make room.
-    void idle();
+    // Nothing the client asked is being done: the connection waits on its
+    // client or on its PIN's check, and may be closed to make room until
+    // busy() is asked again. The newest of the waiting from now.
+    void may_give_way();
     // The connection takes a request that has come in: from now until its
     // answer is ready, the connection is not closed to make room. False
     // when its room was given away before: the request must then be left
     // untaken, as if it had come a moment after the close.
     [[nodiscard]] bool busy();
-    // Its answer is being written: what the request asked is done, and the
-    // connection may be closed to make room again, so that a client that
-    // does not take its answers keeps no place.
-    void answering();
-    // Its request waits for its PIN to be checked, which changes nothing
-    // the request asks: the connection may be closed to make room until the
-    // check is done and busy() is asked again.
-    void checking_pin();
     // It carried `staff`'s right PIN: it gives way only once no connection
     // that has not signed in can, while that staff member has fewer than
     // their share of such connections; beyond it, it stays as if unsigned.
+    // Called while it is busy.
     void signed_in(std::int64_t staff);
     // Room for a body of `bytes` in the budget of all addresses, of this
     // one and of `staff`, whose PIN it carries; nothing while they have no

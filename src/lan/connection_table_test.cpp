@@ -28,7 +28,7 @@ TEST(ConnectionTable, ARequestTakenKeepsItsConnectionAndOneNotTakenIsLeft) {
   EXPECT_FALSE(table->admit(make_address("10.0.0.2"), [] {}));
   EXPECT_EQ(closed_first, 0);
 
-  first->idle();  // answered; waits for the next one
+  first->may_give_way();  // answered; waits for the next one
   auto second = table->admit(make_address("10.0.0.2"), [] {});
   ASSERT_TRUE(second);
   EXPECT_EQ(closed_first, 1);
@@ -50,7 +50,7 @@ TEST(ConnectionTable, AConnectionWritingItsAnswerGivesWayAndOneAtWorkDoesNot) {
   ASSERT_TRUE(worker->busy());
   EXPECT_FALSE(table->admit(make_address("10.0.0.3"), [] {}));
 
-  writer->answering();
+  writer->may_give_way();  // writing its answer
   auto phone = table->admit(make_address("10.0.0.3"), [] {});
   ASSERT_TRUE(phone);
   EXPECT_EQ(closed_writer, 1);
@@ -103,7 +103,7 @@ TEST(ConnectionTable, ADeviceWhoseConnectionsAreAllAtWorkTakesNoPhonesPlace) {
   EXPECT_FALSE(table->admit(make_address("10.0.0.9"), [] {}));
   EXPECT_EQ(phone_closed, 0);
 
-  device[1].answering();
+  device[1].may_give_way();  // writing its answer
   EXPECT_TRUE(table->admit(make_address("10.0.0.9"), [] {}));
   EXPECT_EQ(phone_closed, 0);
   EXPECT_FALSE(device[1].busy());
@@ -126,7 +126,7 @@ TEST(ConnectionTable, AStaffMembersPinKeepsNoMoreThanTheirShareOfConnections) {
     if (staff) {
       EXPECT_TRUE(place->busy());
       place->signed_in(*staff);
-      place->idle();
+      place->may_give_way();  // waits for its next request
     }
     places.emplace(name, std::move(*place));
     return true;

@@ -44,9 +44,18 @@ Duration PinLockout::since(TimePoint then) const {
   return std::max(clock_() - then, Duration::zero());
 }
 
+bool PinLockout::window_over(const Entry& entry) const { return since(entry.first_failure) >= kLockoutWindow; }
+
 // Wrong PINs leave only with their window, never with a right PIN.
 void PinLockout::end_window_if_over(Entry& entry) const {
-  if (entry.failures > 0 && since(entry.first_failure) >= kLockoutWindow) entry.failures = 0;
+  if (entry.failures > 0 && window_over(entry)) entry.failures = 0;
+}
+
+// A strike opens a new window when the last is over.
+void PinLockout::add_strike(Entry& entry, TimePoint now) const {
+  end_window_if_over(entry);
+  if (entry.failures == 0) entry.first_failure = now;
+  ++entry.failures;
 }
 
 std::size_t PinLockout::recent_wrong_count() const {
@@ -56,18 +65,13 @@ std::size_t PinLockout::recent_wrong_count() const {
 
 std::uint32_t PinLockout::strikes(std::string_view key) const {
   const auto it = entries_.find(key);
-  if (it == entries_.end() || since(it->second.first_failure) >= kLockoutWindow) return 0;
+  if (it == entries_.end() || window_over(it->second)) return 0;
   return it->second.failures;
 }
 
 // A strike that guessed nothing: it counts towards the address's lock-out
 // only.
-void PinLockout::strike(const std::string& key) {
-  Entry& entry = entries_.try_emplace(key).first->second;
-  end_window_if_over(entry);
-  if (entry.failures == 0) entry.first_failure = clock_();
-  ++entry.failures;
-}
+void PinLockout::strike(const std::string& key) { add_strike(entries_.try_emplace(key).first->second, clock_()); }
 
 bool PinLockout::signed_in_lately(const std::string& key, const std::string& pin_hash) const {
   const auto it = signed_in_.find({key, pin_hash});
@@ -226,11 +230,7 @@ void PinLockout::finish(Entries::iterator it, Outcome outcome, std::optional<Gue
     Entry& entry = it->second;
     --entry.in_flight;
     const auto now = clock_();
-    if (outcome == Outcome::Wrong || outcome == Outcome::Missing) {
-      end_window_if_over(entry);
-      if (entry.failures == 0) entry.first_failure = now;
-      ++entry.failures;
-    }
+    if (outcome == Outcome::Wrong || outcome == Outcome::Missing) add_strike(entry, now);
     if (outcome == Outcome::Wrong) {
       const bool was_guessing = recent_wrong_count() >= kSlowdownThreshold;
       recent_wrong_.emplace_back(now, it->first);
@@ -324,10 +324,14 @@ std::optional<std::string> readable_header(const Request& request, std::string_v
 
 Response refusal_response(const Refusal& refusal) { return text_response(refusal.status, refusal.text); }
 
-bool carries_pin(const Request& request) { return !base::trim(readable_header(request, "x-pin").value_or("")).empty(); }
+std::optional<std::string> carried_pin(const Request& request) {
+  auto pin = readable_header(request, "x-pin");
+  if (!pin || base::trim(*pin).empty()) return std::nullopt;
+  return pin;
+}
 
 std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout, const Request& request) {
-  const std::string pin = readable_header(request, "x-pin").value_or("");
+  const auto pin = carried_pin(request);
   const std::string key = readable_header(request, "x-client-ip").value_or("?");
 
   // While locked out no PIN is looked at, not even a right one.
@@ -336,7 +340,7 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
     return std::unexpected(Refusal{http::status::too_many_requests, std::string(kLockedOutText)});
   }
   // No staff member has an empty PIN: there is nothing to look up.
-  if (!carries_pin(request)) {
+  if (!pin) {
     attempt->missing();
     return std::unexpected(Refusal{http::status::unauthorized, std::string(kWrongPinText)});
   }
@@ -346,13 +350,13 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
   auto db = state.lock();
   // A database that fails is not a wrong PIN: it is not counted, and the
   // phone shows what failed.
-  auto found = core::user_by_pin(*db, pin);
+  auto found = core::user_by_pin(*db, *pin);
   if (!found) return std::unexpected(Refusal{http::status::internal_server_error, found.error().text});
   auto& user = *found;
   // The first owner PIN is printed in the README: anyone on the restaurant's
   // Wi-Fi knows it. It opens the counter only, never the network, and trying
   // it is not guessing, so it is not counted.
-  if (user && base::trim(pin) == build_config::kDefaultOwnerPin) {
+  if (user && base::trim(*pin) == build_config::kDefaultOwnerPin) {
     return std::unexpected(Refusal{http::status::forbidden, std::string(kFirstOwnerPinText)});
   }
   if (!user) {
@@ -369,7 +373,7 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
     if (!captain_off) return std::unexpected(Refusal{http::status::internal_server_error, captain_off.error().text});
     if (*captain_off) return std::unexpected(Refusal{http::status::forbidden, std::string(kCaptainOffForRoleText)});
   }
-  attempt->right(pin);
+  attempt->right(*pin);
   return std::move(*user);
 }
 

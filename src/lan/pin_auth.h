@@ -112,7 +112,8 @@ class PinLockout {
       Wait,    // ask again in a moment
       Refuse,  // answer at once with a 429 and refused()
     };
-    // The turn of a request that checks no PIN: at once, holding no place.
+    // The turn of a request that waits for none: one that checks no PIN, or
+    // whose PIN signed in lately from its address. At once, holding no place.
     static Turn at_once() { return Turn(nullptr, Place::None, true); }
     Turn(Turn&& other) noexcept;
     Turn& operator=(Turn&&) = delete;
@@ -200,7 +201,9 @@ class PinLockout {
  private:
   using TimePoint = std::chrono::steady_clock::time_point;
   std::chrono::steady_clock::duration since(TimePoint then) const;
+  bool window_over(const Entry& entry) const;
   void end_window_if_over(Entry& entry) const;
+  void add_strike(Entry& entry, TimePoint now) const;
   std::size_t recent_wrong_count() const;
   std::uint32_t strikes(std::string_view key) const;
   void strike(const std::string& key);
@@ -271,8 +274,8 @@ base::Result<LanFlags> lan_flags(core::AppState& state);
 // The first value of a header when every byte is visible ASCII or a tab.
 std::optional<std::string> readable_header(const Request& request, std::string_view name);
 
-// Whether the request carries a PIN to check: a readable `x-pin` that is not
-// blank.
-bool carries_pin(const Request& request);
+// The PIN the request carries to check, as it came: a readable `x-pin` that
+// is not blank; nothing otherwise.
+std::optional<std::string> carried_pin(const Request& request);
 
 }  // namespace lan

@@ -70,8 +70,9 @@ std::expected<Router::Found, Response> LanService::judge(const boost::asio::ip::
 }
 
 PinLockout::Turn LanService::pin_turn(const boost::asio::ip::address& peer, const Request& header) const {
-  if (!carries_pin(header)) return PinLockout::Turn::at_once();
-  return ctx_.lockout->take_turn(client_ip_text(peer), readable_header(header, "x-pin").value_or(""));
+  const auto pin = carried_pin(header);
+  if (!pin) return PinLockout::Turn::at_once();
+  return ctx_.lockout->take_turn(client_ip_text(peer), *pin);
 }
 
 std::expected<core::User, Response> LanService::check_pin(const Request& header) const {

@@ -193,7 +193,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void read() {
     if (closed_) return;
-    place_->idle();
+    // Waiting for the client's next request.
+    place_->may_give_way();
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     // The length is judged once the whole header is in, so that a body over
@@ -226,7 +227,9 @@ class Session : public std::enable_shared_from_this<Session> {
       return answer_early(text_response(http::status::payload_too_large, kBodyTooLargeText));
     }
     if (!found_->for_staff()) return handle();
-    place_->checking_pin();
+    // Checking its PIN changes nothing the request asks: the connection may
+    // give way until the check is done and busy() is asked again.
+    place_->may_give_way();
     turn_.emplace(service_->pin_turn(peer_, parser_->get()));
     wait_for_turn();
   }
@@ -390,7 +393,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // and may lose it sooner to make room for another.
   void write(Response answer, bool unread_body) {
     if (closed_) return;
-    place_->answering();
+    // What the request asked is done: a client that does not take its
+    // answers keeps no place.
+    place_->may_give_way();
     auto res = std::make_shared<Response>(std::move(answer));
     // A HEAD answer carries the length of the body it leaves out.
     if (!res->has_content_length()) res->prepare_payload();
@@ -409,7 +414,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // thrown away for a moment before the connection ends. It holds no request
   // meanwhile, and may be closed sooner to make room for another.
   void finish_unread_body() {
-    place_->idle();
+    place_->may_give_way();
     parser_.reset();
     body_room_.reset();
     beast::error_code ignored;

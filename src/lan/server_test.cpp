@@ -180,6 +180,23 @@ TEST_F(Routes, PathRefusalsComeBeforeThePinAndBodyRefusalsAfterIt) {
   EXPECT_EQ(number("SELECT COUNT(*) FROM orders"), 0);
 }
 
+// Reads what comes on `fd` until the other side ends the connection, for
+// `limit` at most: whether it ended. What came is added to `received` when
+// given, and skipped otherwise.
+bool read_until_ended(int fd, std::chrono::milliseconds limit, std::string* received = nullptr) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  char piece[16 * 1024];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    const ssize_t got = ::recv(fd, piece, sizeof piece, MSG_DONTWAIT);
+    if (got <= 0) return true;
+    if (received) received->append(piece, static_cast<std::size_t>(got));
+  }
+}
+
 // One connection that sends bytes exactly as written, the way a broken or
 // hostile client would, and reads the answers as a browser does; from
 // another loopback address when asked, as another device would. A read gives
@@ -215,16 +232,7 @@ class RawClient {
   // still sends is skipped.
   bool closed_within(std::chrono::milliseconds limit) {
     if (buffer_.size() > 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    char skipped[4096];
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd p{socket_.native_handle(), POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      const ssize_t got = ::recv(socket_.native_handle(), skipped, sizeof skipped, MSG_DONTWAIT);
-      if (got <= 0) return true;
-    }
+    return read_until_ended(socket_.native_handle(), limit);
   }
 
  private:
@@ -452,29 +460,27 @@ class SmallBodyBudget : public LanServer {
 // The bodies being read share one budget: a body that finds it full is
 // turned away at once, from its header, and served once the room is back.
 TEST_F(SmallBodyBudget, ABodyThatFindsTheBudgetFullIsTurnedAway) {
-  const auto ask = [](std::size_t length) { return ticket_move(length); };
-  const auto body = [](std::size_t length) { return ticket_state(length); };
   RawClient first(port_);
-  first.send(ask(3000) + body(3000).substr(0, 10));
+  first.send(ticket_move(3000) + ticket_state(3000).substr(0, 10));
 
   // Once its PIN is checked its body is being read: a moment, longer on a
   // machine busy with other tests.
   std::this_thread::sleep_for(1s);
 
   RawClient second(port_, "127.0.0.2");
-  second.send(ask(2000));
+  second.send(ticket_move(2000));
   auto busy = second.answer();
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->result_int(), 503);
   EXPECT_EQ(busy->body(), "The counter PC is busy. Try again in a moment.");
 
-  first.send(body(3000).substr(10));
+  first.send(ticket_state(3000).substr(10));
   auto answered = first.answer();
   ASSERT_TRUE(answered);
   EXPECT_EQ(answered->body(), "Ticket 1 was not found.");
 
   RawClient third(port_, "127.0.0.2");
-  third.send(ask(2000) + body(2000));
+  third.send(ticket_move(2000) + ticket_state(2000));
   auto served = third.answer();
   ASSERT_TRUE(served);
   EXPECT_EQ(served->body(), "Ticket 1 was not found.");
@@ -538,22 +544,8 @@ class Hoarder {
   // Reads all that comes until the service ends the connection, for `limit`
   // at most: whether it ended, and the answers that came before.
   std::pair<bool, int> read_to_end(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
     std::string received;
-    char piece[16 * 1024];
-    bool ended = false;
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd p{socket_.native_handle(), POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      const ssize_t got = ::recv(socket_.native_handle(), piece, sizeof piece, MSG_DONTWAIT);
-      if (got <= 0) {
-        ended = true;
-        break;
-      }
-      received.append(piece, static_cast<std::size_t>(got));
-    }
+    const bool ended = read_until_ended(socket_.native_handle(), limit, &received);
     int answers = 0;
     for (auto at = received.find("HTTP/1.1 "); at != std::string::npos; at = received.find("HTTP/1.1 ", at + 1)) {
       ++answers;
