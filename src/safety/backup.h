@@ -17,6 +17,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "host/app.h"
+#include "safety/temp_file.h"
 
 namespace safety {
 
@@ -47,6 +48,16 @@ enum class Durability { OnDisk, Scratch };
 // save on the same disk never waits behind the whole copy. The connection's
 // own `synchronous` setting is left as it was.
 base::Status copy_database(db::Connection& conn, const std::filesystem::path& file, Durability durability);
+
+// The local time as copies of the database are named: YYYYMMDD-HHMMSS.
+base::Result<std::string> copy_stamp(db::Connection& conn);
+
+// Copies the whole database, as its last commit left it, into a new file of
+// `folder` named as `scratch` says, pushes it to the disk, and only then gives
+// it its name: {prefix}{stamp}.db, else -2, -3, ... before ".db", never one
+// that is taken. Answers the named file. A backup's prefix is "lumvaro-".
+base::Result<std::filesystem::path> write_copy(db::Connection& conn, const std::filesystem::path& folder,
+                                               std::string_view prefix, ScratchName scratch, std::string_view stamp);
 
 // Writes a full copy of the database into a new file of the backup folder,
 // prunes the oldest copies beyond `backup_keep` and stores `last_backup`.
