@@ -465,22 +465,6 @@ void remove_backup_leftovers(const fs::path& folder) {
   }
 }
 
-void remove_backup_leftovers(db::Connection& conn) {
-  const auto configured = core::get_setting(conn, "backup_dir");
-  if (!configured) return;
-  if (auto folder = backup_folder_for(*configured)) remove_backup_leftovers(*folder);
-}
-
-void auto_backup_if_due(db::Connection& conn) {
-  const auto due = backup_is_due(conn);
-  if (!due) {
-    fmt::print(stderr, "auto backup failed: {}\n", due.error());
-    return;
-  }
-  if (!*due) return;
-  if (auto done = backup_now(conn); !done) fmt::print(stderr, "auto backup failed: {}\n", done.error());
-}
-
 void auto_backup_if_due(core::AppState& state) {
   const auto due = [&] {
     auto locked = state.lock();

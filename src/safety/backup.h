@@ -82,13 +82,9 @@ base::Result<std::string> backup_now(core::AppState& state);
 // into it as SQLite settles it. Nothing else in the folder is touched;
 // errors are ignored.
 void remove_backup_leftovers(const std::filesystem::path& folder);
-// The same in the backup folder that `backup_dir` names; nothing is created.
-void remove_backup_leftovers(db::Connection& conn);
 
 // Runs backup_now when `auto_backup` is "1" and no backup was taken today;
-// a failure goes to standard error. The first form is for a connection
-// nothing else reaches; the second for the running program.
-void auto_backup_if_due(db::Connection& conn);
+// a failure goes to standard error.
 void auto_backup_if_due(core::AppState& state);
 
 // Whether `name` is that of the copy an upgrade keeps of the database as it
