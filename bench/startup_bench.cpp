@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/result.h"
@@ -138,7 +139,8 @@ base::Status run_bench(const std::filesystem::path& binary) {
 
     // The same year holding one value that release let through (an order
     // note longer than the rule): its first start keeps a copy of the file
-    // beside it before it rewrites that row.
+    // beside it before it rewrites that row, and the backup thread then moves
+    // the copy into the backup folder.
     const auto outside_rules = scratch / "outside-rules.db";
     std::filesystem::copy_file(before_rules, outside_rules);
     {
@@ -153,8 +155,11 @@ base::Status run_bench(const std::filesystem::path& binary) {
       std::filesystem::create_directories(run_dir);
       std::filesystem::copy_file(outside_rules, run_dir / "lumvaro.db");
       copied.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
-      for (const auto& entry : std::filesystem::directory_iterator(run_dir)) {
-        if (entry.path().filename().string().starts_with("lumvaro-before-upgrade-")) ++copies;
+      for (const auto& folder : {run_dir, run_dir / "backups"}) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+          if (entry.path().filename().string().starts_with("lumvaro-before-upgrade-")) ++copies;
+        }
       }
     }
     // A program of the releases before keeps none.

@@ -84,12 +84,12 @@ struct BackupOrder {
   auto operator<=>(const BackupOrder&) const = default;
 };
 
-// lumvaro-YYYYMMDD-HHMMSS.db or lumvaro-YYYYMMDD-HHMMSS-N.db with N >= 2 as
+// {prefix}YYYYMMDD-HHMMSS.db or {prefix}YYYYMMDD-HHMMSS-N.db with N >= 2 as
 // this program writes it (no leading zeros); nothing for any other name.
-std::optional<BackupOrder> backup_order(std::string_view name) {
+std::optional<BackupOrder> backup_order(std::string_view name, std::string_view prefix = kNamePrefix) {
   constexpr std::size_t kStampSize = 15;  // YYYYMMDD-HHMMSS
-  if (!name.starts_with(kNamePrefix) || !name.ends_with(kNameSuffix)) return std::nullopt;
-  name.remove_prefix(kNamePrefix.size());
+  if (!name.starts_with(prefix) || !name.ends_with(kNameSuffix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
   name.remove_suffix(kNameSuffix.size());
   if (name.size() < kStampSize) return std::nullopt;
   const std::string_view stamp = name.substr(0, kStampSize);
@@ -265,13 +265,7 @@ std::optional<fs::path> newest_backup(const fs::path& folder) {
   return backups->back();
 }
 
-bool is_before_upgrade_copy(std::string_view name) {
-  if (!name.starts_with(kBeforeUpgradePrefix)) return false;
-  name.remove_prefix(kBeforeUpgradePrefix.size());
-  // The same stamp and counter as a backup's name.
-  const std::string as_backup = std::string(kNamePrefix) + std::string(name);
-  return backup_order(as_backup).has_value();
-}
+bool is_before_upgrade_copy(std::string_view name) { return backup_order(name, kBeforeUpgradePrefix).has_value(); }
 
 namespace {
 
@@ -358,25 +352,29 @@ base::Status move_before_upgrade_copies(const fs::path& data_dir, const fs::path
 
 namespace {
 
-std::string backup_name(std::string_view stamp, std::uint64_t counter) {
-  if (counter == 1) return fmt::format("{}{}{}", kNamePrefix, stamp, kNameSuffix);
-  return fmt::format("{}{}-{}{}", kNamePrefix, stamp, counter, kNameSuffix);
+std::string copy_name(std::string_view prefix, std::string_view stamp, std::uint64_t counter) {
+  if (counter == 1) return fmt::format("{}{}{}", prefix, stamp, kNameSuffix);
+  return fmt::format("{}{}-{}{}", prefix, stamp, counter, kNameSuffix);
 }
 
-// Copies the whole database, as its last commit left it, into a scratch file
-// of the folder, pushes it to the disk, and only then gives it its backup
-// name: the plain name, else -2, -3, ..., never one that is taken. A copy
-// cut off at any moment is never under a backup's name, so neither the
-// list, nor the newest backup a damaged start names, nor pruning can take
-// it for one; the next start removes it.
-base::Result<fs::path> write_backup(db::Connection& conn, const fs::path& folder, std::string_view stamp) {
-  auto copy = TempFile::create(folder, kBackupScratch);
+}  // namespace
+
+base::Result<std::string> copy_stamp(db::Connection& conn) { return db::query_text(conn, kStampSql); }
+
+// A copy cut off at any moment is never under a copy's name, so neither the
+// list, nor the newest backup a damaged start names, nor pruning can take it
+// for one. Its scratch file goes as a leftover: a backup's when the backup
+// thread clears the folder before its first backup, an upgrade's at the next
+// start.
+base::Result<fs::path> write_copy(db::Connection& conn, const fs::path& folder, std::string_view prefix,
+                                  ScratchName scratch, std::string_view stamp) {
+  auto copy = TempFile::create(folder, scratch);
   if (!copy) {
     return base::fail(fmt::format("A backup file could not be created in {}: {}", shown(folder), copy.error().text));
   }
   TRY(copy_database(conn, copy->path(), Durability::OnDisk));
   for (std::uint64_t counter = 1;; ++counter) {
-    const fs::path file = folder / backup_name(stamp, counter);
+    const fs::path file = folder / copy_name(prefix, stamp, counter);
     const auto placed = copy->place_as(file);
     if (!placed) {
       return base::fail(fmt::format("Backup file {} could not be created: {}", shown(file), placed.error().text));
@@ -384,6 +382,8 @@ base::Result<fs::path> write_backup(db::Connection& conn, const fs::path& folder
     if (*placed) return file;
   }
 }
+
+namespace {
 
 // Earlier versions copied straight under the backup's name, and one cut off
 // part-way left its half copy there with SQLite's rollback journal beside
@@ -418,7 +418,7 @@ base::Result<bool> backup_is_due(db::Connection& conn) {
 base::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path& folder, std::string_view stamp,
                                             const fs::path& spare) {
   const std::uint64_t keep = parse_backup_keep(TRY(core::get_setting(conn, "backup_keep")));
-  const fs::path file = TRY(write_backup(conn, folder, stamp));
+  const fs::path file = TRY(write_copy(conn, folder, kNamePrefix, kBackupScratch, stamp));
   prune_backups(folder, keep, file, spare);
   TRY(store_last_backup(conn));
   return shown(file);
@@ -426,7 +426,7 @@ base::Result<std::string> backup_with_stamp(db::Connection& conn, const fs::path
 
 base::Result<std::string> backup_now(db::Connection& conn, const fs::path& spare) {
   const fs::path folder = TRY(backup_folder(conn));
-  const std::string stamp = TRY(db::query_text(conn, kStampSql));
+  const std::string stamp = TRY(copy_stamp(conn));
   return backup_with_stamp(conn, folder, stamp, spare);
 }
 
@@ -437,7 +437,7 @@ base::Result<std::string> backup_now(core::AppState& state) {
   {
     auto locked = state.lock();
     configured = TRY(core::get_setting(locked.db(), "backup_dir"));
-    stamp = TRY(db::query_text(locked.db(), kStampSql));
+    stamp = TRY(copy_stamp(locked.db()));
     keep = parse_backup_keep(TRY(core::get_setting(locked.db(), "backup_keep")));
   }
   // The folder may be a USB drive or a file server: reached without the lock.
@@ -448,7 +448,7 @@ base::Result<std::string> backup_now(core::AppState& state) {
     // The reader's snapshot is the last commit when the copy starts; it ends
     // with the copy, so the journal is checkpointed as usual afterwards.
     auto reading = state.read();
-    file = TRY(write_backup(reading.db(), folder, stamp));
+    file = TRY(write_copy(reading.db(), folder, kNamePrefix, kBackupScratch, stamp));
   }
   prune_backups(folder, keep, file);
   {
@@ -463,22 +463,6 @@ void remove_backup_leftovers(const fs::path& folder) {
   if (auto backups = backups_oldest_first(folder)) {
     for (const fs::path& backup : *backups) settle_journal(backup);
   }
-}
-
-void remove_backup_leftovers(db::Connection& conn) {
-  const auto configured = core::get_setting(conn, "backup_dir");
-  if (!configured) return;
-  if (auto folder = backup_folder_for(*configured)) remove_backup_leftovers(*folder);
-}
-
-void auto_backup_if_due(db::Connection& conn) {
-  const auto due = backup_is_due(conn);
-  if (!due) {
-    fmt::print(stderr, "auto backup failed: {}\n", due.error());
-    return;
-  }
-  if (!*due) return;
-  if (auto done = backup_now(conn); !done) fmt::print(stderr, "auto backup failed: {}\n", done.error());
 }
 
 void auto_backup_if_due(core::AppState& state) {

@@ -17,6 +17,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "host/app.h"
+#include "safety/temp_file.h"
 
 namespace safety {
 
@@ -48,6 +49,16 @@ enum class Durability { OnDisk, Scratch };
 // own `synchronous` setting is left as it was.
 base::Status copy_database(db::Connection& conn, const std::filesystem::path& file, Durability durability);
 
+// The local time as copies of the database are named: YYYYMMDD-HHMMSS.
+base::Result<std::string> copy_stamp(db::Connection& conn);
+
+// Copies the whole database, as its last commit left it, into a new file of
+// `folder` named as `scratch` says, pushes it to the disk, and only then gives
+// it its name: {prefix}{stamp}.db, else -2, -3, ... before ".db", never one
+// that is taken. Answers the named file. A backup's prefix is "lumvaro-".
+base::Result<std::filesystem::path> write_copy(db::Connection& conn, const std::filesystem::path& folder,
+                                               std::string_view prefix, ScratchName scratch, std::string_view stamp);
+
 // Writes a full copy of the database into a new file of the backup folder,
 // prunes the oldest copies beyond `backup_keep` and stores `last_backup`.
 // The copy is written and pushed to the disk under a scratch name, and takes
@@ -71,13 +82,9 @@ base::Result<std::string> backup_now(core::AppState& state);
 // into it as SQLite settles it. Nothing else in the folder is touched;
 // errors are ignored.
 void remove_backup_leftovers(const std::filesystem::path& folder);
-// The same in the backup folder that `backup_dir` names; nothing is created.
-void remove_backup_leftovers(db::Connection& conn);
 
 // Runs backup_now when `auto_backup` is "1" and no backup was taken today;
-// a failure goes to standard error. The first form is for a connection
-// nothing else reaches; the second for the running program.
-void auto_backup_if_due(db::Connection& conn);
+// a failure goes to standard error.
 void auto_backup_if_due(core::AppState& state);
 
 // Whether `name` is that of the copy an upgrade keeps of the database as it

@@ -163,7 +163,7 @@ TEST_F(BackupTest, AStartRemovesWhatCutOffBackupsLeftAndNothingElse) {
   auto writing = TempFile::create(folder_, kBackupScratch);
   ASSERT_TRUE(writing);
 
-  remove_backup_leftovers(conn_);
+  remove_backup_leftovers(folder_);
 
   std::vector<std::string> want = owners;
   want.insert(want.end(), {fs::path(*older).filename().string(), fs::path(*opened).filename().string(),
@@ -471,6 +471,8 @@ TEST_F(BackupTest, AutoBackupRunsOncePerDayWhenSwitchedOn) {
       {"switch with a trailing blank is off", "1 ", "", false},
       {"switched off", "0", "", false},
   };
+  // The running program's state, on the same file.
+  core::AppState state(testing_support::open_migrated_db(dir_ / "lumvaro.db", testing_support::Journal::Wal));
   for (const auto& c : cases) {
     fs::remove_all(folder_);
     set("auto_backup", c.auto_backup);
@@ -479,7 +481,7 @@ TEST_F(BackupTest, AutoBackupRunsOncePerDayWhenSwitchedOn) {
     set("last_backup", last);
     testing::internal::CaptureStderr();
 
-    auto_backup_if_due(conn_);
+    auto_backup_if_due(state);
 
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.label;
     const bool made = fs::exists(folder_) && names_in(folder_).size() == 1;
@@ -496,9 +498,10 @@ TEST_F(BackupTest, FailedAutoBackupGoesToStandardError) {
   touch(dir_ / "a-file");
   set("backup_dir", (dir_ / "a-file").string());
   set("last_backup", "");
+  core::AppState state(testing_support::open_migrated_db(dir_ / "lumvaro.db", testing_support::Journal::Wal));
   testing::internal::CaptureStderr();
 
-  auto_backup_if_due(conn_);
+  auto_backup_if_due(state);
 
   const std::string printed = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(

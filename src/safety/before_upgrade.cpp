@@ -1,7 +1,5 @@
 #include "safety/before_upgrade.h"
 
-#include <fmt/format.h>
-
 #include <cstdint>
 
 #include "safety/backup.h"
@@ -13,13 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStampSql = "SELECT strftime('%Y%m%d-%H%M%S','now','localtime')";
 constexpr const char* kDatabaseBytesSql = "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()";
-
-std::string copy_name(std::string_view stamp, std::uint64_t counter) {
-  if (counter == 1) return fmt::format("{}{}.db", kBeforeUpgradePrefix, stamp);
-  return fmt::format("{}{}-{}.db", kBeforeUpgradePrefix, stamp, counter);
-}
 
 }  // namespace
 
@@ -36,13 +28,7 @@ base::Result<fs::path> keep_copy_before_upgrade(db::Connection& conn, const Free
       return base::fail(kNoRoomForUpgradeCopy);
     }
   }
-  auto copy = TRY(TempFile::create(folder, kUpgradeCopyScratch));
-  TRY(copy_database(conn, copy.path(), Durability::OnDisk));
-  const std::string stamp = TRY(db::query_text(conn, kStampSql));
-  for (std::uint64_t counter = 1;; ++counter) {
-    const fs::path file = folder / copy_name(stamp, counter);
-    if (TRY(copy.place_as(file))) return file;
-  }
+  return write_copy(conn, folder, kBeforeUpgradePrefix, kUpgradeCopyScratch, TRY(copy_stamp(conn)));
 }
 
 }  // namespace safety

@@ -1,7 +1,9 @@
 #pragma once
-// The copy of the database an upgrade keeps before it rewrites a row: in the
-// data folder, beside the database file, so that nothing on the way to a
-// usable till waits on the backup folder (a network folder may hang).
+// The copy of the database an upgrade keeps before it rewrites a row: made in
+// the data folder, beside the database file, so that nothing on the way to a
+// usable till waits on the backup folder (a network folder may hang). The
+// backup thread then moves it into the backup folder, where the restore list
+// offers it (move_before_upgrade_copies, backup.h).
 
 #include <filesystem>
 #include <string_view>
