@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
 
   auto app = host::make_app("com.lumvaro.lan-bench");
   app.manage(std::make_shared<core::AppState>(std::move(*conn)));
-  lan::PinLockout lockout;
-  auto port = lan::start_lan_server(app, 0, lockout);
+  lan::Network network;
+  auto port = lan::start_lan_server(app, 0, network);
   if (!port) return fmt::print(stderr, "cannot start the service: {}\n", port.error()), 1;
 
   const HttpHeaders pin{{"x-pin", kPin}};

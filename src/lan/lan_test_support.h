@@ -45,7 +45,7 @@ class LanServer : public ::testing_support::CommandDb {
     };
     owner_id_ = add_user("Asha", "owner", kOwnerPin);
     captain_id_ = add_user("Ravi", "captain", kCaptainPin);
-    auto bound = start_lan_server(app_, 0, lockout_, options());
+    auto bound = start_lan_server(app_, 0, network_, options());
     ASSERT_TRUE(bound) << bound.error();
     port_ = *bound;
   }
@@ -87,7 +87,9 @@ class LanServer : public ::testing_support::CommandDb {
     events_.clear();
   }
 
-  PinLockout lockout_;
+  Network network_;
+  PinLockout& lockout_ = network_.lockout();
+  KnownDevices& devices_ = network_.devices();
   std::uint16_t port_ = 0;
   std::int64_t owner_id_ = 0;
   std::int64_t captain_id_ = 0;
