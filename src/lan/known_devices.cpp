@@ -70,15 +70,19 @@ bool KnownDevices::touch_due(const std::string& hash) {
 bool KnownDevices::may_give_key(const std::string& address, std::int64_t staff) {
   std::lock_guard lock(mutex_);
   const auto now = clock_();
-  const auto recent = [&](const auto& given) { return now - given.second < kKeyGivenMemory; };
-  if (const auto it = given_.find({address, staff}); it != given_.end() && recent(*it)) return false;
+  const auto recent = [&](const auto& given) { return now - given.second.since < kKeyGivenMemory; };
+  if (const auto it = given_.find({address, staff}); it != given_.end() && recent(*it)) {
+    if (it->second.count >= kKeysGivenPerAddress) return false;
+    ++it->second.count;
+    return true;
+  }
   if (given_.size() >= kKeysGivenRemembered) {
     std::erase_if(given_, [&](const auto& given) { return !recent(given); });
     if (given_.size() >= kKeysGivenRemembered) {
-      given_.erase(std::ranges::min_element(given_, {}, [](const auto& given) { return given.second; }));
+      given_.erase(std::ranges::min_element(given_, {}, [](const auto& given) { return given.second.since; }));
     }
   }
-  given_.insert_or_assign({address, staff}, now);
+  given_.insert_or_assign({address, staff}, Given{now, 1});
   return true;
 }
 

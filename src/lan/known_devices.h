@@ -33,9 +33,12 @@ inline constexpr std::chrono::seconds kDeviceCookieLife = std::chrono::days(core
 // A key's last use is written at most this often: a write for every request
 // would cost each phone's save a commit.
 inline constexpr std::chrono::hours kKeyTouchInterval{24};
-// A device at one address signing in as one staff member is given a new key
-// once in this time at most: a browser that keeps no cookies would
-// otherwise cost a write with every request it sends.
+// The devices at one address signing in as one staff member are given this
+// many new keys in kKeyGivenMemory at most: a browser that keeps no cookies
+// would otherwise cost a write with every request it sends, while a phone's
+// browser and its home-screen app, each with cookies of its own, or the
+// kitchen's screens behind one access point, each get theirs.
+inline constexpr std::size_t kKeysGivenPerAddress = 4;
 inline constexpr std::chrono::minutes kKeyGivenMemory{10};
 // The keys given lately that are remembered at most.
 inline constexpr std::size_t kKeysGivenRemembered = 4096;
@@ -67,7 +70,7 @@ class KnownDevices {
   // kKeyTouchInterval for each key.
   bool touch_due(const std::string& hash);
   // Whether a device at `address` signing in as `staff` may be given a new
-  // key now: once per kKeyGivenMemory.
+  // key now: kKeysGivenPerAddress of them in kKeyGivenMemory.
   bool may_give_key(const std::string& address, std::int64_t staff);
   std::size_t size() const;
 
@@ -80,7 +83,12 @@ class KnownDevices {
   Clock clock_;
   mutable std::mutex mutex_;
   std::map<std::string, Known, std::less<>> known_;
-  std::map<std::pair<std::string, std::int64_t>, std::chrono::steady_clock::time_point> given_;
+  // The keys given at an address to a staff member since the time kept.
+  struct Given {
+    std::chrono::steady_clock::time_point since;
+    std::size_t count = 0;
+  };
+  std::map<std::pair<std::string, std::int64_t>, Given> given_;
 };
 
 // How long an admission code lets new devices in after the counter last

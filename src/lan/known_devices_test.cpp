@@ -60,21 +60,25 @@ TEST_F(Devices, AKeysUseIsWrittenOnceADay) {
   EXPECT_FALSE(known_.touch_due("unknown"));
 }
 
-// A device at one address signing in as one staff member gets a new key
-// once in kKeyGivenMemory: a browser that keeps no cookie does not cost a
-// write with every request.
-TEST_F(Devices, ANewKeyIsGivenOnceAWhileToADeviceSigningInAsOneMember) {
-  EXPECT_TRUE(known_.may_give_key("10.0.0.5", 1));
+// The devices at one address signing in as one staff member get a few new
+// keys in kKeyGivenMemory: a browser that keeps no cookie does not cost a
+// write with every request it sends.
+TEST_F(Devices, AFewNewKeysAreGivenAWhileAtAnAddressToOneMember) {
+  for (std::size_t i = 0; i < kKeysGivenPerAddress; ++i) EXPECT_TRUE(known_.may_give_key("10.0.0.5", 1)) << i;
   EXPECT_FALSE(known_.may_give_key("10.0.0.5", 1));
   EXPECT_TRUE(known_.may_give_key("10.0.0.5", 2));
   EXPECT_TRUE(known_.may_give_key("10.0.0.6", 1));
-  now_ += kKeyGivenMemory;
+  now_ += kKeyGivenMemory - 1s;
+  EXPECT_FALSE(known_.may_give_key("10.0.0.5", 1));
+  now_ += 1s;
   EXPECT_TRUE(known_.may_give_key("10.0.0.5", 1));
-  // Past the memory's cap, the device given a key longest ago is forgotten
+  // Past the memory's cap, the address given keys longest ago is forgotten
   // first; the others are still remembered.
   for (std::size_t i = 0; i < kKeysGivenRemembered; ++i) {
     now_ += 1ms;
-    EXPECT_TRUE(known_.may_give_key(fmt::format("10.1.{}.{}", i / 250, i % 250), 1));
+    for (std::size_t n = 0; n < kKeysGivenPerAddress; ++n) {
+      EXPECT_TRUE(known_.may_give_key(fmt::format("10.1.{}.{}", i / 250, i % 250), 1));
+    }
   }
   EXPECT_TRUE(known_.may_give_key("10.0.0.5", 1));
   EXPECT_FALSE(known_.may_give_key("10.1.16.95", 1));

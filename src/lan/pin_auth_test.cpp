@@ -524,7 +524,8 @@ TEST_F(PinAuth, AGuesserFromFreshAddressesGetsAtMostSixPinsJudgedAMinute) {
 // database keeps its hash for the staff member. A device that sends its key
 // back is given no other, and the same key again once a day, when its use is
 // written. A key whose member is no longer active is forgotten at the next
-// check. A browser that keeps no cookie is not given a key with each request.
+// check. A browser that keeps no cookie is given a few keys, not one with
+// each request.
 TEST_F(PinAuth, ARightPinGivesTheDeviceAKey) {
   const auto sign_in = [&](const char* pin, std::optional<std::string> key, std::string address = "192.168.1.30") {
     Request request{http::verb::get, "/api/me", 11};
@@ -560,8 +561,13 @@ TEST_F(PinAuth, ARightPinGivesTheDeviceAKey) {
     std::chrono::hours later;
     bool cookie;
   };
+  for (std::size_t i = 1; i < kKeysGivenPerAddress; ++i) {
+    auto another = sign_in("4242", std::nullopt);
+    ASSERT_TRUE(another);
+    EXPECT_TRUE(another->device_cookie) << i;
+  }
   const Step steps[] = {
-      {"no key, lately given one", "4242", std::nullopt, 0h, false},
+      {"no key, given a few lately", "4242", std::nullopt, 0h, false},
       {"the key comes back", "4242", key, 0h, false},
       {"and again", "4242", key, 1h, false},
       {"a day after its use was written", "4242", key, 23h, true},
