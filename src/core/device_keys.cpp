@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include "base/text.h"
+#include "core/pin.h"
 
 namespace core {
 
@@ -42,13 +42,7 @@ base::Result<std::string> random_hex(std::size_t bytes) {
 
 base::Result<std::string> make_device_key() { return random_hex(kKeyBytes); }
 
-std::string hash_device_key(std::string_view key) {
-  std::string input(kKeyHashPrefix);
-  input.append(key);
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
-  return base::to_hex(digest);
-}
+std::string hash_device_key(std::string_view key) { return prefixed_sha256(kKeyHashPrefix, key); }
 
 base::Result<std::optional<std::int64_t>> device_key_staff(db::Connection& conn, std::string_view hash) {
   return db::query_optional_int64(conn, kKeyStaffSql, hash);

@@ -67,22 +67,34 @@ bool KnownDevices::touch_due(const std::string& hash) {
   return true;
 }
 
+namespace {
+
+// Counts one more in `given` while fewer than `most` fall within
+// kKeyGivenMemory of its start; a count whose time is over starts again.
+bool count_given(auto& given, std::chrono::steady_clock::time_point now, std::size_t most) {
+  if (now - given.since >= kKeyGivenMemory) given = {now, 0};
+  if (given.count >= most) return false;
+  ++given.count;
+  return true;
+}
+
+}  // namespace
+
 bool KnownDevices::may_give_key(const std::string& address, std::int64_t staff) {
   std::lock_guard lock(mutex_);
   const auto now = clock_();
-  const auto recent = [&](const auto& given) { return now - given.second.since < kKeyGivenMemory; };
-  if (const auto it = given_.find({address, staff}); it != given_.end() && recent(*it)) {
-    if (it->second.count >= kKeysGivenPerAddress) return false;
-    ++it->second.count;
-    return true;
-  }
-  if (given_.size() >= kKeysGivenRemembered) {
-    std::erase_if(given_, [&](const auto& given) { return !recent(given); });
+  const auto over = [&](const auto& given) { return now - given.second.since >= kKeyGivenMemory; };
+  if (given_.size() >= kKeysGivenRemembered && !given_.contains({address, staff})) {
+    std::erase_if(given_, over);
     if (given_.size() >= kKeysGivenRemembered) {
       given_.erase(std::ranges::min_element(given_, {}, [](const auto& given) { return given.second.since; }));
     }
   }
-  given_.insert_or_assign({address, staff}, Given{now, 1});
+  auto& at_address = given_.try_emplace({address, staff}, Given{now, 0}).first->second;
+  auto to_staff = given_to_staff_.try_emplace(staff, Given{now, 0}).first->second;
+  if (!count_given(to_staff, now, kKeysGivenPerStaff)) return false;
+  if (!count_given(at_address, now, kKeysGivenPerAddress)) return false;
+  given_to_staff_[staff] = to_staff;
   return true;
 }
 

@@ -39,6 +39,10 @@ inline constexpr std::chrono::hours kKeyTouchInterval{24};
 // browser and its home-screen app, each with cookies of its own, or the
 // kitchen's screens behind one access point, each get theirs.
 inline constexpr std::size_t kKeysGivenPerAddress = 4;
+// A staff member's devices are given this many new keys in kKeyGivenMemory
+// at most, from all addresses together: one PIN known on the network cannot
+// make the counter write a key for every address a guest takes.
+inline constexpr std::size_t kKeysGivenPerStaff = core::kDeviceKeysPerStaff;
 inline constexpr std::chrono::minutes kKeyGivenMemory{10};
 // The keys given lately that are remembered at most.
 inline constexpr std::size_t kKeysGivenRemembered = 4096;
@@ -70,7 +74,8 @@ class KnownDevices {
   // kKeyTouchInterval for each key.
   bool touch_due(const std::string& hash);
   // Whether a device at `address` signing in as `staff` may be given a new
-  // key now: kKeysGivenPerAddress of them in kKeyGivenMemory.
+  // key now: kKeysGivenPerAddress of them at the address and
+  // kKeysGivenPerStaff to the staff member in kKeyGivenMemory.
   bool may_give_key(const std::string& address, std::int64_t staff);
   std::size_t size() const;
 
@@ -89,6 +94,7 @@ class KnownDevices {
     std::size_t count = 0;
   };
   std::map<std::pair<std::string, std::int64_t>, Given> given_;
+  std::map<std::int64_t, Given> given_to_staff_;
 };
 
 // How long an admission code lets new devices in after the counter last

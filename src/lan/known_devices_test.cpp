@@ -61,9 +61,11 @@ TEST_F(Devices, AKeysUseIsWrittenOnceADay) {
 }
 
 // The devices at one address signing in as one staff member get a few new
-// keys in kKeyGivenMemory: a browser that keeps no cookie does not cost a
-// write with every request it sends.
-TEST_F(Devices, AFewNewKeysAreGivenAWhileAtAnAddressToOneMember) {
+// keys in kKeyGivenMemory, and one member's devices a few more from all
+// addresses together: a browser that keeps no cookie, or a guest who knows a
+// PIN and takes address after address, does not cost a write with every
+// request.
+TEST_F(Devices, AFewNewKeysAreGivenAWhileAtAnAddressAndToOneMember) {
   for (std::size_t i = 0; i < kKeysGivenPerAddress; ++i) EXPECT_TRUE(known_.may_give_key("10.0.0.5", 1)) << i;
   EXPECT_FALSE(known_.may_give_key("10.0.0.5", 1));
   EXPECT_TRUE(known_.may_give_key("10.0.0.5", 2));
@@ -72,16 +74,25 @@ TEST_F(Devices, AFewNewKeysAreGivenAWhileAtAnAddressToOneMember) {
   EXPECT_FALSE(known_.may_give_key("10.0.0.5", 1));
   now_ += 1s;
   EXPECT_TRUE(known_.may_give_key("10.0.0.5", 1));
+
+  for (std::size_t i = 0; i < kKeysGivenPerStaff; ++i) {
+    EXPECT_TRUE(known_.may_give_key(fmt::format("10.2.0.{}", i), 7)) << i;
+  }
+  EXPECT_FALSE(known_.may_give_key("10.2.1.1", 7));
+  EXPECT_TRUE(known_.may_give_key("10.2.1.1", 8));
+  now_ += kKeyGivenMemory;
+  EXPECT_TRUE(known_.may_give_key("10.2.1.1", 7));
+
   // Past the memory's cap, the address given keys longest ago is forgotten
   // first; the others are still remembered.
   for (std::size_t i = 0; i < kKeysGivenRemembered; ++i) {
     now_ += 1ms;
     for (std::size_t n = 0; n < kKeysGivenPerAddress; ++n) {
-      EXPECT_TRUE(known_.may_give_key(fmt::format("10.1.{}.{}", i / 250, i % 250), 1));
+      EXPECT_TRUE(known_.may_give_key(fmt::format("10.1.{}.{}", i / 250, i % 250), 100 + static_cast<int>(i)));
     }
   }
   EXPECT_TRUE(known_.may_give_key("10.0.0.5", 1));
-  EXPECT_FALSE(known_.may_give_key("10.1.16.95", 1));
+  EXPECT_FALSE(known_.may_give_key("10.1.16.95", 100 + 4095));
 }
 
 // The admission code of the moment: the same code while the counter keeps

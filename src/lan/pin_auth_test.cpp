@@ -802,6 +802,24 @@ TEST_F(PinAuth, SwitchesAreOnUnlessExactlyZero) {
 
 class QueuedPins : public testing::LanServer {};
 
+// The answer to the request a connection sent, waited for `patience` at
+// most; nothing when none came.
+std::optional<Response> answer_to(asio::ip::tcp::socket& socket, std::chrono::seconds patience) {
+  const timeval wait{static_cast<time_t>(patience.count()), 0};
+  ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  Response answer;
+  boost::beast::flat_buffer buffer;
+  boost::beast::error_code ec;
+  http::read(socket, buffer, answer, ec);
+  if (ec) return std::nullopt;
+  return answer;
+}
+
+// An answer as the tests count it: its status and text, or "no answer".
+std::string said(const std::optional<Response>& answer) {
+  return answer ? fmt::format("{} {}", answer->result_int(), answer->body()) : "no answer";
+}
+
 // Requests waiting for their turn wait on a timer, no thread of the service
 // held, and a few seconds at most: the signed-in phone is answered at once,
 // the waiting request when its turn comes, and those whose turn would be
@@ -818,8 +836,6 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
     socket.connect({asio::ip::make_address("127.0.0.1"), port_});
     const std::string ask = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: 0000\r\n\r\n";
     asio::write(socket, asio::buffer(ask));
-    const timeval patience{15, 0};
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     waiting.push_back(std::move(socket));
   }
   // The requests above reach the service before the signed-in phone's.
@@ -829,13 +845,7 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
 
   std::map<std::string, int> answers;
-  for (auto& socket : waiting) {
-    Response answer;
-    boost::beast::flat_buffer buffer;
-    boost::beast::error_code ec;
-    http::read(socket, buffer, answer, ec);
-    ++answers[ec ? "no answer" : fmt::format("{} {}", answer.result_int(), answer.body())];
-  }
+  for (auto& socket : waiting) ++answers[said(answer_to(socket, 15s))];
   // The one turn within kLongestTurnWait of the last check, a gap after it.
   EXPECT_EQ(answers["401 Wrong PIN"], 1);
   EXPECT_EQ(answers["429 The counter PC is checking other PINs. Try again in a moment."], 11);
@@ -912,15 +922,7 @@ TEST_F(QueuedPins, ManyRequestsHeldOpenFromOneAddressDoNotHoldUpANewWaiterWithTh
   // The address held one place in the queue; its other requests were told
   // at once that one of its PINs was already waiting.
   std::map<std::string, int> answers;
-  for (auto& socket : held) {
-    const timeval patience{15, 0};
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    Response answer;
-    boost::beast::flat_buffer buffer;
-    boost::beast::error_code ec;
-    http::read(socket, buffer, answer, ec);
-    ++answers[ec ? "no answer" : fmt::format("{} {}", answer.result_int(), answer.body())];
-  }
+  for (auto& socket : held) ++answers[said(answer_to(socket, 15s))];
   std::string seen;
   for (const auto& [answer, count] : answers) seen += fmt::format("{} × {}\n", count, answer);
   EXPECT_EQ(answers["401 Wrong PIN"], 1) << seen;
@@ -980,8 +982,6 @@ TEST_F(QueuedPins, ASignedInWaitersPhonesAreSlowedForEveryOtherPin) {
     guesses.push_back(held_request(io, port_, phone(i),
                                    fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {}\r\n\r\n",
                                                i % 2 ? "0000" : std::string(kOwnerPin))));
-    const timeval patience{15, 0};
-    ::setsockopt(guesses.back().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   }
   std::this_thread::sleep_for(200ms);
   const auto asked = std::chrono::steady_clock::now();
@@ -991,11 +991,8 @@ TEST_F(QueuedPins, ASignedInWaitersPhonesAreSlowedForEveryOtherPin) {
 
   std::map<int, int> answers;
   for (auto& socket : guesses) {
-    Response answer;
-    boost::beast::flat_buffer buffer;
-    boost::beast::error_code ec;
-    http::read(socket, buffer, answer, ec);
-    ++answers[ec ? 0 : answer.result_int()];
+    const auto answer = answer_to(socket, 15s);
+    ++answers[answer ? answer->result_int() : 0];
   }
   // At once, then the one that waited its turn: the other PINs were checked
   // a gap apart, and the rest were told to try again in a moment.
@@ -1022,14 +1019,9 @@ TEST_F(QueuedPins, ARequestWhoseClientLeftWhileWaitingIsDropped) {
   EXPECT_EQ(lockout_.tracked_clients(), tracked + 1);
 
   auto again = held_request(io, port_, "127.0.0.9", ask);
-  const timeval patience{5, 0};
-  ::setsockopt(again.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-  Response answer;
-  boost::beast::flat_buffer buffer;
-  boost::beast::error_code ec;
-  http::read(again, buffer, answer, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  EXPECT_EQ(answer.result(), http::status::unauthorized);
+  const auto answer = answer_to(again, 5s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->result(), http::status::unauthorized);
 }
 
 }  // namespace

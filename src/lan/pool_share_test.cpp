@@ -19,7 +19,7 @@ TEST(PoolShare, StrangersTakeTheirPlacesInTurn) {
   std::map<std::string, PoolShare::Ticket> tickets;
   std::vector<std::string> went;
   const auto ask = [&](const std::string& name) {
-    tickets[name] = share->wait([&, name](PoolShare::Place place) {
+    tickets[name] = share->wait("10.0.0.1", [&, name](PoolShare::Place place) {
       went.push_back(name);
       places[name].emplace(std::move(place));
     });
@@ -61,14 +61,40 @@ TEST(PoolShare, StrangersTakeTheirPlacesInTurn) {
 TEST(PoolShare, APlaceGoesPastManyThatLeftTheLine) {
   auto share = PoolShare::make(1);
   std::optional<PoolShare::Place> held;
-  auto first = share->wait([&](PoolShare::Place place) { held.emplace(std::move(place)); });
+  auto first = share->wait("10.0.0.1", [&](PoolShare::Place place) { held.emplace(std::move(place)); });
   int went = 0;
-  for (int i = 0; i < 100000; ++i) share->wait([&](PoolShare::Place) { ++went; });
-  auto last = share->wait([&](PoolShare::Place) { ++went; });
+  for (int i = 0; i < 100000; ++i) share->wait(i % 3 ? "10.0.0.2" : "10.0.0.3", [&](PoolShare::Place) { ++went; });
+  auto last = share->wait("10.0.0.2", [&](PoolShare::Place) { ++went; });
   EXPECT_EQ(share->waiting(), 1u);
   held.reset();
   EXPECT_EQ(went, 1);
   EXPECT_EQ(share->taken(), 0u);
+}
+
+// The places go round the addresses that wait, the oldest request of each
+// first: a device that keeps many requests waiting holds up another's one no
+// longer than one request of its own.
+TEST(PoolShare, ThePlacesGoRoundTheAddressesThatWait) {
+  auto share = PoolShare::make(1);
+  std::vector<std::string> went;
+  std::vector<PoolShare::Ticket> tickets;
+  std::optional<PoolShare::Place> held;
+  const auto ask = [&](const std::string& address, const std::string& name) {
+    tickets.push_back(share->wait(address, [&, name](PoolShare::Place place) {
+      went.push_back(name);
+      held.emplace(std::move(place));
+    }));
+  };
+  for (int i = 1; i <= 6; ++i) ask("flood", "flood " + std::to_string(i));
+  ask("other flood", "other 1");
+  ask("other flood", "other 2");
+  ask("phone", "phone");
+  while (went.size() < 9) {
+    // The place given back goes to the next in turn, who holds it in `held`.
+    PoolShare::Place done = std::move(*held);
+  }
+  EXPECT_EQ(went, (std::vector<std::string>{"flood 1", "flood 2", "other 1", "phone", "flood 3", "other 2", "flood 4",
+                                            "flood 5", "flood 6"}));
 }
 
 }  // namespace

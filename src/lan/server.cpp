@@ -162,11 +162,13 @@ constexpr std::size_t kDiscardPiece = 4096;
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, asio::ip::address peer, std::shared_ptr<const LanService> service,
-          asio::any_io_executor requests, std::shared_ptr<PoolShare> keyless_share, ServerOptions options)
+          asio::any_io_executor requests, asio::any_io_executor strangers, std::shared_ptr<PoolShare> keyless_share,
+          ServerOptions options)
       : stream_(std::move(socket)),
         turn_timer_(stream_.get_executor()),
         service_(std::move(service)),
         requests_(std::move(requests)),
+        strangers_(std::move(strangers)),
         keyless_share_(std::move(keyless_share)),
         options_(options),
         pace_(options),
@@ -235,7 +237,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return answer_early(text_response(http::status::payload_too_large, kBodyTooLargeText));
     }
     asker_.emplace(service_->identify(peer_, parser_->get()));
-    if (asker_->staff) place_->signed_in(*asker_->staff);
+    if (asker_->staff) sign_in(*asker_->staff);
     if (!found_->for_staff()) return handle();
     // Checking its PIN changes nothing the request asks: the connection may
     // give way until the check is done and busy() is asked again.
@@ -245,8 +247,15 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // A stranger's request: one of a device without a key or an admission
-  // code that has not signed in with a right PIN.
-  bool stranger() const { return asker_ && asker_->lane == Lane::Keyless && !user_; }
+  // code, on a connection that has not signed in with a right PIN.
+  bool stranger() const { return asker_ && asker_->lane == Lane::Keyless && !signed_in_; }
+
+  // The connection carried a device key or a right PIN of `staff`: it is the
+  // phone's, or the kitchen display's, from now on.
+  void sign_in(std::int64_t staff) {
+    place_->signed_in(staff);
+    signed_in_ = true;
+  }
 
   // A request that must wait for its turn asks again on a timer, so that
   // however many wait, no thread of the request pool is held by them. A
@@ -285,7 +294,7 @@ class Session : public std::enable_shared_from_this<Session> {
           self->turn_.reset();
           if (!self->place_->busy()) return self->close();
           if (!checked) return self->answer_early(std::move(checked).error());
-          if (checked->user.id) self->place_->signed_in(*checked->user.id);
+          if (checked->user.id) self->sign_in(*checked->user.id);
           self->device_cookie_ = std::move(checked->device_cookie);
           self->user_.emplace(std::move(checked->user));
           self->read_body();
@@ -379,10 +388,10 @@ class Session : public std::enable_shared_from_this<Session> {
         });
   }
 
-  // Runs `work` on the request pool in this request's lane: a stranger's
-  // waits first for a place in the strangers' share, ready to give way
-  // meanwhile, and `busy` asks that it then takes the connection back from
-  // that readiness (or leaves it closed, when its room was given away).
+  // Runs `work` in this request's lane: a stranger's waits first for the
+  // strangers' place, ready to give way meanwhile, and runs on their thread;
+  // `busy` asks that it then takes the connection back from that readiness
+  // (or leaves it closed, when its room was given away).
   template <class Work, class Then>
   void on_pool_in_lane(std::string target, bool busy, Work work, Then then) {
     if (!stranger()) return on_pool(std::move(target), std::move(work), std::move(then));
@@ -392,8 +401,8 @@ class Session : public std::enable_shared_from_this<Session> {
       if (busy && !self->place_->busy()) return self->close();
       self->on_pool(std::move(target), std::move(work), std::move(then), std::move(place));
     };
-    share_ticket_ =
-        keyless_share_->wait([weak = weak_from_this(), executor = stream_.get_executor()](PoolShare::Place place) {
+    share_ticket_ = keyless_share_->wait(
+        asker_->address, [weak = weak_from_this(), executor = stream_.get_executor()](PoolShare::Place place) {
           asio::post(executor, [weak, place = std::make_shared<PoolShare::Place>(std::move(place))] {
             if (auto self = weak.lock()) self->share_came(std::move(*place));
           });
@@ -407,14 +416,15 @@ class Session : public std::enable_shared_from_this<Session> {
     job(std::move(place));
   }
 
-  // Runs `work` on the request pool and hands its result to `then` back on
-  // this strand, giving back the strangers' place it holds, if any, once
-  // the work is done. A fault in it must not take the service down: it is
-  // recorded, and only this connection is dropped.
+  // Runs `work` on the request pool, or with the strangers' place it holds
+  // on their thread, and hands its result to `then` back on this strand,
+  // giving the place back once the work is done. A fault in it must not take
+  // the service down: it is recorded, and only this connection is dropped.
   template <class Work, class Then>
   void on_pool(std::string target, Work work, Then then, std::optional<PoolShare::Place> share = std::nullopt) {
-    asio::post(requests_, [self = shared_from_this(), work = std::move(work), then = std::move(then),
-                           target = std::move(target), share = std::move(share)]() mutable {
+    auto& executor = share ? strangers_ : requests_;
+    asio::post(executor, [self = shared_from_this(), work = std::move(work), then = std::move(then),
+                          target = std::move(target), share = std::move(share)]() mutable {
       host::set_thread_name("request");
       std::optional<decltype(work())> result;
       try {
@@ -511,6 +521,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::string_body>> parser_;
   std::shared_ptr<const LanService> service_;
   asio::any_io_executor requests_;
+  asio::any_io_executor strangers_;
   std::shared_ptr<PoolShare> keyless_share_;
   ServerOptions options_;
   Pace pace_;
@@ -524,6 +535,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<std::string> device_cookie_;
   PoolShare::Ticket share_ticket_;
   std::function<void(PoolShare::Place)> share_job_;
+  bool signed_in_ = false;
   std::optional<ConnectionTable::BodyRoom> body_room_;
   bool closed_ = false;
 };
@@ -533,12 +545,14 @@ class Session : public std::enable_shared_from_this<Session> {
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(tcp::acceptor acceptor, std::shared_ptr<const LanService> service, asio::any_io_executor workers,
-           asio::any_io_executor requests, ServerOptions options, std::shared_ptr<ConnectionTable> connections)
+           asio::any_io_executor requests, asio::any_io_executor strangers, ServerOptions options,
+           std::shared_ptr<ConnectionTable> connections)
       : acceptor_(std::move(acceptor)),
         retry_(acceptor_.get_executor()),
         service_(std::move(service)),
         workers_(std::move(workers)),
         requests_(std::move(requests)),
+        strangers_(std::move(strangers)),
         keyless_share_(PoolShare::make(kKeylessPoolPlaces)),
         options_(options),
         connections_(std::move(connections)) {}
@@ -586,8 +600,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
     const auto remote = socket.remote_endpoint(ec);
     if (ec) return;
     socket.set_option(asio::socket_base::send_buffer_size(kSendBufferBytes), ec);
-    auto session =
-        std::make_shared<Session>(std::move(socket), remote.address(), service_, requests_, keyless_share_, options_);
+    auto session = std::make_shared<Session>(std::move(socket), remote.address(), service_, requests_, strangers_,
+                                             keyless_share_, options_);
     auto place = connections_->admit(remote.address(), session->closer());
     if (place) session->start(std::move(*place));
   }
@@ -600,6 +614,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   std::shared_ptr<const LanService> service_;
   asio::any_io_executor workers_;
   asio::any_io_executor requests_;
+  asio::any_io_executor strangers_;
   std::shared_ptr<PoolShare> keyless_share_;
   ServerOptions options_;
   std::shared_ptr<ConnectionTable> connections_;
@@ -636,8 +651,9 @@ std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, st
       std::make_shared<const LanService>(LanContext{app, &network.lockout(), &network.devices(), &network.admission()});
   auto connections =
       ConnectionTable::make(options.connections.value_or(connection_limits_for(host::open_file_limit())));
-  auto listener = std::make_shared<Listener>(std::move(acceptor), std::move(service), workers,
-                                             app.runtime().request_executor(), options, std::move(connections));
+  auto listener =
+      std::make_shared<Listener>(std::move(acceptor), std::move(service), workers, app.runtime().request_executor(),
+                                 app.runtime().stranger_executor(), options, std::move(connections));
   listener->accept();
   return Bound{std::move(listener), bound};
 }
