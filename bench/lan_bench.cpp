@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
                   R"({{"itemId":{},"name":"Butter Naan","price":6000,"taxRate":5.0,"qty":4,"note":"less butter"}}]}})",
                   *running, *table, *paneer, *naan);
   const std::vector<Case> cases = {
-      {"GET /icon-180.png (built-in file, baseline)", "GET", "/icon-180.png", {}, ""},
+      {"GET /icon-180.png (built-in file, baseline)", "GET", "/icon-180.png", {{"cookie", key}}, ""},
       {"GET /api/tables", "GET", "/api/tables", pin, ""},
       {"POST /api/order (a running order, 2 lines)", "POST", "/api/order", json_pin, order},
   };
