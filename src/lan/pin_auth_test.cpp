@@ -520,6 +520,27 @@ TEST_F(PinAuth, AGuesserFromFreshAddressesGetsAtMostSixPinsJudgedAMinute) {
   std::printf("[ figures  ] PINs judged per minute: %s\n", per_minute.c_str());
 }
 
+// The counter keeps showing one admission code while its dialog stays open;
+// once the wrong PINs sent with it have locked it out, the next renewal shows
+// a new one, and the old one lets nobody in.
+TEST(Admitting, ACodeUsedUpByWrongPinsIsReplacedAtTheNextRenewal) {
+  Network network;
+  const auto first = network.admit_devices();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(network.admit_devices()->code, first->code);
+  const Asker admitted{Lane::Admitted, admission_holder(first->code), "10.6.0.1", std::nullopt};
+  for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) {
+    auto attempt = network.lockout().begin_attempt(admitted);
+    ASSERT_TRUE(attempt);
+    attempt->wrong();
+  }
+  const auto second = network.admit_devices();
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->code, first->code);
+  EXPECT_EQ(network.admission().life_left(first->code), std::nullopt);
+  EXPECT_EQ(network.admission().life_left(second->code), kAdmissionLife);
+}
+
 // A right PIN gives the device a key, as a cookie only the service reads; the
 // database keeps its hash for the staff member. A device that sends its key
 // back is given no other, and the same key again once a day, when its use is
