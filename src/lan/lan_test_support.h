@@ -77,6 +77,19 @@ class LanServer : public ::testing_support::CommandDb {
   HttpResponse post_json(std::string_view target, std::string_view pin, std::string_view body) {
     return request("POST", target, {{"x-pin", std::string(pin)}, {"content-type", "application/json"}}, body);
   }
+  // As a phone that signed in before sends it: with the key its browser
+  // keeps (phone_key) beside its PIN.
+  HttpResponse post_json(std::string_view target, std::string_view pin, std::string_view body, const std::string& key) {
+    return request("POST", target, {{"x-pin", std::string(pin)}, {"content-type", "application/json"}, {"cookie", key}},
+                   body);
+  }
+  // The cookie of the key a phone that signs in with `pin` is given, as its
+  // browser sends it back.
+  std::string phone_key(std::string_view pin) {
+    const std::string given = get("/api/me", pin).header("set-cookie");
+    EXPECT_TRUE(given.starts_with("lumvaro_device=")) << given;
+    return given.substr(0, given.find(';'));
+  }
 
   std::vector<Event> events() {
     std::lock_guard lock(events_mutex_);
