@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "backoffice/audit.h"
+#include "core/audit_log.h"
 #include "core/json_rows.h"
 #include "core/settings.h"
 #include "core/stored_values.h"
@@ -145,11 +145,11 @@ base::Result<std::optional<RowBefore>> row_before(db::Connection& conn, const Au
 
 base::Status record_change(db::Connection& conn, const AuditedTable& audit, std::string_view change,
                            const RowBefore& before, std::string detail, std::optional<std::int64_t> user_id) {
-  return insert_audit_entry(conn, AuditInput{.action = fmt::format("{}_{}", audit.action, change),
-                                             .amount = before.amount,
-                                             .detail = std::move(detail),
-                                             .user_id = user_id,
-                                             .approved_by = user_id});
+  return core::insert_audit_entry(conn, core::AuditInput{.action = fmt::format("{}_{}", audit.action, change),
+                                                         .amount = before.amount,
+                                                         .detail = std::move(detail),
+                                                         .user_id = user_id,
+                                                         .approved_by = user_id});
 }
 
 constexpr const char* kAlreadyExists = "This already exists.";
