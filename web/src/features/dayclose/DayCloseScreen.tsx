@@ -19,7 +19,6 @@ import { useLoad } from '../../shared/useLoad';
 import { CashMovesPanel } from './CashMovesPanel';
 import {
   balanceOf,
-  closeDetail,
   closedDay,
   countReducer,
   countedCash,
@@ -86,11 +85,10 @@ export function DayCloseScreen() {
         api.closeDay(date, openingPaise, expected, counted, summary.totalSales, note, userId, dayFigures(summary)),
       );
       if (stored === undefined) return;
-      // The close is stored: whatever fails next, the screen reads the day
+      // The close is stored with its audit entry: whatever fails next, the screen reads the day
       // again and shows it closed with its reprint, so a failed print is
       // reprinted, never closed a second time.
       try {
-        await api.logAudit('day_close', null, difference, closeDetail(date, expected, counted), userId, userId);
         await printLines(dayCloseLines(summary, openingPaise, expected, counted, user?.name ?? '', settings), settings);
         toast(t('Day closed'), 'ok');
       } catch (error) {
