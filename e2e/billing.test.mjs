@@ -577,6 +577,7 @@ try {
     const cancelled = panel.getByRole('row').filter({ hasText: 'Customer left' });
     await cancelled.getByRole('cell', { name: kCashierName, exact: true }).waitFor();
     await cancelled.getByRole('cell', { name: 'Owner', exact: true }).waitFor();
+    await shoot('audit-approved-cancel-en.png');
     await panel.getByRole('button', { name: /^NC \/ credit\s*2$/ }).click();
     await panel.getByRole('row').filter({ hasText: 'Owner guest' }).waitFor();
     await panel.getByRole('row').filter({ hasText: '9876501234' }).waitFor();

@@ -21,7 +21,7 @@ struct Case {
   std::string want;
   // The one audit entry: action|order|amount|detail|user|approver ("order"
   // for the case's order), or empty for none.
-  std::string want_audit;
+  std::string want_audit = "";
   std::string status = "running";
   bool customer = true;
   bool audit_fails = false;  // the audit log refuses every row
