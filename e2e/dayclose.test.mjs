@@ -153,8 +153,10 @@ try {
     const rows = await call('crud_list', { table: 'cash_moves', from: localDay(), to: localDay() });
     assert(rows.length === 1 && rows[0].amount === payOut && rows[0].kind === 'out', `stored: ${JSON.stringify(rows)}`);
     const audit = await call('list_audit', { from: localDay(), to: localDay() });
-    const entry = audit.find((row) => row.action === 'pay_out');
-    assert(entry && entry.amount === payOut && entry.detail === 'Vendor payment · paid milk vendor', `audited: ${JSON.stringify(entry)}`);
+    const entries = audit.filter((row) => row.action === 'pay_out');
+    assert(entries.length === 1, `one pay-out entry: ${JSON.stringify(entries)}`);
+    const [entry] = entries;
+    assert(entry.amount === payOut && entry.detail === 'Vendor payment · paid milk vendor', `audited: ${JSON.stringify(entry)}`);
     // The reconciliation took the pay-out in.
     await region('Reconciliation').locator('div', { hasText: 'Expected in drawer' }).getByText(`₹${rupees(expected)}`).waitFor();
   });
@@ -182,8 +184,10 @@ try {
     assert(closes.length === 1, `one close stored: ${closes.length}`);
     assert(closes[0].difference === -5000 && closes[0].expectedCash === expected && closes[0].note === 'coins missing', JSON.stringify(closes[0]));
     const audit = await call('list_audit', { from: localDay(), to: localDay() });
-    const entry = audit.find((row) => row.action === 'day_close');
-    assert(entry && entry.amount === -5000 && entry.detail === `${localDay()} expected ${expected / 100} counted ${(expected - 5000) / 100}`, JSON.stringify(entry));
+    const entries = audit.filter((row) => row.action === 'day_close');
+    assert(entries.length === 1, `one day-close entry: ${JSON.stringify(entries)}`);
+    const [entry] = entries;
+    assert(entry.amount === -5000 && entry.detail === `${localDay()} expected ${expected / 100} counted ${(expected - 5000) / 100}`, JSON.stringify(entry));
     await page.unroute('**/ipc/print_escpos');
   });
 
