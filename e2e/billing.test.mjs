@@ -568,6 +568,24 @@ try {
     }
   });
 
+  await step('the audit log shows the approved cancel with who approved it, and each NC and credit bill once', async () => {
+    await banner.getByRole('button', { name: 'Reports' }).click();
+    await page.getByRole('heading', { name: 'Reports', level: 1 }).waitFor();
+    await page.getByRole('tab', { name: 'Audit', exact: true }).click();
+    const panel = page.getByRole('tabpanel');
+    await panel.getByRole('button', { name: /^Cancelled\s*1$/ }).click();
+    const cancelled = panel.getByRole('row').filter({ hasText: 'Customer left' });
+    await cancelled.getByRole('cell', { name: kCashierName, exact: true }).waitFor();
+    await cancelled.getByRole('cell', { name: 'Owner', exact: true }).waitFor();
+    await shoot('audit-approved-cancel-en.png');
+    await panel.getByRole('button', { name: /^NC \/ credit\s*2$/ }).click();
+    await panel.getByRole('row').filter({ hasText: 'Owner guest' }).waitFor();
+    await panel.getByRole('row').filter({ hasText: '9876501234' }).waitFor();
+    await shoot('audit-approved-actions-en.png');
+    await toBrand();
+    await onFloor();
+  });
+
   await step('Save & Settle with the bill printer off settles at the first press, says so in the cashier’s words and goes back to the floor', async () => {
     const off = await freePort();
     await call('save_settings', { settings: { printer_port: String(off) } });

@@ -166,8 +166,10 @@ try {
     const rows = await call('crud_list', { table: 'cash_moves', from: localDay(), to: localDay() });
     assert(rows.length === 1 && rows[0].amount === payOut && rows[0].kind === 'out', `stored: ${JSON.stringify(rows)}`);
     const audit = await call('list_audit', { from: localDay(), to: localDay() });
-    const entry = audit.find((row) => row.action === 'pay_out');
-    assert(entry && entry.amount === payOut && entry.detail === 'Vendor payment · paid milk vendor', `audited: ${JSON.stringify(entry)}`);
+    const entries = audit.filter((row) => row.action === 'pay_out');
+    assert(entries.length === 1, `one pay-out entry: ${JSON.stringify(entries)}`);
+    const [entry] = entries;
+    assert(entry.amount === payOut && entry.detail === 'Vendor payment · paid milk vendor', `audited: ${JSON.stringify(entry)}`);
     // The reconciliation took the pay-out in.
     await region('Reconciliation').locator('div', { hasText: 'Expected in drawer' }).getByText(`₹${rupees(expected)}`).waitFor();
   });
@@ -211,9 +213,11 @@ try {
     assert(closes[0].difference === -5000 && closes[0].expectedCash === closedExpected && closes[0].note === 'coins missing', JSON.stringify(closes[0]));
     assert(closes[0].figures.bills === 3 && closes[0].figures.cashSales === cashBill.total + countingBill.total, JSON.stringify(closes[0].figures));
     const audit = await call('list_audit', { from: localDay(), to: localDay() });
-    const entry = audit.find((row) => row.action === 'day_close');
+    const entries = audit.filter((row) => row.action === 'day_close');
+    assert(entries.length === 1, `one day-close entry: ${JSON.stringify(entries)}`);
+    const [entry] = entries;
     assert(
-      entry && entry.amount === -5000 && entry.detail === `${localDay()} expected ${closedExpected / 100} counted ${(closedExpected - 5000) / 100}`,
+      entry.amount === -5000 && entry.detail === `${localDay()} expected ${closedExpected / 100} counted ${(closedExpected - 5000) / 100}`,
       JSON.stringify(entry),
     );
     await page.unroute('**/ipc/print_escpos');

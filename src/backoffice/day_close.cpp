@@ -1,12 +1,16 @@
 #include "backoffice/day_close.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <array>
 #include <tuple>
 #include <string_view>
 #include <utility>
 
 #include "backoffice/header_search.h"
 #include "base/json_parse.h"
+#include "core/audit_log.h"
 #include "core/number.h"
 #include "core/open_order.h"
 #include "core/record.h"
@@ -253,6 +257,18 @@ base::Result<core::RawJson> day_summary(db::Connection& conn, const std::string&
   return core::RawJson{base::write_json(out)};
 }
 
+namespace {
+// Rupees as a plain number, without forced decimals: 1234.5, 12, -0.07.
+std::string plain_rupees(std::int64_t paise) {
+  const std::uint64_t size = paise < 0 ? 0 - static_cast<std::uint64_t>(paise) : static_cast<std::uint64_t>(paise);
+  const std::uint64_t cents = size % 100;
+  std::string text = fmt::format("{}{}", paise < 0 ? "-" : "", size / 100);
+  if (cents % 10 != 0) return text + fmt::format(".{:02}", cents);
+  if (cents != 0) return text + fmt::format(".{}", cents / 10);
+  return text;
+}
+}  // namespace
+
 base::Status insert_day_close(db::Connection& conn, const DayCloseInput& close) {
   // The page sends any integers it likes; a difference that wrapped round
   // would store a shortfall as a surplus.
@@ -274,8 +290,17 @@ base::Status insert_day_close(db::Connection& conn, const DayCloseInput& close) 
     }
     figures = base::write_json(core::json_read::write_record(core::json_read::kDayFigures, day));
   }
-  return db::execute(conn, kInsertCloseSql, close.business_date, close.opening_cash, close.expected_cash,
-                     close.counted_cash, difference, close.total_sales, close.note, close.user_id, figures);
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(db::execute(conn, kInsertCloseSql, close.business_date, close.opening_cash, close.expected_cash,
+                  close.counted_cash, difference, close.total_sales, close.note, close.user_id, figures));
+  TRY(core::insert_audit_entry(
+      conn, {.action = "day_close",
+             .amount = difference,
+             .detail = fmt::format("{} expected {} counted {}", close.business_date, plain_rupees(close.expected_cash),
+                                   plain_rupees(close.counted_cash)),
+             .user_id = close.user_id,
+             .approved_by = close.user_id}));
+  return tx.commit();
 }
 
 base::Result<core::RawJson> list_day_closes(db::Connection& conn) {

@@ -66,7 +66,10 @@ base::Result<core::RawJson> day_summary(db::Connection& conn, const std::string&
 // is none. A close that cannot be read is the error, not an empty drawer.
 base::Result<std::int64_t> last_counted_cash(db::Connection& conn, const std::string& date);
 // Stores one close with difference = counted - expected, and the figures it
-// was counted against. A difference that leaves the 64-bit range is refused
+// was counted against, with its audit entry ("day_close", the difference,
+// "{date} expected {rupees} counted {rupees}", by `user_id`) in the same
+// transaction: a close is never stored without its line, nor the line
+// without the close. A difference that leaves the 64-bit range is refused
 // and nothing is stored; so are figures whose cash lines do not come to the
 // expected cash from the opening cash, which would print a slip that does
 // not add up. Figures (or total sales) that no longer match the day, because

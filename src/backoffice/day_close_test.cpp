@@ -157,6 +157,58 @@ TEST_F(DayCloseTest, OverflowingDifferenceIsRefused) {
   EXPECT_EQ(rows("SELECT difference FROM day_closes"), "9007199254740991");
 }
 
+// A day close is in the audit log with the close itself, or neither is
+// stored: the difference, and the expected and counted cash in plain rupees.
+TEST_F(DayCloseTest, AClosesAuditEntryIsWrittenWithIt) {
+  struct Case {
+    json args;
+    const char* want;
+    const char* want_audit;  // action|amount|detail|user|approver, or empty
+    bool audit_fails = false;
+  } cases[] = {
+      {{{"expectedCash", 123450}, {"countedCash", 100000}, {"userId", 1}},
+       "null",
+       "day_close|-23450|2026-03-03 expected 1234.5 counted 1000|1|1"},
+      {{{"expectedCash", -5}, {"countedCash", 0}, {"userId", 1}},
+       "null",
+       "day_close|5|2026-03-03 expected -0.05 counted 0|1|1"},
+      {{{"expectedCash", 120007}, {"countedCash", 120010}, {"userId", nullptr}},
+       "null",
+       "day_close|3|2026-03-03 expected 1200.07 counted 1200.1|-|-"},
+      {{{"expectedCash", 9007199254740991}, {"countedCash", 0}, {"userId", 1}},
+       "null",
+       "day_close|-9007199254740991|2026-03-03 expected 90071992547409.91 counted 0|1|1"},
+      // Figures that do not add up are refused with no entry.
+      {{{"expectedCash", 1000},
+        {"countedCash", 1000},
+        {"userId", 1},
+        {"figures",
+         {{"bills", 0},
+          {"byMode", json::array()},
+          {"cashDueReceived", 0},
+          {"cashExpenses", 0},
+          {"cashIn", 0},
+          {"cashOut", 0},
+          {"cashSales", 0}}}},
+       "error: The expected cash does not come to the day's cash figures from the opening cash.",
+       ""},
+      {{{"expectedCash", 1000}, {"countedCash", 1000}, {"userId", 1}}, "error: disk full", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    exec("DROP TRIGGER IF EXISTS temp.audit_refuses; DELETE FROM audit_log; DELETE FROM day_closes");
+    if (c.audit_fails) {
+      exec("CREATE TEMP TRIGGER audit_refuses BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }
+    json args = c.args;
+    args.update({{"date", "2026-03-03"}, {"openingCash", 0}, {"totalSales", 0}, {"note", ""}});
+    EXPECT_EQ(close(args), c.want);
+    EXPECT_EQ(rows("SELECT action, amount, detail, IFNULL(user_id, '-'), IFNULL(approved_by, '-') FROM audit_log"),
+              c.want_audit);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM day_closes"), std::string_view(c.want) == "null" ? "1" : "0");
+  }
+}
+
 // A close keeps the figures it was counted against: bills settled after it
 // change the day's summary, never the close, and the summary says how many
 // came after it and what they took.

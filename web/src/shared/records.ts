@@ -612,6 +612,16 @@ export interface User {
   permissions: string;
 }
 
+/**
+ * What an approved action's command takes to write its audit entry with the
+ * action: who acts, and the PIN of the staff member who approved, which the
+ * program checks again (null when no approval was asked).
+ */
+export interface Approval {
+  userId: number;
+  approverPin: string | null;
+}
+
 export interface AttendanceRow {
   id: number;
   userId: number;

@@ -128,7 +128,7 @@ export function testSession(user: User | null, over: Partial<Session> = {}): Ses
     canDo: () => true,
     canSee: () => true,
     approve: async () => user,
-    approveThen: async (_key, _details, act) => (user ? (await act(user)) !== false : false),
+    approveThen: async (_key, act) => (user ? act({ userId: user.id, approverPin: null }) : false),
     ...over,
   };
 }

@@ -5,7 +5,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeItem, makeKot, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
-import type { Item, Kot, Order, OrderLine, Printer, User } from '../../shared/records';
+import type { Approval, Item, Kot, Order, OrderLine, Printer, User } from '../../shared/records';
 import { SessionContext, type ApprovalDetails, type Session } from '../../shared/session';
 import { domRoot, KeymapHost, refusal, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
 import { marathi } from '../../shared/i18n/dictionary';
@@ -14,6 +14,8 @@ import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
 
 const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' };
+// What the session hands an action a manager approved.
+const byManager: Approval = { userId: 1, approverPin: '3333' };
 const session = testSession(owner);
 
 let settings: Record<string, string>;
@@ -382,7 +384,7 @@ describe('billing screen', () => {
     expect(navigated).toEqual([{ page: 'floor' }]);
   });
 
-  // The session audits an approved action only once it answers that it happened.
+  // The program audits an approved action with the action: the approval reaches its command.
   it.each([
     ['a cancel', 'cancel', 'Cancel order', 'Cancel order', 'cancel_order'],
     ['an NC bill', 'nc', 'Complimentary (NC) bill', 'Save as NC', 'settle_order'],
@@ -392,8 +394,8 @@ describe('billing screen', () => {
       approve: async () => {
         throw new Error('asked without saying whether it happened');
       },
-      approveThen: async (key, _details, act) => {
-        const happened = (await act(owner)) !== false;
+      approveThen: async (key, act) => {
+        const happened = await act(byManager);
         asked.push([key, happened]);
         return happened;
       },
@@ -429,6 +431,8 @@ describe('billing screen', () => {
       [action, true],
     ]);
     expect(sent(command)).toHaveLength(2);
+    expect(sent(command).map((call) => call.args.approval)).toEqual([byManager, byManager]);
+    expect(sent('log_audit')).toHaveLength(0);
   });
 
   it('opens the drawer only for cash actually taken', () => {
@@ -544,20 +548,19 @@ describe('Save & Settle with the bill printer off', () => {
 });
 
 // The audit log says which bill an approval was for, also for an order that
-// had no number yet when the approval was asked.
+// had no number yet when the approval was asked: the program writes the entry
+// of an NC or credit bill with the settlement, on the order the settlement's
+// own save made; the page names it for a discount.
 describe('approvals on a new order', () => {
-  let approvals: Array<{ key: string; details: ApprovalDetails }>;
+  let approvals: Array<{ key: string; details?: ApprovalDetails }>;
   const recording = testSession(owner, {
     approve: async (key, details = {}) => {
       approvals.push({ key, details });
       return owner;
     },
-    // As the session does: the entry is written once the action happened, naming the order it answered.
-    approveThen: async (key, details, act) => {
-      const acted = await act(owner);
-      if (acted === false) return false;
-      approvals.push({ key, details: acted === true ? details : { ...details, orderId: acted.orderId } });
-      return true;
+    approveThen: async (key, act) => {
+      approvals.push({ key });
+      return act(byManager);
     },
   });
 
@@ -590,22 +593,27 @@ describe('approvals on a new order', () => {
         await press('F4');
       },
     ],
-    [
-      'a manual discount',
-      'discount',
-      async () => {
-        await press('F7');
-        await typeInto(field('Discount', theDialog()), '10');
-        await act(async () => dialogButton('Apply discount').click());
-      },
-    ],
-  ])('%s names the order it was for', async (_, key, approveIt) => {
+  ])('%s carries its approval to the settlement of the saved order', async (_, key, approveIt) => {
     await open({ page: 'billing', orderType: 'takeaway' }, recording);
     await addLassi();
     await approveIt();
     await settle();
-    expect(approvals.map((a) => [a.key, a.details.orderId])).toEqual([[key, 31]]);
+    expect(approvals).toEqual([{ key }]);
     expect(sent('save_order')[0].args).toMatchObject({ input: { orderType: 'takeaway' } });
+    expect(sent('settle_order').map((call) => call.args)).toEqual([
+      expect.objectContaining({ orderId: 31, kind: key, approval: byManager }),
+    ]);
+    expect(sent('log_audit')).toHaveLength(0);
+  });
+
+  it('a manual discount names the order it was for', async () => {
+    await open({ page: 'billing', orderType: 'takeaway' }, recording);
+    await addLassi();
+    await press('F7');
+    await typeInto(field('Discount', theDialog()), '10');
+    await act(async () => dialogButton('Apply discount').click());
+    await settle();
+    expect(approvals.map((a) => [a.key, a.details?.orderId])).toEqual([['discount', 31]]);
   });
 });
 

@@ -7,7 +7,7 @@ import { errorText } from '../../shared/errors';
 import type { View } from '../../shared/navigation';
 import { billLines } from '../../shared/print/layouts';
 import { billPrinterMissing, kotPrinterSetUp, printKot, printLines } from '../../shared/printing';
-import type { Order, OrderSummary, OrderType, Payment, Printer, Settings, User } from '../../shared/records';
+import type { Approval, Order, OrderSummary, OrderType, Payment, Printer, Settings, User } from '../../shared/records';
 import type { Session } from '../../shared/session';
 import type { ShowToast } from '../../shared/ui/toast';
 import { withPoints, type Redemption } from './loyalty';
@@ -198,8 +198,15 @@ export function billingActions(ctx: ActionContext) {
    * nothing stops the action: a bill that did not print is told, and the
    * screen still goes on to the floor, never showing the settled order as
    * open. Null when the settlement did not go through (its sentence is shown).
+   * An approved NC or credit bill carries its approval: the program writes the
+   * audit entry with the settlement.
    */
-  const settleBill = async (payments: Payment[], kind: 'paid' | 'credit' | 'nc' = 'paid', ncReason = ''): Promise<Order | null> => {
+  const settleBill = async (
+    payments: Payment[],
+    kind: 'paid' | 'credit' | 'nc' = 'paid',
+    ncReason = '',
+    approval: Approval | null = null,
+  ): Promise<Order | null> => {
     let done: Order | null = null;
     await runAction(async () => {
       const before = now();
@@ -207,7 +214,7 @@ export function billingActions(ctx: ActionContext) {
       const asPrinted = settlesAsPrinted(before.loaded, before.cart, before.preview.total, before.charges.tip, before.customer);
       const order = asPrinted && before.loaded ? before.loaded : await saveCart();
       const kotUnprinted = await autoKot(order.id);
-      const settled = await api.settleOrder(order.id, payments, kind, ncReason);
+      const settled = await api.settleOrder(order.id, payments, kind, ncReason, approval);
       dispatch({ type: 'settled', order: settled });
       done = settled;
       const no = settled.billNo ?? '';
@@ -264,19 +271,12 @@ export function billingActions(ctx: ActionContext) {
   };
 
   /**
-   * A settlement that needs an approval (NC, credit): audited only once the
-   * program has taken it, naming the order it settled, which a new order only
+   * A settlement that needs an approval (NC, credit). The program audits it
+   * with the settlement, naming the order it settled, which a new order only
    * has once the settlement's own save has run.
    */
-  const approveSettlement = (
-    key: 'nc' | 'credit',
-    details: { amount: number; detail: string },
-    settle: () => Promise<Order | null>,
-  ) =>
-    now().session.approveThen(key, details, async () => {
-      const settled = await settle();
-      return settled ? { orderId: settled.id } : false;
-    });
+  const approveSettlement = (key: 'nc' | 'credit', settle: (approval: Approval) => Promise<Order | null>) =>
+    now().session.approveThen(key, async (approval) => (await settle(approval)) !== null);
 
   const settleNow = async () => {
     if (isBusy()) return;
@@ -300,7 +300,7 @@ export function billingActions(ctx: ActionContext) {
         setDialog({ kind: 'customer' });
         return;
       }
-      await approveSettlement('credit', { amount: s.preview.total, detail: phone }, () => settleBill([], 'credit'));
+      await approveSettlement('credit', (approval) => settleBill([], 'credit', '', approval));
       return;
     }
     await settleBill(withPoints([{ mode: s.payMode, amount: s.redemption.toPay }], s.redemption));
@@ -309,10 +309,9 @@ export function billingActions(ctx: ActionContext) {
   /** The part-payment dialog's four rows, zero amounts included. */
   const settleParts = async (payments: Payment[]) => (await settleBill(withPoints(payments, now().redemption))) !== null;
 
-  // An approved action is audited once it has happened: a refused one leaves no entry.
+  // The program writes an approved action's audit entry with the action: a refused one leaves none.
   const confirmNc = async (reason: string) => {
-    const s = now();
-    await approveSettlement('nc', { amount: s.preview.subtotal, detail: reason }, () => settleBill([], 'nc', reason));
+    await approveSettlement('nc', (approval) => settleBill([], 'nc', reason, approval));
   };
 
   const confirmCancel = async (reason: string) => {
@@ -320,9 +319,9 @@ export function billingActions(ctx: ActionContext) {
     const order = s.loaded;
     if (!order) return;
     // The stored order is cancelled as it stands; unsaved changes of the cart go with it.
-    const cancel = async () =>
+    const cancel = async (approval: Approval) =>
       (await runAction(async () => {
-        const takeBack = await api.cancelOrder(order.id, reason);
+        const takeBack = await api.cancelOrder(order.id, reason, approval);
         toast(t('Order #{id} cancelled', { id: order.id }));
         backToFloor();
         // The ticket taking the dishes back prints on its own: the cancel is done, and nobody waits on a printer.
@@ -334,7 +333,7 @@ export function billingActions(ctx: ActionContext) {
         }
         return true;
       })) === true;
-    await s.session.approveThen('cancel', { orderId: order.id, amount: order.total, detail: reason }, cancel);
+    await s.session.approveThen('cancel', cancel);
   };
 
   const moveTo = async (table: { id: number; name: string }) => {

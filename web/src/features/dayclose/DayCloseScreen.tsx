@@ -20,7 +20,6 @@ import { CashMovesPanel } from './CashMovesPanel';
 import {
   balanceOf,
   cameInSince,
-  closeDetail,
   closedDay,
   countReducer,
   dayFigures,
@@ -87,7 +86,7 @@ export function DayCloseScreen() {
 
   const closeDay = async () => {
     if (!summary || !shown || shown.stored || busy) return;
-    const { expected, counted, difference } = shown;
+    const { expected, counted } = shown;
     setBusy(true);
     try {
       const userId = user?.id ?? null;
@@ -108,11 +107,10 @@ export function DayCloseScreen() {
       setReadBefore(null);
       dispatch({ kind: 'clear' });
       setNote('');
-      // The close is stored: whatever fails next, the screen reads the day
+      // The close is stored with its audit entry: whatever fails next, the screen reads the day
       // again and shows it closed with its reprint, so a failed print is
       // reprinted, never closed a second time.
       try {
-        await api.logAudit('day_close', null, difference, closeDetail(date, expected, counted), userId, userId);
         await printLines(dayCloseLines(summary, openingPaise, expected, counted, user?.name ?? '', settings), settings);
         toast(t('Day closed'), 'ok');
       } catch (error) {

@@ -119,20 +119,6 @@ export function balanceOf(difference: number): Balance {
   return difference > 0 ? 'excess' : 'short';
 }
 
-/** Rupees as a plain number for the audit log: 123450 → "1234.5", 100000 → "1000". */
-export function plainRupees(paise: number): string {
-  return String(paise / 100);
-}
-
-/** The audit text of a close. */
-export function closeDetail(date: string, expected: number, counted: number): string {
-  return `${date} expected ${plainRupees(expected)} counted ${plainRupees(counted)}`;
-}
-
-/** The audit text of a pay in or out: reason and note, those not empty. */
-export function moveDetail(reason: string, note: string): string {
-  return [reason, note].filter((part) => part !== '').join(' · ');
-}
 
 /** A stored mode on screen: its label, or the mode in capitals when it has none ("CREDIT", "NC"). */
 export function modeText(mode: string, labels: Readonly<Record<string, string>>): string {

@@ -114,18 +114,20 @@ describe('the order detail', () => {
     expect(maybeButton('KOT #3 · 1 item')).not.toBeNull();
   });
 
-  it('reprints the bill as a duplicate after the approval, and shows the answered order', async () => {
-    const approve = vi.fn(async () => owner);
-    await show(testSession(owner, { approve }));
+  it('reprints the bill as a duplicate after the approval, which the program audits with it, and shows the answered order', async () => {
+    const approval = { userId: 1, approverPin: '3333' };
+    const approveThen = vi.fn<Session['approveThen']>(async (_key, act) => act(approval));
+    await show(testSession(owner, { approveThen }));
     await click(button('Reprint bill'));
-    expect(approve).toHaveBeenCalledWith('reprint', { orderId: 42, amount: 43500, detail: 'LM-0042' });
-    expect(calls.map(([c]) => c)).toContain('reprint_bill');
+    expect(approveThen).toHaveBeenCalledWith('reprint', expect.any(Function));
+    expect(calls.filter(([c]) => c === 'reprint_bill').map(([, args]) => args)).toEqual([{ orderId: 42, approval }]);
+    expect(calls.map(([c]) => c)).not.toContain('log_audit');
     expect(printedText(0)).toContain('** DUPLICATE **');
     expect(doc().body.textContent).toContain('Duplicate bill sent to printer');
   });
 
   it('a refused approval reprints nothing; a denied reprint is not offered', async () => {
-    await show(testSession(owner, { approve: async () => null }));
+    await show(testSession(owner, { approveThen: async () => false }));
     await click(button('Reprint bill'));
     expect(calls.map(([c]) => c)).not.toContain('reprint_bill');
     expect(printed()).toHaveLength(0);

@@ -69,12 +69,14 @@ export function OrderDetailDialog({ id, onClose, onOpen }: { id: number; onClose
 
   const reprintBill = (o: Order) =>
     run(async () => {
-      const approver = await session.approve('reprint', { orderId: o.id, amount: o.total, detail: o.billNo ?? '' });
-      if (!approver) return;
-      const again = await api.reprintBill(o.id);
-      setLoaded((was) => (was && was.id === o.id ? { ...was, order: again } : was));
-      await printLines(billLines(again, settings), settings, { openDrawer: false });
-      toast(t('Duplicate bill sent to printer'), 'ok');
+      // The program counts the duplicate and writes its audit entry together.
+      await session.approveThen('reprint', async (approval) => {
+        const again = await api.reprintBill(o.id, approval);
+        setLoaded((was) => (was && was.id === o.id ? { ...was, order: again } : was));
+        await printLines(billLines(again, settings), settings, { openDrawer: false });
+        toast(t('Duplicate bill sent to printer'), 'ok');
+        return true;
+      });
     });
 
   const reprintKot = (kot: Kot) =>
