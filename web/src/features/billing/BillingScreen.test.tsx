@@ -568,6 +568,9 @@ describe('Save & Settle with the bill printer off', () => {
     await settle();
     await settle();
     expect(keptPrints()).toEqual(['KOT #3', 'KOT #4']);
+    expect(toasts()).toContain(
+      'KOT #4 is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
+    );
   });
 
   it('lets a bill go from the header once Print Bill prints it', async () => {

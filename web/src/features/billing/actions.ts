@@ -353,11 +353,9 @@ export function billingActions(ctx: ActionContext) {
         // The ticket taking the dishes back prints on its own: the cancel is done, and nobody waits on a printer.
         const { settings, printers } = now();
         if (takeBack && printsKotByItself(settings, printers)) {
-          void printKotParts(takeBack, settings, printers).then(({ failed, unprinted }) => {
-            if (!unprinted) return stationsFailed(failed);
-            toast(t('KOT print failed: {error}', { error: errorText(unprinted.error) }), 'error');
-            failedPrints.keep({ kind: 'kot', kot: unprinted.rest });
-          });
+          void printKotOrKeep(takeBack).then((failed) =>
+            failed === null ? toast(notPrinted.kot(takeBack.kotNo), 'error') : stationsFailed(failed),
+          );
         }
         return true;
       })) === true;
