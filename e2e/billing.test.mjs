@@ -586,18 +586,26 @@ try {
     await onFloor();
   });
 
-  await step('Save & Settle with the bill printer off settles at the first press, says so in the cashier’s words and goes back to the floor', async () => {
-    const off = await freePort();
+  await step('Save & Settle with the bill printer off settles at the first press, says so in the cashier’s words, goes back to the floor, and the KOT and bill wait in the header until printed there once the printer is back', async () => {
+    // A printer switched off: its address refuses connections until it is switched on again.
+    const switchedOff = await fakePrinter();
+    const off = switchedOff.port;
+    await switchedOff.close();
+    let back = null;
     await call('save_settings', { settings: { printer_port: String(off) } });
     try {
-      for (const [language, settledWords, shot] of [
-        ['English', /is settled and saved, but the bill printer printed neither KOT #\d+ nor the bill\. Check that the printer is switched on, connected and has paper, then print both again from Orders\./, 'printer-off-settled-en.png'],
-        ['मराठी', /सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #\d+ आणि बिल दोन्हीही छापले नाहीत\./, 'printer-off-settled-mr.png'],
+      for (const [language, settledWords, shot, alertsShot] of [
+        ['English', /is settled and saved, but the bill printer printed neither KOT #\d+ nor the bill\. Check that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen\./, 'printer-off-settled-en.png', 'printer-off-alerts-en.png'],
+        ['मराठी', /सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #\d+ आणि बिल दोन्हीही छापले नाहीत\. .*स्क्रीनच्या वरच्या सूचनांमधून दोन्ही छापा\./, 'printer-off-settled-mr.png', 'printer-off-alerts-mr.png'],
       ]) {
         // Settings are read when the page starts.
         await page.reload();
         await login(ownerPin);
-        if (language !== 'English') await chooseLanguage(language);
+        if (language !== 'English') {
+          await chooseLanguage(language);
+          // The shell is built again in the new language: a press before that lands on the old one.
+          await banner.getByText('मालक', { exact: true }).last().waitFor();
+        }
         await onFloor();
         await page.getByRole('button', { name: /^(Pick Up|पिक-अप)$/ }).click();
         await searchAndEnter('sl');
@@ -625,12 +633,47 @@ try {
         page.off('response', seen);
         assert(refusals.length === 1, `nothing else refused after the second F4: ${refusals.length}`);
         assert((await toasts.getByText(/already paid/).count()) === 0, 'never "Order is already paid."');
+
+        // Long after the toast has gone, the KOT and the bill wait in the header's alerts.
+        const kotNo = said.match(/KOT #(\d+)/)[1];
+        await toasts.getByText(settledWords).waitFor({ state: 'detached' });
+        await banner.getByRole('button', { name: /^(Alerts|सूचना):/ }).click();
+        const alerts = page.getByRole('dialog', { name: /^(Alerts|सूचना)$/ });
+        const english = language === 'English';
+        const printKot = alerts.getByRole('button', { name: english ? `Print KOT #${kotNo}` : `KOT #${kotNo} छापा`, exact: true });
+        const printBill = alerts.getByRole('button', { name: english ? `Print Bill ${no}` : `बिल ${no} छापा`, exact: true });
+        await printKot.waitFor();
+        await printBill.waitFor();
+        await alerts.getByRole('button', { name: english ? `Dismiss KOT #${kotNo}` : `KOT #${kotNo} काढून टाका`, exact: true }).waitFor();
+        await page.evaluate(() => document.fonts.ready);
+        await page.screenshot({ path: join(shots, alertsShot) });
+        assert((await smallControls(alerts)).length === 0, `alert controls under 44 px: ${await smallControls(alerts)}`);
+
+        // Still off: the press keeps the KOT and says so.
+        await printKot.click();
+        await alerts.getByText(english ? 'The bill printer still did not print it.' : 'बिल प्रिंटरने हे अजूनही छापले नाही.', { exact: false }).waitFor();
+        await printKot.waitFor();
+
+        // Switched on again: one press each prints the KOT and the bill, once, and each leaves the list.
+        back = await fakePrinter({ port: off });
+        await printKot.click();
+        await jobWith(back, 0, [`KOT #${kotNo}`, 'Sweet Lassi']);
+        await printKot.waitFor({ state: 'detached' });
+        await printBill.click();
+        await jobWith(back, 0, [no, 'Sweet Lassi']);
+        await printBill.waitFor({ state: 'detached' });
+        await new Promise((r) => setTimeout(r, 500));
+        assert(jobsAfter(back, 0).length === 2, `the KOT and the bill printed once each: ${jobsAfter(back, 0).length} jobs`);
+        await page.keyboard.press('Escape');
+        await back.close();
+        back = null;
         if (language !== 'English') {
           await chooseLanguage('English');
           await banner.getByText('Owner', { exact: true }).last().waitFor();
         }
       }
     } finally {
+      await back?.close();
       await call('save_settings', { settings: { printer_port: String(billPrinter.port) } });
       await page.reload();
       await login(ownerPin);

@@ -239,9 +239,10 @@ export function stepRunner(prefix) {
 
 /**
  * A network receipt printer on loopback: keeps every connection's bytes as
- * one job. `jobs` lists them in order of arrival.
+ * one job. `jobs` lists them in order of arrival. Given a `port`, it answers
+ * there: a printer switched on again where it was switched off.
  */
-export async function fakePrinter() {
+export async function fakePrinter({ port = 0 } = {}) {
   const jobs = [];
   const server = net.createServer((socket) => {
     const chunks = [];
@@ -249,7 +250,10 @@ export async function fakePrinter() {
     socket.on('close', () => jobs.push(Buffer.concat(chunks)));
     socket.on('error', () => {});
   });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  await new Promise((done, fail) => {
+    server.once('error', fail);
+    server.listen(port, '127.0.0.1', done);
+  });
   return {
     port: server.address().port,
     jobs,

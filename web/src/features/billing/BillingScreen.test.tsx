@@ -7,8 +7,11 @@ import { makeItem, makeKot, makeOrder, makeOrderLine } from '../../shared/fixtur
 import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
 import type { Approval, Item, Kot, Order, OrderLine, Printer, User } from '../../shared/records';
 import { SessionContext, type ApprovalDetails, type Session } from '../../shared/session';
-import { domRoot, KeymapHost, refusal, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
+import { domRoot, hookProbe, KeymapHost, refusal, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
+import { jobName } from '../../shared/print/unprinted';
+import { useUnprinted } from '../../shared/print/UnprintedProvider';
 import { marathi } from '../../shared/i18n/dictionary';
+import { fillPlaceholders } from '../../shared/i18n/translate';
 import { button, dialogNamed, field } from '../../shared/testQueries';
 import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
@@ -61,6 +64,9 @@ let printerDown: boolean;
 /** Jobs the bill printer takes before it goes off. */
 let printsLeft: number;
 const dom = domRoot();
+/** The prints the header keeps until they are printed or dismissed. */
+const failedPrints = hookProbe(useUnprinted);
+const keptPrints = () => failedPrints.value()!.list.entries.map((entry) => jobName(entry.job, fillPlaceholders));
 
 function answer(command: string, args: Record<string, unknown>): unknown {
   switch (command) {
@@ -146,6 +152,7 @@ async function open(view: View, as: Session = session) {
           <NavigationContext.Provider value={navigation}>
             <KeymapHost>
               <BillingScreen view={view} />
+              <failedPrints.Probe />
             </KeymapHost>
           </NavigationContext.Provider>
         </GuardContext.Provider>
@@ -495,13 +502,13 @@ describe('typing on at the counter', () => {
 });
 
 const kSettledNotPrinted =
-  'Bill B-7 is settled and saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it again from Orders → Reprint bill.';
+  'Bill B-7 is settled and saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.';
 const kSettledNeitherPrinted =
-  'Bill B-7 is settled and saved, but the bill printer printed neither KOT #3 nor the bill. Check that the printer is switched on, connected and has paper, then print both again from Orders.';
+  'Bill B-7 is settled and saved, but the bill printer printed neither KOT #3 nor the bill. Check that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.';
 const kSettledNotPrintedMr =
-  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने ते छापले नाही. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग ऑर्डर्समध्ये जाऊन "बिल पुन्हा छापा" दाबा.';
+  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने ते छापले नाही. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून ते छापा.';
 const kSettledNeitherPrintedMr =
-  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #3 आणि बिल दोन्हीही छापले नाहीत. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग ऑर्डर्समध्ये जाऊन दोन्ही पुन्हा छापा.';
+  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #3 आणि बिल दोन्हीही छापले नाहीत. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून दोन्ही छापा.';
 
 // A switched-off bill printer must never cost a settlement, nor leave a
 // settled bill on the screen as if it were still open.
@@ -510,11 +517,11 @@ describe('Save & Settle with the bill printer off', () => {
   const settleButton = () => screen.getByRole<HTMLButtonElement>('button', { name: new RegExp(`^(Save & Settle|${marathi['Save & Settle']})`) });
 
   it.each([
-    ['with a KOT to print first', 'en', kot, kSettledNeitherPrinted],
-    ['with nothing new for the kitchen', 'en', null, kSettledNotPrinted],
-    ['with a KOT to print first, in Marathi', 'mr', kot, kSettledNeitherPrintedMr],
-    ['with nothing new for the kitchen, in Marathi', 'mr', null, kSettledNotPrintedMr],
-  ])('settles at the first press %s, says what did not print and goes back to the floor', async (_, language, kotMade, want) => {
+    ['with a KOT to print first', 'en', kot, kSettledNeitherPrinted, ['KOT #3', 'Bill B-7']],
+    ['with nothing new for the kitchen', 'en', null, kSettledNotPrinted, ['Bill B-7']],
+    ['with a KOT to print first, in Marathi', 'mr', kot, kSettledNeitherPrintedMr, ['KOT #3', 'Bill B-7']],
+    ['with nothing new for the kitchen, in Marathi', 'mr', null, kSettledNotPrintedMr, ['Bill B-7']],
+  ])('settles at the first press %s, says what did not print and goes back to the floor', async (_, language, kotMade, want, kept) => {
     settings = { ...counterSettings, language };
     printerDown = true;
     kotToSend = kotMade;
@@ -524,6 +531,8 @@ describe('Save & Settle with the bill printer off', () => {
     expect(stored.status).toBe('paid');
     expect(sent('settle_order')).toHaveLength(1);
     expect(toasts()).toEqual([want]);
+    // What did not print stays in the header after the toast has gone.
+    expect(keptPrints()).toEqual(kept);
     expect(navigated).toEqual([{ page: 'floor' }]);
     // The printer that just failed is not kept waiting on again for the bill.
     expect(sent('print_escpos')).toHaveLength(1);
@@ -543,7 +552,40 @@ describe('Save & Settle with the bill printer off', () => {
     expect(sent('print_escpos')).toHaveLength(2);
     expect(stored.status).toBe('paid');
     expect(toasts()).toEqual([kSettledNotPrinted]);
+    expect(keptPrints()).toEqual(['Bill B-7']);
     expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+
+  it('keeps a KOT that KOT+Print could not print, and a ticket taking back a cancelled order\'s dishes', async () => {
+    printerDown = true;
+    kotToSend = kot;
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    await press('F2');
+    expect(keptPrints()).toEqual(['KOT #3']);
+
+    const takeBack = makeKot({ id: 40, orderId: 12, kotNo: 4, items: [{ name: 'Lassi', qty: -1, note: '', printerId: null }] });
+    stubCommands((command, args) => (command === 'cancel_order' ? takeBack : answer(command, args)));
+    await act(async () => button('Cancel order').click());
+    await typeInto(field(/^Reason/, theDialog()), 'Guest left');
+    await act(async () => dialogButton('Cancel order').click());
+    await settle();
+    await settle();
+    expect(keptPrints()).toEqual(['KOT #3', 'KOT #4']);
+    expect(toasts()).toContain(
+      'KOT #4 is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
+    );
+  });
+
+  it('lets a bill go from the header once Print Bill prints it', async () => {
+    printerDown = true;
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await press('F3');
+    expect(keptPrints()).toEqual(['Bill B-7']);
+    printerDown = false;
+    await press('F3');
+    expect(toasts()).toContain('Bill B-7 printed');
+    expect(keptPrints()).toEqual([]);
   });
 });
 

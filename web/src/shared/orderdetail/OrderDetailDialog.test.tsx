@@ -5,7 +5,8 @@ import { EventHubProvider } from '../eventHub';
 import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
 import type { View } from '../navigation';
 import { SessionContext, type Session } from '../session';
-import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../testing';
+import { useUnprinted } from '../print/UnprintedProvider';
+import { domRoot, hookProbe, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../testing';
 import { button, dialogNamed, field, isOff, maybeButton } from '../testQueries';
 import { OrderDetailDialog } from './OrderDetailDialog';
 import type { Order, User } from '../records';
@@ -142,6 +143,30 @@ describe('the order detail', () => {
     await click(button('KOT #3 · 1 item'));
     expect(printedText(0)).toContain('Naan');
     expect(doc().body.textContent).toContain('Sent to printer');
+  });
+
+  // The header kept them because the printer failed: a reprint that reached paper is that print.
+  it('lets the header’s entries of the bill and the KOT go once reprinted here', async () => {
+    const kept = hookProbe(useUnprinted);
+    await dom.render(
+      <SessionContext.Provider value={testSession(owner)}>
+        <EventHubProvider>
+          <OrderDetailDialog id={42} onClose={() => closed++} onOpen={(view) => opened.push(view)} />
+          <kept.Probe />
+        </EventHubProvider>
+      </SessionContext.Provider>,
+    );
+    await settle();
+    await act(async () => {
+      kept.value()!.keep({ kind: 'kot', kot: makeKot({ id: 5, kotNo: 3, orderId: 42 }) });
+      kept.value()!.keep({ kind: 'bill', order: paid });
+      kept.value()!.keep({ kind: 'kot', kot: makeKot({ id: 6, kotNo: 4, orderId: 42 }) });
+    });
+    const keys = () => kept.value()!.list.entries.map((entry) => entry.key);
+    await click(button('KOT #3 · 1 item'));
+    expect(keys()).toEqual(['bill:42', 'kot:6']);
+    await click(button('Reprint bill'));
+    expect(keys()).toEqual(['kot:6']);
   });
 
   it('a running order without a bill opens in billing and offers neither WhatsApp nor a reprint', async () => {
