@@ -279,7 +279,8 @@ class Device {
     conn_.reset();
   }
 
-  // Sends a request until it is answered or `deadline` passes (status 0);
+  // Sends a request until it is answered or `deadline` passes (status 0, also
+  // for an answer that came after it);
   // a refusal to try again (429, 503) is sent again after kTapAgain when
   // `tap_again`.
   HttpResponse send(std::string_view method, std::string_view target, std::string_view body, Clock::time_point deadline,
@@ -289,11 +290,15 @@ class Device {
       if (left <= 0ms) return {};
       try {
         if (!conn_) conn_.emplace(port_, left, from_);
-        HttpHeaders headers{{"x-pin", pin_}};
+        // The page sends its PIN with its API calls; opening a page sends none.
+        HttpHeaders headers;
+        if (target.starts_with("/api/")) headers.emplace_back("x-pin", pin_);
         if (!body.empty()) headers.emplace_back("content-type", "application/json");
         if (!jar_.empty()) headers.emplace_back("cookie", jar_.header());
         auto res = conn_->request(method, target, headers, body);
         jar_.take(res);
+        // An answer past the deadline is one the person stopped waiting for.
+        if (Clock::now() > deadline) return {};
         if (tap_again && (res.status == 429 || res.status == 503)) {
           ++refusals_;
           std::this_thread::sleep_for(std::min<Clock::duration>(kTapAgain, deadline - Clock::now()));
@@ -423,12 +428,12 @@ struct Tally {
 };
 
 void print_tallies(const std::vector<Tally>& tallies) {
-  fmt::print("  {:<52} {:>5} {:>5} {:>12} {:>10} {:>10} {:>10}\n", "who", "tries", "ok", "within 1 s", "median ms",
+  fmt::print("  {:<58} {:>5} {:>5} {:>12} {:>10} {:>10} {:>10}\n", "who", "tries", "ok", "within 1 s", "median ms",
              "p90 ms", "max ok ms");
   for (const auto& t : tallies) {
     const int tries = static_cast<int>(t.ok_ms.size()) + t.failed;
     if (tries == 0) {
-      fmt::print("  {:<52} {:>5}\n", t.who, 0);
+      fmt::print("  {:<58} {:>5}\n", t.who, 0);
       continue;
     }
     const auto within = std::ranges::count_if(t.ok_ms, [](double ms) { return ms <= 1000; });
@@ -438,7 +443,7 @@ void print_tallies(const std::vector<Tally>& tallies) {
     std::ranges::sort(all);
     const auto figure = [](double ms) { return ms >= 1e12 ? std::string("failed") : fmt::format("{:.1f}", ms); };
     const double max_ok = t.ok_ms.empty() ? 0 : *std::ranges::max_element(t.ok_ms);
-    fmt::print("  {:<52} {:>5} {:>5} {:>5} ({:>3.0f}%) {:>10} {:>10} {:>10}\n", t.who, tries, t.ok_ms.size(), within,
+    fmt::print("  {:<58} {:>5} {:>5} {:>5} ({:>3.0f}%) {:>10} {:>10} {:>10}\n", t.who, tries, t.ok_ms.size(), within,
                100.0 * static_cast<double>(within) / tries, figure(bench::percentile(all, 50)),
                figure(bench::percentile(all, 90)), t.ok_ms.empty() ? "-" : fmt::format("{:.1f}", max_ok));
   }
@@ -494,7 +499,7 @@ class Flood {
     if (!thread_.joinable()) return;
     io_.stop();
     thread_.join();
-    for (auto& slot : slots_) close_with_reset(slot->socket);
+    for (auto& slot : slots_) close_with_reset(*slot->socket);
   }
 
   // Answers by status, connections opened, answers read.
@@ -510,15 +515,17 @@ class Flood {
   static constexpr int kAhead = 200;
 
   struct Slot {
-    Slot(asio::io_context& io, std::string from) : from(std::move(from)), socket(io), timer(io) {}
+    Slot(asio::io_context& io, std::string from)
+        : from(std::move(from)), socket(std::make_shared<tcp::socket>(io)), timer(io) {}
     std::string from;
-    tcp::socket socket;
+    // A new socket for each connection: a write under way on the last one
+    // must not go on on the next.
+    std::shared_ptr<tcp::socket> socket;
     asio::steady_timer timer;
     std::uint64_t round = 0;
     bool connected = false;
     bool writing = false;
     std::string queued;  // to write after the write under way
-    std::string writing_now;
     std::array<char, 16 * 1024> in{};
     std::string answer;  // what came of the answer being read
     std::string tail;    // the last bytes read, for a mark cut between two reads
@@ -528,7 +535,8 @@ class Flood {
 
   void open(Slot& slot) {
     const std::uint64_t round = ++slot.round;
-    close_with_reset(slot.socket);
+    close_with_reset(*slot.socket);
+    slot.socket = std::make_shared<tcp::socket>(io_);
     slot.connected = false;
     slot.writing = false;
     slot.queued.clear();
@@ -538,19 +546,19 @@ class Flood {
       // Every guess from the next address in rotation.
       slot.from = address(plan_.block, static_cast<int>(next_address_++ % std::max(1, plan_.addresses)));
     }
-    if (open_from(slot.socket, slot.from)) return again_later(slot, round);
+    if (open_from(*slot.socket, slot.from)) return again_later(slot, round);
     if (plan_.kind == Kind::NeverReading) {
-      slot.socket.set_option(asio::socket_base::receive_buffer_size(1024));
+      slot.socket->set_option(asio::socket_base::receive_buffer_size(1024));
     }
-    slot.socket.async_connect({asio::ip::make_address_v4("127.0.0.1"), port_},
-                              [this, &slot, round](boost::system::error_code ec) {
-                                if (round != slot.round) return;
-                                if (ec) return again_later(slot, round);
-                                slot.connected = true;
-                                ++connections_;
-                                connected(slot);
-                                if (reads()) read(slot, round);
-                              });
+    slot.socket->async_connect({asio::ip::make_address_v4("127.0.0.1"), port_},
+                               [this, &slot, round, socket = slot.socket](boost::system::error_code ec) {
+                                 if (round != slot.round) return;
+                                 if (ec) return again_later(slot, round);
+                                 slot.connected = true;
+                                 ++connections_;
+                                 connected(slot);
+                                 if (reads()) read(slot, round);
+                               });
   }
 
   // A refused connection is tried again a moment later, as a browser would.
@@ -589,13 +597,13 @@ class Flood {
   }
 
   void read(Slot& slot, std::uint64_t round) {
-    slot.socket.async_read_some(asio::buffer(slot.in),
-                                [this, &slot, round](boost::system::error_code ec, std::size_t n) {
-                                  if (round != slot.round) return;
-                                  if (ec) return open(slot);
-                                  got(slot, std::string_view(slot.in.data(), n));
-                                  if (round == slot.round) read(slot, round);
-                                });
+    slot.socket->async_read_some(
+        asio::buffer(slot.in), [this, &slot, round, socket = slot.socket](boost::system::error_code ec, std::size_t n) {
+          if (round != slot.round) return;
+          if (ec) return open(slot);
+          got(slot, std::string_view(slot.in.data(), n));
+          if (round == slot.round) read(slot, round);
+        });
   }
 
   void got(Slot& slot, std::string_view data) {
@@ -654,11 +662,11 @@ class Flood {
   void write_queued(Slot& slot) {
     if (slot.queued.empty()) return;
     slot.writing = true;
-    slot.writing_now = std::move(slot.queued);
+    auto bytes = std::make_shared<std::string>(std::move(slot.queued));
     slot.queued.clear();
     const auto round = slot.round;
-    asio::async_write(slot.socket, asio::buffer(slot.writing_now),
-                      [this, &slot, round](boost::system::error_code ec, std::size_t) {
+    asio::async_write(*slot.socket, asio::buffer(*bytes),
+                      [this, &slot, round, socket = slot.socket, bytes](boost::system::error_code ec, std::size_t) {
                         if (round != slot.round) return;
                         slot.writing = false;
                         // A failed write shows as the end of the connection.
@@ -677,7 +685,7 @@ class Flood {
         std::vector<Slot*> polled;
         for (auto& slot : slots_) {
           if (!slot->connected) continue;
-          fds.push_back({slot->socket.native_handle(), POLLRDHUP, 0});
+          fds.push_back({slot->socket->native_handle(), POLLRDHUP, 0});
           polled.push_back(slot.get());
         }
         if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) > 0) {
@@ -688,7 +696,7 @@ class Flood {
         if (plan_.kind == Kind::SlowBodies && Clock::now() - last_byte_ >= 2s) {
           last_byte_ = Clock::now();
           for (auto& slot : slots_) {
-            if (slot->connected && ::send(slot->socket.native_handle(), " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+            if (slot->connected && ::send(slot->socket->native_handle(), " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
               open(*slot);
             }
           }
@@ -879,8 +887,10 @@ base::Status under_attack(const Options& o, std::string_view name, std::string_v
   if (flood) flood->stop();
   print_tallies(tallies);
   if (flood) {
-    fmt::print("  the attack: {} connections opened, {} answers read ({}) over {:.0f} s of measuring\n",
-               flood->connections(), flood->answers(), statuses_text(flood->statuses()), seconds);
+    const auto statuses = flood->statuses();
+    fmt::print("  the attack: {} connections opened, {} answers read{} over {:.0f} s of measuring\n",
+               flood->connections(), flood->answers(),
+               statuses.empty() ? std::string() : fmt::format(" ({})", statuses_text(statuses)), seconds);
   }
   fmt::print("  taps again after a refusal: phone {}, roaming phone {}; load average at the end {}\n",
              regulars.waiter.device().refusals(), regulars.roaming.device().refusals(), load_average());
