@@ -897,14 +897,19 @@ base::Status under_attack(const Options& o, std::string_view name, std::string_v
   return {};
 }
 
-MakeFlood pin_turns(const Options& o) {
-  return [&o](Restaurant& r) -> base::Result<std::unique_ptr<Flood>> {
-    return std::make_unique<Flood>(
-        r.port(),
-        Flood::Plan{
-            .kind = Flood::Kind::PinGuesses, .block = 10, .addresses = scaled(o, 300), .per_address = scaled(o, 32)});
-  };
+// An attack that needs nothing of the restaurant but its port.
+MakeFlood flood_of(Flood::Plan plan) {
+  return
+      [plan](Restaurant& r) -> base::Result<std::unique_ptr<Flood>> { return std::make_unique<Flood>(r.port(), plan); };
 }
+
+// The guest of the PIN turns and of the steady guessing: 300 fresh
+// addresses in rotation, 32 requests at once.
+Flood::Plan guesser(const Options& o) {
+  return {.kind = Flood::Kind::PinGuesses, .block = 10, .addresses = scaled(o, 300), .per_address = scaled(o, 32)};
+}
+
+MakeFlood pin_turns(const Options& o) { return flood_of(guesser(o)); }
 
 base::Status quiet(const Options& o) {
   {
@@ -923,14 +928,11 @@ base::Status quiet(const Options& o) {
 base::Status guessing(const Options& o) {
   Restaurant r(o.binary);
   TRY(r.start());
-  const int addresses = scaled(o, 300);
   heading("guessing",
-          fmt::format("a steady guesser of wrong PINs from {} fresh addresses in rotation, {} s counted", addresses,
-                      o.guess_seconds),
+          fmt::format("a steady guesser of wrong PINs from {} fresh addresses in rotation, {} s counted",
+                      guesser(o).addresses, o.guess_seconds),
           r);
-  Flood flood(
-      r.port(),
-      Flood::Plan{.kind = Flood::Kind::PinGuesses, .block = 10, .addresses = addresses, .per_address = scaled(o, 32)});
+  Flood flood(r.port(), guesser(o));
   flood.start();
   // Past the first wrong PINs, which come before any slowing down.
   std::this_thread::sleep_for(5s);
@@ -1059,14 +1061,11 @@ std::vector<Scenario> scenarios() {
          return under_attack(
              o, "pipelines",
              fmt::format("{} addresses x 2 connections, each keeping 64 HEAD / in flight without a PIN", addresses),
-             [addresses](Restaurant& r) -> base::Result<std::unique_ptr<Flood>> {
-               return std::make_unique<Flood>(r.port(),
-                                              Flood::Plan{.kind = Flood::Kind::HeadPipelines,
-                                                          .block = 11,
-                                                          .addresses = addresses,
-                                                          .per_address = 2,
-                                                          .request = "HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
-             });
+             flood_of({.kind = Flood::Kind::HeadPipelines,
+                       .block = 11,
+                       .addresses = addresses,
+                       .per_address = 2,
+                       .request = "HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}));
        }},
       {"never-reading",
        [](const Options& o) {
@@ -1075,31 +1074,25 @@ std::vector<Scenario> scenarios() {
              o, "never-reading",
              fmt::format("{} addresses x 64 connections, each sending 200 GET / at once and reading nothing",
                          addresses),
-             [addresses](Restaurant& r) -> base::Result<std::unique_ptr<Flood>> {
-               return std::make_unique<Flood>(r.port(),
-                                              Flood::Plan{.kind = Flood::Kind::NeverReading,
-                                                          .block = 12,
-                                                          .addresses = addresses,
-                                                          .per_address = 64,
-                                                          .request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
-             });
+             flood_of({.kind = Flood::Kind::NeverReading,
+                       .block = 12,
+                       .addresses = addresses,
+                       .per_address = 64,
+                       .request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}));
        }},
       {"slow-bodies",
        [](const Options& o) {
          return under_attack(
              o, "slow-bodies",
              "one waiter's PIN from 4 addresses x 4 connections, each a 1 MiB order sent a byte every 2 s",
-             [](Restaurant& r) -> base::Result<std::unique_ptr<Flood>> {
-               return std::make_unique<Flood>(
-                   r.port(), Flood::Plan{.kind = Flood::Kind::SlowBodies,
-                                         .block = 13,
-                                         .addresses = 4,
-                                         .per_address = 4,
-                                         .request = fmt::format("POST /api/order HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                                                "Content-Type: application/json\r\nx-pin: {}\r\n"
-                                                                "Content-Length: {}\r\n\r\n{{",
-                                                                kAttackingWaiterPin, 1024 * 1024)});
-             });
+             flood_of({.kind = Flood::Kind::SlowBodies,
+                       .block = 13,
+                       .addresses = 4,
+                       .per_address = 4,
+                       .request = fmt::format("POST /api/order HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                              "Content-Type: application/json\r\nx-pin: {}\r\n"
+                                              "Content-Length: {}\r\n\r\n{{",
+                                              kAttackingWaiterPin, 1024 * 1024)}));
        }},
       {"big-orders",
        [](const Options& o) {
