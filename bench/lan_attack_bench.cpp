@@ -19,7 +19,7 @@
 //   --seconds N          how long the steady guesser is counted (60)
 //   --saves N            saves of a phone on a quiet network (200)
 //   --flood-percent N    the attacks' connections and addresses, in percent of the
-//                        filed attacks (100)
+//                        full attacks (100)
 //   --admit-command NAME the counter's command that gives a new phone's admission
 //                        code; the admission scenario is skipped without it
 
@@ -43,7 +43,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
