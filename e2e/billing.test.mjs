@@ -286,6 +286,14 @@ try {
     await page.screenshot({ path: join(shots, name) });
   };
 
+  /** The counter's kitchen screen shows a cancelled order's ticket once, in the kitchen's words, with one button. */
+  const cancelledAtTheKitchen = async (where, says, button) => {
+    const card = page.getByRole('article', { name: new RegExp(`^${where} · KOT #\\d+$`) });
+    await card.getByText(says, { exact: true }).waitFor();
+    const buttons = await card.getByRole('button').allTextContents();
+    assert(buttons.length === 1 && buttons[0] === button, `one button, ${button}: ${JSON.stringify(buttons)}`);
+  };
+
   let t1Order;
 
   await step('the owner logs in; the floor shows every table', async () => {
@@ -492,7 +500,10 @@ try {
     assert(kots.length === 2 && takeBack.items.every((item) => item.qty < 0), `a ticket taking the dishes back: ${JSON.stringify(kots)}`);
     await jobWith(kitchenPrinter, since.kitchen, [`KOT #${takeBack.kotNo}`, 'CANCEL Paneer Tikka']);
     await jobWith(billPrinter, since.bill, [`KOT #${takeBack.kotNo}`, 'CANCEL Dal Tadka', 'CANCEL Butter Roti']);
-    assert((await call('kds_list')).some((kot) => kot.id === takeBack.id), 'the kitchen screen lists the ticket');
+    // The kitchen screens offer none of the order as food: its own ticket leaves, the taking back shows as such.
+    const kitchenList = await call('kds_list');
+    assert(kitchenList.some((kot) => kot.id === takeBack.id && kot.cancelsOrder), 'the kitchen screen lists the ticket as the cancel\'s');
+    assert(!kitchenList.some((kot) => kot.id === kots[0].id), 'the cancelled order\'s own ticket is no food to make');
     const entries = (await call('list_audit', { from: today(), to: today() })).filter((row) => row.orderId === order.id);
     assert(entries.length === 1, `one audit entry for the order, got ${JSON.stringify(entries)}`);
     const [entry] = entries;
@@ -859,6 +870,7 @@ try {
     await expectNoAccessibilityProblems('the floor');
     await banner.getByRole('button', { name: 'Kitchen' }).click();
     await page.getByText(/^KOT #\d+/).first().waitFor();
+    await cancelledAtTheKitchen('Table T6', 'Cancelled: do not make', 'Got it');
     await shoot('kitchen-en.png');
     await expectNoAccessibilityProblems('the kitchen screen');
     await toBrand();
@@ -892,6 +904,7 @@ try {
     await reason.waitFor({ state: 'detached' });
     await banner.getByRole('button', { name: 'किचन' }).click();
     await page.getByText(/^KOT #\d+/).first().waitFor();
+    await cancelledAtTheKitchen('टेबल T6', 'रद्द: बनवू नका', 'समजले');
     await shoot('kitchen-mr.png');
     await expectNoAccessibilityProblems('the kitchen screen in मराठी');
   });

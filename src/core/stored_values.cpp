@@ -212,6 +212,7 @@ constexpr ColumnRule kColumns[] = {
     // Off the kitchen's screen, where an old ticket belongs.
     word("kots", "status", "the KOT status", kKotStatuses, "served"),
     time("kots", "ready_at", "the time the KOT was ready"),
+    flag("kots", "cancels_order", "the mark of a cancelled order's ticket"),
 
     id("kot_items"),
     ref("kot_items", "kot_id", "the line's KOT"),

@@ -317,6 +317,8 @@ export interface Kot {
   status: KotStatus;
   createdAt: string;
   items: KotItem[];
+  /** The ticket a cancel wrote to take the order's dishes back: the kitchen is to make none of it, only see it. */
+  cancelsOrder: boolean;
 }
 
 export interface Area {

@@ -46,6 +46,8 @@ export const operations: Dictionary = {
   Ready: 'तयार',
   Start: 'सुरू करा',
   'Served ✓': 'वाढले ✓',
+  'Cancelled: do not make': 'रद्द: बनवू नका',
+  'Got it': 'समजले',
   'Kitchen tablet:': 'किचन टॅबलेट:',
   'No orders in the kitchen': 'किचनमध्ये एकही ऑर्डर नाही',
   'KOT #{n}': 'KOT #{n}',
