@@ -93,24 +93,25 @@ describe('the summary', () => {
   });
 });
 
+/** A first run at the menu step with "import" chosen, before or after an import. */
+async function openMenuStep(imported: boolean) {
+  stored = { ...stored, setup_done: '0', pin_hint: '0', setup_draft: JSON.stringify({ step: 3, biz: 'restaurant', menuChoice: 'import', imported }) };
+  await dom.render(
+    <Loaded>
+      <SetupWizard firstRun />
+    </Loaded>,
+  );
+  await settle();
+}
+
 describe('the menu step after an import', () => {
   const dishes = (n: number) => Array.from({ length: n }, (_, id) => ({ id, name: `Dish ${id}` }));
   const cards = () => buttons(/^(Import from CSV|Keep current menu|Start with the sample menu|Start empty)/).map((card) => card.textContent);
   const dialog = () => queryByRole(document.body, 'dialog');
 
-  async function openMenuStep() {
-    stored = { ...stored, setup_done: '0', pin_hint: '0', setup_draft: JSON.stringify({ step: 3, biz: 'restaurant', menuChoice: 'import', imported: true }) };
-    await dom.render(
-      <Loaded>
-        <SetupWizard firstRun />
-      </Loaded>,
-    );
-    await settle();
-  }
-
   it('shows the dishes the menu holds, not demo items, and asks before removing them, naming how many', async () => {
     items = dishes(20);
-    await openMenuStep();
+    await openMenuStep(true);
     expect(cards()).toEqual([
       expect.stringContaining('Import from CSV'),
       'Keep current menu20 items stay as they are.',
@@ -133,7 +134,7 @@ describe('the menu step after an import', () => {
 
   it('one dish is named in the singular', async () => {
     items = dishes(1);
-    await openMenuStep();
+    await openMenuStep(true);
     await click('Start empty');
     await click('Continue');
     await settle();
@@ -159,13 +160,7 @@ describe("a first run's CSV import", () => {
       { id: 1, name: 'Paneer Tikka' },
       { id: 2, name: 'Masala Dosa' },
     ];
-    stored = { ...stored, setup_done: '0', pin_hint: '0', setup_draft: JSON.stringify({ step: 3, biz: 'restaurant', menuChoice: 'import', imported: false }) };
-    await dom.render(
-      <Loaded>
-        <SetupWizard firstRun />
-      </Loaded>,
-    );
-    await settle();
+    await openMenuStep(false);
 
     const sample = await chooseFile();
     expect(chips(sample)).toContain('2 items (2 new, 0 already in menu)');
