@@ -406,11 +406,13 @@ export function orderInput(fields, lines = []) {
 }
 
 /**
- * Visible controls smaller than `min` × `min` CSS pixels, as "name: w × h" lines. `outside`
- * leaves out the controls within that selector (a screen's run checks its own controls, not
- * the shell's header, which gains entries as screens are added).
+ * Visible controls smaller than `min` × `min` CSS pixels once the page is still (a control
+ * pressed or growing in is not its own size), as "name: w × h" lines. `outside` leaves out
+ * the controls within that selector (a screen's run checks its own controls, not the shell's
+ * header, which gains entries as screens are added).
  */
-export function smallTapTargets(page, min = 44, { outside = null } = {}) {
+export async function smallTapTargets(page, min = 44, { outside = null } = {}) {
+  await untilStill(page);
   return page.evaluate(([least, skip]) => {
     const controls = document.querySelectorAll('button, a[href], input, textarea, select, [role=button], [tabindex]:not([tabindex="-1"])');
     const small = [];
