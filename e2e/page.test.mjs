@@ -2,7 +2,7 @@
 // program in headless mode, with a data directory of its own.
 import { join } from 'node:path';
 import { accessibilityProblems, focusStaysIn, motionLeft } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, shots, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, shots, startProgram, stepRunner, until } from './harness.mjs';
 
 const kCashierName = 'Asha <b>Rao</b>';
 const kCashierPin = '2468';
@@ -307,15 +307,18 @@ try {
       const drawerFails = async () => {
         await moving.getByRole('banner').getByRole('button', { name: /Owner/ }).click();
         await moving.getByRole('menu').getByRole('button', { name: 'Open cash drawer' }).click();
-        await moving.locator('.toast-error').last().waitFor();
+        await moving.locator('.toast-error').waitFor();
       };
-      const running = () => moving.evaluate(() => document.getAnimations().filter((animation) => animation.playState === 'running').length);
+      // The toast's own fade: the mouse left where the menu was, so a hover may start something else afterwards.
+      const toastFading = () => moving.locator('.toast-error').evaluate((toast) => toast.getAnimations().some((animation) => animation.playState === 'running'));
       await drawerFails();
       const problems = await accessibilityProblems(moving);
       assert(problems === '', `checked while the toast faded in: ${problems}`);
+      // The next toast is then the only one, so that waiting for it does not find this one.
+      await until(async () => (await moving.locator('.toast-error').count()) === 0, 'the first toast to go', 10_000);
       await drawerFails();
       await moving.screenshot({ path: join(shots, 'toast-appeared-en.png') });
-      assert((await running()) === 0, 'the picture was taken while the toast faded in');
+      assert(!(await toastFading()), 'the picture was taken while the toast faded in');
     } finally {
       await moving.close();
     }
