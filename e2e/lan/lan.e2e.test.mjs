@@ -14,7 +14,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import http from 'node:http';
-import { accessibilityProblems } from '../accessibility.mjs';
+import { accessibilityProblems, motionLeft } from '../accessibility.mjs';
 import { freePort, launchBrowser, orderInput, ownerPin, shots, smallTapTargets, startProgram } from '../harness.mjs';
 
 const DISH = '<img src=x onerror=alert(1)>';
@@ -156,6 +156,8 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await cart.getByRole('button', { name: 'One less ' + DISH }).click();
   await expectThumbSized(phone, 'the cart sheet');
   await expectAccessible(phone, 'the cart sheet');
+  // The phone asked for less motion: the sheet and the screens behind it do not slide.
+  assert.deepEqual(await motionLeft(phone), [], 'motion on the cart sheet');
   await phone.screenshot({ path: join(shots, 'captain-cart.png') });
 
   // A note for the dish, then back to the cart.
