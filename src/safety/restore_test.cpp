@@ -80,6 +80,8 @@ TEST_F(RestoreTest, BringsBackTheDataAndKeepsThisPcsSettings) {
   exec("UPDATE items SET name = 'Poha'");
   set_setting("account_key", "this pc's key");
   set_setting("backup_keep", "7");
+  // The phones reach this PC on its own port; the backup's may be taken here.
+  set_setting("lan_port", "9191");
   set_setting("setup_done", "0");
 
   EXPECT_EQ(restore("  " + file.string() + "\t"), R"({"changed":0,"name":"Hotel Surya"})");
@@ -88,6 +90,7 @@ TEST_F(RestoreTest, BringsBackTheDataAndKeepsThisPcsSettings) {
   EXPECT_EQ(setting("restaurant_name"), "Hotel Surya");
   EXPECT_EQ(setting("account_key"), "this pc's key");
   EXPECT_EQ(setting("backup_keep"), "7");
+  EXPECT_EQ(setting("lan_port"), "9191");
   EXPECT_EQ(setting("backup_dir"), folder_.string());
   EXPECT_EQ(setting("setup_done"), "1");
   // The time stored in the file, not the safety backup's.
