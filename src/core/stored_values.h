@@ -188,7 +188,11 @@ const std::vector<RuleTrigger>& rule_triggers();
 // empty. A text that a unique index holds stays distinct from every other
 // row's: where the value brought inside is taken, it ends in " (2)", " (3)"
 // and so on, cut shorter to keep within its length, so that no rewrite of
-// its own stops the upgrade. A row's own id and the counters of new ids stay
+// its own stops the upgrade. A value by which a row elsewhere is looked up
+// (a customer's phone, by an order's) is rewritten with every value naming
+// it, to exactly the same new value, trimmed as the lookup compares it and
+// free among the values of both sides: each order stays with its customer,
+// and none comes to name another. A row's own id and the counters of new ids stay
 // as they are: the program never made one outside its range. Each value
 // changed is listed in the audit log (kValueChangedAction: its table, row
 // and column, and `kept_in`, the file that holds the value as it was, when
