@@ -1,17 +1,18 @@
 #include "core/stored_values.h"
 
 #include <fmt/format.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <variant>
 #include <memory>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 
 #include "base/json_parse.h"
 #include "base/text.h"
@@ -708,7 +709,6 @@ base::Result<std::vector<ForeignValue>> bring_table_inside(db::Connection& conn,
   return changed;
 }
 
-bool json_holds(JsonShape shape, const std::string& text) {
 // A value that names a row of another table by that row's own value, as the
 // program looks it up: the save of an order finds its customer by the
 // order's phone, trimmed, and writes the order's name and address into that
@@ -813,6 +813,7 @@ base::Result<std::vector<ForeignValue>> bring_name_inside(db::Connection& conn, 
   return changed;
 }
 
+bool json_holds(JsonShape shape, const std::string& text) {
   if (shape == JsonShape::ObjectOrEmpty && text.empty()) return true;
   const auto doc = base::json_read::parse_json(text);
   if (!doc) return false;
@@ -1013,11 +1014,11 @@ const std::vector<RuleTrigger>& rule_triggers() {
 
 base::Result<std::int64_t> bring_inside(db::Connection& conn, std::string_view kept_in) {
   std::vector<ForeignValue> changed;
-  for (std::string_view table : tables()) {
   // Before either table is brought inside on its own.
   for (const NamedByValue& name : kNamedByValue) {
     for (ForeignValue& place : TRY(bring_name_inside(conn, name))) changed.push_back(std::move(place));
   }
+  for (std::string_view table : tables()) {
     for (ForeignValue& place : TRY(bring_table_inside(conn, table))) changed.push_back(std::move(place));
   }
   // Listed table by table, each row's columns in the order of the rules,
@@ -1050,15 +1051,56 @@ base::Result<std::int64_t> bring_inside(db::Connection& conn, std::string_view k
   return static_cast<std::int64_t>(listed.size());
 }
 
-base::Result<bool> has_values_to_bring_inside(db::Connection& conn) {
+base::Result<std::optional<std::string>> values_to_bring_inside(db::Connection& conn) {
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) return base::fail("SHA-256 is not available.");
+  // Each part with its length before it, so that no two lists of parts read alike.
+  const auto feed = [&](char kind, std::string_view bytes) {
+    const std::uint64_t size = bytes.size();
+    EVP_DigestUpdate(sha.get(), &kind, 1);
+    EVP_DigestUpdate(sha.get(), &size, sizeof size);
+    EVP_DigestUpdate(sha.get(), bytes.data(), bytes.size());
+  };
+  bool any = false;
   for (std::string_view table : tables()) {
     const std::vector<Mend> mends = TRY(mends_of(conn, table));
     if (mends.empty()) continue;
-    const std::string sql =
-        fmt::format("SELECT EXISTS (SELECT 1 FROM {} WHERE NOT ({}))", sql_name(table), all_fit_sql(mends));
-    if (TRY(db::query_bool(conn, sql))) return true;
+    std::string columns;
+    for (const Mend& mend : mends) {
+      const std::string c = sql_name(mend.rule->column);
+      columns += fmt::format(", {}, {}", fits_sql(*mend.rule, c), c);
+    }
+    auto stmt = TRY(conn.prepare(fmt::format("SELECT rowid{} FROM {} WHERE NOT ({}) ORDER BY rowid", columns,
+                                             sql_name(table), all_fit_sql(mends))));
+    while (TRY(stmt.step())) {
+      any = true;
+      const std::int64_t row = TRY(stmt.get_int64(0));
+      for (std::size_t i = 0; i < mends.size(); ++i) {
+        const int at = 1 + 2 * static_cast<int>(i);
+        if (TRY(stmt.get_bool(at))) continue;
+        feed('t', table);
+        feed('r', std::string_view(reinterpret_cast<const char*>(&row), sizeof row));
+        feed('c', mends[i].rule->column);
+        const db::Value value = stmt.get_value(at + 1);
+        if (const auto* whole = std::get_if<std::int64_t>(&value)) {
+          feed('i', std::string_view(reinterpret_cast<const char*>(whole), sizeof *whole));
+        } else if (const auto* real = std::get_if<double>(&value)) {
+          feed('f', std::string_view(reinterpret_cast<const char*>(real), sizeof *real));
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+          feed('s', *text);
+        } else if (const auto* blob = std::get_if<db::Blob>(&value)) {
+          feed('b', std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size()));
+        } else {
+          feed('n', {});
+        }
+      }
+    }
   }
-  return false;
+  if (!any) return std::optional<std::string>();
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(sha.get(), digest.data(), &size) != 1) return base::fail("SHA-256 is not available.");
+  return std::optional(base::to_hex(std::span<const unsigned char>(digest.data(), size)));
 }
 
 base::Result<std::optional<ForeignValue>> find_foreign_value(db::Connection& conn) {

@@ -202,11 +202,16 @@ const std::vector<RuleTrigger>& rule_triggers();
 inline constexpr std::string_view kValueChangedAction = "value_changed_to_fit";
 base::Result<std::int64_t> bring_inside(db::Connection& conn, std::string_view kept_in = {});
 
-// Whether bring_inside would change a value of `conn`, read without writing.
+// What bring_inside would change in `conn`, read without writing: nothing
+// when every value is inside the rules; else a digest (SHA-256, hex) of each
+// value outside them with its table, row and column, and of nothing else, so
+// that a column added since with a value inside its rule changes nothing.
+// Two states of a file with one digest have the same values to bring inside:
+// a copy kept of the one holds each of them as it was for the other too.
 // Also for a database of an earlier schema: a table or column it does not
 // have yet is passed over, since the upgrade makes them with values inside
 // the rules.
-base::Result<bool> has_values_to_bring_inside(db::Connection& conn);
+base::Result<std::optional<std::string>> values_to_bring_inside(db::Connection& conn);
 
 // Where a database holds a value outside the rules.
 struct ForeignValue {
