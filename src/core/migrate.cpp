@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -494,9 +495,11 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   // as the release before left it. Only the rows outside the rules are
   // rewritten; the steps before only add what is missing.
   const bool rules_due = TRY(rules_step_due(conn));
-  const bool rewrite = rules_due && TRY(has_values_to_bring_inside(conn));
+  const std::optional<std::string> outside =
+      rules_due ? TRY(values_to_bring_inside(conn)) : std::optional<std::string>();
+  const bool rewrite = outside.has_value();
   if (rewrite && keep_copy) {
-    auto copy = keep_copy(conn);
+    auto copy = keep_copy(conn, *outside);
     if (copy) {
       upgraded.copy = std::move(*copy);
     } else {
