@@ -3,11 +3,16 @@
 // content policy stays as strict as the program sends it.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { untilStill } from './harness.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
-/** The serious and critical violations on the page now, one line each ("" when none). */
+/**
+ * The serious and critical violations on the page once it is still, one line
+ * each ("" when none): a colour half faded in is not the colour people read.
+ */
 export async function accessibilityProblems(page) {
+  await untilStill(page);
   if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
   const violations = await page.evaluate(async () => {
     const result = await window.axe.run(document, { resultTypes: ['violations'] });
@@ -23,6 +28,32 @@ export async function accessibilityProblems(page) {
   return violations
     .map((violation) => `${violation.impact} ${violation.id} (${violation.help}): ${violation.targets.join(', ')}`)
     .join('\n');
+}
+
+/**
+ * What on the page would still move for someone who asked for less motion, one
+ * line each ("element.class: animation name 0.16s"): every element (and its
+ * ::before and ::after) whose style runs an animation or a transition that
+ * takes time. Meant for a page opened with reduced motion asked for.
+ */
+export function motionLeft(page) {
+  return page.evaluate(() => {
+    const longest = (times) => Math.max(...times.split(',').map((time) => parseFloat(time) * (time.trim().endsWith('ms') ? 0.001 : 1)));
+    const name = (element) => [element.tagName.toLowerCase(), ...(element.getAttribute('class') ?? '').trim().split(/\s+/).filter(Boolean)].join('.');
+    const moving = [];
+    for (const element of document.querySelectorAll('*')) {
+      for (const part of ['', '::before', '::after']) {
+        const style = getComputedStyle(element, part || null);
+        if (style.animationName !== 'none' && longest(style.animationDuration) > 0) {
+          moving.push(`${name(element)}${part}: animation ${style.animationName} ${style.animationDuration}`);
+        }
+        if (style.transitionProperty !== 'none' && longest(style.transitionDuration) > 0) {
+          moving.push(`${name(element)}${part}: transition ${style.transitionProperty} ${style.transitionDuration}`);
+        }
+      }
+    }
+    return moving;
+  });
 }
 
 /**

@@ -286,6 +286,14 @@ try {
     await page.screenshot({ path: join(shots, name) });
   };
 
+  /** The counter's kitchen screen shows a cancelled order's ticket once, in the kitchen's words, with one button. */
+  const cancelledAtTheKitchen = async (where, says, button) => {
+    const card = page.getByRole('article', { name: new RegExp(`^${where} · KOT #\\d+$`) });
+    await card.getByText(says, { exact: true }).waitFor();
+    const buttons = await card.getByRole('button').allTextContents();
+    assert(buttons.length === 1 && buttons[0] === button, `one button, ${button}: ${JSON.stringify(buttons)}`);
+  };
+
   let t1Order;
 
   await step('the owner logs in; the floor shows every table', async () => {
@@ -492,7 +500,10 @@ try {
     assert(kots.length === 2 && takeBack.items.every((item) => item.qty < 0), `a ticket taking the dishes back: ${JSON.stringify(kots)}`);
     await jobWith(kitchenPrinter, since.kitchen, [`KOT #${takeBack.kotNo}`, 'CANCEL Paneer Tikka']);
     await jobWith(billPrinter, since.bill, [`KOT #${takeBack.kotNo}`, 'CANCEL Dal Tadka', 'CANCEL Butter Roti']);
-    assert((await call('kds_list')).some((kot) => kot.id === takeBack.id), 'the kitchen screen lists the ticket');
+    // The kitchen screens offer none of the order as food: its own ticket leaves, the taking back shows as such.
+    const kitchenList = await call('kds_list');
+    assert(kitchenList.some((kot) => kot.id === takeBack.id && kot.cancelsOrder), 'the kitchen screen lists the ticket as the cancel\'s');
+    assert(!kitchenList.some((kot) => kot.id === kots[0].id), 'the cancelled order\'s own ticket is no food to make');
     const entries = (await call('list_audit', { from: today(), to: today() })).filter((row) => row.orderId === order.id);
     assert(entries.length === 1, `one audit entry for the order, got ${JSON.stringify(entries)}`);
     const [entry] = entries;
@@ -568,18 +579,44 @@ try {
     }
   });
 
-  await step('Save & Settle with the bill printer off settles at the first press, says so in the cashier’s words and goes back to the floor', async () => {
-    const off = await freePort();
+  await step('the audit log shows the approved cancel with who approved it, and each NC and credit bill once', async () => {
+    await banner.getByRole('button', { name: 'Reports' }).click();
+    await page.getByRole('heading', { name: 'Reports', level: 1 }).waitFor();
+    await page.getByRole('tab', { name: 'Audit', exact: true }).click();
+    const panel = page.getByRole('tabpanel');
+    await panel.getByRole('button', { name: /^Cancelled\s*1$/ }).click();
+    const cancelled = panel.getByRole('row').filter({ hasText: 'Customer left' });
+    await cancelled.getByRole('cell', { name: kCashierName, exact: true }).waitFor();
+    await cancelled.getByRole('cell', { name: 'Owner', exact: true }).waitFor();
+    await shoot('audit-approved-cancel-en.png');
+    await panel.getByRole('button', { name: /^NC \/ credit\s*2$/ }).click();
+    await panel.getByRole('row').filter({ hasText: 'Owner guest' }).waitFor();
+    await panel.getByRole('row').filter({ hasText: '9876501234' }).waitFor();
+    await shoot('audit-approved-actions-en.png');
+    await toBrand();
+    await onFloor();
+  });
+
+  await step('Save & Settle with the bill printer off settles at the first press, says so in the cashier’s words, goes back to the floor, and the KOT and bill wait in the header until printed there once the printer is back', async () => {
+    // A printer switched off: its address refuses connections until it is switched on again.
+    const switchedOff = await fakePrinter();
+    const off = switchedOff.port;
+    await switchedOff.close();
+    let back = null;
     await call('save_settings', { settings: { printer_port: String(off) } });
     try {
-      for (const [language, settledWords, shot] of [
-        ['English', /is settled and saved, but the bill printer printed neither KOT #\d+ nor the bill\. Check that the printer is switched on, connected and has paper, then print both again from Orders\./, 'printer-off-settled-en.png'],
-        ['मराठी', /सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #\d+ आणि बिल दोन्हीही छापले नाहीत\./, 'printer-off-settled-mr.png'],
+      for (const [language, settledWords, shot, alertsShot] of [
+        ['English', /is settled and saved, but the bill printer printed neither KOT #\d+ nor the bill\. Check that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen\./, 'printer-off-settled-en.png', 'printer-off-alerts-en.png'],
+        ['मराठी', /सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #\d+ आणि बिल दोन्हीही छापले नाहीत\. .*स्क्रीनच्या वरच्या सूचनांमधून दोन्ही छापा\./, 'printer-off-settled-mr.png', 'printer-off-alerts-mr.png'],
       ]) {
         // Settings are read when the page starts.
         await page.reload();
         await login(ownerPin);
-        if (language !== 'English') await chooseLanguage(language);
+        if (language !== 'English') {
+          await chooseLanguage(language);
+          // The shell is built again in the new language: a press before that lands on the old one.
+          await banner.getByText('मालक', { exact: true }).last().waitFor();
+        }
         await onFloor();
         await page.getByRole('button', { name: /^(Pick Up|पिक-अप)$/ }).click();
         await searchAndEnter('sl');
@@ -607,12 +644,47 @@ try {
         page.off('response', seen);
         assert(refusals.length === 1, `nothing else refused after the second F4: ${refusals.length}`);
         assert((await toasts.getByText(/already paid/).count()) === 0, 'never "Order is already paid."');
+
+        // Long after the toast has gone, the KOT and the bill wait in the header's alerts.
+        const kotNo = said.match(/KOT #(\d+)/)[1];
+        await toasts.getByText(settledWords).waitFor({ state: 'detached' });
+        await banner.getByRole('button', { name: /^(Alerts|सूचना):/ }).click();
+        const alerts = page.getByRole('dialog', { name: /^(Alerts|सूचना)$/ });
+        const english = language === 'English';
+        const printKot = alerts.getByRole('button', { name: english ? `Print KOT #${kotNo}` : `KOT #${kotNo} छापा`, exact: true });
+        const printBill = alerts.getByRole('button', { name: english ? `Print Bill ${no}` : `बिल ${no} छापा`, exact: true });
+        await printKot.waitFor();
+        await printBill.waitFor();
+        await alerts.getByRole('button', { name: english ? `Dismiss KOT #${kotNo}` : `KOT #${kotNo} काढून टाका`, exact: true }).waitFor();
+        await page.evaluate(() => document.fonts.ready);
+        await page.screenshot({ path: join(shots, alertsShot) });
+        assert((await smallControls(alerts)).length === 0, `alert controls under 44 px: ${await smallControls(alerts)}`);
+
+        // Still off: the press keeps the KOT and says so.
+        await printKot.click();
+        await alerts.getByText(english ? 'The bill printer still did not print it.' : 'बिल प्रिंटरने हे अजूनही छापले नाही.', { exact: false }).waitFor();
+        await printKot.waitFor();
+
+        // Switched on again: one press each prints the KOT and the bill, once, and each leaves the list.
+        back = await fakePrinter({ port: off });
+        await printKot.click();
+        await jobWith(back, 0, [`KOT #${kotNo}`, 'Sweet Lassi']);
+        await printKot.waitFor({ state: 'detached' });
+        await printBill.click();
+        await jobWith(back, 0, [no, 'Sweet Lassi']);
+        await printBill.waitFor({ state: 'detached' });
+        await new Promise((r) => setTimeout(r, 500));
+        assert(jobsAfter(back, 0).length === 2, `the KOT and the bill printed once each: ${jobsAfter(back, 0).length} jobs`);
+        await page.keyboard.press('Escape');
+        await back.close();
+        back = null;
         if (language !== 'English') {
           await chooseLanguage('English');
           await banner.getByText('Owner', { exact: true }).last().waitFor();
         }
       }
     } finally {
+      await back?.close();
       await call('save_settings', { settings: { printer_port: String(billPrinter.port) } });
       await page.reload();
       await login(ownerPin);
@@ -798,6 +870,7 @@ try {
     await expectNoAccessibilityProblems('the floor');
     await banner.getByRole('button', { name: 'Kitchen' }).click();
     await page.getByText(/^KOT #\d+/).first().waitFor();
+    await cancelledAtTheKitchen('Table T6', 'Cancelled: do not make', 'Got it');
     await shoot('kitchen-en.png');
     await expectNoAccessibilityProblems('the kitchen screen');
     await toBrand();
@@ -831,6 +904,7 @@ try {
     await reason.waitFor({ state: 'detached' });
     await banner.getByRole('button', { name: 'किचन' }).click();
     await page.getByText(/^KOT #\d+/).first().waitFor();
+    await cancelledAtTheKitchen('टेबल T6', 'रद्द: बनवू नका', 'समजले');
     await shoot('kitchen-mr.png');
     await expectNoAccessibilityProblems('the kitchen screen in मराठी');
   });

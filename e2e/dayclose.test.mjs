@@ -1,9 +1,10 @@
 // Closing the day in Debian's Chromium against the real program: two bills
-// settled, an expense and a pay-out recorded, the drawer counted short, the
-// close stored even though the printer failed, a bill settled after the
-// close, the page reloaded to show the stored close with its reprint and the
-// bill after it, and the reprint of the close as it was on the recording
-// printer.
+// settled, an expense and a pay-out recorded, the drawer counted short, a
+// bill settled at another counter while the drawer was counted refusing the
+// close until the figures are read again, the close stored even though the
+// printer failed, a bill settled right after the close, the page reloaded to
+// show the stored close as it was confirmed with its reprint and the bill
+// after it, and the reprint of the close as it was on the recording printer.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
 import { assert, counterPage, fakePrinter, launchBrowser, orderInput, ownerPin, pageAddress, screenSmallTapTargets, shots, startProgram, stepRunner } from './harness.mjs';
@@ -19,6 +20,7 @@ await call('save_settings', {
     whatsapp_bill: 'off',
     cash_move_reasons: 'Change, Vendor payment',
     expense_categories: 'Gas, Milk, Rent',
+    service_charge_percent: '5',
   },
 });
 
@@ -30,7 +32,7 @@ const localDay = () => {
 };
 
 function tableOrder(tableName, lines, more = {}) {
-  return orderInput({ tableId: tableIds.get(tableName), ...more }, lines.map(([name, qty]) => [itemsByName.get(name), qty]));
+  return orderInput({ tableId: tableIds.get(tableName), ...more }, lines.map(([name, qty, note]) => [itemsByName.get(name), qty, note]));
 }
 
 /** Saves and settles an order in one mode; answers the settled order. */
@@ -39,7 +41,11 @@ async function settled(tableName, lines, mode, more = {}) {
   return call('settle_order', { orderId: order.id, payments: [{ mode, amount: order.total }], kind: 'paid', ncReason: '' });
 }
 
-const cashBill = await settled('T1', [['Paneer Tikka', 2]], 'cash', { customerName: 'Ravi Kulkarni', customerPhone: '9876501234' });
+const cashBill = await settled('T1', [['Paneer Tikka', 2, 'less spicy, no onion for one plate']], 'cash', {
+  customerName: 'Ravi Kulkarni',
+  customerPhone: '9876501234',
+  discountValue: 10,
+});
 const upiBill = await settled('T2', [['Butter Naan', 3]], 'upi');
 // Still running at the close: the warning names it.
 await call('save_order', { input: tableOrder('T3', [['Dal Tadka', 1]]) });
@@ -69,6 +75,13 @@ try {
     await toasts.getByText(/./).first().waitFor({ state: 'detached', timeout: 8000 });
     await page.evaluate(() => document.fonts.ready);
     await page.screenshot({ path: join(shots, name), ...options });
+  };
+  // The screen scrolls inside the window: a tall window shows it whole, from the chip to the closes.
+  const shootWhole = async (name) => {
+    const size = page.viewportSize();
+    await page.setViewportSize({ width: size.width, height: 1800 });
+    await shoot(name);
+    await page.setViewportSize(size);
   };
   const noAccessibilityProblems = async (where) => {
     const problems = await accessibilityProblems(page);
@@ -153,13 +166,17 @@ try {
     const rows = await call('crud_list', { table: 'cash_moves', from: localDay(), to: localDay() });
     assert(rows.length === 1 && rows[0].amount === payOut && rows[0].kind === 'out', `stored: ${JSON.stringify(rows)}`);
     const audit = await call('list_audit', { from: localDay(), to: localDay() });
-    const entry = audit.find((row) => row.action === 'pay_out');
-    assert(entry && entry.amount === payOut && entry.detail === 'Vendor payment · paid milk vendor', `audited: ${JSON.stringify(entry)}`);
+    const entries = audit.filter((row) => row.action === 'pay_out');
+    assert(entries.length === 1, `one pay-out entry: ${JSON.stringify(entries)}`);
+    const [entry] = entries;
+    assert(entry.amount === payOut && entry.detail === 'Vendor payment · paid milk vendor', `audited: ${JSON.stringify(entry)}`);
     // The reconciliation took the pay-out in.
     await region('Reconciliation').locator('div', { hasText: 'Expected in drawer' }).getByText(`₹${rupees(expected)}`).waitFor();
   });
 
   let printFailed = 0;
+  let countingBill;
+  let closedExpected;
   await step('the drawer counted 50 short is closed; the print fails, the close stays stored and the screen shows it', async () => {
     await page.route('**/ipc/print_escpos', (route) => {
       printFailed++;
@@ -173,30 +190,58 @@ try {
     await recon.locator('div', { hasText: /^Short/ }).getByText('₹50.00').waitFor();
     await recon.getByRole('textbox', { name: 'Note' }).fill('coins missing');
     await shoot('dayclose-en.png', { fullPage: true });
+    // Meanwhile the other counter settles a cash bill: the close the cashier
+    // confirms would leave it out, so it is refused and the figures read again.
+    countingBill = await settled('T5', [['Dal Tadka', 1], ['Butter Naan', 2]], 'cash');
+    closedExpected = expected + countingBill.total;
+    await recon.getByRole('button', { name: 'Close day & print' }).click();
+    const changed = `1 more bill was settled while the drawer was counted: ₹${rupees(countingBill.total)}. The figures are read again: check the count and close the day again.`;
+    await recon.getByRole('alert').filter({ hasText: changed }).waitFor();
+    await recon.locator('div', { hasText: 'Expected in drawer' }).getByText(`₹${rupees(closedExpected)}`).waitFor();
+    assert((await call('list_day_closes')).length === 0, 'nothing is stored while the figures are stale');
+    await shootWhole('dayclose-changed-en.png');
+    await page.getByRole('spinbutton', { name: 'Or enter the total counted (₹)' }).fill(String((closedExpected - 5000) / 100));
+    await recon.locator('div', { hasText: /^Short/ }).getByText('₹50.00').waitFor();
     await recon.getByRole('button', { name: 'Close day & print' }).click();
     await toast('Printer offline');
+    await page.getByRole('alert').filter({ hasText: changed }).waitFor({ state: 'detached' });
     await page.getByText(/^Closed by Owner at/).waitFor();
     await recon.getByRole('button', { name: 'Reprint last close' }).waitFor();
     assert(printFailed >= 1, 'the print was tried');
     const closes = await call('list_day_closes');
     assert(closes.length === 1, `one close stored: ${closes.length}`);
-    assert(closes[0].difference === -5000 && closes[0].expectedCash === expected && closes[0].note === 'coins missing', JSON.stringify(closes[0]));
+    assert(closes[0].difference === -5000 && closes[0].expectedCash === closedExpected && closes[0].note === 'coins missing', JSON.stringify(closes[0]));
+    assert(closes[0].figures.bills === 3 && closes[0].figures.cashSales === cashBill.total + countingBill.total, JSON.stringify(closes[0].figures));
     const audit = await call('list_audit', { from: localDay(), to: localDay() });
-    const entry = audit.find((row) => row.action === 'day_close');
-    assert(entry && entry.amount === -5000 && entry.detail === `${localDay()} expected ${expected / 100} counted ${(expected - 5000) / 100}`, JSON.stringify(entry));
+    const entries = audit.filter((row) => row.action === 'day_close');
+    assert(entries.length === 1, `one day-close entry: ${JSON.stringify(entries)}`);
+    const [entry] = entries;
+    assert(
+      entry.amount === -5000 && entry.detail === `${localDay()} expected ${closedExpected / 100} counted ${(closedExpected - 5000) / 100}`,
+      JSON.stringify(entry),
+    );
     await page.unroute('**/ipc/print_escpos');
   });
 
   let lateBill;
-  await step('a reload shows the stored close with its reprint and the bill settled after it, and the reprint prints the close as it was', async () => {
-    // Closes and bills are stamped to the second: this bill is settled a second after the close at least.
-    await new Promise((resolve) => setTimeout(resolve, 1100));
+  await step('a reload shows the stored close as confirmed, with its reprint and the bill settled after it, and the reprint prints the close as it was', async () => {
+    // Settled at once, most likely in the very second of the close: still told as after it.
     lateBill = await settled('T4', [['Veg Biryani', 1]], 'cash');
     await login();
     await openPage('Day Close', 'Day Close');
     await page.getByText(/^Closed by Owner at/).waitFor();
     await page.getByRole('status').filter({ hasText: `1 more bill was settled after this close: ₹${rupees(lateBill.total)}.` }).waitFor();
-    await page.getByText('3 bills settled').waitFor();
+    await page.getByText('4 bills settled').waitFor();
+    // The reconciliation is the close as it was confirmed, not an empty count judged against the day.
+    const recon = region('Reconciliation');
+    const reconRow = (label, amount) => recon.locator('div', { hasText: label }).getByText(amount, { exact: true }).waitFor();
+    await reconRow(/^\+ Cash sales/, `₹${rupees(cashBill.total + countingBill.total)}`);
+    await reconRow(/^Expected in drawer/, `₹${rupees(closedExpected)}`);
+    await reconRow(/^Counted/, `₹${rupees(closedExpected - 5000)}`);
+    await reconRow(/^Short/, `₹${rupees(5000)}`);
+    const closeAgain = recon.getByRole('button', { name: 'Close day & print' });
+    assert((await closeAgain.getAttribute('aria-disabled')) === 'true', 'a closed day is closed again only after a count');
+    await recon.getByRole('alert').filter({ hasText: 'Count the drawer to close the day again.' }).waitFor();
     const previous = region('Previous closes');
     await previous.getByRole('cell', { name: 'coins missing' }).waitFor();
     const since = billPrinter.jobs.length;
@@ -209,16 +254,20 @@ try {
     }
     assert(job, 'the close was reprinted');
     const printed = text(job);
-    for (const want of ['Bills settled', 'Opening cash', '- Pay out', 'Expected in drawer', 'Short', '50.00', rupees(expected)]) {
+    for (const want of ['Bills settled', 'Opening cash', '- Pay out', 'Expected in drawer', 'Short', '50.00', rupees(closedExpected)]) {
       assert(printed.includes(want), `the slip shows ${want}`);
     }
-    // The close's own figures: two bills and their sales, not the bill settled after it.
-    assert(/Bills settled +2\b/.test(printed), 'the slip counts the bills of the close');
-    assert(printed.includes(rupees(cashBill.total + upiBill.total)), 'the slip shows the sales of the close');
-    assert(!printed.includes(rupees(cashBill.total + upiBill.total + lateBill.total)), 'the slip leaves out the later bill');
-    assert(printed.includes(`+ Cash sales`) && !printed.includes(rupees(cashBill.total + lateBill.total)), 'the cash sales of the close');
+    // The close's own figures: three bills and their sales, not the bill settled after it.
+    const closedSales = cashBill.total + upiBill.total + countingBill.total;
+    assert(/Bills settled +3\b/.test(printed), 'the slip counts the bills of the close');
+    assert(printed.includes(rupees(closedSales)), 'the slip shows the sales of the close');
+    assert(!printed.includes(rupees(closedSales + lateBill.total)), 'the slip leaves out the later bill');
+    assert(
+      printed.includes(rupees(cashBill.total + countingBill.total)) && !printed.includes(rupees(cashBill.total + countingBill.total + lateBill.total)),
+      'the cash sales of the close',
+    );
     assert((await call('list_day_closes')).length === 1, 'still one close');
-    await shoot('dayclose-closed-en.png', { fullPage: true });
+    await shootWhole('dayclose-closed-en.png');
   });
 
   const search = () => page.getByRole('dialog', { name: /^(Search|शोधा)$/ });
@@ -319,7 +368,18 @@ try {
     await page.getByRole('menu').getByRole('button', { name: 'मराठी' }).click();
     await page.getByRole('heading', { name: 'दिवस बंद', level: 1 }).or(header.getByRole('button', { name: 'टेबल्स' })).first().waitFor();
     if (!(await page.getByRole('heading', { name: 'दिवस बंद', level: 1 }).isVisible())) await openPage('दिवस बंद', 'दिवस बंद');
-    await shoot('dayclose-mr.png', { fullPage: true });
+    await shootWhole('dayclose-mr.png');
+    // Counting again on the closed day, while one more bill is settled at the other counter.
+    const recon = region('हिशोब जुळवणी');
+    await recon.getByRole('alert').filter({ hasText: 'दिवस पुन्हा बंद करायचा असल्यास आधी गल्ल्यातली रोकड मोजा.' }).waitFor();
+    await page.getByRole('spinbutton', { name: '₹500 च्या नोटा', exact: true }).fill('9');
+    await recon.getByRole('alert').waitFor({ state: 'detached' });
+    await shootWhole('dayclose-recount-mr.png');
+    await settled('T6', [['Paneer Tikka', 1]], 'cash');
+    await recon.getByRole('button', { name: 'दिवस बंद करा आणि प्रिंट करा' }).click();
+    await page.getByRole('alert').filter({ hasText: 'गल्ल्यातली रोकड मोजत असताना आणखी 1 बिल चुकते झाले' }).waitFor();
+    await shootWhole('dayclose-changed-mr.png');
+    assert((await call('list_day_closes')).length === 1, 'the stale close was refused');
     await region('पैसे जमा / पैसे काढणे').getByRole('button', { name: 'पैसे जमा' }).click();
     await dialog('पैसे जमा (गल्ल्यात घातलेली रोकड)').waitFor();
     await shoot('dayclose-payin-mr.png');

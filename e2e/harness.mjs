@@ -2,6 +2,13 @@
 // directory of its own, the page's address, Chromium, a step runner, and a
 // fake network printer that records what it is sent.
 //
+// Every page the runs open asks for reduced motion, and every picture and
+// every accessibility check waits until the page is still (`untilStill`):
+// `page.screenshot` of a page made by `launchBrowser` waits by itself, so a
+// run calls it as Playwright documents it. A toast caught while it fades in
+// has neither its place nor its colours, and a newer Chromium that paints
+// sooner would fail a check that an older one passed.
+//
 //   LUMVARO_BINARY        the program (default: build/lumvaro)
 //   LUMVARO_OWNER_PIN     the first owner's PIN of that build (default: 1234)
 //   LUMVARO_SCREENSHOTS   where the screenshots go (default: build/page-screenshots)
@@ -190,8 +197,61 @@ export async function pageAddress(port, token) {
   return { url: `http://127.0.0.1:${server.address().port}/?token=${token}`, server };
 }
 
-export function launchBrowser() {
-  return chromium.launch({
+/**
+ * Waits until the page is still: its fonts loaded and no animation or
+ * transition running, for two animation frames in a row. Fails after `ms`
+ * naming what still moves: a page that never stops (a spinner turning under
+ * reduced motion) cannot be judged by a picture either.
+ */
+export async function untilStill(page, ms = 5000) {
+  const moving = await page.evaluate(async (limit) => {
+    const end = performance.now() + limit;
+    // A page the browser does not paint gets no frames: a short wait stands in for one.
+    const frame = () => new Promise((done) => (requestAnimationFrame(done), setTimeout(done, 100)));
+    const running = () =>
+      document
+        .getAnimations()
+        .filter((animation) => animation.pending || animation.playState === 'running')
+        .map((animation) => {
+          const what = animation.animationName ?? animation.transitionProperty ?? 'an animation';
+          const target = animation.effect?.target;
+          const classes = (target?.getAttribute('class') ?? '').trim().split(/\s+/).filter(Boolean);
+          const where = target ? [target.tagName.toLowerCase(), ...classes].join('.') : 'the page';
+          return `${what} on ${where}`;
+        });
+    await Promise.race([document.fonts.ready, new Promise((done) => setTimeout(done, limit))]);
+    let calm = 0;
+    while (calm < 2) {
+      if (performance.now() > end) return document.fonts.status === 'loaded' ? running() : ['the fonts loading', ...running()];
+      await frame();
+      calm = document.fonts.status === 'loaded' && running().length === 0 ? calm + 1 : 0;
+    }
+    return [];
+  }, ms);
+  if (moving.length > 0) throw new Error(`the page is not still after ${ms} ms: ${moving.join(', ')}`);
+}
+
+// The screenshot of the page as it is, for the picture a failed step leaves.
+const kShootNow = Symbol('screenshot without waiting');
+
+/** Pictures of this page wait until it is still. */
+function stillPictures(page) {
+  const shoot = page.screenshot.bind(page);
+  page[kShootNow] = shoot;
+  page.screenshot = async (options) => {
+    await untilStill(page);
+    return shoot(options);
+  };
+  return page;
+}
+
+/**
+ * Debian's Chromium. Every context, and so every page, asks for reduced
+ * motion, as a cashier who switched animations off would; its pages take
+ * pictures only when still.
+ */
+export async function launchBrowser() {
+  const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: [
       '--headless',
@@ -203,6 +263,15 @@ export function launchBrowser() {
       '--no-first-run',
     ],
   });
+  // `browser.newPage` makes its page through these two as well.
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options = {}) => {
+    const context = await newContext({ reducedMotion: 'reduce', ...options });
+    const newPage = context.newPage.bind(context);
+    context.newPage = async (...args) => stillPictures(await newPage(...args));
+    return context;
+  };
+  return browser;
 }
 
 /**
@@ -224,7 +293,8 @@ export function stepRunner(prefix) {
       } catch (error) {
         results.push(false);
         console.log(`not ok - ${name}\n  ${String(error?.stack ?? error).split('\n').join('\n  ')}`);
-        await page?.screenshot({ path: join(shots, `${prefix}-failed-${results.length}.png`) }).catch(() => {});
+        const shoot = page?.[kShootNow] ?? page?.screenshot.bind(page);
+        await shoot?.({ path: join(shots, `${prefix}-failed-${results.length}.png`) }).catch(() => {});
       }
     },
     finish(label) {
@@ -239,9 +309,10 @@ export function stepRunner(prefix) {
 
 /**
  * A network receipt printer on loopback: keeps every connection's bytes as
- * one job. `jobs` lists them in order of arrival.
+ * one job. `jobs` lists them in order of arrival. Given a `port`, it answers
+ * there: a printer switched on again where it was switched off.
  */
-export async function fakePrinter() {
+export async function fakePrinter({ port = 0 } = {}) {
   const jobs = [];
   const server = net.createServer((socket) => {
     const chunks = [];
@@ -249,7 +320,10 @@ export async function fakePrinter() {
     socket.on('close', () => jobs.push(Buffer.concat(chunks)));
     socket.on('error', () => {});
   });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  await new Promise((done, fail) => {
+    server.once('error', fail);
+    server.listen(port, '127.0.0.1', done);
+  });
   return {
     port: server.address().port,
     jobs,
@@ -336,11 +410,13 @@ export function orderInput(fields, lines = []) {
 }
 
 /**
- * Visible controls smaller than `min` × `min` CSS pixels, as "name: w × h" lines. `outside`
- * leaves out the controls within that selector (a screen's run checks its own controls, not
- * the shell's header, which gains entries as screens are added).
+ * Visible controls smaller than `min` × `min` CSS pixels once the page is still (a control
+ * pressed or growing in is not its own size), as "name: w × h" lines. `outside` leaves out
+ * the controls within that selector (a screen's run checks its own controls, not the shell's
+ * header, which gains entries as screens are added).
  */
-export function smallTapTargets(page, min = 44, { outside = null } = {}) {
+export async function smallTapTargets(page, min = 44, { outside = null } = {}) {
+  await untilStill(page);
   return page.evaluate(([least, skip]) => {
     const controls = document.querySelectorAll('button, a[href], input, textarea, select, [role=button], [tabindex]:not([tabindex="-1"])');
     const small = [];

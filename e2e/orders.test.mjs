@@ -201,6 +201,10 @@ try {
     writeFileSync(join(shots, 'orders-duplicate-bill.bin'), job);
     const stored = await call('get_order', { id: dineIn.id });
     assert(stored.printCount >= 2, `the print count went up, got ${stored.printCount}`);
+    const entries = (await call('list_audit', { from: today(), to: today() })).filter((entry) => entry.action === 'reprint');
+    assert(entries.length === 1, `one reprint entry, got ${JSON.stringify(entries)}`);
+    const [entry] = entries;
+    assert(entry.orderId === dineIn.id && entry.detail === dineInPaid.billNo && entry.amount === stored.total, `the duplicate of this bill: ${JSON.stringify(entry)}`);
   });
 
   await step('a KOT of the order prints again', async () => {

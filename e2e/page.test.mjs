@@ -1,8 +1,8 @@
 // End-to-end test of the page frame in Debian's Chromium against the real
 // program in headless mode, with a data directory of its own.
 import { join } from 'node:path';
-import { accessibilityProblems, focusStaysIn } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, shots, startProgram, stepRunner } from './harness.mjs';
+import { accessibilityProblems, focusStaysIn, motionLeft } from './accessibility.mjs';
+import { assert, counterPage, launchBrowser, orderInput, ownerPin, pageAddress, shots, startProgram, stepRunner, until } from './harness.mjs';
 
 const kCashierName = 'Asha <b>Rao</b>';
 const kCashierPin = '2468';
@@ -272,6 +272,56 @@ try {
     assert(entries.length === 1, `one audit entry, got ${entries.length}`);
     assert(entries[0].userName === kCashierName && entries[0].approvedByName === 'Owner', 'cashier approved by owner');
     assert(entries[0].detail === 'No sale', 'detail No sale');
+  });
+
+  await step('with less motion asked for, a toast and a dialog appear without moving, and nothing else moves', async () => {
+    const still = async (what) => {
+      const moving = await motionLeft(page);
+      assert(moving.length === 0, `${what}: ${moving.join(', ')}`);
+    };
+    await openUserMenu();
+    await page.getByRole('button', { name: 'Open cash drawer' }).click();
+    await page.getByRole('dialog', { name: 'Manager approval' }).waitFor();
+    await still('the approval dialog');
+    await typePin(ownerPin);
+    await closedDialogs();
+    await page.locator('.toast-error').first().waitFor();
+    await still('the toast');
+  });
+
+  await step('on a page that moves, an accessibility check and a picture wait until a toast has appeared', async () => {
+    // No reduced motion here, and every animation twenty times slower: a toast takes 3.2 s to fade in
+    // (and stays 5 s).
+    const moving = await browser.newPage({ viewport: { width: 1366, height: 820 }, reducedMotion: 'no-preference' });
+    try {
+      const devtools = await moving.context().newCDPSession(moving);
+      await devtools.send('Animation.enable');
+      await devtools.send('Animation.setPlaybackRate', { playbackRate: 0.05 });
+      await moving.goto(url);
+      await moving.getByText('enter your PIN').waitFor();
+      await moving.keyboard.type(ownerPin);
+      await moving.keyboard.press('Enter');
+      // The first check also brings the checker into the page, so that the next one starts at once.
+      const before = await accessibilityProblems(moving);
+      assert(before === '', `the floor: ${before}`);
+      const drawerFails = async () => {
+        await moving.getByRole('banner').getByRole('button', { name: /Owner/ }).click();
+        await moving.getByRole('menu').getByRole('button', { name: 'Open cash drawer' }).click();
+        await moving.locator('.toast-error').waitFor();
+      };
+      // The toast's own fade: the mouse left where the menu was, so a hover may start something else afterwards.
+      const toastFading = () => moving.locator('.toast-error').evaluate((toast) => toast.getAnimations().some((animation) => animation.playState === 'running'));
+      await drawerFails();
+      const problems = await accessibilityProblems(moving);
+      assert(problems === '', `checked while the toast faded in: ${problems}`);
+      // The next toast is then the only one, so that waiting for it does not find this one.
+      await until(async () => (await moving.locator('.toast-error').count()) === 0, 'the first toast to go', 10_000);
+      await drawerFails();
+      await moving.screenshot({ path: join(shots, 'toast-appeared-en.png') });
+      assert(!(await toastFading()), 'the picture was taken while the toast faded in');
+    } finally {
+      await moving.close();
+    }
   });
 
   await step('the page had no script errors and nothing was refused by the policy', async () => {

@@ -160,18 +160,23 @@ try {
     assert((await program.call('get_settings')).pin_hint === '0', 'the default-PIN hint is gone');
   });
 
-  await step('a CSV menu replaces the sample menu only when its import commits', async () => {
-    const sample = (await program.call('list_items')).length;
+  await step('a CSV menu replaces the sample menu when its import commits, without asking about the sample dishes', async () => {
+    const sample = await program.call('list_items');
+    assert(sample.some((item) => item.name === 'Paneer Tikka'), 'the sample menu has a dish the file has too');
     await page.getByRole('button', { name: /Import from CSV/ }).click();
     await page.getByLabel('Menu CSV file').setInputFiles(menuFile);
     const box = page.getByRole('dialog', { name: 'Import menu · menu.csv' });
     await box.waitFor();
-    assert((await program.call('list_items')).length === sample, 'choosing the file cleared nothing');
+    assert((await program.call('list_items')).length === sample.length, 'choosing the file cleared nothing');
     await box.getByRole('button', { name: 'Cancel' }).click();
-    assert((await program.call('list_items')).length === sample, 'a cancelled import keeps the menu');
+    assert((await program.call('list_items')).length === sample.length, 'a cancelled import keeps the menu');
     await page.getByLabel('Menu CSV file').setInputFiles(menuFile);
-    assert(await box.getByRole('radio', { name: /Replace whole menu/ }).isChecked(), 'the wizard replaces the menu');
-    await box.getByRole('textbox', { name: 'Type REPLACE to confirm:' }).fill('REPLACE');
+    // The sample dishes are not the owner's: none counts as already in the menu, and nothing is asked.
+    await box.getByText('3 items (3 new, 0 already in menu)', { exact: true }).waitFor();
+    assert((await box.getByRole('radio').count()) === 0, 'no import mode to choose');
+    assert((await box.getByRole('textbox', { name: 'Type REPLACE to confirm:' }).count()) === 0, 'no word to type');
+    await shot('menu-import-en');
+    await checkScreen('menu import');
     await box.getByRole('button', { name: 'Import 4 rows' }).click();
     await box.waitFor({ state: 'detached' });
     await page.getByText('3 items imported').waitFor();
@@ -180,6 +185,13 @@ try {
     await page.getByRole('button', { name: /Keep current menu.*3 items stay as they are/ }).waitFor();
     await shot('menu-en');
     await checkScreen('menu');
+    // The imported menu is the owner's: importing over it asks for the word.
+    await page.getByRole('button', { name: 'Import another file' }).click();
+    await page.getByLabel('Menu CSV file').setInputFiles(menuFile);
+    await box.getByText('3 items (0 new, 3 already in menu)', { exact: true }).waitFor();
+    await box.getByRole('textbox', { name: 'Type REPLACE to confirm:' }).waitFor();
+    await box.getByRole('button', { name: 'Cancel' }).click();
+    await box.waitFor({ state: 'detached' });
     // Starting empty now would remove the imported dishes: it asks first, naming them.
     await page.getByRole('button', { name: /Start empty.*Removes all 3 current items/ }).click();
     await main.click();
@@ -323,6 +335,20 @@ try {
         await fresh.call('save_settings', { settings: { setup_draft: JSON.stringify({ step: n, biz: 'restaurant', menuChoice: 'import', imported: false, areas: [] }) } });
         await page.goto(marathi.url);
         await page.getByText(`8 पैकी पायरी ${n + 1}`, { exact: true }).waitFor();
+        if (n === 3) {
+          // The sample menu's dishes are not counted as in the menu, nor is the word asked for, in Marathi too.
+          await page.getByLabel('मेनूची CSV फाइल').setInputFiles(menuFile);
+          const box = page.getByRole('dialog', { name: 'मेनू आयात · menu.csv' });
+          await box.getByText('3 पदार्थ (3 नवे, 0 आधीपासून मेनूमध्ये)', { exact: true }).waitFor();
+          assert((await box.getByRole('radio').count()) === 0, 'no import mode to choose');
+          assert((await box.getByRole('textbox').count()) === 0, 'no word to type');
+          await page.screenshot({ path: join(shots, 'wizard-menu-import-mr.png'), fullPage: true });
+          const problems = await accessibilityProblems(page);
+          assert(problems === '', `the import in Marathi: ${problems}`);
+          await box.getByRole('button', { name: /^4 ओळी आयात करा/ }).waitFor();
+          await page.keyboard.press('Escape');
+          await box.waitFor({ state: 'detached' });
+        }
         if (n === 2) {
           // The owner has no PIN of their own yet: Continue says why it is off, in Marathi.
           const held = page.getByRole('button', { name: 'पुढे चला', exact: true });

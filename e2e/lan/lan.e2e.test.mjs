@@ -14,8 +14,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import http from 'node:http';
-import { accessibilityProblems } from '../accessibility.mjs';
-import { freePort, launchBrowser, ownerPin, shots, smallTapTargets, startProgram } from '../harness.mjs';
+import { accessibilityProblems, motionLeft } from '../accessibility.mjs';
+import { freePort, launchBrowser, orderInput, ownerPin, shots, smallTapTargets, startProgram } from '../harness.mjs';
 
 const DISH = '<img src=x onerror=alert(1)>';
 const WAITER = '<img src=x onerror=alert(2)>';
@@ -169,6 +169,8 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await cart.getByRole('button', { name: 'One less ' + DISH }).click();
   await expectThumbSized(phone, 'the cart sheet');
   await expectAccessible(phone, 'the cart sheet');
+  // The phone asked for less motion: the sheet and the screens behind it do not slide.
+  assert.deepEqual(await motionLeft(phone), [], 'motion on the cart sheet');
   await phone.screenshot({ path: join(shots, 'captain-cart.png') });
 
   // A note for the dish, then back to the cart.
@@ -278,19 +280,63 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
     return list.length === 1 && list[0].status === 'ready';
   }, 'the KOT to be ready on the counter');
 
+  // The rest of the evening's board, sent from the counter: a table with a
+  // long dish and a note, and a pick-up.
+  const menu = new Map((await program.call('list_items')).map((item) => [item.name, item]));
+  const tables = new Map((await program.call('table_status')).map((row) => [row.name, row.id]));
+  for (const [fields, lines] of [
+    [{ tableId: tables.get('T2') }, [['Paneer Butter Masala', 2, 'less spicy, no onion, gravy on the side'], ['Butter Naan', 4]]],
+    [{ orderType: 'takeaway' }, [['Veg Crispy', 1], ['Masala Chaas', 2]]],
+  ]) {
+    const saved = await program.call('save_order', { input: orderInput(fields, lines.map(([name, qty, remark]) => [menu.get(name), qty, remark])) });
+    await program.call('send_kot', { orderId: saved.id });
+  }
+  await kitchen.getByRole('heading', { name: 'Pick Up' }).waitFor();
+
   // The counter cancels the bill while the phone holds it: the phone's send
   // says so and goes back to the tables.
   await t1.click();
   await phone.getByText(`#${order.orderId} · `, { exact: false }).waitFor();
-  await program.call('cancel_order', { orderId: order.orderId, reason: 'Guests left' });
-  // The kitchen display shows the ticket that takes the cancelled order's dishes back, struck through.
-  await kitchen
-    .getByRole('article')
-    .filter({ has: kitchen.getByRole('heading', { name: 'Table T1' }) })
-    .locator('.item.cancel')
-    .filter({ hasText: '✕1× ' + DISH })
-    .waitFor();
+  const takeBack = await program.call('cancel_order', { orderId: order.orderId, reason: 'Guests left' });
+  // The kitchen display no longer offers the cancelled order's food: its
+  // ticket leaves, and the one taking the dishes back says so in the
+  // kitchen's words, with one button and no step of the cooking.
+  const tableOne = kitchen.getByRole('article').filter({ has: kitchen.getByRole('heading', { name: 'Table T1' }) });
+  const clear = tableOne.getByRole('button', { name: `Got it · Table T1 · KOT #${takeBack.kotNo}`, exact: true });
+  await clear.waitFor();
+  assert.equal(await tableOne.count(), 1, 'one card for the cancelled order');
+  await tableOne.getByText('Cancelled: do not make', { exact: true }).waitFor();
+  await tableOne.locator('.item.cancel').filter({ hasText: '✕1× ' + DISH }).waitFor();
+  assert.equal(await tableOne.getByRole('button').count(), 1, 'no Start, Ready or Served on it');
+  assert.equal(await kitchen.locator('#pending').textContent(), '2 pending', 'the header counts the live tickets alone');
+  // Whoever works one state sees it too.
+  await kitchen.getByRole('group', { name: 'Orders' }).getByRole('button', { name: 'Ready', exact: true }).click();
+  await clear.waitFor();
+  assert.equal(await kitchen.getByRole('article').count(), 1, 'under Ready only the cancelled order shows');
+  await kitchen.getByRole('group', { name: 'Orders' }).getByRole('button', { name: 'All', exact: true }).click();
+  await kitchen.getByRole('heading', { name: 'Pick Up' }).waitFor();
+  await expectThumbSized(kitchen, 'the kitchen display with a cancelled order');
+  await expectAccessible(kitchen, 'the kitchen display with a cancelled order');
+  // On the kitchen's tablet, in both languages.
+  await kitchen.setViewportSize({ width: 1024, height: 640 });
+  await kitchen.evaluate(() => document.fonts.ready);
   await kitchen.screenshot({ path: join(shots, 'kitchen-take-back.png') });
+  await kitchen.getByRole('button', { name: 'मराठी' }).click();
+  const tableOneMr = kitchen.getByRole('article').filter({ has: kitchen.getByRole('heading', { name: 'टेबल T1' }) });
+  await tableOneMr.getByRole('button', { name: `समजले · टेबल T1 · KOT #${takeBack.kotNo}`, exact: true }).waitFor();
+  await tableOneMr.getByText('रद्द: बनवू नका', { exact: true }).waitFor();
+  await expectAccessible(kitchen, 'the kitchen display with a cancelled order in मराठी');
+  await kitchen.evaluate(() => document.fonts.ready);
+  await kitchen.screenshot({ path: join(shots, 'kitchen-take-back-mr.png') });
+  await kitchen.getByRole('button', { name: 'EN' }).click();
+  await kitchen.setViewportSize(PHONE.viewport);
+  // Seen: the card goes, for the counter too, and the live tickets stay.
+  await clear.click();
+  await tableOne.waitFor({ state: 'detached' });
+  await kitchen.getByRole('heading', { name: 'Table T2' }).waitFor();
+  const left = await (await fetch(base + '/api/kds', { headers: { 'x-pin': WAITER_PIN } })).json();
+  assert.deepEqual(left.map((kot) => kot.cancelsOrder), [false, false], 'the counter lists the live tickets alone');
+  await kitchenUnharmed();
   await search.fill('XSS');
   await phone.getByRole('button', { name: 'One more ' + DISH, exact: true }).click();
   await cartbar.click();

@@ -125,7 +125,9 @@ std::string damaged_database_sentence(const fs::path& file, std::string_view dam
 }
 
 base::Result<db::Connection> open_database(const fs::path& file) {
-  return open_database(file, [](db::Connection& conn) { return safety::keep_copy_before_upgrade(conn); });
+  return open_database(file, [](db::Connection& conn, std::string_view outside) {
+    return safety::keep_copy_before_upgrade(conn, outside);
+  });
 }
 
 base::Result<db::Connection> open_database(const fs::path& file, const core::KeepCopy& keep_copy) {

@@ -4,12 +4,17 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "db_files.h"
 #include "migrated_db.h"
+#include "safety/backup.h"
+#include "safety/before_upgrade.h"
 #include "temp_dir.h"
 
 namespace app {
@@ -315,8 +320,9 @@ TEST(OpenDatabase, WithoutTheUpgradesCopyTheTillOpensOnTheRowsAsTheyWere) {
     return found;
   };
   {
-    auto opened = open_database(
-        file, [](db::Connection&) -> base::Result<fs::path> { return base::fail("No space left on device"); });
+    auto opened = open_database(file, [](db::Connection&, std::string_view) -> base::Result<fs::path> {
+      return base::fail("No space left on device");
+    });
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(note_length(*opened), 820);
     const auto reports = queued(*opened);
@@ -329,6 +335,79 @@ TEST(OpenDatabase, WithoutTheUpgradesCopyTheTillOpensOnTheRowsAsTheyWere) {
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_EQ(note_length(*opened), 500);
   EXPECT_EQ(copies(), 1u);
+}
+
+// A start cut off after the copy of the file is on the disk, but before the
+// rewrite commits, leaves the values as that copy holds them: the next start
+// names the copy it has, beside the database or moved into the backup folder
+// since, and keeps no other. A file whose values outside the rules changed
+// in between is a file of its own, and gets a copy of its own.
+TEST(OpenDatabase, AStartCutOffBeforeItsRewriteKeepsNoSecondCopy) {
+  struct Case {
+    const char* name;
+    bool moved;              // by the backup thread, between the two starts
+    const char* in_between;  // written by another program, between the two starts
+    std::size_t copies;
+  };
+  const Case cases[] = {
+      {"the copy beside the database", false, "", 1},
+      {"the copy in the backup folder", true, "", 1},
+      {"a note written since, inside the rule", false, "UPDATE orders SET note = 'Jain' WHERE id = 2", 1},
+      {"an address written since, outside the rule", false,
+       "UPDATE orders SET customer_address = printf('%.*c', 600, 'a') WHERE id = 2", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir data;
+    const fs::path file = data / "lumvaro.db";
+    const fs::path backups = data / "backups";
+    {
+      auto conn = testing_support::open_migrated_db(file);
+      testing_support::as_release_before_rules(conn);
+      ASSERT_TRUE(
+          conn.exec("INSERT INTO orders (order_type, note) VALUES ('takeaway', printf('%.*c', 820, 'n')),"
+                    " ('takeaway', '')"));
+    }
+    const auto copies = [&] {
+      std::vector<std::string> found;
+      for (const fs::path& folder : {data.path(), backups}) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+          const std::string name = it->path().filename().string();
+          if (name.starts_with("lumvaro-before-upgrade-")) found.push_back(name);
+        }
+      }
+      std::sort(found.begin(), found.end());
+      return found;
+    };
+
+    // The rewrite fails once the copy is kept, as a start killed there leaves it.
+    static constexpr const char* kCutOff =
+        "CREATE TEMP TRIGGER cut_off BEFORE UPDATE ON main.orders BEGIN SELECT RAISE(ABORT, 'cut off'); END;";
+    const auto cut_off =
+        open_database(file, [](db::Connection& conn, std::string_view outside) -> base::Result<fs::path> {
+          const fs::path copy = TRY(safety::keep_copy_before_upgrade(conn, outside));
+          TRY(conn.exec(kCutOff));
+          return copy;
+        });
+    ASSERT_FALSE(cut_off);
+    EXPECT_NE(cut_off.error().text.find("cut off"), std::string::npos) << cut_off.error();
+    const std::vector<std::string> first = copies();
+    ASSERT_EQ(first.size(), 1u);
+    if (c.moved) ASSERT_TRUE(safety::move_before_upgrade_copies(data.path(), backups));
+    if (*c.in_between) {
+      auto other = db::Connection::open(file);
+      ASSERT_TRUE(other) << other.error();
+      ASSERT_TRUE(other->exec(c.in_between));
+    }
+
+    auto opened = open_database(file);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(db::query_int64(*opened, "SELECT length(note) FROM orders WHERE id = 1").value_or(0), 500);
+    EXPECT_EQ(copies().size(), c.copies);
+    const std::string detail = db::query_text(*opened, "SELECT detail FROM audit_log ORDER BY id LIMIT 1").value_or("");
+    EXPECT_EQ(detail.ends_with("; the value before is in " + first[0]), c.copies == 1) << detail;
+  }
 }
 
 TEST(NormalExit, ClosesTheDatabaseSoTheFileAloneHoldsEverySave) {

@@ -46,10 +46,6 @@ namespace backoffice {
 
 namespace {
 
-constexpr const char* kInsertAuditSql =
-    "INSERT INTO audit_log (action, order_id, amount, detail, user_id, approved_by) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
-
 // The ids carry no foreign keys: an entry outlives its staff member or order,
 // and then lists null names.
 constexpr const char* kListAuditSql =
@@ -76,11 +72,6 @@ constexpr const char* kAuditCountsSql =
     "SELECT action, COUNT(*) FROM audit_log WHERE date(created_at) BETWEEN ?1 AND ?2 GROUP BY action ORDER BY action";
 
 }  // namespace
-
-base::Status insert_audit_entry(db::Connection& conn, const AuditInput& entry) {
-  return db::execute(conn, kInsertAuditSql, entry.action, entry.order_id, entry.amount.value_or(0),
-                     entry.detail.value_or(""), entry.user_id, entry.approved_by);
-}
 
 base::Result<core::RawJson> audit_page(db::Connection& conn, const std::string& from, const std::string& to,
                                        std::int64_t limit) {

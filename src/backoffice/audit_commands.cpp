@@ -24,8 +24,8 @@ std::vector<core::Command> audit_commands() {
            {"action", "orderId", "amount", "detail", "userId", "approvedBy"},
            [](Call& c, std::string action, OptInt order_id, OptInt amount, OptText detail, OptInt user_id,
               OptInt approved_by) -> base::Status {
-             return insert_audit_entry(
-                 c.db(), AuditInput{std::move(action), order_id, amount, std::move(detail), user_id, approved_by});
+             return core::insert_audit_entry(c.db(), core::AuditInput{std::move(action), order_id, amount,
+                                                                      std::move(detail), user_id, approved_by});
            })},
       {"list_audit", Runs::Runtime, Takes::Reader,
        command<std::string, std::string, OptInt>({"from", "to", "limit"},

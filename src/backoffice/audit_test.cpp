@@ -30,7 +30,7 @@ class AuditTest : public ::testing::Test {
 };
 
 TEST_F(AuditTest, ActionAloneTakesTheDefaults) {
-  ASSERT_TRUE(insert_audit_entry(db.conn(), AuditInput{.action = "open_drawer"}));
+  ASSERT_TRUE(core::insert_audit_entry(db.conn(), core::AuditInput{.action = "open_drawer"}));
   const json rows = list(today(), today());
   ASSERT_EQ(rows.size(), 1u);
   json row = rows[0];
@@ -48,12 +48,12 @@ TEST_F(AuditTest, NamesAndBillNumbersAreJoined) {
   db.exec("INSERT INTO orders (order_type) VALUES ('takeaway')");
   const auto unbilled = db.conn().last_insert_rowid();
   const std::string sly = "cancelled'; DELETE FROM audit_log; --";
-  const AuditInput entries[] = {
+  const core::AuditInput entries[] = {
       {"discount", order, 5000, "10% off", asha, meera},
       {"cancel", order + 999, -100, sly, meera, meera},                       // no such order
       {"reprint", unbilled, std::nullopt, std::nullopt, 4242, std::nullopt},  // no such staff member
   };
-  for (const auto& e : entries) ASSERT_TRUE(insert_audit_entry(db.conn(), e));
+  for (const auto& e : entries) ASSERT_TRUE(core::insert_audit_entry(db.conn(), e));
 
   const json rows = list(today(), today());
   ASSERT_EQ(rows.size(), 3u);

@@ -1,11 +1,16 @@
 #include "backoffice/day_close.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <array>
+#include <tuple>
 #include <string_view>
 #include <utility>
 
 #include "backoffice/header_search.h"
 #include "base/json_parse.h"
+#include "core/audit_log.h"
 #include "core/number.h"
 #include "core/open_order.h"
 #include "core/record.h"
@@ -116,27 +121,19 @@ constexpr const char* kLastCountedSql =
 constexpr const char* kInsertCloseSql =
     "INSERT INTO day_closes (business_date, opening_cash, expected_cash, counted_cash, difference, total_sales, "
     "note, user_id, figures) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
-// The bills of the date settled after its close, and their sales as the
-// day's sales count them. Local times of one form compare as text.
+// For a close kept without its figures: the bills of the date settled in a
+// later second than the close, and their sales as the day's sales count
+// them. Local times of one form compare as text.
 constexpr auto kAfterCloseSql =
     core::sql_join("SELECT COUNT(*), COALESCE(", kSalesSql, ", 0)", kDaysBillsSql, " AND settled_at > ?2");
 constexpr auto kListClosesSql = core::sql_join(kDayCloseSelectSql, "ORDER BY d.id DESC LIMIT 60");
 
-struct Figure {
-  const char* key;
-  std::string_view sql;
+// The day as a close is counted against: its sales and the figures the close
+// keeps.
+struct CountedDay {
+  std::int64_t total_sales = 0;
+  DayFigures figures;
 };
-
-// The one-number figures, in the order they are asked and answered.
-constexpr std::array<Figure, 7> kFigures = {{
-    {"bills", kBillsSql},
-    {"totalSales", kTotalSalesSql},
-    {"cashSales", kCashSalesSql},
-    {"cashDueReceived", kCashDueReceivedSql},
-    {"cashExpenses", kCashExpensesSql},
-    {"cashIn", kCashInSql},
-    {"cashOut", kCashOutSql},
-}};
 
 // The first column of a one-row query with the date as ?1; NULL (a sum over
 // no rows) reads as 0.
@@ -148,6 +145,34 @@ base::Result<std::int64_t> query_row_text(db::Connection& conn, std::string_view
         return row.get_int64(0);
       },
       date);
+}
+
+base::Result<CountedDay> read_day(db::Connection& conn, const std::string& date) {
+  CountedDay day;
+  DayFigures& figures = day.figures;
+  figures.bills = TRY(query_row_text(conn, kBillsSql, date));
+  day.total_sales = TRY(query_row_text(conn, kTotalSalesSql, date));
+  figures.cash_sales = TRY(query_row_text(conn, kCashSalesSql, date));
+  figures.cash_due_received = TRY(query_row_text(conn, kCashDueReceivedSql, date));
+  figures.cash_expenses = TRY(query_row_text(conn, kCashExpensesSql, date));
+  figures.cash_in = TRY(query_row_text(conn, kCashInSql, date));
+  figures.cash_out = TRY(query_row_text(conn, kCashOutSql, date));
+  auto stmt = TRY(conn.prepare(kByModeSql));
+  TRY(stmt.bind(1, date));
+  while (TRY(stmt.step())) {
+    figures.by_mode.push_back(ModeTotal{TRY(stmt.get_int64(2)), TRY(stmt.get_int64(1)), TRY(stmt.get_opt_text(0))});
+  }
+  return day;
+}
+
+// Whether the day still stands as the page read it. Modes of one amount may
+// come in either order.
+bool day_unchanged(const CountedDay& now, std::int64_t total_sales, DayFigures read) {
+  DayFigures stands = now.figures;
+  for (auto* modes : {&stands.by_mode, &read.by_mode}) {
+    std::ranges::sort(*modes, {}, [](const ModeTotal& m) { return std::tie(m.mode, m.amount, m.bills); });
+  }
+  return now.total_sales == total_sales && stands == read;
 }
 
 // A close's kept figures as the page reads them: null for a close stored
@@ -183,47 +208,66 @@ base::Result<std::int64_t> last_counted_cash(db::Connection& conn, const std::st
 }
 
 base::Result<core::RawJson> day_summary(db::Connection& conn, const std::string& date) {
-  std::array<std::int64_t, kFigures.size()> values{};
-  for (std::size_t i = 0; i < kFigures.size(); ++i) values[i] = TRY(query_row_text(conn, kFigures[i].sql, date));
+  const CountedDay day = TRY(read_day(conn, date));
   const std::int64_t open_orders = TRY(core::count_open_orders(conn));
-  core::OrderedJson by_mode = core::OrderedJson::array();
-  {
-    auto stmt = TRY(conn.prepare(kByModeSql));
-    TRY(stmt.bind(1, date));
-    while (TRY(stmt.step())) {
-      const ModeTotal total{TRY(stmt.get_int64(2)), TRY(stmt.get_int64(1)), TRY(stmt.get_opt_text(0))};
-      by_mode.push_back(core::json_read::write_record(core::json_read::kModeTotal, total));
-    }
-  }
   auto closed_stmt = TRY(conn.prepare(kClosedSql));
   TRY(closed_stmt.bind(1, date));
   const auto closed = TRY(day_closes(closed_stmt));
 
+  const DayFigures& figures = day.figures;
+  core::OrderedJson by_mode = core::OrderedJson::array();
+  for (const auto& total : figures.by_mode) by_mode.push_back(to_json(total));
   core::OrderedJson out;
   out["date"] = date;
-  out["bills"] = values[0];
-  out["totalSales"] = values[1];
+  out["bills"] = figures.bills;
+  out["totalSales"] = day.total_sales;
   out["byMode"] = std::move(by_mode);
-  for (std::size_t i = 2; i < kFigures.size(); ++i) out[kFigures[i].key] = values[i];
+  out["cashSales"] = figures.cash_sales;
+  out["cashDueReceived"] = figures.cash_due_received;
+  out["cashExpenses"] = figures.cash_expenses;
+  out["cashIn"] = figures.cash_in;
+  out["cashOut"] = figures.cash_out;
   out["openOrders"] = open_orders;
   out["closed"] = closed.empty() ? core::OrderedJson(nullptr) : core::OrderedJson(closed.front());
   out["lastCounted"] = TRY(last_counted_cash(conn, date));
   core::OrderedJson after_close = nullptr;
   if (!closed.empty()) {
-    const auto& closed_at = closed.front()["closedAt"].get_ref<const std::string&>();
-    after_close = TRY(db::query_row(
-        conn, kAfterCloseSql,
-        [](db::Statement& row) -> base::Result<core::OrderedJson> {
-          core::OrderedJson figures = core::OrderedJson::object();
-          figures["bills"] = TRY(row.get_int64(0));
-          figures["totalSales"] = TRY(row.get_int64(1));
-          return figures;
-        },
-        date, closed_at));
+    const auto& close = closed.front();
+    if (const auto& kept = close["figures"]; kept.is_object()) {
+      // The close matched the day when it was stored, and a settled bill
+      // never changes or leaves its day: what the day has beyond the kept
+      // figures came after the close, a bill settled in its very second too.
+      after_close = core::OrderedJson::object();
+      after_close["bills"] = figures.bills - kept["bills"].get<std::int64_t>();
+      after_close["totalSales"] = day.total_sales - close["totalSales"].get<std::int64_t>();
+    } else {
+      const auto& closed_at = close["closedAt"].get_ref<const std::string&>();
+      after_close = TRY(db::query_row(
+          conn, kAfterCloseSql,
+          [](db::Statement& row) -> base::Result<core::OrderedJson> {
+            core::OrderedJson after = core::OrderedJson::object();
+            after["bills"] = TRY(row.get_int64(0));
+            after["totalSales"] = TRY(row.get_int64(1));
+            return after;
+          },
+          date, closed_at));
+    }
   }
   out["afterClose"] = std::move(after_close);
   return core::RawJson{base::write_json(out)};
 }
+
+namespace {
+// Rupees as a plain number, without forced decimals: 1234.5, 12, -0.07.
+std::string plain_rupees(std::int64_t paise) {
+  const std::uint64_t size = paise < 0 ? 0 - static_cast<std::uint64_t>(paise) : static_cast<std::uint64_t>(paise);
+  const std::uint64_t cents = size % 100;
+  std::string text = fmt::format("{}{}", paise < 0 ? "-" : "", size / 100);
+  if (cents % 10 != 0) return text + fmt::format(".{:02}", cents);
+  if (cents != 0) return text + fmt::format(".{}", cents / 10);
+  return text;
+}
+}  // namespace
 
 base::Status insert_day_close(db::Connection& conn, const DayCloseInput& close) {
   // The page sends any integers it likes; a difference that wrapped round
@@ -239,10 +283,24 @@ base::Status insert_day_close(db::Connection& conn, const DayCloseInput& close) 
     if (static_cast<std::int64_t>(expected) != close.expected_cash) {
       return base::input_error("The expected cash does not come to the day's cash figures from the opening cash.");
     }
+    // The caller holds the writer's lock from this read to the insert: no
+    // bill can be settled in between.
+    if (!day_unchanged(TRY(read_day(conn, close.business_date)), close.total_sales, day)) {
+      return base::conflict(std::string(kDayChangedText));
+    }
     figures = base::write_json(core::json_read::write_record(core::json_read::kDayFigures, day));
   }
-  return db::execute(conn, kInsertCloseSql, close.business_date, close.opening_cash, close.expected_cash,
-                     close.counted_cash, difference, close.total_sales, close.note, close.user_id, figures);
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(db::execute(conn, kInsertCloseSql, close.business_date, close.opening_cash, close.expected_cash,
+                  close.counted_cash, difference, close.total_sales, close.note, close.user_id, figures));
+  TRY(core::insert_audit_entry(
+      conn, {.action = "day_close",
+             .amount = difference,
+             .detail = fmt::format("{} expected {} counted {}", close.business_date, plain_rupees(close.expected_cash),
+                                   plain_rupees(close.counted_cash)),
+             .user_id = close.user_id,
+             .approved_by = close.user_id}));
+  return tx.commit();
 }
 
 base::Result<core::RawJson> list_day_closes(db::Connection& conn) {

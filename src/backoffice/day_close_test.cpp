@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backoffice/test_db.h"
+#include "core/json_read.h"
 
 namespace backoffice {
 namespace {
@@ -21,6 +22,27 @@ class DayCloseTest : public test::CommandsDb {
   std::string close(const char* args) { return call("close_day", std::string_view(args)); }
   // Closes get the local time of their insert; tests pin it.
   void pin_closed_at() { exec("UPDATE day_closes SET closed_at = '2026-03-04 23:00:00'"); }
+  json summary(const std::string& date) { return json::parse(call("day_summary", json{{"date", date}})); }
+  // A bill paid in cash, settled at `at`.
+  void settle_cash(std::int64_t paise, const std::string& at) {
+    const auto id = insert(
+        "INSERT INTO orders (order_type, status, subtotal, total, payment_mode, is_nc, created_at, settled_at) "
+        "VALUES ('takeaway', 'paid', ?1, ?1, 'cash', 0, ?2, ?2)",
+        paise, at);
+    insert("INSERT INTO payments (order_id, mode, amount) VALUES (?1, 'cash', ?2)", id, paise);
+  }
+  // Closes the day the page read, the drawer counted even, as the screen
+  // sends it.
+  base::Status close_as_read(const json& read) {
+    auto figures = core::json_read::read<DayFigures>(read);
+    if (!figures) return base::fail(figures.error());
+    const std::int64_t expected = read["cashSales"].get<std::int64_t>() + read["cashDueReceived"].get<std::int64_t>() +
+                                  read["cashIn"].get<std::int64_t>() - read["cashExpenses"].get<std::int64_t>() -
+                                  read["cashOut"].get<std::int64_t>();
+    auto locked = state_->lock();
+    return insert_day_close(locked.db(), DayCloseInput{read["date"], 0, expected, expected, read["totalSales"], "",
+                                                       test::kOwnerId, std::move(*figures)});
+  }
 };
 
 // The whole answer for the fixture's last day: a bill created before
@@ -135,6 +157,58 @@ TEST_F(DayCloseTest, OverflowingDifferenceIsRefused) {
   EXPECT_EQ(rows("SELECT difference FROM day_closes"), "9007199254740991");
 }
 
+// A day close is in the audit log with the close itself, or neither is
+// stored: the difference, and the expected and counted cash in plain rupees.
+TEST_F(DayCloseTest, AClosesAuditEntryIsWrittenWithIt) {
+  struct Case {
+    json args;
+    const char* want;
+    const char* want_audit;  // action|amount|detail|user|approver, or empty
+    bool audit_fails = false;
+  } cases[] = {
+      {{{"expectedCash", 123450}, {"countedCash", 100000}, {"userId", 1}},
+       "null",
+       "day_close|-23450|2026-03-03 expected 1234.5 counted 1000|1|1"},
+      {{{"expectedCash", -5}, {"countedCash", 0}, {"userId", 1}},
+       "null",
+       "day_close|5|2026-03-03 expected -0.05 counted 0|1|1"},
+      {{{"expectedCash", 120007}, {"countedCash", 120010}, {"userId", nullptr}},
+       "null",
+       "day_close|3|2026-03-03 expected 1200.07 counted 1200.1|-|-"},
+      {{{"expectedCash", 9007199254740991}, {"countedCash", 0}, {"userId", 1}},
+       "null",
+       "day_close|-9007199254740991|2026-03-03 expected 90071992547409.91 counted 0|1|1"},
+      // Figures that do not add up are refused with no entry.
+      {{{"expectedCash", 1000},
+        {"countedCash", 1000},
+        {"userId", 1},
+        {"figures",
+         {{"bills", 0},
+          {"byMode", json::array()},
+          {"cashDueReceived", 0},
+          {"cashExpenses", 0},
+          {"cashIn", 0},
+          {"cashOut", 0},
+          {"cashSales", 0}}}},
+       "error: The expected cash does not come to the day's cash figures from the opening cash.",
+       ""},
+      {{{"expectedCash", 1000}, {"countedCash", 1000}, {"userId", 1}}, "error: disk full", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    exec("DROP TRIGGER IF EXISTS temp.audit_refuses; DELETE FROM audit_log; DELETE FROM day_closes");
+    if (c.audit_fails) {
+      exec("CREATE TEMP TRIGGER audit_refuses BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }
+    json args = c.args;
+    args.update({{"date", "2026-03-03"}, {"openingCash", 0}, {"totalSales", 0}, {"note", ""}});
+    EXPECT_EQ(close(args), c.want);
+    EXPECT_EQ(rows("SELECT action, amount, detail, IFNULL(user_id, '-'), IFNULL(approved_by, '-') FROM audit_log"),
+              c.want_audit);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM day_closes"), std::string_view(c.want) == "null" ? "1" : "0");
+  }
+}
+
 // A close keeps the figures it was counted against: bills settled after it
 // change the day's summary, never the close, and the summary says how many
 // came after it and what they took.
@@ -157,8 +231,8 @@ TEST_F(DayCloseTest, AClosePrintsAgainAsItWasAfterLaterBills) {
   exec("UPDATE day_closes SET closed_at = '2026-03-03 22:00:00'");
   EXPECT_EQ(json::parse(call("day_summary", R"({"date":"2026-03-03"})"))["afterClose"].dump(),
             R"({"bills":0,"totalSales":0})");
-  // After the close: two cash bills and a free one; one settled the same
-  // second as the close counts as before it.
+  // After the close: two cash bills, a free one, and one settled in the
+  // very second the close was stored.
   exec(R"sql(
     INSERT INTO orders (id, order_type, status, subtotal, total, payment_mode, is_nc, created_at, settled_at) VALUES
       (30, 'takeaway', 'paid', 50000, 52500, 'cash', 0, '2026-03-03 22:05:00', '2026-03-03 22:10:00'),
@@ -170,7 +244,7 @@ TEST_F(DayCloseTest, AClosePrintsAgainAsItWasAfterLaterBills) {
 
   const auto after = json::parse(call("day_summary", R"({"date":"2026-03-03"})"));
   EXPECT_EQ(after["bills"], 7);
-  EXPECT_EQ(after["afterClose"].dump(), R"({"bills":3,"totalSales":146800})");
+  EXPECT_EQ(after["afterClose"].dump(), R"({"bills":4,"totalSales":156800})");
   const auto& closed = after["closed"];
   EXPECT_EQ(closed["totalSales"], 61900);
   EXPECT_EQ(closed["expectedCash"], 180400);
@@ -184,19 +258,79 @@ TEST_F(DayCloseTest, AClosePrintsAgainAsItWasAfterLaterBills) {
 // Figures whose cash lines do not come to the expected cash would print a
 // slip that does not add up: refused, nothing stored.
 TEST_F(DayCloseTest, FiguresThatDoNotAddUpAreRefused) {
+  settle_cash(10000, "2026-03-09 20:00:00");
+  exec("INSERT INTO expenses (date, category, amount, mode) VALUES ('2026-03-09', 'Gas', 500, 'cash')");
   const json figures = {
-      {"bills", 1},   {"byMode", json::array()}, {"cashDueReceived", 0}, {"cashExpenses", 500}, {"cashIn", 0},
-      {"cashOut", 0}, {"cashSales", 10000}};
-  json args = {{"date", "2026-03-03"}, {"openingCash", 1000}, {"countedCash", 10500},
+      {"bills", 1},           {"byMode", json::array({{{"amount", 10000}, {"bills", 1}, {"mode", "cash"}}})},
+      {"cashDueReceived", 0}, {"cashExpenses", 500},
+      {"cashIn", 0},          {"cashOut", 0},
+      {"cashSales", 10000}};
+  json args = {{"date", "2026-03-09"}, {"openingCash", 1000}, {"countedCash", 10500},
                {"totalSales", 10000},  {"note", ""},          {"figures", figures}};
   args["expectedCash"] = 11000;
   EXPECT_EQ(close(args), "error: The expected cash does not come to the day's cash figures from the opening cash.");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM day_closes"), "0");
   args["expectedCash"] = 10500;
   EXPECT_EQ(close(args), "null");
-  EXPECT_EQ(
-      rows("SELECT difference, figures FROM day_closes"),
-      R"(0|{"bills":1,"byMode":[],"cashDueReceived":0,"cashExpenses":500,"cashIn":0,"cashOut":0,"cashSales":10000})");
+  EXPECT_EQ(rows("SELECT difference, figures FROM day_closes"),
+            R"(0|{"bills":1,"byMode":[{"amount":10000,"bills":1,"mode":"cash"}],"cashDueReceived":0,)"
+            R"("cashExpenses":500,"cashIn":0,"cashOut":0,"cashSales":10000})");
+}
+
+// Nothing settled on a day escapes both its close and the bills told as
+// settled after it. A bill settled while the drawer is counted, after the
+// figures were read, refuses the close as changed elsewhere until they are
+// read again; one settled in the very second the close is stored, after it,
+// is told as after it, which a boundary by time to the second cannot tell.
+TEST_F(DayCloseTest, EveryBillIsInTheCloseOrAfterIt) {
+  enum class Late { None, WhileCounting, InTheCloseSecond };
+  const struct Case {
+    const char* what;
+    const char* date;
+    Late late;
+    std::int64_t kept_bills;
+    json after_close;
+  } cases[] = {
+      {"no bill after the figures", "2026-03-10", Late::None, 1, {{"bills", 0}, {"totalSales", 0}}},
+      {"a bill settled while the drawer is counted",
+       "2026-03-11",
+       Late::WhileCounting,
+       2,
+       {{"bills", 0}, {"totalSales", 0}}},
+      {"a bill settled in the second the close is stored",
+       "2026-03-12",
+       Late::InTheCloseSecond,
+       1,
+       {{"bills", 1}, {"totalSales", 33600}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string date = c.date;
+    settle_cash(50000, date + " 20:00:00");
+    json read = summary(date);
+    if (c.late == Late::WhileCounting) {
+      settle_cash(33600, date + " 21:00:00");
+      const auto refused = close_as_read(read);
+      EXPECT_FALSE(refused);
+      if (!refused) {
+        EXPECT_EQ(refused.error().kind, base::ErrorKind::Conflict);
+        EXPECT_EQ(refused.error().text, kDayChangedText);
+      }
+      EXPECT_EQ(rows("SELECT COUNT(*) FROM day_closes WHERE business_date = ?1", date), "0");
+      read = summary(date);
+    }
+    const auto stored = close_as_read(read);
+    ASSERT_TRUE(stored) << stored.error().text;
+    exec("UPDATE day_closes SET closed_at = business_date || ' 22:00:00'");
+    if (c.late == Late::InTheCloseSecond) settle_cash(33600, date + " 22:00:00");
+
+    const json day = summary(date);
+    EXPECT_EQ(day["closed"]["figures"]["bills"], c.kept_bills);
+    EXPECT_EQ(day["afterClose"], c.after_close);
+    EXPECT_EQ(day["bills"], c.kept_bills + c.after_close["bills"].get<std::int64_t>());
+    EXPECT_EQ(day["totalSales"],
+              day["closed"]["totalSales"].get<std::int64_t>() + c.after_close["totalSales"].get<std::int64_t>());
+  }
 }
 
 TEST_F(DayCloseTest, ListKeepsTheSixtyNewest) {

@@ -22,11 +22,11 @@ namespace {
 constexpr const char* kTodaySalesSql =
     "SELECT COALESCE(SUM(total),0), COUNT(*) FROM orders\n"
     "         WHERE status='paid' AND is_nc = 0 AND date(created_at) = date('now','localtime')";
-// The KOTs of one state that the kitchen screens show.
+// The kitchen's work in one state: a cancelled order's food is none.
 constexpr auto kKotCountSql = core::sql_join(
     "SELECT COUNT(*) FROM kots k JOIN orders o ON o.id = k.order_id\n"
     "             WHERE k.status = ?1 AND ",
-    orders::kBeforeTheKitchenSql);
+    orders::kKitchenWorkSql);
 
 // ?1 is the typed text inside "%...%" (a typed % or _ keeps its LIKE
 // meaning: this is a search box, and every value is bound), ?2 the text

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "backoffice/test_db.h"
+#include "orders/bills.h"
+#include "orders/kitchen.h"
+#include "orders/kot.h"
 
 namespace backoffice {
 namespace {
@@ -31,9 +34,8 @@ class HeaderSearchTest : public test::CommandsDb {
   std::string search(std::string_view query) { return call("quick_search", json{{"query", query}}); }
 };
 
-// KOTs of the last 12 hours whose order still stands or was cancelled with a
-// ticket taking its dishes back; sales of orders created today, whatever the
-// day they were settled, no-charge left out.
+// KOTs of the last 12 hours whose order still stands; sales of orders
+// created today, whatever the day they were settled, no-charge left out.
 TEST_F(HeaderSearchTest, HeaderCounts) {
   const auto running = add_order("running", "T1", 5000);
   add_order("printed", "T2", 7000);
@@ -48,20 +50,78 @@ TEST_F(HeaderSearchTest, HeaderCounts) {
   add_kot(running, "ready", "-11 hours");
   add_kot(running, "served", "-0 seconds");
   add_kot(cancelled, "new", "-0 seconds");
-  // Cancelled before the cancel told the kitchen: its dish is still counted as there.
-  insert("INSERT INTO order_items (order_id, name, price, tax_rate, qty, kot_qty) VALUES (?1, 'Dal', 100, 5, 1, 1)",
-         cancelled);
-  // Cancelled with a ticket taking its dish back: both tickets are before the kitchen.
-  const auto taken_back = add_order("cancelled", "T5", 3000);
-  insert("INSERT INTO order_items (order_id, name, price, tax_rate, qty, kot_qty) VALUES (?1, 'Dal', 100, 5, 1, 0)",
-         taken_back);
-  add_kot(taken_back, "preparing", "-2 minutes");
-  add_kot(taken_back, "new", "-0 seconds");
   add_kot(merged, "preparing", "-0 seconds");
-  EXPECT_EQ(call("header_status"), R"({"kotsNew":2,"kotsPreparing":2,"kotsReady":1,"todaySales":10000,)"
+  EXPECT_EQ(call("header_status"), R"({"kotsNew":1,"kotsPreparing":1,"kotsReady":1,"todaySales":10000,)"
                                    R"("todayBills":1,"runningOrders":2,"lastBackup":"","pinGuessing":false})");
   set_setting("last_backup", "2026-03-03 23:00:01");
   EXPECT_EQ(json::parse(call("header_status"))["lastBackup"], "2026-03-03 23:00:01");
+}
+
+// A cancelled order's food is nobody's: its tickets leave the kitchen's list
+// and the header's counts, and the ticket taking the food back shows once,
+// counted as no work, until the kitchen says it has seen it.
+TEST_F(HeaderSearchTest, ACancelledOrderIsNoWorkForTheKitchen) {
+  struct Case {
+    const char* what;
+    const char* sent_state;       // where the kitchen had the order's ticket when it was cancelled
+    const char* take_back_state;  // what the kitchen then did with the ticket taking it back; "" nothing
+    bool take_back_listed;
+  };
+  const Case cases[] = {
+      {"not yet seen", "new", "", true},
+      {"cancelled while cooking", "preparing", "", true},
+      {"cancelled once ready", "ready", "", true},
+      {"seen and cleared", "preparing", "served", false},
+      // What a kitchen page from before the ticket had its own button sends.
+      {"started on an older page", "new", "preparing", true},
+      {"marked ready on an older page", "new", "ready", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; DELETE FROM orders");
+    const auto live = add_order("running", "T1", 5000);
+    const auto cancelled = add_order("running", "T2", 9000);
+    for (const auto order : {live, cancelled}) {
+      insert("INSERT INTO order_items (order_id, name, price, tax_rate, qty) VALUES (?1, 'Dal Tadka', 100, 5, 2)",
+             order);
+    }
+    std::vector<std::int64_t> sent;
+    std::int64_t take_back = 0;
+    {
+      auto locked = state_->lock();
+      for (const auto order : {live, cancelled}) {
+        auto kot = orders::create_kot(locked.db(), order);
+        ASSERT_TRUE(kot && *kot);
+        sent.push_back((**kot).id);
+      }
+      ASSERT_TRUE(orders::update_kot_status(locked.db(), sent[1], c.sent_state));
+      auto kot = orders::cancel_open_order(locked.db(), cancelled, "guests left");
+      ASSERT_TRUE(kot && *kot);
+      take_back = (**kot).id;
+      if (*c.take_back_state) {
+        ASSERT_TRUE(orders::update_kot_status(locked.db(), take_back, c.take_back_state));
+      }
+    }
+
+    std::vector<std::pair<std::int64_t, bool>> want{{sent[0], false}};
+    if (c.take_back_listed) want.emplace_back(take_back, true);
+    std::vector<std::pair<std::int64_t, bool>> listed;
+    {
+      auto locked = state_->lock();
+      auto kots = orders::list_kds_kots(locked.db());
+      ASSERT_TRUE(kots) << kots.error();
+      // As the kitchen screens read it.
+      for (const auto& kot : json::parse(orders::serialize_kots(*kots))) {
+        listed.emplace_back(kot.at("id"), kot.at("cancelsOrder"));
+      }
+    }
+    EXPECT_EQ(listed, want);
+    // Only the live order's ticket is work, new as it was sent.
+    const auto header = json::parse(call("header_status"));
+    EXPECT_EQ(header["kotsNew"], 1);
+    EXPECT_EQ(header["kotsPreparing"], 0);
+    EXPECT_EQ(header["kotsReady"], 0);
+  }
 }
 
 TEST_F(HeaderSearchTest, HitsAndTheirTexts) {

@@ -1,6 +1,6 @@
 #pragma once
-// Turning a typed PIN into a staff member: signing in at the counter, and a
-// second member's PIN approving an action.
+// Turning a typed PIN into the staff member who signs in at the counter. A
+// second member's PIN approving an action is core::verify_approver.
 
 #include <string_view>
 
@@ -13,7 +13,5 @@ namespace backoffice {
 
 // The staff member who owns the PIN; remembered in `signed_in` on success.
 base::Result<core::User> login(db::Connection& conn, SignedIn& signed_in, std::string_view pin);
-// The staff member who owns the PIN, when they may approve.
-base::Result<core::User> verify_approver(db::Connection& conn, std::string_view pin);
 
 }  // namespace backoffice

@@ -21,7 +21,7 @@ class LoginTest : public ::testing::Test {
     return user ? "ok:" + user->name : user.error().text;
   }
   std::string approve(std::string_view pin) {
-    auto user = verify_approver(db.conn(), pin);
+    auto user = core::verify_approver(db.conn(), pin);
     return user ? "ok:" + user->name : user.error().text;
   }
 

@@ -38,9 +38,10 @@ std::vector<core::Command> staff_commands(SettingsSaved settings_saved) {
                               return user_answer(TRY(login(c.db(), *signed_in, pin)));
                             })},
       {"verify_approver", Runs::Main, Takes::Writer,
-       command<std::string>(
-           {"pin"},
-           [](Call& c, std::string pin) -> Result<RawJson> { return user_answer(TRY(verify_approver(c.db(), pin))); })},
+       command<std::string>({"pin"},
+                            [](Call& c, std::string pin) -> Result<RawJson> {
+                              return user_answer(TRY(core::verify_approver(c.db(), pin)));
+                            })},
       {"list_users", Runs::Main, Takes::Writer,
        command<>({}, [](Call& c) -> Result<RawJson> { return RawJson{core::users_json(TRY(list_users(c.db())))}; })},
       {"save_user", Runs::Main, Takes::Writer,

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "backoffice/audit.h"
+#include "core/audit_log.h"
 #include "core/json_rows.h"
 #include "core/settings.h"
 #include "core/stored_values.h"
@@ -109,6 +109,12 @@ constexpr const char* kCashMoveBeforeSql =
     "IIF(reason <> '', ' · ' || reason, '') || IIF(note <> '', ' · ' || note, '') || ' · ' || "
     "printf('%.2f', amount / 100.0) FROM cash_moves WHERE id = ?1";
 
+// A new cash move is recorded as it is stored: the pay in or out, its amount,
+// reason and note, by the member who made it.
+constexpr const char* kCashMoveAddedSql =
+    "SELECT IIF(kind = 'in', 'pay_in', 'pay_out'), CAST(amount AS INTEGER), "
+    "reason || IIF(reason <> '' AND note <> '', ' · ', '') || note, user_id FROM cash_moves WHERE id = ?1";
+
 struct AuditedTable {
   std::string_view table;
   std::string_view action;  // "{action}_edit", "{action}_delete"
@@ -145,11 +151,26 @@ base::Result<std::optional<RowBefore>> row_before(db::Connection& conn, const Au
 
 base::Status record_change(db::Connection& conn, const AuditedTable& audit, std::string_view change,
                            const RowBefore& before, std::string detail, std::optional<std::int64_t> user_id) {
-  return insert_audit_entry(conn, AuditInput{.action = fmt::format("{}_{}", audit.action, change),
-                                             .amount = before.amount,
-                                             .detail = std::move(detail),
-                                             .user_id = user_id,
-                                             .approved_by = user_id});
+  return core::insert_audit_entry(conn, core::AuditInput{.action = fmt::format("{}_{}", audit.action, change),
+                                                         .amount = before.amount,
+                                                         .detail = std::move(detail),
+                                                         .user_id = user_id,
+                                                         .approved_by = user_id});
+}
+
+base::Status record_cash_move(db::Connection& conn, std::int64_t id) {
+  auto entry = TRY(db::query_row(
+      conn, kCashMoveAddedSql,
+      [](db::Statement& row) -> base::Result<core::AuditInput> {
+        const auto user_id = TRY(row.get_opt_int64(3));
+        return core::AuditInput{.action = TRY(row.get_text(0)),
+                                .amount = TRY(row.get_int64(1)),
+                                .detail = TRY(row.get_text(2)),
+                                .user_id = user_id,
+                                .approved_by = user_id};
+      },
+      id));
+  return core::insert_audit_entry(conn, entry);
 }
 
 constexpr const char* kAlreadyExists = "This already exists.";
@@ -415,12 +436,16 @@ base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& tabl
   }
   const std::string sql =
       fmt::format(fmt::runtime(kInsertSql), table.name, fmt::join(columns, ", "), fmt::join(placeholders, ", "));
+  auto tx = TRY(db::Transaction::begin(conn));
   if (auto inserted = crud_query(conn, sql, values); !inserted) {
     // The database calls a row that collides with a stored one a conflict.
     if (inserted.error().kind == base::ErrorKind::Conflict) return base::conflict(kAlreadyExists);
     return base::fail(std::move(inserted).error());
   }
-  return conn.last_insert_rowid();
+  const std::int64_t row_id = conn.last_insert_rowid();
+  if (table.name == "cash_moves") TRY(record_cash_move(conn, row_id));
+  TRY(tx.commit());
+  return row_id;
 }
 
 base::Status crud_delete(db::Connection& conn, const CrudTable& table, std::int64_t id,

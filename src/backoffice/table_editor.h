@@ -79,7 +79,8 @@ base::Result<core::RawJson> crud_list(db::Connection& conn, const CrudTable& tab
 // value its kind's bounds (a percent from 0 to 100, rupees from 0 to
 // 1,00,00,000). An id that names no row is refused. Changing a stored expense
 // or cash move writes an audit entry with the row as it was, by the row's
-// `userId`.
+// `userId`; adding a cash move writes its "pay_in" or "pay_out" entry (the
+// amount, the reason and note) in the same transaction.
 base::Result<std::int64_t> crud_save(db::Connection& conn, const CrudTable& table, const nlohmann::json& row);
 // Deleting an expense or a cash move writes an audit entry by `user_id`. An
 // id that names no row is refused.

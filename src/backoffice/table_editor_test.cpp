@@ -147,6 +147,41 @@ TEST_F(TableEditorTest, ChangingOrDeletingAnExpenseOrCashMoveIsAudited) {
   EXPECT_EQ(number("SELECT amount FROM expenses WHERE id = 8"), 100);
 }
 
+// A pay in or out is in the audit log from the moment the drawer's cash
+// changes: its entry is written with the move, or the move is not stored.
+TEST_F(TableEditorTest, AddingACashMoveWritesItsAuditEntryWithIt) {
+  struct Case {
+    json row;
+    const char* want;        // the stored move's id, or the refusal
+    const char* want_audit;  // action|amount|detail|user|approver, or empty
+    bool audit_fails = false;
+  } cases[] = {
+      {{{"kind", "in"}, {"amount", 50000}, {"reason", "Change"}, {"note", "from owner"}, {"userId", 1}},
+       "1",
+       "pay_in|50000|Change · from owner|1|1"},
+      {{{"kind", "out"}, {"amount", 12050}, {"reason", "Vendor payment"}, {"note", ""}, {"userId", 1}},
+       "1",
+       "pay_out|12050|Vendor payment|1|1"},
+      {{{"kind", "out"}, {"amount", 300}, {"reason", ""}, {"note", "milk"}}, "1", "pay_out|300|milk|-|-"},
+      {{{"kind", "out"}, {"amount", 0}, {"reason", "Change"}, {"userId", 1}},
+       "error: \"amount\" must be from ₹0.01 to ₹1,00,00,000.",
+       ""},
+      {{{"kind", "in"}, {"amount", 50000}, {"reason", "Change"}, {"userId", 1}}, "error: disk full", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row.dump());
+    exec("DROP TRIGGER IF EXISTS temp.audit_refuses; DELETE FROM audit_log; DELETE FROM cash_moves");
+    exec("DELETE FROM sqlite_sequence WHERE name = 'cash_moves'");
+    if (c.audit_fails) {
+      exec("CREATE TEMP TRIGGER audit_refuses BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }
+    EXPECT_EQ(save("cash_moves", c.row), c.want);
+    EXPECT_EQ(rows("SELECT action, amount, detail, IFNULL(user_id, '-'), IFNULL(approved_by, '-') FROM audit_log"),
+              c.want_audit);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM cash_moves"), std::string_view(c.want).starts_with("error") ? 0 : 1);
+  }
+}
+
 TEST_F(TableEditorTest, ValuesAreStoredThroughTheConversion) {
   const auto group = number("SELECT id FROM addon_groups WHERE name = 'Extras'");
   const auto addon = save("addons", {{"groupId", group}, {"name", "Jain"}, {"available", true}, {"price", 0}});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -452,9 +453,12 @@ base::Result<std::int64_t> upgrade_to_version_6(db::Connection& conn, bool rewri
 // made next hold it as any other: its rule changes their text.
 
 // New columns only ever go at the end of this list.
-constexpr std::array<AddedColumn, 1> kLaterColumns = {{
+constexpr std::array<AddedColumn, 2> kLaterColumns = {{
     // The figures a day close was counted against, so that its slip prints again as it was.
     {"day_closes", "figures", "TEXT NOT NULL DEFAULT ''"},
+    // The ticket a cancel writes to take its order's dishes back, which the
+    // kitchen is to see and clear, not cook.
+    {"kots", "cancels_order", "INTEGER NOT NULL DEFAULT 0"},
 }};
 
 base::Status add_later_columns(db::Connection& conn) {
@@ -491,9 +495,11 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   // as the release before left it. Only the rows outside the rules are
   // rewritten; the steps before only add what is missing.
   const bool rules_due = TRY(rules_step_due(conn));
-  const bool rewrite = rules_due && TRY(has_values_to_bring_inside(conn));
+  const std::optional<std::string> outside =
+      rules_due ? TRY(values_to_bring_inside(conn)) : std::optional<std::string>();
+  const bool rewrite = outside.has_value();
   if (rewrite && keep_copy) {
-    auto copy = keep_copy(conn);
+    auto copy = keep_copy(conn, *outside);
     if (copy) {
       upgraded.copy = std::move(*copy);
     } else {

@@ -16,8 +16,9 @@
 namespace core {
 
 // Keeps a copy of the database as it is and answers where it went; called
-// by the upgrade before it rewrites a row, and only then.
-using KeepCopy = std::function<base::Result<std::filesystem::path>(db::Connection&)>;
+// by the upgrade before it rewrites a row, and only then, with the digest of
+// the values it is about to rewrite (core::values_to_bring_inside).
+using KeepCopy = std::function<base::Result<std::filesystem::path>(db::Connection&, std::string_view outside)>;
 
 // What an open did to the rows it found.
 struct Upgraded {

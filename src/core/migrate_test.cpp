@@ -658,7 +658,7 @@ struct CopyKeeper {
   std::filesystem::path dir;
   int copies = 0;
   KeepCopy keep() {
-    return [this](db::Connection& conn) -> base::Result<std::filesystem::path> {
+    return [this](db::Connection& conn, std::string_view) -> base::Result<std::filesystem::path> {
       const auto file = dir / fmt::format("copy-{}.db", ++copies);
       TRY(db::execute(conn, "VACUUM INTO ?1", file.string()));
       return file;
@@ -741,7 +741,7 @@ TEST_F(MigrateTest, WithoutItsCopyTheUpgradeRewritesNoRow) {
                             "INSERT INTO orders (id, order_type, note) VALUES (12, 'takeaway', printf('%.*c', 820, "
                             "'n'))");
   int tries = 0;
-  const KeepCopy full_disk = [&](db::Connection&) -> base::Result<std::filesystem::path> {
+  const KeepCopy full_disk = [&](db::Connection&, std::string_view) -> base::Result<std::filesystem::path> {
     ++tries;
     return base::fail("No space left on device");
   };

@@ -2,8 +2,9 @@
 
 #include <openssl/sha.h>
 
-#include "base/text.h"
+#include "base/json_parse.h"
 #include "base/json_write.h"
+#include "base/text.h"
 #include "core/record.h"
 
 namespace core::json_read {
@@ -30,6 +31,19 @@ constexpr const char* kUserByPinSql =
     "SELECT id, name, role, active, permissions FROM users WHERE pin_hash = ?1 AND active = 1 ORDER BY id LIMIT 1";
 constexpr const char* kActiveOwnerSql =
     "SELECT COUNT(*) > 0 FROM users WHERE role = 'owner' AND active = 1 AND id IS NOT ?1";
+
+// A stored "approve" text decides alone; without one the role's default
+// holds, and of the roles below the owner only a manager approves.
+bool may_approve(const User& user) {
+  if (user.role == "owner") return true;
+  const auto permissions = base::json_read::parse_json(user.permissions);
+  if (permissions && permissions->is_object()) {
+    auto approve = permissions->find("approve");
+    if (approve != permissions->end() && approve->is_string()) return approve->get_ref<const std::string&>() == "allow";
+  }
+  return user.role == "manager";
+}
+
 }  // namespace
 
 std::string prefixed_sha256(std::string_view prefix, std::string_view text) {
@@ -59,6 +73,13 @@ base::Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_
         return u;
       },
       hash_pin(base::trim(pin)));
+}
+
+base::Result<User> verify_approver(db::Connection& conn, std::string_view pin) {
+  auto user = TRY(user_by_pin(conn, pin));
+  if (!user) return base::fail("Wrong PIN.");
+  if (!may_approve(*user)) return base::fail("This PIN cannot approve. Ask a manager.");
+  return *user;
 }
 
 std::string user_json(const User& user) {

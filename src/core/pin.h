@@ -31,6 +31,10 @@ std::string hash_pin(std::string_view pin);
 // nothing for a wrong PIN, the error on a database failure (which is not a
 // wrong PIN). When several active members share the PIN, the lowest id wins.
 base::Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view pin);
+// The staff member who owns the PIN, when they may approve a second member's
+// action: the approval box asks it, and so does every approved action as it
+// is written.
+base::Result<User> verify_approver(db::Connection& conn, std::string_view pin);
 
 // The till keeps at least one active owner: only an owner may change an
 // owner or run the set-up again, so without one nobody could. The sentence of

@@ -18,12 +18,28 @@ struct SqlText {
   constexpr operator std::string_view() const { return {chars.data(), Size}; }
 };
 
+namespace detail {
+// A piece of a joined text: a literal, or a text joined before.
+template <class Piece>
+struct SqlPiece;
+template <std::size_t N>
+struct SqlPiece<char[N]> {
+  static constexpr std::size_t size = N - 1;
+  static constexpr std::string_view view(const char (&piece)[N]) { return {piece, N - 1}; }
+};
+template <std::size_t N>
+struct SqlPiece<SqlText<N>> {
+  static constexpr std::size_t size = N;
+  static constexpr std::string_view view(const SqlText<N>& piece) { return piece; }
+};
+}  // namespace detail
+
 // The pieces one after another, without separators.
-template <std::size_t... N>
-consteval SqlText<((N - 1) + ...)> sql_join(const char (&... pieces)[N]) {
-  SqlText<((N - 1) + ...)> text;
+template <class... Pieces>
+consteval SqlText<(detail::SqlPiece<Pieces>::size + ...)> sql_join(const Pieces&... pieces) {
+  SqlText<(detail::SqlPiece<Pieces>::size + ...)> text;
   std::size_t at = 0;
-  for (const std::string_view piece : {std::string_view(pieces, N - 1)...}) {
+  for (const std::string_view piece : {detail::SqlPiece<Pieces>::view(pieces)...}) {
     for (const char c : piece) text.chars[at++] = c;
   }
   return text;

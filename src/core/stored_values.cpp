@@ -1,11 +1,17 @@
 #include "core/stored_values.h"
 
 #include <fmt/format.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <variant>
 
 #include "base/json_parse.h"
@@ -212,6 +218,7 @@ constexpr ColumnRule kColumns[] = {
     // Off the kitchen's screen, where an old ticket belongs.
     word("kots", "status", "the KOT status", kKotStatuses, "served"),
     time("kots", "ready_at", "the time the KOT was ready"),
+    flag("kots", "cancels_order", "the mark of a cancelled order's ticket"),
 
     id("kot_items"),
     ref("kot_items", "kot_id", "the line's KOT"),
@@ -709,6 +716,110 @@ base::Result<std::vector<ForeignValue>> bring_table_inside(db::Connection& conn,
   return changed;
 }
 
+// A value that names a row of another table by that row's own value, as the
+// program looks it up: the save of an order finds its customer by the
+// order's phone, trimmed, and writes the order's name and address into that
+// customer's record. Cut each on its own, two customers' phones may become
+// one, and an order of the one would be filed under the other.
+struct NamedByValue {
+  std::string_view table;      // the row named
+  std::string_view column;     // by this value of it
+  std::string_view by_table;   // the rows naming it
+  std::string_view by_column;  // with this value, trimmed
+};
+constexpr NamedByValue kNamedByValue[] = {
+    {"customers", "phone", "orders", "customer_phone"},
+};
+
+// Where one side of a name holds a value outside its rule, and the value
+// as the name compares it.
+struct NamePlace {
+  std::int64_t row = 0;
+  std::string name;
+};
+
+base::Result<std::vector<NamePlace>> names_outside(db::Connection& conn, const ColumnRule& rule, bool trimmed) {
+  const std::string c = sql_name(rule.column);
+  auto stmt = TRY(conn.prepare(fmt::format("SELECT rowid, CAST({0} AS TEXT) FROM {1} WHERE NOT {2} ORDER BY rowid", c,
+                                           sql_name(rule.table), fits_sql(rule, c))));
+  std::vector<NamePlace> places;
+  while (TRY(stmt.step())) {
+    std::string name = as_text(stmt.get_value(1));
+    if (trimmed) name = std::string(base::trim(name));
+    places.push_back({TRY(stmt.get_int64(0)), std::move(name)});
+  }
+  return places;
+}
+
+// Brings both sides of a name inside their rules as one: each value named
+// is rewritten, and every value naming it becomes exactly what it became.
+// A new value is trimmed, as the save compares it, and free among every
+// value either side holds, ending in " (2)", " (3)", ... where it is not:
+// so no customer takes another's phone, and no order comes to name a
+// customer it did not name. A naming value that fits once trimmed only
+// loses its blanks, and names what it named. Answers each value it changed.
+base::Result<std::vector<ForeignValue>> bring_name_inside(db::Connection& conn, const NamedByValue& name) {
+  std::vector<ForeignValue> changed;
+  for (const auto& [table, column] : {std::pair{name.table, name.column}, std::pair{name.by_table, name.by_column}}) {
+    if (!TRY(db::query_optional_int64(conn, kNotNullSql, table, column))) return changed;
+  }
+  const ColumnRule& named = column_rule(name.table, name.column);
+  const ColumnRule& naming = column_rule(name.by_table, name.by_column);
+  const std::vector<NamePlace> named_places = TRY(names_outside(conn, named, false));
+  const std::vector<NamePlace> naming_places = TRY(names_outside(conn, naming, true));
+  if (named_places.empty() && naming_places.empty()) return changed;
+
+  std::unordered_set<std::string> taken;
+  {
+    auto stmt = TRY(
+        conn.prepare(fmt::format("SELECT CAST({} AS TEXT) FROM {}", sql_name(named.column), sql_name(named.table))));
+    while (TRY(stmt.step())) taken.insert(as_text(stmt.get_value(0)));
+  }
+  {
+    auto stmt = TRY(conn.prepare(
+        fmt::format("SELECT DISTINCT CAST({} AS TEXT) FROM {}", sql_name(naming.column), sql_name(naming.table))));
+    while (TRY(stmt.step())) taken.insert(std::string(base::trim(as_text(stmt.get_value(0)))));
+  }
+  const std::size_t chars = std::min(named.chars, naming.chars);
+  std::unordered_map<std::string, std::string> renamed;
+  const auto free_name = [&](const std::string& before) {
+    const std::string text(base::trim(base::utf8_lossy(before)));
+    std::string candidate(base::trim(base::cut_chars(text, chars)));
+    for (std::int64_t n = 2; candidate.empty() || taken.contains(candidate); ++n) {
+      const std::string suffix = fmt::format(" ({})", n);
+      candidate = std::string(base::trim(base::cut_chars(text, chars > suffix.size() ? chars - suffix.size() : 0)));
+      candidate = std::string(base::trim(candidate + suffix));
+    }
+    taken.insert(candidate);
+    renamed.emplace(before, candidate);
+    return candidate;
+  };
+
+  const auto rewrite = [&](const ColumnRule& rule, const std::vector<NamePlace>& places,
+                           bool naming_side) -> base::Status {
+    auto update = TRY(conn.prepare(
+        fmt::format("UPDATE {} SET {} = ?1 WHERE rowid = ?2", sql_name(rule.table), sql_name(rule.column))));
+    for (const NamePlace& place : places) {
+      std::string value;
+      if (const auto found = renamed.find(place.name); found != renamed.end()) {
+        value = found->second;
+      } else if (naming_side && holds(naming, place.name)) {
+        value = place.name;
+      } else {
+        value = free_name(place.name);
+      }
+      update.reset();
+      TRY(update.bind_all(value, place.row));
+      TRY(update.run());
+      changed.push_back({std::string(rule.table), place.row, std::string(rule.column)});
+    }
+    return {};
+  };
+  TRY(rewrite(named, named_places, false));
+  TRY(rewrite(naming, naming_places, true));
+  return changed;
+}
+
 bool json_holds(JsonShape shape, const std::string& text) {
   if (shape == JsonShape::ObjectOrEmpty && text.empty()) return true;
   const auto doc = base::json_read::parse_json(text);
@@ -910,30 +1021,93 @@ const std::vector<RuleTrigger>& rule_triggers() {
 
 base::Result<std::int64_t> bring_inside(db::Connection& conn, std::string_view kept_in) {
   std::vector<ForeignValue> changed;
+  // Before either table is brought inside on its own.
+  for (const NamedByValue& name : kNamedByValue) {
+    for (ForeignValue& place : TRY(bring_name_inside(conn, name))) changed.push_back(std::move(place));
+  }
   for (std::string_view table : tables()) {
     for (ForeignValue& place : TRY(bring_table_inside(conn, table))) changed.push_back(std::move(place));
   }
-  // Listed once every table is inside, the audit log among them.
+  // Listed table by table, each row's columns in the order of the rules,
+  // once every table is inside, the audit log among them.
+  const auto place_of = [](std::string_view table, std::string_view column) {
+    return std::find_if(
+               std::begin(kColumns), std::end(kColumns),
+               [&](const ColumnRule& r) { return r.table == table && (column.empty() || r.column == column); }) -
+           std::begin(kColumns);
+  };
+  std::vector<std::tuple<std::ptrdiff_t, std::int64_t, std::ptrdiff_t, ForeignValue>> listed;
+  for (ForeignValue& place : changed) {
+    const auto table = place_of(place.table, {});
+    const auto column = place_of(place.table, place.column);
+    listed.emplace_back(table, place.row, column, std::move(place));
+  }
+  std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) {
+    return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
+           std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+  });
   const ColumnRule& detail_rule = column_rule("audit_log", "detail");
   const std::string before =
       kept_in.empty() ? std::string() : fmt::format("; the value before is in {}", base::utf8_lossy(kept_in));
-  for (const ForeignValue& place : changed) {
+  for (const auto& entry : listed) {
+    const ForeignValue& place = std::get<3>(entry);
     const std::string detail = base::cut_chars(
         fmt::format("{} row {}, column {}{}", place.table, place.row, place.column, before), detail_rule.chars);
     TRY(db::execute(conn, kInsertChangedSql, kValueChangedAction, detail));
   }
-  return static_cast<std::int64_t>(changed.size());
+  return static_cast<std::int64_t>(listed.size());
 }
 
-base::Result<bool> has_values_to_bring_inside(db::Connection& conn) {
+base::Result<std::optional<std::string>> values_to_bring_inside(db::Connection& conn) {
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) return base::fail("SHA-256 is not available.");
+  // Each part with its length before it, so that no two lists of parts read alike.
+  const auto feed = [&](char kind, std::string_view bytes) {
+    const std::uint64_t size = bytes.size();
+    EVP_DigestUpdate(sha.get(), &kind, 1);
+    EVP_DigestUpdate(sha.get(), &size, sizeof size);
+    EVP_DigestUpdate(sha.get(), bytes.data(), bytes.size());
+  };
+  bool any = false;
   for (std::string_view table : tables()) {
     const std::vector<Mend> mends = TRY(mends_of(conn, table));
     if (mends.empty()) continue;
-    const std::string sql =
-        fmt::format("SELECT EXISTS (SELECT 1 FROM {} WHERE NOT ({}))", sql_name(table), all_fit_sql(mends));
-    if (TRY(db::query_bool(conn, sql))) return true;
+    std::string columns;
+    for (const Mend& mend : mends) {
+      const std::string c = sql_name(mend.rule->column);
+      columns += fmt::format(", {}, {}", fits_sql(*mend.rule, c), c);
+    }
+    auto stmt = TRY(conn.prepare(fmt::format("SELECT rowid{} FROM {} WHERE NOT ({}) ORDER BY rowid", columns,
+                                             sql_name(table), all_fit_sql(mends))));
+    while (TRY(stmt.step())) {
+      any = true;
+      const std::int64_t row = TRY(stmt.get_int64(0));
+      for (std::size_t i = 0; i < mends.size(); ++i) {
+        const int at = 1 + 2 * static_cast<int>(i);
+        if (TRY(stmt.get_bool(at))) continue;
+        feed('t', table);
+        feed('r', std::string_view(reinterpret_cast<const char*>(&row), sizeof row));
+        feed('c', mends[i].rule->column);
+        const db::Value value = stmt.get_value(at + 1);
+        if (const auto* whole = std::get_if<std::int64_t>(&value)) {
+          feed('i', std::string_view(reinterpret_cast<const char*>(whole), sizeof *whole));
+        } else if (const auto* real = std::get_if<double>(&value)) {
+          feed('f', std::string_view(reinterpret_cast<const char*>(real), sizeof *real));
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+          feed('s', *text);
+        } else if (const auto* blob = std::get_if<db::Blob>(&value)) {
+          feed('b', std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size()));
+        } else {
+          feed('n', {});
+        }
+      }
+    }
   }
-  return false;
+  if (!any) return std::optional<std::string>();
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(sha.get(), digest.data(), &size) != 1) return base::fail("SHA-256 is not available.");
+  return std::optional(base::to_hex(std::span<const unsigned char>(digest.data(), size)));
 }
 
 base::Result<std::optional<ForeignValue>> find_foreign_value(db::Connection& conn) {

@@ -188,7 +188,11 @@ const std::vector<RuleTrigger>& rule_triggers();
 // empty. A text that a unique index holds stays distinct from every other
 // row's: where the value brought inside is taken, it ends in " (2)", " (3)"
 // and so on, cut shorter to keep within its length, so that no rewrite of
-// its own stops the upgrade. A row's own id and the counters of new ids stay
+// its own stops the upgrade. A value by which a row elsewhere is looked up
+// (a customer's phone, by an order's) is rewritten with every value naming
+// it, to exactly the same new value, trimmed as the lookup compares it and
+// free among the values of both sides: each order stays with its customer,
+// and none comes to name another. A row's own id and the counters of new ids stay
 // as they are: the program never made one outside its range. Each value
 // changed is listed in the audit log (kValueChangedAction: its table, row
 // and column, and `kept_in`, the file that holds the value as it was, when
@@ -198,11 +202,16 @@ const std::vector<RuleTrigger>& rule_triggers();
 inline constexpr std::string_view kValueChangedAction = "value_changed_to_fit";
 base::Result<std::int64_t> bring_inside(db::Connection& conn, std::string_view kept_in = {});
 
-// Whether bring_inside would change a value of `conn`, read without writing.
+// What bring_inside would change in `conn`, read without writing: nothing
+// when every value is inside the rules; else a digest (SHA-256, hex) of each
+// value outside them with its table, row and column, and of nothing else, so
+// that a column added since with a value inside its rule changes nothing.
+// Two states of a file with one digest have the same values to bring inside:
+// a copy kept of the one holds each of them as it was for the other too.
 // Also for a database of an earlier schema: a table or column it does not
 // have yet is passed over, since the upgrade makes them with values inside
 // the rules.
-base::Result<bool> has_values_to_bring_inside(db::Connection& conn);
+base::Result<std::optional<std::string>> values_to_bring_inside(db::Connection& conn);
 
 // Where a database holds a value outside the rules.
 struct ForeignValue {

@@ -7,10 +7,10 @@
 #include <set>
 #include <utility>
 
-#include "backoffice/audit.h"
 #include "base/fatal.h"
 #include "base/text.h"
 #include "build_config.h"
+#include "core/audit_log.h"
 #include "core/device_keys.h"
 #include "core/settings.h"
 
@@ -32,9 +32,9 @@ constexpr std::size_t kMostKeylessWrongCounted =
 
 // The audit entry of a spell of many wrong PINs; its time is when it began.
 base::Status record_guessing(db::Connection& conn, const GuessingBegan& began) {
-  return backoffice::insert_audit_entry(
+  return core::insert_audit_entry(
       conn,
-      backoffice::AuditInput{
+      core::AuditInput{
           .action = std::string(kGuessingAuditAction),
           .detail = fmt::format("{} wrong PINs from {} addresses within {} minutes", began.wrong_pins, began.addresses,
                                 std::chrono::duration_cast<std::chrono::minutes>(kLockoutWindow).count()),

@@ -19,6 +19,8 @@ constexpr auto kMarkPrintedSql = core::sql_join(
     core::kOpenOrderStatuses);
 // A reprint only counts the copies: it changes nothing any device holds.
 constexpr const char* kCountReprintSql = "UPDATE orders SET print_count = print_count + 1 WHERE id=?1";
+constexpr const char* kTotalSql = "SELECT total FROM orders WHERE id=?1";
+constexpr const char* kTotalAndBillNoSql = "SELECT total, coalesce(bill_no, '') FROM orders WHERE id=?1";
 constexpr auto kCancelSql = core::sql_join(
     "UPDATE orders SET status='cancelled', cancel_reason=?1, revision = revision + 1 WHERE id=?2 AND status IN ",
     core::kOpenOrderStatuses);
@@ -41,15 +43,33 @@ base::Result<core::RawJson> print_bill(db::Connection& conn, std::int64_t order_
   return reply_order(print_order_bill(conn, order_id));
 }
 
-base::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t order_id) {
+base::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t order_id,
+                                         const std::optional<core::Approval>& approval) {
   return reply_order([&]() -> base::Result<Order> {
-    TRY(db::execute(conn, kCountReprintSql, order_id));
+    {
+      auto tx = TRY(db::Transaction::begin(conn));
+      TRY(db::execute(conn, kCountReprintSql, order_id));
+      if (conn.changes() == 0) return base::not_found("Order", order_id);
+      if (approval) {
+        auto [total, bill_no] = TRY(db::query_row(
+            conn, kTotalAndBillNoSql,
+            [](db::Statement& s) -> base::Result<std::pair<std::int64_t, std::string>> {
+              return std::pair{TRY(s.get_int64(0)), TRY(s.get_text(1))};
+            },
+            order_id));
+        TRY(core::record_approved(
+            conn, *approval,
+            {.action = "reprint", .order_id = order_id, .amount = total, .detail = std::move(bill_no)}));
+      }
+      TRY(tx.commit());
+    }
     return load_order(conn, order_id);
   }());
 }
 
 base::Result<std::optional<Kot>> cancel_open_order(db::Connection& conn, std::int64_t order_id,
-                                                   const std::string& reason) {
+                                                   const std::string& reason,
+                                                   const std::optional<core::Approval>& approval) {
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn, kCancelSql, reason, order_id));
   if (conn.changes() == 0) {
@@ -57,12 +77,18 @@ base::Result<std::optional<Kot>> cancel_open_order(db::Connection& conn, std::in
     return base::fail("Only running orders can be cancelled.");
   }
   auto kot = TRY(take_back_kot(conn, order_id));
+  if (approval) {
+    const std::int64_t total = TRY(db::query_int64(conn, kTotalSql, order_id));
+    TRY(core::record_approved(conn, *approval,
+                              {.action = "cancel", .order_id = order_id, .amount = total, .detail = reason}));
+  }
   TRY(tx.commit());
   return kot;
 }
 
-base::Result<core::RawJson> cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason) {
-  const auto kot = TRY(cancel_open_order(conn, order_id, reason));
+base::Result<core::RawJson> cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason,
+                                         const std::optional<core::Approval>& approval) {
+  const auto kot = TRY(cancel_open_order(conn, order_id, reason, approval));
   return core::RawJson{kot ? serialize_kot(*kot) : std::string("null")};
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "core/audit_log.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "orders/kot.h"
@@ -22,17 +23,24 @@ base::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id
 
 // print_order_bill's order as the command answers it.
 base::Result<core::RawJson> print_bill(db::Connection& conn, std::int64_t order_id);
-// Counts a duplicate print of any order, settled ones included.
-base::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t order_id);
+// Counts a duplicate print of any order, settled ones included. With an
+// `approval`, writes its audit entry (action "reprint", the order, its total
+// and bill number) in the same transaction.
+base::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t order_id,
+                                         const std::optional<core::Approval>& approval = std::nullopt);
 // Cancels an open order and, in the same transaction, takes back from the
 // kitchen every dish it was sent (take_back_kot): a kitchen working from
 // printed tickets would otherwise go on cooking it. Answers that KOT, or
 // nothing when the kitchen had none of the order. Its lines and bill number
-// stay; its earlier KOTs stay too, and stay listed for the kitchen.
+// stay; its earlier KOTs stay too, and stay listed for the kitchen. With an
+// `approval`, the cancel's audit entry (action "cancel", the order, its total
+// and the reason) is written in that transaction too.
 base::Result<std::optional<Kot>> cancel_open_order(db::Connection& conn, std::int64_t order_id,
-                                                   const std::string& reason);
+                                                   const std::string& reason,
+                                                   const std::optional<core::Approval>& approval = std::nullopt);
 // cancel_open_order as the command answers it: the KOT taking the dishes
 // back, for the counter to print, or null.
-base::Result<core::RawJson> cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason);
+base::Result<core::RawJson> cancel_order(db::Connection& conn, std::int64_t order_id, const std::string& reason,
+                                         const std::optional<core::Approval>& approval = std::nullopt);
 
 }  // namespace orders

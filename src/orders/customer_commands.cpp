@@ -39,10 +39,11 @@ std::vector<core::Command> customer_commands() {
              return receive_due(c.db(), order_id, mode, amount);
            })},
       {"adjust_points", Runs::Main, Takes::Writer,
-       command<std::int64_t, std::int64_t, std::string>(
-           {"customerId", "points", "note"},
-           [](Call& c, std::int64_t customer_id, std::int64_t points, std::string note) -> Result<json> {
-             return json(TRY(adjust_points(c.db(), customer_id, points, note)));
+       command<std::int64_t, std::int64_t, std::string, std::optional<core::Approval>>(
+           {"customerId", "points", "note", "approval"},
+           [](Call& c, std::int64_t customer_id, std::int64_t points, std::string note,
+              std::optional<core::Approval> approval) -> Result<json> {
+             return json(TRY(adjust_points(c.db(), customer_id, points, note, approval)));
            })},
       {"loyalty_history", Runs::Main, Takes::Writer,
        command<std::int64_t>({"customerId"},

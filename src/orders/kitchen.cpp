@@ -11,7 +11,7 @@ namespace orders {
 
 namespace {
 
-constexpr auto kKitchenFilterSql = core::sql_join(" WHERE ", kBeforeTheKitchenSql, " ORDER BY k.id");
+constexpr auto kKitchenFilterSql = core::sql_join(" WHERE ", kKitchenListSql, " ORDER BY k.id");
 constexpr std::string_view kOrderKotsFilterSql = " WHERE k.order_id = ?1 ORDER BY k.id";
 
 constexpr std::string_view kSetKotStatusSql =

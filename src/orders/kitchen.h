@@ -12,27 +12,35 @@
 #include "base/result.h"
 #include "core/db.h"
 #include "core/raw_json.h"
+#include "core/sql_text.h"
 #include "orders/kot.h"
 
 namespace orders {
 
-// The KOTs before the kitchen, as a condition on kots k joined with orders o:
-// not yet served, made in the last twelve hours, of orders that are not
-// merged. A cancelled order's tickets stay beside the one that took its
-// dishes back, as a dish taken back from a running order does; an order
-// cancelled without that ticket (before the cancel made one) still counts
-// dishes as with the kitchen, and its tickets stay off as they were. The
-// kitchen screens and the header's counts read this one condition.
-// Created-at and the cut-off are local-time texts of one form, so comparing
-// them as text compares the times.
-inline constexpr char kBeforeTheKitchenSql[] =
-    "k.status <> 'served' AND o.status <> 'merged'"
-    " AND (o.status <> 'cancelled'"
-    " OR NOT EXISTS (SELECT 1 FROM order_items oi WHERE oi.order_id = o.id AND oi.kot_qty > 0))"
-    " AND k.created_at >= datetime('now','localtime','-12 hours')";
+// The conditions below are on kots k joined with orders o.
 
-// The KOTs before the kitchen, oldest first, each with its lines. The caller
-// holds the database lock.
+// A KOT the kitchen has not done with: not served, made in the last twelve
+// hours. Created-at and the cut-off are local-time texts of one form, so
+// comparing them as text compares the times.
+inline constexpr char kOpenKotSql[] =
+    "k.status <> 'served' AND k.created_at >= datetime('now','localtime','-12 hours')";
+// An order whose food is still wanted. A cancelled order's food is nobody's
+// (its cancel took the dishes back with a ticket of its own); a merged
+// order's KOTs moved to the order that took it in.
+inline constexpr char kOrderStandsSql[] = "o.status NOT IN ('cancelled','merged')";
+
+// Food for the kitchen to make. The kitchen screens and the header's counts
+// of new, preparing and ready tickets read this one condition.
+inline constexpr auto kKitchenWorkSql = core::sql_join(kOpenKotSql, " AND ", kOrderStandsSql);
+// What the kitchen screens list: its work, and beside it the ticket that
+// takes a cancelled order's dishes back, until the kitchen has seen it and
+// cleared it (served, as any ticket leaves the list). The cut-off stands
+// outside the choice so that the list reads the recent KOTs alone.
+inline constexpr auto kKitchenListSql =
+    core::sql_join(kOpenKotSql, " AND (", kOrderStandsSql, " OR k.cancels_order = 1)");
+
+// The KOTs the kitchen screens list, oldest first, each with its lines. The
+// caller holds the database lock.
 base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn);
 
 // Sets a KOT's state: exactly "new", "preparing", "ready" or "served", else

@@ -48,8 +48,6 @@ TEST_F(Kitchen, ListsOnlyOpenKotsOfLiveOrdersFromTheLastTwelveHours) {
   const auto unserved_of_paid = add_kot(paid, 6, "-1 hours", "ready");
   const auto of_printed = add_kot(printed, 7);
   add_kot(cancelled, 8);
-  // Cancelled with its dish still counted as with the kitchen: no ticket took it back.
-  add_line(cancelled, {.qty = 1, .kot_qty = 1});
   add_kot(merged, 9);
 
   EXPECT_EQ(kitchen_ids(), (std::vector<std::int64_t>{preparing, fresh, unserved_of_paid, of_printed}));
@@ -84,10 +82,11 @@ TEST_F(Kitchen, MergedKotsShowUnderTheReceivingOrder) {
   exec(fmt::format("UPDATE orders SET status = 'merged' WHERE id = {}", from));
 
   const auto created_at = rows("SELECT created_at FROM kots WHERE id = ?1", kot);
-  EXPECT_EQ(call("kds_list"), fmt::format(R"([{{"id":{},"kotNo":4,"orderId":{},"orderType":"dine_in","tableName":"T2",)"
-                                          R"("waiterName":"Meena","status":"new","createdAt":"{}",)"
-                                          R"("items":[{{"name":"Naan","qty":2,"note":"","printerId":null}}]}}])",
-                                          kot, into, created_at));
+  EXPECT_EQ(call("kds_list"),
+            fmt::format(R"([{{"id":{},"kotNo":4,"orderId":{},"orderType":"dine_in","tableName":"T2",)"
+                        R"("waiterName":"Meena","status":"new","createdAt":"{}",)"
+                        R"("items":[{{"name":"Naan","qty":2,"note":"","printerId":null}}],"cancelsOrder":false}}])",
+                        kot, into, created_at));
 }
 
 TEST_F(Kitchen, AnEmptyKitchenIsAnEmptyList) { EXPECT_EQ(call("kds_list"), "[]"); }
@@ -162,21 +161,22 @@ TEST_F(Kitchen, ListKotsShowsEveryKotOfTheOrder) {
   const auto answer = call("list_kots", fmt::format(R"({{"orderId":{}}})", order));
   const auto first_at = rows("SELECT created_at FROM kots WHERE id = ?1", first);
   const auto second_at = rows("SELECT created_at FROM kots WHERE id = ?1", second);
-  EXPECT_EQ(answer, fmt::format(R"([{{"id":{},"kotNo":7,"orderId":{},"orderType":"dine_in","tableName":null,)"
-                                R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
-                                R"({{"name":"Dal","qty":3,"note":"","printerId":null}}]}},)"
-                                R"({{"id":{},"kotNo":2,"orderId":{},"orderType":"dine_in","tableName":null,)"
-                                R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
-                                R"({{"name":"Dal","qty":-2,"note":"","printerId":null}},)"
-                                R"({{"name":"Jeera Rice","qty":1,"note":"","printerId":null}}]}}])",
-                                first, order, first_at, second, order, second_at));
+  EXPECT_EQ(answer,
+            fmt::format(R"([{{"id":{},"kotNo":7,"orderId":{},"orderType":"dine_in","tableName":null,)"
+                        R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
+                        R"({{"name":"Dal","qty":3,"note":"","printerId":null}}],"cancelsOrder":false}},)"
+                        R"({{"id":{},"kotNo":2,"orderId":{},"orderType":"dine_in","tableName":null,)"
+                        R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
+                        R"({{"name":"Dal","qty":-2,"note":"","printerId":null}},)"
+                        R"({{"name":"Jeera Rice","qty":1,"note":"","printerId":null}}],"cancelsOrder":false}}])",
+                        first, order, first_at, second, order, second_at));
   EXPECT_EQ(call("list_kots", R"({"orderId":424242})"), "error: Order 424242 was not found.");
 }
 
-// A cancelled order's take-back ticket reaches the kitchen screens as a dish
-// taken back from a running order does: beside the tickets it takes back,
-// until the kitchen marks them served.
-TEST_F(Kitchen, ACancelledOrderShowsItsTakeBackBesideItsTickets) {
+// A cancelled order's tickets are no food to make: they leave the kitchen
+// screens, and the ticket taking the dishes back shows in their place, marked
+// as such, until the kitchen clears it.
+TEST_F(Kitchen, ACancelledOrderShowsOnlyTheTicketTakingItsDishesBack) {
   const auto area = add_area("Hall");
   const auto order = add_order({.table_id = add_table(area, "T7")});
   add_line(order, {.name = "Dal Tadka", .qty = 2});
@@ -198,13 +198,21 @@ TEST_F(Kitchen, ACancelledOrderShowsItsTakeBackBesideItsTickets) {
     take_back = (**kot).id;
   }
 
-  EXPECT_EQ(kitchen_ids(), (std::vector<std::int64_t>{sent[0], sent[1], take_back}));
+  EXPECT_EQ(kitchen_ids(), (std::vector<std::int64_t>{sent[1], take_back}));
   const auto listed = nlohmann::ordered_json::parse(call("kds_list"));
-  ASSERT_EQ(listed.size(), 3u);
-  EXPECT_EQ(listed[2].at("tableName"), "T7");
-  EXPECT_EQ(listed[2].at("items").dump(), R"([{"name":"Dal Tadka","qty":-2,"note":"","printerId":null},)"
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].at("cancelsOrder"), false);
+  EXPECT_EQ(listed[1].at("cancelsOrder"), true);
+  EXPECT_EQ(listed[1].at("tableName"), "T7");
+  EXPECT_EQ(listed[1].at("items").dump(), R"([{"name":"Dal Tadka","qty":-2,"note":"","printerId":null},)"
                                           R"({"name":"Butter Naan","qty":-3,"note":"","printerId":null}])");
-  for (const auto id : {sent[0], take_back}) EXPECT_EQ(set_status(id, "served"), "null");
+  // The order's own list keeps every ticket, each with its mark.
+  const auto own = nlohmann::json::parse(call("list_kots", nlohmann::json{{"orderId", order}}.dump()));
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_EQ(own[0].at("cancelsOrder"), false);
+  EXPECT_EQ(own[1].at("cancelsOrder"), true);
+
+  EXPECT_EQ(set_status(take_back, "served"), "null");
   EXPECT_EQ(kitchen_ids(), std::vector<std::int64_t>{sent[1]});
 }
 

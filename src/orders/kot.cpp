@@ -46,6 +46,7 @@ const Record<Kot> kKot{"Kot",
                            required<&Kot::status>("status"),
                            required<&Kot::created_at>("createdAt"),
                            required<&Kot::items>("items"),
+                           required<&Kot::cancels_order>("cancelsOrder"),
                        }};
 }  // namespace
 
@@ -72,6 +73,7 @@ base::Result<Kot> map_kot_row(const db::Statement& row) {
   kot.waiter_name = TRY(row.get_opt_text(5));
   kot.status = TRY(row.get_text(6));
   kot.created_at = TRY(row.get_text(7));
+  kot.cancels_order = TRY(row.get_bool(8));
   return kot;
 }
 
@@ -136,7 +138,7 @@ constexpr auto kPendingLinesSql =
 constexpr auto kSentLinesSql =
     core::sql_join(kLineNameSql, "-oi.kot_qty", kLineNoteAndStationSql, "oi.kot_qty > 0 ORDER BY oi.id");
 
-constexpr std::string_view kInsertKotSql = "INSERT INTO kots (order_id, kot_no) VALUES (?1, ?2)";
+constexpr std::string_view kInsertKotSql = "INSERT INTO kots (order_id, kot_no, cancels_order) VALUES (?1, ?2, ?3)";
 constexpr std::string_view kInsertKotItemSql =
     "INSERT INTO kot_items (kot_id, name, qty, note, printer_id) VALUES (?1, ?2, ?3, ?4, ?5)";
 // The kitchen now has what it had and what the ticket told it.
@@ -170,9 +172,10 @@ base::Result<std::vector<PendingKotLine>> kot_lines(db::Connection& conn, std::s
 // Writes the lines as the order's next KOT and moves each line's count of
 // what the kitchen has by what the ticket sends; inside the caller's
 // transaction. Answers the KOT as it was stored.
-base::Result<Kot> write_kot(db::Connection& conn, std::int64_t order_id, const std::vector<PendingKotLine>& lines) {
+base::Result<Kot> write_kot(db::Connection& conn, std::int64_t order_id, const std::vector<PendingKotLine>& lines,
+                            bool cancels_order) {
   const std::int64_t kot_no = TRY(db::query_int64(conn, kNextKotNoSql));
-  TRY(db::execute(conn, kInsertKotSql, order_id, kot_no));
+  TRY(db::execute(conn, kInsertKotSql, order_id, kot_no, cancels_order));
   const std::int64_t kot_id = conn.last_insert_rowid();
 
   auto insert_item = TRY(conn.prepare(kInsertKotItemSql));
@@ -204,7 +207,7 @@ base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t o
 
   const auto lines = TRY(kot_lines(conn, kPendingLinesSql, order_id));
   if (lines.empty()) return std::optional<Kot>{};
-  auto kot = TRY(write_kot(conn, order_id, lines));
+  auto kot = TRY(write_kot(conn, order_id, lines, false));
   TRY(tx.commit());
   return std::optional<Kot>(std::move(kot));
 }
@@ -212,7 +215,7 @@ base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t o
 base::Result<std::optional<Kot>> take_back_kot(db::Connection& conn, std::int64_t order_id) {
   const auto lines = TRY(kot_lines(conn, kSentLinesSql, order_id));
   if (lines.empty()) return std::optional<Kot>{};
-  return std::optional<Kot>(TRY(write_kot(conn, order_id, lines)));
+  return std::optional<Kot>(TRY(write_kot(conn, order_id, lines, true)));
 }
 
 // ---------------------------------------------------------------------------

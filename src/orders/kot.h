@@ -34,12 +34,15 @@ struct Kot {
   std::string status;
   std::string created_at;
   std::vector<KotItem> items;
+  // Written by its order's cancel to take back every dish the kitchen had:
+  // nothing on it is to be made; the kitchen sees it and clears it.
+  bool cancels_order = false;
 };
 
 // Every reader of stored KOTs starts from this select and adds its own
 // condition and order.
 inline constexpr std::string_view kKotSelectSql =
-    "SELECT k.id, k.kot_no, k.order_id, o.order_type, t.name, w.name, k.status, k.created_at "
+    "SELECT k.id, k.kot_no, k.order_id, o.order_type, t.name, w.name, k.status, k.created_at, k.cancels_order "
     "FROM kots k JOIN orders o ON o.id = k.order_id "
     "LEFT JOIN dining_tables t ON t.id = o.table_id "
     "LEFT JOIN users w ON w.id = o.waiter_id";
@@ -70,8 +73,9 @@ base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t o
 // new KOT whose lines are each sent line's quantity with a minus sign (what a
 // KOT already took back is not taken again), each to the station its dish's
 // category prints at now, as any KOT's line; nothing when the kitchen has
-// none of it. Runs inside the caller's transaction and asks nothing of the
-// order's status: the cancel that closes the order calls it.
+// none of it. The KOT is marked as the one that cancels its order. Runs
+// inside the caller's transaction and asks nothing of the order's status: the
+// cancel that closes the order calls it.
 base::Result<std::optional<Kot>> take_back_kot(db::Connection& conn, std::int64_t order_id);
 
 // The numbers of an order's KOTs, ascending, joined with ", "; "" for none.

@@ -243,7 +243,7 @@ TEST_F(CreateKot, SendKotAnswersTheNewKot) {
   EXPECT_EQ(answer, fmt::format(R"({{"id":{},"kotNo":1,"orderId":{},"orderType":"dine_in","tableName":"G4",)"
                                 R"("waiterName":"Ravi","status":"new","createdAt":"{}","items":[)"
                                 R"({{"name":"Naan","qty":2,"note":"Butter \"extra\"","printerId":null}},)"
-                                R"({{"name":"Lassi","qty":-1,"note":"","printerId":null}}]}})",
+                                R"({{"name":"Lassi","qty":-1,"note":"","printerId":null}}],"cancelsOrder":false}})",
                                 id, order, created_at));
   // The cancelled line leaves the order once the kitchen has been told.
   EXPECT_EQ(rows("SELECT name, qty, kot_qty FROM order_items WHERE order_id = ?1 ORDER BY id", order), "Naan|2|2");
@@ -259,11 +259,12 @@ TEST(KotJson, GoldenTextWithEscapes) {
   kot.status = "ready";
   kot.created_at = "2024-03-05 19:04:11";
   kot.items = {{"पनीर टिक्का (Full)", 2, "no \"onion\"\n\tline\x01 +Extra", 3}, {"Raita", -1, "", std::nullopt}};
+  kot.cancels_order = true;
   const std::string want =
       R"({"id":12,"kotNo":3,"orderId":45,"orderType":"takeaway","tableName":null,"waiterName":"Anil \\ Sunil",)"
       R"("status":"ready","createdAt":"2024-03-05 19:04:11","items":[)"
       R"j({"name":"पनीर टिक्का (Full)","qty":2,"note":"no \"onion\"\n\tline\u0001 +Extra","printerId":3},)j"
-      R"({"name":"Raita","qty":-1,"note":"","printerId":null}]})";
+      R"({"name":"Raita","qty":-1,"note":"","printerId":null}],"cancelsOrder":true})";
   EXPECT_EQ(serialize_kot(kot), want);
 
   Kot bare;
@@ -272,9 +273,9 @@ TEST(KotJson, GoldenTextWithEscapes) {
   EXPECT_EQ(serialize_kots({}), "[]");
   EXPECT_EQ(serialize_kots({bare, bare}),
             R"([{"id":0,"kotNo":0,"orderId":0,"orderType":"dine_in","tableName":"T1","waiterName":null,)"
-            R"("status":"","createdAt":"","items":[]},)"
+            R"("status":"","createdAt":"","items":[],"cancelsOrder":false},)"
             R"({"id":0,"kotNo":0,"orderId":0,"orderType":"dine_in","tableName":"T1","waiterName":null,)"
-            R"("status":"","createdAt":"","items":[]}])");
+            R"("status":"","createdAt":"","items":[],"cancelsOrder":false}])");
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ constexpr const char* kOrderLoyaltySql = "SELECT customer_id, loyalty_earned FRO
 constexpr const char* kInsertEarnSql =
     "INSERT INTO loyalty_moves (customer_id, order_id, points, kind) VALUES (?1, ?2, ?3, 'earn')";
 constexpr const char* kSetEarnedSql = "UPDATE orders SET loyalty_earned = ?1 WHERE id = ?2";
+constexpr const char* kCustomerShownSql = "SELECT IIF(name <> '', name, phone) FROM customers WHERE id=?1";
 constexpr const char* kInsertAdjustSql =
     "INSERT INTO loyalty_moves (customer_id, points, kind, note) VALUES (?1, ?2, 'adjust', ?3)";
 constexpr const char* kHistorySql =
@@ -160,16 +161,26 @@ base::Status earn_loyalty(db::Connection& conn, std::int64_t order_id) {
 }
 
 base::Result<std::int64_t> adjust_points(db::Connection& conn, std::int64_t customer_id, std::int64_t points,
-                                         const std::string& note) {
+                                         const std::string& note, const std::optional<core::Approval>& approval) {
   TRY(require_customer(conn, customer_id));
   if (points == 0) return base::fail(kEnterPoints);
+  auto tx = TRY(db::Transaction::begin(conn));
   const std::int64_t balance = TRY(customer_loyalty_balance(conn, customer_id));
   const auto after = core::Paise(balance).plus(points);
   // A balance pushed past the 64-bit range could never be read again.
   if (!after && points > 0) return base::fail(after.error());
   if (!after || after->value < 0) return base::fail(fmt::format("The customer has only {} points.", balance));
   TRY(db::execute(conn, kInsertAdjustSql, customer_id, points, note));
-  return customer_loyalty_balance(conn, customer_id);
+  if (approval) {
+    const std::string who = TRY(db::query_text(conn, kCustomerShownSql, customer_id));
+    TRY(core::record_approved(
+        conn, *approval,
+        {.action = "discount",
+         .detail = fmt::format("Loyalty points {:+} · {}{}", points, who, note.empty() ? "" : " · " + note)}));
+  }
+  const std::int64_t balance_after = TRY(customer_loyalty_balance(conn, customer_id));
+  TRY(tx.commit());
+  return balance_after;
 }
 
 base::Result<core::RawJson> loyalty_history(db::Connection& conn, std::int64_t customer_id) {

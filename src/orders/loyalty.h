@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "core/audit_log.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 
@@ -56,9 +57,12 @@ base::Status earn_loyalty(db::Connection& conn, std::int64_t order_id);
 // ---- commands ----
 
 // Adds (positive) or removes (negative) points by hand, whether or not the
-// scheme is switched on; answers the new balance.
+// scheme is switched on; answers the new balance. Points are given away like
+// a discount: with an `approval`, its audit entry (action "discount",
+// "Loyalty points +50 · {name or phone} · {note}") is written with the move.
 base::Result<std::int64_t> adjust_points(db::Connection& conn, std::int64_t customer_id, std::int64_t points,
-                                         const std::string& note);
+                                         const std::string& note,
+                                         const std::optional<core::Approval>& approval = std::nullopt);
 // The customer's newest 200 moves, newest first, with the bill number of the
 // order each names.
 base::Result<core::RawJson> loyalty_history(db::Connection& conn, std::int64_t customer_id);

@@ -18,6 +18,7 @@ using core::Call;
 using core::command;
 using core::Runs;
 using core::Takes;
+using OptApproval = std::optional<core::Approval>;
 
 std::vector<core::Command> order_commands() {
   return {
@@ -29,12 +30,18 @@ std::vector<core::Command> order_commands() {
        command<OrderInput>({"input"}, [](Call& c, OrderInput input) { return save_order(*c.state, input); })},
       {"print_bill", Runs::Main, Takes::Writer,
        command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t id) { return print_bill(c.db(), id); })},
+      // The approved actions take an `approval`: who acts and the approver's
+      // PIN, their audit entry written with the action.
       {"reprint_bill", Runs::Main, Takes::Writer,
-       command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t id) { return reprint_bill(c.db(), id); })},
+       command<std::int64_t, OptApproval>(
+           {"orderId", "approval"},
+           [](Call& c, std::int64_t id, OptApproval approval) { return reprint_bill(c.db(), id, approval); })},
       {"cancel_order", Runs::Main, Takes::Writer,
-       command<std::int64_t, std::string>(
-           {"orderId", "reason"},
-           [](Call& c, std::int64_t id, std::string reason) { return cancel_order(c.db(), id, reason); })},
+       command<std::int64_t, std::string, OptApproval>(
+           {"orderId", "reason", "approval"},
+           [](Call& c, std::int64_t id, std::string reason, OptApproval approval) {
+             return cancel_order(c.db(), id, reason, approval);
+           })},
       {"move_order", Runs::Main, Takes::Writer,
        command<std::int64_t, std::int64_t>(
            {"orderId", "tableId"},
@@ -48,10 +55,11 @@ std::vector<core::Command> order_commands() {
            {"orderId", "lines"},
            [](Call& c, std::int64_t id, std::vector<SplitLine> lines) { return split_order(c.db(), id, lines); })},
       {"settle_order", Runs::Main, Takes::Writer,
-       command<std::int64_t, std::vector<Payment>, std::optional<std::string>, std::optional<std::string>>(
-           {"orderId", "payments", "kind", "ncReason"},
+       command<std::int64_t, std::vector<Payment>, std::optional<std::string>, std::optional<std::string>, OptApproval>(
+           {"orderId", "payments", "kind", "ncReason", "approval"},
            [](Call& c, std::int64_t id, std::vector<Payment> payments, std::optional<std::string> kind,
-              std::optional<std::string> nc_reason) { return settle_order(c.db(), id, payments, kind, nc_reason); })},
+              std::optional<std::string> nc_reason,
+              OptApproval approval) { return settle_order(c.db(), id, payments, kind, nc_reason, approval); })},
   };
 }
 

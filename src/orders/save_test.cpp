@@ -1,6 +1,11 @@
 #include "orders/save.h"
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/migrate.h"
 
 #include "orders/calc.h"
 #include "orders/customers.h"
@@ -271,6 +276,77 @@ TEST_F(Save, TheCustomerIsFoundByTheTrimmedPhone) {
   second = save({{"id", second["id"]}, {"orderType", "delivery"}, {"items", json::array()}});
   EXPECT_TRUE(second["customerId"].is_null());
   EXPECT_EQ(rows("SELECT COUNT(*) FROM customers"), "1");
+}
+
+// An earlier release let customers' phones grow past the rule, and two of
+// them are one phone once cut. The upgrade gives the second its own ending,
+// and every order naming a customer by phone names exactly that customer's
+// new phone: the counter's next save of the order files it where it was,
+// and leaves every other customer as it was. An order naming no customer
+// does not come to name one, and a phone cut to end in a blank loses it, as
+// the save looks the customer up by the trimmed phone.
+TEST_F(Save, AfterTheUpgradeEachOrderIsSavedUnderTheCustomerItNamed) {
+  const std::string shared = "98200 11111 (home), 98200 22222 (shop), call after";  // the rule's 50 characters
+  const std::string nines(49, '9');
+  struct Guest {
+    const char* name;
+    std::string phone;
+    bool known;  // in the customer book
+  };
+  const Guest guests[] = {
+      {"Mr A", shared + " 8 pm - Mr A", true},
+      {"Mrs A", shared + " 8 pm - Mrs A", true},
+      {"A walk-in", shared + " 9 pm", false},
+      {"Mr B", nines + " after 6 pm", true},
+  };
+  {
+    auto locked = state().lock();
+    testing_support::as_release_before_rules(locked.db());
+  }
+  std::vector<std::int64_t> ids;
+  for (const Guest& guest : guests) {
+    std::optional<std::int64_t> customer;
+    if (guest.known) customer = insert("INSERT INTO customers (phone, name) VALUES (?1, ?2)", guest.phone, guest.name);
+    ids.push_back(insert(
+        "INSERT INTO orders (order_type, customer_name, customer_phone, customer_id) VALUES ('delivery', ?1, ?2, ?3)",
+        guest.name, guest.phone, customer));
+    add_line(ids.back(), "Tea", 2000, 1);
+  }
+  {
+    auto locked = state().lock();
+    const auto upgraded = core::migrate_db(locked.db());
+    ASSERT_TRUE(upgraded) << upgraded.error();
+  }
+
+  const std::string cut = "98200 11111 (home), 98200 22222 (shop), call a";
+  EXPECT_EQ(rows("SELECT o.customer_phone, quote(c.name) FROM orders o LEFT JOIN customers c "
+                 "ON c.phone = o.customer_phone ORDER BY o.id"),
+            shared + "|'Mr A'\n" + cut + " (2)|'Mrs A'\n" + cut + " (3)|NULL\n" + nines + "|'Mr B'");
+  EXPECT_EQ(rows("SELECT detail FROM audit_log WHERE action = 'value_changed_to_fit' ORDER BY id"),
+            "orders row 1, column customer_phone\norders row 2, column customer_phone\n"
+            "orders row 3, column customer_phone\norders row 4, column customer_phone\n"
+            "customers row 1, column phone\ncustomers row 2, column phone\ncustomers row 3, column phone");
+  const std::string book = rows("SELECT id, phone, name, address FROM customers ORDER BY id");
+  const auto filed_under = [&] {
+    return rows("SELECT o.id, quote(c.name) FROM orders o LEFT JOIN customers c ON c.id = o.customer_id ORDER BY o.id");
+  };
+  EXPECT_EQ(filed_under(), "1|'Mr A'\n2|'Mrs A'\n3|NULL\n4|'Mr B'");
+
+  // The counter saves each order as it loaded it.
+  for (const std::int64_t id : ids) {
+    const json loaded = json::parse(call("get_order", json{{"id", id}}));
+    save({{"id", id},
+          {"orderType", loaded["orderType"]},
+          {"customerName", loaded["customerName"]},
+          {"customerPhone", loaded["customerPhone"]},
+          {"customerAddress", loaded["customerAddress"]},
+          {"items", loaded["items"]},
+          {"revision", loaded["revision"]}});
+  }
+  // Only the walk-in is new to the customer book, under a phone of its own.
+  EXPECT_EQ(rows("SELECT id, phone, name, address FROM customers WHERE id <= 3 ORDER BY id"), book);
+  EXPECT_EQ(rows("SELECT phone, name FROM customers WHERE id > 3"), cut + " (3)|A walk-in");
+  EXPECT_EQ(filed_under(), "1|'Mr A'\n2|'Mrs A'\n3|'A walk-in'\n4|'Mr B'");
 }
 
 TEST_F(Save, TheWaiterChangesOnlyWhenNamedAndTheCreatorNever) {

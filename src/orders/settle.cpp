@@ -19,10 +19,15 @@ namespace {
 // and a negative payment in points would even hand points out.
 constexpr const char* kNegativePayment = "Payment amounts cannot be negative.";
 constexpr const char* kCreditNeedsCustomer = "Add the customer's mobile number before giving credit.";
+constexpr const char* kPaidNeedsNoApproval = "A paid bill needs no approval.";
 
 constexpr const char* kMarkCreditSql = "UPDATE orders SET is_credit=1 WHERE id=?1";
 constexpr const char* kMarkNoChargeSql = "UPDATE orders SET is_nc=1, nc_reason=?1, tip=0 WHERE id=?2";
 constexpr const char* kTotalAndTipSql = "SELECT total, tip FROM orders WHERE id=?1";
+// What an approved credit or NC bill records: the amount given on credit or
+// written off, and the customer's phone or the reason.
+constexpr const char* kCreditAuditSql = "SELECT total, customer_phone FROM orders WHERE id=?1";
+constexpr const char* kNoChargeAuditSql = "SELECT subtotal, nc_reason FROM orders WHERE id=?1";
 constexpr const char* kDeletePaymentsSql = "DELETE FROM payments WHERE order_id=?1";
 constexpr const char* kInsertPaymentSql = "INSERT INTO payments (order_id, mode, amount) VALUES (?1, ?2, ?3)";
 constexpr const char* kMarkPaidSql =
@@ -70,10 +75,26 @@ base::Result<std::string> settle_payments(db::Connection& conn, std::int64_t ord
   return mode;
 }
 
+base::Status record_settlement(db::Connection& conn, std::int64_t order_id, SettleKind kind,
+                               const core::Approval& approval) {
+  const bool credit = kind == SettleKind::Credit;
+  auto [amount, detail] = TRY(db::query_row(
+      conn, credit ? kCreditAuditSql : kNoChargeAuditSql,
+      [](db::Statement& s) -> base::Result<std::pair<std::int64_t, std::string>> {
+        return std::pair{TRY(s.get_int64(0)), TRY(s.get_text(1))};
+      },
+      order_id));
+  return core::record_approved(
+      conn, approval,
+      {.action = credit ? "credit" : "nc", .order_id = order_id, .amount = amount, .detail = std::move(detail)});
+}
+
 }  // namespace
 
 base::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, const std::vector<Payment>& payments,
-                                 SettleKind kind, const std::optional<std::string>& nc_reason) {
+                                 SettleKind kind, const std::optional<std::string>& nc_reason,
+                                 const std::optional<core::Approval>& approval) {
+  if (approval && kind == SettleKind::Paid) return base::input_error(kPaidNeedsNoApproval);
   {
     auto tx = TRY(db::Transaction::begin(conn));
     const std::string status = TRY(order_status(conn, order_id));
@@ -99,6 +120,7 @@ base::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, co
     const std::string now = TRY(core::now_local(conn));
     TRY(db::execute(conn, kMarkPaidSql, payment_mode, now, order_id));
     TRY(deduct_stock(conn, order_id));
+    if (approval) TRY(record_settlement(conn, order_id, kind, *approval));
     TRY(tx.commit());
   }
   // A failed reload comes after the commit: the bill stays settled.
@@ -114,8 +136,9 @@ base::Result<SettleKind> settle_kind(const std::optional<std::string>& word) {
 
 base::Result<core::RawJson> settle_order(db::Connection& conn, std::int64_t order_id,
                                          const std::vector<Payment>& payments, const std::optional<std::string>& kind,
-                                         const std::optional<std::string>& nc_reason) {
-  return reply_order(settle_order(conn, order_id, payments, TRY(settle_kind(kind)), nc_reason));
+                                         const std::optional<std::string>& nc_reason,
+                                         const std::optional<core::Approval>& approval) {
+  return reply_order(settle_order(conn, order_id, payments, TRY(settle_kind(kind)), nc_reason, approval));
 }
 
 }  // namespace orders

@@ -6,8 +6,9 @@
 #include "base/text.h"
 #include "core/json_write.h"
 #include "core/settings.h"
-#include "safety/backup.h"
 #include "host/app.h"
+#include "safety/backup.h"
+#include "safety/temp_file.h"
 
 namespace safety {
 
@@ -23,10 +24,21 @@ std::uint64_t unix_seconds(fs::file_time_type when) {
 
 }  // namespace
 
-BackupListing backup_entries(const std::vector<fs::path>& folders) {
+BackupListing backup_entries(const std::vector<fs::path>& folders, const fs::path& data_dir) {
   BackupListing listing;
   std::vector<BackupEntry>& entries = listing.entries;
-  for (const fs::path& folder : folders) {
+  // Beside the database only the copies an upgrade kept are backups.
+  struct Listed {
+    fs::path folder;
+    bool upgrade_copies_only = false;
+  };
+  std::vector<Listed> listed;
+  for (const fs::path& folder : folders) listed.push_back({folder});
+  if (!data_dir.empty() &&
+      std::none_of(folders.begin(), folders.end(), [&](const fs::path& f) { return same_folder(f, data_dir); })) {
+    listed.push_back({data_dir, true});
+  }
+  for (const auto& [folder, upgrade_copies_only] : listed) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) {
@@ -38,6 +50,7 @@ BackupListing backup_entries(const std::vector<fs::path>& folders) {
       if (ec) break;
       // Exactly ".db" in lower case; a name that is only ".db" has no extension.
       if (it->path().extension() != ".db") continue;
+      if (upgrade_copies_only && !is_before_upgrade_copy(it->path().filename().native())) continue;
       std::error_code entry_ec;
       if (!it->is_regular_file(entry_ec)) continue;
       const std::uint64_t size = it->file_size(entry_ec);
@@ -83,7 +96,7 @@ std::string backup_listing_json(const BackupListing& listing) {
   return base::write_json(list);
 }
 
-base::Result<core::RawJson> list_backups(std::string_view configured) {
+base::Result<core::RawJson> list_backups(std::string_view configured, const fs::path& data_dir) {
   const fs::path folder = TRY(backup_folder_for(configured));
   std::vector<fs::path> folders;
   std::vector<std::string> unusable;
@@ -96,17 +109,20 @@ base::Result<core::RawJson> list_backups(std::string_view configured) {
     const fs::path default_folder = *documents / "Lumvaro Backups";
     if (!same_folder(default_folder, folder)) folders.push_back(default_folder);
   }
-  BackupListing listing = backup_entries(folders);
+  BackupListing listing = backup_entries(folders, data_dir);
   listing.unreadable.insert(listing.unreadable.begin(), unusable.begin(), unusable.end());
   return core::RawJson{backup_listing_json(listing)};
 }
 
 base::Result<core::RawJson> list_backups(core::AppState& state) {
-  const base::Result<std::string> configured = [&] {
+  std::string configured;
+  fs::path data_dir;
+  {
     auto locked = state.lock();
-    return core::get_setting(locked.db(), "backup_dir");
-  }();
-  return list_backups(TRY(configured));
+    configured = TRY(core::get_setting(locked.db(), "backup_dir"));
+    data_dir = TRY(data_dir_of(locked.db()));
+  }
+  return list_backups(configured, data_dir);
 }
 
 }  // namespace safety

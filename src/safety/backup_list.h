@@ -28,10 +28,13 @@ struct BackupListing {
   std::vector<std::string> unreadable;  // folders that exist but could not be read
 };
 
-// The `.db` files of each folder in turn, newest first; equal times keep the
-// order they were found in. A folder that does not exist holds none; one that
-// cannot be read is named in `unreadable`, and the others are still listed.
-BackupListing backup_entries(const std::vector<std::filesystem::path>& folders);
+// The `.db` files of each folder in turn, then the copies an upgrade kept
+// that are still in `data_dir` beside the database (safety/before_upgrade.h),
+// unless it is one of `folders`; newest first, equal times in the order they
+// were found in. A folder that does not exist holds none; one that cannot be
+// read is named in `unreadable`, and the others are still listed.
+BackupListing backup_entries(const std::vector<std::filesystem::path>& folders,
+                             const std::filesystem::path& data_dir = {});
 
 // Whether two spellings name the same folder on disk (a trailing "/", a "./"
 // inside, a symbolic link); folders that do not exist are compared as text.
@@ -43,12 +46,14 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
 std::string backup_listing_json(const BackupListing& listing);
 
 // The command's body for a `backup_dir` of `configured`: the backup folder
-// (created when missing) and, when it is another folder, "Lumvaro Backups" in
-// Documents. A backup folder that cannot be made or read is named and the
-// other folder still listed. Needs no database lock.
-base::Result<core::RawJson> list_backups(std::string_view configured);
-// Reads `backup_dir` under the lock, then lists without it: the folder may be
-// a slow USB drive or a file server.
+// (created when missing), when it is another folder "Lumvaro Backups" in
+// Documents, and the copies an upgrade kept that are still beside the
+// database in `data_dir`, which the backup thread could not move into the
+// backup folder (a full or missing drive). A backup folder that cannot be
+// made or read is named and the others still listed. Needs no database lock.
+base::Result<core::RawJson> list_backups(std::string_view configured, const std::filesystem::path& data_dir);
+// Reads `backup_dir` and where the database is under the lock, then lists
+// without it: the folder may be a slow USB drive or a file server.
 base::Result<core::RawJson> list_backups(core::AppState& state);
 
 }  // namespace safety

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -77,7 +78,7 @@ TEST_F(ListBackups, TheDefaultFolderInAnotherSpellingIsListedOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto listed = list_backups(c.configured);
+    auto listed = list_backups(c.configured, {});
     ASSERT_TRUE(listed) << listed.error();
     std::vector<std::string> names;
     for (const auto& row : nlohmann::json::parse(listed->text)) names.push_back(row["name"]);
@@ -93,12 +94,42 @@ TEST_F(ListBackups, AnUnusableBackupFolderIsNamedAndTheDefaultStillListed) {
   std::ofstream(home / "a file") << "x";
   const fs::path unusable = home / "a file" / "backups";
 
-  auto listed = list_backups(unusable.string());
+  auto listed = list_backups(unusable.string(), {});
   ASSERT_TRUE(listed) << listed.error();
   EXPECT_EQ(listed->text, R"([{"path":")" + (default_folder / "lumvaro-20261001-090000.db").string() +
                               R"(","name":"lumvaro-20261001-090000.db","size":2,"modified":1790000000},)" +
                               R"({"path":")" + unusable.string() +
                               R"(","name":"","size":0,"modified":0,"unreadable":true}])");
+}
+
+// A copy an upgrade kept that the backup thread could not move (the backup
+// drive full or gone) stays beside the database, and is offered from there;
+// nothing else beside the database is. Where the backups are kept in the data
+// folder itself, it is listed once.
+TEST_F(ListBackups, TheCopiesAnUpgradeKeptBesideTheDatabaseAreOffered) {
+  const fs::path data = home / "data";
+  const fs::path folder = home / "backups";
+  fs::create_directories(data);
+  fs::create_directories(folder);
+  const std::string kept = "lumvaro-before-upgrade-20261016-220000.db";
+  write_at(folder / "lumvaro-20261001-090000.db", "aa", 1790000000);
+  write_at(data / kept, "kept", 1790000500);
+  write_at(data / "lumvaro.db", "live", 1790000900);
+  write_at(data / "lumvaro-before-upgrade-2026.db", "not ours", 1790000900);
+  write_at(data / "restore-a1B2c3.db", "scratch", 1790000900);
+
+  const auto names = [](const base::Result<core::RawJson>& listed) {
+    std::vector<std::string> found;
+    EXPECT_TRUE(listed) << listed.error();
+    if (listed) {
+      for (const auto& row : nlohmann::json::parse(listed->text)) found.push_back(row["path"]);
+    }
+    return found;
+  };
+  EXPECT_EQ(names(list_backups(folder.string(), data)),
+            (std::vector<std::string>{(data / kept).string(), (folder / "lumvaro-20261001-090000.db").string()}));
+  const auto in_data = names(list_backups(data.string(), data));
+  EXPECT_EQ(std::count(in_data.begin(), in_data.end(), (data / kept).string()), 1) << nlohmann::json(in_data).dump();
 }
 
 }  // namespace

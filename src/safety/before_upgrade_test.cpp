@@ -34,7 +34,7 @@ class BeforeUpgradeTest : public ::testing::Test {
 
 // The copy lies beside the database under the time it was made, holds the
 // last commit whole, and leaves no scratch file; a second copy in the same
-// second takes the next free name.
+// second, kept for other values, takes the next free name.
 TEST_F(BeforeUpgradeTest, TheCopyLiesBesideTheDatabaseNamedByItsTime) {
   fs::path first;
   fs::path second;
@@ -45,10 +45,10 @@ TEST_F(BeforeUpgradeTest, TheCopyLiesBesideTheDatabaseNamedByItsTime) {
   for (int tries = 0; tries < 2; ++tries) {
     std::error_code ec;
     for (const auto& file : {first, second}) fs::remove(file, ec);
-    auto made = keep_copy_before_upgrade(conn_);
+    auto made = keep_copy_before_upgrade(conn_, "first values");
     ASSERT_TRUE(made) << made.error();
     first = *made;
-    made = keep_copy_before_upgrade(conn_);
+    made = keep_copy_before_upgrade(conn_, "second values");
     ASSERT_TRUE(made) << made.error();
     second = *made;
     const std::string first_text = first.filename().string();
@@ -79,13 +79,15 @@ TEST_F(BeforeUpgradeTest, NoCopyWhereItWouldLeaveTheDiskNearlyFull) {
       db::query_int64(conn_, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()").value());
   const auto names_before = names_in(dir_.path());
 
-  const auto refused = keep_copy_before_upgrade(conn_, [&](const fs::path&) { return database + kFreeSpaceKept - 1; });
+  const auto refused =
+      keep_copy_before_upgrade(conn_, "values", [&](const fs::path&) { return database + kFreeSpaceKept - 1; });
 
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text, kNoRoomForUpgradeCopy);
   EXPECT_EQ(names_in(dir_.path()), names_before);
 
-  const auto made = keep_copy_before_upgrade(conn_, [&](const fs::path&) { return database + kFreeSpaceKept; });
+  const auto made =
+      keep_copy_before_upgrade(conn_, "values", [&](const fs::path&) { return database + kFreeSpaceKept; });
   ASSERT_TRUE(made) << made.error();
   EXPECT_TRUE(fs::exists(*made));
 }

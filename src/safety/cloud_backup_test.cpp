@@ -69,7 +69,7 @@ class CloudBackupTest : public testing_support::CommandDb {
   ScopedEnv no_data_dir_{"LUMVARO_DATA_DIR", nullptr};
 };
 
-TEST_F(CloudBackupTest, RoundTripKeepsThisPcsKeyAndFolder) {
+TEST_F(CloudBackupTest, RoundTripKeepsThisPcsKeyFolderAndPort) {
   const host::Bytes file = backup_file();
   ASSERT_GT(file.size(), 33u);
   EXPECT_TRUE(scratch_files().empty());
@@ -78,6 +78,7 @@ TEST_F(CloudBackupTest, RoundTripKeepsThisPcsKeyAndFolder) {
   set_setting("restaurant_name", "Hotel Changed");
   set_setting("setup_done", "0");
   set_setting("backup_dir", (dir_ / "elsewhere").string());
+  set_setting("lan_port", "9191");
 
   EXPECT_EQ(restore(file), R"({"changed":0,"name":"Hotel Surya"})");
 
@@ -85,6 +86,7 @@ TEST_F(CloudBackupTest, RoundTripKeepsThisPcsKeyAndFolder) {
   EXPECT_EQ(setting("setup_done"), "1");
   EXPECT_EQ(setting("account_key"), "owner secret 42");
   EXPECT_EQ(setting("backup_dir"), (dir_ / "elsewhere").string());
+  EXPECT_EQ(setting("lan_port"), "9191");
   EXPECT_EQ(rows("PRAGMA integrity_check"), "ok");
   EXPECT_TRUE(scratch_files().empty());
 }

@@ -355,21 +355,31 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
   return {};
 }
 
-// What stays this PC's own through a restore: the account secret (when this
-// PC has one), where its backups go and how many it keeps, and the address
-// of the online service, which the page sends this PC's key and bills to.
+// What stays this PC's own through a restore, from a file or from the cloud
+// alike: the account secret (when this PC has one), where its backups go and
+// how many it keeps, the address of the online service, which the page sends
+// this PC's key and bills to, and the port the phones and the kitchen display
+// reach this PC on, which another PC's port may be taken here.
+struct ThisPcsSetting {
+  std::string_view key;
+  // Kept only when this PC has a value; else the file's stays.
+  bool only_when_set = false;
+};
+constexpr ThisPcsSetting kThisPcsSettings[] = {
+    {"account_key", true}, {"backup_dir"}, {"backup_keep"}, {"service_url"}, {"lan_port"},
+};
+
 struct CarriedSettings {
   std::vector<std::pair<std::string, std::string>> values;
 };
 
 base::Result<CarriedSettings> read_carried(db::Connection& live) {
   CarriedSettings carried;
-  if (std::string key = TRY(core::get_setting(live, "account_key")); !key.empty()) {
-    carried.values.emplace_back("account_key", std::move(key));
+  for (const ThisPcsSetting& setting : kThisPcsSettings) {
+    std::string value = TRY(core::get_setting(live, setting.key));
+    if (setting.only_when_set && value.empty()) continue;
+    carried.values.emplace_back(setting.key, std::move(value));
   }
-  carried.values.emplace_back("backup_dir", TRY(core::get_setting(live, "backup_dir")));
-  carried.values.emplace_back("backup_keep", TRY(core::get_setting(live, "backup_keep")));
-  carried.values.emplace_back("service_url", TRY(core::get_setting(live, "service_url")));
   return carried;
 }
 

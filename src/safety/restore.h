@@ -74,7 +74,7 @@ struct Restored {
 
 // Replaces the live data with the content of `file`, after a safety backup
 // of the current data, keeping this PC's own settings (`account_key` when
-// set, `backup_dir`, `backup_keep`, `service_url`) and marking set-up as
+// set, `backup_dir`, `backup_keep`, `service_url`, `lan_port`) and marking set-up as
 // done. Answers the restaurant name of the restored data and how many values
 // it changed. Takes
 // the database lock itself. `file` is only read: through SQLite when a WAL

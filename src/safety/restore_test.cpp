@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "db_files.h"
 #include "safety/backup.h"
 #include "safety/backup_commands.h"
+#include "safety/before_upgrade.h"
 #include "core/stored_values.h"
 
 namespace safety {
@@ -80,6 +82,8 @@ TEST_F(RestoreTest, BringsBackTheDataAndKeepsThisPcsSettings) {
   exec("UPDATE items SET name = 'Poha'");
   set_setting("account_key", "this pc's key");
   set_setting("backup_keep", "7");
+  // The phones reach this PC on its own port; the backup's may be taken here.
+  set_setting("lan_port", "9191");
   set_setting("setup_done", "0");
 
   EXPECT_EQ(restore("  " + file.string() + "\t"), R"({"changed":0,"name":"Hotel Surya"})");
@@ -88,6 +92,7 @@ TEST_F(RestoreTest, BringsBackTheDataAndKeepsThisPcsSettings) {
   EXPECT_EQ(setting("restaurant_name"), "Hotel Surya");
   EXPECT_EQ(setting("account_key"), "this pc's key");
   EXPECT_EQ(setting("backup_keep"), "7");
+  EXPECT_EQ(setting("lan_port"), "9191");
   EXPECT_EQ(setting("backup_dir"), folder_.string());
   EXPECT_EQ(setting("setup_done"), "1");
   // The time stored in the file, not the safety backup's.
@@ -117,6 +122,29 @@ TEST_F(RestoreTest, DeviceKeysComeBackOnlyForActiveStaff) {
 
   EXPECT_EQ(restore(file), R"({"changed":0,"name":"Hotel Surya"})");
   EXPECT_EQ(rows("SELECT key_hash FROM device_keys ORDER BY id"), "key of Ravi");
+  expect_sound();
+}
+
+// The copy an upgrade kept waits beside the database while the backup
+// folder cannot take it: the restore list offers it there, and it restores
+// from there.
+TEST_F(RestoreTest, ACopyAnUpgradeKeptBesideTheDatabaseIsOfferedAndRestores) {
+  fs::path kept;
+  {
+    auto locked = state_->lock();
+    auto copy = keep_copy_before_upgrade(locked.db(), "values", FreeSpaceProbe());
+    ASSERT_TRUE(copy) << copy.error();
+    kept = *copy;
+  }
+  ASSERT_EQ(kept.parent_path(), dir_.path());
+  exec("UPDATE items SET name = 'Poha'");
+
+  std::vector<std::string> offered;
+  for (const auto& row : nlohmann::json::parse(call("list_backups"))) offered.push_back(row["path"]);
+  EXPECT_NE(std::find(offered.begin(), offered.end(), kept.string()), offered.end()) << nlohmann::json(offered).dump();
+
+  EXPECT_EQ(restore(kept), R"({"changed":0,"name":"Hotel Surya"})");
+  EXPECT_EQ(live_items(), "Misal Pav");
   expect_sound();
 }
 

@@ -16,22 +16,29 @@
     preparing: [{ label: 'Mark ready', to: 'ready', tone: 'ready' }],
     ready: [{ label: 'Served ✓', to: 'served', tone: 'served' }],
   };
+  // A cancelled order's ticket, whatever its state: the kitchen has seen it,
+  // and it leaves the list as a served ticket does.
+  const SEEN = [{ label: 'Got it', to: 'served', tone: 'seen' }];
 
   function ageMinutes(createdAt, now) {
     return C.minutesSince(createdAt, now);
   }
 
+  // Food still not ready after a while; a cancelled order's ticket is no food to make.
   function isLate(kot, now) {
-    return kot.status !== 'ready' && ageMinutes(kot.createdAt, now) >= LATE_MINUTES;
+    return kot.status !== 'ready' && !kot.cancelsOrder && ageMinutes(kot.createdAt, now) >= LATE_MINUTES;
   }
 
-  // New, preparing and ready cards; served ones never reach the list.
+  // The new and preparing cards: food still to make. Served ones never reach
+  // the list, and a cancelled order's ticket is no work.
   function pendingCount(kots) {
-    return kots.filter((k) => k.status !== 'ready').length;
+    return kots.filter((k) => k.status !== 'ready' && !k.cancelsOrder).length;
   }
 
+  // A cancelled order's ticket shows under every filter: whoever is cooking or
+  // serving its dishes must see that they are off.
   function visibleKots(kots, filter) {
-    return filter === 'all' ? kots : kots.filter((k) => k.status === filter);
+    return filter === 'all' ? kots : kots.filter((k) => k.cancelsOrder || k.status === filter);
   }
 
   // The card's title: its table, else the kind of order.
@@ -60,11 +67,11 @@
   // unchanged after a load is left as it is, buttons and focus included.
   function cardSignature(kot) {
     return JSON.stringify([kot.status, kot.kotNo, kot.tableName || '', kot.orderType, kot.waiterName || '',
-      kot.items.map((i) => [i.name, i.qty, i.note || ''])]);
+      kot.items.map((i) => [i.name, i.qty, i.note || '']), !!kot.cancelsOrder]);
   }
 
-  function buttonsFor(status) {
-    return BUTTONS[status] || [];
+  function buttonsFor(kot) {
+    return kot.cancelsOrder ? SEEN : BUTTONS[kot.status] || [];
   }
 
   // One successful load: the ids never seen before are new; they beep, but

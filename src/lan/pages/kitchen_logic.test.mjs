@@ -37,9 +37,26 @@ test('cards: title, cancelled lines and buttons by state', () => {
   assert.equal(K.cardTitle(kot(1, 'new', undefined, { orderType: 'other' }), t), '');
   assert.deepEqual(K.lineView({ qty: -2 }), { cancelled: true, qty: 2, remark: '', addons: [] });
   assert.deepEqual(K.lineView({ qty: 3, note: 'less oil +Extra Butter' }), { cancelled: false, qty: 3, remark: 'less oil', addons: ['Extra Butter'] });
-  assert.deepEqual(K.buttonsFor('new').map((b) => [b.label, b.to]), [['Start', 'preparing'], ['Ready', 'ready']]);
-  assert.deepEqual(K.buttonsFor('preparing').map((b) => [b.label, b.to]), [['Mark ready', 'ready']]);
-  assert.deepEqual(K.buttonsFor('ready').map((b) => [b.label, b.to]), [['Served ✓', 'served']]);
+  assert.deepEqual(K.buttonsFor(kot(1, 'new')).map((b) => [b.label, b.to]), [['Start', 'preparing'], ['Ready', 'ready']]);
+  assert.deepEqual(K.buttonsFor(kot(1, 'preparing')).map((b) => [b.label, b.to]), [['Mark ready', 'ready']]);
+  assert.deepEqual(K.buttonsFor(kot(1, 'ready')).map((b) => [b.label, b.to]), [['Served ✓', 'served']]);
+});
+
+// The ticket a cancel wrote to take an order's dishes back: nothing on it is
+// to be made. Its state is whatever the kitchen (or an older page) left it in.
+test("a cancelled order's ticket: one button that clears it, in sight under every filter, no pending work, never late", () => {
+  const now = new Date(2026, 0, 5, 12, 45, 0);
+  for (const status of ['new', 'preparing', 'ready']) {
+    const takeBack = kot(9, status, undefined, { cancelsOrder: true });
+    assert.deepEqual(K.buttonsFor(takeBack).map((b) => [b.label, b.to]), [['Got it', 'served']], status);
+    assert.equal(K.isLate(takeBack, now), false, status);
+    const list = [kot(1, 'new'), kot(2, 'preparing'), kot(3, 'ready'), takeBack];
+    assert.equal(K.pendingCount(list), 2, status);
+    for (const filter of ['all', 'new', 'preparing', 'ready']) {
+      assert.ok(K.visibleKots(list, filter).includes(takeBack), `${status} under ${filter}`);
+    }
+  }
+  assert.deepEqual(K.visibleKots([kot(1, 'new'), kot(9, 'new', undefined, { cancelsOrder: true })], 'preparing').map((k) => k.id), [9]);
 });
 
 test('the pending count ignores the filter', () => {
@@ -75,7 +92,7 @@ test('a card keeps its signature across loads unless something it shows changes'
   const a = kot(1, 'new', undefined, { kotNo: 4, tableName: 'T1', items: [{ name: 'Dal', qty: 1, note: '' }] });
   assert.equal(K.cardSignature(a), K.cardSignature(structuredClone(a)));
   for (const change of [{ status: 'preparing' }, { tableName: 'T2' }, { items: [{ name: 'Dal', qty: 2, note: '' }] },
-    { items: [{ name: 'Dal', qty: 1, note: 'less oil' }] }]) {
+    { items: [{ name: 'Dal', qty: 1, note: 'less oil' }] }, { cancelsOrder: true }]) {
     assert.notEqual(K.cardSignature({ ...a, ...change }), K.cardSignature(a), JSON.stringify(change));
   }
 });

@@ -4,6 +4,7 @@ import { SetupWizard } from '../features/wizard/SetupWizard';
 import { EventHubProvider } from '../shared/eventHub';
 import { LanguageProvider, useLanguage } from '../shared/i18n/language';
 import { GuardContext, guardHolder } from '../shared/navigation';
+import { UnprintedProvider } from '../shared/print/UnprintedProvider';
 import { SettingsProvider, useSettings } from '../shared/settings';
 import { switchOn } from '../shared/switches';
 import { ToastProvider } from '../shared/ui/toast';
@@ -53,11 +54,13 @@ export function App() {
       <ToastProvider>
         <SettingsProvider>
           <LanguageProvider>
-            <GuardContext.Provider value={guards}>
-              <PageContent />
-              <KotPrintListener />
-              <CloseGuard />
-            </GuardContext.Provider>
+            <UnprintedProvider>
+              <GuardContext.Provider value={guards}>
+                <PageContent />
+                <KotPrintListener />
+                <CloseGuard />
+              </GuardContext.Provider>
+            </UnprintedProvider>
           </LanguageProvider>
         </SettingsProvider>
       </ToastProvider>

@@ -4,14 +4,15 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../shared/api';
 import { listenerCount } from '../shared/bridge';
 import { makeKot } from '../shared/fixtures';
-import { printKot } from '../shared/printing';
-import { domRoot } from '../shared/testing';
+import { printKotParts } from '../shared/printing';
+import { useUnprinted } from '../shared/print/UnprintedProvider';
+import { domRoot, hookProbe } from '../shared/testing';
 import { KotPrintListener } from './KotPrintListener';
 
 vi.mock('../shared/api', () => ({ api: { getSettings: vi.fn(), crudList: vi.fn() } }));
 vi.mock('../shared/printing', async (original) => ({
   ...(await original<typeof import('../shared/printing')>()),
-  printKot: vi.fn(),
+  printKotParts: vi.fn(),
 }));
 
 const kitchen = { id: 1, name: 'Kitchen', host: '10.0.0.9', port: 9100, paperWidth: 48 };
@@ -20,12 +21,19 @@ const dom = domRoot();
 
 beforeEach(() => {
   vi.mocked(api.crudList).mockReset().mockResolvedValue([kitchen]);
-  vi.mocked(printKot).mockReset().mockResolvedValue([]);
+  vi.mocked(printKotParts).mockReset().mockResolvedValue({ failed: [], unprinted: null });
 });
+
+const kept = hookProbe(useUnprinted);
 
 async function mount(settings: Record<string, string>) {
   vi.mocked(api.getSettings).mockResolvedValue(settings);
-  await dom.render(<KotPrintListener />);
+  await dom.render(
+    <>
+      <KotPrintListener />
+      <kept.Probe />
+    </>,
+  );
 }
 
 async function send(payload: unknown = kot) {
@@ -45,7 +53,7 @@ describe('KOTs from waiter phones', () => {
     vi.mocked(api.crudList).mockResolvedValue([]);
     await send();
     expect(api.crudList).toHaveBeenCalledWith('printers');
-    expect(vi.mocked(printKot).mock.calls).toEqual([
+    expect(vi.mocked(printKotParts).mock.calls).toEqual([
       [kot, usb, [kitchen]],
       [kot, usb, []],
     ]);
@@ -60,34 +68,43 @@ describe('KOTs from waiter phones', () => {
     vi.mocked(api.crudList).mockResolvedValue(stations);
     await mount(settings);
     await send();
-    expect(printKot).not.toHaveBeenCalled();
+    expect(printKotParts).not.toHaveBeenCalled();
   });
 
   it('still prints on the stations when the bill printer is the print dialog', async () => {
     await mount({ printer_type: 'dialog' });
     await send();
-    expect(printKot).toHaveBeenCalledWith(kot, { printer_type: 'dialog' }, [kitchen]);
+    expect(printKotParts).toHaveBeenCalledWith(kot, { printer_type: 'dialog' }, [kitchen]);
   });
 
   it('prints on the bill printer when the station list cannot be read', async () => {
     vi.mocked(api.crudList).mockRejectedValue('database is locked');
     await mount(usb);
     await send();
-    expect(printKot).toHaveBeenCalledWith(kot, usb, []);
+    expect(printKotParts).toHaveBeenCalledWith(kot, usb, []);
   });
 
   it('tells the cashier which stations were not reachable', async () => {
-    vi.mocked(printKot).mockResolvedValue(['Kitchen', 'Bar']);
+    vi.mocked(printKotParts).mockResolvedValue({ failed: ['Kitchen', 'Bar'], unprinted: null });
     await mount(usb);
     await send();
     expect(toasts()).toEqual(['Kitchen, Bar printer not reachable — KOT printed on the bill printer']);
   });
 
   it('tells the cashier when the KOT could not be printed at all, in Marathi too', async () => {
-    vi.mocked(printKot).mockRejectedValue('Printer "EPSON" has its cover open.');
+    vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: kot, error: 'Printer "EPSON" has its cover open.' } });
     await mount({ ...usb, language: 'mr' });
     await send();
     expect(toasts()).toEqual(['KOT छापता आला नाही: Printer "EPSON" has its cover open.']);
+  });
+
+  it('keeps what the bill printer did not take in the list until it is printed', async () => {
+    const rest = { ...kot, items: [{ name: 'Water', qty: 2, note: '', printerId: null }] };
+    vi.mocked(printKotParts).mockResolvedValue({ failed: ['Kitchen'], unprinted: { rest, error: 'Printer "EPSON" has its cover open.' } });
+    await mount(usb);
+    expect(kept.value()?.list.entries).toEqual([]);
+    await send();
+    expect(kept.value()?.list.entries.map((entry) => entry.job)).toEqual([{ kind: 'kot', kot: rest }]);
   });
 
   it('listens once and lets go when it ends', async () => {

@@ -3,7 +3,8 @@ import { listen } from '../shared/bridge';
 import { errorText } from '../shared/errors';
 import { loadPrinters } from '../shared/eventHub';
 import { useT } from '../shared/i18n/language';
-import { kotPrinterSetUp, printKot } from '../shared/printing';
+import { useUnprinted } from '../shared/print/UnprintedProvider';
+import { kotPrinterSetUp, printKotParts } from '../shared/printing';
 import { useSettings } from '../shared/settings';
 import { switchOn } from '../shared/switches';
 import { useToast } from '../shared/ui/toast';
@@ -17,6 +18,7 @@ export function KotPrintListener() {
   const { settings, loaded } = useSettings();
   const t = useT();
   const toast = useToast();
+  const { keep } = useUnprinted();
   // Each ticket reads the newest settings and wording without re-registering.
   const latest = useLatest({ settings, t, toast });
   // Starts with the main screens: once the settings are in and the first-run
@@ -36,17 +38,18 @@ export function KotPrintListener() {
         // A waiter's ticket never opens a print dialog on its own.
         if (!kotPrinterSetUp(current, stations)) return;
         const { t: tt, toast: show } = latest.current;
-        try {
-          const failed = await printKot(kot, current, stations);
-          if (failed.length) {
-            show(tt('{name} printer not reachable — KOT printed on the bill printer', { name: failed.join(', ') }), 'error');
-          }
-        } catch (error) {
-          show(tt('KOT print failed: {error}', { error: errorText(error) }), 'error');
+        const { failed, unprinted } = await printKotParts(kot, current, stations);
+        if (failed.length) {
+          show(tt('{name} printer not reachable — KOT printed on the bill printer', { name: failed.join(', ') }), 'error');
+        }
+        if (unprinted) {
+          show(tt('KOT print failed: {error}', { error: errorText(unprinted.error) }), 'error');
+          // Nobody stood over this ticket: it waits in the header until it is printed.
+          keep({ kind: 'kot', kot: unprinted.rest });
         }
       })();
     });
-  }, [active, latest]);
+  }, [active, latest, keep]);
 
   return null;
 }

@@ -113,38 +113,40 @@ describe('approvals', () => {
     expect(audits).toEqual([{ action: 'discount', orderId: null, amount: 2500, detail: '₹25', userId: 2, approvedBy: 3 }]);
   });
 
-  it('an approved action is audited once it has happened, and not when it was refused', async () => {
-    await loginWith('2222');
-    const seen: unknown[][] = [];
-    const attempt = (happens: boolean) =>
-      session()!.approveThen('cancel', { orderId: 12, amount: 5000, detail: 'guest left' }, async (approver) => {
-        seen.push([approver.id, [...audits]]);
-        return happens;
-      });
+  // The program writes the audit entry with the action: the page only hands
+  // the action who acts and the PIN that approved it, and writes none itself.
+  it.each([
+    ['a manager approves', {}, ['3', '3', '3', '3', 'Enter'], { userId: 2, approverPin: '3333' }],
+    ['approval is switched off', { require_approval: '0' }, [], { userId: 2, approverPin: null }],
+  ])('when %s, the action gets the approval and no audit entry is written beside it', async (_, withSettings, keys, want) => {
+    await loginWith('2222', withSettings);
+    const handed: unknown[] = [];
     for (const happens of [false, true]) {
       let pending!: Promise<boolean>;
       await act(async () => {
-        pending = attempt(happens);
+        pending = session()!.approveThen('cancel', async (approval) => {
+          handed.push(approval);
+          return happens;
+        });
       });
-      await typeKeys(['3', '3', '3', '3', 'Enter']);
+      await typeKeys(keys);
       expect(await pending).toBe(happens);
     }
-    expect(seen).toEqual([
-      [3, []],
-      [3, []],
-    ]);
-    expect(audits).toEqual([{ action: 'cancel', orderId: 12, amount: 5000, detail: 'guest left', userId: 2, approvedBy: 3 }]);
+    expect(handed).toEqual([want, want]);
+    expect(audits).toEqual([]);
   });
 
-  it('an approved settlement of a new order is audited naming the order its own save made', async () => {
+  it('an action not approved never runs', async () => {
     await loginWith('2222');
+    let ran = false;
     let pending!: Promise<boolean>;
     await act(async () => {
-      pending = session()!.approveThen('nc', { orderId: null, amount: 8000, detail: 'Owner guest' }, async () => ({ orderId: 31 }));
+      pending = session()!.approveThen('nc', async () => (ran = true));
     });
-    await typeKeys(['3', '3', '3', '3', 'Enter']);
-    expect(await pending).toBe(true);
-    expect(audits).toEqual([{ action: 'nc', orderId: 31, amount: 8000, detail: 'Owner guest', userId: 2, approvedBy: 3 }]);
+    await typeKeys(['Escape']);
+    expect(await pending).toBe(false);
+    expect(ran).toBe(false);
+    expect(audits).toEqual([]);
   });
 
   it('locking forgets the user and cancels an open approval', async () => {

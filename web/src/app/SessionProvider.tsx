@@ -4,17 +4,20 @@ import { PinScreen } from '../features/login/PinScreen';
 import { api } from '../shared/api';
 import { shellWindow } from '../shared/bridge';
 import { canDoWith, canSeeWith, effectivePermissions, levelOf, type Permissions } from '../shared/permissions';
-import { SessionContext, type Acted, type ApprovalDetails, type Session } from '../shared/session';
+import { SessionContext, type ApprovalDetails, type Approved, type Session } from '../shared/session';
 import { useSettings } from '../shared/settings';
 import { useLatest } from '../shared/useLatest';
-import type { User } from '../shared/records';
+import type { Approval, User } from '../shared/records';
 
 interface PendingApproval {
   key: string;
-  resolve: (approver: User | null) => void;
+  resolve: (approved: Approved | null) => void;
 }
 
-/** The audit line of an approved action; the action goes ahead even when it cannot be written. */
+/**
+ * The audit line of an approval whose action only changes the screen's order,
+ * which is saved later; the action goes ahead even when it cannot be written.
+ */
 async function audit(key: string, details: ApprovalDetails, acting: User, approver: User): Promise<void> {
   await api.logAudit(key, details.orderId ?? null, details.amount ?? 0, details.detail ?? '', acting.id, approver.id).catch(() => {});
 }
@@ -44,19 +47,20 @@ export function SessionProvider({ children }: { children: ReactNode }) {
     setPending(null);
   }, []);
 
-  /** The acting user and the approver, or null when the action must not go ahead. */
-  const ask = useCallback(async (key: string): Promise<{ acting: User; approver: User } | null> => {
+  /**
+   * The acting user, the approver and the approver's PIN (null when no PIN
+   * was asked), or null when the action must not go ahead.
+   */
+  const ask = useCallback(async (key: string): Promise<{ acting: User; approver: User; pin: string | null } | null> => {
     const { user: acting, permissions: levels, requireApproval } = current.current;
     if (!acting) return null;
     const level = levelOf(levels, key);
     if (level === 'deny') return null;
-    let approver: User | null = acting;
-    if (level === 'approval' && requireApproval !== '0') {
-      // One approval box at a time; a second request while it is open is refused.
-      if (pendingRef.current) return null;
-      approver = await new Promise<User | null>((resolve) => setPending({ key, resolve }));
-    }
-    return approver ? { acting, approver } : null;
+    if (level !== 'approval' || requireApproval === '0') return { acting, approver: acting, pin: null };
+    // One approval box at a time; a second request while it is open is refused.
+    if (pendingRef.current) return null;
+    const approved = await new Promise<Approved | null>((resolve) => setPending({ key, resolve }));
+    return approved ? { acting, approver: approved.approver, pin: approved.pin } : null;
   }, [current]);
 
   const approve = useCallback(async (key: string, details: ApprovalDetails = {}): Promise<User | null> => {
@@ -67,13 +71,10 @@ export function SessionProvider({ children }: { children: ReactNode }) {
   }, [ask]);
 
   const approveThen = useCallback(
-    async (key: string, details: ApprovalDetails, act: (approver: User) => Promise<Acted>): Promise<boolean> => {
+    async (key: string, act: (approval: Approval) => Promise<boolean>): Promise<boolean> => {
       const asked = await ask(key);
       if (!asked) return false;
-      const acted = await act(asked.approver);
-      if (acted === false) return false;
-      await audit(key, acted === true ? details : { ...details, orderId: acted.orderId }, asked.acting, asked.approver);
-      return true;
+      return act({ userId: asked.acting.id, approverPin: asked.pin });
     },
     [ask],
   );
@@ -92,8 +93,8 @@ export function SessionProvider({ children }: { children: ReactNode }) {
     [user, permissions, login, lock, approve, approveThen],
   );
 
-  const finish = (approver: User | null) => {
-    pendingRef.current?.resolve(approver);
+  const finish = (approved: Approved | null) => {
+    pendingRef.current?.resolve(approved);
     setPending(null);
   };
 

@@ -56,7 +56,7 @@ describe('command table', () => {
   });
 
   it.each([
-    ['settleOrder', () => api.settleOrder(5, []), { orderId: 5, payments: [], kind: 'paid', ncReason: '' }],
+    ['settleOrder', () => api.settleOrder(5, []), { orderId: 5, payments: [], kind: 'paid', ncReason: '', approval: null }],
     ['printRaw', () => api.printRaw('Bill', [], true, false), { printer: 'Bill', lines: [], cut: true, openDrawer: false, checkStatus: true }],
     ['logAudit', () => api.logAudit('discount'), { action: 'discount', orderId: null, amount: 0, detail: '', userId: null, approvedBy: null }],
     ['crudList', () => api.crudList('printers'), { table: 'printers', from: null, to: null }],

@@ -7,6 +7,7 @@ import type {
   AccountsRow,
   AddonChoice,
   AddonGroupRow,
+  Approval,
   Area,
   AttendanceRow,
   AuditPage,
@@ -132,11 +133,12 @@ export const api = {
   /** Answers null when nothing was waiting for the kitchen. */
   sendKot: (orderId: number) => call<Kot | null>('send_kot', { orderId }),
   printBill: (orderId: number) => call<Order>('print_bill', { orderId }),
-  reprintBill: (orderId: number) => call<Order>('reprint_bill', { orderId }),
-  settleOrder: (orderId: number, payments: Payment[], kind: string = 'paid', ncReason: string = '') =>
-    call<Order>('settle_order', { orderId, payments, kind, ncReason }),
+  reprintBill: (orderId: number, approval: Approval | null = null) => call<Order>('reprint_bill', { orderId, approval }),
+  settleOrder: (orderId: number, payments: Payment[], kind: string = 'paid', ncReason: string = '', approval: Approval | null = null) =>
+    call<Order>('settle_order', { orderId, payments, kind, ncReason, approval }),
   /** Answers the KOT that takes the order's dishes back from the kitchen, or null when it had none. */
-  cancelOrder: (orderId: number, reason: string) => call<Kot | null>('cancel_order', { orderId, reason }),
+  cancelOrder: (orderId: number, reason: string, approval: Approval | null = null) =>
+    call<Kot | null>('cancel_order', { orderId, reason, approval }),
   moveOrder: (orderId: number, tableId: number) => call<null>('move_order', { orderId, tableId }),
   mergeOrders: (fromId: number, intoId: number) => call<Order>('merge_orders', { fromId, intoId }),
   splitOrder: (orderId: number, lines: SplitLine[]) => call<Order>('split_order', { orderId, lines }),
@@ -157,8 +159,8 @@ export const api = {
   receiveDue: (orderId: number, mode: string, amount: number) =>
     call<null>('receive_due', { orderId, mode, amount }),
   /** Answers the new balance. */
-  adjustPoints: (customerId: number, points: number, note: string) =>
-    call<number>('adjust_points', { customerId, points, note }),
+  adjustPoints: (customerId: number, points: number, note: string, approval: Approval | null = null) =>
+    call<number>('adjust_points', { customerId, points, note, approval }),
   loyaltyHistory: (customerId: number) => call<LoyaltyMove[]>('loyalty_history', { customerId }),
 
   // Printing

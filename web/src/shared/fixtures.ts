@@ -96,6 +96,7 @@ export function makeKot(over: Partial<Kot> = {}): Kot {
     status: 'new',
     createdAt: '2025-03-05 19:31:00',
     items: [],
+    cancelsOrder: false,
     ...over,
   };
 }

@@ -1,6 +1,7 @@
 // What the page says about orders: the labels of types and payment modes, and
 // the sums of a line. The records themselves are in records.ts.
 
+import type { Values } from './i18n/translate';
 import type { Addon, Order, OrderType } from './records';
 
 export const orderTypes = ['dine_in', 'takeaway', 'delivery'] as const satisfies readonly OrderType[];
@@ -41,6 +42,11 @@ export const payModeLabels: Readonly<Record<string, string>> = {
 /** The label of an order type; an unknown type stands as stored. */
 export function orderTypeLabel(type: string): string {
   return (orderTypeLabels as Record<string, string>)[type] ?? type;
+}
+
+/** "Table 5", or "Pick Up #12", in the words of `t`. */
+export function orderLabel(order: Pick<Order, 'id' | 'orderType' | 'tableName'>, t: (text: string, values?: Values) => string): string {
+  return order.tableName ? t('Table {name}', { name: order.tableName }) : `${t(orderTypeLabel(order.orderType))} #${order.id}`;
 }
 
 export function payModeLabel(mode: string): string {

@@ -4,7 +4,7 @@ import { api } from './api';
 import type { Kot, Printer, PrintLine } from './records';
 import { makeKot } from './fixtures';
 import { printLine } from './print/layouts';
-import { isReceiptPrinter, openCashDrawer, printerMode, printerPort, printKot, printLines } from './printing';
+import { isReceiptPrinter, openCashDrawer, printerMode, printerPort, printKot, printKotParts, printLines } from './printing';
 import { recordError } from './reporting';
 
 vi.mock('./api', () => ({ api: { printRaw: vi.fn(), printEscpos: vi.fn() } }));
@@ -205,6 +205,25 @@ describe('printKot', () => {
       'Printer "EPSON" has its cover open.',
     );
     expect(printEscpos).not.toHaveBeenCalled();
+  });
+
+  // Printing the rest again must give no station the same dishes twice.
+  it.each([
+    ['after both stations printed', [], [], ['Water', 'Old Special'], 2],
+    ['with the first station off too', ['192.168.1.21'], ['Kitchen'], ['Paneer Tikka', 'Lime Soda', 'Water', 'Dal Fry', 'Old Special'], 1],
+  ])('answers the part the bill printer did not take when it fails %s', async (_, off, failed, rest, stationJobs) => {
+    const cover = 'Printer "EPSON" has its cover open.';
+    printRaw.mockRejectedValue(cover);
+    printEscpos.mockImplementation(async (host) => {
+      if (off.includes(host)) throw 'not reachable';
+      return null;
+    });
+    const outcome = await printKotParts(mixed, settings, stations);
+    expect(outcome.failed).toEqual(failed);
+    expect(outcome.unprinted?.error).toBe(cover);
+    expect(outcome.unprinted?.rest).toEqual({ ...mixed, items: mixed.items.filter((i) => rest.includes(i.name)) });
+    expect(printEscpos).toHaveBeenCalledTimes(stationJobs);
+    expect(printRaw).toHaveBeenCalledTimes(1);
   });
 
   it('opens the print dialog only for the bill printer\'s part when that is the bill printer', async () => {

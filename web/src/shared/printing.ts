@@ -137,31 +137,58 @@ function groupByStation(items: readonly KotItem[], stations: readonly Printer[])
 }
 
 /**
+ * How a KOT went: the stations that failed (their part went to the bill
+ * printer), and, when the bill printer itself failed, the part that did not
+ * reach paper with the printer's error.
+ */
+export interface KotOutcome {
+  failed: string[];
+  unprinted: null | { rest: Kot; error: unknown };
+}
+
+/**
  * Prints a KOT on its kitchen stations and the rest on the bill printer; a
  * station that fails has its part printed on the bill printer instead, so the
- * kitchen never loses an order. Answers the names of the stations that failed.
+ * kitchen never loses an order. When the bill printer fails, nothing more is
+ * sent: the part left over is the failing group and those after it, so
+ * printing it again gives no station the same dishes twice.
  */
-export async function printKot(kot: Kot, settings: Settings, stations: Printer[]): Promise<string[]> {
+export async function printKotParts(kot: Kot, settings: Settings, stations: Printer[]): Promise<KotOutcome> {
   const billWidth = paperChars(settings.paper_width);
   const failed: string[] = [];
-  for (const { station, items } of groupByStation(kot.items, stations)) {
+  const groups = groupByStation(kot.items, stations);
+  for (const [index, { station, items }] of groups.entries()) {
     const part: Kot = { ...kot, items };
-    if (!station) {
-      await printLines(kotLines(part, billWidth), settings);
-      continue;
-    }
-    const width = paperChars(station.paperWidth);
     try {
-      const lines = await rasterizeLines(kotLines(part, width, station.name), width);
-      await api.printEscpos((station.host ?? '').trim(), printerPort(station.port), lines, true, false, station.name);
+      if (!station) {
+        await printLines(kotLines(part, billWidth), settings);
+        continue;
+      }
+      const width = paperChars(station.paperWidth);
+      try {
+        const lines = await rasterizeLines(kotLines(part, width, station.name), width);
+        await api.printEscpos((station.host ?? '').trim(), printerPort(station.port), lines, true, false, station.name);
+      } catch (error) {
+        failed.push(station.name);
+        recordError(error, { source: 'kot-station', station: station.name });
+        await printLines(
+          [printLine(`** ${station.name} printer offline **`, { center: true, bold: true }), ...kotLines(part, billWidth, station.name)],
+          settings,
+        );
+      }
     } catch (error) {
-      failed.push(station.name);
-      recordError(error, { source: 'kot-station', station: station.name });
-      await printLines(
-        [printLine(`** ${station.name} printer offline **`, { center: true, bold: true }), ...kotLines(part, billWidth, station.name)],
-        settings,
-      );
+      const rest = groups.slice(index).flatMap((group) => group.items);
+      // Items keep their kitchen station: printing the rest again routes them as before.
+      const kept = kot.items.filter((item) => rest.includes(item));
+      return { failed, unprinted: { rest: { ...kot, items: kept }, error } };
     }
   }
+  return { failed, unprinted: null };
+}
+
+/** `printKotParts` for a caller that only tells: answers the failed stations, or fails with the bill printer's error. */
+export async function printKot(kot: Kot, settings: Settings, stations: Printer[]): Promise<string[]> {
+  const { failed, unprinted } = await printKotParts(kot, settings, stations);
+  if (unprinted) throw unprinted.error;
   return failed;
 }

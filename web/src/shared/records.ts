@@ -324,6 +324,8 @@ export interface Kot {
   status: KotStatus;
   createdAt: string;
   items: KotItem[];
+  /** The ticket a cancel wrote to take the order's dishes back: the kitchen is to make none of it, only see it. */
+  cancelsOrder: boolean;
 }
 
 export interface Area {
@@ -617,6 +619,16 @@ export interface User {
   role: Role;
   active: boolean | number;
   permissions: string;
+}
+
+/**
+ * What an approved action's command takes to write its audit entry with the
+ * action: who acts, and the PIN of the staff member who approved, which the
+ * program checks again (null when no approval was asked).
+ */
+export interface Approval {
+  userId: number;
+  approverPin: string | null;
 }
 
 export interface AttendanceRow {

@@ -1,6 +1,6 @@
 import { createContext, useContext } from 'react';
 import type { Level } from './permissions';
-import type { User } from './records';
+import type { Approval, User } from './records';
 
 export interface ApprovalDetails {
   orderId?: number | null;
@@ -9,8 +9,11 @@ export interface ApprovalDetails {
   detail?: string;
 }
 
-/** Whether an approved action happened, or the order it happened on. */
-export type Acted = boolean | { orderId: number };
+/** The staff member who approved in the approval box, and the PIN that proved it. */
+export interface Approved {
+  approver: User;
+  pin: string;
+}
 
 export interface Session {
   user: User | null;
@@ -22,13 +25,13 @@ export interface Session {
   /** The approver (the user himself when no PIN was needed), or null: then the action must not go ahead. */
   approve: (key: string, details?: ApprovalDetails) => Promise<User | null>;
   /**
-   * Asks as `approve` does, then runs `act` with the approver; the audit entry
-   * is written only once `act` answers that the action happened, so an
-   * approved action the program refused leaves none. `act` may answer the
-   * order it acted on, which a new order only has once it is saved: the entry
-   * names it. Answers whether it happened.
+   * Asks as `approve` does, then runs `act` with the approval, which `act`
+   * hands to the action's command: the program writes the audit entry with the
+   * action, in one transaction, so an action that happened has its entry and
+   * one it refused has none. Writes no entry itself. Answers what `act`
+   * answers (whether the action happened), or false when not approved.
    */
-  approveThen: (key: string, details: ApprovalDetails, act: (approver: User) => Promise<Acted>) => Promise<boolean>;
+  approveThen: (key: string, act: (approval: Approval) => Promise<boolean>) => Promise<boolean>;
 }
 
 export const SessionContext = createContext<Session | null>(null);

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, vi } from 'vitest';
 import { LanguageProvider } from './i18n/language';
 import { KeymapContext, keymapHolder, useKeymap } from './keymap';
 import { kErrorKindHeader, type ErrorKind } from './bridge';
+import { UnprintedProvider } from './print/UnprintedProvider';
 import type { Session } from './session';
 import { SettingsProvider } from './settings';
 import { ToastProvider } from './ui/toast';
@@ -16,7 +17,7 @@ import type { User } from './records';
 export interface DomRoot {
   readonly root: Root;
   readonly container: HTMLElement;
-  /** Renders inside the toast, settings and language providers and waits for the first effects. */
+  /** Renders inside the toast, settings, language and unprinted-list providers and waits for the first effects. */
   render(node: ReactNode): Promise<void>;
   /** Unmounts what is shown; later renders start on a fresh root in the same container. */
   unmount(): Promise<void>;
@@ -51,7 +52,9 @@ export function domRoot(): DomRoot {
         root.render(
           <ToastProvider>
             <SettingsProvider>
-              <LanguageProvider>{node}</LanguageProvider>
+              <LanguageProvider>
+                <UnprintedProvider>{node}</UnprintedProvider>
+              </LanguageProvider>
             </SettingsProvider>
           </ToastProvider>,
         );
@@ -128,7 +131,7 @@ export function testSession(user: User | null, over: Partial<Session> = {}): Ses
     canDo: () => true,
     canSee: () => true,
     approve: async () => user,
-    approveThen: async (_key, _details, act) => (user ? (await act(user)) !== false : false),
+    approveThen: async (_key, act) => (user ? act({ userId: user.id, approverPin: null }) : false),
     ...over,
   };
 }

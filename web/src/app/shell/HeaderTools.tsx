@@ -6,6 +6,8 @@ import { useLanguage } from '../../shared/i18n/language';
 import type { InboxEntry } from '../../shared/inbox';
 import { formatMoney } from '../../shared/money';
 import type { View } from '../../shared/navigation';
+import { jobName, jobPlace, kMaxUnprinted, reasonText } from '../../shared/print/unprinted';
+import { useUnprinted } from '../../shared/print/UnprintedProvider';
 import { printerMode, printerPort } from '../../shared/printing';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
@@ -178,12 +180,23 @@ export function InboxButton({ navigate }: { navigate: (view: View) => void }) {
   );
 }
 
+interface AlertAction {
+  label: string;
+  /** The accessible name, where the label alone does not say which alert it acts on. */
+  name?: string;
+  busy?: boolean;
+  primary?: boolean;
+  run: () => void | Promise<void>;
+}
+
 interface Alert {
-  key: 'printer' | 'backup' | 'pins';
+  key: string;
   icon: ReactNode;
   title: string;
   detail: string;
-  action?: { label: string; busy?: boolean; run: () => Promise<void> };
+  /** A second line below the detail: why it is still there. */
+  note?: string;
+  actions?: AlertAction[];
 }
 
 /** Whether the bill printer answers: true, false, or null for a print-dialog printer (never an alert). */
@@ -217,6 +230,7 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
   const { settings } = useSettings();
   const { open, setOpen, root } = usePanel();
   const reachable = usePrinterReachable();
+  const unprinted = useUnprinted();
   const [backingUp, setBackingUp] = useState(false);
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
@@ -236,6 +250,37 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
             name: (settings.printer_name ?? '').trim(),
           })
         : t('{host} — check it is switched on and the cable / Wi-Fi is connected.', { host: (settings.printer_host ?? '').trim() }),
+    });
+  }
+  // Each KOT or bill the printer did not take stays here until it is printed or dismissed.
+  for (const entry of unprinted.list.entries) {
+    const what = jobName(entry.job, t);
+    alerts.push({
+      key: `unprinted-${entry.key}`,
+      icon: <Printer size={18} aria-hidden />,
+      title: t('{what} not printed', { what }),
+      detail: jobPlace(entry.job, t),
+      note: reasonText(entry.reason, t),
+      actions: [
+        {
+          label: entry.printing ? t('Printing…') : t('Print'),
+          name: entry.printing ? t('Printing {what}…', { what }) : t('Print {what}', { what }),
+          busy: entry.printing,
+          primary: true,
+          run: () => unprinted.print(entry.key),
+        },
+        { label: t('Dismiss'), name: t('Dismiss {what}', { what }), busy: entry.printing, run: () => unprinted.dismiss(entry.key) },
+      ],
+    });
+  }
+  if (unprinted.list.overflow > 0) {
+    const title = t('{n} more not printed', { n: unprinted.list.overflow });
+    alerts.push({
+      key: 'unprinted-overflow',
+      icon: <Printer size={18} aria-hidden />,
+      title,
+      detail: t('Only the newest {max} are listed here. Print the others from Orders.', { max: kMaxUnprinted }),
+      actions: [{ label: t('Dismiss'), name: t('Dismiss {what}', { what: title }), run: unprinted.dismissOverflow }],
     });
   }
   if (status?.pinGuessing) {
@@ -261,10 +306,14 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
       icon: <HardDriveDownload size={18} aria-hidden />,
       title: backup.kind === 'none' ? t('No backup yet') : t('No backup in the last day'),
       detail: backup.kind === 'none' ? t('Keep a copy of your bills and menu safe.') : t('Last backup: {time}', { time: backup.time }),
-      action: { label: backingUp ? t('Backing up…') : t('Back up now'), busy: backingUp, run: backUp },
+      actions: [{ label: backingUp ? t('Backing up…') : t('Back up now'), busy: backingUp, run: backUp }],
     });
   }
-  if (alerts.length === 0) return null;
+  if (alerts.length === 0) {
+    // The last alert went while the panel was open: the next one must not open it unasked.
+    if (open) setOpen(false);
+    return null;
+  }
 
   const names = alerts.map((alert) => alert.title).join(' · ');
   return (
@@ -284,10 +333,23 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
               <div className="ht-alert-words">
                 <div className="ht-entry-title">{alert.title}</div>
                 <div className="ht-muted">{alert.detail}</div>
-                {alert.action ? (
-                  <button type="button" className="btn btn-secondary ht-alert-action" disabled={alert.action.busy} onClick={alert.action.run}>
-                    {alert.action.label}
-                  </button>
+                {alert.note ? <div className="ht-muted">{alert.note}</div> : null}
+                {alert.actions ? (
+                  <div className="ht-alert-actions">
+                    {alert.actions.map((action) => (
+                      <button
+                        key={action.label}
+                        type="button"
+                        className={`btn ${action.primary ? 'btn-primary' : 'btn-secondary'} ht-alert-action`}
+                        aria-label={action.name}
+                        aria-busy={action.busy || undefined}
+                        disabled={action.busy}
+                        onClick={() => void action.run()}
+                      >
+                        {action.label}
+                      </button>
+                    ))}
+                  </div>
                 ) : null}
               </div>
             </div>

@@ -7,10 +7,13 @@ import { approvalLabels } from '../../shared/permissions';
 import { Button } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { PinPad } from '../../shared/ui/PinPad';
-import type { User } from '../../shared/records';
+import type { Approved } from '../../shared/session';
 
-/** Asks for the PIN of someone who may approve; hands back that person, or null when cancelled. */
-export function ApprovalBox({ actionKey, onDone }: { actionKey: string; onDone: (approver: User | null) => void }) {
+/**
+ * Asks for the PIN of someone who may approve; hands back that person with the
+ * PIN, which the approved action's command checks again, or null when cancelled.
+ */
+export function ApprovalBox({ actionKey, onDone }: { actionKey: string; onDone: (approved: Approved | null) => void }) {
   const t = useT();
   const [error, setError] = useState('');
   const [errorSeq, setErrorSeq] = useState(0);
@@ -20,7 +23,7 @@ export function ApprovalBox({ actionKey, onDone }: { actionKey: string; onDone: 
     setBusy(true);
     try {
       const approver = await api.verifyApprover(pin);
-      onDone(approver);
+      onDone({ approver, pin });
     } catch (failure) {
       setError(errorText(failure));
       setErrorSeq((n) => n + 1);

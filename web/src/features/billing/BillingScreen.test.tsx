@@ -5,15 +5,20 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeItem, makeKot, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
-import type { Item, Kot, Order, OrderLine, Printer, User } from '../../shared/records';
+import type { Approval, Item, Kot, Order, OrderLine, Printer, User } from '../../shared/records';
 import { SessionContext, type ApprovalDetails, type Session } from '../../shared/session';
-import { domRoot, KeymapHost, refusal, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
+import { domRoot, hookProbe, KeymapHost, refusal, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
+import { jobName } from '../../shared/print/unprinted';
+import { useUnprinted } from '../../shared/print/UnprintedProvider';
 import { marathi } from '../../shared/i18n/dictionary';
+import { fillPlaceholders } from '../../shared/i18n/translate';
 import { button, dialogNamed, field } from '../../shared/testQueries';
 import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
 
 const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' };
+// What the session hands an action a manager approved.
+const byManager: Approval = { userId: 1, approverPin: '3333' };
 const session = testSession(owner);
 
 let settings: Record<string, string>;
@@ -59,6 +64,9 @@ let printerDown: boolean;
 /** Jobs the bill printer takes before it goes off. */
 let printsLeft: number;
 const dom = domRoot();
+/** The prints the header keeps until they are printed or dismissed. */
+const failedPrints = hookProbe(useUnprinted);
+const keptPrints = () => failedPrints.value()!.list.entries.map((entry) => jobName(entry.job, fillPlaceholders));
 
 function answer(command: string, args: Record<string, unknown>): unknown {
   switch (command) {
@@ -144,6 +152,7 @@ async function open(view: View, as: Session = session) {
           <NavigationContext.Provider value={navigation}>
             <KeymapHost>
               <BillingScreen view={view} />
+              <failedPrints.Probe />
             </KeymapHost>
           </NavigationContext.Provider>
         </GuardContext.Provider>
@@ -382,7 +391,7 @@ describe('billing screen', () => {
     expect(navigated).toEqual([{ page: 'floor' }]);
   });
 
-  // The session audits an approved action only once it answers that it happened.
+  // The program audits an approved action with the action: the approval reaches its command.
   it.each([
     ['a cancel', 'cancel', 'Cancel order', 'Cancel order', 'cancel_order'],
     ['an NC bill', 'nc', 'Complimentary (NC) bill', 'Save as NC', 'settle_order'],
@@ -392,8 +401,8 @@ describe('billing screen', () => {
       approve: async () => {
         throw new Error('asked without saying whether it happened');
       },
-      approveThen: async (key, _details, act) => {
-        const happened = (await act(owner)) !== false;
+      approveThen: async (key, act) => {
+        const happened = await act(byManager);
         asked.push([key, happened]);
         return happened;
       },
@@ -429,6 +438,8 @@ describe('billing screen', () => {
       [action, true],
     ]);
     expect(sent(command)).toHaveLength(2);
+    expect(sent(command).map((call) => call.args.approval)).toEqual([byManager, byManager]);
+    expect(sent('log_audit')).toHaveLength(0);
   });
 
   it('opens the drawer only for cash actually taken', () => {
@@ -491,13 +502,13 @@ describe('typing on at the counter', () => {
 });
 
 const kSettledNotPrinted =
-  'Bill B-7 is settled and saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it again from Orders → Reprint bill.';
+  'Bill B-7 is settled and saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.';
 const kSettledNeitherPrinted =
-  'Bill B-7 is settled and saved, but the bill printer printed neither KOT #3 nor the bill. Check that the printer is switched on, connected and has paper, then print both again from Orders.';
+  'Bill B-7 is settled and saved, but the bill printer printed neither KOT #3 nor the bill. Check that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.';
 const kSettledNotPrintedMr =
-  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने ते छापले नाही. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग ऑर्डर्समध्ये जाऊन "बिल पुन्हा छापा" दाबा.';
+  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने ते छापले नाही. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून ते छापा.';
 const kSettledNeitherPrintedMr =
-  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #3 आणि बिल दोन्हीही छापले नाहीत. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग ऑर्डर्समध्ये जाऊन दोन्ही पुन्हा छापा.';
+  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #3 आणि बिल दोन्हीही छापले नाहीत. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून दोन्ही छापा.';
 
 // A switched-off bill printer must never cost a settlement, nor leave a
 // settled bill on the screen as if it were still open.
@@ -506,11 +517,11 @@ describe('Save & Settle with the bill printer off', () => {
   const settleButton = () => screen.getByRole<HTMLButtonElement>('button', { name: new RegExp(`^(Save & Settle|${marathi['Save & Settle']})`) });
 
   it.each([
-    ['with a KOT to print first', 'en', kot, kSettledNeitherPrinted],
-    ['with nothing new for the kitchen', 'en', null, kSettledNotPrinted],
-    ['with a KOT to print first, in Marathi', 'mr', kot, kSettledNeitherPrintedMr],
-    ['with nothing new for the kitchen, in Marathi', 'mr', null, kSettledNotPrintedMr],
-  ])('settles at the first press %s, says what did not print and goes back to the floor', async (_, language, kotMade, want) => {
+    ['with a KOT to print first', 'en', kot, kSettledNeitherPrinted, ['KOT #3', 'Bill B-7']],
+    ['with nothing new for the kitchen', 'en', null, kSettledNotPrinted, ['Bill B-7']],
+    ['with a KOT to print first, in Marathi', 'mr', kot, kSettledNeitherPrintedMr, ['KOT #3', 'Bill B-7']],
+    ['with nothing new for the kitchen, in Marathi', 'mr', null, kSettledNotPrintedMr, ['Bill B-7']],
+  ])('settles at the first press %s, says what did not print and goes back to the floor', async (_, language, kotMade, want, kept) => {
     settings = { ...counterSettings, language };
     printerDown = true;
     kotToSend = kotMade;
@@ -520,6 +531,8 @@ describe('Save & Settle with the bill printer off', () => {
     expect(stored.status).toBe('paid');
     expect(sent('settle_order')).toHaveLength(1);
     expect(toasts()).toEqual([want]);
+    // What did not print stays in the header after the toast has gone.
+    expect(keptPrints()).toEqual(kept);
     expect(navigated).toEqual([{ page: 'floor' }]);
     // The printer that just failed is not kept waiting on again for the bill.
     expect(sent('print_escpos')).toHaveLength(1);
@@ -539,25 +552,57 @@ describe('Save & Settle with the bill printer off', () => {
     expect(sent('print_escpos')).toHaveLength(2);
     expect(stored.status).toBe('paid');
     expect(toasts()).toEqual([kSettledNotPrinted]);
+    expect(keptPrints()).toEqual(['Bill B-7']);
     expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+
+  it('keeps a KOT that KOT+Print could not print, and a ticket taking back a cancelled order\'s dishes', async () => {
+    printerDown = true;
+    kotToSend = kot;
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    await press('F2');
+    expect(keptPrints()).toEqual(['KOT #3']);
+
+    const takeBack = makeKot({ id: 40, orderId: 12, kotNo: 4, items: [{ name: 'Lassi', qty: -1, note: '', printerId: null }] });
+    stubCommands((command, args) => (command === 'cancel_order' ? takeBack : answer(command, args)));
+    await act(async () => button('Cancel order').click());
+    await typeInto(field(/^Reason/, theDialog()), 'Guest left');
+    await act(async () => dialogButton('Cancel order').click());
+    await settle();
+    await settle();
+    expect(keptPrints()).toEqual(['KOT #3', 'KOT #4']);
+    expect(toasts()).toContain(
+      'KOT #4 is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
+    );
+  });
+
+  it('lets a bill go from the header once Print Bill prints it', async () => {
+    printerDown = true;
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await press('F3');
+    expect(keptPrints()).toEqual(['Bill B-7']);
+    printerDown = false;
+    await press('F3');
+    expect(toasts()).toContain('Bill B-7 printed');
+    expect(keptPrints()).toEqual([]);
   });
 });
 
 // The audit log says which bill an approval was for, also for an order that
-// had no number yet when the approval was asked.
+// had no number yet when the approval was asked: the program writes the entry
+// of an NC or credit bill with the settlement, on the order the settlement's
+// own save made; the page names it for a discount.
 describe('approvals on a new order', () => {
-  let approvals: Array<{ key: string; details: ApprovalDetails }>;
+  let approvals: Array<{ key: string; details?: ApprovalDetails }>;
   const recording = testSession(owner, {
     approve: async (key, details = {}) => {
       approvals.push({ key, details });
       return owner;
     },
-    // As the session does: the entry is written once the action happened, naming the order it answered.
-    approveThen: async (key, details, act) => {
-      const acted = await act(owner);
-      if (acted === false) return false;
-      approvals.push({ key, details: acted === true ? details : { ...details, orderId: acted.orderId } });
-      return true;
+    approveThen: async (key, act) => {
+      approvals.push({ key });
+      return act(byManager);
     },
   });
 
@@ -590,22 +635,27 @@ describe('approvals on a new order', () => {
         await press('F4');
       },
     ],
-    [
-      'a manual discount',
-      'discount',
-      async () => {
-        await press('F7');
-        await typeInto(field('Discount', theDialog()), '10');
-        await act(async () => dialogButton('Apply discount').click());
-      },
-    ],
-  ])('%s names the order it was for', async (_, key, approveIt) => {
+  ])('%s carries its approval to the settlement of the saved order', async (_, key, approveIt) => {
     await open({ page: 'billing', orderType: 'takeaway' }, recording);
     await addLassi();
     await approveIt();
     await settle();
-    expect(approvals.map((a) => [a.key, a.details.orderId])).toEqual([[key, 31]]);
+    expect(approvals).toEqual([{ key }]);
     expect(sent('save_order')[0].args).toMatchObject({ input: { orderType: 'takeaway' } });
+    expect(sent('settle_order').map((call) => call.args)).toEqual([
+      expect.objectContaining({ orderId: 31, kind: key, approval: byManager }),
+    ]);
+    expect(sent('log_audit')).toHaveLength(0);
+  });
+
+  it('a manual discount names the order it was for', async () => {
+    await open({ page: 'billing', orderType: 'takeaway' }, recording);
+    await addLassi();
+    await press('F7');
+    await typeInto(field('Discount', theDialog()), '10');
+    await act(async () => dialogButton('Apply discount').click());
+    await settle();
+    expect(approvals.map((a) => [a.key, a.details?.orderId])).toEqual([['discount', 31]]);
   });
 });
 

@@ -8,6 +8,7 @@ import { useEventHub } from '../../shared/eventHub';
 import { useT } from '../../shared/i18n/language';
 import { useNavigation, type View } from '../../shared/navigation';
 import { orderClosed } from '../../shared/orders';
+import { useUnprinted } from '../../shared/print/UnprintedProvider';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useToast } from '../../shared/ui/toast';
@@ -31,6 +32,7 @@ import './billing.css';
 export function BillingScreen({ view }: { view: View }) {
   const t = useT();
   const toast = useToast();
+  const unprinted = useUnprinted();
   const session = useSession();
   const { settings } = useSettings();
   const features = useFeatures();
@@ -139,6 +141,7 @@ export function BillingScreen({ view }: { view: View }) {
       runAction,
       leaveTo,
       setDialog,
+      unprinted,
       t,
       toast,
     });

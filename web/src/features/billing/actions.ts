@@ -6,12 +6,15 @@ import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import type { View } from '../../shared/navigation';
 import { billLines } from '../../shared/print/layouts';
-import { billPrinterMissing, kotPrinterSetUp, printKot, printLines } from '../../shared/printing';
-import type { Order, OrderSummary, OrderType, Payment, Printer, Settings, User } from '../../shared/records';
+import { billKey } from '../../shared/print/unprinted';
+import type { Unprinted } from '../../shared/print/UnprintedProvider';
+import { billPrinterMissing, kotPrinterSetUp, printKotParts, printLines } from '../../shared/printing';
+import { orderLabel } from '../../shared/orders';
+import type { Approval, Kot, Order, OrderSummary, OrderType, Payment, Printer, Settings, User } from '../../shared/records';
 import type { Session } from '../../shared/session';
 import type { ShowToast } from '../../shared/ui/toast';
 import { withPoints, type Redemption } from './loyalty';
-import { orderLabel, settlesAsPrinted, type BillPreview, type Translate } from './model';
+import { settlesAsPrinted, type BillPreview, type Translate } from './model';
 import { splitLines, type Chosen } from './split';
 import type { DraftEvent } from './draft';
 import type { CartLine, Charges, CustomerFields, Discount, PayMode } from './types';
@@ -52,6 +55,8 @@ export interface ActionContext {
   /** Leaves on the screen's own account: the leave guard lets it through without saving. */
   leaveTo: (view: View) => void;
   setDialog: (dialog: OpenDialog) => void;
+  /** The prints that failed, kept in the header until printed or dismissed. */
+  unprinted: Pick<Unprinted, 'keep' | 'printed'>;
   t: Translate;
   toast: ShowToast;
 }
@@ -70,12 +75,40 @@ export function printsKotByItself(settings: Settings, stations: readonly Printer
 
 /** The actions over the screen's state as it stands when they run; built once per screen. */
 export function billingActions(ctx: ActionContext) {
-  const { now, isBusy, saveCart, dispatch, runAction, leaveTo, setDialog, t, toast } = ctx;
+  const { now, isBusy, saveCart, dispatch, runAction, leaveTo, setDialog, unprinted: failedPrints, t, toast } = ctx;
   const backToFloor = () => leaveTo(floor);
   const stationsFailed = (names: string[]) => {
     if (names.length) {
       toast(t('{name} printer not reachable — KOT printed on the bill printer', { name: names.join(', ') }), 'error');
     }
+  };
+
+  /**
+   * Prints a KOT; answers the stations that failed, or null when the bill
+   * printer did not take all of it. What it did not take stays in the
+   * header's list; the printer's own sentence is kept in the error reports,
+   * and the caller tells the cashier in the action's words.
+   */
+  const printKotOrKeep = async (kot: Kot): Promise<string[] | null> => {
+    const { settings, printers } = now();
+    const { failed, unprinted } = await printKotParts(kot, settings, printers);
+    if (!unprinted) return failed;
+    failedPrints.keep({ kind: 'kot', kot: unprinted.rest });
+    return null;
+  };
+
+  /** Prints a bill on the bill printer; answers whether it took it. A bill it did not take stays in the header's list. */
+  const printBillOrKeep = async (order: Order, openDrawer: boolean): Promise<boolean> => {
+    const { settings } = now();
+    try {
+      await printLines(billLines(order, settings), settings, { openDrawer });
+    } catch {
+      failedPrints.keep({ kind: 'bill', order });
+      return false;
+    }
+    // Any earlier paper of this order that failed is now in the customer's hands.
+    failedPrints.printed(billKey(order.id));
+    return true;
   };
 
   /**
@@ -89,13 +122,10 @@ export function billingActions(ctx: ActionContext) {
     if (!kotOn) return null;
     const kot = await api.sendKot(orderId);
     if (!kot || !printsKotByItself(settings, printers)) return null;
-    try {
-      stationsFailed(await printKot(kot, settings, printers));
-      return null;
-    } catch {
-      // The printer's own sentence is kept in the error reports; the cashier is told in the action's words.
-      return kot.kotNo;
-    }
+    const failed = await printKotOrKeep(kot);
+    if (failed === null) return kot.kotNo;
+    stationsFailed(failed);
+    return null;
   };
 
   // What the cashier reads when the bill printer fails: what is safe, which
@@ -103,7 +133,7 @@ export function billingActions(ctx: ActionContext) {
   const notPrinted = {
     kot: (n: number) =>
       t(
-        'KOT #{n} is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it again from Orders → KOT #{n}.',
+        'KOT #{n} is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
         { n },
       ),
     bill: (no: string) =>
@@ -113,17 +143,17 @@ export function billingActions(ctx: ActionContext) {
       ),
     kotAndBill: (kot: number, no: string) =>
       t(
-        'KOT #{kot} and bill {no} are saved, but the bill printer printed neither. Check that the printer is switched on, connected and has paper, then press Print Bill again and print the KOT from Orders → KOT #{kot}.',
+        'KOT #{kot} and bill {no} are saved, but the bill printer printed neither. Check that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.',
         { kot, no },
       ),
     settled: (no: string) =>
       t(
-        'Bill {no} is settled and saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it again from Orders → Reprint bill.',
+        'Bill {no} is settled and saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
         { no },
       ),
     settledAndKot: (kot: number, no: string) =>
       t(
-        'Bill {no} is settled and saved, but the bill printer printed neither KOT #{kot} nor the bill. Check that the printer is switched on, connected and has paper, then print both again from Orders.',
+        'Bill {no} is settled and saved, but the bill printer printed neither KOT #{kot} nor the bill. Check that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.',
         { kot, no },
       ),
   };
@@ -144,21 +174,20 @@ export function billingActions(ctx: ActionContext) {
         return;
       }
       const { settings, printers } = now();
+      // Without a kitchen printer the kitchen sees the ticket on its screen only.
+      const sent = kotPrinterSetUp(settings, printers)
+        ? t('KOT #{n} sent', { n: kot.kotNo })
+        : t('KOT #{n} sent to the kitchen screen. No kitchen printer is set up.', { n: kot.kotNo });
       let failed: string[] = [];
       if (withPrint) {
-        try {
-          failed = await printKot(kot, settings, printers);
-        } catch {
+        const printed = await printKotOrKeep(kot);
+        if (printed === null) {
           toast(notPrinted.kot(kot.kotNo), 'error');
           return;
         }
+        failed = printed;
       }
-      // Without a kitchen printer the kitchen sees the ticket on its screen only.
-      toast(
-        kotPrinterSetUp(settings, printers)
-          ? t('KOT #{n} sent', { n: kot.kotNo })
-          : t('KOT #{n} sent to the kitchen screen. No kitchen printer is set up.', { n: kot.kotNo }),
-      );
+      toast(sent);
       stationsFailed(failed);
       backToFloor();
     });
@@ -175,12 +204,12 @@ export function billingActions(ctx: ActionContext) {
       const no = printed.billNo ?? '';
       // The order stays open on the screen: Print Bill again, or settling, prints it.
       if (kotUnprinted !== null) {
+        // The bill printer just failed: the bill waits beside its KOT in the header.
+        failedPrints.keep({ kind: 'bill', order: printed });
         toast(notPrinted.kotAndBill(kotUnprinted, no), 'error');
         return;
       }
-      try {
-        await printLines(billLines(printed, settings), settings, { openDrawer: false });
-      } catch {
+      if (!(await printBillOrKeep(printed, false))) {
         toast(notPrinted.bill(no), 'error');
         return;
       }
@@ -198,8 +227,15 @@ export function billingActions(ctx: ActionContext) {
    * nothing stops the action: a bill that did not print is told, and the
    * screen still goes on to the floor, never showing the settled order as
    * open. Null when the settlement did not go through (its sentence is shown).
+   * An approved NC or credit bill carries its approval: the program writes the
+   * audit entry with the settlement.
    */
-  const settleBill = async (payments: Payment[], kind: 'paid' | 'credit' | 'nc' = 'paid', ncReason = ''): Promise<Order | null> => {
+  const settleBill = async (
+    payments: Payment[],
+    kind: 'paid' | 'credit' | 'nc' = 'paid',
+    ncReason = '',
+    approval: Approval | null = null,
+  ): Promise<Order | null> => {
     let done: Order | null = null;
     await runAction(async () => {
       const before = now();
@@ -207,7 +243,7 @@ export function billingActions(ctx: ActionContext) {
       const asPrinted = settlesAsPrinted(before.loaded, before.cart, before.preview.total, before.charges.tip, before.customer);
       const order = asPrinted && before.loaded ? before.loaded : await saveCart();
       const kotUnprinted = await autoKot(order.id);
-      const settled = await api.settleOrder(order.id, payments, kind, ncReason);
+      const settled = await api.settleOrder(order.id, payments, kind, ncReason, approval);
       dispatch({ type: 'settled', order: settled });
       done = settled;
       const no = settled.billNo ?? '';
@@ -216,14 +252,10 @@ export function billingActions(ctx: ActionContext) {
       if (kotUnprinted !== null) {
         // The bill printer just failed: the cashier is not kept waiting on it a second time.
         unprinted = printsBill ? notPrinted.settledAndKot(kotUnprinted, no) : notPrinted.kot(kotUnprinted);
+        if (printsBill) failedPrints.keep({ kind: 'bill', order: settled });
       } else if (printsBill) {
-        try {
-          const { settings } = now();
-          const taken = Array.isArray(settled.payments) ? settled.payments : payments;
-          await printLines(billLines(settled, settings), settings, { openDrawer: takesCash(taken) });
-        } catch {
-          unprinted = notPrinted.settled(no);
-        }
+        const taken = Array.isArray(settled.payments) ? settled.payments : payments;
+        if (!(await printBillOrKeep(settled, takesCash(taken)))) unprinted = notPrinted.settled(no);
       }
       if (unprinted !== null) toast(unprinted, 'error');
       else
@@ -264,19 +296,12 @@ export function billingActions(ctx: ActionContext) {
   };
 
   /**
-   * A settlement that needs an approval (NC, credit): audited only once the
-   * program has taken it, naming the order it settled, which a new order only
+   * A settlement that needs an approval (NC, credit). The program audits it
+   * with the settlement, naming the order it settled, which a new order only
    * has once the settlement's own save has run.
    */
-  const approveSettlement = (
-    key: 'nc' | 'credit',
-    details: { amount: number; detail: string },
-    settle: () => Promise<Order | null>,
-  ) =>
-    now().session.approveThen(key, details, async () => {
-      const settled = await settle();
-      return settled ? { orderId: settled.id } : false;
-    });
+  const approveSettlement = (key: 'nc' | 'credit', settle: (approval: Approval) => Promise<Order | null>) =>
+    now().session.approveThen(key, async (approval) => (await settle(approval)) !== null);
 
   const settleNow = async () => {
     if (isBusy()) return;
@@ -300,7 +325,7 @@ export function billingActions(ctx: ActionContext) {
         setDialog({ kind: 'customer' });
         return;
       }
-      await approveSettlement('credit', { amount: s.preview.total, detail: phone }, () => settleBill([], 'credit'));
+      await approveSettlement('credit', (approval) => settleBill([], 'credit', '', approval));
       return;
     }
     await settleBill(withPoints([{ mode: s.payMode, amount: s.redemption.toPay }], s.redemption));
@@ -309,10 +334,9 @@ export function billingActions(ctx: ActionContext) {
   /** The part-payment dialog's four rows, zero amounts included. */
   const settleParts = async (payments: Payment[]) => (await settleBill(withPoints(payments, now().redemption))) !== null;
 
-  // An approved action is audited once it has happened: a refused one leaves no entry.
+  // The program writes an approved action's audit entry with the action: a refused one leaves none.
   const confirmNc = async (reason: string) => {
-    const s = now();
-    await approveSettlement('nc', { amount: s.preview.subtotal, detail: reason }, () => settleBill([], 'nc', reason));
+    await approveSettlement('nc', (approval) => settleBill([], 'nc', reason, approval));
   };
 
   const confirmCancel = async (reason: string) => {
@@ -320,21 +344,21 @@ export function billingActions(ctx: ActionContext) {
     const order = s.loaded;
     if (!order) return;
     // The stored order is cancelled as it stands; unsaved changes of the cart go with it.
-    const cancel = async () =>
+    const cancel = async (approval: Approval) =>
       (await runAction(async () => {
-        const takeBack = await api.cancelOrder(order.id, reason);
+        const takeBack = await api.cancelOrder(order.id, reason, approval);
         toast(t('Order #{id} cancelled', { id: order.id }));
         backToFloor();
         // The ticket taking the dishes back prints on its own: the cancel is done, and nobody waits on a printer.
         const { settings, printers } = now();
         if (takeBack && printsKotByItself(settings, printers)) {
-          void printKot(takeBack, settings, printers).then(stationsFailed, (error: unknown) =>
-            toast(t('KOT print failed: {error}', { error: errorText(error) }), 'error'),
+          void printKotOrKeep(takeBack).then((failed) =>
+            failed === null ? toast(notPrinted.kot(takeBack.kotNo), 'error') : stationsFailed(failed),
           );
         }
         return true;
       })) === true;
-    await s.session.approveThen('cancel', { orderId: order.id, amount: order.total, detail: reason }, cancel);
+    await s.session.approveThen('cancel', cancel);
   };
 
   const moveTo = async (table: { id: number; name: string }) => {

@@ -1,6 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { makeItem, makeOrder, makeOrderLine } from '../../shared/fixtures';
+import { orderLabel } from '../../shared/orders';
 import { makeCartLine } from './fixtures';
 import {
   addToCart,
@@ -11,7 +12,6 @@ import {
   hasUnsentLines,
   initialCharges,
   orderInput,
-  orderLabel,
   previewBill,
   refreshOutcome,
   selectedLine,

@@ -3,7 +3,7 @@
 // the program's own calculation to the paisa, so every step below mirrors its
 // order of operations and its rounding (halves away from zero).
 import { parseDecimal, roundHalfAway, toPaise } from '../../shared/money';
-import { isOn, lineLabel, orderClosed, orderTypeLabel, unitPrice } from '../../shared/orders';
+import { isOn, lineLabel, orderClosed, unitPrice } from '../../shared/orders';
 import { switchOn } from '../../shared/switches';
 import type { CartLine, Charges, CustomerFields, Discount } from './types';
 import type { Addon, Area, Item, Order, OrderType, Variant } from '../../shared/records';
@@ -340,11 +340,6 @@ export function hasUnsentLines(cart: readonly CartLine[], loaded: Order | null):
   // saved or not: the KOT buttons must let the cashier send it.
   const inCart = new Set(cart.map((line) => line.id).filter((id) => id !== undefined));
   return !!loaded?.items.some((line) => line.kotQty > 0 && (line.qty === 0 || !inCart.has(line.id)));
-}
-
-/** "Table 5", or "Pick Up #12". */
-export function orderLabel(order: Pick<Order, 'id' | 'orderType' | 'tableName'>, t: Translate): string {
-  return order.tableName ? t('Table {name}', { name: order.tableName }) : `${t(orderTypeLabel(order.orderType))} #${order.id}`;
 }
 
 // ---------------------------------------------------------------------------

@@ -37,20 +37,19 @@ export function AdjustPointsDialog({
     if (busy) return;
     setBusy(true);
     try {
-      const who = customer.name || customer.phone;
       const reason = note.trim();
-      const approver = await session.approve('discount', {
-        detail: `Loyalty points ${change > 0 ? '+' : ''}${change} · ${who}${reason ? ` · ${reason}` : ''}`,
+      // Points given by hand are approved like a discount; the program writes the audit entry with the change.
+      await session.approveThen('discount', async (approval) => {
+        const answer = await run(() => api.adjustPoints(customer.id, change, reason, approval), t('Points updated'));
+        if (answer === undefined) return false;
+        // The points are changed: the dialog goes once the history shows them, or if reading it fails.
+        try {
+          await onDone(answer);
+        } finally {
+          onClose();
+        }
+        return true;
       });
-      if (!approver) return;
-      const answer = await run(() => api.adjustPoints(customer.id, change, reason), t('Points updated'));
-      if (answer === undefined) return;
-      // The points are changed: the dialog goes once the history shows them, or if reading it fails.
-      try {
-        await onDone(answer);
-      } finally {
-        onClose();
-      }
     } finally {
       setBusy(false);
     }

@@ -104,9 +104,11 @@ describe('the customers screen', () => {
     expect(doc().activeElement).toBe(getByRole(dialogs()[0], 'textbox', { name: 'WhatsApp message' }));
   });
 
-  it('a points correction goes ahead only with an approval, which names the change', async () => {
-    const approve = vi.fn(async () => null as User | null);
-    await mount(testSession(cashier, { approve, level: (): Level => 'approval' }));
+  it('a points correction goes ahead only with an approval, which the program audits with the change', async () => {
+    const approval = { userId: 1, approverPin: '3333' };
+    let approved = false;
+    const approveThen = vi.fn<Session['approveThen']>(async (_key, act) => (approved ? act(approval) : false));
+    await mount(testSession(cashier, { approveThen, level: (): Level => 'approval' }));
     await clickAndSettle(button('9876500042'));
     const card = dialogs()[0];
     expect(getByRole(card, 'heading', { level: 2 }).textContent).toBe('9876500042');
@@ -116,13 +118,14 @@ describe('the customers screen', () => {
     await typeInto(field(box, 'Points'), '20');
     await typeInto(field(box, 'Reason'), ' Wrong bill ');
     await clickAndSettle(button('Save', box));
-    expect(approve).toHaveBeenCalledWith('discount', { detail: 'Loyalty points -20 · 9876500042 · Wrong bill' });
+    expect(approveThen).toHaveBeenCalledWith('discount', expect.any(Function));
     expect(sent('adjust_points')).toEqual([]);
     expect(dialogs()).toHaveLength(2);
 
-    approve.mockResolvedValue({ ...cashier, id: 1, name: 'Owner', role: 'owner' });
+    approved = true;
     await clickAndSettle(button('Save', box));
-    expect(sent('adjust_points')).toEqual([{ customerId: 7, points: -20, note: 'Wrong bill' }]);
+    expect(sent('adjust_points')).toEqual([{ customerId: 7, points: -20, note: 'Wrong bill', approval }]);
+    expect(sent('log_audit')).toEqual([]);
     expect(dialogs()).toHaveLength(1);
     expect(dialogs()[0].textContent).toContain('★ 30');
   });

@@ -14,7 +14,6 @@ import { Button, Card, DialogButtons, Field, ListTable, Select, TextInput } from
 import { Dialog } from '../../shared/ui/Dialog';
 import { Loaded } from '../../shared/ui/Loaded';
 import { useLoad } from '../../shared/useLoad';
-import { moveDetail } from './dayClose';
 
 type Kind = 'in' | 'out';
 
@@ -101,17 +100,17 @@ function CashMoveDialog({ kind, date, onSaved, onClose }: { kind: Kind; date: st
   const userId = user?.id ?? null;
 
   const save = async () => {
-    const stored = await run(() => api.crudSave('cash_moves', { date, kind, amount: paise, reason, note, userId }));
+    // The program writes the move's audit entry as it stores the move.
+    const stored = await run(
+      () => api.crudSave('cash_moves', { date, kind, amount: paise, reason, note, userId }),
+      kind === 'in' ? t('Pay in saved') : t('Pay out saved'),
+    );
     if (stored === undefined) return;
     // The money is stored: from here Save stays off, so that it cannot record
     // the same cash twice, and the dialog closes once the list shows the move,
     // or if reading it fails.
     setSaved(true);
     try {
-      await run(
-        () => api.logAudit(kind === 'in' ? 'pay_in' : 'pay_out', null, paise, moveDetail(reason, note), userId, userId),
-        kind === 'in' ? t('Pay in saved') : t('Pay out saved'),
-      );
       await onSaved();
     } finally {
       onClose();

@@ -2,7 +2,7 @@ import { AlertTriangle, Printer } from 'lucide-react';
 import { useReducer, useState } from 'react';
 import { api } from '../../shared/api';
 import { formatDateTime, localDate } from '../../shared/dates';
-import { errorText } from '../../shared/errors';
+import { errorKind, errorText } from '../../shared/errors';
 import { useLanguage } from '../../shared/i18n/language';
 import { formatMoney, toPaise } from '../../shared/money';
 import { listOf } from '../../shared/newest';
@@ -12,22 +12,23 @@ import { printLines } from '../../shared/printing';
 import { useSession } from '../../shared/session';
 import { useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
-import { Button, Card, Field, ListTable, PageTitle, StatCard, TextInput } from '../../shared/ui/controls';
+import { Button, Card, Field, ListTable, PageTitle, StatCard, TextInput, useProblem } from '../../shared/ui/controls';
 import { Loaded } from '../../shared/ui/Loaded';
 import { useToast } from '../../shared/ui/toast';
 import { useLoad } from '../../shared/useLoad';
 import { CashMovesPanel } from './CashMovesPanel';
 import {
   balanceOf,
-  closeDetail,
+  cameInSince,
   closedDay,
   countReducer,
-  countedCash,
   dayFigures,
-  expectedCash,
+  kNoCount,
   kNotes,
   modeText,
   notesTotal,
+  reconcile,
+  type ReadDay,
 } from './dayClose';
 import type { DayClose, DaySummary } from '../../shared/records';
 import './dayclose.css';
@@ -52,8 +53,11 @@ export function DayCloseScreen() {
   // What the cashier typed as the opening cash, for the day it was typed on.
   const [typedOpening, setTypedOpening] = useState<{ date: string; text: string } | null>(null);
   const [note, setNote] = useState('');
-  const [count, dispatch] = useReducer(countReducer, { notes: {}, typed: '' });
+  const [count, dispatch] = useReducer(countReducer, kNoCount);
   const [busy, setBusy] = useState(false);
+  // The day as it was read when a close was refused because it had changed
+  // meanwhile: the screen says what came in since, until the day is closed.
+  const [readBefore, setReadBefore] = useState<ReadDay | null>(null);
   const loaded = useLoad(date, async (): Promise<Day> => {
     const [summary, closes] = await Promise.all([api.daySummary(date), api.listDayCloses()]);
     return { summary, closes: listOf(closes) };
@@ -72,25 +76,41 @@ export function DayCloseScreen() {
         : '';
   const setOpening = (text: string) => setTypedOpening({ date, text });
   const openingPaise = toPaise(opening);
-  const counted = countedCash(count.notes, count.typed);
-  const expected = summary ? expectedCash(openingPaise, summary) : 0;
-  const difference = counted - expected;
-  const balance = balanceOf(difference);
+  const shown = summary ? reconcile(summary, openingPaise, count) : null;
+  const balance = balanceOf(shown?.difference ?? 0);
+  const cameIn = summary && readBefore?.date === date ? cameInSince(readBefore, summary) : null;
+  const { note: closeHeld, action: closeAction } = useProblem(
+    shown?.stored ? t('Count the drawer to close the day again.') : null,
+    'dc-held',
+  );
 
   const closeDay = async () => {
-    if (!summary || busy) return;
+    if (!summary || !shown || shown.stored || busy) return;
+    const { expected, counted } = shown;
     setBusy(true);
     try {
       const userId = user?.id ?? null;
-      const stored = await run(() =>
-        api.closeDay(date, openingPaise, expected, counted, summary.totalSales, note, userId, dayFigures(summary)),
-      );
-      if (stored === undefined) return;
-      // The close is stored: whatever fails next, the screen reads the day
+      try {
+        await api.closeDay(date, openingPaise, expected, counted, summary.totalSales, note, userId, dayFigures(summary));
+      } catch (error) {
+        if (errorKind(error) !== 'conflict') {
+          toast(errorText(error), 'error');
+          return;
+        }
+        // A bill, a due, an expense or a cash move came in while the drawer
+        // was counted, and the close would have left it out: the figures are
+        // read again, the count kept for the cashier to check against them.
+        await load();
+        setReadBefore({ date, bills: summary.bills, totalSales: summary.totalSales });
+        return;
+      }
+      setReadBefore(null);
+      dispatch({ kind: 'clear' });
+      setNote('');
+      // The close is stored with its audit entry: whatever fails next, the screen reads the day
       // again and shows it closed with its reprint, so a failed print is
       // reprinted, never closed a second time.
       try {
-        await api.logAudit('day_close', null, difference, closeDetail(date, expected, counted), userId, userId);
         await printLines(dayCloseLines(summary, openingPaise, expected, counted, user?.name ?? '', settings), settings);
         toast(t('Day closed'), 'ok');
       } catch (error) {
@@ -128,7 +148,11 @@ export function DayCloseScreen() {
           onChange={(e) => {
             const picked = e.target.value;
             // Local dates compare as text; a day to come cannot be closed.
-            if (picked) setDate(picked > today ? today : picked);
+            if (!picked) return;
+            setDate(picked > today ? today : picked);
+            // A count belongs to the drawer of the day it was counted for.
+            dispatch({ kind: 'clear' });
+            setNote('');
           }}
         />
       </PageTitle>
@@ -148,7 +172,7 @@ export function DayCloseScreen() {
         </div>
       ) : null}
       <Loaded load={loaded}>{() => null}</Loaded>
-      {summary ? (
+      {summary && shown ? (
         <>
           <div className="dc-cards">
             <StatCard
@@ -217,23 +241,40 @@ export function DayCloseScreen() {
                 <TextInput type="number" inputMode="decimal" min={0} step="0.01" value={opening} onChange={(e) => setOpening(e.target.value)} />
               </Field>
               <dl className="dc-rows">
-                <ReconRow label={t('+ Cash sales')} paise={summary.cashSales} />
-                <ReconRow label={t('+ Dues received in cash')} paise={summary.cashDueReceived} />
-                <ReconRow label={t('+ Pay in')} paise={summary.cashIn} />
-                <ReconRow label={t('− Cash expenses')} paise={summary.cashExpenses} />
-                <ReconRow label={t('− Pay out')} paise={summary.cashOut} />
-                <ReconRow label={t('Expected in drawer')} paise={expected} strong />
-                <ReconRow label={t('Counted')} paise={counted} strong />
+                {shown.lines ? (
+                  <>
+                    <ReconRow label={t('+ Cash sales')} paise={shown.lines.cashSales} />
+                    <ReconRow label={t('+ Dues received in cash')} paise={shown.lines.cashDueReceived} />
+                    <ReconRow label={t('+ Pay in')} paise={shown.lines.cashIn} />
+                    <ReconRow label={t('− Cash expenses')} paise={shown.lines.cashExpenses} />
+                    <ReconRow label={t('− Pay out')} paise={shown.lines.cashOut} />
+                  </>
+                ) : null}
+                <ReconRow label={t('Expected in drawer')} paise={shown.expected} strong />
+                <ReconRow label={t('Counted')} paise={shown.counted} strong />
                 <div className={`dc-row dc-balance dc-${balance}`}>
                   <dt>{balance === 'matches' ? t('Matches') : balance === 'excess' ? t('Excess') : t('Short')}</dt>
-                  <dd>{balance === 'matches' ? '' : formatMoney(Math.abs(difference))}</dd>
+                  <dd>{balance === 'matches' ? '' : formatMoney(Math.abs(shown.difference))}</dd>
                 </div>
               </dl>
               <Field label={t('Note')}>
                 <TextInput value={note} placeholder={t('Reason for difference, if any')} onChange={(e) => setNote(e.target.value)} />
               </Field>
+              {/* Beside the button just pressed, where the cashier looks. */}
+              {cameIn ? (
+                <div className="dc-warning" role="alert">
+                  <AlertTriangle size={18} aria-hidden />
+                  {cameIn.bills > 0
+                    ? t(
+                        '{n} more {n|bill was|bills were} settled while the drawer was counted: {amount}. The figures are read again: check the count and close the day again.',
+                        { n: cameIn.bills, amount: formatMoney(cameIn.totalSales) },
+                      )
+                    : t("The day's figures changed while the drawer was counted. They are read again: check the count and close the day again.")}
+                </div>
+              ) : null}
+              {closeHeld}
               <div className="dc-actions">
-                <Button variant={closed ? 'secondary' : 'primary'} disabled={busy} onClick={closeDay}>
+                <Button variant={closed ? 'secondary' : 'primary'} onClick={closeDay} {...closeAction({ disabled: busy })}>
                   <Printer size={16} aria-hidden />
                   {t('Close day & print')}
                 </Button>

@@ -4,14 +4,12 @@ import { payModeLabels } from '../../shared/orders';
 import { settingList } from '../../shared/settingList';
 import {
   balanceOf,
-  closeDetail,
   closedDay,
   countReducer,
   countedCash,
   dayFigures,
   expectedCash,
   modeText,
-  moveDetail,
   type Count,
   type CountAction,
 } from './dayClose';
@@ -104,17 +102,6 @@ describe('the reconciliation', () => {
     for (const want of [/^Total sales\s+9,000\.00$/, /^Opening cash\s+1,000\.00$/, /^Expected in drawer\s+10,000\.00$/, /^Short\s+29\.00$/]) {
       expect(kept).toContainEqual(expect.stringMatching(want));
     }
-  });
-
-  it('writes the audit texts with plain rupee amounts', () => {
-    expect(closeDetail('2026-03-02', 123450, 100000)).toBe('2026-03-02 expected 1234.5 counted 1000');
-    expect(closeDetail('2026-03-02', -5, 0)).toBe('2026-03-02 expected -0.05 counted 0');
-    const cases: Array<[string, string, string]> = [
-      ['Change', 'from owner', 'Change · from owner'],
-      ['Change', '', 'Change'],
-      ['', 'milk', 'milk'],
-    ];
-    for (const [reason, note, want] of cases) expect(moveDetail(reason, note)).toBe(want);
   });
 
   it('labels payment modes, with unlabelled ones in capitals', () => {

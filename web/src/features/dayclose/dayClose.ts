@@ -26,7 +26,10 @@ export interface Count {
 
 export type CountAction =
   | { kind: 'note'; note: number; value: string }
-  | { kind: 'typed'; value: string };
+  | { kind: 'typed'; value: string }
+  | { kind: 'clear' };
+
+export const kNoCount: Count = { notes: {}, typed: '' };
 
 /** Typing a note count drops a typed total; typing a total overrides the notes. */
 export function countReducer(count: Count, action: CountAction): Count {
@@ -35,7 +38,14 @@ export function countReducer(count: Count, action: CountAction): Count {
       return { notes: { ...count.notes, [action.note]: action.value }, typed: '' };
     case 'typed':
       return { ...count, typed: action.value };
+    case 'clear':
+      return kNoCount;
   }
+}
+
+/** Whether anything has been typed into the count: a note count or a total, 0 included. */
+export function isCounting(count: Count): boolean {
+  return count.typed.trim() !== '' || Object.values(count.notes).some((value) => value.trim() !== '');
 }
 
 /** The typed total when there is one, else the counted notes. */
@@ -60,6 +70,48 @@ export function closedDay(close: DayClose): ClosedDay {
   return { date: close.businessDate, totalSales: close.totalSales, ...(close.figures ?? {}) };
 }
 
+/** The cash lines of the reconciliation, as the day stands or as a close kept them. */
+export type CashLines = Pick<DayFigures, 'cashSales' | 'cashDueReceived' | 'cashIn' | 'cashExpenses' | 'cashOut'>;
+
+export interface Reconciliation {
+  /** The close as it was stored, not a count of the day as it stands. */
+  stored: boolean;
+  /** Null for a stored close that kept no figures: its lines are not known. */
+  lines: CashLines | null;
+  expected: number;
+  counted: number;
+  difference: number;
+}
+
+/**
+ * What the reconciliation shows. A closed day shows its close as the cashier
+ * confirmed it, until the drawer is counted again: an empty count judged
+ * against the day would show the whole drawer short. Otherwise the day's
+ * figures as they stand against the count.
+ */
+export function reconcile(summary: DaySummary, opening: number, count: Count): Reconciliation {
+  const closed = summary.closed;
+  if (closed && !isCounting(count)) {
+    const { expectedCash, countedCash, difference, figures } = closed;
+    return { stored: true, lines: figures, expected: expectedCash, counted: countedCash, difference };
+  }
+  const expected = expectedCash(opening, summary);
+  const counted = countedCash(count.notes, count.typed);
+  return { stored: false, lines: summary, expected, counted, difference: counted - expected };
+}
+
+/** The day's bills and sales as the page read them when a close was refused because the day had changed. */
+export interface ReadDay {
+  date: string;
+  bills: number;
+  totalSales: number;
+}
+
+/** What came in between a read of the day and the day as it stands now. */
+export function cameInSince(read: ReadDay, now: DaySummary): { bills: number; totalSales: number } {
+  return { bills: now.bills - read.bills, totalSales: now.totalSales - read.totalSales };
+}
+
 export type Balance = 'matches' | 'excess' | 'short';
 
 export function balanceOf(difference: number): Balance {
@@ -67,20 +119,6 @@ export function balanceOf(difference: number): Balance {
   return difference > 0 ? 'excess' : 'short';
 }
 
-/** Rupees as a plain number for the audit log: 123450 → "1234.5", 100000 → "1000". */
-export function plainRupees(paise: number): string {
-  return String(paise / 100);
-}
-
-/** The audit text of a close. */
-export function closeDetail(date: string, expected: number, counted: number): string {
-  return `${date} expected ${plainRupees(expected)} counted ${plainRupees(counted)}`;
-}
-
-/** The audit text of a pay in or out: reason and note, those not empty. */
-export function moveDetail(reason: string, note: string): string {
-  return [reason, note].filter((part) => part !== '').join(' · ');
-}
 
 /** A stored mode on screen: its label, or the mode in capitals when it has none ("CREDIT", "NC"). */
 export function modeText(mode: string, labels: Readonly<Record<string, string>>): string {

@@ -14,6 +14,7 @@ import {
   filterCounts,
   filterKots,
   isLate,
+  kCancelledWords,
   kRedrawEveryMs,
   kReloadEveryMs,
   kitchenFilters,
@@ -25,7 +26,10 @@ import {
 import type { Kot, KotStatus } from '../../shared/records';
 import './kitchen.css';
 
-/** The open KOTs as cards, moved through new → preparing → ready → served from the counter. */
+/**
+ * The open KOTs as cards, moved through new → preparing → ready → served from
+ * the counter; a cancelled order's ticket says so and is cleared once seen.
+ */
 export function KitchenScreen() {
   const t = useT();
   const run = useAction();
@@ -87,20 +91,22 @@ export function KitchenScreen() {
           <div className="kitchen-grid">
             {shown.map((kot) => {
               const minutes = minutesSince(kot.createdAt, now);
+              const where = kot.tableName ? t('Table {name}', { name: kot.tableName }) : t(orderTypeLabel(kot.orderType));
+              const number = t('KOT #{n}', { n: kot.kotNo });
+              const look = kot.cancelsOrder ? 'kitchen-kot-cancels' : `kitchen-kot-status-${kot.status}`;
               return (
-                <div key={kot.id} className={`kitchen-kot-card kitchen-kot-status-${kot.status}`}>
+                <article key={kot.id} className={`kitchen-kot-card ${look}`} aria-label={`${where} · ${number}`}>
                   <div className="kitchen-kot-head">
                     <div>
-                      <div className="kitchen-kot-where">
-                        {kot.tableName ? t('Table {name}', { name: kot.tableName }) : t(orderTypeLabel(kot.orderType))}
-                      </div>
+                      <div className="kitchen-kot-where">{where}</div>
                       <div className="kitchen-kot-number">
-                        {t('KOT #{n}', { n: kot.kotNo })}
+                        {number}
                         {kot.waiterName ? ` · ${kot.waiterName}` : ''}
                       </div>
                     </div>
-                    <span className={`kitchen-kot-age${isLate(kot.status, minutes) ? ' kitchen-kot-age-late' : ''}`}>{ageText(minutes, t)}</span>
+                    <span className={`kitchen-kot-age${isLate(kot, minutes) ? ' kitchen-kot-age-late' : ''}`}>{ageText(minutes, t)}</span>
                   </div>
+                  {kot.cancelsOrder ? <div className="kitchen-kot-cancelled">{t(kCancelledWords)}</div> : null}
                   <ul className="kitchen-kot-items">
                     {kot.items.map((item, i) => {
                       const qty = quantityText(item.qty);
@@ -116,10 +122,10 @@ export function KitchenScreen() {
                     })}
                   </ul>
                   <div className="kitchen-kot-actions">
-                    {nextSteps(kot.status).map((step) => (
+                    {nextSteps(kot).map((step) => (
                       <Button
                         key={step.to}
-                        variant={step.to === 'preparing' ? 'secondary' : 'success'}
+                        variant={kot.cancelsOrder ? 'dark' : step.to === 'preparing' ? 'secondary' : 'success'}
                         disabled={busy.has(kot.id)}
                         onClick={() => move(kot, step.to)}
                       >
@@ -127,7 +133,7 @@ export function KitchenScreen() {
                       </Button>
                     ))}
                   </div>
-                </div>
+                </article>
               );
             })}
           </div>

@@ -7,6 +7,7 @@ import {
   filterCounts,
   filterKots,
   isLate,
+  kCancelledWords,
   kitchenFilters,
   nextSteps,
   quantityText,
@@ -15,8 +16,11 @@ import {
 import type { Kot, KotStatus } from '../../shared/records';
 
 function kot(id: number, status: KotStatus, createdAt = '2025-03-01 12:00:00'): Kot {
-  return { id, kotNo: id, orderId: id, orderType: 'dine_in', tableName: '4', waiterName: null, status, createdAt, items: [] };
+  return { id, kotNo: id, orderId: id, orderType: 'dine_in', tableName: '4', waiterName: null, status, createdAt, items: [], cancelsOrder: false };
 }
+
+/** The ticket a cancel wrote to take an order's dishes back, in the state the kitchen left it. */
+const takeBack = (id: number, status: KotStatus = 'new'): Kot => ({ ...kot(id, status), cancelsOrder: true });
 
 describe('age of a ticket', () => {
   const now = new Date(2025, 2, 1, 12, 25).getTime();
@@ -25,14 +29,19 @@ describe('age of a ticket', () => {
     ['preparing', true],
     ['ready', false],
   ])('25 minutes old and %s: highlighted %s', (status, late) => {
-    const minutes = minutesSince(kot(1, status).createdAt, now);
+    const ticket = kot(1, status);
+    const minutes = minutesSince(ticket.createdAt, now);
     expect(ageText(minutes)).toBe('25m');
-    expect(isLate(status, minutes)).toBe(late);
+    expect(isLate(ticket, minutes)).toBe(late);
   });
 
   it('highlights from 20 minutes on, not before', () => {
-    expect(isLate('preparing', 19)).toBe(false);
-    expect(isLate('preparing', 20)).toBe(true);
+    expect(isLate(kot(1, 'preparing'), 19)).toBe(false);
+    expect(isLate(kot(1, 'preparing'), 20)).toBe(true);
+  });
+
+  it('never highlights a cancelled order\'s ticket: nothing on it is to be made', () => {
+    expect(isLate(takeBack(1), 45)).toBe(false);
   });
 });
 
@@ -47,6 +56,17 @@ describe('filters', () => {
   it('shows the chosen status in the program\'s order', () => {
     expect(filterKots(list, 'new').map((k) => k.id)).toEqual([1, 3]);
     expect(filterKots(list, 'all').map((k) => k.id)).toEqual([1, 2, 3, 4]);
+  });
+
+  // Whoever works a filter must see that an order is off; yet it is no work of any state.
+  it.each<[string, KotStatus]>([
+    ['untouched', 'new'],
+    ['started on an older kitchen page', 'preparing'],
+  ])('a cancelled order\'s ticket (%s) shows under every filter and counts as no work', (_, status) => {
+    const board = [...list, takeBack(5, status)];
+    expect(filterCounts(board)).toEqual({ all: 5, new: 2, preparing: 1, ready: 1 });
+    for (const filter of kitchenFilters) expect(filterKots(board, filter.id).map((k) => k.id)).toContain(5);
+    expect(filterKots(board, 'ready').map((k) => k.id)).toEqual([4, 5]);
   });
 });
 
@@ -64,7 +84,12 @@ describe('ticket lines and buttons', () => {
     ['ready', [['Served ✓', 'served']]],
     ['served', []],
   ])('%s', (status, want) => {
-    expect(nextSteps(status).map((s) => [s.label, s.to])).toEqual(want);
+    expect(nextSteps(kot(1, status)).map((s) => [s.label, s.to])).toEqual(want);
+  });
+
+  // Acknowledged by the one state that takes a ticket off the kitchen's list.
+  it.each<KotStatus>(['new', 'preparing', 'ready'])("a cancelled order's ticket, %s, has one button that clears it", (status) => {
+    expect(nextSteps(takeBack(1, status)).map((s) => [s.label, s.to])).toEqual([['Got it', 'served']]);
   });
 });
 
@@ -83,7 +108,8 @@ describe('wording', () => {
   it('every label shown through a table has its Marathi text', () => {
     const labels = [
       ...kitchenFilters.map((f) => f.label),
-      ...(['new', 'preparing', 'ready'] as const).flatMap((s) => nextSteps(s).map((step) => step.label)),
+      ...(['new', 'preparing', 'ready'] as const).flatMap((s) => [kot(1, s), takeBack(1, s)].flatMap((k) => nextSteps(k).map((step) => step.label))),
+      kCancelledWords,
       ...Object.values(orderTypeLabels),
     ];
     expect(labels.filter((label) => !marathi[label])).toEqual([]);

@@ -21,19 +21,32 @@ export const kitchenFilters: ReadonlyArray<{ id: KitchenFilter; label: string }>
   { id: 'ready', label: 'Ready' },
 ];
 
+/** What the card of a cancelled order's ticket says above its struck-through dishes. */
+export const kCancelledWords = 'Cancelled: do not make';
+
+type Ticket = Pick<Kot, 'status' | 'cancelsOrder'>;
+
+/**
+ * The tickets a filter shows. A cancelled order's ticket shows under every
+ * filter: whoever is cooking or serving its dishes must see that they are off.
+ */
 export function filterKots(kots: readonly Kot[], filter: KitchenFilter): Kot[] {
-  return filter === 'all' ? [...kots] : kots.filter((kot) => kot.status === filter);
+  return filter === 'all' ? [...kots] : kots.filter((kot) => kot.cancelsOrder || kot.status === filter);
 }
 
-/** How many tickets each filter shows. */
+/** How many tickets each filter shows: "All" every card, each state its work alone. */
 export function filterCounts(kots: readonly Kot[]): Record<KitchenFilter, number> {
   const counts: Record<KitchenFilter, number> = { all: kots.length, new: 0, preparing: 0, ready: 0 };
-  for (const kot of kots) if (kot.status === 'new' || kot.status === 'preparing' || kot.status === 'ready') counts[kot.status]++;
+  for (const kot of kots) {
+    if (kot.cancelsOrder) continue;
+    if (kot.status === 'new' || kot.status === 'preparing' || kot.status === 'ready') counts[kot.status]++;
+  }
   return counts;
 }
 
-export function isLate(status: KotStatus, minutes: number): boolean {
-  return minutes >= kLateMinutes && status !== 'ready';
+/** Food still not ready after a while; a cancelled order's ticket is no food to make. */
+export function isLate(kot: Ticket, minutes: number): boolean {
+  return minutes >= kLateMinutes && kot.status !== 'ready' && !kot.cancelsOrder;
 }
 
 export function ageText(minutes: number, t: Translate = english): string {
@@ -50,9 +63,14 @@ export interface StatusStep {
   to: KotStatus;
 }
 
-/** The buttons of a ticket, by its status. */
-export function nextSteps(status: KotStatus): StatusStep[] {
-  switch (status) {
+/**
+ * The buttons of a ticket, by its status. A cancelled order's ticket has one,
+ * whatever its status: the kitchen has seen it, and it leaves the list as a
+ * served ticket does.
+ */
+export function nextSteps(kot: Ticket): StatusStep[] {
+  if (kot.cancelsOrder) return [{ label: 'Got it', to: 'served' }];
+  switch (kot.status) {
     case 'new':
       return [
         { label: 'Start', to: 'preparing' },

@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
-import { getByRole, queryByRole } from '@testing-library/dom';
-import { type ReactNode } from 'react';
+import { getByRole, queryAllByRole, queryByRole } from '@testing-library/dom';
+import { act, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { marathi } from '../../shared/i18n/dictionary';
 import { useSettings } from '../../shared/settings';
 import { domRoot, hookProbe, settle, stubCommands, typeInto } from '../../shared/testing';
-import { button, buttons, clickAndSettle, dialogNamed, field, isOff, press } from '../../shared/testQueries';
+import { button, buttons, clickAndSettle, dialogNamed, field, isOff, maybeField, press } from '../../shared/testQueries';
 import { SetupWizard } from './SetupWizard';
 import { DoneStep } from './steps/DoneStep';
 import { initialState, opened } from './wizard';
@@ -15,6 +15,7 @@ const owner: User = { id: 1, name: 'Asha', role: 'owner', active: 1, permissions
 let stored: Record<string, string>;
 let items: Array<{ id: number; name: string }>;
 let sent: string[];
+let imports: Array<{ mode: unknown; items: string[] }>;
 const dom = domRoot();
 const store = hookProbe(useSettings);
 
@@ -22,6 +23,7 @@ beforeEach(() => {
   stored = { setup_done: '1', restaurant_name: 'Sai', business_type: 'restaurant', kot_enabled: '1', pin_hint: '0' };
   items = [];
   sent = [];
+  imports = [];
   stubCommands((command, args) => {
     sent.push(command);
     if (command === 'get_settings') return { ...stored };
@@ -36,6 +38,12 @@ beforeEach(() => {
       return null;
     }
     if (command === 'backup_folder') return '/srv/lumvaro/data/backups';
+    if (command === 'import_menu') {
+      const names = (args.rows as Array<{ item: string }>).map((row) => row.item);
+      imports.push({ mode: args.mode, items: names });
+      items = names.map((name, id) => ({ id, name }));
+      return { categoriesCreated: 2, itemsCreated: names.length, itemsUpdated: 0, itemsSkipped: 0, itemsRemoved: 0 };
+    }
     return [];
   });
 });
@@ -85,24 +93,25 @@ describe('the summary', () => {
   });
 });
 
+/** A first run at the menu step with "import" chosen, before or after an import. */
+async function openMenuStep(imported: boolean) {
+  stored = { ...stored, setup_done: '0', pin_hint: '0', setup_draft: JSON.stringify({ step: 3, biz: 'restaurant', menuChoice: 'import', imported }) };
+  await dom.render(
+    <Loaded>
+      <SetupWizard firstRun />
+    </Loaded>,
+  );
+  await settle();
+}
+
 describe('the menu step after an import', () => {
   const dishes = (n: number) => Array.from({ length: n }, (_, id) => ({ id, name: `Dish ${id}` }));
   const cards = () => buttons(/^(Import from CSV|Keep current menu|Start with the sample menu|Start empty)/).map((card) => card.textContent);
   const dialog = () => queryByRole(document.body, 'dialog');
 
-  async function openMenuStep() {
-    stored = { ...stored, setup_done: '0', pin_hint: '0', setup_draft: JSON.stringify({ step: 3, biz: 'restaurant', menuChoice: 'import', imported: true }) };
-    await dom.render(
-      <Loaded>
-        <SetupWizard firstRun />
-      </Loaded>,
-    );
-    await settle();
-  }
-
   it('shows the dishes the menu holds, not demo items, and asks before removing them, naming how many', async () => {
     items = dishes(20);
-    await openMenuStep();
+    await openMenuStep(true);
     expect(cards()).toEqual([
       expect.stringContaining('Import from CSV'),
       'Keep current menu20 items stay as they are.',
@@ -125,12 +134,50 @@ describe('the menu step after an import', () => {
 
   it('one dish is named in the singular', async () => {
     items = dishes(1);
-    await openMenuStep();
+    await openMenuStep(true);
     await click('Start empty');
     await click('Continue');
     await settle();
     expect(cards()[1]).toBe('Keep current menu1 item stays as it is.');
     expect(dialogNamed('Remove the 1 item from the menu?')).toBeTruthy();
+  });
+});
+
+describe("a first run's CSV import", () => {
+  const kFile = ['category,item,price', 'Starters,Paneer Tikka,260', 'Breads,Butter Naan,60'].join('\n');
+  const chips = (box: HTMLElement) => [...box.querySelectorAll('.menuimport-chip')].map((chip) => chip.textContent);
+
+  async function chooseFile() {
+    const input = field('Menu CSV file');
+    Object.defineProperty(input, 'files', { value: [new File([kFile], 'menu.csv', { type: 'text/csv' })], configurable: true });
+    await act(async () => input.dispatchEvent(new Event('change', { bubbles: true })));
+    await settle();
+    return dialogNamed('Import menu · menu.csv');
+  }
+
+  it('replaces the sample dishes unasked, none of them counted as in the menu; the menu it made is then asked about', async () => {
+    items = [
+      { id: 1, name: 'Paneer Tikka' },
+      { id: 2, name: 'Masala Dosa' },
+    ];
+    await openMenuStep(false);
+
+    const sample = await chooseFile();
+    expect(chips(sample)).toContain('2 items (2 new, 0 already in menu)');
+    expect([queryAllByRole(sample, 'radio'), maybeField('Type REPLACE to confirm:', sample)]).toEqual([[], null]);
+    sent = [];
+    await clickAndSettle(button('Import 2 rows', sample));
+    expect(imports).toEqual([{ mode: 'replace', items: ['Paneer Tikka', 'Butter Naan'] }]);
+    expect(sent).not.toContain('backup_database');
+    expect(queryByRole(document.body, 'dialog')).toBeNull();
+
+    // The dishes are the owner's now: replacing them again asks for the word, after a backup.
+    const own = await chooseFile();
+    expect(chips(own)).toContain('2 items (0 new, 2 already in menu)');
+    expect(isOff(button('Import 2 rows', own))).toBe(true);
+    await typeInto(field('Type REPLACE to confirm:', own), 'REPLACE');
+    await clickAndSettle(button('Import 2 rows', own));
+    expect([imports.length, sent.filter((command) => command === 'backup_database').length]).toEqual([2, 1]);
   });
 });
 

@@ -7,8 +7,8 @@ import { formatMoney } from '../money';
 import { Button, DialogButtons, TextInput, VegMark } from '../ui/controls';
 import { Dialog } from '../ui/Dialog';
 import { useToast } from '../ui/toast';
-import { importRowsOf, parseMenuCsv, resultMessages, sendImport, tt, type Decoded, type Message, type ParseResult } from './menuCsv';
-import { entryStatus, importProblem, initialMode, previewOf, type EntryStatus } from './preview';
+import { importRowsOf, parseMenuCsv, replacesOwnMenu, resultMessages, sendImport, tt, type Decoded, type MenuNow, type Message, type ParseResult } from './menuCsv';
+import { entryStatus, importProblem, ownItems, previewOf, startMode, type EntryStatus } from './preview';
 import type { ImportMode } from '../records';
 import './menuimport.css';
 
@@ -45,15 +45,15 @@ export function MenuImportDialog({
   fileName,
   content,
   existing,
-  mode: startMode,
+  mode: askedMode,
   onClose,
   onDone,
 }: {
   fileName: string;
   content: Decoded;
-  /** The menu's items now; empty when there is no menu yet. */
-  existing: ReadonlyArray<{ name: string }>;
-  /** The mode chosen at the start; else adding to an empty menu, updating one that has items. */
+  /** The menu's items now (empty when there is no menu yet), or a new installation's sample menu, which the import replaces unasked. */
+  existing: MenuNow;
+  /** The mode chosen at the start of an import into the restaurant's own menu; else adding to an empty menu, updating one that has items. */
   mode?: ImportMode;
   onClose: () => void;
   onDone: () => void;
@@ -62,8 +62,9 @@ export function MenuImportDialog({
   const toast = useToast();
   const say = (m: Message) => t(m.text, m.values);
   const parsed = useMemo(() => readContent(content), [content]);
-  const preview = useMemo(() => previewOf(parsed, existing.map((item) => item.name)), [parsed, existing]);
-  const [mode, setMode] = useState<ImportMode>(() => startMode ?? initialMode(existing.length));
+  const own = ownItems(existing);
+  const preview = useMemo(() => previewOf(parsed, own.map((item) => item.name)), [parsed, own]);
+  const [mode, setMode] = useState<ImportMode>(() => startMode(existing, askedMode));
   const [skipProblems, setSkipProblems] = useState(true);
   const [confirmation, setConfirmation] = useState('');
   const [busy, setBusy] = useState(false);
@@ -83,12 +84,13 @@ export function MenuImportDialog({
   }
 
   const problems = preview.problemRows.length;
-  const problem = importProblem({ preview, mode, skipProblems, confirmation });
+  const problem = importProblem({ menu: existing, preview, mode, skipProblems, confirmation });
+  const asked = replacesOwnMenu(existing, mode);
 
   const start = async () => {
     setBusy(true);
     try {
-      const result = await sendImport(api, importRowsOf(parsed.rows), mode);
+      const result = await sendImport(api, importRowsOf(parsed.rows), mode, existing);
       toast(resultMessages(result).map(say).join(' · '), 'ok');
       onDone();
     } catch (error) {
@@ -136,23 +138,25 @@ export function MenuImportDialog({
           ) : null}
         </div>
 
-        <fieldset className="menuimport-modes">
-          <legend className="menuimport-legend">{t('Import mode')}</legend>
-          {kModes.map((m) => (
-            <label key={m.mode} className={`menuimport-mode${mode === m.mode ? ' menuimport-mode-on' : ''}`}>
-              <input type="radio" name="menuimport-mode" value={m.mode} checked={mode === m.mode} onChange={() => setMode(m.mode)} />
-              <span className="menuimport-mode-title">{say(m.title)}</span>
-              <span className="menuimport-mode-text">{say(m.description)}</span>
-            </label>
-          ))}
-        </fieldset>
+        {existing === 'sample' ? null : (
+          <fieldset className="menuimport-modes">
+            <legend className="menuimport-legend">{t('Import mode')}</legend>
+            {kModes.map((m) => (
+              <label key={m.mode} className={`menuimport-mode${mode === m.mode ? ' menuimport-mode-on' : ''}`}>
+                <input type="radio" name="menuimport-mode" value={m.mode} checked={mode === m.mode} onChange={() => setMode(m.mode)} />
+                <span className="menuimport-mode-title">{say(m.title)}</span>
+                <span className="menuimport-mode-text">{say(m.description)}</span>
+              </label>
+            ))}
+          </fieldset>
+        )}
 
-        {mode === 'replace' ? (
+        {asked ? (
           <div className="menuimport-replace">
             <p>
-              {t('{n|This removes the {n} current item|This removes all {n} current items}', { n: existing.length })}
+              {t('{n|This removes the {n} current item|This removes all {n} current items}', { n: own.length })}
               {', '}
-              {t('{n|its recipe|their recipes} and add-on links. A backup is taken first.', { n: existing.length })}
+              {t('{n|its recipe|their recipes} and add-on links. A backup is taken first.', { n: own.length })}
             </p>
             <label className="menuimport-confirm">
               <span>{t('Type REPLACE to confirm:')}</span>

@@ -231,21 +231,25 @@ describe('sending an import', () => {
       backupDatabase: vi.fn(async () => calls.push('backup')),
       importMenu: vi.fn(async () => (calls.push('import'), result)),
     };
-    await sendImport(api, importRowsOf(rows), 'replace');
+    await sendImport(api, importRowsOf(rows), 'replace', [{ name: 'Chai' }]);
     expect(calls).toEqual(['backup', 'import']);
     expect(api.importMenu).toHaveBeenCalledWith(importRowsOf(rows), 'replace');
   });
 
   it('stops a replacement whose backup failed', async () => {
     const api = { backupDatabase: vi.fn(async () => Promise.reject(new Error('Disk full'))), importMenu: vi.fn(async () => result) };
-    await expect(sendImport(api, importRowsOf(rows), 'replace')).rejects.toThrow('Disk full');
+    await expect(sendImport(api, importRowsOf(rows), 'replace', [])).rejects.toThrow('Disk full');
     expect(api.importMenu).not.toHaveBeenCalled();
   });
 
-  it('takes no backup to add or update', async () => {
+  it.each([
+    ['to update', 'update', [{ name: 'Chai' }]],
+    ["to replace a new installation's sample menu, which is nobody's work", 'replace', 'sample'],
+  ] as const)('takes no backup %s', async (_, mode, menu) => {
     const api = { backupDatabase: vi.fn(async () => ''), importMenu: vi.fn(async () => result) };
-    await sendImport(api, importRowsOf(rows), 'update');
+    await sendImport(api, importRowsOf(rows), mode, menu);
     expect(api.backupDatabase).not.toHaveBeenCalled();
+    expect(api.importMenu).toHaveBeenCalledWith(importRowsOf(rows), mode);
   });
 
   it.each([

@@ -333,12 +333,25 @@ export interface ImportCalls {
 }
 
 /**
- * Sends an import. A replacement takes a backup first and stops if it fails;
- * the whole menu then goes in one call, which the program writes in one
- * transaction, so a failure leaves the old menu as it was.
+ * The menu an import meets: the restaurant's own items (none when there is no
+ * menu yet), or the sample menu a new installation starts with. The sample's
+ * dishes are nobody's work: an import replaces them whole, compares none of
+ * them with the file, and neither asks nor backs up before it does.
  */
-export async function sendImport(calls: ImportCalls, rows: ImportRow[], mode: ImportMode): Promise<ImportResult> {
-  if (mode === 'replace') await calls.backupDatabase();
+export type MenuNow = ReadonlyArray<{ name: string }> | 'sample';
+
+/** Whether the import replaces the restaurant's own menu: that is confirmed by a typed word and backed up first. */
+export function replacesOwnMenu(menu: MenuNow, mode: ImportMode): boolean {
+  return mode === 'replace' && menu !== 'sample';
+}
+
+/**
+ * Sends an import. A replacement of the restaurant's own menu takes a backup
+ * first and stops if it fails; the whole menu then goes in one call, which the
+ * program writes in one transaction, so a failure leaves the old menu as it was.
+ */
+export async function sendImport(calls: ImportCalls, rows: ImportRow[], mode: ImportMode, menu: MenuNow): Promise<ImportResult> {
+  if (replacesOwnMenu(menu, mode)) await calls.backupDatabase();
   return calls.importMenu(rows, mode);
 }
 

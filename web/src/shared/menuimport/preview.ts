@@ -1,5 +1,5 @@
 // What the import dialog shows and allows, worked out from the checked rows.
-import { tt, type Message, type ParseResult, type ParsedRow } from './menuCsv';
+import { replacesOwnMenu, tt, type MenuNow, type Message, type ParseResult, type ParsedRow } from './menuCsv';
 import type { ImportMode } from '../records';
 
 export interface PreviewEntry {
@@ -74,9 +74,17 @@ export function entryStatus(entry: PreviewEntry, mode: ImportMode): EntryStatus 
   return mode === 'add' ? 'skip' : 'update';
 }
 
-/** Adding to an empty menu; updating one that has items. */
-export function initialMode(existingCount: number): ImportMode {
-  return existingCount > 0 ? 'update' : 'add';
+const kNoItems: ReadonlyArray<{ name: string }> = [];
+
+/** The restaurant's own items: a sample menu holds none. */
+export function ownItems(menu: MenuNow): ReadonlyArray<{ name: string }> {
+  return menu === 'sample' ? kNoItems : menu;
+}
+
+/** The mode an import starts in: a sample is replaced; otherwise the one asked for, else adding to an empty menu and updating one that has items. */
+export function startMode(menu: MenuNow, asked?: ImportMode): ImportMode {
+  if (menu === 'sample') return 'replace';
+  return asked ?? (menu.length > 0 ? 'update' : 'add');
 }
 
 /** The word that confirms a replacement, in any letter case. */
@@ -85,6 +93,7 @@ export function confirmsReplace(typed: string): boolean {
 }
 
 export interface ImportGate {
+  menu: MenuNow;
   preview: Preview;
   mode: ImportMode;
   skipProblems: boolean;
@@ -92,8 +101,8 @@ export interface ImportGate {
 }
 
 /** Why the import cannot start with these choices, or null when it can. */
-export function importProblem({ preview, mode, skipProblems, confirmation }: ImportGate): Message | null {
+export function importProblem({ menu, preview, mode, skipProblems, confirmation }: ImportGate): Message | null {
   if (preview.cleanCount === 0) return tt('The file has no row that can be imported.');
   if (preview.problemRows.length > 0 && !skipProblems) return tt('Skip the rows with problems to import the rest.');
-  return mode !== 'replace' || confirmsReplace(confirmation) ? null : tt('Type REPLACE to confirm.');
+  return !replacesOwnMenu(menu, mode) || confirmsReplace(confirmation) ? null : tt('Type REPLACE to confirm.');
 }

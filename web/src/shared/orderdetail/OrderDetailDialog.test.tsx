@@ -5,7 +5,8 @@ import { EventHubProvider } from '../eventHub';
 import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
 import type { View } from '../navigation';
 import { SessionContext, type Session } from '../session';
-import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../testing';
+import { useUnprinted } from '../print/UnprintedProvider';
+import { domRoot, hookProbe, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../testing';
 import { button, dialogNamed, field, isOff, maybeButton } from '../testQueries';
 import { OrderDetailDialog } from './OrderDetailDialog';
 import type { Order, User } from '../records';
@@ -114,18 +115,20 @@ describe('the order detail', () => {
     expect(maybeButton('KOT #3 · 1 item')).not.toBeNull();
   });
 
-  it('reprints the bill as a duplicate after the approval, and shows the answered order', async () => {
-    const approve = vi.fn(async () => owner);
-    await show(testSession(owner, { approve }));
+  it('reprints the bill as a duplicate after the approval, which the program audits with it, and shows the answered order', async () => {
+    const approval = { userId: 1, approverPin: '3333' };
+    const approveThen = vi.fn<Session['approveThen']>(async (_key, act) => act(approval));
+    await show(testSession(owner, { approveThen }));
     await click(button('Reprint bill'));
-    expect(approve).toHaveBeenCalledWith('reprint', { orderId: 42, amount: 43500, detail: 'LM-0042' });
-    expect(calls.map(([c]) => c)).toContain('reprint_bill');
+    expect(approveThen).toHaveBeenCalledWith('reprint', expect.any(Function));
+    expect(calls.filter(([c]) => c === 'reprint_bill').map(([, args]) => args)).toEqual([{ orderId: 42, approval }]);
+    expect(calls.map(([c]) => c)).not.toContain('log_audit');
     expect(printedText(0)).toContain('** DUPLICATE **');
     expect(doc().body.textContent).toContain('Duplicate bill sent to printer');
   });
 
   it('a refused approval reprints nothing; a denied reprint is not offered', async () => {
-    await show(testSession(owner, { approve: async () => null }));
+    await show(testSession(owner, { approveThen: async () => false }));
     await click(button('Reprint bill'));
     expect(calls.map(([c]) => c)).not.toContain('reprint_bill');
     expect(printed()).toHaveLength(0);
@@ -140,6 +143,30 @@ describe('the order detail', () => {
     await click(button('KOT #3 · 1 item'));
     expect(printedText(0)).toContain('Naan');
     expect(doc().body.textContent).toContain('Sent to printer');
+  });
+
+  // The header kept them because the printer failed: a reprint that reached paper is that print.
+  it('lets the header’s entries of the bill and the KOT go once reprinted here', async () => {
+    const kept = hookProbe(useUnprinted);
+    await dom.render(
+      <SessionContext.Provider value={testSession(owner)}>
+        <EventHubProvider>
+          <OrderDetailDialog id={42} onClose={() => closed++} onOpen={(view) => opened.push(view)} />
+          <kept.Probe />
+        </EventHubProvider>
+      </SessionContext.Provider>,
+    );
+    await settle();
+    await act(async () => {
+      kept.value()!.keep({ kind: 'kot', kot: makeKot({ id: 5, kotNo: 3, orderId: 42 }) });
+      kept.value()!.keep({ kind: 'bill', order: paid });
+      kept.value()!.keep({ kind: 'kot', kot: makeKot({ id: 6, kotNo: 4, orderId: 42 }) });
+    });
+    const keys = () => kept.value()!.list.entries.map((entry) => entry.key);
+    await click(button('KOT #3 · 1 item'));
+    expect(keys()).toEqual(['bill:42', 'kot:6']);
+    await click(button('Reprint bill'));
+    expect(keys()).toEqual(['kot:6']);
   });
 
   it('a running order without a bill opens in billing and offers neither WhatsApp nor a reprint', async () => {

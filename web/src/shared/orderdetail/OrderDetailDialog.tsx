@@ -9,6 +9,8 @@ import { formatMoney } from '../money';
 import type { View } from '../navigation';
 import { addonText, lineLabel, orderTypeLabel, payModeLabel } from '../orders';
 import { billLines } from '../print/layouts';
+import { billKey, kotKey } from '../print/unprinted';
+import { useUnprinted } from '../print/UnprintedProvider';
 import { printKot, printLines } from '../printing';
 import { SendBillDialog } from '../SendBillDialog';
 import { useSession } from '../session';
@@ -31,6 +33,8 @@ export function OrderDetailDialog({ id, onClose, onOpen }: { id: number; onClose
   const { printers } = useEventHub();
   const session = useSession();
   const toast = useToast();
+  // A reprint that reaches paper is also the print the header was still waiting for.
+  const { printed } = useUnprinted();
   const [loaded, setLoaded] = useState<{ id: number; order: Order; kots: Kot[] } | null>(null);
   const [sending, setSending] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -69,18 +73,22 @@ export function OrderDetailDialog({ id, onClose, onOpen }: { id: number; onClose
 
   const reprintBill = (o: Order) =>
     run(async () => {
-      const approver = await session.approve('reprint', { orderId: o.id, amount: o.total, detail: o.billNo ?? '' });
-      if (!approver) return;
-      const again = await api.reprintBill(o.id);
-      setLoaded((was) => (was && was.id === o.id ? { ...was, order: again } : was));
-      await printLines(billLines(again, settings), settings, { openDrawer: false });
-      toast(t('Duplicate bill sent to printer'), 'ok');
+      // The program counts the duplicate and writes its audit entry together.
+      await session.approveThen('reprint', async (approval) => {
+        const again = await api.reprintBill(o.id, approval);
+        setLoaded((was) => (was && was.id === o.id ? { ...was, order: again } : was));
+        await printLines(billLines(again, settings), settings, { openDrawer: false });
+        printed(billKey(o.id));
+        toast(t('Duplicate bill sent to printer'), 'ok');
+        return true;
+      });
     });
 
   const reprintKot = (kot: Kot) =>
     run(async () => {
       // Stations that fail print their part on the bill printer; the kitchen still gets it.
       await printKot(kot, settings, printers);
+      printed(kotKey(kot));
       toast(t('Sent to printer'), 'ok');
     });
 

@@ -5,7 +5,7 @@ import { errorText } from '../../../shared/errors';
 import { useLanguage } from '../../../shared/i18n/language';
 import { readMenuFile, useMenuFileChooser } from '../../../shared/menuimport/MenuImportButton';
 import { MenuImportDialog } from '../../../shared/menuimport/MenuImportDialog';
-import type { Decoded } from '../../../shared/menuimport/menuCsv';
+import type { Decoded, MenuNow } from '../../../shared/menuimport/menuCsv';
 import { Button } from '../../../shared/ui/controls';
 import { useToast } from '../../../shared/ui/toast';
 import type { Message } from '../continue';
@@ -16,20 +16,21 @@ import { StepHead, ChoiceCard, type StepProps } from './parts';
 export function MenuStep({ state, dispatch, onError }: StepProps & { onError: (error: Message | null) => void }) {
   const t = useLanguage().t;
   const toast = useToast();
-  const [opened, setOpened] = useState<{ fileName: string; content: Decoded; existing: Array<{ name: string }> } | null>(null);
+  const [opened, setOpened] = useState<{ fileName: string; content: Decoded; existing: MenuNow } | null>(null);
   const pick = (choice: MenuChoice) => dispatch({ type: 'menuChosen', choice });
+  // The sample menu is what a first run holds until an import replaces it; after that the menu is the owner's.
+  const sampleMenu = state.firstRun && !state.imported;
 
   // The menu stays as it is until the import itself commits: the import replaces it in one go.
   const chooser = useMenuFileChooser((file) => {
     onError(null);
-    Promise.all([readMenuFile(file), api.listItems()]).then(
-      ([content, items]) => setOpened({ fileName: file.name, content, existing: items ?? [] }),
+    const menu: Promise<MenuNow> = sampleMenu ? Promise.resolve('sample') : api.listItems().then((items) => items ?? []);
+    Promise.all([readMenuFile(file), menu]).then(
+      ([content, existing]) => setOpened({ fileName: file.name, content, existing }),
       (error) => onError({ text: errorText(error) }),
     );
   });
   const copyPrompt = () => copyMenuPrompt(toast, t);
-  // The sample menu is what a first run holds until an import replaces it; after that the menu is the owner's.
-  const sampleMenu = state.firstRun && !state.imported;
   const imported = async () => {
     setOpened(null);
     const items = await api.listItems().catch(() => null);

@@ -46,6 +46,8 @@ export const operations: Dictionary = {
   Ready: 'तयार',
   Start: 'सुरू करा',
   'Served ✓': 'वाढले ✓',
+  'Cancelled: do not make': 'रद्द: बनवू नका',
+  'Got it': 'समजले',
   'Kitchen tablet:': 'किचन टॅबलेट:',
   'No orders in the kitchen': 'किचनमध्ये एकही ऑर्डर नाही',
   'KOT #{n}': 'KOT #{n}',
@@ -127,6 +129,11 @@ export const operations: Dictionary = {
   '{n} {n|bill|bills} settled': '{n} {n|बिल चुकते झाले|बिले चुकती झाली}',
   '{n} more {n|bill was|bills were} settled after this close: {amount}.':
     'हा दिवस बंद केल्यानंतर आणखी {n} {n|बिल चुकते झाले|बिले चुकती झाली}: {amount}.',
+  '{n} more {n|bill was|bills were} settled while the drawer was counted: {amount}. The figures are read again: check the count and close the day again.':
+    'गल्ल्यातली रोकड मोजत असताना आणखी {n} {n|बिल चुकते झाले|बिले चुकती झाली}: {amount}. आकडे पुन्हा घेतले आहेत: मोजणी तपासा आणि दिवस पुन्हा बंद करा.',
+  "The day's figures changed while the drawer was counted. They are read again: check the count and close the day again.":
+    'रोकड मोजत असताना दिवसाचे आकडे बदलले. आकडे पुन्हा घेतले आहेत: मोजणी तपासा आणि दिवस पुन्हा बंद करा.',
+  'Count the drawer to close the day again.': 'दिवस पुन्हा बंद करायचा असल्यास आधी गल्ल्यातली रोकड मोजा.',
   'Cash sales': 'रोख विक्री',
   'Dues received (cash)': 'मिळालेली उधारी (रोख)',
   'Cash expenses': 'रोख खर्च',

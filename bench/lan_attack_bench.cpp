@@ -1,0 +1,1150 @@
+// A hostile guest on the restaurant's Wi-Fi against the real program: the
+// waiter phones and the kitchen display that signed in before, a phone that
+// roams to a new address, and a new phone, each timed while the guest holds
+// the PIN checks' turns from hundreds of fresh addresses, guesses PINs,
+// keeps requests in flight on thousands of connections, never reads its
+// answers, trickles a waiter's bodies in, or re-saves an order of the most
+// lines an order may hold over hundreds of connections.
+//
+// The program (`lumvaro --headless`, its restaurant-network service on a
+// scratch data folder) runs on cores 0 and 1, the attack on core 2, the
+// devices measured on the cores after it. Every address is one of this
+// machine's loopback addresses (127.x.y.z), each standing for a device.
+//
+// Usage: build/lumvaro_lan_attack_bench [--binary build/lumvaro] [--only NAME]
+//          [--tries N] [--seconds N] [--saves N] [--flood-percent N] [--admit-command NAME]
+//   --only NAME          one scenario (quiet, pin-turns, pin-turns-restart, guessing,
+//                        admission, pipelines, never-reading, slow-bodies, big-orders)
+//   --tries N            flows of each phone under each attack (10)
+//   --seconds N          how long the steady guesser is counted (60)
+//   --saves N            saves of a phone on a quiet network (200)
+//   --flood-percent N    the attacks' connections and addresses, in percent of the
+//                        full attacks (100)
+//   --admit-command NAME the counter's command that gives a new phone's admission
+//                        code; the admission scenario is skipped without it
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "core/db.h"
+#include "core/pin.h"
+#include "core/settings.h"
+#include "core/stored_values.h"
+#include "headless_app.h"
+#include "loopback_client.h"
+#include "migrated_db.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using bench::Clock;
+using bench::ms_since;
+using nlohmann::json;
+using testing_support::HttpConnection;
+using testing_support::HttpHeaders;
+using testing_support::HttpResponse;
+
+// The staff: the waiter whose PIN the attacks that sign in use, the two
+// waiters whose phones are measured, the kitchen display's staff member,
+// and the owner, whose first PIN is changed as the counter asks before
+// phones may sign in.
+constexpr std::string_view kAttackingWaiterPin = "7391";
+constexpr std::string_view kWaiterPin = "2846";
+constexpr std::string_view kRoamingWaiterPin = "6093";
+constexpr std::string_view kKitchenPin = "5170";
+constexpr std::string_view kOwnerPin = "8264";
+const std::set<std::string, std::less<>> kUsablePins{std::string(kAttackingWaiterPin), std::string(kWaiterPin),
+                                                     std::string(kRoamingWaiterPin), std::string(kKitchenPin),
+                                                     std::string(kOwnerPin)};
+
+// Each phone flow must end within this, or it counts as failed; a person
+// taps again after a refusal, this long after it.
+constexpr auto kFlowDeadline = 5s;
+constexpr auto kTapAgain = 500ms;
+// A phone's flows start this far apart; the kitchen display polls this often
+// (its page every 4 s: more samples in the same time).
+constexpr auto kFlowPeriod = 2s;
+constexpr auto kPollPeriod = 2s;
+// A new phone asks again every kTapAgain for this long.
+constexpr auto kNewPhonePatience = 5s;
+// Time for an attack to take what it can before anything is measured.
+constexpr auto kAttackSettles = 3s;
+
+// The cores: the program's two, the attack's one, and the rest for the
+// devices measured.
+constexpr int kProgramCores[] = {0, 1};
+constexpr int kAttackCore = 2;
+
+std::vector<int> online_cores() {
+  std::vector<int> cores;
+  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  for (int i = 0; i < n; ++i) cores.push_back(i);
+  return cores;
+}
+
+void pin_this_thread(const std::vector<int>& cores) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int core : cores) CPU_SET(core, &set);
+  if (::sched_setaffinity(0, sizeof set, &set) != 0) fmt::print(stderr, "cannot pin a thread to its cores\n");
+}
+
+std::vector<int> device_cores() {
+  std::vector<int> cores;
+  for (int core : online_cores()) {
+    if (core > kAttackCore) cores.push_back(core);
+  }
+  return cores.empty() ? online_cores() : cores;
+}
+
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return fmt::format("{} {} {}", one, five, fifteen);
+}
+
+// A loopback address of its own for device `n` of `block`.
+std::string address(int block, int n) { return fmt::format("127.{}.{}.{}", block, n / 250, 2 + n % 250); }
+
+// Address blocks: the devices measured, new phones, and each attack.
+constexpr int kNewPhoneBlock = 200;
+constexpr int kRoamingBlock = 201;
+constexpr std::string_view kWaiterAddress = "127.0.0.20";
+constexpr std::string_view kKitchenAddress = "127.0.0.30";
+constexpr std::string_view kQuietAddress = "127.0.0.40";
+
+// Raises this process's open files to its hard limit, which the program
+// inherits (and takes itself): the attacks hold thousands of connections.
+void raise_open_files() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  limit.rlim_cur = limit.rlim_max;
+  (void)::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// The cookies a browser keeps for the counter's address: every Set-Cookie is
+// taken, whatever its name, and all are sent back.
+class CookieJar {
+ public:
+  void take(const HttpResponse& res) {
+    // Several Set-Cookie headers come joined by ", ": a piece whose text
+    // before its first ';' is not NAME=VALUE is the rest of an attribute.
+    const std::string all = res.header("set-cookie");
+    std::size_t at = 0;
+    while (at < all.size()) {
+      std::size_t end = all.find(", ", at);
+      if (end == std::string::npos) end = all.size();
+      const std::string_view piece = std::string_view(all).substr(at, end - at);
+      const std::string_view pair = piece.substr(0, piece.find(';'));
+      const auto eq = pair.find('=');
+      if (eq != std::string_view::npos && eq > 0 && pair.substr(0, eq).find(' ') == std::string_view::npos) {
+        cookies_[std::string(pair.substr(0, eq))] = std::string(pair.substr(eq + 1));
+      }
+      at = end + 2;
+    }
+  }
+  std::string header() const {
+    std::string out;
+    for (const auto& [name, value] : cookies_) out += fmt::format("{}{}={}", out.empty() ? "" : "; ", name, value);
+    return out;
+  }
+  bool empty() const { return cookies_.empty(); }
+
+ private:
+  std::map<std::string, std::string> cookies_;
+};
+
+// A restaurant running the real program on its two cores, with a waiter app
+// on a port of the system's choosing.
+class Restaurant {
+ public:
+  explicit Restaurant(std::filesystem::path binary) : binary_(std::move(binary)) {}
+
+  base::Status start() {
+    {
+      auto conn = testing_support::open_migrated_db(data_ / "lumvaro.db");
+      TRY(core::put_setting(conn, "lan_port", "0"));
+      TRY(db::execute(conn, "UPDATE users SET pin_hash = ?1 WHERE role = 'owner'", core::hash_pin(kOwnerPin)));
+      const std::pair<std::string_view, std::string_view> staff[] = {
+          {"Meera", kAttackingWaiterPin}, {"Sunil", kWaiterPin}, {"Asha", kRoamingWaiterPin}};
+      for (const auto& [name, pin] : staff) {
+        TRY(db::execute(conn, "INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, 'captain')", std::string(name),
+                        core::hash_pin(pin)));
+      }
+      TRY(db::execute(conn, "INSERT INTO users (name, pin_hash, role) VALUES ('Kitchen', ?1, 'cashier')",
+                      core::hash_pin(kKitchenPin)));
+      item_ = TRY(db::query_int64(conn, "SELECT id FROM items WHERE name = 'Paneer Tikka' ORDER BY id LIMIT 1"));
+      auto stmt = TRY(conn.prepare("SELECT id FROM dining_tables ORDER BY id"));
+      while (TRY(stmt.step())) tables_.push_back(TRY(stmt.get_int64(0)));
+      if (tables_.size() < 6) return base::fail("the sample floor has too few tables");
+    }
+    return launch();
+  }
+
+  // The counter switched off and on, on the same data; the waiter app comes
+  // back on another port.
+  base::Status restart() {
+    program_.terminate();
+    return launch();
+  }
+
+  std::uint16_t port() const { return port_; }
+  pid_t pid() const { return program_.pid(); }
+  std::int64_t item() const { return item_; }
+  std::int64_t table(std::size_t n) const { return tables_.at(n); }
+  const testing_support::HeadlessProcess& program() const { return program_; }
+
+ private:
+  base::Status launch() {
+    const std::map<std::string, std::string> env{{"HOME", home_.path().string()}};
+    // The child takes the cores of the thread that starts it, and every
+    // thread it makes takes them from it.
+    pin_this_thread({std::begin(kProgramCores), std::end(kProgramCores)});
+    auto started = program_.start(binary_, data_.path(), env);
+    pin_this_thread(device_cores());
+    TRY(started);
+    const auto res = program_.call("lan_info");
+    const auto info = json::parse(res.body, nullptr, false);
+    if (res.status != 200 || !info.is_object() || info.value("running", false) != true) {
+      return base::fail(fmt::format("the waiter app is not running: {}", res.body));
+    }
+    port_ = info["port"].get<std::uint16_t>();
+    return {};
+  }
+
+  std::filesystem::path binary_;
+  testing_support::TempDir data_;
+  testing_support::TempDir home_;
+  testing_support::HeadlessProcess program_;
+  std::uint16_t port_ = 0;
+  std::int64_t item_ = 0;
+  std::vector<std::int64_t> tables_;
+};
+
+std::string program_cores(pid_t pid) {
+  std::ifstream in(fmt::format("/proc/{}/status", pid));
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Cpus_allowed_list:")) return line.substr(line.find_first_not_of(" \t", 18));
+  }
+  return "?";
+}
+
+// A device with its staff PIN and its cookies, speaking from one address
+// per visit on one connection, which it opens again when the counter ends it,
+// as a browser does.
+class Device {
+ public:
+  explicit Device(std::string_view pin) : pin_(pin) {}
+
+  // Begins a visit from `from`: what follows goes on a new connection.
+  void visit(std::uint16_t port, std::string from) {
+    port_ = port;
+    from_ = std::move(from);
+    conn_.reset();
+  }
+
+  // Sends a request until it is answered or `deadline` passes (status 0, also
+  // for an answer that came after it);
+  // a refusal to try again (429, 503) is sent again after kTapAgain when
+  // `tap_again`.
+  HttpResponse send(std::string_view method, std::string_view target, std::string_view body, Clock::time_point deadline,
+                    bool tap_again) {
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left <= 0ms) return {};
+      try {
+        if (!conn_) conn_.emplace(port_, left, from_);
+        // The page sends its PIN with its API calls; opening a page sends none.
+        HttpHeaders headers;
+        if (target.starts_with("/api/")) headers.emplace_back("x-pin", pin_);
+        if (!body.empty()) headers.emplace_back("content-type", "application/json");
+        if (!jar_.empty()) headers.emplace_back("cookie", jar_.header());
+        auto res = conn_->request(method, target, headers, body);
+        jar_.take(res);
+        // An answer past the deadline is one the person stopped waiting for.
+        if (Clock::now() > deadline) return {};
+        if (tap_again && (res.status == 429 || res.status == 503)) {
+          ++refusals_;
+          std::this_thread::sleep_for(std::min<Clock::duration>(kTapAgain, deadline - Clock::now()));
+          continue;
+        }
+        return res;
+      } catch (const std::exception&) {
+        // The counter ended the connection or did not answer in time.
+        conn_.reset();
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+  }
+
+  bool has_cookies() const { return !jar_.empty(); }
+  int refusals() const { return refusals_; }
+
+ private:
+  std::string pin_;
+  CookieJar jar_;
+  std::uint16_t port_ = 0;
+  std::string from_;
+  std::optional<HttpConnection> conn_;
+  int refusals_ = 0;
+};
+
+// A waiter's phone with its order at one table: each flow signs in, saves the
+// order with one more dish and sends the KOT.
+class Phone {
+ public:
+  Phone(std::string_view pin, std::int64_t table, std::int64_t item) : device_(pin), table_(table), item_(item) {}
+
+  // Signs in once, as it did before the attack began.
+  bool sign_in(std::uint16_t port, std::string from) {
+    device_.visit(port, std::move(from));
+    return device_.send("GET", "/api/me", {}, Clock::now() + 10s, true).status == 200;
+  }
+
+  // The time of one flow from `from`, or nothing when it failed or took past kFlowDeadline.
+  std::optional<double> flow(std::uint16_t port, std::string from) {
+    const auto started = Clock::now();
+    const auto deadline = started + kFlowDeadline;
+    device_.visit(port, std::move(from));
+    if (device_.send("GET", "/api/me", {}, deadline, true).status != 200) return std::nullopt;
+    auto saved = device_.send("POST", "/api/order", save_body(), deadline, true);
+    if (saved.status == 409 && order_) {
+      // Saved before an answer that never came: the page reloads the order.
+      auto fresh =
+          device_.send("GET", fmt::format("/api/order/{}", (*order_)["id"].get<std::int64_t>()), {}, deadline, true);
+      if (fresh.status != 200) return std::nullopt;
+      order_ = json::parse(fresh.body);
+      saved = device_.send("POST", "/api/order", save_body(), deadline, true);
+    }
+    if (saved.status != 200) return std::nullopt;
+    order_ = json::parse(saved.body);
+    const auto kot = device_.send("POST", fmt::format("/api/order/{}/kot", (*order_)["id"].get<std::int64_t>()), "{}",
+                                  deadline, true);
+    if (kot.status != 200) return std::nullopt;
+    const double took = ms_since(started);
+    if (Clock::now() > deadline) return std::nullopt;
+    return took;
+  }
+
+  // The time of one save of the order with one more dish, on the phone's
+  // kept connection.
+  std::optional<double> save(std::uint16_t port, std::string_view from) {
+    if (!order_) {
+      device_.visit(port, std::string(from));
+      auto first = device_.send("POST", "/api/order", save_body(), Clock::now() + 10s, false);
+      if (first.status != 200) return std::nullopt;
+      order_ = json::parse(first.body);
+    }
+    const auto started = Clock::now();
+    auto saved = device_.send("POST", "/api/order", save_body(), started + 10s, false);
+    if (saved.status != 200) return std::nullopt;
+    const double took = ms_since(started);
+    order_ = json::parse(saved.body);
+    return took;
+  }
+
+  const Device& device() const { return device_; }
+
+ private:
+  std::string save_body() const {
+    if (!order_) {
+      return json{{"orderType", "dine_in"},
+                  {"tableId", table_},
+                  {"items",
+                   {{{"itemId", item_},
+                     {"name", "Paneer Tikka"},
+                     {"price", 26000},
+                     {"taxRate", 5.0},
+                     {"qty", 1},
+                     {"note", "less spicy, no onion"}}}}}
+          .dump();
+    }
+    json items = (*order_)["items"];
+    items[0]["qty"] = items[0]["qty"].get<int>() + 1;
+    return json{{"id", (*order_)["id"]},
+                {"orderType", (*order_)["orderType"]},
+                {"tableId", (*order_)["tableId"]},
+                {"items", items},
+                {"revision", (*order_)["revision"]}}
+        .dump();
+  }
+
+  Device device_;
+  std::int64_t table_;
+  std::int64_t item_;
+  std::optional<json> order_;
+};
+
+// What one kind of device got: the times of those that succeeded, and how
+// many did not.
+struct Tally {
+  explicit Tally(std::string who) : who(std::move(who)) {}
+  std::string who;
+  std::vector<double> ok_ms;
+  int failed = 0;
+  void add(std::optional<double> ms) {
+    if (ms) {
+      ok_ms.push_back(*ms);
+    } else {
+      ++failed;
+    }
+  }
+};
+
+void print_tallies(const std::vector<Tally>& tallies) {
+  fmt::print("  {:<58} {:>5} {:>5} {:>12} {:>10} {:>10} {:>10}\n", "who", "tries", "ok", "within 1 s", "median ms",
+             "p90 ms", "max ok ms");
+  for (const auto& t : tallies) {
+    const int tries = static_cast<int>(t.ok_ms.size()) + t.failed;
+    if (tries == 0) {
+      fmt::print("  {:<58} {:>5}\n", t.who, 0);
+      continue;
+    }
+    const auto within = std::ranges::count_if(t.ok_ms, [](double ms) { return ms <= 1000; });
+    // A failed try is slower than any that succeeded.
+    std::vector<double> all = t.ok_ms;
+    all.resize(static_cast<std::size_t>(tries), 1e12);
+    std::ranges::sort(all);
+    const auto figure = [](double ms) { return ms >= 1e12 ? std::string("failed") : fmt::format("{:.1f}", ms); };
+    const double max_ok = t.ok_ms.empty() ? 0 : *std::ranges::max_element(t.ok_ms);
+    fmt::print("  {:<58} {:>5} {:>5} {:>5} ({:>3.0f}%) {:>10} {:>10} {:>10}\n", t.who, tries, t.ok_ms.size(), within,
+               100.0 * static_cast<double>(within) / tries, figure(bench::percentile(all, 50)),
+               figure(bench::percentile(all, 90)), t.ok_ms.empty() ? "-" : fmt::format("{:.1f}", max_ok));
+  }
+}
+
+// ---- the attacks ----
+
+// Connections from many loopback addresses, driven by one thread on one
+// core: each slot opens a connection, acts as its kind of attacker, and opens
+// another at once when the counter ends it.
+class Flood {
+ public:
+  enum class Kind {
+    // Wrong PINs from addresses in rotation, each on a new connection; the
+    // next at once whatever the answer.
+    PinGuesses,
+    // Keeps `kPipelined` HEAD / requests in flight on each connection.
+    HeadPipelines,
+    // Sends kAhead requests at once and never reads an answer.
+    NeverReading,
+    // A waiter's PIN with a 1 MiB order of which a byte comes every 2 s.
+    SlowBodies,
+    // A waiter's order of the most lines, saved again as soon as answered.
+    BigOrders,
+  };
+  struct Plan {
+    Kind kind;
+    int block = 10;              // the addresses' 127.<block>.x.y
+    int addresses = 1;           // in rotation, or each with `per_address` slots
+    int per_address = 1;         // slots per address (PinGuesses: slots in all)
+    std::string request = {};    // what a slot sends (SlowBodies: the head)
+    std::string body_head = {};  // BigOrders: the body up to its revision
+    std::int64_t revision = 0;
+  };
+
+  Flood(std::uint16_t port, Plan plan) : port_(port), plan_(std::move(plan)), watch_(io_), revision_(plan_.revision) {
+    const int slots = plan_.kind == Kind::PinGuesses ? plan_.per_address : plan_.addresses * plan_.per_address;
+    for (int i = 0; i < slots; ++i) {
+      slots_.push_back(std::make_unique<Slot>(io_, address(plan_.block, i / std::max(1, plan_.per_address))));
+    }
+  }
+  ~Flood() { stop(); }
+
+  void start() {
+    thread_ = std::thread([this] {
+      pin_this_thread({kAttackCore});
+      for (auto& slot : slots_) open(*slot);
+      watch();
+      io_.run();
+    });
+  }
+  void stop() {
+    if (!thread_.joinable()) return;
+    io_.stop();
+    thread_.join();
+    for (auto& slot : slots_) close_with_reset(*slot->socket);
+  }
+
+  // Answers by status, connections opened, answers read.
+  std::map<int, long> statuses() const {
+    std::lock_guard lock(mutex_);
+    return statuses_;
+  }
+  long connections() const { return connections_; }
+  long answers() const { return answers_; }
+
+ private:
+  static constexpr int kPipelined = 64;
+  static constexpr int kAhead = 200;
+
+  struct Slot {
+    Slot(asio::io_context& io, std::string from)
+        : from(std::move(from)), socket(std::make_shared<tcp::socket>(io)), timer(io) {}
+    std::string from;
+    // A new socket for each connection: a write under way on the last one
+    // must not go on on the next.
+    std::shared_ptr<tcp::socket> socket;
+    asio::steady_timer timer;
+    std::uint64_t round = 0;
+    bool connected = false;
+    bool writing = false;
+    std::string queued;  // to write after the write under way
+    std::array<char, 16 * 1024> in{};
+    std::string answer;  // what came of the answer being read
+    std::string tail;    // the last bytes read, for a mark cut between two reads
+  };
+
+  bool reads() const { return plan_.kind != Kind::NeverReading && plan_.kind != Kind::SlowBodies; }
+
+  void open(Slot& slot) {
+    const std::uint64_t round = ++slot.round;
+    close_with_reset(*slot.socket);
+    slot.socket = std::make_shared<tcp::socket>(io_);
+    slot.connected = false;
+    slot.writing = false;
+    slot.queued.clear();
+    slot.answer.clear();
+    slot.tail.clear();
+    if (plan_.kind == Kind::PinGuesses) {
+      // Every guess from the next address in rotation.
+      slot.from = address(plan_.block, static_cast<int>(next_address_++ % std::max(1, plan_.addresses)));
+    }
+    if (open_from(*slot.socket, slot.from)) return again_later(slot, round);
+    if (plan_.kind == Kind::NeverReading) {
+      slot.socket->set_option(asio::socket_base::receive_buffer_size(1024));
+    }
+    slot.socket->async_connect({asio::ip::make_address_v4("127.0.0.1"), port_},
+                               [this, &slot, round, socket = slot.socket](boost::system::error_code ec) {
+                                 if (round != slot.round) return;
+                                 if (ec) return again_later(slot, round);
+                                 slot.connected = true;
+                                 ++connections_;
+                                 connected(slot);
+                                 if (reads()) read(slot, round);
+                               });
+  }
+
+  // A refused connection is tried again a moment later, as a browser would.
+  void again_later(Slot& slot, std::uint64_t round) {
+    slot.timer.expires_after(10ms);
+    slot.timer.async_wait([this, &slot, round](boost::system::error_code ec) {
+      if (!ec && round == slot.round) open(slot);
+    });
+  }
+
+  void connected(Slot& slot) {
+    switch (plan_.kind) {
+      case Kind::PinGuesses: {
+        send(slot, fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {}\r\n\r\n", next_guess()));
+        // A guest that hears nothing for long hangs up and goes on.
+        const auto round = slot.round;
+        slot.timer.expires_after(10s);
+        slot.timer.async_wait([this, &slot, round](boost::system::error_code ec) {
+          if (!ec && round == slot.round) open(slot);
+        });
+        return;
+      }
+      case Kind::HeadPipelines: {
+        std::string ahead;
+        for (int i = 0; i < kPipelined; ++i) ahead += plan_.request;
+        return send(slot, ahead);
+      }
+      case Kind::NeverReading: {
+        std::string ahead;
+        for (int i = 0; i < kAhead; ++i) ahead += plan_.request;
+        return send(slot, ahead);
+      }
+      case Kind::SlowBodies: return send(slot, plan_.request);
+      case Kind::BigOrders: return send(slot, big_order());
+    }
+  }
+
+  void read(Slot& slot, std::uint64_t round) {
+    slot.socket->async_read_some(
+        asio::buffer(slot.in), [this, &slot, round, socket = slot.socket](boost::system::error_code ec, std::size_t n) {
+          if (round != slot.round) return;
+          if (ec) return open(slot);
+          got(slot, std::string_view(slot.in.data(), n));
+          if (round == slot.round) read(slot, round);
+        });
+  }
+
+  void got(Slot& slot, std::string_view data) {
+    switch (plan_.kind) {
+      case Kind::PinGuesses: {
+        slot.answer.append(data);
+        if (slot.answer.size() < 12) return;
+        count(status_of(slot.answer));
+        // At once, from the next address.
+        return open(slot);
+      }
+      case Kind::HeadPipelines: {
+        // Each answer is a head alone; one more request for each that came.
+        std::string seen = slot.tail;
+        seen.append(data);
+        int answered = 0;
+        for (std::size_t at = seen.find("\r\n\r\n"); at != std::string::npos; at = seen.find("\r\n\r\n", at + 4)) {
+          ++answered;
+        }
+        slot.tail = seen.size() > 3 ? seen.substr(seen.size() - 3) : seen;
+        if (answered == 0) return;
+        answers_ += answered;
+        std::string more;
+        for (int i = 0; i < answered; ++i) more += plan_.request;
+        return send(slot, more);
+      }
+      case Kind::BigOrders: {
+        slot.answer.append(data);
+        const auto head_end = slot.answer.find("\r\n\r\n");
+        if (head_end == std::string::npos) return;
+        const auto length_at = lower_find(slot.answer.substr(0, head_end), "content-length:");
+        const std::size_t length =
+            length_at == std::string::npos ? 0 : std::strtoul(slot.answer.c_str() + length_at + 15, nullptr, 10);
+        if (slot.answer.size() < head_end + 4 + length) return;
+        const int status = status_of(slot.answer);
+        count(status);
+        if (status == 200) {
+          const auto at = slot.answer.find("\"revision\":", head_end);
+          if (at != std::string::npos) {
+            const std::int64_t revision = std::strtoll(slot.answer.c_str() + at + 11, nullptr, 10);
+            revision_ = std::max(revision_, revision);
+          }
+        }
+        slot.answer.erase(0, head_end + 4 + length);
+        return send(slot, big_order());
+      }
+      case Kind::NeverReading:
+      case Kind::SlowBodies: return;
+    }
+  }
+
+  void send(Slot& slot, std::string bytes) {
+    slot.queued += bytes;
+    if (!slot.writing) write_queued(slot);
+  }
+  void write_queued(Slot& slot) {
+    if (slot.queued.empty()) return;
+    slot.writing = true;
+    auto bytes = std::make_shared<std::string>(std::move(slot.queued));
+    slot.queued.clear();
+    const auto round = slot.round;
+    asio::async_write(*slot.socket, asio::buffer(*bytes),
+                      [this, &slot, round, socket = slot.socket, bytes](boost::system::error_code ec, std::size_t) {
+                        if (round != slot.round) return;
+                        slot.writing = false;
+                        // A failed write shows as the end of the connection.
+                        if (!ec) write_queued(slot);
+                      });
+  }
+
+  // The slots that read nothing: opened again when the counter has ended
+  // them, and the slow bodies given a byte every 2 s.
+  void watch() {
+    watch_.expires_after(50ms);
+    watch_.async_wait([this](boost::system::error_code ec) {
+      if (ec) return;
+      if (!reads()) {
+        std::vector<pollfd> fds;
+        std::vector<Slot*> polled;
+        for (auto& slot : slots_) {
+          if (!slot->connected) continue;
+          fds.push_back({slot->socket->native_handle(), POLLRDHUP, 0});
+          polled.push_back(slot.get());
+        }
+        if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) > 0) {
+          for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) open(*polled[i]);
+          }
+        }
+        if (plan_.kind == Kind::SlowBodies && Clock::now() - last_byte_ >= 2s) {
+          last_byte_ = Clock::now();
+          for (auto& slot : slots_) {
+            if (slot->connected && ::send(slot->socket->native_handle(), " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+              open(*slot);
+            }
+          }
+        }
+      }
+      watch();
+    });
+  }
+
+  std::string next_guess() {
+    for (;;) {
+      // Stepping by a number prime to 10,000 walks every PIN once.
+      const auto pin = fmt::format("{:04}", (guess_++ * 7919) % 10000);
+      if (!kUsablePins.contains(pin) && pin != "1234") return pin;
+    }
+  }
+
+  std::string big_order() const {
+    const std::string body = fmt::format("{}{}}}", plan_.body_head, revision_);
+    return fmt::format("{}Content-Length: {}\r\n\r\n{}", plan_.request, body.size(), body);
+  }
+
+  static int status_of(std::string_view answer) {
+    return answer.starts_with("HTTP/1.") && answer.size() >= 12 ? std::atoi(std::string(answer.substr(9, 3)).c_str())
+                                                                : 0;
+  }
+  static std::size_t lower_find(std::string text, std::string_view what) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find(what);
+  }
+  void count(int status) {
+    ++answers_;
+    std::lock_guard lock(mutex_);
+    ++statuses_[status];
+  }
+
+  asio::io_context io_;
+  std::uint16_t port_;
+  Plan plan_;
+  asio::steady_timer watch_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::thread thread_;
+  std::uint64_t next_address_ = 0;
+  std::uint64_t guess_ = 0;
+  std::int64_t revision_;
+  Clock::time_point last_byte_ = Clock::now();
+  std::atomic<long> connections_ = 0;
+  std::atomic<long> answers_ = 0;
+  mutable std::mutex mutex_;
+  std::map<int, long> statuses_;
+};
+
+std::string statuses_text(const std::map<int, long>& statuses) {
+  std::string out;
+  for (const auto& [status, count] : statuses) {
+    out += fmt::format("{}{} x {}", out.empty() ? "" : ", ",
+                       status == 0 ? std::string("unreadable") : std::to_string(status), count);
+  }
+  return out.empty() ? "none" : out;
+}
+
+// ---- the scenarios ----
+
+struct Options {
+  std::filesystem::path binary = "build/lumvaro";
+  int tries = 10;
+  int guess_seconds = 60;
+  int saves = 200;
+  int flood_percent = 100;
+  std::string admit_command;
+};
+
+int scaled(const Options& o, int n) { return std::max(1, n * o.flood_percent / 100); }
+
+// The devices that signed in before the attack: a waiter's phone at its own
+// address, another waiter's phone that roams, and the kitchen display.
+struct Regulars {
+  Phone waiter;
+  Phone roaming;
+  Device kitchen{kKitchenPin};
+  explicit Regulars(const Restaurant& r)
+      : waiter(kWaiterPin, r.table(0), r.item()), roaming(kRoamingWaiterPin, r.table(1), r.item()) {}
+
+  base::Status sign_in(std::uint16_t port) {
+    if (!waiter.sign_in(port, std::string(kWaiterAddress))) return base::fail("the waiter's phone cannot sign in");
+    if (!roaming.sign_in(port, address(kRoamingBlock, 0))) return base::fail("the roaming phone cannot sign in");
+    kitchen.visit(port, std::string(kKitchenAddress));
+    if (kitchen.send("GET", "/api/kds", {}, Clock::now() + 10s, true).status != 200) {
+      return base::fail("the kitchen display cannot sign in");
+    }
+    return {};
+  }
+};
+
+// A new phone's way in: nothing but its PIN, or the counter's admission
+// link opened first.
+using Admission = std::function<std::optional<std::string>()>;
+
+// The devices' figures while whatever runs meanwhile runs: each phone's
+// flows kFlowPeriod apart, the kitchen display's polls, and new phones one
+// after another.
+std::vector<Tally> measure(Regulars& regulars, std::uint16_t port, const Options& o, const Admission& admit = {}) {
+  Tally own{"phone with a key: sign in, save, KOT at its own address"};
+  Tally roaming{"phone with a key: the same at a new address each time"};
+  Tally kitchen{"kitchen display polls (GET /api/kds)"};
+  Tally fresh{admit ? "new phone with the counter's admission link: let in"
+                    : fmt::format("new phone without a key: let in within {} s",
+                                  std::chrono::duration_cast<std::chrono::seconds>(kNewPhonePatience).count())};
+  std::atomic<bool> done = false;
+  const auto paced = [&](auto one) {
+    for (int i = 0; i < o.tries; ++i) {
+      const auto started = Clock::now();
+      one(i);
+      std::this_thread::sleep_until(std::max(started + kFlowPeriod, Clock::now() + kTapAgain));
+    }
+  };
+  std::thread own_thread(
+      [&] { paced([&](int) { own.add(regulars.waiter.flow(port, std::string(kWaiterAddress))); }); });
+  std::thread roaming_thread(
+      [&] { paced([&](int i) { roaming.add(regulars.roaming.flow(port, address(kRoamingBlock, 1 + i))); }); });
+  std::thread kitchen_thread([&] {
+    regulars.kitchen.visit(port, std::string(kKitchenAddress));
+    while (!done) {
+      const auto started = Clock::now();
+      const auto res = regulars.kitchen.send("GET", "/api/kds", {}, started + kFlowDeadline, false);
+      kitchen.add(res.status == 200 ? std::optional(ms_since(started)) : std::nullopt);
+      std::this_thread::sleep_until(started + kPollPeriod);
+    }
+  });
+  std::thread fresh_thread([&] {
+    for (int n = 0; !done; ++n) {
+      // A phone never seen, at an address never seen, with a waiter's PIN.
+      Device phone(kWaiterPin);
+      phone.visit(port, address(kNewPhoneBlock, n));
+      const auto started = Clock::now();
+      if (admit) {
+        const auto link = admit();
+        if (!link || phone.send("GET", *link, {}, started + kFlowDeadline, true).status != 200) {
+          fresh.add(std::nullopt);
+          continue;
+        }
+      }
+      const auto deadline = started + (admit ? kFlowDeadline : kNewPhonePatience);
+      const auto res = phone.send("GET", "/api/me", {}, deadline, true);
+      fresh.add(res.status == 200 ? std::optional(ms_since(started)) : std::nullopt);
+      std::this_thread::sleep_for(1s);
+    }
+  });
+  own_thread.join();
+  roaming_thread.join();
+  done = true;
+  kitchen_thread.join();
+  fresh_thread.join();
+  return {own, roaming, kitchen, fresh};
+}
+
+void heading(std::string_view name, std::string_view what, const Restaurant& r) {
+  fmt::print("\n== {}: {}\n  program pid {} on cores {}; load average at start {}\n", name, what, r.pid(),
+             program_cores(r.pid()), load_average());
+}
+
+// A scenario: the restaurant started, the regular devices signed in (and
+// the counter restarted when asked), the attack begun, the devices measured.
+using MakeFlood = std::function<base::Result<std::unique_ptr<Flood>>(Restaurant&)>;
+
+base::Status under_attack(const Options& o, std::string_view name, std::string_view what, const MakeFlood& make,
+                          bool restart = false, const std::function<Admission(Restaurant&)>& admission = {}) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  Regulars regulars(r);
+  TRY(regulars.sign_in(r.port()));
+  if (restart) TRY(r.restart());
+  heading(name, what, r);
+  Admission admit;
+  if (admission) {
+    admit = admission(r);
+    if (!admit) return {};
+  }
+  std::unique_ptr<Flood> flood;
+  if (make) {
+    flood = TRY(make(r));
+    flood->start();
+    std::this_thread::sleep_for(kAttackSettles);
+  }
+  const auto started = Clock::now();
+  const auto tallies = measure(regulars, r.port(), o, admit);
+  const double seconds = ms_since(started) / 1000;
+  if (flood) flood->stop();
+  print_tallies(tallies);
+  if (flood) {
+    const auto statuses = flood->statuses();
+    fmt::print("  the attack: {} connections opened, {} answers read{} over {:.0f} s of measuring\n",
+               flood->connections(), flood->answers(),
+               statuses.empty() ? std::string() : fmt::format(" ({})", statuses_text(statuses)), seconds);
+  }
+  fmt::print("  taps again after a refusal: phone {}, roaming phone {}; load average at the end {}\n",
+             regulars.waiter.device().refusals(), regulars.roaming.device().refusals(), load_average());
+  return {};
+}
+
+// An attack that needs nothing of the restaurant but its port.
+MakeFlood flood_of(Flood::Plan plan) {
+  return
+      [plan](Restaurant& r) -> base::Result<std::unique_ptr<Flood>> { return std::make_unique<Flood>(r.port(), plan); };
+}
+
+// The guest of the PIN turns and of the steady guessing: 300 fresh
+// addresses in rotation, 32 requests at once.
+Flood::Plan guesser(const Options& o) {
+  return {.kind = Flood::Kind::PinGuesses, .block = 10, .addresses = scaled(o, 300), .per_address = scaled(o, 32)};
+}
+
+MakeFlood pin_turns(const Options& o) { return flood_of(guesser(o)); }
+
+base::Status quiet(const Options& o) {
+  {
+    Restaurant r(o.binary);
+    TRY(r.start());
+    heading("quiet", fmt::format("a phone's save on a quiet network, {} saves on its kept connection", o.saves), r);
+    Phone phone(kWaiterPin, r.table(5), r.item());
+    if (!phone.sign_in(r.port(), std::string(kQuietAddress))) return base::fail("the phone cannot sign in");
+    Tally saves{"phone with a key: POST /api/order (one more dish)"};
+    for (int i = 0; i < o.saves; ++i) saves.add(phone.save(r.port(), kQuietAddress));
+    print_tallies({saves});
+  }
+  return under_attack(o, "quiet", "the phones' flows and the kitchen display's polls with nobody attacking", {});
+}
+
+base::Status guessing(const Options& o) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  heading("guessing",
+          fmt::format("a steady guesser of wrong PINs from {} fresh addresses in rotation, {} s counted",
+                      guesser(o).addresses, o.guess_seconds),
+          r);
+  Flood flood(r.port(), guesser(o));
+  flood.start();
+  // Past the first wrong PINs, which come before any slowing down.
+  std::this_thread::sleep_for(5s);
+  const auto before = flood.statuses();
+  const auto started = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(o.guess_seconds));
+  const double minutes = ms_since(started) / 60'000;
+  const auto after = flood.statuses();
+  flood.stop();
+  std::map<int, long> counted;
+  for (const auto& [status, n] : after) {
+    const auto was = before.find(status);
+    counted[status] = n - (was == before.end() ? 0 : was->second);
+  }
+  // A judged PIN is one the counter looked up and found wrong.
+  const long judged = counted[401];
+  const double per_minute = static_cast<double>(judged) / minutes;
+  // The expected guesses until one of k PINs among 10,000 is found.
+  const double k = static_cast<double>(kUsablePins.size());
+  const double expected = (10'000.0 + 1) / (k + 1);
+  fmt::print("  answers over {:.1f} min: {}\n", minutes, statuses_text(counted));
+  fmt::print("  PINs judged: {} ({:.1f} a minute); {} PINs usable: one found after {:.0f} guesses on average, {}\n",
+             judged, per_minute, kUsablePins.size(), expected,
+             per_minute > 0 ? fmt::format("about {:.0f} minutes", expected / per_minute) : std::string("never"));
+  fmt::print("  load average at the end {}\n", load_average());
+  return {};
+}
+
+// The counter's admission link for a new phone, as the Waiter app dialog
+// shows it: the command named on the command line is asked, and the link or
+// code found in its answer.
+std::function<Admission(Restaurant&)> admission_link(const Options& o) {
+  return [&o](Restaurant& r) -> Admission {
+    if (o.admit_command.empty()) {
+      fmt::print("  skipped: no command for the admission code was named (--admit-command NAME)\n");
+      return {};
+    }
+    const auto probe = r.program().call(o.admit_command);
+    if (probe.status != 200) {
+      fmt::print("  skipped: the program has no command {} ({} {})\n", o.admit_command, probe.status,
+                 probe.body.substr(0, 120));
+      return {};
+    }
+    return [&r, &o]() -> std::optional<std::string> {
+      const auto res = r.program().call(o.admit_command);
+      if (res.status != 200) return std::nullopt;
+      const auto mark = res.body.find("admit=");
+      if (mark != std::string::npos) {
+        const auto end = res.body.find_first_of("\"&# ", mark);
+        return "/?" + res.body.substr(mark, end == std::string::npos ? std::string::npos : end - mark);
+      }
+      const auto answer = json::parse(res.body, nullptr, false);
+      if (answer.is_object() && answer.contains("code") && answer["code"].is_string()) {
+        return "/?admit=" + answer["code"].get<std::string>();
+      }
+      if (answer.is_string()) return "/?admit=" + answer.get<std::string>();
+      return std::nullopt;
+    };
+  };
+}
+
+base::Result<std::unique_ptr<Flood>> big_orders(Restaurant& r, const Options& o) {
+  // The attacking waiter's order of the most lines, saved once.
+  json items = json::array();
+  for (std::int64_t i = 0; i < core::kMaxOrderLines; ++i) {
+    items.push_back({{"itemId", r.item()}, {"name", "Paneer Tikka"}, {"price", 26000}, {"taxRate", 5.0}, {"qty", 2}});
+  }
+  Device waiter(kAttackingWaiterPin);
+  waiter.visit(r.port(), address(14, 0));
+  const auto saved = waiter.send("POST", "/api/order",
+                                 json{{"orderType", "dine_in"}, {"tableId", r.table(4)}, {"items", items}}.dump(),
+                                 Clock::now() + 30s, true);
+  if (saved.status != 200)
+    return base::fail(fmt::format("the order of the most lines: {} {}", saved.status, saved.body));
+  const auto order = json::parse(saved.body);
+  json again = {
+      {"id", order["id"]}, {"orderType", order["orderType"]}, {"tableId", order["tableId"]}, {"items", order["items"]}};
+  std::string head = again.dump();
+  head.pop_back();
+  head += ",\"revision\":";
+  const int connections = scaled(o, 256);
+  return std::make_unique<Flood>(
+      r.port(), Flood::Plan{.kind = Flood::Kind::BigOrders,
+                            .block = 14,
+                            .addresses = std::max(1, connections / 64),
+                            .per_address = std::min(64, connections),
+                            .request = fmt::format("POST /api/order HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {}\r\n"
+                                                   "Content-Type: application/json\r\n",
+                                                   kAttackingWaiterPin),
+                            .body_head = head,
+                            .revision = order["revision"].get<std::int64_t>()});
+}
+
+struct Scenario {
+  std::string_view name;
+  std::function<base::Status(const Options&)> run;
+};
+
+std::vector<Scenario> scenarios() {
+  return {
+      {"quiet", quiet},
+      {"pin-turns",
+       [](const Options& o) {
+         return under_attack(o, "pin-turns",
+                             fmt::format("wrong PINs from {} fresh addresses in rotation, {} at once, each again at "
+                                         "once on 429",
+                                         scaled(o, 300), scaled(o, 32)),
+                             pin_turns(o));
+       }},
+      {"pin-turns-restart",
+       [](const Options& o) {
+         return under_attack(o, "pin-turns-restart",
+                             "the same, after the counter was restarted since the devices signed in", pin_turns(o),
+                             true);
+       }},
+      {"guessing", guessing},
+      {"admission",
+       [](const Options& o) {
+         return under_attack(o, "admission",
+                             "new phones with the counter's admission link while the PIN turns are taken", pin_turns(o),
+                             false, admission_link(o));
+       }},
+      {"pipelines",
+       [](const Options& o) {
+         const int addresses = scaled(o, 1100);
+         return under_attack(
+             o, "pipelines",
+             fmt::format("{} addresses x 2 connections, each keeping 64 HEAD / in flight without a PIN", addresses),
+             flood_of({.kind = Flood::Kind::HeadPipelines,
+                       .block = 11,
+                       .addresses = addresses,
+                       .per_address = 2,
+                       .request = "HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}));
+       }},
+      {"never-reading",
+       [](const Options& o) {
+         const int addresses = scaled(o, 32);
+         return under_attack(
+             o, "never-reading",
+             fmt::format("{} addresses x 64 connections, each sending 200 GET / at once and reading nothing",
+                         addresses),
+             flood_of({.kind = Flood::Kind::NeverReading,
+                       .block = 12,
+                       .addresses = addresses,
+                       .per_address = 64,
+                       .request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}));
+       }},
+      {"slow-bodies",
+       [](const Options& o) {
+         return under_attack(
+             o, "slow-bodies",
+             "one waiter's PIN from 4 addresses x 4 connections, each a 1 MiB order sent a byte every 2 s",
+             flood_of({.kind = Flood::Kind::SlowBodies,
+                       .block = 13,
+                       .addresses = 4,
+                       .per_address = 4,
+                       .request = fmt::format("POST /api/order HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                              "Content-Type: application/json\r\nx-pin: {}\r\n"
+                                              "Content-Length: {}\r\n\r\n{{",
+                                              kAttackingWaiterPin, 1024 * 1024)}));
+       }},
+      {"big-orders",
+       [](const Options& o) {
+         return under_attack(o, "big-orders",
+                             fmt::format("one waiter re-saving an order of {} dishes over {} connections",
+                                         core::kMaxOrderLines, scaled(o, 256)),
+                             [&o](Restaurant& r) { return big_orders(r, o); });
+       }},
+  };
+}
+
+std::optional<std::string> text_flag(int argc, char** argv, std::string_view name) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == name) return argv[i + 1];
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (auto binary = text_flag(argc, argv, "--binary")) o.binary = *binary;
+  o.tries = bench::count_flag(argc, argv, "--tries", o.tries);
+  o.guess_seconds = bench::count_flag(argc, argv, "--seconds", o.guess_seconds);
+  o.saves = bench::count_flag(argc, argv, "--saves", o.saves);
+  o.flood_percent = bench::count_flag(argc, argv, "--flood-percent", o.flood_percent);
+  o.admit_command = text_flag(argc, argv, "--admit-command").value_or("");
+  const auto only = text_flag(argc, argv, "--only");
+  if (!std::filesystem::exists(o.binary)) {
+    fmt::print(stderr, "no program at {} (--binary PATH)\n", o.binary.string());
+    return 1;
+  }
+  const auto all = scenarios();
+  if (only && std::ranges::none_of(all, [&](const Scenario& s) { return s.name == *only; })) {
+    fmt::print(stderr, "no scenario {}; the scenarios:", *only);
+    for (const auto& s : all) fmt::print(stderr, " {}", s.name);
+    fmt::print(stderr, "\n");
+    return 1;
+  }
+  raise_open_files();
+  if (online_cores().size() < 4)
+    fmt::print("only {} cores: the attack shares the devices' cores\n", online_cores().size());
+  pin_this_thread(device_cores());
+  fmt::print("program {}; devices on cores {}..{}, the attack on core {}; {} tries per phone\n", o.binary.string(),
+             device_cores().front(), device_cores().back(), kAttackCore, o.tries);
+  base::Status done;
+  for (const auto& s : all) {
+    if (only && s.name != *only) continue;
+    if (auto ran = s.run(o); !ran) {
+      fmt::print(stderr, "{} failed: {}\n", s.name, ran.error());
+      done = ran;
+    }
+  }
+  return bench::exit_code("lan attack", done);
+}

@@ -1,0 +1,91 @@
+// @vitest-environment jsdom
+import { getAllByRole, getByRole, queryByRole } from '@testing-library/dom';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { makeKot } from '../../shared/fixtures';
+import type { Kot } from '../../shared/records';
+import { domRoot, settle, stubCommands, type CommandArgs } from '../../shared/testing';
+import { clickAndSettle, tab } from '../../shared/testQueries';
+import { KitchenScreen } from './KitchenScreen';
+
+// An evening's board: table T2's ticket being cooked, and the ticket that takes
+// back every dish of table T6's order, which the counter has just cancelled.
+const cooking = makeKot({
+  id: 20,
+  kotNo: 12,
+  tableName: 'T2',
+  status: 'preparing',
+  items: [{ name: 'Paneer Butter Masala (Full)', qty: 2, note: 'less oil +Extra Butter', printerId: null }],
+});
+const fresh = makeKot({ id: 22, kotNo: 15, tableName: null, orderType: 'takeaway', waiterName: null, items: [{ name: 'Jeera Rice', qty: 1, note: '', printerId: null }] });
+const takeBack = makeKot({
+  id: 21,
+  kotNo: 14,
+  tableName: 'T6',
+  cancelsOrder: true,
+  items: [
+    { name: 'Dal Tadka', qty: -1, note: '', printerId: null },
+    { name: 'Butter Roti', qty: -2, note: 'well done', printerId: null },
+  ],
+});
+
+let board: Kot[];
+let calls: Array<[string, CommandArgs]>;
+const dom = domRoot();
+
+function answer(language: string) {
+  stubCommands((command, args) => {
+    calls.push([command, args]);
+    if (command === 'get_settings') return { language };
+    if (command === 'kds_list') return board;
+    if (command === 'set_kot_status') {
+      if (args.status === 'served') board = board.filter((kot) => kot.id !== args.kotId);
+      return null;
+    }
+    return null;
+  });
+}
+
+beforeEach(() => {
+  board = [cooking, takeBack, fresh];
+  calls = [];
+});
+
+async function mount(language: string) {
+  answer(language);
+  await dom.render(<KitchenScreen />);
+  await settle();
+}
+
+const card = (name: string) => getByRole(dom.container, 'article', { name });
+const buttonNames = (scope: HTMLElement) => getAllByRole(scope, 'button').map((b) => b.textContent);
+const tabCount = (name: string) => {
+  const described = tab(name, dom.container).getAttribute('aria-describedby');
+  return described ? document.getElementById(described)?.textContent : undefined;
+};
+
+describe("a cancelled order's ticket on the counter's kitchen screen", () => {
+  it.each([
+    { language: 'en', where: 'Table T6 · KOT #14', says: 'Cancelled: do not make', ack: 'Got it', live: 'Table T2 · KOT #12', tabs: ['New', 'Preparing'] },
+    { language: 'mr', where: 'टेबल T6 · KOT #14', says: 'रद्द: बनवू नका', ack: 'समजले', live: 'टेबल T2 · KOT #12', tabs: ['नवीन', 'बनत आहे'] },
+  ])('says so in the kitchen\'s words ($language), offers one button, and that button clears it', async ({ language, where, says, ack, live, tabs }) => {
+    await mount(language);
+    const cancelled = card(where);
+    expect(cancelled.textContent).toContain(says);
+    expect(buttonNames(cancelled)).toEqual([ack]);
+    // New and preparing count the work alone: the take-back, still new, is none.
+    expect(tabs.map(tabCount)).toEqual(['1', '1']);
+
+    await clickAndSettle(getByRole(cancelled, 'button', { name: ack }));
+    expect(calls.filter(([c]) => c === 'set_kot_status').map(([, args]) => args)).toEqual([{ kotId: 21, status: 'served' }]);
+    expect(queryByRole(dom.container, 'article', { name: where })).toBeNull();
+    expect(card(live)).toBeTruthy();
+  });
+
+  it('stays in sight whatever the filter, without Start or Ready', async () => {
+    await mount('en');
+    for (const filter of ['New', 'Preparing', 'Ready']) {
+      await clickAndSettle(tab(filter, dom.container));
+      expect(buttonNames(card('Table T6 · KOT #14'))).toEqual(['Got it']);
+    }
+  });
+});
