@@ -20,6 +20,9 @@ import { freePort, launchBrowser, orderInput, ownerPin, shots, smallTapTargets, 
 const DISH = '<img src=x onerror=alert(1)>';
 const WAITER = '<img src=x onerror=alert(2)>';
 const WAITER_PIN = '5791';
+// A second waiter, who joins with a new phone later in the evening.
+const NEW_WAITER = 'Meera';
+const NEW_WAITER_PIN = '6284';
 const FIRST_PIN_REFUSED = 'Change the first owner PIN at the counter before phones can sign in.';
 const PHONE = { viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true };
 
@@ -96,6 +99,7 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await program.call('save_settings', { settings: { lan_enabled: '1', lan_port: String(lanPort) } });
   const owner = await program.call('login', { pin: ownerPin });
   await program.call('save_user', { user: { name: WAITER, role: 'captain', active: true, permissions: '' }, pin: WAITER_PIN, editorId: owner.id });
+  await program.call('save_user', { user: { name: NEW_WAITER, role: 'captain', active: true, permissions: '' }, pin: NEW_WAITER_PIN, editorId: owner.id });
   const paneer = (await program.call('list_items')).find((item) => item.name === 'Paneer Tikka');
   await program.call('save_item', { item: { ...paneer, id: null, name: DISH, shortCode: 'XSS', variants: [], addonGroupIds: [] } });
   program = await program.restart();
@@ -347,9 +351,9 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await phone.screenshot({ path: join(shots, 'captain-bill-closed.png') });
   await phoneUnharmed();
 
-  // A new phone opens the address the counter's dialog shows: it keeps the
-  // admission code for the code's life, in a cookie no script reads, and its
-  // first right PIN gives it its own key.
+  // A new waiter's phone opens the address the counter's dialog shows: it
+  // keeps the admission code for the code's life, in a cookie no script
+  // reads, and its first right PIN gives it its own key.
   const { code, seconds } = await program.call('lan_admission');
   const { page: newcomer, noHarm: newcomerUnharmed } = await watchedPage(browser, PHONE);
   await newcomer.goto(`${base}/?admit=${code}`);
@@ -360,8 +364,8 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   assert.equal(admit.sameSite, 'Strict');
   assert.ok(admit.expires * 1000 <= Date.now() + seconds * 1000 + 5000, 'the cookie lasts no longer than the code');
   await newcomer.getByRole('button', { name: '1', exact: true }).waitFor();
-  for (const digit of WAITER_PIN) await newcomer.getByRole('button', { name: digit, exact: true }).click();
-  await newcomer.getByRole('button', { name: /^T1\b/ }).waitFor();
+  for (const digit of NEW_WAITER_PIN) await newcomer.getByRole('button', { name: digit, exact: true }).click();
+  await newcomer.getByText(NEW_WAITER + ' · ', { exact: false }).waitFor();
   const newKey = (await newcomer.context().cookies()).find((c) => c.name === 'lumvaro_device');
   assert.ok(newKey && newKey.value !== key.value, 'the new phone has a key of its own');
   await newcomerUnharmed();
