@@ -1,7 +1,8 @@
 // Throughput and tail latency of the restaurant-network service with a dinner
 // rush of phones: 20 clients on kept-alive connections over loopback, each
-// case against the same running server, beside a built-in file as the
-// baseline that touches no database.
+// with the key a phone keeps once it signed in, each case against the same
+// running server, beside a built-in file as the baseline that touches no
+// database.
 //
 // Usage: build/lumvaro_lan_bench [--requests-per-client N]
 
@@ -116,19 +117,31 @@ int main(int argc, char** argv) {
 
   auto app = host::make_app("com.lumvaro.lan-bench");
   app.manage(std::make_shared<core::AppState>(std::move(*conn)));
-  lan::PinLockout lockout;
-  auto port = lan::start_lan_server(app, 0, lockout);
+  lan::Network network;
+  auto port = lan::start_lan_server(app, 0, network);
   if (!port) return fmt::print(stderr, "cannot start the service: {}\n", port.error()), 1;
 
-  const HttpHeaders pin{{"x-pin", kPin}};
-  const HttpHeaders json_pin{{"x-pin", kPin}, {"content-type", "application/json"}};
+  // The phones have signed in before, as at a dinner rush: each sends the
+  // key its browser keeps with its PIN.
+  std::string key;
+  {
+    HttpConnection phone(*port, std::chrono::seconds(30));
+    const auto signed_in = phone.request("GET", "/api/me", {{"x-pin", kPin}});
+    const std::string given = signed_in.header("set-cookie");
+    if (signed_in.status != 200 || !given.starts_with("lumvaro_device=")) {
+      return fmt::print(stderr, "the phone was not given its key: {} {}\n", signed_in.status, given), 1;
+    }
+    key = given.substr(0, given.find(';'));
+  }
+  const HttpHeaders pin{{"x-pin", kPin}, {"cookie", key}};
+  const HttpHeaders json_pin{{"x-pin", kPin}, {"content-type", "application/json"}, {"cookie", key}};
   const std::string order =
       fmt::format(R"({{"id":{},"orderType":"dine_in","tableId":{},"items":[)"
                   R"({{"itemId":{},"name":"Paneer Tikka","price":26000,"taxRate":5.0,"qty":2}},)"
                   R"({{"itemId":{},"name":"Butter Naan","price":6000,"taxRate":5.0,"qty":4,"note":"less butter"}}]}})",
                   *running, *table, *paneer, *naan);
   const std::vector<Case> cases = {
-      {"GET /icon-180.png (built-in file, baseline)", "GET", "/icon-180.png", {}, ""},
+      {"GET /icon-180.png (built-in file, baseline)", "GET", "/icon-180.png", {{"cookie", key}}, ""},
       {"GET /api/tables", "GET", "/api/tables", pin, ""},
       {"POST /api/order (a running order, 2 lines)", "POST", "/api/order", json_pin, order},
   };

@@ -112,8 +112,8 @@ base::Status run(int saves, int seconds) {
     while (TRY(stmt.step())) tables.push_back(TRY(stmt.get_int64(0)));
   }
   if (tables.size() < kPhones + 1) return base::fail("the sample floor has too few tables");
-  lan::PinLockout lockout;
-  const std::uint16_t port = TRY(lan::start_lan_server(till->app(), 0, lockout));
+  lan::Network network;
+  const std::uint16_t port = TRY(lan::start_lan_server(till->app(), 0, network));
   const std::int64_t most = core::kMaxOrderLines;
 
   std::vector<Row> rows;

@@ -313,8 +313,8 @@ base::Status run(const Options& options) {
                ms_since(start));
   }
   // The phones' way in: the restaurant-network service, as the program runs it.
-  lan::PinLockout lockout;
-  const std::uint16_t port = TRY(lan::start_lan_server(till->app(), 0, lockout));
+  lan::Network network;
+  const std::uint16_t port = TRY(lan::start_lan_server(till->app(), 0, network));
 
   const auto year = [](int) { return json{{"from", bench::kYearFirstDay}, {"to", bench::kYearLastDay}}; };
   const std::vector<Case> cases = {

@@ -155,8 +155,12 @@ try {
     const dialog = page.getByRole('dialog', { name: "Connect a waiter's phone" });
     const info = await program.call('lan_info');
     if (info.ip) {
+      // The addresses carry the admission code of the moment, which lets a
+      // new phone in while strangers crowd the network.
+      const { code } = await program.call('lan_admission');
       await dialog.getByRole('img', { name: 'Waiter app QR code' }).waitFor();
-      await dialog.getByRole('button', { name: `http://${info.ip}:${lanPort}/`, exact: true }).waitFor();
+      await dialog.getByRole('button', { name: `http://${info.ip}:${lanPort}/?admit=${code}`, exact: true }).waitFor();
+      await dialog.getByRole('button', { name: `http://${info.ip}:${lanPort}/kds?admit=${code}`, exact: true }).waitFor();
       await dialog.getByRole('img', { name: 'Kitchen screen QR code' }).waitFor();
     } else {
       await dialog.getByText('This PC is not connected to a Wi-Fi / LAN network.').waitFor();

@@ -20,6 +20,9 @@ import { freePort, launchBrowser, orderInput, ownerPin, shots, smallTapTargets, 
 const DISH = '<img src=x onerror=alert(1)>';
 const WAITER = '<img src=x onerror=alert(2)>';
 const WAITER_PIN = '5791';
+// A second waiter, who joins with a new phone later in the evening.
+const NEW_WAITER = 'Meera';
+const NEW_WAITER_PIN = '6284';
 const FIRST_PIN_REFUSED = 'Change the first owner PIN at the counter before phones can sign in.';
 const PHONE = { viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true };
 
@@ -96,6 +99,7 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await program.call('save_settings', { settings: { lan_enabled: '1', lan_port: String(lanPort) } });
   const owner = await program.call('login', { pin: ownerPin });
   await program.call('save_user', { user: { name: WAITER, role: 'captain', active: true, permissions: '' }, pin: WAITER_PIN, editorId: owner.id });
+  await program.call('save_user', { user: { name: NEW_WAITER, role: 'captain', active: true, permissions: '' }, pin: NEW_WAITER_PIN, editorId: owner.id });
   const paneer = (await program.call('list_items')).find((item) => item.name === 'Paneer Tikka');
   await program.call('save_item', { item: { ...paneer, id: null, name: DISH, shortCode: 'XSS', variants: [], addonGroupIds: [] } });
   program = await program.restart();
@@ -122,6 +126,19 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   const t1 = phone.getByRole('button', { name: /^T1\b/ });
   await t1.waitFor();
   await phone.getByText(WAITER + ' · ', { exact: false }).waitFor();
+
+  // The phone is remembered: its right PIN gave it a long-lived key that no
+  // script reads, and its browser sends the key with every request after.
+  const key = (await phone.context().cookies()).find((c) => c.name === 'lumvaro_device');
+  assert.ok(key, 'the phone was given its key');
+  assert.equal(key.httpOnly, true);
+  assert.equal(key.sameSite, 'Strict');
+  assert.ok(key.expires * 1000 > Date.now() + 300 * 24 * 3600 * 1000, 'the key lasts long');
+  assert.equal(await phone.evaluate(() => document.cookie), '', 'no script of the page reads the key');
+  const sentKeys = [];
+  phone.on('request', (request) => {
+    if (new URL(request.url()).pathname.startsWith('/api/')) sentKeys.push(request.allHeaders().then((h) => h.cookie ?? ''));
+  });
   await expectThumbSized(phone, 'the tables with the install tip');
   await expectAccessible(phone, 'the tables');
 
@@ -180,6 +197,9 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await phone.locator('#order').waitFor({ state: 'hidden' });
   await waitFor(async () => /running/.test(await t1.getAttribute('class')), 'T1 to show as running');
   await phoneUnharmed();
+  const sent = await Promise.all(sentKeys);
+  assert.ok(sent.length >= 2, 'the order and its KOT went out');
+  assert.deepEqual(sent.filter((cookie) => !cookie.includes(`lumvaro_device=${key.value}`)), [], 'every request carried the key');
 
   // The cashier's page heard of the order and the KOT.
   await waitFor(() => listener.events.some((e) => e.name === 'lan-kot'), 'the lan-kot event');
@@ -330,4 +350,23 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await waitFor(async () => !/running|kot|printed/.test(await t1.getAttribute('class')), 'T1 to show as free');
   await phone.screenshot({ path: join(shots, 'captain-bill-closed.png') });
   await phoneUnharmed();
+
+  // A new waiter's phone opens the address the counter's dialog shows: it
+  // keeps the admission code for the code's life, in a cookie no script
+  // reads, and its first right PIN gives it its own key.
+  const { code, seconds } = await program.call('lan_admission');
+  const { page: newcomer, noHarm: newcomerUnharmed } = await watchedPage(browser, PHONE);
+  await newcomer.goto(`${base}/?admit=${code}`);
+  const admit = (await newcomer.context().cookies()).find((c) => c.name === 'lumvaro_admit');
+  assert.ok(admit, 'the admission code was kept');
+  assert.equal(admit.value, code);
+  assert.equal(admit.httpOnly, true);
+  assert.equal(admit.sameSite, 'Strict');
+  assert.ok(admit.expires * 1000 <= Date.now() + seconds * 1000 + 5000, 'the cookie lasts no longer than the code');
+  await newcomer.getByRole('button', { name: '1', exact: true }).waitFor();
+  for (const digit of NEW_WAITER_PIN) await newcomer.getByRole('button', { name: digit, exact: true }).click();
+  await newcomer.getByText(NEW_WAITER + ' · ', { exact: false }).waitFor();
+  const newKey = (await newcomer.context().cookies()).find((c) => c.name === 'lumvaro_device');
+  assert.ok(newKey && newKey.value !== key.value, 'the new phone has a key of its own');
+  await newcomerUnharmed();
 });

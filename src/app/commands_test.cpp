@@ -104,8 +104,8 @@ TEST_F(Commands, TheHeaderShowsWrongPinsFromTheRestaurantNetwork) {
   for (std::size_t i = 0; i < lan::kSlowdownThreshold; ++i) {
     lan::Request request{boost::beast::http::verb::get, "/api/me", 11};
     request.set("x-pin", "0000");
-    request.set("x-client-ip", fmt::format("10.9.{}.1", i / 4));
-    ASSERT_FALSE(lan::authorize_pin(*state_, services_.network.lockout(), request));
+    ASSERT_FALSE(lan::authorize_pin(*state_, services_.network.lockout(), services_.network.devices(), request,
+                                    lan::Asker::keyless(fmt::format("10.9.{}.1", i / 4))));
   }
   EXPECT_EQ(json::parse(run("header_status", json::object()))["pinGuessing"], true);
   Services other;

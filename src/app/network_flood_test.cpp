@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -90,6 +91,31 @@ double ms_since(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
+// What a phone's browser keeps of the waiter app: the cookies it was given,
+// sent back with every request as browsers do.
+class Browser {
+ public:
+  // `headers` with the cookies kept.
+  testing_support::HttpHeaders with(testing_support::HttpHeaders headers) const {
+    std::string cookie;
+    for (const auto& [name, value] : cookies_)
+      cookie += fmt::format("{}{}={}", cookie.empty() ? "" : "; ", name, value);
+    if (!cookie.empty()) headers.emplace_back("cookie", cookie);
+    return headers;
+  }
+  // Keeps the cookie an answer gives.
+  void keep(const testing_support::HttpResponse& answer) {
+    const std::string given = answer.header("set-cookie");
+    const auto equals = given.find('=');
+    if (equals == std::string::npos) return;
+    cookies_[given.substr(0, equals)] = given.substr(equals + 1, given.find(';') - equals - 1);
+  }
+  bool has(const std::string& name) const { return cookies_.contains(name); }
+
+ private:
+  std::map<std::string, std::string> cookies_;
+};
+
 // A restaurant running the real program, with the waiter app on a port of
 // the system's choosing and a waiter whose PIN is kWaiterPin.
 class Restaurant {
@@ -124,19 +150,31 @@ class Restaurant {
 
   // How long a phone at `from` took to have its PIN let in on `target` when
   // it asks again every half second while it is refused, as a person at a
-  // phone would; nothing when it was never let in within `patience`.
-  std::optional<double> sign_in_ms(std::string_view from, std::string_view target, std::chrono::seconds patience) {
+  // phone would; nothing when it was never let in within `patience`. With a
+  // browser, the phone sends and keeps its cookies.
+  std::optional<double> sign_in_ms(std::string_view from, std::string_view target, std::chrono::seconds patience,
+                                   Browser* browser = nullptr) {
     const auto asked = Clock::now();
     while (Clock::now() - asked < patience) {
       try {
         HttpConnection phone(lan_port_, 10s, from);
-        if (phone.request("GET", target, {{"x-pin", std::string(kWaiterPin)}}).status == 200) return ms_since(asked);
+        const testing_support::HttpHeaders headers{{"x-pin", std::string(kWaiterPin)}};
+        const auto answer = phone.request("GET", target, browser ? browser->with(headers) : headers);
+        if (browser) browser->keep(answer);
+        if (answer.status == 200) return ms_since(asked);
       } catch (const std::exception&) {
         // Not answered in time: it asks again, as the page does.
       }
       std::this_thread::sleep_for(500ms);
     }
     return std::nullopt;
+  }
+
+  // The address of the waiter app with the admission code the counter shows
+  // now, as its dialog draws it.
+  std::string admission_target() {
+    const auto admission = nlohmann::json::parse(program_.call("lan_admission").body);
+    return "/?admit=" + admission["code"].get<std::string>();
   }
 
   // How long one counter command took to be answered, on a connection of its own.
@@ -195,6 +233,56 @@ class Restaurant {
       res.body = e.what();
     }
     return {res, ms_since(asked)};
+  }
+
+  // How long a phone at `from` with `browser` took to sign in, save `order`
+  // again with one more dish and send its KOT, each on a new connection, as
+  // a phone that wakes does; nothing when a step failed or took over ten
+  // seconds. `order` becomes the saved one.
+  std::optional<double> phone_flow_ms(std::string_view from, Browser& browser, nlohmann::json& order) {
+    const auto asked = Clock::now();
+    try {
+      const testing_support::HttpHeaders pin{{"x-pin", std::string(kWaiterPin)}};
+      const testing_support::HttpHeaders post{{"x-pin", std::string(kWaiterPin)}, {"content-type", "application/json"}};
+      HttpConnection phone(lan_port_, 10s, from);
+      if (phone.request("GET", "/api/me", browser.with(pin)).status != 200) return std::nullopt;
+      const auto saved = phone.request("POST", "/api/order", browser.with(post), one_more(order).dump());
+      if (saved.status != 200) return std::nullopt;
+      order = nlohmann::json::parse(saved.body);
+      const auto kot = phone.request("POST", fmt::format("/api/order/{}/kot", order["id"].get<std::int64_t>()),
+                                     browser.with(post), "{}");
+      if (kot.status != 200) return std::nullopt;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    return ms_since(asked);
+  }
+
+  // How long the kitchen display at `from` with `browser` took to have its
+  // tickets, on a new connection; nothing when it failed.
+  std::optional<double> kitchen_poll_ms(std::string_view from, Browser& browser) {
+    const auto asked = Clock::now();
+    try {
+      HttpConnection screen(lan_port_, 10s, from);
+      if (screen.request("GET", "/api/kds", browser.with({{"x-pin", std::string(kKitchenPin)}})).status != 200) {
+        return std::nullopt;
+      }
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    return ms_since(asked);
+  }
+
+  // Signs the kitchen display at `from` in, with its browser.
+  bool sign_in_kitchen(std::string_view from, Browser& browser) {
+    try {
+      HttpConnection screen(lan_port_, 10s, from);
+      const auto answer = screen.request("GET", "/api/kds", browser.with({{"x-pin", std::string(kKitchenPin)}}));
+      browser.keep(answer);
+      return answer.status == 200;
+    } catch (const std::exception&) {
+      return false;
+    }
   }
 
   // A new order of one dish at the first table, as a phone sends it.
@@ -369,28 +457,50 @@ class Sender : public std::enable_shared_from_this<Sender> {
 // Connections from many addresses that each send `request` and, once
 // answered or closed, start over on a new connection, as fast as the program
 // takes them: a device that keeps every connection it may have busy.
+// Devices on the restaurant network, each with a connection of its own,
+// working on a thread of their own from start() until the crowd goes; each
+// connection then ends with a reset.
+template <class Device>
+class Crowd {
+ public:
+  Crowd() = default;
+  Crowd(const Crowd&) = delete;
+  Crowd& operator=(const Crowd&) = delete;
+  ~Crowd() {
+    io_.stop();
+    if (thread_.joinable()) thread_.join();
+    for (auto& device : devices_) close_with_reset(device->socket);
+  }
+  asio::io_context& io() { return io_; }
+  // Sets the device going.
+  void add(std::shared_ptr<Device> device) {
+    devices_.push_back(std::move(device));
+    devices_.back()->again();
+  }
+  void start() {
+    thread_ = std::thread([this] { io_.run(); });
+  }
+
+ private:
+  asio::io_context io_;
+  std::vector<std::shared_ptr<Device>> devices_;
+  std::thread thread_;
+};
+
 class Flood {
  public:
   Flood(std::uint16_t port, std::string request, int addresses, int per_address)
       : port_(port), request_(std::move(request)) {
     for (int address = 0; address < addresses; ++address) {
-      for (int i = 0; i < per_address; ++i) {
-        repeaters_.push_back(std::make_shared<Repeater>(*this, device(address)));
-        repeaters_.back()->again();
-      }
+      for (int i = 0; i < per_address; ++i) crowd_.add(std::make_shared<Repeater>(*this, device(address)));
     }
-    thread_ = std::thread([this] { io_.run(); });
-  }
-  ~Flood() {
-    io_.stop();
-    thread_.join();
-    for (auto& repeater : repeaters_) close_with_reset(repeater->socket);
+    crowd_.start();
   }
   int rounds() const { return rounds_; }
 
  private:
   struct Repeater : std::enable_shared_from_this<Repeater> {
-    Repeater(Flood& flood, std::string from) : flood(flood), from(std::move(from)), socket(flood.io_) {}
+    Repeater(Flood& flood, std::string from) : flood(flood), from(std::move(from)), socket(flood.crowd_.io()) {}
     void again() {
       close_with_reset(socket);
       if (open_from(socket, from)) return;
@@ -406,7 +516,7 @@ class Flood {
     }
     // A refused connection tries again a moment later, as a browser would.
     void retry() {
-      auto timer = std::make_shared<asio::steady_timer>(flood.io_, 10ms);
+      auto timer = std::make_shared<asio::steady_timer>(flood.crowd_.io(), 10ms);
       timer->async_wait([self = shared_from_this(), timer](boost::system::error_code) { self->again(); });
     }
     Flood& flood;
@@ -415,12 +525,10 @@ class Flood {
     std::array<char, 512> answer{};
   };
 
-  asio::io_context io_;
   std::uint16_t port_;
   std::string request_;
   std::atomic<int> rounds_ = 0;
-  std::vector<std::shared_ptr<Repeater>> repeaters_;
-  std::thread thread_;
+  Crowd<Repeater> crowd_;
 };
 
 // Devices that each ask, again and again, for a PIN to be checked and hang
@@ -431,16 +539,8 @@ class TurnQuitters {
  public:
   TurnQuitters(std::uint16_t port, int addresses, std::chrono::milliseconds patience)
       : port_(port), patience_(patience) {
-    for (int address = 0; address < addresses; ++address) {
-      devices_.push_back(std::make_shared<Device>(*this, device(address)));
-      devices_.back()->again();
-    }
-    thread_ = std::thread([this] { io_.run(); });
-  }
-  ~TurnQuitters() {
-    io_.stop();
-    thread_.join();
-    for (auto& device : devices_) close_with_reset(device->socket);
+    for (int address = 0; address < addresses; ++address) crowd_.add(std::make_shared<Device>(*this, device(address)));
+    crowd_.start();
   }
   int hang_ups() const { return hang_ups_; }
   int answers() const { return answers_; }
@@ -448,7 +548,7 @@ class TurnQuitters {
  private:
   struct Device : std::enable_shared_from_this<Device> {
     Device(TurnQuitters& quitters, std::string from)
-        : quitters(quitters), from(std::move(from)), socket(quitters.io_), timer(quitters.io_) {}
+        : quitters(quitters), from(std::move(from)), socket(quitters.crowd_.io()), timer(quitters.crowd_.io()) {}
     void again() {
       close_with_reset(socket);
       const int round = ++rounds;
@@ -491,20 +591,19 @@ class TurnQuitters {
     std::array<char, 512> answer{};
   };
 
-  asio::io_context io_;
   std::uint16_t port_;
   std::chrono::milliseconds patience_;
   std::atomic<int> hang_ups_ = 0;
   std::atomic<int> answers_ = 0;
-  std::vector<std::shared_ptr<Device>> devices_;
-  std::thread thread_;
+  Crowd<Device> crowd_;
 };
 
 // Someone guesses PINs at four devices until every check is slowed down,
 // then at eight more keeps taking turns to have a PIN checked and hangs up
-// before each comes. A new waiter's phone, and the kitchen display that had
-// signed in before the counter was switched off and on, are still let in
-// within seconds, asking again every half second while they are refused.
+// before each comes. A new waiter's phone that opens the address the counter
+// shows, and the kitchen display that had signed in before the counter was
+// switched off and on, are still let in within seconds, asking again every
+// half second while they are refused.
 TEST(CrowdedNetwork, DevicesThatGiveUpTheirTurnsKeepNoPhoneOut) {
   struct Case {
     const char* what;
@@ -512,7 +611,7 @@ TEST(CrowdedNetwork, DevicesThatGiveUpTheirTurnsKeepNoPhoneOut) {
     bool signed_in_before_a_restart;
   };
   const Case cases[] = {
-      {"a new waiter's phone", "/api/me", false},
+      {"a new waiter's phone by the admission code", "/api/me", false},
       {"the kitchen display after the counter was restarted", "/api/kds", true},
   };
   constexpr std::string_view kPhone = "127.0.0.20";
@@ -520,9 +619,17 @@ TEST(CrowdedNetwork, DevicesThatGiveUpTheirTurnsKeepNoPhoneOut) {
     SCOPED_TRACE(c.what);
     Restaurant restaurant;
     ASSERT_NO_FATAL_FAILURE(restaurant.start());
+    Browser browser;
     if (c.signed_in_before_a_restart) {
-      ASSERT_TRUE(restaurant.sign_in_ms(kPhone, c.target, 2s));
+      ASSERT_TRUE(restaurant.sign_in_ms(kPhone, c.target, 2s, &browser));
+      ASSERT_TRUE(browser.has("lumvaro_device"));
       ASSERT_NO_FATAL_FAILURE(restaurant.restart());
+    } else {
+      HttpConnection phone(restaurant.lan_port(), 10s, kPhone);
+      const auto page = phone.request("GET", restaurant.admission_target());
+      ASSERT_EQ(page.status, 200);
+      browser.keep(page);
+      ASSERT_TRUE(browser.has("lumvaro_admit"));
     }
     for (int address = 2; address <= 5; ++address) {
       HttpConnection guesser(restaurant.lan_port(), 10s, fmt::format("127.0.0.{}", address));
@@ -531,7 +638,7 @@ TEST(CrowdedNetwork, DevicesThatGiveUpTheirTurnsKeepNoPhoneOut) {
     TurnQuitters quitters(restaurant.lan_port(), 8, 400ms);
     // Time for them to take every turn there is.
     std::this_thread::sleep_for(1s);
-    const auto waited = restaurant.sign_in_ms(kPhone, c.target, 20s);
+    const auto waited = restaurant.sign_in_ms(kPhone, c.target, 20s, &browser);
     EXPECT_TRUE(waited) << "not let in within 20 s";
     EXPECT_LT(waited.value_or(1e9), 5000);
     std::printf("[ figures  ] %s: let in after %.0f ms; %d turns given up, %d answers to the devices giving up\n",
@@ -959,6 +1066,264 @@ TEST(CrowdedNetwork, OneWaitersSlowBodiesLeaveRoomForTheOthers) {
       "[ figures  ] %d of %d saves by another waiter, the slowest %.0f ms; %d of %d ticket moves, the slowest %.0f "
       "ms; %d trickling connections reopened\n",
       saves, rounds, slowest_save, moves, rounds, slowest_move, reopened);
+}
+
+// A guest on the restaurant's Wi-Fi that sends wrong PINs from addresses that
+// have never had a PIN judged, each from an address new again, and asks again
+// at once when it is answered: its refusals cost it nothing. It counts the
+// PINs that were judged (answered 401).
+class FreshGuessers {
+ public:
+  FreshGuessers(std::uint16_t port, int connections) : port_(port) {
+    for (int i = 0; i < connections; ++i) crowd_.add(std::make_shared<Guesser>(*this));
+    crowd_.start();
+  }
+  int judged() const { return judged_; }
+  int asked() const { return asked_; }
+
+ private:
+  struct Guesser : std::enable_shared_from_this<Guesser> {
+    explicit Guesser(FreshGuessers& guessers) : guessers(guessers), socket(guessers.crowd_.io()) {}
+    void again() {
+      close_with_reset(socket);
+      // Addresses past the phones', each used once.
+      if (open_from(socket, device(1000 + guessers.next_address_++ % 60000))) return;
+      socket.async_connect(lan_endpoint(guessers.port_), [self = shared_from_this()](boost::system::error_code ec) {
+        if (ec) return self->again();
+        ++self->guessers.asked_;
+        asio::async_write(self->socket, asio::buffer(kGuess), [](boost::system::error_code, std::size_t) {});
+        self->socket.async_read_some(asio::buffer(self->answer), [self](boost::system::error_code ec, std::size_t n) {
+          if (!ec && std::string_view(self->answer.data(), n).starts_with("HTTP/1.1 401")) ++self->guessers.judged_;
+          self->again();
+        });
+      });
+    }
+    FreshGuessers& guessers;
+    tcp::socket socket;
+    std::array<char, 512> answer{};
+  };
+  static constexpr std::string_view kGuess = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: 0000\r\n\r\n";
+
+  std::uint16_t port_;
+  int next_address_ = 0;
+  std::atomic<int> judged_ = 0;
+  std::atomic<int> asked_ = 0;
+  Crowd<Guesser> crowd_;
+};
+
+// What phones with a key met during an attack: each flow's time, or a failure.
+struct Flows {
+  std::vector<double> ms;
+  int failed = 0;
+  void add(std::optional<double> took) {
+    if (took) {
+      ms.push_back(*took);
+    } else {
+      ++failed;
+    }
+  }
+  int within(double limit) const {
+    return static_cast<int>(std::ranges::count_if(ms, [&](double t) { return t < limit; }));
+  }
+  double median() {
+    if (ms.empty()) return -1;
+    std::ranges::sort(ms);
+    return ms[ms.size() / 2];
+  }
+  std::string text(std::string_view what) {
+    const std::size_t tries = ms.size() + static_cast<std::size_t>(failed);
+    return fmt::format("{}: {} of {} within 1 s, median {:.0f} ms, {} failed", what, within(1000), tries, median(),
+                       failed);
+  }
+};
+
+// A waiter's phone and the kitchen display sign in once; then a guest sends
+// wrong PINs from ever new addresses, asking again at once whenever it is
+// answered, before or after the counter is switched off and on. The phone,
+// at its own address and at a new one the router gave it, signs in, saves
+// its order and sends the KOT, and the kitchen display has its tickets, as if
+// nobody guessed; the guest gets a few PINs a minute judged.
+TEST(CrowdedNetwork, PhonesWithAKeyGetThroughGuessesFromFreshAddresses) {
+  constexpr int kTries = 12;
+  constexpr std::string_view kPhone = "127.0.0.10";
+  constexpr std::string_view kKitchen = "127.0.0.11";
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "after a restart" : "before a restart");
+    Restaurant restaurant;
+    ASSERT_NO_FATAL_FAILURE(restaurant.start());
+    Browser phone;
+    Browser kitchen;
+    ASSERT_TRUE(restaurant.sign_in_ms(kPhone, "/api/me", 2s, &phone));
+    ASSERT_TRUE(restaurant.sign_in_kitchen(kKitchen, kitchen));
+    ASSERT_TRUE(phone.has("lumvaro_device"));
+    ASSERT_TRUE(kitchen.has("lumvaro_device"));
+    const auto [saved, _] = restaurant.phone_post(kPhone, kWaiterPin, "/api/order", restaurant.new_order());
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    auto order = nlohmann::json::parse(saved.body);
+    if (restart) ASSERT_NO_FATAL_FAILURE(restaurant.restart());
+
+    Flows own;
+    Flows moved;
+    Flows polls;
+    int judged = 0;
+    int asked = 0;
+    double seconds = 0;
+    {
+      FreshGuessers guessers(restaurant.lan_port(), 32);
+      // Time for the guesses to pass twenty wrong PINs and take every turn.
+      std::this_thread::sleep_for(2s);
+      const auto started = Clock::now();
+      for (int i = 0; i < kTries; ++i) {
+        own.add(restaurant.phone_flow_ms(kPhone, phone, order));
+        moved.add(restaurant.phone_flow_ms(fmt::format("127.0.0.{}", 30 + i), phone, order));
+        polls.add(restaurant.kitchen_poll_ms(kKitchen, kitchen));
+        std::this_thread::sleep_for(500ms);
+      }
+      seconds = ms_since(started) / 1000 + 2;
+      judged = guessers.judged();
+      asked = guessers.asked();
+    }
+    for (Flows* flows : {&own, &moved, &polls}) {
+      EXPECT_EQ(flows->failed, 0);
+      EXPECT_GE(flows->within(3000), kTries - 1);
+    }
+    // Twenty at once, then six a minute.
+    EXPECT_LE(judged, 20 + 6 * (static_cast<int>(seconds) / 60 + 1));
+    std::printf("[ figures  ] %s; %s; %s; the guest had %d of %d PINs judged in %.0f s\n",
+                own.text("phone at its address").c_str(), moved.text("phone at a new address").c_str(),
+                polls.text("kitchen display polls").c_str(), judged, asked, seconds);
+  }
+}
+
+// Connections from many addresses that each keep `in_flight` requests sent
+// ahead of their answers: they read every answer, and send one more for each
+// answer read. Whichever the program ends is opened again at once.
+class Pipeliners {
+ public:
+  Pipeliners(std::uint16_t port, std::string request, int addresses, int per_address, int in_flight)
+      : port_(port), request_(std::move(request)) {
+    for (int i = 0; i < in_flight; ++i) ahead_ += request_;
+    for (int address = 0; address < addresses; ++address) {
+      for (int i = 0; i < per_address; ++i) crowd_.add(std::make_shared<Pipe>(*this, device(address)));
+    }
+    crowd_.start();
+  }
+  int answers() const { return answers_; }
+  int reopened() const { return reopened_; }
+
+ private:
+  struct Pipe : std::enable_shared_from_this<Pipe> {
+    Pipe(Pipeliners& pipes, std::string from) : pipes(pipes), from(std::move(from)), socket(pipes.crowd_.io()) {}
+    void again() {
+      close_with_reset(socket);
+      ++round;
+      if (open_from(socket, from)) return;
+      socket.async_connect(lan_endpoint(pipes.port_),
+                           [self = shared_from_this(), round = round](boost::system::error_code ec) {
+                             if (round != self->round) return;
+                             if (ec) return self->retry();
+                             self->send(self->pipes.ahead_);
+                             self->read();
+                           });
+    }
+    void retry() {
+      auto timer = std::make_shared<asio::steady_timer>(pipes.crowd_.io(), 10ms);
+      timer->async_wait([self = shared_from_this(), timer](boost::system::error_code) { self->again(); });
+    }
+    void send(const std::string& bytes) {
+      auto copy = std::make_shared<std::string>(bytes);
+      asio::async_write(socket, asio::buffer(*copy), [copy](boost::system::error_code, std::size_t) {});
+    }
+    void read() {
+      socket.async_read_some(asio::buffer(buffer),
+                             [self = shared_from_this(), round = round](boost::system::error_code ec, std::size_t n) {
+                               if (round != self->round) return;
+                               if (ec) {
+                                 ++self->pipes.reopened_;
+                                 return self->again();
+                               }
+                               // A HEAD answer is its header alone: each ends with a blank line.
+                               int answered = 0;
+                               for (std::size_t i = 0; i < n; ++i) {
+                                 const char c = self->buffer[i];
+                                 self->ending = (c == '\r' || c == '\n') ? self->ending + 1 : 0;
+                                 if (self->ending == 4) {
+                                   ++answered;
+                                   self->ending = 0;
+                                 }
+                               }
+                               if (answered > 0) {
+                                 self->pipes.answers_ += answered;
+                                 std::string more;
+                                 for (int i = 0; i < answered; ++i) more += self->pipes.request_;
+                                 self->send(more);
+                               }
+                               self->read();
+                             });
+    }
+    Pipeliners& pipes;
+    std::string from;
+    tcp::socket socket;
+    std::array<char, 4096> buffer{};
+    int ending = 0;
+    int round = 0;
+  };
+
+  std::uint16_t port_;
+  std::string request_;
+  std::string ahead_;
+  std::atomic<int> answers_ = 0;
+  std::atomic<int> reopened_ = 0;
+  Crowd<Pipe> crowd_;
+};
+
+// 1,100 addresses with two connections each, every one keeping 64 `HEAD /`
+// requests in flight without a PIN: more connections than the program keeps,
+// and a request waiting for the pool behind each. The waiter's phone with its
+// key, at its own address and at a new one, signs in, saves and sends its KOT,
+// and the kitchen display has its tickets, each within moments.
+TEST(CrowdedNetwork, BusyPipelinesLeaveRoomForPhonesWithAKey) {
+  constexpr int kAddresses = 1100;
+  constexpr int kPerAddress = 2;
+  constexpr int kTries = 10;
+  if (!can_hold(kAddresses * kPerAddress + 64)) GTEST_SKIP() << "this machine lets a test hold too few open files";
+  constexpr std::string_view kPhone = "127.0.0.10";
+  constexpr std::string_view kKitchen = "127.0.0.11";
+  Restaurant restaurant;
+  ASSERT_NO_FATAL_FAILURE(restaurant.start(std::pair{8192, 8192}));
+  Browser phone;
+  Browser kitchen;
+  ASSERT_TRUE(restaurant.sign_in_ms(kPhone, "/api/me", 2s, &phone));
+  ASSERT_TRUE(restaurant.sign_in_kitchen(kKitchen, kitchen));
+  const auto [saved, _] = restaurant.phone_post(kPhone, kWaiterPin, "/api/order", restaurant.new_order());
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  auto order = nlohmann::json::parse(saved.body);
+
+  Flows own;
+  Flows moved;
+  Flows polls;
+  int answers = 0;
+  int reopened = 0;
+  {
+    Pipeliners pipes(restaurant.lan_port(), "HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", kAddresses, kPerAddress, 64);
+    // Time for them to take every connection there is.
+    std::this_thread::sleep_for(3s);
+    for (int i = 0; i < kTries; ++i) {
+      own.add(restaurant.phone_flow_ms(kPhone, phone, order));
+      moved.add(restaurant.phone_flow_ms(fmt::format("127.0.0.{}", 30 + i), phone, order));
+      polls.add(restaurant.kitchen_poll_ms(kKitchen, kitchen));
+      std::this_thread::sleep_for(500ms);
+    }
+    answers = pipes.answers();
+    reopened = pipes.reopened();
+  }
+  for (Flows* flows : {&own, &moved, &polls}) {
+    EXPECT_EQ(flows->failed, 0);
+    EXPECT_GE(flows->within(3000), kTries - 1);
+  }
+  std::printf("[ figures  ] %s; %s; %s; %d answers to the pipelines, %d of their connections reopened\n",
+              own.text("phone at its address").c_str(), moved.text("phone at a new address").c_str(),
+              polls.text("kitchen display polls").c_str(), answers, reopened);
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ TEST_F(EveryWayIn, RefusesWhatTheRestoreWouldAndTheBackupRestoresWithTheBillsAsT
       "{");
   const json running = json::parse(call("save_order", json{{"input", order()}}));
   ASSERT_TRUE(running.contains("id")) << running.dump();
+  // The waiter's phone signed in before, and sends the key it keeps.
+  const std::string key = phone_key(lan::testing::kCaptainPin);
   const std::string stored = dump();
   const std::string bills = dump(true);
 
@@ -79,7 +81,7 @@ TEST_F(EveryWayIn, RefusesWhatTheRestoreWouldAndTheBackupRestoresWithTheBillsAsT
   const auto phone = [&](json body) {
     body["orderType"] = "dine_in";
     body["tableId"] = table;
-    const auto res = post_json("/api/order", lan::testing::kCaptainPin, body.dump());
+    const auto res = post_json("/api/order", lan::testing::kCaptainPin, body.dump(), key);
     return fmt::format("{} {}", res.status, res.body);
   };
   const auto editor = [&](std::string_view table, const json& row) {
@@ -286,10 +288,12 @@ TEST_F(EveryWayIn, AnOrderHoldsNoMoreLinesThanTheLimitFromEveryWayIn) {
     free_tables.push_back(table);
   }
   std::size_t next_table = 0;
+  // The waiter's phone signed in before, and sends the key it keeps.
+  const std::string key = phone_key(lan::testing::kCaptainPin);
   const auto phone = [&](json body, std::int64_t table) {
     body["orderType"] = "dine_in";
     body["tableId"] = table;
-    const auto res = post_json("/api/order", lan::testing::kCaptainPin, body.dump());
+    const auto res = post_json("/api/order", lan::testing::kCaptainPin, body.dump(), key);
     return res.status == 200 ? taken(res.body) : fmt::format("{} {}", res.status, res.body);
   };
   const auto saved = [&](std::int64_t n) {

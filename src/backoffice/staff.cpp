@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "core/device_keys.h"
 #include "core/settings.h"
 #include "core/stored_values.h"
 
@@ -24,6 +25,7 @@ constexpr const char* kInsertUserSql =
     "INSERT INTO users (name, pin_hash, role, active, permissions) VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr const char* kUpdateUserSql = "UPDATE users SET name=?1, role=?2, active=?3, permissions=?4 WHERE id=?5";
 constexpr const char* kUpdatePinSql = "UPDATE users SET pin_hash=?1 WHERE id=?2";
+constexpr const char* kStoredPinHashSql = "SELECT pin_hash FROM users WHERE id=?1";
 
 constexpr const char* kSetupDoneKey = "setup_done";
 
@@ -139,9 +141,17 @@ base::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const 
     const bool owner_now = TRY(db::query_bool(conn, kIsOwnerSql, *user.id));
     if (owner_now && !TRY(core::has_active_owner(conn, *user.id))) return base::fail(core::kKeepActiveOwner);
   }
+  // The devices that signed in as this member are served first on the
+  // restaurant network only while the member may still sign in with the
+  // PIN they used: a change that ends either gives their keys up with it.
+  auto transaction = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn, kUpdateUserSql, user.name, user.role, user.active, permissions, *user.id));
-  if (pin_hash) TRY(db::execute(conn, kUpdatePinSql, *pin_hash, *user.id));
-  return {};
+  if (pin_hash && *pin_hash != TRY(db::query_text(conn, kStoredPinHashSql, *user.id))) {
+    TRY(db::execute(conn, kUpdatePinSql, *pin_hash, *user.id));
+    TRY(core::give_up_device_keys(conn, *user.id));
+  }
+  TRY(core::give_up_device_keys_of_inactive_staff(conn));
+  return transaction.commit();
 }
 
 base::Status save_settings(db::Connection& conn, const SignedIn& signed_in, const core::json_read::TextMap& settings) {

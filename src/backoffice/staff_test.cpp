@@ -6,6 +6,7 @@
 
 #include "backoffice/login.h"
 #include "backoffice/test_db.h"
+#include "core/device_keys.h"
 
 namespace backoffice {
 namespace {
@@ -60,6 +61,42 @@ class StaffTest : public ::testing::Test {
   std::int64_t manager_id = 0;
   SignedIn owner, manager, nobody;
 };
+
+// The devices that signed in as a member stay served first only while the
+// member may still sign in with the PIN they used: a save that ends either
+// gives their keys up with it, in the same step, and leaves every other
+// member's keys and the keys of a save that changes neither.
+TEST_F(StaffTest, ASaveThatEndsAMembersSignInGivesUpTheirDeviceKeys) {
+  struct Case {
+    const char* what;
+    core::User change;  // of the waiter, id filled in below
+    OptText pin;
+    bool keys_kept;
+  };
+  const Case cases[] = {
+      {"made inactive", member(std::nullopt, "Ravi", "captain", false), std::nullopt, false},
+      {"a new PIN", member(std::nullopt, "Ravi", "captain"), "4848", false},
+      {"the same PIN typed again", member(std::nullopt, "Ravi", "captain"), "4242", true},
+      {"renamed", member(std::nullopt, "Ravi K.", "captain"), std::nullopt, true},
+      {"made a cashier", member(std::nullopt, "Ravi", "cashier"), std::nullopt, true},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    db.exec(fmt::format("UPDATE users SET active = 0, pin_hash = 'retired {}' WHERE name = 'Ravi'", round));
+    const auto waiter = db.add_user("Ravi", "4242", "captain");
+    const std::string phone = core::hash_device_key(fmt::format("phone {}", round));
+    const std::string managers = core::hash_device_key(fmt::format("manager's tablet {}", round));
+    ASSERT_TRUE(core::keep_device_key(db.conn(), waiter, phone));
+    ASSERT_TRUE(core::keep_device_key(db.conn(), manager_id, managers));
+    core::User change = c.change;
+    change.id = waiter;
+    ASSERT_EQ(save(owner, change, c.pin, kOwnerId), "ok");
+    EXPECT_EQ(core::device_key_staff(db.conn(), phone).value(), c.keys_kept ? std::optional(waiter) : std::nullopt);
+    EXPECT_EQ(core::device_key_staff(db.conn(), managers).value(), manager_id);
+  }
+}
 
 TEST_F(StaffTest, ErrorsComeInOrder) {
   const auto cashier = db.add_user("Chetan", "3333", "cashier", false);

@@ -46,13 +46,15 @@ bool may_approve(const User& user) {
 
 }  // namespace
 
-std::string hash_pin(std::string_view pin) {
-  std::string input(kPinSalt);
-  input.append(pin);
+std::string prefixed_sha256(std::string_view prefix, std::string_view text) {
+  std::string input(prefix);
+  input.append(text);
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
   return base::to_hex(digest);
 }
+
+std::string hash_pin(std::string_view pin) { return prefixed_sha256(kPinSalt, pin); }
 
 base::Result<bool> has_active_owner(db::Connection& conn, std::optional<std::int64_t> except) {
   return db::query_bool(conn, kActiveOwnerSql, except);

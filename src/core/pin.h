@@ -22,6 +22,9 @@ struct User {
   std::string permissions;  // JSON object text; empty = the role's defaults
 };
 
+// Lower-case hex SHA-256 of `prefix` followed by `text`: the one hash of the
+// secrets staff and their devices hold.
+std::string prefixed_sha256(std::string_view prefix, std::string_view text);
 // Lower-case hex SHA-256 of the fixed prefix followed by the PIN, unchanged.
 std::string hash_pin(std::string_view pin);
 // The active staff member whose PIN this is (trimmed of Unicode white space);

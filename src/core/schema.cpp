@@ -327,6 +327,20 @@ CREATE TABLE IF NOT EXISTS telemetry_queue (
 );
 )sql";
 
+// The devices that once signed in with a right PIN, each by a hash of the
+// key it holds (never the key), so that the network service tells a
+// returning phone from a stranger across restarts and new addresses.
+const std::string_view kSchemaDeviceKeys = R"sql(
+CREATE TABLE IF NOT EXISTS device_keys (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  key_hash TEXT NOT NULL UNIQUE,
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime')),
+  last_used TEXT NOT NULL DEFAULT (datetime('now','localtime'))
+);
+CREATE INDEX IF NOT EXISTS idx_device_keys_user ON device_keys(user_id, last_used);
+)sql";
+
 // Lookups that run on every order load and every KOT: without them each one
 // reads the whole history, and the till slows down month after month.
 const std::string_view kLookupIndexes = R"sql(

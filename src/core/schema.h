@@ -25,6 +25,9 @@ extern const std::string_view kSchemaVersion3;
 extern const std::string_view kSchemaVersion5;
 // Reports waiting for the page to send them.
 extern const std::string_view kSchemaTelemetryQueue;
+// The keys of the devices that signed in on the restaurant network, and
+// their index by staff member.
+extern const std::string_view kSchemaDeviceKeys;
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
 // The name of that index.

@@ -404,6 +404,12 @@ constexpr ColumnRule kColumns[] = {
     number("credit_payments", "amount", K::Money, "the due received", 0, kMaxCharge),
     time("credit_payments", "created_at", "the time the due was received"),
 
+    id("device_keys"),
+    ref("device_keys", "user_id", "the staff member of a device key"),
+    text("device_keys", "key_hash", "a device key's hash", 64),
+    time("device_keys", "created_at", "the time a device key was given"),
+    time("device_keys", "last_used", "the time a device key was last used"),
+
     id("telemetry_queue"),
     json("telemetry_queue", "payload", "a report waiting to be sent", 100'000, JsonShape::Object, "{}"),
     time("telemetry_queue", "created_at", "the time of the report"),

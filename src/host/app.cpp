@@ -52,8 +52,8 @@ bool Reply::answered() const {
   return channel_->done;
 }
 
-Runtime::Runtime(std::size_t workers, std::size_t blocking, std::size_t requests)
-    : workers_(workers), blocking_(blocking), requests_(requests) {}
+Runtime::Runtime(std::size_t workers, std::size_t blocking, std::size_t requests, std::size_t strangers)
+    : workers_(workers), blocking_(blocking), requests_(requests), strangers_(strangers) {}
 
 Runtime::~Runtime() { stop(); }
 
@@ -61,15 +61,18 @@ void Runtime::stop() {
   workers_.stop();
   blocking_.stop();
   requests_.stop();
+  strangers_.stop();
   workers_.join();
   blocking_.join();
   requests_.join();
+  strangers_.join();
 }
 
 bool Runtime::stop_within(std::chrono::milliseconds patience) {
   workers_.stop();
   blocking_.stop();
   requests_.stop();
+  strangers_.stop();
   auto joined = std::make_shared<std::promise<void>>();
   auto done = joined->get_future();
   // Joined on a thread of its own, so that a thread that never ends is
@@ -79,6 +82,7 @@ bool Runtime::stop_within(std::chrono::milliseconds patience) {
     workers_.join();
     blocking_.join();
     requests_.join();
+    strangers_.join();
     joined->set_value();
   }).detach();
   return done.wait_for(patience) == std::future_status::ready;

@@ -84,19 +84,25 @@ class Reply {
 };
 
 // Worker threads for run-time commands and network connections; a separate
-// pool for blocking work (printers, the spooler, the firewall); and one for
+// pool for blocking work (printers, the spooler, the firewall); one for
 // the network service's request work, so that no printer or firewall prompt,
 // however stuck, keeps a phone waiting, and no rush of phones holds up a
-// printer job.
+// printer job; and a thread for the requests of devices the network service
+// does not know, so that strangers' requests neither queue ahead of the
+// phones' nor behind them.
 class Runtime {
  public:
-  Runtime(std::size_t workers, std::size_t blocking, std::size_t requests);
+  // `strangers`: the threads for the requests of devices the network service
+  // does not know, apart from the request pool so that neither waits in the
+  // other's queue.
+  Runtime(std::size_t workers, std::size_t blocking, std::size_t requests, std::size_t strangers = 1);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
   boost::asio::any_io_executor executor() { return workers_.get_executor(); }
   boost::asio::any_io_executor request_executor() { return requests_.get_executor(); }
+  boost::asio::any_io_executor stranger_executor() { return strangers_.get_executor(); }
   // The pool for work that may wait on a disk or a device for long.
   boost::asio::any_io_executor blocking_executor() { return blocking_.get_executor(); }
   template <class F>
@@ -123,6 +129,7 @@ class Runtime {
   boost::asio::thread_pool workers_;
   boost::asio::thread_pool blocking_;
   boost::asio::thread_pool requests_;
+  boost::asio::thread_pool strangers_;
 };
 
 class AppHandle;

@@ -31,7 +31,7 @@ std::optional<ConnectionTable::Place> ConnectionTable::admit(const boost::asio::
       room_from = to_give_way_of(it->second);
       if (!room_from) return std::nullopt;
     } else if (open_ >= limits_.total) {
-      room_from = to_give_way_anywhere(holds);
+      room_from = to_give_way_anywhere(it == addresses_.end() ? 0 : strangers(it->second));
       if (!room_from) return std::nullopt;
     }
     if (room_from) {
@@ -63,11 +63,17 @@ ConnectionTable::Entry* ConnectionTable::to_give_way_of(Address& address) {
   return nullptr;
 }
 
+// The connections of an address that have not signed in.
+std::size_t ConnectionTable::strangers(const Address& address) { return address.open - address.signed_open; }
+
 // The holder of the most connections gives way first, so that one device's
 // many cannot crowd out another's few; between holders of as many, the one
-// whose connection has waited longest. A holder of fewer than `holds`, what
-// the new connection's address holds already, never gives way to it: while
-// a device's many are all at work, its next one is turned away rather than
+// whose connection has waited longest. An address is weighed by its
+// connections that have not signed in, so that a phone's new connection,
+// not yet signed in, is not the first to go because its signed-in ones sit
+// at the same address. A holder of fewer than `holds`, what the new
+// connection's address holds already, never gives way to it: while a
+// device's many are all at work, its next one is turned away rather than
 // take the place of a phone's few.
 ConnectionTable::Entry* ConnectionTable::to_give_way_anywhere(std::size_t holds) {
   const auto pick = [holds](Entry*& best, std::size_t& best_open, std::size_t open, const Waiting& waiting) {
@@ -79,7 +85,7 @@ ConnectionTable::Entry* ConnectionTable::to_give_way_anywhere(std::size_t holds)
   };
   Entry* best = nullptr;
   std::size_t best_open = 0;
-  for (auto& [_, address] : addresses_) pick(best, best_open, address.open, address.unsigned_waiting);
+  for (auto& [_, address] : addresses_) pick(best, best_open, strangers(address), address.unsigned_waiting);
   if (best) return best;
   for (auto& [_, staff] : staff_) pick(best, best_open, staff.open, staff.waiting);
   return best;
@@ -119,6 +125,7 @@ void ConnectionTable::leave_staff(Entry& entry) {
   if (!entry.staff) return;
   const auto it = staff_.find(*entry.staff);
   --it->second.open;
+  --addresses_[entry.address].signed_open;
   entry.staff.reset();
   forget_if_unused(it);
 }
@@ -184,6 +191,7 @@ void ConnectionTable::Place::signed_in(std::int64_t staff) {
   table.leave_staff(entry);
   if (auto& share = table.staff_[staff]; share.open < table.limits_.per_staff) {
     ++share.open;
+    ++table.addresses_[entry.address].signed_open;
     entry.staff = staff;
   } else {
     table.forget_if_unused(table.staff_.find(staff));

@@ -7,12 +7,15 @@
 // way to a new one while it waits on its client (for the client's next
 // request, or for the client to take its answer, since a client that never
 // reads its answers must not keep its place) or on its PIN's check; a
-// request being worked on is never cut off. When the table is full, the
-// address that holds the most connections gives up the one that has waited
-// longest, and never one of an address that holds fewer than the new
-// one's: however many one device opens, a phone or the kitchen display
-// always finds room. A connection that signed in gives way only once none
-// that has not can. The bodies being read and answered share one budget,
+// request being worked on is never cut off. A connection signs in when it
+// carries a device key the service knows, or a right PIN: from then on it
+// counts in its staff member's share, and gives way only once no connection
+// of a stranger can. When the table is full, the address that holds the
+// most strangers' connections gives up the one that has waited longest, and
+// never one of an address that holds fewer than the new one's: however
+// many a device without a key opens, from however many addresses, a phone
+// or the kitchen display always finds room, and the connections it signed
+// in on are not taken from it. The bodies being read and answered share one budget,
 // of all addresses, of each and of each staff member, so that however many
 // phones send at once the program holds a few megabytes of them at most,
 // and no one waiter's PIN can take the room of the others.
@@ -106,10 +109,10 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
     // when its room was given away before: the request must then be left
     // untaken, as if it had come a moment after the close.
     [[nodiscard]] bool busy();
-    // It carried `staff`'s right PIN: it gives way only once no connection
-    // that has not signed in can, while that staff member has fewer than
-    // their share of such connections; beyond it, it stays as if unsigned.
-    // Called while it is busy.
+    // It carried `staff`'s device key or right PIN: it gives way only once
+    // no connection that has not signed in can, while that staff member has
+    // fewer than their share of such connections; beyond it, it stays as if
+    // unsigned. Called while it is busy.
     void signed_in(std::int64_t staff);
     // Room for a body of `bytes` in the budget of all addresses, of this
     // one and of `staff`, whose PIN it carries; nothing while they have no
@@ -128,11 +131,11 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   // Room for a new connection from `address`; `close` closes this one when
   // its turn to make room comes. When `address` has its share, its own
   // connection that has waited longest gives way; when the table is full,
-  // that of the address that holds the most connections, of those that can
-  // give way and have not signed in, or else of the staff member who holds
-  // the most signed in; never that of a holder of fewer than `address`
-  // holds already. Nothing when no connection can give way: the new one is
-  // then closed.
+  // that of the address that holds the most connections that have not
+  // signed in, of those that can give way, or else of the staff member who
+  // holds the most signed in; never that of a holder of fewer than
+  // `address` holds already. Nothing when no connection can give way: the
+  // new one is then closed.
   std::optional<Place> admit(const boost::asio::ip::address& address, std::function<void()> close);
 
   // The connections kept now.
@@ -155,6 +158,7 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   };
   struct Address {
     std::size_t open = 0;
+    std::size_t signed_open = 0;  // of `open`, those counted in a staff member's share
     std::size_t body_bytes = 0;
     Waiting unsigned_waiting;
     Waiting signed_waiting;
@@ -165,6 +169,7 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
     Waiting waiting;
   };
 
+  static std::size_t strangers(const Address& address);
   Entry* to_give_way_of(Address& address);
   Entry* to_give_way_anywhere(std::size_t holds);
   void make_waiting(Entry& entry);

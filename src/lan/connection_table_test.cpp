@@ -58,6 +58,40 @@ TEST(ConnectionTable, AConnectionWritingItsAnswerGivesWayAndOneAtWorkDoesNot) {
   EXPECT_EQ(table->open(), 2u);
 }
 
+// A phone's address holds its signed-in connections and the new one it has
+// just opened, which has not yet carried its key: on a full table, the
+// strangers' addresses that hold more connections that have not signed in
+// give way first, however few they hold in all.
+TEST(ConnectionTable, AnAddressIsWeighedByItsConnectionsThatHaveNotSignedIn) {
+  auto table = ConnectionTable::make({.total = 8, .per_address = 8});
+  std::map<std::string, int> closed;
+  std::vector<ConnectionTable::Place> places;
+  const auto open = [&](std::string name, const char* address) -> ConnectionTable::Place* {
+    auto place = table->admit(make_address(address), [&closed, name] { ++closed[name]; });
+    if (!place) return nullptr;
+    places.push_back(std::move(*place));
+    return &places.back();
+  };
+  places.reserve(16);
+  // The phone signed in on three connections with its key, and opens a fourth.
+  for (const char* name : {"phone 1", "phone 2", "phone 3"}) {
+    auto* place = open(name, "10.0.0.2");
+    ASSERT_TRUE(place);
+    ASSERT_TRUE(place->busy());
+    place->signed_in(7);
+    place->may_give_way();
+  }
+  ASSERT_TRUE(open("phone 4", "10.0.0.2"));
+  // Guests at two addresses, two connections each, all waiting.
+  for (const char* name : {"guest a1", "guest a2"}) ASSERT_TRUE(open(name, "10.0.5.1"));
+  for (const char* name : {"guest b1", "guest b2"}) ASSERT_TRUE(open(name, "10.0.5.2"));
+  ASSERT_EQ(table->open(), 8u);
+
+  ASSERT_TRUE(open("guest c1", "10.0.5.3"));
+  ASSERT_TRUE(open("guest c2", "10.0.5.3"));
+  EXPECT_EQ(closed, (std::map<std::string, int>{{"guest a1", 1}, {"guest b1", 1}}));
+}
+
 // A full table takes room from the address that holds the most connections,
 // not from the one that has waited longest: a device's many give way before
 // a phone's few. Between addresses that hold as many, the longest waiting

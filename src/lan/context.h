@@ -1,7 +1,7 @@
 #pragma once
 // What every route handler of the restaurant-network service shares: the
-// application handle (the database and the page's event channel) and the PIN
-// lock-out.
+// application handle (the database and the page's event channel), the PIN
+// lock-out, the devices it knows and the admission code of the moment.
 
 #include <memory>
 #include <string>
@@ -18,6 +18,8 @@ namespace lan {
 struct LanContext {
   host::AppHandle app;
   PinLockout* lockout = nullptr;
+  KnownDevices* devices = nullptr;
+  Admission* admission = nullptr;
 
   // AppState is managed before the service starts; a handler never runs
   // without it.

@@ -1,5 +1,12 @@
 #include "lan/http.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "base/url_text.h"
+
 namespace lan {
 
 Response body_response(std::string_view content_type, std::string body) {
@@ -31,5 +38,53 @@ Response error_response(const base::Error& error) { return text_response(error_s
 Response json_response(std::string json_text) { return body_response(kJson, std::move(json_text)); }
 
 Response empty_response(http::status status) { return Response{status, 11}; }
+
+namespace {
+
+// The value of `name` among `separator`-separated `name=value` pairs.
+std::optional<std::string_view> pair_value(std::string_view pairs, char separator, std::string_view name) {
+  while (!pairs.empty()) {
+    const auto end = pairs.find(separator);
+    const std::string_view pair = base::trim(pairs.substr(0, end));
+    pairs = end == std::string_view::npos ? std::string_view() : pairs.substr(end + 1);
+    const auto equals = pair.find('=');
+    if (equals != std::string_view::npos && base::trim(pair.substr(0, equals)) == name) {
+      return base::trim(pair.substr(equals + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> readable_header(const Request& request, std::string_view name) {
+  auto it = request.find(bsv(name));
+  if (it == request.end()) return std::nullopt;
+  const auto value = it->value();
+  const bool readable =
+      std::all_of(value.begin(), value.end(), [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
+  if (!readable) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> cookie_value(const Request& request, std::string_view name) {
+  const auto cookies = readable_header(request, "cookie");
+  if (!cookies) return std::nullopt;
+  const auto value = pair_value(*cookies, ';', name);
+  if (!value) return std::nullopt;
+  return std::string(*value);
+}
+
+std::string service_cookie(std::string_view name, std::string_view value, std::chrono::seconds life) {
+  return fmt::format("{}={}; Path=/; Max-Age={}; HttpOnly; SameSite=Strict", name, value, life.count());
+}
+
+std::optional<std::string> query_value(std::string_view target, std::string_view name) {
+  const auto query = target.find('?');
+  if (query == std::string_view::npos) return std::nullopt;
+  const auto value = pair_value(target.substr(query + 1), '&', name);
+  if (!value) return std::nullopt;
+  return base::form_decode(*value);
+}
 
 }  // namespace lan

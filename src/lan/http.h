@@ -6,7 +6,9 @@
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,5 +58,20 @@ http::status error_status(base::ErrorKind kind);
 Response error_response(const base::Error& error);
 // A status with no body and no content type (the 404 and 405 of the router).
 Response empty_response(http::status status);
+
+// The first value of a header when every byte is visible ASCII or a tab.
+std::optional<std::string> readable_header(const Request& request, std::string_view name);
+
+// The value of the cookie `name` the request carries: the first of that name
+// in its first readable `Cookie` header.
+std::optional<std::string> cookie_value(const Request& request, std::string_view name);
+// The `Set-Cookie` value of a cookie that only the service reads: sent back
+// on every request to this origin for `life`, never to a page's script nor
+// with a request another site starts. Not `Secure`: the service is plain
+// HTTP on the restaurant network.
+std::string service_cookie(std::string_view name, std::string_view value, std::chrono::seconds life);
+// The value of the query parameter `name` of a request target, decoded as a
+// form value; nothing when it is absent or does not decode.
+std::optional<std::string> query_value(std::string_view target, std::string_view name);
 
 }  // namespace lan

@@ -1,13 +1,13 @@
 #include "lan/lan_commands.h"
 
+#include "base/json_write.h"
 #include "core/dispatcher.h"
 #include "lan/server.h"
 #include "lan/status.h"
 
 namespace lan {
 
-std::vector<core::Command> lan_commands(const Network& network, std::shared_ptr<FirewallBackend> firewall,
-                                        UdpProbe probe) {
+std::vector<core::Command> lan_commands(Network& network, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe) {
   return {
       {"lan_info", core::Runs::Blocking, core::Takes::Nothing,
        core::command<>({},
@@ -23,6 +23,15 @@ std::vector<core::Command> lan_commands(const Network& network, std::shared_ptr<
                          // administrator prompt may wait for the person at the
                          // counter for minutes.
                          return TRY(core::run_job("firewall", [&] { return firewall->allow(*port); }));
+                       })},
+      // Only the counter's page reaches a command: the code is shown to the
+      // staff at the counter, and to nobody on the network.
+      {"lan_admission", core::Runs::Main, core::Takes::Nothing,
+       core::command<>({},
+                       [&network](core::Call&) -> base::Result<core::RawJson> {
+                         const auto admitted = TRY(network.admit_devices());
+                         return core::RawJson{base::write_json(
+                             nlohmann::json{{"code", admitted.code}, {"seconds", admitted.life.count()}})};
                        })},
   };
 }

@@ -20,9 +20,9 @@ class Network;
 
 // `lan_info` and `allow_firewall` reading the status of `network`, which
 // outlives the dispatcher, with the firewall and the route probe given: this
-// computer's in the program, stand-ins in tests.
-std::vector<core::Command> lan_commands(const Network& network, std::shared_ptr<FirewallBackend> firewall,
-                                        UdpProbe probe);
+// computer's in the program, stand-ins in tests; and `lan_admission`, the
+// code that the addresses the counter shows carry while a new device joins.
+std::vector<core::Command> lan_commands(Network& network, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe);
 
 // For start-up: serves on `port` (see serve_lan).
 void start_lan(const host::AppHandle& app, Network& network, std::uint16_t port);

@@ -45,7 +45,7 @@ class LanServer : public ::testing_support::CommandDb {
     };
     owner_id_ = add_user("Asha", "owner", kOwnerPin);
     captain_id_ = add_user("Ravi", "captain", kCaptainPin);
-    auto bound = start_lan_server(app_, 0, lockout_, options());
+    auto bound = start_lan_server(app_, 0, network_, options());
     ASSERT_TRUE(bound) << bound.error();
     port_ = *bound;
   }
@@ -77,6 +77,19 @@ class LanServer : public ::testing_support::CommandDb {
   HttpResponse post_json(std::string_view target, std::string_view pin, std::string_view body) {
     return request("POST", target, {{"x-pin", std::string(pin)}, {"content-type", "application/json"}}, body);
   }
+  // As a phone that signed in before sends it: with the key its browser
+  // keeps (phone_key) beside its PIN.
+  HttpResponse post_json(std::string_view target, std::string_view pin, std::string_view body, const std::string& key) {
+    return request("POST", target, {{"x-pin", std::string(pin)}, {"content-type", "application/json"}, {"cookie", key}},
+                   body);
+  }
+  // The cookie of the key a phone that signs in with `pin` is given, as its
+  // browser sends it back.
+  std::string phone_key(std::string_view pin) {
+    const std::string given = get("/api/me", pin).header("set-cookie");
+    EXPECT_TRUE(given.starts_with("lumvaro_device=")) << given;
+    return given.substr(0, given.find(';'));
+  }
 
   std::vector<Event> events() {
     std::lock_guard lock(events_mutex_);
@@ -87,7 +100,9 @@ class LanServer : public ::testing_support::CommandDb {
     events_.clear();
   }
 
-  PinLockout lockout_;
+  Network network_;
+  PinLockout& lockout_ = network_.lockout();
+  KnownDevices& devices_ = network_.devices();
   std::uint16_t port_ = 0;
   std::int64_t owner_id_ = 0;
   std::int64_t captain_id_ = 0;

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "build_config.h"
 #include "core/audit_log.h"
+#include "core/device_keys.h"
 #include "core/settings.h"
 
 namespace lan {
@@ -24,6 +25,11 @@ using Duration = std::chrono::steady_clock::duration;
 // at most about twice the entries that still count.
 constexpr std::size_t kMinSweepSize = 64;
 
+// The gap stops growing at kLongestKeylessCheckGap: counting further wrong
+// PINs would change nothing.
+constexpr std::size_t kMostKeylessWrongCounted =
+    kSlowdownThreshold * static_cast<std::size_t>(kLongestKeylessCheckGap / kKeylessCheckGap);
+
 // The audit entry of a spell of many wrong PINs; its time is when it began.
 base::Status record_guessing(db::Connection& conn, const GuessingBegan& began) {
   return core::insert_audit_entry(
@@ -36,6 +42,15 @@ base::Status record_guessing(db::Connection& conn, const GuessingBegan& began) {
 }
 
 }  // namespace
+
+std::chrono::seconds keyless_check_gap(std::size_t wrong_in_hour) {
+  auto gap = kKeylessCheckGap;
+  for (std::size_t reached = 2 * kSlowdownThreshold; reached <= wrong_in_hour && gap < kLongestKeylessCheckGap;
+       reached *= 2) {
+    gap *= 2;
+  }
+  return std::min(gap, kLongestKeylessCheckGap);
+}
 
 PinLockout::PinLockout(Clock clock) : clock_(std::move(clock)), sweep_at_size_(kMinSweepSize) {}
 
@@ -61,6 +76,22 @@ void PinLockout::add_strike(Entry& entry, TimePoint now) const {
 std::size_t PinLockout::recent_wrong_count() const {
   return static_cast<std::size_t>(
       std::ranges::count_if(recent_wrong_, [&](const auto& wrong) { return since(wrong.first) < kLockoutWindow; }));
+}
+
+std::size_t PinLockout::keyless_wrong_count() const {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(keyless_wrong_, [&](TimePoint at) { return since(at) < kSlowdownWindow; }));
+}
+
+// The gap of the wrong PINs counted now: a burst of unqueued checks that
+// brought the count to the threshold is not yet in it, and waits the gap of
+// the threshold.
+Duration PinLockout::gap() const { return keyless_check_gap(std::max(keyless_wrong_count(), kSlowdownThreshold)); }
+
+// As many places as have their turn within kLongestTurnWait, one at least.
+std::size_t PinLockout::places() const {
+  const auto within = static_cast<std::size_t>(kLongestTurnWait / gap());
+  return std::clamp<std::size_t>(within, 1, kQueuePlaces);
 }
 
 std::uint32_t PinLockout::strikes(std::string_view key) const {
@@ -103,8 +134,9 @@ void PinLockout::remember_sign_in(const std::string& key, std::string pin_hash) 
   forget_oldest_while(kSignInsRemembered, [](const auto&) { return true; });
 }
 
-PinLockout::Turn PinLockout::take_turn(const std::string& key, std::string_view pin) {
+PinLockout::Turn PinLockout::take_turn(const Asker& asker, std::string_view pin) {
   const std::string pin_hash = core::hash_pin(base::trim(pin));
+  const std::string& key = asker.holder;
   std::lock_guard lock(mutex_);
   sweep_if_due();
   // No PIN is looked at while locked out, so there is nothing to wait for.
@@ -112,12 +144,15 @@ PinLockout::Turn PinLockout::take_turn(const std::string& key, std::string_view 
     end_window_if_over(it->second);
     if (it->second.failures >= kLockoutThreshold) return Turn::refusing(kLockedOutText);
   }
-  if (signed_in_lately(key, pin_hash)) return Turn::at_once();
+  // A key or an admission code has a lock-out of its own, which no address
+  // can widen: nothing to queue.
+  if (asker.lane != Lane::Keyless) return Turn::at_once();
+  if (signed_in_lately(asker.address, pin_hash)) return Turn::at_once();
   const auto now = clock_();
   // Checks that go ahead together are counted with the wrong PINs, so that a
   // burst sent all at once is queued as soon as its wrong PINs could reach
   // the threshold, not only after they have.
-  if (recent_wrong_count() + unqueued_ < kSlowdownThreshold) {
+  if (keyless_wrong_count() + unqueued_ < kSlowdownThreshold) {
     ++unqueued_;
     last_check_ = last_check_ ? std::max(*last_check_, now) : now;
     return Turn(this, Turn::Place::Unqueued, true);
@@ -126,12 +161,12 @@ PinLockout::Turn PinLockout::take_turn(const std::string& key, std::string_view 
   // every other address's turn back by another gap.
   if (queued_.contains(key)) return Turn::refusing(kCheckWaitingText);
   drop_overdue();
-  if (waiting_.empty() && (!last_check_ || now - *last_check_ >= kQueuedCheckGap)) {
+  if (waiting_.empty() && (!last_check_ || now - *last_check_ >= gap())) {
     last_check_ = now;
     queued_.insert(key);
     return Turn(this, Turn::Place::Queued, true, key);
   }
-  if (waiting_.size() >= kQueuePlaces) {
+  if (waiting_.size() >= places()) {
     // The last in line: the most strikes, and among equals the latest come.
     auto last = waiting_.begin();
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
@@ -157,7 +192,7 @@ PinLockout::Turn::Next PinLockout::next(Turn& turn) {
     return Turn::Next::Refuse;
   }
   const auto now = clock_();
-  if (last_check_ && now - *last_check_ < kQueuedCheckGap) return Turn::Next::Wait;
+  if (last_check_ && now - *last_check_ < gap()) return Turn::Next::Wait;
   // The first in line: the fewest strikes, and among equals the first come.
   auto first = waiting_.begin();
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
@@ -196,10 +231,10 @@ void PinLockout::give_back(Turn& turn) {
   finished_.notify_all();
 }
 
-std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const std::string& key) {
+std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const Asker& asker) {
   std::unique_lock lock(mutex_);
   sweep_if_due();
-  const auto it = entries_.try_emplace(key).first;
+  const auto it = entries_.try_emplace(asker.holder).first;
   Entry& entry = it->second;
   ++entry.waiting;  // keeps the entry while this call waits without the mutex
   end_window_if_over(entry);
@@ -215,7 +250,15 @@ std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const std::string& 
   --entry.waiting;
   if (entry.failures >= kLockoutThreshold) return std::nullopt;
   ++entry.in_flight;
-  return Attempt(*this, it);
+  return Attempt(*this, it, asker.lane, asker.address);
+}
+
+bool PinLockout::locked_out(std::string_view holder) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(holder);
+  if (it == entries_.end()) return false;
+  end_window_if_over(it->second);
+  return it->second.failures >= kLockoutThreshold;
 }
 
 bool PinLockout::guessing() {
@@ -223,17 +266,24 @@ bool PinLockout::guessing() {
   return recent_wrong_count() >= kSlowdownThreshold;
 }
 
-void PinLockout::finish(Entries::iterator it, Outcome outcome, std::optional<GuessingBegan>* began,
-                        std::string_view pin) {
+void PinLockout::finish(Entries::iterator it, Lane lane, const std::string& address, Outcome outcome,
+                        std::optional<GuessingBegan>* began, std::string_view pin) {
   {
     std::lock_guard lock(mutex_);
     Entry& entry = it->second;
     --entry.in_flight;
     const auto now = clock_();
     if (outcome == Outcome::Wrong || outcome == Outcome::Missing) add_strike(entry, now);
+    if (outcome == Outcome::Wrong && lane == Lane::Keyless) {
+      keyless_wrong_.push_back(now);
+      while (!keyless_wrong_.empty() &&
+             (since(keyless_wrong_.front()) >= kSlowdownWindow || keyless_wrong_.size() > kMostKeylessWrongCounted)) {
+        keyless_wrong_.pop_front();
+      }
+    }
     if (outcome == Outcome::Wrong) {
       const bool was_guessing = recent_wrong_count() >= kSlowdownThreshold;
-      recent_wrong_.emplace_back(now, it->first);
+      recent_wrong_.emplace_back(now, address);
       if (recent_wrong_.size() > kSlowdownThreshold) recent_wrong_.pop_front();
       if (!was_guessing && began && recent_wrong_count() >= kSlowdownThreshold) {
         std::set<std::string_view> addresses;
@@ -243,7 +293,7 @@ void PinLockout::finish(Entries::iterator it, Outcome outcome, std::optional<Gue
         *began = GuessingBegan{recent_wrong_count(), addresses.size()};
       }
     } else if (outcome == Outcome::Right) {
-      remember_sign_in(it->first, core::hash_pin(base::trim(pin)));
+      remember_sign_in(address, core::hash_pin(base::trim(pin)));
     }
     forget_if_idle(it);
   }
@@ -292,34 +342,28 @@ PinLockout::Turn::Next PinLockout::Turn::next() {
 }
 
 PinLockout::Attempt::Attempt(Attempt&& other) noexcept
-    : owner_(std::exchange(other.owner_, nullptr)), entry_(other.entry_) {}
+    : owner_(std::exchange(other.owner_, nullptr)),
+      entry_(other.entry_),
+      lane_(other.lane_),
+      address_(std::move(other.address_)) {}
 
 PinLockout::Attempt::~Attempt() {
-  if (owner_) owner_->finish(entry_, Outcome::Unfinished, nullptr);
+  if (owner_) owner_->finish(entry_, lane_, address_, Outcome::Unfinished, nullptr);
 }
 
 std::optional<GuessingBegan> PinLockout::Attempt::wrong() {
   std::optional<GuessingBegan> began;
-  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, Outcome::Wrong, &began);
+  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, lane_, address_, Outcome::Wrong, &began);
   return began;
 }
 
 void PinLockout::Attempt::right(std::string_view pin) {
-  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, Outcome::Right, nullptr, pin);
+  if (auto* owner = std::exchange(owner_, nullptr))
+    owner->finish(entry_, lane_, address_, Outcome::Right, nullptr, pin);
 }
 
 void PinLockout::Attempt::missing() {
-  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, Outcome::Missing, nullptr);
-}
-
-std::optional<std::string> readable_header(const Request& request, std::string_view name) {
-  auto it = request.find(bsv(name));
-  if (it == request.end()) return std::nullopt;
-  const auto value = it->value();
-  const bool readable =
-      std::all_of(value.begin(), value.end(), [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
-  if (!readable) return std::nullopt;
-  return std::string(value);
+  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, lane_, address_, Outcome::Missing, nullptr);
 }
 
 Response refusal_response(const Refusal& refusal) { return text_response(refusal.status, refusal.text); }
@@ -330,12 +374,39 @@ std::optional<std::string> carried_pin(const Request& request) {
   return pin;
 }
 
-std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout, const Request& request) {
+namespace {
+
+// The cookie that gives a device signed in as `staff` its key: a new key when
+// it carries no valid key of this staff member, the same one when its last
+// use is due to be written. A key the database cannot keep leaves the device
+// a stranger, as it came: the staff member is let in all the same.
+std::optional<std::string> device_cookie(db::Connection& conn, KnownDevices& devices, const Asker& asker,
+                                         std::int64_t staff, const std::optional<std::string>& key,
+                                         const std::optional<std::string>& hash,
+                                         std::optional<std::int64_t> key_staff) {
+  if (key && key_staff == staff) {
+    if (!devices.touch_due(*hash) || !core::touch_device_key(conn, *hash)) return std::nullopt;
+    return service_cookie(kDeviceCookie, *key, kDeviceCookieLife);
+  }
+  if (!devices.may_give_key(asker.address, staff)) return std::nullopt;
+  const auto fresh = core::make_device_key();
+  if (!fresh) return std::nullopt;
+  const std::string fresh_hash = core::hash_device_key(*fresh);
+  const auto given_up = core::keep_device_key(conn, staff, fresh_hash);
+  if (!given_up) return std::nullopt;
+  for (const std::string& old : *given_up) devices.forget(old);
+  devices.learn(fresh_hash, staff, true);
+  return service_cookie(kDeviceCookie, *fresh, kDeviceCookieLife);
+}
+
+}  // namespace
+
+std::expected<Authorized, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout, KnownDevices& devices,
+                                                 const Request& request, const Asker& asker) {
   const auto pin = carried_pin(request);
-  const std::string key = readable_header(request, "x-client-ip").value_or("?");
 
   // While locked out no PIN is looked at, not even a right one.
-  auto attempt = lockout.begin_attempt(key);
+  auto attempt = lockout.begin_attempt(asker);
   if (!attempt) {
     return std::unexpected(Refusal{http::status::too_many_requests, std::string(kLockedOutText)});
   }
@@ -348,6 +419,24 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
   // The lock-out's mutex is only ever taken inside the database lock, never
   // the other way round.
   auto db = state.lock();
+  // The database judges the key the device carries, and memory follows it:
+  // a key given up at the counter or by a restore is forgotten, and one the
+  // memory lost (a restore brought it back) is learned. A key memory still
+  // held when it was given up has had this one check at once, no more.
+  const auto key = cookie_value(request, kDeviceCookie);
+  std::optional<std::string> key_hash;
+  std::optional<std::int64_t> key_staff;
+  if (key && !key->empty()) {
+    key_hash = core::hash_device_key(*key);
+    auto staff = core::device_key_staff(*db, *key_hash);
+    if (!staff) return std::unexpected(Refusal{http::status::internal_server_error, staff.error().text});
+    key_staff = *staff;
+    if (key_staff) {
+      devices.learn(*key_hash, *key_staff);
+    } else {
+      devices.forget(*key_hash);
+    }
+  }
   // A database that fails is not a wrong PIN: it is not counted, and the
   // phone shows what failed.
   auto found = core::user_by_pin(*db, *pin);
@@ -374,7 +463,8 @@ std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLocko
     if (*captain_off) return std::unexpected(Refusal{http::status::forbidden, std::string(kCaptainOffForRoleText)});
   }
   attempt->right(*pin);
-  return std::move(*user);
+  auto cookie = device_cookie(*db, devices, asker, *user->id, key, key_hash, key_staff);
+  return Authorized{std::move(*user), std::move(cookie)};
 }
 
 base::Result<LanFlags> lan_flags(core::AppState& state) {

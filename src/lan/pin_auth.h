@@ -1,25 +1,33 @@
 #pragma once
 // Staff on the restaurant network identify themselves by PIN on every API
-// request. Guessing is throttled per client address: five wrong PINs within
-// five minutes lock that address out until five minutes after the first, and
-// a right PIN in between does not wipe them. Checking a PIN and counting it are
-// one step, so requests sent all at once get no more than five checks either.
-// A laptop can take many addresses on the network, so once many wrong PINs
-// have come from all addresses together, every check waits its turn in one
-// queue, one check a second, except a PIN that signed in lately from the same
-// address: the phones of the waiters at work and the kitchen display send
-// their own PIN with every request and are not slowed, while any other PIN
-// they send waits like anyone's. An address keeps one check in that queue at
-// most, one locked out never joins it, and a turn given up before it came
-// costs its address as a wrong PIN does, so holding turns without having
-// them checked soon locks the address out. The queue has a few places, and
-// the address with the fewest strikes in its window goes first: a phone
-// whose owner has made no mistake, a new one or one the counter no longer
-// knows after a restart, waits behind no address that has guessed, and a
-// turn is never more than a few seconds away, so no request waits long
-// holding its connection. A request that carries no PIN guesses nothing: it
-// counts towards its address's lock-out, but it neither waits for a turn nor
-// counts among the wrong PINs of all addresses.
+// request, and every device is put in one of three lanes before its PIN is
+// looked at. A device that holds a key the counter gave it with a right PIN
+// (known_devices.h), or that came by the admission code the counter shows
+// while a new phone joins, is judged at once, and its wrong PINs count
+// against that key or that code: five wrong PINs within five minutes lock it
+// out until five minutes after the first, and a right PIN in between does
+// not wipe them. Every other device is known only by its address, which a
+// guest on the restaurant's Wi-Fi can change at will: its wrong PINs count
+// against its address the same way, and once 20 wrong PINs from such
+// devices fall within an hour, their checks wait their turn in one queue,
+// at most six a minute and fewer as the wrong PINs mount. Nothing a device
+// without a key does reaches the lane of one with a key, so guessing from
+// any number of addresses never holds out the phones and the kitchen display
+// that signed in once, before or after a restart.
+//
+// In the queue, a PIN that signed in lately from the same address goes at
+// once (a phone whose browser keeps no key), while any other PIN it sends
+// waits like anyone's. An address keeps one check in the queue at most, one
+// locked out never joins it, and a turn given up before it came costs its
+// address as a wrong PIN does, so holding turns without having them checked
+// soon locks the address out. The address with the fewest strikes in its
+// window goes first, and a turn is never more than a few seconds away, so no
+// request waits long holding its connection. Checking a PIN and counting it
+// are one step, so requests sent all at once get no more checks than the
+// lock-out leaves. A request that carries no PIN guesses nothing: it counts
+// towards its lock-out, but it neither waits for a turn nor counts among the
+// wrong PINs of all devices. The counter's alert and its audit entry count
+// the wrong PINs of every lane: twenty within five minutes.
 
 #include <chrono>
 #include <condition_variable>
@@ -39,22 +47,30 @@
 #include "core/app_state.h"
 #include "core/pin.h"
 #include "lan/http.h"
+#include "lan/known_devices.h"
 
 namespace lan {
 
 inline constexpr std::uint32_t kLockoutThreshold = 5;
 inline constexpr std::chrono::seconds kLockoutWindow{300};
-// Once this many wrong PINs from all addresses together fall within one
-// window, checks are queued, kQueuedCheckGap apart.
+// Once this many wrong PINs of devices without a key fall within
+// kSlowdownWindow, their checks are queued, keyless_check_gap() apart. The
+// counter's alert begins at as many wrong PINs of any lane within
+// kLockoutWindow.
 inline constexpr std::size_t kSlowdownThreshold = 20;
-inline constexpr std::chrono::seconds kQueuedCheckGap{1};
-// The checks of all addresses together that may wait in the queue: the last
-// of them comes about this many gaps away.
+inline constexpr std::chrono::hours kSlowdownWindow{1};
+// The gap between two queued checks at the threshold: six a minute. It
+// doubles each time the wrong PINs of the hour double, up to the longest.
+inline constexpr std::chrono::seconds kKeylessCheckGap{10};
+inline constexpr std::chrono::seconds kLongestKeylessCheckGap{80};
+// The checks of all addresses together that may wait in the queue, while
+// their turns come within kLongestTurnWait.
 inline constexpr std::size_t kQueuePlaces = 3;
 // A check that has waited this long without its turn coming (others with
-// fewer strikes went first) is told to try again instead: the request would
-// hold its connection all that time.
-inline constexpr std::chrono::seconds kLongestTurnWait{5};
+// fewer strikes went first, or the gap is longer) is told to try again
+// instead: the request would hold its connection all that time, and a
+// phone gives up on an answer after fifteen seconds.
+inline constexpr std::chrono::seconds kLongestTurnWait{12};
 // A PIN that signed in from an address this recently is not queued there.
 inline constexpr std::chrono::hours kSignedInMemory{12};
 // The sign-ins remembered: the PINs of one address (the phones behind one
@@ -64,6 +80,10 @@ inline constexpr std::chrono::hours kSignedInMemory{12};
 inline constexpr std::size_t kSignInsPerAddress = 16;
 inline constexpr std::size_t kSignInsPerPin = 64;
 inline constexpr std::size_t kSignInsRemembered = 4096;
+
+// The gap between two queued checks of devices without a key when
+// `wrong_in_hour` of their wrong PINs fall within kSlowdownWindow.
+std::chrono::seconds keyless_check_gap(std::size_t wrong_in_hour);
 
 inline constexpr std::string_view kLockedOutText = "Too many wrong PINs. Try again in 5 minutes.";
 inline constexpr std::string_view kCheckWaitingText =
@@ -83,7 +103,30 @@ struct GuessingBegan {
   std::size_t addresses = 0;   // the addresses they came from
 };
 
-// Wrong PINs per client key and the addresses that signed in, in memory only.
+// The lane a device's requests go in, as the service tells devices apart.
+enum class Lane {
+  Keyless,   // known only by its address: its checks queue while guests guess
+  Admitted,  // came by the counter's admission code: judged at once
+  Keyed,     // holds a key the counter gave it: judged at once
+};
+
+// Who asks for a PIN check.
+struct Asker {
+  Lane lane = Lane::Keyless;
+  // Whose wrong PINs they are: the device's key, the admission code it came
+  // by, or else its address.
+  std::string holder;
+  std::string address;  // as the guard stamps it
+  // The staff member of the device's key, for a device with one.
+  std::optional<std::int64_t> staff;
+
+  static Asker keyless(std::string address) {
+    std::string holder = address;
+    return Asker{Lane::Keyless, std::move(holder), std::move(address), std::nullopt};
+  }
+};
+
+// Wrong PINs per holder and the addresses that signed in, in memory only.
 // The clock is monotonic so that a change of the PC's date cannot shorten a
 // lock-out; tests inject their own.
 class PinLockout {
@@ -112,8 +155,9 @@ class PinLockout {
       Wait,    // ask again in a moment
       Refuse,  // answer at once with a 429 and refused()
     };
-    // The turn of a request that waits for none: one that checks no PIN, or
-    // whose PIN signed in lately from its address. At once, holding no place.
+    // The turn of a request that waits for none: one that checks no PIN, one
+    // of a device with a key or an admission code, or one whose PIN signed
+    // in lately from its address. At once, holding no place.
     static Turn at_once() { return Turn(nullptr, Place::None, true); }
     Turn(Turn&& other) noexcept;
     Turn& operator=(Turn&&) = delete;
@@ -121,7 +165,7 @@ class PinLockout {
     // What the request does now. Once Check or Refuse, it stays so.
     Next next();
     // The text of the 429 that answers the request when it may not wait for
-    // a check: its address is locked out or already has a check in the queue,
+    // a check: its holder is locked out or already has a check in the queue,
     // the queue's places are taken by addresses with no more strikes than its
     // own, or one with fewer took its place, or it has waited
     // kLongestTurnWait.
@@ -148,54 +192,62 @@ class PinLockout {
     std::optional<std::string_view> refused_;
   };
 
-  // One PIN check of a client, holding one of the places its lock-out has
+  // One PIN check of a holder, holding one of the places its lock-out has
   // left. Left unfinished, it is given back without counting.
   class Attempt {
    public:
     Attempt(Attempt&& other) noexcept;
     Attempt& operator=(Attempt&&) = delete;
     ~Attempt();
-    // The PIN was wrong: it counts towards the client's lock-out and towards
-    // the wrong PINs of all addresses. Answers the start of a spell of many
-    // wrong PINs when this one began it.
+    // The PIN was wrong: it counts towards the holder's lock-out and the
+    // counter's alert, and for a device without a key towards the wrong PINs
+    // that slow such devices down. Answers the start of a spell of many wrong
+    // PINs when this one began it.
     std::optional<GuessingBegan> wrong();
     // The PIN was right: from this address it goes unqueued for
     // kSignedInMemory.
     void right(std::string_view pin);
-    // No PIN came: it counts towards the client's lock-out like a wrong one,
-    // but not among the wrong PINs of all addresses, since nothing was guessed.
+    // No PIN came: it counts towards the holder's lock-out like a wrong one,
+    // but not among the wrong PINs of all devices, since nothing was guessed.
     void missing();
 
    private:
     friend class PinLockout;
-    Attempt(PinLockout& owner, Entries::iterator entry) : owner_(&owner), entry_(entry) {}
+    Attempt(PinLockout& owner, Entries::iterator entry, Lane lane, std::string address)
+        : owner_(&owner), entry_(entry), lane_(lane), address_(std::move(address)) {}
     PinLockout* owner_;
     Entries::iterator entry_;
+    Lane lane_;
+    std::string address_;
   };
 
-  // The turn of a request from `key` that will check `pin`. An address locked
-  // out is refused at once. It waits nothing when this PIN signed in from
-  // this address within kSignedInMemory, nor while the wrong PINs of all
-  // addresses and the unqueued checks under way stay below
+  // The turn of a request of `asker` that will check `pin`. A holder locked
+  // out is refused at once. A device with a key or an admission code waits
+  // nothing. A device without waits nothing when this PIN signed in from its
+  // address within kSignedInMemory, nor while the wrong PINs of such devices
+  // within kSlowdownWindow and their unqueued checks under way stay below
   // kSlowdownThreshold. Otherwise it takes a place in the one queue of all
-  // addresses, whose checks run kQueuedCheckGap apart, the address with the
-  // fewest strikes in its window first and, among equals, the one that came
-  // first. An address that already has a check there is refused at once; so
-  // is one that finds all kQueuePlaces taken, unless it has fewer strikes
+  // addresses, whose checks run keyless_check_gap() apart, the address with
+  // the fewest strikes in its window first and, among equals, the one that
+  // came first. An address that already has a check there is refused at
+  // once; so is one that finds all places taken, unless it has fewer strikes
   // than the last in line, whose place it then takes.
-  Turn take_turn(const std::string& key, std::string_view pin);
+  Turn take_turn(const Asker& asker, std::string_view pin);
 
-  // Nothing while the key is locked out: then no PIN may be checked at all.
-  // Otherwise the place for one check, taken once the checks already under way
-  // for the key can no longer use up its five.
-  std::optional<Attempt> begin_attempt(const std::string& key);
+  // Nothing while the asker's holder is locked out: then no PIN may be
+  // checked at all. Otherwise the place for one check, taken once the checks
+  // already under way for the holder can no longer use up its five.
+  std::optional<Attempt> begin_attempt(const Asker& asker);
 
-  // Whether kSlowdownThreshold wrong PINs fall within the last window: while
-  // they do, checks are queued and the counter shows an alert.
+  // Whether the holder is locked out now.
+  bool locked_out(std::string_view holder);
+
+  // Whether kSlowdownThreshold wrong PINs of any lane fall within the last
+  // kLockoutWindow: while they do, the counter shows an alert.
   bool guessing();
 
-  // How many client keys are remembered; a key goes once its window is over
-  // and nothing of it is under way.
+  // How many holders are remembered; one goes once its window is over and
+  // nothing of it is under way.
   std::size_t tracked_clients();
 
  private:
@@ -205,12 +257,16 @@ class PinLockout {
   void end_window_if_over(Entry& entry) const;
   void add_strike(Entry& entry, TimePoint now) const;
   std::size_t recent_wrong_count() const;
+  std::size_t keyless_wrong_count() const;
+  std::chrono::steady_clock::duration gap() const;
+  std::size_t places() const;
   std::uint32_t strikes(std::string_view key) const;
   void strike(const std::string& key);
   bool signed_in_lately(const std::string& key, const std::string& pin_hash) const;
   void remember_sign_in(const std::string& key, std::string pin_hash);
   enum class Outcome { Unfinished, Wrong, Missing, Right };
-  void finish(Entries::iterator entry, Outcome outcome, std::optional<GuessingBegan>* began, std::string_view pin = {});
+  void finish(Entries::iterator entry, Lane lane, const std::string& address, Outcome outcome,
+              std::optional<GuessingBegan>* began, std::string_view pin = {});
   Turn::Next next(Turn& turn);
   void drop_overdue();
   void give_back(Turn& turn);
@@ -221,10 +277,13 @@ class PinLockout {
   std::mutex mutex_;
   std::condition_variable finished_;
   Entries entries_;
-  // The newest wrong PINs from all addresses with their keys, at most
+  // The newest wrong PINs of every lane with their addresses, at most
   // kSlowdownThreshold of them: enough to tell whether that many fell within
   // one window, and from how many addresses.
   std::deque<std::pair<TimePoint, std::string>> recent_wrong_;
+  // The times of the newest wrong PINs of devices without a key, within
+  // kSlowdownWindow and no more than the longest gap needs counted.
+  std::deque<TimePoint> keyless_wrong_;
   // The last sign-in of each PIN (by its hash) at each address, for
   // kSignedInMemory.
   std::map<std::pair<std::string, std::string>, TimePoint> signed_in_;
@@ -232,7 +291,7 @@ class PinLockout {
   std::size_t unqueued_ = 0;
   // When the latest check that could be guessing was let run.
   std::optional<TimePoint> last_check_;
-  // The checks waiting in the queue, at most kQueuePlaces, in the order they
+  // The checks waiting in the queue, at most places(), in the order they
   // came.
   struct Waiting {
     std::string key;
@@ -254,14 +313,25 @@ struct Refusal {
 // An authorisation refusal as the answer.
 Response refusal_response(const Refusal& refusal);
 
-// The `User` whose PIN the request carries in `x-pin`, or the refusal. Takes
-// and releases the database lock itself; the caller must not hold it. The
-// wrong PIN that begins a spell of many is recorded in the audit log. The
-// first owner PIN of a new installation is refused (403, kFirstOwnerPinText)
-// while a staff member still has it, without counting as a wrong PIN. A
-// request without a PIN (none, unreadable or blank) is refused as a wrong PIN
-// without looking in the database.
-std::expected<core::User, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout, const Request& request);
+// A right PIN: the staff member, and the `Set-Cookie` value that gives the
+// device its key (a new one when it carried no valid key of this staff
+// member, the same one when its last use is written).
+struct Authorized {
+  core::User user;
+  std::optional<std::string> device_cookie;
+};
+
+// The staff member whose PIN the request of `asker` carries in `x-pin`, or
+// the refusal. Takes and releases the database lock itself; the caller must
+// not hold it. The device key the request carries is judged by the database,
+// and `devices` learns what it says. The wrong PIN that begins a spell of
+// many is recorded in the audit log. The first owner PIN of a new
+// installation is refused (403, kFirstOwnerPinText) while a staff member
+// still has it, without counting as a wrong PIN. A request without a PIN
+// (none, unreadable or blank) is refused as a wrong PIN without looking in
+// the database.
+std::expected<Authorized, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout, KnownDevices& devices,
+                                                 const Request& request, const Asker& asker);
 
 // The two switches of the network service, read fresh on every request: each
 // is on unless its setting is exactly "0". A database failure is the error.
@@ -270,9 +340,6 @@ struct LanFlags {
   bool captain_on = true;
 };
 base::Result<LanFlags> lan_flags(core::AppState& state);
-
-// The first value of a header when every byte is visible ASCII or a tab.
-std::optional<std::string> readable_header(const Request& request, std::string_view name);
 
 // The PIN the request carries to check, as it came: a readable `x-pin` that
 // is not blank; nothing otherwise.

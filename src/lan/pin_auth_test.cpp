@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include <sys/time.h>
 
 #include "build_config.h"
+#include "core/device_keys.h"
 #include "core/settings.h"
 #include "lan/lan_test_support.h"
 #include "lan/server.h"
@@ -52,11 +54,10 @@ class PinAuth : public ::testing::Test {
   }
 
   // One request from `client` carrying `pin` (nullptr: no x-pin header).
-  std::expected<core::User, Refusal> attempt(const char* pin, std::string client = "192.168.1.23") {
+  std::expected<Authorized, Refusal> attempt(const char* pin, std::string client = "192.168.1.23") {
     Request request{http::verb::get, "/api/me", 11};
     if (pin) request.set("x-pin", pin);
-    request.set("x-client-ip", client);
-    return authorize_pin(*state_, lockout_, request);
+    return authorize_pin(*state_, lockout_, devices_, request, Asker::keyless(std::move(client)));
   }
   http::status status_of(const char* pin, std::string client = "192.168.1.23") {
     auto result = attempt(pin, std::move(client));
@@ -84,13 +85,14 @@ class PinAuth : public ::testing::Test {
 
   std::chrono::steady_clock::time_point now_{std::chrono::hours(1000)};
   PinLockout lockout_{[this] { return now_; }};
+  KnownDevices devices_{[this] { return now_; }};
 };
 
 TEST_F(PinAuth, FindsTheStaffMemberByTrimmedPin) {
   auto user = attempt(" 5511\t");
   ASSERT_TRUE(user);
-  EXPECT_EQ(user->name, "Asha");
-  EXPECT_EQ(user->role, "owner");
+  EXPECT_EQ(user->user.name, "Asha");
+  EXPECT_EQ(user->user.role, "owner");
 }
 
 TEST_F(PinAuth, FiveWrongPinsLockTheClientOutForFiveMinutesFromTheFirst) {
@@ -198,10 +200,11 @@ TEST_F(PinAuth, PinsArrivingTogetherAreCheckedNoMoreThanTheLockOutAllows) {
 // its lock-out allows. Fifty requests from fifty fresh addresses arrive
 // together, as in parallel: each takes its turn on arrival, before any PIN is
 // checked, and is checked when its turn has come. Past twenty wrong PINs in
-// the window they are checked one a second, kQueuePlaces of them waiting at
-// most; the rest are told to try again in a moment. The waiter's phone that
-// signed in earlier is answered at once.
-TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnOneASecond) {
+// the hour they are checked six a minute, one of them waiting at most, as
+// the next turn is that far away; the rest are told to try again in a
+// moment. The waiter's phone that signed in earlier from its address is
+// answered at once.
+TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnSixAMinute) {
   const std::string waiter = "192.168.1.50";
   ASSERT_EQ(status_of("4242", waiter), http::status::ok);
   now_ += 1h;
@@ -210,7 +213,7 @@ TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnOneASecond) {
   std::size_t refused = 0;
   for (int i = 0; i < 50; ++i) {
     std::string client = fmt::format("10.0.{}.{}", i / 100, i % 100 + 1);
-    auto turn = lockout_.take_turn(client, "0000");
+    auto turn = lockout_.take_turn(Asker::keyless(client), "0000");
     if (turn.next() == PinLockout::Turn::Next::Refuse) {
       EXPECT_EQ(turn.refused(), kChecksQueuedText);
       ++refused;
@@ -230,14 +233,14 @@ TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnOneASecond) {
         ++at_once;
       } else {
         if (previous) {
-          EXPECT_GE(now_ - *previous, kQueuedCheckGap);
+          EXPECT_GE(now_ - *previous, kKeylessCheckGap);
         }
         previous = now_;
       }
       EXPECT_EQ(status_of("0000", client), http::status::unauthorized);
       if (checked.size() == kSlowdownThreshold) {
         EXPECT_TRUE(lockout_.guessing());
-        EXPECT_EQ(lockout_.take_turn(waiter, "4242").next(), PinLockout::Turn::Next::Check);
+        EXPECT_EQ(lockout_.take_turn(Asker::keyless(waiter), "4242").next(), PinLockout::Turn::Next::Check);
         EXPECT_EQ(status_of("4242", waiter), http::status::ok);
       }
     }
@@ -245,18 +248,26 @@ TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnOneASecond) {
     now_ += 100ms;
   }
   EXPECT_EQ(at_once, kSlowdownThreshold);
-  EXPECT_EQ(requests.size() - at_once, kQueuePlaces);
+  EXPECT_EQ(requests.size() - at_once, 1u);
   EXPECT_EQ(refused, 50 - requests.size());
-  EXPECT_EQ(*previous - start, kQueuePlaces * kQueuedCheckGap);
+  EXPECT_EQ(*previous - start, kKeylessCheckGap);
 
-  // A phone that never signed in waits its turn too; once the wrong PINs are
-  // a window old, nobody waits.
-  auto phone = lockout_.take_turn("192.168.1.51", "4242");
+  // A phone without a key that never signed in waits its turn too. The
+  // counter's alert ends five minutes after the wrong PINs; devices without
+  // a key are checked a gap apart until the wrong PINs are an hour old.
+  auto phone = lockout_.take_turn(Asker::keyless("192.168.1.51"), "4242");
   EXPECT_EQ(phone.next(), PinLockout::Turn::Next::Wait);
   requests.clear();
   now_ += kLockoutWindow;
   EXPECT_FALSE(lockout_.guessing());
-  EXPECT_EQ(lockout_.take_turn("192.168.1.52", "4242").next(), PinLockout::Turn::Next::Check);
+  auto after_the_alert = lockout_.take_turn(Asker::keyless("192.168.1.52"), "4242");
+  EXPECT_EQ(after_the_alert.next(), PinLockout::Turn::Next::Check);
+  auto a_gap_away = lockout_.take_turn(Asker::keyless("192.168.1.53"), "4242");
+  EXPECT_EQ(a_gap_away.next(), PinLockout::Turn::Next::Wait);
+  now_ += kSlowdownWindow - kLockoutWindow;
+  auto an_hour_on = lockout_.take_turn(Asker::keyless("192.168.1.54"), "4242");
+  EXPECT_EQ(an_hour_on.next(), PinLockout::Turn::Next::Check);
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless("192.168.1.55"), "4242").next(), PinLockout::Turn::Next::Check);
 }
 
 // A request that goes ahead unqueued holds its place until it is answered,
@@ -264,14 +275,14 @@ TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnOneASecond) {
 TEST_F(PinAuth, AnsweredRequestsGiveBackTheirPlaces) {
   std::deque<PinLockout::Turn> under_way;
   for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
-    under_way.push_back(lockout_.take_turn(fmt::format("10.0.0.{}", i + 1), "0000"));
+    under_way.push_back(lockout_.take_turn(Asker::keyless(fmt::format("10.0.0.{}", i + 1)), "0000"));
     ASSERT_EQ(under_way.back().next(), PinLockout::Turn::Next::Check);
   }
-  auto queued = lockout_.take_turn("10.0.1.1", "0000");
+  auto queued = lockout_.take_turn(Asker::keyless("10.0.1.1"), "0000");
   EXPECT_EQ(queued.next(), PinLockout::Turn::Next::Wait);
   under_way.clear();
-  now_ += kQueuedCheckGap;
-  EXPECT_EQ(lockout_.take_turn("10.0.1.2", "0000").next(), PinLockout::Turn::Next::Check);
+  now_ += kKeylessCheckGap;
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.0.1.2"), "0000").next(), PinLockout::Turn::Next::Check);
 }
 
 // Past the threshold an address keeps one check in the queue at most, and an
@@ -283,34 +294,35 @@ TEST_F(PinAuth, AnAddressWaitsWithOneCheckAtMostAndALockedOutOneWithNone) {
     ASSERT_EQ(status_of("0000", fmt::format("10.0.{}.1", i / kLockoutThreshold)), http::status::unauthorized);
   }
   ASSERT_TRUE(lockout_.guessing());
-  auto locked = lockout_.take_turn("10.0.0.1", "0000");
+  auto locked = lockout_.take_turn(Asker::keyless("10.0.0.1"), "0000");
   EXPECT_EQ(locked.next(), PinLockout::Turn::Next::Refuse);
   EXPECT_EQ(locked.refused(), kLockedOutText);
 
-  std::optional<PinLockout::Turn> first(lockout_.take_turn("10.0.9.1", "0000"));
+  std::optional<PinLockout::Turn> first(lockout_.take_turn(Asker::keyless("10.0.9.1"), "0000"));
   EXPECT_EQ(first->next(), PinLockout::Turn::Next::Check);
   for (int i = 0; i < 100; ++i) {
-    auto again = lockout_.take_turn("10.0.9.1", "0000");
+    auto again = lockout_.take_turn(Asker::keyless("10.0.9.1"), "0000");
     EXPECT_EQ(again.next(), PinLockout::Turn::Next::Refuse);
     EXPECT_EQ(again.refused(), kCheckWaitingText);
   }
-  auto second = lockout_.take_turn("10.0.9.2", "0000");
-  EXPECT_EQ(second.next(), PinLockout::Turn::Next::Wait);
-  auto second_again = lockout_.take_turn("10.0.9.2", "0000");
+  std::optional<PinLockout::Turn> second(lockout_.take_turn(Asker::keyless("10.0.9.2"), "0000"));
+  EXPECT_EQ(second->next(), PinLockout::Turn::Next::Wait);
+  auto second_again = lockout_.take_turn(Asker::keyless("10.0.9.2"), "0000");
   EXPECT_EQ(second_again.refused(), kCheckWaitingText);
 
-  first.reset();  // answered
-  EXPECT_EQ(lockout_.take_turn("10.0.9.1", "0000").next(), PinLockout::Turn::Next::Wait);
+  first.reset();   // answered
+  second.reset();  // its client left: the place in the queue is free
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.0.9.1"), "0000").next(), PinLockout::Turn::Next::Wait);
 }
 
 // Twenty wrong PINs from four addresses, straight into the lock-out: every
 // check from now on waits its turn.
-void start_guessing(core::AppState& state, PinLockout& lockout, int subnet = 9) {
+void start_guessing(core::AppState& state, PinLockout& lockout, KnownDevices& devices, int subnet = 9) {
   for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
     Request request{http::verb::get, "/api/me", 11};
     request.set("x-pin", "0000");
-    request.set("x-client-ip", fmt::format("10.{}.{}.1", subnet, i / kLockoutThreshold));
-    ASSERT_FALSE(authorize_pin(state, lockout, request));
+    ASSERT_FALSE(authorize_pin(state, lockout, devices, request,
+                               Asker::keyless(fmt::format("10.{}.{}.1", subnet, i / kLockoutThreshold))));
   }
   ASSERT_TRUE(lockout.guessing());
 }
@@ -320,100 +332,315 @@ void start_guessing(core::AppState& state, PinLockout& lockout, int subnet = 9) 
 // hanging up is locked out as soon as one that guesses. A turn that came
 // costs only what its check finds.
 TEST_F(PinAuth, ATurnGivenUpBeforeItCameCostsItsAddressAStrike) {
-  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_));
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
   const std::string quitter = "10.0.8.1";
   for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) {
-    now_ += kQueuedCheckGap;
-    auto ahead = lockout_.take_turn(fmt::format("10.0.7.{}", i + 1), "0000");
+    now_ += kKeylessCheckGap;
+    auto ahead = lockout_.take_turn(Asker::keyless(fmt::format("10.0.7.{}", i + 1)), "0000");
     ASSERT_EQ(ahead.next(), PinLockout::Turn::Next::Check);
-    auto mine = lockout_.take_turn(quitter, "0000");
+    auto mine = lockout_.take_turn(Asker::keyless(quitter), "0000");
     ASSERT_EQ(mine.next(), PinLockout::Turn::Next::Wait) << i;
   }
-  auto locked = lockout_.take_turn(quitter, "5511");
+  auto locked = lockout_.take_turn(Asker::keyless(quitter), "5511");
   EXPECT_EQ(locked.refused(), kLockedOutText);
   EXPECT_EQ(status_of("5511", quitter), http::status::too_many_requests);
-  now_ += kQueuedCheckGap;
+  now_ += kKeylessCheckGap;
   EXPECT_EQ(status_of("5511", "10.0.7.1"), http::status::ok);
 }
 
-// The queue lets the address with the fewest strikes in its window go first,
-// so a phone whose owner made no mistake waits behind no address that has
-// guessed or given up turns, however many of them keep every place taken.
-// One pushed out for it is told to try again, and so is one that waited too
-// long; neither costs its address anything.
+// The queue's place goes to the address with the fewest strikes in its
+// window, so a phone whose owner made no mistake waits behind no address that
+// has guessed or given up turns, however many of them keep asking. One pushed
+// out for it is told to try again, and so is one whose turn would come later
+// than a request may wait; neither costs its address anything.
 TEST_F(PinAuth, TheAddressWithTheFewestStrikesGoesFirst) {
-  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_));
-  const std::map<std::string, int> strikes{{"10.1.0.1", 2}, {"10.1.0.2", 1}, {"10.1.0.3", 1}, {"10.1.0.4", 2}};
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
+  const std::map<std::string, int> strikes{{"10.1.0.1", 2}, {"10.1.0.2", 1}};
   for (const auto& [address, count] : strikes) {
     for (int i = 0; i < count; ++i) ASSERT_EQ(status_of("0000", address), http::status::unauthorized);
   }
-  auto under_way = lockout_.take_turn("10.1.9.1", "0000");
+  auto under_way = lockout_.take_turn(Asker::keyless("10.1.9.1"), "0000");
   ASSERT_EQ(under_way.next(), PinLockout::Turn::Next::Check);
-  std::map<std::string, PinLockout::Turn> waiting;
-  for (const char* address : {"10.1.0.1", "10.1.0.2", "10.1.0.3"}) {
-    auto turn = lockout_.take_turn(address, "0000");
-    ASSERT_EQ(turn.next(), PinLockout::Turn::Next::Wait) << address;
-    waiting.emplace(address, std::move(turn));
-  }
-  // Every place is taken, and 10.1.0.1 is last in line.
-  auto no_fewer = lockout_.take_turn("10.1.0.4", "0000");
+  // The next turn is a gap away: one place to wait in, taken by 10.1.0.2.
+  auto fewer = lockout_.take_turn(Asker::keyless("10.1.0.2"), "0000");
+  ASSERT_EQ(fewer.next(), PinLockout::Turn::Next::Wait);
+  auto no_fewer = lockout_.take_turn(Asker::keyless("10.1.0.1"), "0000");
   EXPECT_EQ(no_fewer.refused(), kChecksQueuedText);
-  auto phone = lockout_.take_turn("192.168.1.60", "4242");
+  auto phone = lockout_.take_turn(Asker::keyless("192.168.1.60"), "4242");
   EXPECT_EQ(phone.next(), PinLockout::Turn::Next::Wait);
-  EXPECT_EQ(waiting.at("10.1.0.1").next(), PinLockout::Turn::Next::Refuse);
-  EXPECT_EQ(waiting.at("10.1.0.1").refused(), kChecksQueuedText);
-  waiting.erase("10.1.0.1");
+  EXPECT_EQ(fewer.next(), PinLockout::Turn::Next::Refuse);
+  EXPECT_EQ(fewer.refused(), kChecksQueuedText);
 
   const auto checked_at = [&](PinLockout::Turn& turn) {
-    for (int step = 0; step < 100; ++step) {
-      if (turn.next() == PinLockout::Turn::Next::Check) return step;
+    for (int step = 0; step < 1000; ++step) {
+      const auto next = turn.next();
+      if (next != PinLockout::Turn::Next::Wait) return next == PinLockout::Turn::Next::Check ? step : -1;
       now_ += 100ms;
     }
-    return -1;
+    return -2;
   };
-  // One gap after the check under way, then one gap after each other.
-  EXPECT_EQ(checked_at(phone), 10);
-  EXPECT_EQ(waiting.at("10.1.0.3").next(), PinLockout::Turn::Next::Wait);
-  EXPECT_EQ(checked_at(waiting.at("10.1.0.2")), 10);
-  EXPECT_EQ(checked_at(waiting.at("10.1.0.3")), 10);
+  // One gap after the check under way.
+  EXPECT_EQ(checked_at(phone), 100);
+  EXPECT_EQ(status_of("4242", "192.168.1.60"), http::status::ok);
 
-  // Three checks ahead of it that keep coming with fewer strikes: it has
-  // waited too long, and is told to try again.
-  auto patient = lockout_.take_turn("10.1.0.4", "0000");
-  ASSERT_EQ(patient.next(), PinLockout::Turn::Next::Wait);
-  for (int i = 0; i < 5; ++i) {
-    auto fresh = lockout_.take_turn(fmt::format("10.1.8.{}", i + 1), "0000");
-    EXPECT_EQ(checked_at(fresh), 10) << i;
+  // Twenty more wrong PINs make the gap twice as long: a turn that far away
+  // is more than a request may wait for.
+  for (int i = 0; i < static_cast<int>(kSlowdownThreshold); ++i) {
+    ASSERT_EQ(status_of("0000", fmt::format("10.1.7.{}", i + 1)), http::status::unauthorized);
   }
-  EXPECT_EQ(patient.next(), PinLockout::Turn::Next::Refuse);
+  ASSERT_EQ(keyless_check_gap(2 * kSlowdownThreshold + 2), 2 * kKeylessCheckGap);
+  auto patient = lockout_.take_turn(Asker::keyless("10.1.0.3"), "0000");
+  ASSERT_EQ(patient.next(), PinLockout::Turn::Next::Wait);
+  EXPECT_EQ(checked_at(patient), -1);
   EXPECT_EQ(patient.refused(), kChecksQueuedText);
 
-  // Pushed out or kept waiting, 10.1.0.1 and 10.1.0.4 still have their two
-  // strikes each: three more wrong PINs are all checked.
-  for (const char* address : {"10.1.0.1", "10.1.0.4"}) {
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(status_of("0000", address), http::status::unauthorized) << address;
+  // Pushed out or told to try again, 10.1.0.1 and 10.1.0.2 still have
+  // their strikes and no more: the rest of their five are all checked.
+  for (const auto& [address, count] : strikes) {
+    for (std::uint32_t i = count; i < kLockoutThreshold; ++i) {
+      EXPECT_EQ(status_of("0000", address.c_str()), http::status::unauthorized) << address;
+    }
+    EXPECT_EQ(status_of("0000", address.c_str()), http::status::too_many_requests) << address;
   }
+}
+
+// The gap between the checks of devices without a key: six a minute at
+// twenty wrong PINs in the hour, doubled each time they double, up to one
+// every 80 seconds.
+TEST(KeylessCheckGap, GrowsAsTheWrongPinsOfTheHourMount) {
+  struct Case {
+    std::size_t wrong;
+    std::chrono::seconds gap;
+  };
+  for (const Case& c : {Case{0, 10s}, Case{20, 10s}, Case{39, 10s}, Case{40, 20s}, Case{79, 20s}, Case{80, 40s},
+                        Case{159, 40s}, Case{160, 80s}, Case{100000, 80s}}) {
+    EXPECT_EQ(keyless_check_gap(c.wrong), c.gap) << c.wrong;
+  }
+}
+
+// A device with a key or the admission code is judged at once while
+// strangers wait their turn. Its wrong PINs count against that key or code
+// alone: five lock it out, while its address, another key and the strangers'
+// queue stay as they were.
+TEST_F(PinAuth, AKeyOrAnAdmissionCodeIsJudgedAtOnceAndLocksOutAlone) {
+  using Next = PinLockout::Turn::Next;
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
+  auto under_way = lockout_.take_turn(Asker::keyless("10.5.9.1"), "0000");
+  ASSERT_EQ(under_way.next(), Next::Check);
+  auto stranger = lockout_.take_turn(Asker::keyless("10.5.9.2"), "0000");
+  ASSERT_EQ(stranger.next(), Next::Wait);
+
+  const auto judge = [&](const Asker& asker, const char* pin) {
+    Request request{http::verb::get, "/api/me", 11};
+    request.set("x-pin", pin);
+    auto result = authorize_pin(*state_, lockout_, devices_, request, asker);
+    return result ? http::status::ok : result.error().status;
+  };
+  struct Case {
+    const char* what;
+    Asker asker;
+    Asker other;  // another key or code, at another address
+  };
+  const Case cases[] = {
+      {"a key", Asker{Lane::Keyed, key_holder("k1"), "10.5.0.1", 2},
+       Asker{Lane::Keyed, key_holder("k2"), "10.5.0.2", 2}},
+      {"another key", Asker{Lane::Keyed, key_holder("k3"), "10.5.0.3", 2},
+       Asker{Lane::Keyed, key_holder("k4"), "10.5.0.4", 2}},
+      {"an admission code", Asker{Lane::Admitted, admission_holder("c1"), "10.5.0.5", std::nullopt},
+       Asker{Lane::Admitted, admission_holder("c2"), "10.5.0.6", std::nullopt}},
+      {"another admission code", Asker{Lane::Admitted, admission_holder("c3"), "10.5.0.7", std::nullopt},
+       Asker{Lane::Admitted, admission_holder("c4"), "10.5.0.8", std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) {
+      EXPECT_EQ(lockout_.take_turn(c.asker, "0000").next(), Next::Check) << i;
+      EXPECT_EQ(judge(c.asker, "0000"), http::status::unauthorized) << i;
+    }
+    EXPECT_EQ(lockout_.take_turn(c.asker, "4242").refused(), kLockedOutText);
+    EXPECT_EQ(judge(c.asker, "4242"), http::status::too_many_requests);
+    EXPECT_EQ(lockout_.take_turn(c.other, "4242").next(), Next::Check);
+    EXPECT_EQ(judge(c.other, "4242"), http::status::ok);
+    EXPECT_EQ(status_of("4242", c.asker.address), http::status::ok);
+  }
+  // Twenty wrong PINs with keys and codes: had they counted among the
+  // strangers', the waiting one's turn would be twice as far.
+  now_ += kKeylessCheckGap;
+  EXPECT_EQ(stranger.next(), Next::Check);
+  EXPECT_TRUE(lockout_.guessing());
+}
+
+// A guest keeps fifty requests going at once, each from an address it never
+// used before and each sent again a moment after it is refused. Once twenty
+// of its PINs were wrong it gets at most six judged a minute, and fewer as
+// its wrong PINs mount; a phone with a key is judged at once all along.
+TEST_F(PinAuth, AGuesserFromFreshAddressesGetsAtMostSixPinsJudgedAMinute) {
+  using Next = PinLockout::Turn::Next;
+  int fresh = 0;
+  const auto address = [&] {
+    ++fresh;
+    return fmt::format("10.{}.{}.{}", 20 + fresh / 62500, fresh / 250 % 250, fresh % 250 + 1);
+  };
+  const Asker phone{Lane::Keyed, key_holder("the waiter's phone"), "192.168.1.40", 2};
+  std::vector<std::optional<std::pair<std::string, PinLockout::Turn>>> requests(50);
+  std::vector<int> judged(30, 0);
+  const auto start = now_;
+  for (int step = 0; now_ - start < 30min; ++step, now_ += 100ms) {
+    const auto minute = static_cast<std::size_t>((now_ - start) / 1min);
+    for (auto& request : requests) {
+      if (!request) {
+        std::string from = address();
+        auto turn = lockout_.take_turn(Asker::keyless(from), "0000");
+        request.emplace(std::move(from), std::move(turn));
+      }
+      switch (request->second.next()) {
+        case Next::Wait: break;
+        case Next::Check:
+          ASSERT_EQ(status_of("0000", request->first), http::status::unauthorized);
+          ++judged[minute];
+          request.reset();
+          break;
+        case Next::Refuse: request.reset(); break;
+      }
+    }
+    if (step % 100 == 0) {
+      auto turn = lockout_.take_turn(phone, "4242");
+      ASSERT_EQ(turn.next(), Next::Check) << minute;
+    }
+  }
+  EXPECT_LE(judged[0], static_cast<int>(kSlowdownThreshold) + 6);
+  int late = 0;
+  for (std::size_t minute = 1; minute < judged.size(); ++minute) {
+    EXPECT_LE(judged[minute], 6) << minute;
+    if (minute >= 20) late += judged[minute];
+  }
+  EXPECT_LE(late, 20) << "the last ten minutes";
+  std::string per_minute;
+  for (int n : judged) per_minute += fmt::format("{} ", n);
+  std::printf("[ figures  ] PINs judged per minute: %s\n", per_minute.c_str());
+}
+
+// The counter keeps showing one admission code while its dialog stays open;
+// once the wrong PINs sent with it have locked it out, the next renewal shows
+// a new one, and the old one lets nobody in.
+TEST(Admitting, ACodeUsedUpByWrongPinsIsReplacedAtTheNextRenewal) {
+  Network network;
+  const auto first = network.admit_devices();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(network.admit_devices()->code, first->code);
+  const Asker admitted{Lane::Admitted, admission_holder(first->code), "10.6.0.1", std::nullopt};
+  for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) {
+    auto attempt = network.lockout().begin_attempt(admitted);
+    ASSERT_TRUE(attempt);
+    attempt->wrong();
+  }
+  const auto second = network.admit_devices();
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->code, first->code);
+  EXPECT_EQ(network.admission().life_left(first->code), std::nullopt);
+  EXPECT_EQ(network.admission().life_left(second->code), kAdmissionLife);
+}
+
+// A right PIN gives the device a key, as a cookie only the service reads; the
+// database keeps its hash for the staff member. A device that sends its key
+// back is given no other, and the same key again once a day, when its use is
+// written. A key whose member is no longer active is forgotten at the next
+// check. A browser that keeps no cookie is given a few keys, not one with
+// each request.
+TEST_F(PinAuth, ARightPinGivesTheDeviceAKey) {
+  const auto sign_in = [&](const char* pin, std::optional<std::string> key, std::string address = "192.168.1.30") {
+    Request request{http::verb::get, "/api/me", 11};
+    request.set("x-pin", pin);
+    if (key) request.set(http::field::cookie, "theme=dark; lumvaro_device=" + *key + "; lang=mr");
+    return authorize_pin(*state_, lockout_, devices_, request, Asker::keyless(std::move(address)));
+  };
+  const auto stored = [&](std::string_view sql, std::string_view value) {
+    auto db = state_->lock();
+    return db::query_int64(*db, sql, value).value_or(-1);
+  };
+  const std::regex kCookie("lumvaro_device=([0-9a-f]{64}); Path=/; Max-Age=34560000; HttpOnly; SameSite=Strict");
+  const auto key_of = [&](const std::optional<std::string>& cookie) {
+    std::smatch found;
+    EXPECT_TRUE(cookie && std::regex_match(*cookie, found, kCookie)) << cookie.value_or("no cookie");
+    return found.size() > 1 ? found[1].str() : std::string();
+  };
+  const std::int64_t ravi = stored("SELECT id FROM users WHERE name = ?1", "Ravi");
+  const std::int64_t asha = stored("SELECT id FROM users WHERE name = ?1", "Asha");
+
+  auto first = sign_in("4242", std::nullopt);
+  ASSERT_TRUE(first);
+  const std::string key = key_of(first->device_cookie);
+  const std::string hash = core::hash_device_key(key);
+  EXPECT_EQ(devices_.staff_of(hash), ravi);
+  EXPECT_EQ(stored("SELECT COUNT(*) FROM device_keys WHERE key_hash = ?1", hash), 1);
+  EXPECT_EQ(stored("SELECT COUNT(*) FROM device_keys WHERE key_hash = ?1", key), 0);
+
+  struct Step {
+    const char* what;
+    const char* pin;
+    std::optional<std::string> key;
+    std::chrono::hours later;
+    bool cookie;
+  };
+  for (std::size_t i = 1; i < kKeysGivenPerAddress; ++i) {
+    auto another = sign_in("4242", std::nullopt);
+    ASSERT_TRUE(another);
+    EXPECT_TRUE(another->device_cookie) << i;
+  }
+  const Step steps[] = {
+      {"no key, given a few lately", "4242", std::nullopt, 0h, false},
+      {"the key comes back", "4242", key, 0h, false},
+      {"and again", "4242", key, 1h, false},
+      {"a day after its use was written", "4242", key, 23h, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    now_ += step.later;
+    auto again = sign_in(step.pin, step.key);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->device_cookie.has_value(), step.cookie);
+    if (step.cookie) {
+      EXPECT_EQ(key_of(again->device_cookie), key);
+    }
+  }
+  // Another member at the same device is given a key of their own.
+  auto owner = sign_in("5511", key);
+  ASSERT_TRUE(owner);
+  const std::string owners = key_of(owner->device_cookie);
+  EXPECT_NE(owners, key);
+  EXPECT_EQ(devices_.staff_of(core::hash_device_key(owners)), asha);
+
+  {
+    auto db = state_->lock();
+    ASSERT_TRUE(db::execute(*db, "UPDATE users SET active = 0 WHERE id = ?1", ravi));
+    ASSERT_TRUE(core::give_up_device_keys_of_inactive_staff(*db));
+  }
+  EXPECT_EQ(devices_.staff_of(hash), ravi);
+  ASSERT_TRUE(sign_in("5511", key, "192.168.1.31"));
+  EXPECT_EQ(devices_.staff_of(hash), std::nullopt);
 }
 
 // A right PIN lets its own checks from its address go at once; every other
 // PIN sent from there, the owner's right one included, waits its turn like
-// anyone's, and so does the same PIN from another address.
+// anyone's, and so does the same PIN from another address, which finds the
+// queue's one place taken.
 TEST_F(PinAuth, ARightPinGoesAtOnceOnlyFromWhereItSignedIn) {
   const std::string waiter = "192.168.1.50";
   ASSERT_EQ(status_of("4242", waiter), http::status::ok);
-  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_));
-  auto under_way = lockout_.take_turn("10.2.0.1", "0000");
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
+  auto under_way = lockout_.take_turn(Asker::keyless("10.2.0.1"), "0000");
   ASSERT_EQ(under_way.next(), PinLockout::Turn::Next::Check);
 
   using Next = PinLockout::Turn::Next;
-  EXPECT_EQ(lockout_.take_turn(waiter, "4242").next(), Next::Check);
-  EXPECT_EQ(lockout_.take_turn(waiter, " 4242\t").next(), Next::Check);
-  auto owner = lockout_.take_turn(waiter, "5511");
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless(waiter), "4242").next(), Next::Check);
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless(waiter), " 4242\t").next(), Next::Check);
+  auto owner = lockout_.take_turn(Asker::keyless(waiter), "5511");
   EXPECT_EQ(owner.next(), Next::Wait);
-  auto elsewhere = lockout_.take_turn("192.168.1.51", "4242");
-  EXPECT_EQ(elsewhere.next(), Next::Wait);
+  auto elsewhere = lockout_.take_turn(Asker::keyless("192.168.1.51"), "4242");
+  EXPECT_EQ(elsewhere.next(), Next::Refuse);
+  EXPECT_EQ(elsewhere.refused(), kChecksQueuedText);
   // The waiter's own PIN still goes at once while another waits there.
-  EXPECT_EQ(lockout_.take_turn(waiter, "4242").next(), Next::Check);
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless(waiter), "4242").next(), Next::Check);
 }
 
 // The sign-ins remembered are capped per PIN and per address: past a cap the
@@ -443,14 +670,14 @@ TEST_F(PinAuth, SignInsAreRememberedUpToTheirCaps) {
       ASSERT_EQ(status_of(pin.c_str(), address), http::status::ok);
       now_ += 1ms;
     }
-    ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, subnet++));
-    now_ += kQueuedCheckGap;
-    auto under_way = lockout_.take_turn("10.4.0.1", "0000");
+    ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_, subnet++));
+    now_ += kLongestKeylessCheckGap;
+    auto under_way = lockout_.take_turn(Asker::keyless("10.4.0.1"), "0000");
     ASSERT_EQ(under_way.next(), Next::Check);
-    auto oldest = lockout_.take_turn(c.sign_ins.front().first, c.sign_ins.front().second);
+    auto oldest = lockout_.take_turn(Asker::keyless(c.sign_ins.front().first), c.sign_ins.front().second);
     EXPECT_EQ(oldest.next(), Next::Wait);
     for (std::size_t i = 1; i < c.sign_ins.size(); ++i) {
-      EXPECT_EQ(lockout_.take_turn(c.sign_ins[i].first, c.sign_ins[i].second).next(), Next::Check) << i;
+      EXPECT_EQ(lockout_.take_turn(Asker::keyless(c.sign_ins[i].first), c.sign_ins[i].second).next(), Next::Check) << i;
     }
     now_ += kLockoutWindow;
   }
@@ -501,7 +728,7 @@ TEST_F(PinAuth, RequestsWithoutAPinGuessNothing) {
   }
   EXPECT_FALSE(lockout_.guessing());
   EXPECT_EQ(audit(), "");
-  EXPECT_EQ(lockout_.take_turn("10.9.0.1", "0000").next(), PinLockout::Turn::Next::Check);
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.9.0.1"), "0000").next(), PinLockout::Turn::Next::Check);
   EXPECT_EQ(status_of("5511", "10.0.0.1"), http::status::too_many_requests);
 }
 
@@ -520,13 +747,6 @@ TEST_F(PinAuth, AClockThatGoesBackCountsAsNoTimePassed) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(status_of("0000"), http::status::unauthorized);
   now_ -= 1h;
   EXPECT_EQ(status_of("5511"), http::status::too_many_requests);
-}
-
-TEST_F(PinAuth, ClientsWithoutAnAddressShareOneKey) {
-  Request request{http::verb::get, "/api/me", 11};
-  request.set("x-pin", "0000");
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(authorize_pin(*state_, lockout_, request));
-  EXPECT_EQ(status_of("5511", "?"), http::status::too_many_requests);
 }
 
 TEST_F(PinAuth, TheCaptainGateRefusesOnlyCaptainsAndLeavesTheCount) {
@@ -603,13 +823,31 @@ TEST_F(PinAuth, SwitchesAreOnUnlessExactlyZero) {
 
 class QueuedPins : public testing::LanServer {};
 
+// The answer to the request a connection sent, waited for `patience` at
+// most; nothing when none came.
+std::optional<Response> answer_to(asio::ip::tcp::socket& socket, std::chrono::seconds patience) {
+  const timeval wait{static_cast<time_t>(patience.count()), 0};
+  ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  Response answer;
+  boost::beast::flat_buffer buffer;
+  boost::beast::error_code ec;
+  http::read(socket, buffer, answer, ec);
+  if (ec) return std::nullopt;
+  return answer;
+}
+
+// An answer as the tests count it: its status and text, or "no answer".
+std::string said(const std::optional<Response>& answer) {
+  return answer ? fmt::format("{} {}", answer->result_int(), answer->body()) : "no answer";
+}
+
 // Requests waiting for their turn wait on a timer, no thread of the service
 // held, and a few seconds at most: the signed-in phone is answered at once,
-// each waiting request when its turn comes, and those whose turn would be
+// the waiting request when its turn comes, and those whose turn would be
 // further away are told at once to try again in a moment.
 TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
   ASSERT_EQ(get("/api/me", kCaptainPin).status, 200);  // this phone, 127.0.0.1, signs in
-  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_));
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
 
   asio::io_context io;
   std::vector<asio::ip::tcp::socket> waiting;
@@ -619,8 +857,6 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
     socket.connect({asio::ip::make_address("127.0.0.1"), port_});
     const std::string ask = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: 0000\r\n\r\n";
     asio::write(socket, asio::buffer(ask));
-    const timeval patience{5, 0};
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     waiting.push_back(std::move(socket));
   }
   // The requests above reach the service before the signed-in phone's.
@@ -630,19 +866,11 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
 
   std::map<std::string, int> answers;
-  for (auto& socket : waiting) {
-    Response answer;
-    boost::beast::flat_buffer buffer;
-    boost::beast::error_code ec;
-    http::read(socket, buffer, answer, ec);
-    ++answers[ec ? "no answer" : fmt::format("{} {}", answer.result_int(), answer.body())];
-  }
-  // The turns within kLongestTurnWait of the last check, one a second.
-  const int checked = answers["401 Wrong PIN"];
-  EXPECT_GE(checked, 3);
-  EXPECT_LE(checked, 4);
-  EXPECT_EQ(answers["429 The counter PC is checking other PINs. Try again in a moment."], 12 - checked);
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, kLongestTurnWait + 1s);
+  for (auto& socket : waiting) ++answers[said(answer_to(socket, 15s))];
+  // The one turn within kLongestTurnWait of the last check, a gap after it.
+  EXPECT_EQ(answers["401 Wrong PIN"], 1);
+  EXPECT_EQ(answers["429 The counter PC is checking other PINs. Try again in a moment."], 11);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, kKeylessCheckGap + 1s);
 }
 
 // A connection from `from` that has sent `ask` and waits for the answer.
@@ -655,10 +883,20 @@ asio::ip::tcp::socket held_request(asio::io_context& io, std::uint16_t port, con
   return socket;
 }
 
+// The value a `Set-Cookie` answer gives the cookie `name`, as a browser
+// keeps it; nothing when it gives none.
+std::optional<std::string> cookie_given(const testing_support::HttpResponse& answer, std::string_view name) {
+  const std::string given = answer.header("set-cookie");
+  const std::string prefix = std::string(name) + "=";
+  if (!given.starts_with(prefix)) return std::nullopt;
+  return given.substr(prefix.size(), given.find(';') - prefix.size());
+}
+
 // One address holding many requests open cannot clog the queue of PIN
-// checks: its first waits its turn and the rest are refused at once, so a
-// new waiter at another phone is let in within seconds.
-TEST_F(QueuedPins, ManyRequestsHeldOpenFromOneAddressDoNotHoldUpANewWaiter) {
+// checks: its first waits its turn and the rest are refused at once. A new
+// waiter whose phone opens the address the counter shows, with its
+// admission code, is let in at once all the same, and given a key.
+TEST_F(QueuedPins, ManyRequestsHeldOpenFromOneAddressDoNotHoldUpANewWaiterWithTheAdmissionCode) {
   constexpr std::string_view kNewWaiterPin = "7391";
   add_user("Meera", "captain", kNewWaiterPin);
   for (int address = 2; address <= 5; ++address) {
@@ -678,16 +916,73 @@ TEST_F(QueuedPins, ManyRequestsHeldOpenFromOneAddressDoNotHoldUpANewWaiter) {
   // They reach the service before the new waiter does.
   std::this_thread::sleep_for(200ms);
 
+  const auto code = network_.admit_devices();
+  ASSERT_TRUE(code);
   const auto asked = std::chrono::steady_clock::now();
+  std::optional<std::string> key;
   try {
     testing_support::HttpConnection waiter(port_, 10s, "127.0.0.7");
-    EXPECT_EQ(waiter.request("GET", "/api/me", {{"x-pin", std::string(kNewWaiterPin)}}).status, 200);
+    const auto page = waiter.request("GET", "/?admit=" + code->code);
+    EXPECT_EQ(page.status, 200);
+    const auto admit = cookie_given(page, kAdmitCookie);
+    ASSERT_EQ(admit, code->code) << page.header("set-cookie");
+    EXPECT_TRUE(page.header("set-cookie").ends_with("; Path=/; Max-Age=600; HttpOnly; SameSite=Strict"))
+        << page.header("set-cookie");
+    const auto me = waiter.request("GET", "/api/me",
+                                   {{"x-pin", std::string(kNewWaiterPin)}, {"cookie", "lumvaro_admit=" + *admit}});
+    EXPECT_EQ(me.status, 200);
+    key = cookie_given(me, kDeviceCookie);
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what();
   }
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-  EXPECT_LT(waited, 5s);
+  EXPECT_LT(waited, 2s);
+  EXPECT_TRUE(key);
   std::printf("[ figures  ] the new waiter was let in after %lld ms\n", static_cast<long long>(waited.count()));
+
+  // The address held one place in the queue; its other requests were told
+  // at once that one of its PINs was already waiting.
+  std::map<std::string, int> answers;
+  for (auto& socket : held) ++answers[said(answer_to(socket, 15s))];
+  std::string seen;
+  for (const auto& [answer, count] : answers) seen += fmt::format("{} × {}\n", count, answer);
+  EXPECT_EQ(answers["401 Wrong PIN"], 1) << seen;
+  EXPECT_EQ(answers[fmt::format("429 {}", kCheckWaitingText)] + answers["no answer"], 119) << seen;
+}
+
+// A phone that signed in once is known by its key wherever it asks from: its
+// PIN is judged at once while strangers' checks wait their turn, and the
+// same phone without its key waits like them.
+TEST_F(QueuedPins, APhoneWithAKeyIsJudgedAtOnceAtAnyAddressWhileStrangersWait) {
+  testing_support::HttpConnection first(port_, 5s, "127.0.0.20");
+  const auto signed_in = first.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}});
+  ASSERT_EQ(signed_in.status, 200);
+  const auto key = cookie_given(signed_in, kDeviceCookie);
+  ASSERT_TRUE(key) << signed_in.header("set-cookie");
+  EXPECT_TRUE(signed_in.header("set-cookie").ends_with("; Path=/; Max-Age=34560000; HttpOnly; SameSite=Strict"))
+      << signed_in.header("set-cookie");
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
+
+  asio::io_context io;
+  std::vector<asio::ip::tcp::socket> strangers;
+  for (int i = 0; i < 12; ++i) {
+    strangers.push_back(held_request(io, port_, fmt::format("127.0.1.{}", i + 2),
+                                     "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: 0000\r\n\r\n"));
+  }
+  std::this_thread::sleep_for(200ms);
+  for (const char* address : {"127.0.0.20", "127.0.0.21"}) {
+    SCOPED_TRACE(address);
+    const auto asked = std::chrono::steady_clock::now();
+    testing_support::HttpConnection phone(port_, 5s, address);
+    const auto me =
+        phone.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}, {"cookie", "lumvaro_device=" + *key}});
+    EXPECT_EQ(me.status, 200);
+    EXPECT_EQ(me.header("set-cookie"), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  }
+  // Without its key, at an address it never signed in from, it is a stranger.
+  testing_support::HttpConnection keyless(port_, 5s, "127.0.0.22");
+  EXPECT_EQ(keyless.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}}).status, 429);
 }
 
 // A waiter who signed in at many phones does not lend them a way past the
@@ -700,7 +995,7 @@ TEST_F(QueuedPins, ASignedInWaitersPhonesAreSlowedForEveryOtherPin) {
     testing_support::HttpConnection waiter(port_, 5s, phone(i));
     ASSERT_EQ(waiter.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}}).status, 200);
   }
-  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_));
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
 
   asio::io_context io;
   std::vector<asio::ip::tcp::socket> guesses;
@@ -708,8 +1003,6 @@ TEST_F(QueuedPins, ASignedInWaitersPhonesAreSlowedForEveryOtherPin) {
     guesses.push_back(held_request(io, port_, phone(i),
                                    fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {}\r\n\r\n",
                                                i % 2 ? "0000" : std::string(kOwnerPin))));
-    const timeval patience{8, 0};
-    ::setsockopt(guesses.back().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   }
   std::this_thread::sleep_for(200ms);
   const auto asked = std::chrono::steady_clock::now();
@@ -719,16 +1012,13 @@ TEST_F(QueuedPins, ASignedInWaitersPhonesAreSlowedForEveryOtherPin) {
 
   std::map<int, int> answers;
   for (auto& socket : guesses) {
-    Response answer;
-    boost::beast::flat_buffer buffer;
-    boost::beast::error_code ec;
-    http::read(socket, buffer, answer, ec);
-    ++answers[ec ? 0 : answer.result_int()];
+    const auto answer = answer_to(socket, 15s);
+    ++answers[answer ? answer->result_int() : 0];
   }
-  // At once, then as many as wait their turn: the other PINs were checked
-  // one a second, and the rest were told to try again in a moment.
+  // At once, then the one that waited its turn: the other PINs were checked
+  // a gap apart, and the rest were told to try again in a moment.
   const int checked = answers[200] + answers[401];
-  EXPECT_LE(checked, 4) << answers[200] << " owner PINs and " << answers[401] << " wrong ones checked";
+  EXPECT_LE(checked, 1) << answers[200] << " owner PINs and " << answers[401] << " wrong ones checked";
   EXPECT_EQ(answers[429], kPhones - checked);
 }
 
@@ -736,8 +1026,8 @@ TEST_F(QueuedPins, ASignedInWaitersPhonesAreSlowedForEveryOtherPin) {
 // PIN is never checked, the turn it gave up costs its address a strike, and
 // its address may ask again.
 TEST_F(QueuedPins, ARequestWhoseClientLeftWhileWaitingIsDropped) {
-  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_));
-  const auto ahead = lockout_.take_turn("10.9.9.9", "0000");  // the check before it
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
+  const auto ahead = lockout_.take_turn(Asker::keyless("10.9.9.9"), "0000");  // the check before it
   const std::size_t tracked = lockout_.tracked_clients();
   const std::string ask = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: 0000\r\n\r\n";
   asio::io_context io;
@@ -746,18 +1036,13 @@ TEST_F(QueuedPins, ARequestWhoseClientLeftWhileWaitingIsDropped) {
     std::this_thread::sleep_for(200ms);
   }
   // Well past the turn it had.
-  std::this_thread::sleep_for(kQueuedCheckGap + 1s);
+  std::this_thread::sleep_for(kKeylessCheckGap + 1s);
   EXPECT_EQ(lockout_.tracked_clients(), tracked + 1);
 
   auto again = held_request(io, port_, "127.0.0.9", ask);
-  const timeval patience{5, 0};
-  ::setsockopt(again.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-  Response answer;
-  boost::beast::flat_buffer buffer;
-  boost::beast::error_code ec;
-  http::read(again, buffer, answer, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  EXPECT_EQ(answer.result(), http::status::unauthorized);
+  const auto answer = answer_to(again, 5s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->result(), http::status::unauthorized);
 }
 
 }  // namespace

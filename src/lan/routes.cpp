@@ -1,6 +1,7 @@
 #include "lan/routes.h"
 
 #include "lan/assets.h"
+#include "core/device_keys.h"
 #include "lan/guard.h"
 #include "lan/kitchen_routes.h"
 #include "lan/order_routes.h"
@@ -69,16 +70,32 @@ std::expected<Router::Found, Response> LanService::judge(const boost::asio::ip::
   return std::move(*found);
 }
 
-PinLockout::Turn LanService::pin_turn(const boost::asio::ip::address& peer, const Request& header) const {
-  const auto pin = carried_pin(header);
-  if (!pin) return PinLockout::Turn::at_once();
-  return ctx_.lockout->take_turn(client_ip_text(peer), *pin);
+Asker LanService::identify(const boost::asio::ip::address& peer, const Request& header) const {
+  std::string address = client_ip_text(peer);
+  if (const auto key = cookie_value(header, kDeviceCookie); key && !key->empty()) {
+    std::string hash = core::hash_device_key(*key);
+    if (const auto staff = ctx_.devices->staff_of(hash)) {
+      return Asker{Lane::Keyed, key_holder(hash), std::move(address), *staff};
+    }
+  }
+  for (const auto& code : {query_value(ssv(header.target()), kAdmitParameter), cookie_value(header, kAdmitCookie)}) {
+    if (code && ctx_.admission->life_left(*code)) {
+      return Asker{Lane::Admitted, admission_holder(*code), std::move(address), std::nullopt};
+    }
+  }
+  return Asker::keyless(std::move(address));
 }
 
-std::expected<core::User, Response> LanService::check_pin(const Request& header) const {
-  auto user = authorize_pin(ctx_.state(), *ctx_.lockout, header);
-  if (!user) return std::unexpected(refusal_response(user.error()));
-  return std::move(*user);
+PinLockout::Turn LanService::pin_turn(const Asker& asker, const Request& header) const {
+  const auto pin = carried_pin(header);
+  if (!pin) return PinLockout::Turn::at_once();
+  return ctx_.lockout->take_turn(asker, *pin);
+}
+
+std::expected<Authorized, Response> LanService::check_pin(const Asker& asker, const Request& header) const {
+  auto authorized = authorize_pin(ctx_.state(), *ctx_.lockout, *ctx_.devices, header, asker);
+  if (!authorized) return std::unexpected(refusal_response(authorized.error()));
+  return std::move(*authorized);
 }
 
 Response LanService::answer(const boost::asio::ip::address& peer, const Router::Found& found, Request& request,

@@ -31,16 +31,21 @@ class LanService {
   // header, for the PIN check.
   std::expected<Router::Found, Response> judge(const boost::asio::ip::address& peer, Request& header) const;
 
+  // The lane of a judged header, from memory alone: a device key the
+  // service knows, else an admission code still valid (in the address or
+  // the cookie it left), else the device's address.
+  Asker identify(const boost::asio::ip::address& peer, const Request& header) const;
+
   // The turn of a request to a staff route before its PIN check, which the
   // caller keeps until the check is done: it may have to wait for it
   // (PinLockout::take_turn). A request without a PIN guesses nothing and
   // goes at once.
-  PinLockout::Turn pin_turn(const boost::asio::ip::address& peer, const Request& header) const;
+  PinLockout::Turn pin_turn(const Asker& asker, const Request& header) const;
 
   // The staff member whose PIN a judged header carries, or the refusal's
   // answer (authorize_pin). It takes the database lock: the caller runs it
   // on the request pool.
-  std::expected<core::User, Response> check_pin(const Request& header) const;
+  std::expected<Authorized, Response> check_pin(const Asker& asker, const Request& header) const;
 
   // The found route's answer to the whole request, through the guard; `user`
   // is the staff member a staff route serves.

@@ -27,7 +27,9 @@
 #include "base/fatal.h"
 #include "host/listen.h"
 #include "host/open_files.h"
+#include "core/device_keys.h"
 #include "lan/guard.h"
+#include "lan/pool_share.h"
 #include "lan/request_read.h"
 #include "lan/routes.h"
 #include "lan/status.h"
@@ -151,19 +153,23 @@ constexpr std::chrono::seconds kUnreadBodyTime{2};
 // The piece of it taken at a time, into the connection's own read buffer.
 constexpr std::size_t kDiscardPiece = 4096;
 
-// One connection: reads a request's header and judges it, waits for its
-// turn to check a PIN when it must and has it checked, reads its body, has the
-// route work done on the network service's own pool, writes the answer, and
-// starts over while the client keeps it alive. Every handler runs on the
+// One connection: reads a request's header and judges it, puts it in its
+// lane, waits for its turn to check a PIN when it must and has it checked,
+// reads its body, has the route work done on the network service's own pool
+// (a stranger's after a place in the strangers' share), writes the answer,
+// and starts over while the client keeps it alive. Every handler runs on the
 // connection's strand; one write is in flight at most.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, asio::ip::address peer, std::shared_ptr<const LanService> service,
-          asio::any_io_executor requests, ServerOptions options)
+          asio::any_io_executor requests, asio::any_io_executor strangers, std::shared_ptr<PoolShare> keyless_share,
+          ServerOptions options)
       : stream_(std::move(socket)),
         turn_timer_(stream_.get_executor()),
         service_(std::move(service)),
         requests_(std::move(requests)),
+        strangers_(std::move(strangers)),
+        keyless_share_(std::move(keyless_share)),
         options_(options),
         pace_(options),
         peer_(std::move(peer)) {}
@@ -202,15 +208,19 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     found_.reset();
     user_.reset();
+    asker_.reset();
+    device_cookie_.reset();
     stream_.expires_after(options_.request_timeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
   }
 
   // A request is judged on its header alone: its framing, where it goes, its
-  // length, and for a staff route its PIN, after its turn. Its body is read
-  // only after a right PIN, so that no body is held for a request that will
-  // not be served; a route that serves anyone reads none.
+  // length, its lane, and for a staff route its PIN, after its turn. Its
+  // body is read only after a right PIN, so that no body is held for a
+  // request that will not be served; a route that serves anyone reads none.
+  // A device key the service knows signs the connection in at once: from
+  // then on no stranger's connection takes its place.
   void on_header(beast::error_code ec) {
     if (closed_) return;
     // The table may have given this connection's room away just before: the
@@ -226,12 +236,25 @@ class Session : public std::enable_shared_from_this<Session> {
     if (auto length = parser_->content_length(); length && *length > kMaxBodyBytes) {
       return answer_early(text_response(http::status::payload_too_large, kBodyTooLargeText));
     }
+    asker_.emplace(service_->identify(peer_, parser_->get()));
+    if (asker_->staff) sign_in(*asker_->staff);
     if (!found_->for_staff()) return handle();
     // Checking its PIN changes nothing the request asks: the connection may
     // give way until the check is done and busy() is asked again.
     place_->may_give_way();
-    turn_.emplace(service_->pin_turn(peer_, parser_->get()));
+    turn_.emplace(service_->pin_turn(*asker_, parser_->get()));
     wait_for_turn();
+  }
+
+  // A stranger's request: one of a device without a key or an admission
+  // code, on a connection that has not signed in with a right PIN.
+  bool stranger() const { return asker_ && asker_->lane == Lane::Keyless && !signed_in_; }
+
+  // The connection carried a device key or a right PIN of `staff`: it is the
+  // phone's, or the kitchen display's, from now on.
+  void sign_in(std::int64_t staff) {
+    place_->signed_in(staff);
+    signed_in_ = true;
   }
 
   // A request that must wait for its turn asks again on a timer, so that
@@ -260,18 +283,20 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // The check looks in the database, on the request pool; the header is left
-  // alone on this strand meanwhile. A right PIN keeps the connection for the
-  // phone from now on.
+  // alone on this strand meanwhile, and the connection may give way. A right
+  // PIN keeps the connection for the phone from now on, and its answer
+  // carries the device's key.
   void check_pin() {
-    on_pool(
-        std::string(ssv(parser_->get().target())),
-        [self = shared_from_this()] { return self->service_->check_pin(self->parser_->get()); },
-        [self = shared_from_this()](std::expected<core::User, Response> checked) {
+    on_pool_in_lane(
+        std::string(ssv(parser_->get().target())), false,
+        [self = shared_from_this()] { return self->service_->check_pin(*self->asker_, self->parser_->get()); },
+        [self = shared_from_this()](std::expected<Authorized, Response> checked) {
           self->turn_.reset();
           if (!self->place_->busy()) return self->close();
           if (!checked) return self->answer_early(std::move(checked).error());
-          if (checked->id) self->place_->signed_in(*checked->id);
-          self->user_.emplace(std::move(*checked));
+          if (checked->user.id) self->sign_in(*checked->user.id);
+          self->device_cookie_ = std::move(checked->device_cookie);
+          self->user_.emplace(std::move(checked->user));
           self->read_body();
         });
   }
@@ -348,8 +373,8 @@ class Session : public std::enable_shared_from_this<Session> {
     // An HTTP/1.0 client keeps the connection only when the answer says so;
     // without the word it would wait for a close that never comes.
     const bool say_keep_alive = keep_alive && held->request.version() < 11;
-    on_pool(
-        std::string(ssv(held->request.target())),
+    on_pool_in_lane(
+        std::string(ssv(held->request.target())), true,
         [self = shared_from_this(), held, found = *found_, user = user_] {
           // Given up here, with the answer made: the room is back before
           // the client can hear the answer and send its next body.
@@ -363,13 +388,43 @@ class Session : public std::enable_shared_from_this<Session> {
         });
   }
 
-  // Runs `work` on the request pool and hands its result to `then` back on
-  // this strand. A fault in it must not take the service down: it is
-  // recorded, and only this connection is dropped.
+  // Runs `work` in this request's lane: a stranger's waits first for the
+  // strangers' place, ready to give way meanwhile, and runs on their thread;
+  // `busy` asks that it then takes the connection back from that readiness
+  // (or leaves it closed, when its room was given away).
   template <class Work, class Then>
-  void on_pool(std::string target, Work work, Then then) {
-    asio::post(requests_, [self = shared_from_this(), work = std::move(work), then = std::move(then),
-                           target = std::move(target)]() mutable {
+  void on_pool_in_lane(std::string target, bool busy, Work work, Then then) {
+    if (!stranger()) return on_pool(std::move(target), std::move(work), std::move(then));
+    place_->may_give_way();
+    share_job_ = [self = shared_from_this(), target = std::move(target), busy, work = std::move(work),
+                  then = std::move(then)](PoolShare::Place place) mutable {
+      if (busy && !self->place_->busy()) return self->close();
+      self->on_pool(std::move(target), std::move(work), std::move(then), std::move(place));
+    };
+    share_ticket_ = keyless_share_->wait(
+        asker_->address, [weak = weak_from_this(), executor = stream_.get_executor()](PoolShare::Place place) {
+          asio::post(executor, [weak, place = std::make_shared<PoolShare::Place>(std::move(place))] {
+            if (auto self = weak.lock()) self->share_came(std::move(*place));
+          });
+        });
+  }
+
+  void share_came(PoolShare::Place place) {
+    share_ticket_.reset();
+    auto job = std::exchange(share_job_, nullptr);
+    if (closed_ || !job) return;
+    job(std::move(place));
+  }
+
+  // Runs `work` on the request pool, or with the strangers' place it holds
+  // on their thread, and hands its result to `then` back on this strand,
+  // giving the place back once the work is done. A fault in it must not take
+  // the service down: it is recorded, and only this connection is dropped.
+  template <class Work, class Then>
+  void on_pool(std::string target, Work work, Then then, std::optional<PoolShare::Place> share = std::nullopt) {
+    auto& executor = share ? strangers_ : requests_;
+    asio::post(executor, [self = shared_from_this(), work = std::move(work), then = std::move(then),
+                          target = std::move(target), share = std::move(share)]() mutable {
       host::set_thread_name("request");
       std::optional<decltype(work())> result;
       try {
@@ -377,6 +432,7 @@ class Session : public std::enable_shared_from_this<Session> {
       } catch (const std::exception& e) {
         base::report_fatal(e.what(), fmt::format("network route {}", target));
       }
+      share.reset();
       asio::post(self->stream_.get_executor(), [self, then = std::move(then), result = std::move(result)]() mutable {
         if (self->closed_) return;
         if (!result) return self->close();
@@ -399,6 +455,8 @@ class Session : public std::enable_shared_from_this<Session> {
     auto res = std::make_shared<Response>(std::move(answer));
     // A HEAD answer carries the length of the body it leaves out.
     if (!res->has_content_length()) res->prepare_payload();
+    // The key goes with whatever answers the right PIN it was given for.
+    if (device_cookie_) res->set(http::field::set_cookie, *std::exchange(device_cookie_, std::nullopt));
     pace_.start();
     stream_.expires_at(pace_.deadline_for(res->body().size()));
     http::async_write(stream_, *res, [self = shared_from_this(), res, unread_body](beast::error_code ec, std::size_t) {
@@ -444,8 +502,11 @@ class Session : public std::enable_shared_from_this<Session> {
     if (closed_) return;
     closed_ = true;
     turn_timer_.cancel();
-    // A request that waited for its turn gives its place back now.
+    // A request that waited for its turn, or for a place in the strangers'
+    // share, gives its place back now.
     turn_.reset();
+    share_ticket_.reset();
+    share_job_ = nullptr;
     body_room_.reset();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -460,13 +521,21 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::string_body>> parser_;
   std::shared_ptr<const LanService> service_;
   asio::any_io_executor requests_;
+  asio::any_io_executor strangers_;
+  std::shared_ptr<PoolShare> keyless_share_;
   ServerOptions options_;
   Pace pace_;
   asio::ip::address peer_;
   std::optional<ConnectionTable::Place> place_;
   std::optional<PinLockout::Turn> turn_;
   std::optional<Router::Found> found_;
+  std::optional<Asker> asker_;
   std::optional<core::User> user_;
+  // The device's key, for the answer to its right PIN.
+  std::optional<std::string> device_cookie_;
+  PoolShare::Ticket share_ticket_;
+  std::function<void(PoolShare::Place)> share_job_;
+  bool signed_in_ = false;
   std::optional<ConnectionTable::BodyRoom> body_room_;
   bool closed_ = false;
 };
@@ -476,12 +545,15 @@ class Session : public std::enable_shared_from_this<Session> {
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(tcp::acceptor acceptor, std::shared_ptr<const LanService> service, asio::any_io_executor workers,
-           asio::any_io_executor requests, ServerOptions options, std::shared_ptr<ConnectionTable> connections)
+           asio::any_io_executor requests, asio::any_io_executor strangers, ServerOptions options,
+           std::shared_ptr<ConnectionTable> connections)
       : acceptor_(std::move(acceptor)),
         retry_(acceptor_.get_executor()),
         service_(std::move(service)),
         workers_(std::move(workers)),
         requests_(std::move(requests)),
+        strangers_(std::move(strangers)),
+        keyless_share_(PoolShare::make(kKeylessPoolPlaces)),
         options_(options),
         connections_(std::move(connections)) {}
 
@@ -528,7 +600,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
     const auto remote = socket.remote_endpoint(ec);
     if (ec) return;
     socket.set_option(asio::socket_base::send_buffer_size(kSendBufferBytes), ec);
-    auto session = std::make_shared<Session>(std::move(socket), remote.address(), service_, requests_, options_);
+    auto session = std::make_shared<Session>(std::move(socket), remote.address(), service_, requests_, strangers_,
+                                             keyless_share_, options_);
     auto place = connections_->admit(remote.address(), session->closer());
     if (place) session->start(std::move(*place));
   }
@@ -541,6 +614,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
   std::shared_ptr<const LanService> service_;
   asio::any_io_executor workers_;
   asio::any_io_executor requests_;
+  asio::any_io_executor strangers_;
+  std::shared_ptr<PoolShare> keyless_share_;
   ServerOptions options_;
   std::shared_ptr<ConnectionTable> connections_;
 };
@@ -551,7 +626,17 @@ struct Bound {
   std::uint16_t port = 0;
 };
 
-std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+// The keys the database keeps, for the devices to be known from the first
+// request. A database that cannot say leaves them strangers until their
+// next right PIN, which the database then judges again.
+void load_known_devices(const host::AppHandle& app, KnownDevices& devices) {
+  auto state = app.state();
+  if (!state) return;
+  auto db = state->lock();
+  if (auto keys = core::device_keys_in_use(*db)) devices.load(*keys);
+}
+
+std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, std::uint16_t port, Network& network,
                                                   ServerOptions options) {
   auto workers = app.runtime().executor();
   tcp::acceptor acceptor(asio::make_strand(workers));
@@ -561,11 +646,14 @@ std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, st
   const std::uint16_t bound = acceptor.local_endpoint(ec).port();
   if (ec) return std::unexpected(ec);
 
-  auto service = std::make_shared<const LanService>(LanContext{app, &lockout});
+  load_known_devices(app, network.devices());
+  auto service =
+      std::make_shared<const LanService>(LanContext{app, &network.lockout(), &network.devices(), &network.admission()});
   auto connections =
       ConnectionTable::make(options.connections.value_or(connection_limits_for(host::open_file_limit())));
-  auto listener = std::make_shared<Listener>(std::move(acceptor), std::move(service), workers,
-                                             app.runtime().request_executor(), options, std::move(connections));
+  auto listener =
+      std::make_shared<Listener>(std::move(acceptor), std::move(service), workers, app.runtime().request_executor(),
+                                 app.runtime().stranger_executor(), options, std::move(connections));
   listener->accept();
   return Bound{std::move(listener), bound};
 }
@@ -581,13 +669,22 @@ struct Network::Served {
   std::uint16_t asked = 0;
 };
 
-Network::Network() : lockout_(std::make_unique<PinLockout>()), served_(std::make_unique<Served>()) {}
+Network::Network()
+    : lockout_(std::make_unique<PinLockout>()),
+      devices_(std::make_unique<KnownDevices>()),
+      admission_(std::make_unique<Admission>()),
+      served_(std::make_unique<Served>()) {}
 
 Network::~Network() = default;
 
-base::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+base::Result<Admission::Code> Network::admit_devices() {
+  const auto current = admission_->current();
+  return admission_->renew(current && lockout_->locked_out(admission_holder(*current)));
+}
+
+base::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, Network& network,
                                              ServerOptions options) {
-  auto bound = listen_on(app, port, lockout, options);
+  auto bound = listen_on(app, port, network, options);
   if (!bound) return base::fail(system_text(bound.error()));
   return bound->port;
 }
@@ -604,7 +701,7 @@ void serve_lan(const host::AppHandle& app, Network& network, std::optional<std::
     return;
   }
   served->asked = *port;
-  auto bound = listen_on(app, *port, network.lockout(), {});
+  auto bound = listen_on(app, *port, network, {});
   if (!bound) {
     network.set_status(
         bound.error() == asio::error::address_in_use

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "lan/connection_table.h"
+#include "lan/known_devices.h"
 #include "lan/pin_auth.h"
 #include "lan/status.h"
 #include "host/app.h"
@@ -35,17 +36,21 @@ struct ServerOptions {
   std::optional<ConnectionLimits> connections;
 };
 
+class Network;
+
 // Binds 0.0.0.0:`port` (0 picks a free port) and serves until the run time stops;
 // connections run on the run time's workers and route work on its request
-// pool, which no printer job shares. Answers the port actually bound, or the
-// system's text of the failure.
-base::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, PinLockout& lockout,
+// pool, which no printer job shares. The devices `network` knows are loaded
+// from the database first. Answers the port actually bound, or the system's
+// text of the failure.
+base::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, Network& network,
                                              ServerOptions options = {});
 
 // The service as the program runs it: the listener it serves on, the PIN
-// lock-out its phones share, and its status. The program's entry owns one
-// for the whole run and hands it to start-up and to the commands that read
-// it; a test makes a fresh one of its own.
+// lock-out its phones share, the devices it knows, the admission code of
+// the moment, and its status. The program's entry owns one for the whole
+// run and hands it to start-up and to the commands that read it; a test
+// makes a fresh one of its own.
 class Network {
  public:
   Network();
@@ -54,6 +59,12 @@ class Network {
   Network& operator=(const Network&) = delete;
 
   PinLockout& lockout() { return *lockout_; }
+  KnownDevices& devices() { return *devices_; }
+  Admission& admission() { return *admission_; }
+  // The admission code the counter shows while a new device joins, renewed
+  // for kAdmissionLife; a new one once the wrong PINs sent with it have
+  // locked it out.
+  base::Result<Admission::Code> admit_devices();
   // Off until the service writes it, and again once it stops.
   LanStatus status() const { return status_.get(); }
   // Replaces the whole value. Only the service itself writes it (and a test
@@ -66,6 +77,8 @@ class Network {
 
  private:
   std::unique_ptr<PinLockout> lockout_;
+  std::unique_ptr<KnownDevices> devices_;
+  std::unique_ptr<Admission> admission_;
   LanStatusCell status_;
   std::unique_ptr<Served> served_;
 };

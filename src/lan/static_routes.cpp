@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "lan/assets.h"
+#include "lan/known_devices.h"
 #include "base/json_write.h"
 
 namespace lan {
@@ -34,18 +35,35 @@ std::string off_page(std::string_view title, std::string_view text) {
   return page;
 }
 
-Response captain_page(const LanContext& ctx, const RouteCall&) {
+namespace {
+
+// A page opened by the address the counter shows while a new device joins
+// leaves the admission code as a cookie for the life the code has left, so
+// that the device's first right PIN is judged at once.
+Response admitting(const LanContext& ctx, const RouteCall& call, std::string_view page) {
+  Response res = body_response(kHtml, std::string(embedded::file(page)));
+  const auto code = query_value(ssv(call.request.target()), kAdmitParameter);
+  if (!code) return res;
+  if (const auto life = ctx.admission->life_left(*code)) {
+    res.set(http::field::set_cookie, service_cookie(kAdmitCookie, *code, *life));
+  }
+  return res;
+}
+
+}  // namespace
+
+Response captain_page(const LanContext& ctx, const RouteCall& call) {
   auto flags = lan_flags(ctx.state());
   if (!flags) return error_response(flags.error());
   if (!flags->captain_on) return body_response(kHtml, off_page(kCaptainOffTitle, kCaptainOffText));
-  return body_response(kHtml, std::string(embedded::file("captain.html")));
+  return admitting(ctx, call, "captain.html");
 }
 
-Response kds_page(const LanContext& ctx, const RouteCall&) {
+Response kds_page(const LanContext& ctx, const RouteCall& call) {
   auto flags = lan_flags(ctx.state());
   if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return body_response(kHtml, off_page(kKitchenOffTitle, kKitchenOffText));
-  return body_response(kHtml, std::string(embedded::file("kitchen.html")));
+  return admitting(ctx, call, "kitchen.html");
 }
 
 Response web_manifest(const LanContext& ctx, const RouteCall&) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "core/device_keys.h"
 #include "core/migrate.h"
 #include "core/pin.h"
 #include "core/schema.h"
@@ -320,6 +321,9 @@ base::Status rebuild(const fs::path& copy, const fs::path& target, std::int64_t 
                                 core::sql_name(table.name), names, values)));
     }
     TRY(conn.exec(kCopySequenceSql));
+    // The restored staff decide which devices the network serves first, as
+    // a change at the counter would.
+    TRY(core::give_up_device_keys_of_inactive_staff(conn));
     // The rows are in our tables; before anything else is built on them,
     // each must be a value the program itself could have written.
     if (auto foreign = TRY(core::find_foreign_value(conn))) return tables_differ_at(*foreign);

@@ -108,6 +108,23 @@ TEST_F(RestoreTest, BringsBackTheDataAndKeepsThisPcsSettings) {
   EXPECT_EQ(setting("account_key"), "key in the backup");
 }
 
+// The keys of devices that signed in come back only for staff the backup
+// holds as active: one who had left when the backup was made has no device
+// the network serves first.
+TEST_F(RestoreTest, DeviceKeysComeBackOnlyForActiveStaff) {
+  exec("INSERT INTO users (name, pin_hash, role) VALUES ('Ravi', 'hash of Ravi', 'captain')");
+  exec("INSERT INTO users (name, pin_hash, role, active) VALUES ('Sunil', 'hash of Sunil', 'captain', 0)");
+  exec(
+      "INSERT INTO device_keys (user_id, key_hash) SELECT id, 'key of ' || name FROM users WHERE name IN ('Ravi', "
+      "'Sunil')");
+  const fs::path file = backup();
+  exec("DELETE FROM device_keys");
+
+  EXPECT_EQ(restore(file), R"({"changed":0,"name":"Hotel Surya"})");
+  EXPECT_EQ(rows("SELECT key_hash FROM device_keys ORDER BY id"), "key of Ravi");
+  expect_sound();
+}
+
 // The copy an upgrade kept waits beside the database while the backup
 // folder cannot take it: the restore list offers it there, and it restores
 // from there.

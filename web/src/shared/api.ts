@@ -32,6 +32,7 @@ import type {
   Item,
   Kot,
   KotStatus,
+  LanAdmission,
   LanInfo,
   LoyaltyMove,
   NewItem,
@@ -176,6 +177,8 @@ export const api = {
 
   // Restaurant network
   lanInfo: () => call<LanInfo>('lan_info'),
+  /** The admission code of the moment, renewed for some minutes: a new one once strangers used it up. */
+  lanAdmission: () => call<LanAdmission>('lan_admission'),
   allowFirewall: () => call<null>('allow_firewall'),
 
   // Back office

@@ -30,6 +30,13 @@ export interface LanInfo {
   portInUse?: number | null;
 }
 
+/** The code that the addresses shown at the counter carry, which lets a new phone in while strangers crowd the network. */
+export interface LanAdmission {
+  code: string;
+  /** How long it lets devices in from now, unless it is asked again. */
+  seconds: number;
+}
+
 export type ReservationStatus = 'booked' | 'seated' | 'cancelled' | 'no_show';
 
 /** A row of `crud_list("reservations")`: a table booked for guests. */

@@ -17,9 +17,16 @@ import './settings.css';
 
 interface Answer {
   info: LanInfo | null;
+  /** The admission code the addresses carry. */
+  admit: string | null;
   failure: string | null;
   qr: { waiter: string; kitchen: string } | null;
 }
+
+// The admission code lets devices in for some minutes after it was last
+// asked: asking again while the dialog is open keeps it valid until a while
+// after it closes, and draws the new code when strangers used the old one up.
+const RENEW_ADMISSION_MS = 60_000;
 
 function CopyAddress({ address }: { address: string }) {
   const t = useT();
@@ -43,24 +50,28 @@ function ConnectContent() {
   const [attempt, setAttempt] = useState(0);
   // A failure is part of the answer: the dialog says why the phones cannot connect.
   const answer =
-    useLoad(`connect|${attempt}`, async (): Promise<Answer> => {
-      try {
-        const info = await api.lanInfo();
-        const addresses = deviceAddresses(info);
-        const qr = addresses
-          ? {
-              waiter: await QRCode.toDataURL(addresses.waiter, { margin: 1, width: 440 }),
-              kitchen: await QRCode.toDataURL(addresses.kitchen, { margin: 1, width: 200 }),
-            }
-          : null;
-        return { info, failure: null, qr };
-      } catch (error) {
-        return { info: null, failure: errorText(error), qr: null };
-      }
-    }).data ?? null;
+    useLoad(
+      `connect|${attempt}`,
+      async (): Promise<Answer> => {
+        try {
+          const [info, admission] = await Promise.all([api.lanInfo(), api.lanAdmission()]);
+          const addresses = deviceAddresses(info, admission.code);
+          const qr = addresses
+            ? {
+                waiter: await QRCode.toDataURL(addresses.waiter, { margin: 1, width: 440 }),
+                kitchen: await QRCode.toDataURL(addresses.kitchen, { margin: 1, width: 200 }),
+              }
+            : null;
+          return { info, admit: admission.code, failure: null, qr };
+        } catch (error) {
+          return { info: null, admit: null, failure: errorText(error), qr: null };
+        }
+      },
+      { everyMs: RENEW_ADMISSION_MS },
+    ).data ?? null;
 
   if (!answer) return <p className="settings-connect-loading">{t('Loading…')}</p>;
-  const addresses = deviceAddresses(answer.info);
+  const addresses = deviceAddresses(answer.info, answer.admit);
   if (!addresses || !answer.qr) {
     const reason = unavailableReason(answer.info, answer.failure, t(devicesLabel(captain, kot).tab));
     return (

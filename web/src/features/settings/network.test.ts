@@ -25,6 +25,13 @@ describe('what the waiter-app tab shows for each answer of the network service',
       kitchen: 'http://10.0.0.2:9000/kds',
     });
   });
+
+  it('carries the admission code the counter shows in both addresses', () => {
+    expect(deviceAddresses({ running: true, ip: '10.0.0.2', port: 9000 }, '0f3a9c')).toEqual({
+      waiter: 'http://10.0.0.2:9000/?admit=0f3a9c',
+      kitchen: 'http://10.0.0.2:9000/kds?admit=0f3a9c',
+    });
+  });
 });
 
 describe("why the connect dialog has no code to show", () => {

@@ -9,11 +9,16 @@ export function baseAddress(info: LanInfo | null): string | null {
   return `http://${info.ip}:${info.port}`;
 }
 
-/** The addresses to show and draw, only while the service serves on a LAN address. */
-export function deviceAddresses(info: LanInfo | null): { waiter: string; kitchen: string } | null {
+/**
+ * The addresses to show and draw, only while the service serves on a LAN
+ * address. With `admit`, they carry that admission code: a device that opens
+ * one is let in at its first right PIN however many strangers crowd the network.
+ */
+export function deviceAddresses(info: LanInfo | null, admit: string | null = null): { waiter: string; kitchen: string } | null {
   const base = baseAddress(info);
   if (!info?.running || !base) return null;
-  return { waiter: `${base}/`, kitchen: `${base}/kds` };
+  const query = admit ? `?admit=${encodeURIComponent(admit)}` : '';
+  return { waiter: `${base}/${query}`, kitchen: `${base}/kds${query}` };
 }
 
 /** A sentence to translate and the values that fill it. */

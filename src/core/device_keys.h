@@ -1,0 +1,67 @@
+#pragma once
+// The keys of the devices that signed in on the restaurant network with a
+// right PIN: a phone or the kitchen display holds its key as a cookie, and
+// the counter keeps only a hash of it beside the staff member it signed in
+// as, so that it knows the device again after a restart and at any address.
+// A key lets nothing in by itself: the PIN the device sends is checked on
+// every request as always. It tells the network service which devices to
+// serve first when strangers crowd it.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "core/db.h"
+
+namespace core {
+
+// A staff member signs in on a phone or two, a home-screen app beside the
+// browser, or the kitchen's few screens: past this many, the key used
+// longest ago is given up, so that a PIN cannot fill the table with keys.
+inline constexpr std::size_t kDeviceKeysPerStaff = 16;
+// A key unused this long is given up; a browser keeps the cookie no longer.
+inline constexpr int kDeviceKeyLifeDays = 400;
+
+// `bytes` of the system's random source as lower-case hex, which needs no
+// escaping in a cookie or a URL.
+base::Result<std::string> random_hex(std::size_t bytes);
+// A new key: 256 random bits.
+base::Result<std::string> make_device_key();
+// What the database keeps of a key: its lower-case hex SHA-256.
+std::string hash_device_key(std::string_view key);
+
+// A key the database keeps, by its hash.
+struct DeviceKey {
+  std::string hash;
+  std::int64_t staff = 0;
+};
+
+// The staff member whose device holds the key of `hash`, while that member
+// is active; nothing for a key the counter does not keep.
+base::Result<std::optional<std::int64_t>> device_key_staff(db::Connection& conn, std::string_view hash);
+
+// Keeps a new key of `staff`, given up again beyond kDeviceKeysPerStaff.
+// Answers the hashes given up for it.
+base::Result<std::vector<std::string>> keep_device_key(db::Connection& conn, std::int64_t staff, std::string_view hash);
+
+// Notes that the key of `hash` was used now.
+base::Status touch_device_key(db::Connection& conn, std::string_view hash);
+
+// Gives up the keys of every staff member who is no longer active or no
+// longer there: whoever left cannot be a device the counter serves first.
+// Every change that makes a staff member inactive, a restore included,
+// calls it in the transaction of that change.
+base::Status give_up_device_keys_of_inactive_staff(db::Connection& conn);
+
+// Gives up every key of `staff`: their PIN changed, and the devices that
+// signed in with the old one are strangers again until they sign in anew.
+base::Status give_up_device_keys(db::Connection& conn, std::int64_t staff);
+
+// Every key kept, after giving up those unused for kDeviceKeyLifeDays.
+base::Result<std::vector<DeviceKey>> device_keys_in_use(db::Connection& conn);
+
+}  // namespace core

@@ -1,0 +1,141 @@
+#include "core/device_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/pin.h"
+#include "migrated_db.h"
+#include "temp_dir.h"
+
+namespace core {
+namespace {
+
+class DeviceKeys : public ::testing::Test {
+ protected:
+  void SetUp() override { conn_ = testing_support::open_migrated_db(dir_ / "lumvaro.db"); }
+
+  std::int64_t add_staff(const char* name, const char* pin, bool active = true) {
+    EXPECT_TRUE(db::execute(conn_, "INSERT INTO users (name, pin_hash, role, active) VALUES (?1, ?2, 'captain', ?3)",
+                            name, hash_pin(pin), active));
+    return conn_.last_insert_rowid();
+  }
+  std::string kept(std::int64_t staff) {
+    const std::string hash = hash_device_key(*make_device_key());
+    EXPECT_TRUE(keep_device_key(conn_, staff, hash));
+    return hash;
+  }
+  std::set<std::string> stored() {
+    std::set<std::string> hashes;
+    auto stmt = conn_.prepare("SELECT key_hash FROM device_keys ORDER BY id");
+    EXPECT_TRUE(stmt);
+    while (stmt && stmt->step().value_or(false)) hashes.insert(stmt->get_text(0).value_or("?"));
+    return hashes;
+  }
+
+  testing_support::TempDir dir_;
+  db::Connection conn_;
+};
+
+// Every stored key depends on this hash: a change here makes every phone a
+// stranger.
+TEST_F(DeviceKeys, TheHashIsAPrefixedSha256InLowerHex) {
+  EXPECT_EQ(hash_device_key("0123456789abcdef"), "1b596cdef89cbfda2569df97714d7e16fcc41b29f12b14c9458a1d9b837320a6");
+  const auto key = make_device_key();
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->size(), 64u);
+  EXPECT_EQ(key->find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(*key, *make_device_key());
+}
+
+// The database keeps the key's hash beside its staff member, never the key,
+// and knows it only while that member is active.
+TEST_F(DeviceKeys, AKeyIsKnownByItsHashWhileItsStaffMemberIsActive) {
+  const auto ravi = add_staff("Ravi", "4242");
+  const std::string key = *make_device_key();
+  ASSERT_TRUE(keep_device_key(conn_, ravi, hash_device_key(key)));
+  EXPECT_EQ(stored(), std::set<std::string>{hash_device_key(key)});
+  EXPECT_EQ(*device_key_staff(conn_, hash_device_key(key)), ravi);
+  EXPECT_EQ(*device_key_staff(conn_, hash_device_key("someone else's key")), std::nullopt);
+  EXPECT_EQ(*device_key_staff(conn_, key), std::nullopt);
+
+  ASSERT_TRUE(db::execute(conn_, "UPDATE users SET active = 0 WHERE id = ?1", ravi));
+  EXPECT_EQ(*device_key_staff(conn_, hash_device_key(key)), std::nullopt);
+}
+
+// Past the cap, the key used longest ago is given up for the new one, and
+// said to be, so that the service forgets it too.
+TEST_F(DeviceKeys, AStaffMemberKeepsTheKeysUsedLatestUpToTheCap) {
+  const auto ravi = add_staff("Ravi", "4242");
+  const auto asha = add_staff("Asha", "5511");
+  const std::string ashas = kept(asha);
+  std::vector<std::string> hashes;
+  for (std::size_t i = 0; i < kDeviceKeysPerStaff; ++i) {
+    hashes.push_back(kept(ravi));
+    ASSERT_TRUE(db::execute(conn_, "UPDATE device_keys SET last_used = datetime('now', ?1) WHERE key_hash = ?2",
+                            fmt::format("-{} hours", 100 - i), hashes.back()));
+  }
+  // The first key given is used again now: the second is the one used longest ago.
+  ASSERT_TRUE(touch_device_key(conn_, hashes[0]));
+  const std::string newest = hash_device_key(*make_device_key());
+  const auto given_up = keep_device_key(conn_, ravi, newest);
+  ASSERT_TRUE(given_up);
+  EXPECT_EQ(*given_up, std::vector<std::string>{hashes[1]});
+  EXPECT_EQ(*device_key_staff(conn_, hashes[1]), std::nullopt);
+  for (const auto& hash : {hashes[0], hashes[2], newest}) EXPECT_EQ(*device_key_staff(conn_, hash), ravi);
+  EXPECT_EQ(*device_key_staff(conn_, ashas), asha);
+  EXPECT_EQ(*db::query_int64(conn_, "SELECT COUNT(*) FROM device_keys WHERE user_id = ?1", ravi),
+            static_cast<std::int64_t>(kDeviceKeysPerStaff));
+}
+
+// The keys of a member made inactive or removed are given up; a PIN change
+// gives up that member's alone; the others stay.
+TEST_F(DeviceKeys, KeysAreGivenUpWithTheirStaffMember) {
+  struct Case {
+    const char* what;
+    const char* change;  // run with ?1 the member whose keys go
+    bool one_member;     // give_up_device_keys(member) rather than of every inactive one
+  };
+  const Case cases[] = {
+      {"made inactive", "UPDATE users SET active = 0 WHERE id = ?1", false},
+      {"removed", "DELETE FROM users WHERE id = ?1", false},
+      {"PIN changed", "UPDATE users SET pin_hash = 'x' || id WHERE id = ?1", true},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    const auto leaving = add_staff(fmt::format("Leaving {}", round).c_str(), fmt::format("61{:02}", round).c_str());
+    const auto staying = add_staff(fmt::format("Staying {}", round).c_str(), fmt::format("62{:02}", round).c_str());
+    const std::string gone = kept(leaving);
+    const std::string kept_on = kept(staying);
+    ASSERT_TRUE(db::execute(conn_, c.change, leaving));
+    ASSERT_TRUE(c.one_member ? give_up_device_keys(conn_, leaving) : give_up_device_keys_of_inactive_staff(conn_));
+    EXPECT_FALSE(stored().contains(gone));
+    EXPECT_TRUE(stored().contains(kept_on));
+  }
+}
+
+// A key unused for its life is dropped when the service loads the keys in use.
+TEST_F(DeviceKeys, KeysUnusedForTheirLifeAreDropped) {
+  const auto ravi = add_staff("Ravi", "4242");
+  const std::string old = kept(ravi);
+  const std::string lately = kept(ravi);
+  ASSERT_TRUE(db::execute(conn_,
+                          "UPDATE device_keys SET last_used = datetime('now','localtime', ?1) WHERE key_hash = ?2",
+                          fmt::format("-{} days", kDeviceKeyLifeDays + 1), old));
+  ASSERT_TRUE(db::execute(conn_,
+                          "UPDATE device_keys SET last_used = datetime('now','localtime', ?1) WHERE key_hash = ?2",
+                          fmt::format("-{} days", kDeviceKeyLifeDays - 1), lately));
+  const auto in_use = device_keys_in_use(conn_);
+  ASSERT_TRUE(in_use);
+  ASSERT_EQ(in_use->size(), 1u);
+  EXPECT_EQ(in_use->front().hash, lately);
+  EXPECT_EQ(in_use->front().staff, ravi);
+  EXPECT_EQ(stored(), std::set<std::string>{lately});
+}
+
+}  // namespace
+}  // namespace core

@@ -1,0 +1,132 @@
+#include "lan/known_devices.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+
+namespace lan {
+
+namespace {
+
+// 128 random bits: nobody guesses it while it lives.
+constexpr std::size_t kAdmissionCodeBytes = 16;
+
+}  // namespace
+
+std::string key_holder(std::string_view hash) { return "key:" + std::string(hash); }
+std::string admission_holder(std::string_view code) { return "admit:" + std::string(code); }
+
+KnownDevices::KnownDevices(Clock clock) : clock_(std::move(clock)) {}
+
+void KnownDevices::load(const std::vector<core::DeviceKey>& keys) {
+  std::lock_guard lock(mutex_);
+  known_.clear();
+  const auto now = clock_();
+  for (const auto& key : keys) {
+    if (known_.size() >= kMostKnownDevices) break;
+    known_.insert_or_assign(key.hash, Known{key.staff, std::nullopt, now});
+  }
+}
+
+std::optional<std::int64_t> KnownDevices::staff_of(std::string_view hash) const {
+  std::lock_guard lock(mutex_);
+  const auto it = known_.find(hash);
+  if (it == known_.end()) return std::nullopt;
+  return it->second.staff;
+}
+
+void KnownDevices::learn(const std::string& hash, std::int64_t staff, bool written_now) {
+  std::lock_guard lock(mutex_);
+  const auto now = clock_();
+  const auto touched = written_now ? std::optional(now) : std::nullopt;
+  if (const auto it = known_.find(hash); it != known_.end()) {
+    it->second.staff = staff;
+    it->second.seen = now;
+    if (touched) it->second.touched = touched;
+    return;
+  }
+  if (known_.size() >= kMostKnownDevices) {
+    known_.erase(std::ranges::min_element(known_, {}, [](const auto& entry) { return entry.second.seen; }));
+  }
+  known_.emplace(hash, Known{staff, touched, now});
+}
+
+void KnownDevices::forget(std::string_view hash) {
+  std::lock_guard lock(mutex_);
+  if (const auto it = known_.find(hash); it != known_.end()) known_.erase(it);
+}
+
+bool KnownDevices::touch_due(const std::string& hash) {
+  std::lock_guard lock(mutex_);
+  const auto it = known_.find(hash);
+  if (it == known_.end()) return false;
+  const auto now = clock_();
+  it->second.seen = now;
+  if (it->second.touched && now - *it->second.touched < kKeyTouchInterval) return false;
+  it->second.touched = now;
+  return true;
+}
+
+namespace {
+
+// Counts one more in `given` while fewer than `most` fall within
+// kKeyGivenMemory of its start; a count whose time is over starts again.
+bool count_given(auto& given, std::chrono::steady_clock::time_point now, std::size_t most) {
+  if (now - given.since >= kKeyGivenMemory) given = {now, 0};
+  if (given.count >= most) return false;
+  ++given.count;
+  return true;
+}
+
+}  // namespace
+
+bool KnownDevices::may_give_key(const std::string& address, std::int64_t staff) {
+  std::lock_guard lock(mutex_);
+  const auto now = clock_();
+  const auto over = [&](const auto& given) { return now - given.second.since >= kKeyGivenMemory; };
+  if (given_.size() >= kKeysGivenRemembered && !given_.contains({address, staff})) {
+    std::erase_if(given_, over);
+    if (given_.size() >= kKeysGivenRemembered) {
+      given_.erase(std::ranges::min_element(given_, {}, [](const auto& given) { return given.second.since; }));
+    }
+  }
+  auto& at_address = given_.try_emplace({address, staff}, Given{now, 0}).first->second;
+  auto to_staff = given_to_staff_.try_emplace(staff, Given{now, 0}).first->second;
+  if (!count_given(to_staff, now, kKeysGivenPerStaff)) return false;
+  if (!count_given(at_address, now, kKeysGivenPerAddress)) return false;
+  given_to_staff_[staff] = to_staff;
+  return true;
+}
+
+std::size_t KnownDevices::size() const {
+  std::lock_guard lock(mutex_);
+  return known_.size();
+}
+
+Admission::Admission(Clock clock) : clock_(std::move(clock)) {}
+
+base::Result<Admission::Code> Admission::renew(bool spent) {
+  std::lock_guard lock(mutex_);
+  const auto now = clock_();
+  if (code_.empty() || now >= until_ || spent) code_ = TRY(core::random_hex(kAdmissionCodeBytes));
+  until_ = now + kAdmissionLife;
+  return Code{code_, kAdmissionLife};
+}
+
+std::optional<std::chrono::seconds> Admission::life_left(std::string_view code) const {
+  std::lock_guard lock(mutex_);
+  const auto now = clock_();
+  if (code_.empty() || now >= until_ || code.size() != code_.size() ||
+      CRYPTO_memcmp(code.data(), code_.data(), code_.size()) != 0) {
+    return std::nullopt;
+  }
+  return std::chrono::ceil<std::chrono::seconds>(until_ - now);
+}
+
+std::optional<std::string> Admission::current() const {
+  std::lock_guard lock(mutex_);
+  if (code_.empty() || clock_() >= until_) return std::nullopt;
+  return code_;
+}
+
+}  // namespace lan

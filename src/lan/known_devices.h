@@ -1,0 +1,131 @@
+#pragma once
+// The devices the restaurant-network service knows: those holding a key the
+// counter gave them with a right PIN, and those that came by the admission
+// code the counter shows while a new phone joins. A request is put in its
+// lane on its connection's strand, from memory, without waiting for the
+// database; the database stays the judge of a key at each PIN check, and
+// what it says there corrects the memory (a key given up at the counter or
+// by a restore is forgotten, one restored is learned).
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "core/device_keys.h"
+
+namespace lan {
+
+// The cookies a device carries: its key, and the admission code it came by.
+inline constexpr std::string_view kDeviceCookie = "lumvaro_device";
+inline constexpr std::string_view kAdmitCookie = "lumvaro_admit";
+// The query parameter of the address the counter shows, which holds the code.
+inline constexpr std::string_view kAdmitParameter = "admit";
+// How long a browser keeps a device's key: as long as the counter does.
+inline constexpr std::chrono::seconds kDeviceCookieLife = std::chrono::days(core::kDeviceKeyLifeDays);
+// A key's last use is written at most this often: a write for every request
+// would cost each phone's save a commit.
+inline constexpr std::chrono::hours kKeyTouchInterval{24};
+// The devices at one address signing in as one staff member are given this
+// many new keys in kKeyGivenMemory at most: a browser that keeps no cookies
+// would otherwise cost a write with every request it sends, while a phone's
+// browser and its home-screen app, each with cookies of its own, or the
+// kitchen's screens behind one access point, each get theirs.
+inline constexpr std::size_t kKeysGivenPerAddress = 4;
+// A staff member's devices are given this many new keys in kKeyGivenMemory
+// at most, from all addresses together: one PIN known on the network cannot
+// make the counter write a key for every address a guest takes.
+inline constexpr std::size_t kKeysGivenPerStaff = core::kDeviceKeysPerStaff;
+inline constexpr std::chrono::minutes kKeyGivenMemory{10};
+// The keys given lately that are remembered at most.
+inline constexpr std::size_t kKeysGivenRemembered = 4096;
+// The keys held in memory at most: the database keeps core::kDeviceKeysPerStaff
+// of each staff member, far fewer than this for any restaurant's staff.
+inline constexpr std::size_t kMostKnownDevices = 4096;
+
+// The holder of the wrong PINs of a device with the key of `hash`, and of the
+// devices that came by the admission code `code`.
+std::string key_holder(std::string_view hash);
+std::string admission_holder(std::string_view code);
+
+class KnownDevices {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  explicit KnownDevices(Clock clock = [] { return std::chrono::steady_clock::now(); });
+
+  // Replaces what is known with the keys the database keeps.
+  void load(const std::vector<core::DeviceKey>& keys);
+  // The staff member of the key of `hash`, as far as memory knows.
+  std::optional<std::int64_t> staff_of(std::string_view hash) const;
+  // A key the database keeps; past kMostKnownDevices the one used longest
+  // ago is forgotten (the database still knows it, and a PIN check learns
+  // it again). `written_now`: its last use was just written (it was given
+  // now).
+  void learn(const std::string& hash, std::int64_t staff, bool written_now = false);
+  void forget(std::string_view hash);
+  // Whether the key's last use is due to be written now; true once per
+  // kKeyTouchInterval for each key.
+  bool touch_due(const std::string& hash);
+  // Whether a device at `address` signing in as `staff` may be given a new
+  // key now: kKeysGivenPerAddress of them at the address and
+  // kKeysGivenPerStaff to the staff member in kKeyGivenMemory.
+  bool may_give_key(const std::string& address, std::int64_t staff);
+  std::size_t size() const;
+
+ private:
+  struct Known {
+    std::int64_t staff = 0;
+    std::optional<std::chrono::steady_clock::time_point> touched;
+    std::chrono::steady_clock::time_point seen;
+  };
+  Clock clock_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Known, std::less<>> known_;
+  // The keys given at an address to a staff member since the time kept.
+  struct Given {
+    std::chrono::steady_clock::time_point since;
+    std::size_t count = 0;
+  };
+  std::map<std::pair<std::string, std::int64_t>, Given> given_;
+  std::map<std::int64_t, Given> given_to_staff_;
+};
+
+// How long an admission code lets new devices in after the counter last
+// showed it: the dialog renews it while it is open.
+inline constexpr std::chrono::minutes kAdmissionLife{10};
+
+// The one admission code of the moment, in memory only. It is compared in
+// constant time, since a device could otherwise learn it a character at a
+// time from how long a refusal takes.
+class Admission {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  explicit Admission(Clock clock = [] { return std::chrono::steady_clock::now(); });
+
+  struct Code {
+    std::string code;
+    std::chrono::seconds life{0};
+  };
+  // The code to show: the valid one, its life renewed to kAdmissionLife, or
+  // a new one when none is valid or `spent` (its wrong PINs locked it out).
+  base::Result<Code> renew(bool spent);
+  // The life left to `code` while it is the valid one.
+  std::optional<std::chrono::seconds> life_left(std::string_view code) const;
+  // The code of the moment, while it is valid.
+  std::optional<std::string> current() const;
+
+ private:
+  Clock clock_;
+  mutable std::mutex mutex_;
+  std::string code_;
+  std::chrono::steady_clock::time_point until_;
+};
+
+}  // namespace lan

@@ -1,0 +1,140 @@
+#include "lan/known_devices.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace lan {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Devices : public ::testing::Test {
+ protected:
+  std::chrono::steady_clock::time_point now_{std::chrono::hours(1000)};
+  KnownDevices known_{[this] { return now_; }};
+  Admission admission_{[this] { return now_; }};
+};
+
+// Memory holds what the database keeps, and follows what a PIN check finds
+// there; past its cap it forgets the key seen longest ago.
+TEST_F(Devices, MemoryFollowsTheDatabaseWithinItsCap) {
+  known_.load({{"a", 1}, {"b", 2}});
+  EXPECT_EQ(known_.staff_of("a"), 1);
+  EXPECT_EQ(known_.staff_of("b"), 2);
+  EXPECT_EQ(known_.staff_of("c"), std::nullopt);
+  known_.forget("a");
+  known_.learn("c", 3);
+  EXPECT_EQ(known_.staff_of("a"), std::nullopt);
+  EXPECT_EQ(known_.staff_of("c"), 3);
+  known_.load({{"d", 4}});
+  EXPECT_EQ(known_.size(), 1u);
+
+  for (std::size_t i = 1; i < kMostKnownDevices; ++i) {
+    now_ += 1ms;
+    known_.learn(fmt::format("key {}", i), 5);
+  }
+  now_ += 1ms;
+  known_.learn("d", 4);  // seen again: "key 1" is now the one seen longest ago
+  known_.learn("one more", 6);
+  EXPECT_EQ(known_.size(), kMostKnownDevices);
+  EXPECT_EQ(known_.staff_of("key 1"), std::nullopt);
+  EXPECT_EQ(known_.staff_of("d"), 4);
+  EXPECT_EQ(known_.staff_of("one more"), 6);
+}
+
+// A key's last use is written once a day at most, and first at its first
+// use after the service started.
+TEST_F(Devices, AKeysUseIsWrittenOnceADay) {
+  known_.load({{"a", 1}});
+  EXPECT_TRUE(known_.touch_due("a"));
+  EXPECT_FALSE(known_.touch_due("a"));
+  now_ += kKeyTouchInterval - 1s;
+  EXPECT_FALSE(known_.touch_due("a"));
+  now_ += 1s;
+  EXPECT_TRUE(known_.touch_due("a"));
+  EXPECT_FALSE(known_.touch_due("unknown"));
+}
+
+// The devices at one address signing in as one staff member get a few new
+// keys in kKeyGivenMemory, and one member's devices a few more from all
+// addresses together: a browser that keeps no cookie, or a guest who knows a
+// PIN and takes address after address, does not cost a write with every
+// request.
+TEST_F(Devices, AFewNewKeysAreGivenAWhileAtAnAddressAndToOneMember) {
+  for (std::size_t i = 0; i < kKeysGivenPerAddress; ++i) EXPECT_TRUE(known_.may_give_key("10.0.0.5", 1)) << i;
+  EXPECT_FALSE(known_.may_give_key("10.0.0.5", 1));
+  EXPECT_TRUE(known_.may_give_key("10.0.0.5", 2));
+  EXPECT_TRUE(known_.may_give_key("10.0.0.6", 1));
+  now_ += kKeyGivenMemory - 1s;
+  EXPECT_FALSE(known_.may_give_key("10.0.0.5", 1));
+  now_ += 1s;
+  EXPECT_TRUE(known_.may_give_key("10.0.0.5", 1));
+
+  for (std::size_t i = 0; i < kKeysGivenPerStaff; ++i) {
+    EXPECT_TRUE(known_.may_give_key(fmt::format("10.2.0.{}", i), 7)) << i;
+  }
+  EXPECT_FALSE(known_.may_give_key("10.2.1.1", 7));
+  EXPECT_TRUE(known_.may_give_key("10.2.1.1", 8));
+  now_ += kKeyGivenMemory;
+  EXPECT_TRUE(known_.may_give_key("10.2.1.1", 7));
+
+  // Past the memory's cap, the address given keys longest ago is forgotten
+  // first; the others are still remembered.
+  for (std::size_t i = 0; i < kKeysGivenRemembered; ++i) {
+    now_ += 1ms;
+    for (std::size_t n = 0; n < kKeysGivenPerAddress; ++n) {
+      EXPECT_TRUE(known_.may_give_key(fmt::format("10.1.{}.{}", i / 250, i % 250), 100 + static_cast<int>(i)));
+    }
+  }
+  EXPECT_TRUE(known_.may_give_key("10.0.0.5", 1));
+  EXPECT_FALSE(known_.may_give_key("10.1.16.95", 100 + 4095));
+}
+
+// The admission code of the moment: the same code while the counter keeps
+// asking, valid kAdmissionLife after the last ask; a new one once it lapsed
+// or its wrong PINs used it up. No other text passes for it.
+TEST_F(Devices, TheAdmissionCodeLivesWhileTheCounterShowsIt) {
+  EXPECT_EQ(admission_.current(), std::nullopt);
+  const auto first = admission_.renew(false);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->code.size(), 32u);
+  EXPECT_EQ(first->life, kAdmissionLife);
+  EXPECT_EQ(admission_.life_left(first->code), kAdmissionLife);
+
+  struct Case {
+    std::string code;
+    bool valid;
+  };
+  const Case cases[] = {
+      {first->code, true},
+      {first->code.substr(0, 31), false},
+      {first->code + "0", false},
+      {std::string(32, '0'), false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(admission_.life_left(c.code).has_value(), c.valid) << c.code;
+
+  now_ += kAdmissionLife - 1s;
+  EXPECT_EQ(admission_.life_left(first->code), 1s);
+  EXPECT_EQ(admission_.renew(false)->code, first->code);
+  now_ += kAdmissionLife - 1s;
+  EXPECT_EQ(admission_.life_left(first->code), 1s);
+  now_ += 1s;
+  EXPECT_EQ(admission_.life_left(first->code), std::nullopt);
+  EXPECT_EQ(admission_.current(), std::nullopt);
+
+  const auto second = admission_.renew(false);
+  EXPECT_NE(second->code, first->code);
+  const auto third = admission_.renew(true);
+  EXPECT_NE(third->code, second->code);
+  EXPECT_EQ(admission_.life_left(second->code), std::nullopt);
+  EXPECT_EQ(admission_.current(), third->code);
+}
+
+}  // namespace
+}  // namespace lan
