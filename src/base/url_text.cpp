@@ -49,6 +49,19 @@ std::string percent_decode_keeping_stray(std::string_view text) { return *decode
 
 std::optional<std::string> form_decode(std::string_view text) { return decode(text, true, Stray::Refused); }
 
+std::optional<std::string> query_value(std::string_view query, std::string_view key) {
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+    const auto eq = pair.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (form_decode(pair.substr(0, eq)) != key) continue;
+    return form_decode(pair.substr(eq + 1));
+  }
+  return std::nullopt;
+}
+
 std::string media_type(std::string_view content_type) {
   return ascii_lower(trim_ows(content_type.substr(0, content_type.find(';'))));
 }

@@ -17,6 +17,10 @@ std::string percent_decode_keeping_stray(std::string_view text);
 // A query or form value: '+' is a space, then %XX as in a path; nothing when
 // a '%' starts no full escape.
 std::optional<std::string> form_decode(std::string_view text);
+// The value of `key` in a query (the text after '?', pairs joined by '&'),
+// the first pair whose name decodes to it, decoded as a form value; nothing
+// when there is none or its value does not decode.
+std::optional<std::string> query_value(std::string_view query, std::string_view key);
 
 // The media type alone, lower-cased: "Application/JSON ; charset=utf-8" is
 // "application/json".

@@ -1,9 +1,8 @@
 #include "core/device_keys.h"
 
 #include <fmt/format.h>
-#include <openssl/rand.h>
 
-#include "base/text.h"
+#include "base/secret.h"
 #include "core/pin.h"
 
 namespace core {
@@ -32,15 +31,7 @@ constexpr const char* kKeysInUseSql = "SELECT key_hash, user_id FROM device_keys
 
 }  // namespace
 
-base::Result<std::string> random_hex(std::size_t bytes) {
-  std::vector<unsigned char> random(bytes);
-  if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) {
-    return base::fail("The system's random source failed.");
-  }
-  return base::to_hex(random);
-}
-
-base::Result<std::string> make_device_key() { return random_hex(kKeyBytes); }
+base::Result<std::string> make_device_key() { return base::random_hex(kKeyBytes); }
 
 std::string hash_device_key(std::string_view key) { return prefixed_sha256(kKeyHashPrefix, key); }
 

@@ -26,9 +26,6 @@ inline constexpr std::size_t kDeviceKeysPerStaff = 16;
 // A key unused this long is given up; a browser keeps the cookie no longer.
 inline constexpr int kDeviceKeyLifeDays = 400;
 
-// `bytes` of the system's random source as lower-case hex, which needs no
-// escaping in a cookie or a URL.
-base::Result<std::string> random_hex(std::size_t bytes);
 // A new key: 256 random bits.
 base::Result<std::string> make_device_key();
 // What the database keeps of a key: its lower-case hex SHA-256.

@@ -39,24 +39,6 @@ Response json_response(std::string json_text) { return body_response(kJson, std:
 
 Response empty_response(http::status status) { return Response{status, 11}; }
 
-namespace {
-
-// The value of `name` among `separator`-separated `name=value` pairs.
-std::optional<std::string_view> pair_value(std::string_view pairs, char separator, std::string_view name) {
-  while (!pairs.empty()) {
-    const auto end = pairs.find(separator);
-    const std::string_view pair = base::trim(pairs.substr(0, end));
-    pairs = end == std::string_view::npos ? std::string_view() : pairs.substr(end + 1);
-    const auto equals = pair.find('=');
-    if (equals != std::string_view::npos && base::trim(pair.substr(0, equals)) == name) {
-      return base::trim(pair.substr(equals + 1));
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<std::string> readable_header(const Request& request, std::string_view name) {
   auto it = request.find(bsv(name));
   if (it == request.end()) return std::nullopt;
@@ -70,9 +52,16 @@ std::optional<std::string> readable_header(const Request& request, std::string_v
 std::optional<std::string> cookie_value(const Request& request, std::string_view name) {
   const auto cookies = readable_header(request, "cookie");
   if (!cookies) return std::nullopt;
-  const auto value = pair_value(*cookies, ';', name);
-  if (!value) return std::nullopt;
-  return std::string(*value);
+  for (std::string_view pairs = *cookies; !pairs.empty();) {
+    const auto end = pairs.find(';');
+    const std::string_view pair = base::trim(pairs.substr(0, end));
+    pairs = end == std::string_view::npos ? std::string_view() : pairs.substr(end + 1);
+    const auto equals = pair.find('=');
+    if (equals != std::string_view::npos && base::trim(pair.substr(0, equals)) == name) {
+      return std::string(base::trim(pair.substr(equals + 1)));
+    }
+  }
+  return std::nullopt;
 }
 
 std::string service_cookie(std::string_view name, std::string_view value, std::chrono::seconds life) {
@@ -82,9 +71,7 @@ std::string service_cookie(std::string_view name, std::string_view value, std::c
 std::optional<std::string> query_value(std::string_view target, std::string_view name) {
   const auto query = target.find('?');
   if (query == std::string_view::npos) return std::nullopt;
-  const auto value = pair_value(target.substr(query + 1), '&', name);
-  if (!value) return std::nullopt;
-  return base::form_decode(*value);
+  return base::query_value(target.substr(query + 1), name);
 }
 
 }  // namespace lan

@@ -1,8 +1,8 @@
 #include "lan/known_devices.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
+
+#include "base/secret.h"
 
 namespace lan {
 
@@ -108,7 +108,7 @@ Admission::Admission(Clock clock) : clock_(std::move(clock)) {}
 base::Result<Admission::Code> Admission::renew(bool spent) {
   std::lock_guard lock(mutex_);
   const auto now = clock_();
-  if (code_.empty() || now >= until_ || spent) code_ = TRY(core::random_hex(kAdmissionCodeBytes));
+  if (code_.empty() || now >= until_ || spent) code_ = TRY(base::random_hex(kAdmissionCodeBytes));
   until_ = now + kAdmissionLife;
   return Code{code_, kAdmissionLife};
 }
@@ -116,10 +116,7 @@ base::Result<Admission::Code> Admission::renew(bool spent) {
 std::optional<std::chrono::seconds> Admission::life_left(std::string_view code) const {
   std::lock_guard lock(mutex_);
   const auto now = clock_();
-  if (code_.empty() || now >= until_ || code.size() != code_.size() ||
-      CRYPTO_memcmp(code.data(), code_.data(), code_.size()) != 0) {
-    return std::nullopt;
-  }
+  if (code_.empty() || now >= until_ || !base::same_secret(code, code_)) return std::nullopt;
   return std::chrono::ceil<std::chrono::seconds>(until_ - now);
 }
 

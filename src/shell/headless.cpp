@@ -1,8 +1,6 @@
 #include "shell/headless.h"
 
 #include <fmt/format.h>
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "base/beast_text.h"
+#include "base/secret.h"
 #include "base/text.h"
 #include "base/url_text.h"
 #include "shell/command_protocol.h"
@@ -63,30 +62,8 @@ constexpr std::string_view kEventStreamHead =
     "Connection: close\r\n"
     "\r\n";
 
-base::Result<std::string> make_token() {
-  std::array<unsigned char, 32> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    return base::fail("the system random generator failed");
-  }
-  return base::to_hex(bytes);
-}
-
-bool token_matches(std::string_view given, const std::string& token) {
-  return given.size() == token.size() && CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0;
-}
-
-std::optional<std::string> query_value(std::string_view query, std::string_view key) {
-  while (!query.empty()) {
-    const auto amp = query.find('&');
-    const std::string_view pair = query.substr(0, amp);
-    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
-    const auto eq = pair.find('=');
-    if (eq == std::string_view::npos) continue;
-    if (base::form_decode(pair.substr(0, eq)) != key) continue;
-    return base::form_decode(pair.substr(eq + 1));
-  }
-  return std::nullopt;
-}
+// The page's token: 256 random bits.
+constexpr std::size_t kTokenBytes = 32;
 
 using base::bsv;
 using base::ssv;
@@ -371,8 +348,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void route_command(std::string_view encoded_name) {
     const auto& req = parser_->get();
-    auto head = read_command_head(ssv(req.method_string()), token_matches(ssv(req[bsv(kTokenHeader)]), bridge_.token()),
-                                  ssv(req[http::field::content_type]), encoded_name);
+    auto head =
+        read_command_head(ssv(req.method_string()), base::same_secret(ssv(req[bsv(kTokenHeader)]), bridge_.token()),
+                          ssv(req[http::field::content_type]), encoded_name);
     if (!head) {
       refuse(head.error());
       return;
@@ -438,8 +416,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       refuse(Refusal{405, "Method Not Allowed", "Events are read with GET.", false, "GET"});
       return;
     }
-    const auto token = query_value(query, "token");
-    if (!token || !token_matches(*token, bridge_.token())) {
+    const auto token = base::query_value(query, "token");
+    if (!token || !base::same_secret(*token, bridge_.token())) {
       refuse(Refusal{401, "Unauthorized", std::string(kWrongToken), false, {}});
       return;
     }
@@ -569,7 +547,7 @@ int run_headless(const host::AppHandle& app, const HeadlessOptions& options, hos
   // belongs to it.
   asio::io_context ioc(1);
 
-  auto token = make_token();
+  auto token = base::random_hex(kTokenBytes);
   if (!token) {
     fmt::print(stderr, "Failed to start the command bridge: {}\n", token.error());
     return 1;

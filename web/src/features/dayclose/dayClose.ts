@@ -119,7 +119,6 @@ export function balanceOf(difference: number): Balance {
   return difference > 0 ? 'excess' : 'short';
 }
 
-
 /** A stored mode on screen: its label, or the mode in capitals when it has none ("CREDIT", "NC"). */
 export function modeText(mode: string, labels: Readonly<Record<string, string>>): string {
   return labels[mode] ?? mode.toUpperCase();
