@@ -177,7 +177,7 @@ base::Status run_bench(const std::filesystem::path& binary) {
     {
       auto conn = TRY(db::Connection::open(scratch / "upgrade-0" / "lumvaro.db"));
       TRY(conn.exec(
-          "DELETE FROM settings WHERE key = 'customer_phones_mended';"
+          "PRAGMA user_version = 6;"
           "UPDATE orders SET customer_phone = (SELECT phone FROM customers WHERE id = orders.customer_id + 10000) "
           "WHERE customer_id BETWEEN 2 AND 21;"
           "UPDATE customers SET phone = substr((SELECT phone FROM customers c WHERE c.id = customers.id + 10000), 1, "
