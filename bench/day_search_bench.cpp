@@ -53,10 +53,14 @@ constexpr int kEveningBills = 40;
 constexpr int kEveningSplits = 10;
 constexpr int kEveningServedTickets = 300;
 
-// An evening's kitchen: 300 tickets of the day already served; 40 bills on
-// the floor, each of four dishes sent on two tickets; the first ten split a
-// dish off to a new bill, and six are cancelled, four of them after a split.
+// An evening's kitchen: a ticket for each bill of the year, served; 300
+// tickets of the day already served; 40 bills on the floor, each of four
+// dishes sent on two tickets; the first ten split a dish off to a new bill,
+// and six are cancelled, four of them after a split.
 base::Status seed_evening_kitchen(db::Connection& conn) {
+  TRY(
+      conn.exec("INSERT INTO kots (order_id, kot_no, status, created_at) "
+                "SELECT id, 1, 'served', created_at FROM orders ORDER BY id"));
   TRY(conn.exec(
       "INSERT INTO orders (order_type, status, created_at) "
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
@@ -131,8 +135,9 @@ base::Status run(int runs) {
     auto locked = till->state().lock();
     TRY(seed_evening_kitchen(locked.db()));
   }
-  const std::string evening = fmt::format("an evening's kitchen ({} bills, {} split, 6 cancelled; {} served tickets)",
-                                          kEveningBills, kEveningSplits, kEveningServedTickets);
+  const std::string evening =
+      fmt::format("an evening's kitchen ({} bills, {} split, 6 cancelled; {} served tickets today, a year's before)",
+                  kEveningBills, kEveningSplits, kEveningServedTickets);
   TRY(time_cases({
       {"header_status, " + evening, "header_status", nlohmann::json::object()},
       {"kds_list, " + evening, "kds_list", nlohmann::json::object()},

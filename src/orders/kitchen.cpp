@@ -26,11 +26,13 @@ constexpr char kCutOffSql[] = "datetime('now','localtime','-12 hours')";
 // were written, in one statement: each recent ticket not yet served, and
 // each recent ticket of a cancelled order, served or not, since what it took
 // back stays taken back after the kitchen has cleared it. A merged order
-// has none: its tickets moved with its dishes.
+// has none: its tickets moved with its dishes. The recent ones are found by
+// their time and then sorted: left to order them by id, SQLite would read
+// every ticket ever sent to save that sort.
 constexpr auto kTicketsSql = core::sql_join(
     "SELECT ", kKotColumnsSql, ", o.status, ki.id, ki.name, ki.qty, ki.note, ki.printer_id", kKotTablesSql,
     " LEFT JOIN kot_items ki ON ki.kot_id = k.id WHERE k.created_at >= ", kCutOffSql,
-    " AND o.status <> 'merged' AND (k.status <> 'served' OR o.status = 'cancelled') ORDER BY k.id, ki.id");
+    " AND o.status <> 'merged' AND (k.status <> 'served' OR o.status = 'cancelled') ORDER BY +k.id, ki.id");
 
 // How orders share the dishes the kitchen was sent: a bill split off another
 // took some of its sent dishes with it, and a merged order gave all of its
@@ -40,8 +42,9 @@ constexpr auto kTicketsSql = core::sql_join(
 constexpr char kLinksSql[] =
     "SELECT o.id, o.status, o.split_from, o.cancel_reason, o.order_type, t.name FROM orders o "
     "LEFT JOIN dining_tables t ON t.id = o.table_id WHERE ";
-constexpr auto kRecentLinksSql = core::sql_join(kLinksSql, "o.created_at >= ", kCutOffSql,
-                                                " AND (o.split_from IS NOT NULL OR o.status = 'merged') ORDER BY o.id");
+// Found by their time and then sorted, as the tickets are.
+constexpr auto kRecentLinksSql = core::sql_join(
+    kLinksSql, "o.created_at >= ", kCutOffSql, " AND (o.split_from IS NOT NULL OR o.status = 'merged') ORDER BY +o.id");
 constexpr auto kOrderLinksSql = core::sql_join(kLinksSql, "o.id = ?1");
 
 constexpr std::string_view kSetKotStatusSql =
