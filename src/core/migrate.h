@@ -40,8 +40,9 @@ struct Upgraded {
 // (core/stored_values.h); everything else statement by statement. Where rows
 // must be rewritten to fit the rules, or an order given its own customer's
 // phone (the customers an upgrade of the release before mixed up, once per
-// file: version 7), `keep_copy` keeps the database as it was before any step wrote; when it
-// fails, no row is rewritten and both are left for a later open.
+// file: version 7), `keep_copy` keeps the database as it was before any step
+// wrote; when it fails, no row is rewritten and both are left for a later
+// open.
 base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy);
 // The same without a copy: for a database that a file elsewhere keeps as it
 // was (a restore's scratch copy of the chosen file), or that holds no rows of
