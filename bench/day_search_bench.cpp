@@ -1,7 +1,8 @@
 // How long the day summary, the header counts and the quick search take on a
 // year of a busy restaurant (100,000 settled bills, 400,000 lines), measured
 // in-process through the real command table on a database opened as the till
-// opens it (WAL, synchronous = FULL).
+// opens it (WAL, synchronous = FULL); then the header counts and the kitchen
+// list again, with an evening's kitchen on top of that year.
 //
 // Usage: build/lumvaro_day_search_bench [--runs N]
 
@@ -25,6 +26,10 @@
 #include "core/dispatcher.h"
 #include "core/migrate.h"
 #include "host/app.h"
+#include "orders/bills.h"
+#include "orders/kot.h"
+#include "orders/kot_commands.h"
+#include "orders/rearrange.h"
 #include "temp_dir.h"
 #include "year_seed.h"
 
@@ -44,11 +49,56 @@ struct Case {
   nlohmann::json args;
 };
 
+constexpr int kEveningBills = 40;
+constexpr int kEveningSplits = 10;
+constexpr int kEveningServedTickets = 300;
+
+// An evening's kitchen: a ticket for each bill of the year, served; 300
+// tickets of the day already served; 40 bills on the floor, each of four
+// dishes sent on two tickets; the first ten split a dish off to a new bill,
+// and six are cancelled, four of them after a split.
+base::Status seed_evening_kitchen(db::Connection& conn) {
+  TRY(
+      conn.exec("INSERT INTO kots (order_id, kot_no, status, created_at) "
+                "SELECT id, 1, 'served', created_at FROM orders ORDER BY id"));
+  TRY(conn.exec(
+      "INSERT INTO orders (order_type, status, created_at) "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+      "SELECT 'takeaway', 'paid', datetime('now','localtime','-3 hours') FROM n;"
+      "INSERT INTO kots (order_id, kot_no, status, created_at) "
+      "SELECT id, id, 'served', created_at FROM orders WHERE created_at >= datetime('now','localtime','-4 hours');"
+      "INSERT INTO kot_items (kot_id, name, qty) SELECT k.id, i.name, 2 FROM kots k, items i "
+      "WHERE k.created_at >= datetime('now','localtime','-4 hours') AND i.id <= 3"));
+  std::vector<std::int64_t> bills;
+  for (int b = 0; b < kEveningBills; ++b) {
+    TRY(db::execute(conn, "INSERT INTO orders (order_type, table_id) VALUES ('dine_in', ?1)",
+                    std::int64_t{1 + b % 18}));
+    const std::int64_t order = conn.last_insert_rowid();
+    for (int ticket = 0; ticket < 2; ++ticket) {
+      for (int dish = 0; dish < 2; ++dish) {
+        TRY(db::execute(conn,
+                        "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty) "
+                        "SELECT ?1, id, name, price, tax_rate, ?2 FROM items WHERE id = ?3",
+                        order, std::int64_t{1 + dish}, std::int64_t{1 + (b + 2 * ticket + dish) % 20}));
+      }
+      TRY(orders::create_kot(conn, order));
+    }
+    bills.push_back(order);
+  }
+  for (int b = 0; b < kEveningSplits; ++b) {
+    const std::int64_t line =
+        TRY(db::query_int64(conn, "SELECT MAX(id) FROM order_items WHERE order_id = ?1", bills[b]));
+    TRY(orders::split_order_lines(conn, bills[b], {{line, 1}}));
+  }
+  for (const int b : {0, 2, 4, 6, 20, 30}) TRY(orders::cancel_open_order(conn, bills[b], "guests left"));
+  return {};
+}
+
 base::Status run(int runs) {
   TempDir dir;
-  auto till =
-      TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.day-search-bench",
-                     {backoffice::day_close_commands, backoffice::purchase_commands, backoffice::search_commands}));
+  auto till = TRY(Till::open(dir / "lumvaro.db", "com.lumvaro.day-search-bench",
+                             {backoffice::day_close_commands, backoffice::purchase_commands,
+                              backoffice::search_commands, orders::kot_commands}));
   {
     const auto start = Clock::now();
     auto locked = till->state().lock();
@@ -68,15 +118,30 @@ base::Status run(int runs) {
       {"quick_search \"%\" (every group full)", "quick_search", {{"query", "%"}}},
   };
   std::vector<Row> rows;
-  for (const auto& c : cases) {
-    Row row{c.name, {}};
-    for (int i = 0; i < kWarmUp + runs; ++i) {
-      const auto start = Clock::now();
-      TRY(till->call(c.command, c.args));
-      if (i >= kWarmUp) row.samples.push_back(ms_since(start));
+  const auto time_cases = [&](const std::vector<Case>& timed) -> base::Status {
+    for (const auto& c : timed) {
+      Row row{c.name, {}};
+      for (int i = 0; i < kWarmUp + runs; ++i) {
+        const auto start = Clock::now();
+        TRY(till->call(c.command, c.args));
+        if (i >= kWarmUp) row.samples.push_back(ms_since(start));
+      }
+      rows.push_back(std::move(row));
     }
-    rows.push_back(std::move(row));
+    return {};
+  };
+  TRY(time_cases(cases));
+  {
+    auto locked = till->state().lock();
+    TRY(seed_evening_kitchen(locked.db()));
   }
+  const std::string evening =
+      fmt::format("an evening's kitchen ({} bills, {} split, 6 cancelled; {} served tickets today, a year's before)",
+                  kEveningBills, kEveningSplits, kEveningServedTickets);
+  TRY(time_cases({
+      {"header_status, " + evening, "header_status", nlohmann::json::object()},
+      {"kds_list, " + evening, "kds_list", nlohmann::json::object()},
+  }));
   bench::print_table(rows);
   return {};
 }

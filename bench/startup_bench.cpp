@@ -3,7 +3,8 @@
 // on a fresh data directory, on 50,000 past orders, on a year of a busy
 // restaurant, and on that year's first start after the upgrade that holds
 // every column to its rule: with nothing to rewrite, and with one value to
-// rewrite, which keeps a copy of the file first.
+// rewrite, which keeps a copy of the file first; and on the year as the
+// release before this one left it, with customers its upgrade mixed up.
 //
 // Usage: build/lumvaro_startup_bench [--binary build/lumvaro]
 
@@ -165,6 +166,36 @@ base::Status run_bench(const std::filesystem::path& binary) {
     // A program of the releases before keeps none.
     fmt::print("the first starts with a value to rewrite kept {} copies in {} runs\n", copies, kStartRuns);
     rows.push_back(std::move(copied));
+
+    // The year as the release before this one left it: its upgrade gave 20
+    // customers another's phone cut shorter with an ending " (n)", and their
+    // orders that other customer's phone. The first start gives each order
+    // its own customer's phone again, once, keeping a copy of the file first.
+    // Made from the year after its first start under the rules, as that
+    // release left it.
+    const auto mixed_up = scratch / "mixed-up.db";
+    {
+      auto conn = TRY(db::Connection::open(scratch / "upgrade-0" / "lumvaro.db"));
+      TRY(conn.exec(
+          "PRAGMA user_version = 6;"
+          "UPDATE orders SET customer_phone = (SELECT phone FROM customers WHERE id = orders.customer_id + 10000) "
+          "WHERE customer_id BETWEEN 2 AND 21;"
+          "UPDATE customers SET phone = substr((SELECT phone FROM customers c WHERE c.id = customers.id + 10000), 1, "
+          "6) "
+          "|| ' (' || id || ')' WHERE id BETWEEN 2 AND 21;"));
+      const auto mixed = TRY(db::query_int64(conn, "SELECT COUNT(*) FROM orders WHERE customer_id BETWEEN 2 AND 21"));
+      fmt::print("the year as the release before left it: {} orders under 20 mixed-up customers\n", mixed);
+      TRY(conn.checkpoint_and_close());
+    }
+    std::filesystem::copy_file(scratch / "upgrade-0" / "lumvaro.db", mixed_up);
+    Row mended{"first start on the year as the release before this one left it, 20 customers mixed up", {}};
+    for (int run = 0; run < kStartRuns; ++run) {
+      const auto run_dir = scratch / fmt::format("mend-{}", run);
+      std::filesystem::create_directories(run_dir);
+      std::filesystem::copy_file(mixed_up, run_dir / "lumvaro.db");
+      mended.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
+    }
+    rows.push_back(std::move(mended));
   }
 
   {

@@ -514,6 +514,32 @@ try {
     await login(ownerPin);
   });
 
+  await step('a dish split off to a new bill stays on the kitchen screen when its first bill is cancelled, until the new bill is', async () => {
+    const order = await runningOrder('G2', [['Paneer Tikka', 1], ['Veg Crispy', 1]]);
+    const sent = await call('send_kot', { orderId: order.id });
+    const vegCrispy = order.items.find((item) => item.name === 'Veg Crispy');
+    const splitOff = await call('split_order', { orderId: order.id, lines: [{ lineId: vegCrispy.id, qty: 1 }] });
+    const takeBack = await call('cancel_order', { orderId: order.id, reason: 'Guests left' });
+    await banner.getByRole('button', { name: 'Kitchen' }).click();
+    const ticket = page.getByRole('article', { name: `Table G2 · KOT #${sent.kotNo}`, exact: true });
+    await ticket.getByText('Veg Crispy', { exact: true }).waitFor();
+    assert((await ticket.getByText('Paneer Tikka').count()) === 0, 'the cancelled dish is off the ticket');
+    assert((await ticket.getByRole('button', { name: 'Start' }).count()) === 1, 'the split dish is still to make');
+    const cancelled = page.getByRole('article', { name: `Table G2 · KOT #${takeBack.kotNo}`, exact: true });
+    await cancelled.getByText('Cancelled: do not make', { exact: true }).waitFor();
+    await cancelled.getByText('Paneer Tikka', { exact: true }).waitFor();
+    await cancelled.getByRole('button', { name: 'Got it' }).click();
+    await cancelled.waitFor({ state: 'detached' });
+    assert((await ticket.getByText('Veg Crispy', { exact: true }).count()) === 1, 'seen, the cancel leaves the split dish on the ticket');
+    const last = await call('cancel_order', { orderId: splitOff.id, reason: 'Guests left' });
+    await ticket.waitFor({ state: 'detached' });
+    const seen = page.getByRole('article', { name: `Table G2 · KOT #${last.kotNo}`, exact: true });
+    await seen.getByRole('button', { name: 'Got it' }).click();
+    await seen.waitFor({ state: 'detached' });
+    await toBrand();
+    await onFloor();
+  });
+
   await step('an NC bill, a credit bill and a discount asked on a new pick-up each name their order in the audit log', async () => {
     const auditOf = async (action) => (await call('list_audit', { from: today(), to: today() })).filter((row) => row.action === action);
     /** A new pick-up with a lassi, not saved yet. */

@@ -61,6 +61,14 @@ inline void as_release_before_rules(db::Connection& conn) {
   if (auto set = conn.exec("PRAGMA user_version = 5;"); !set) throw std::runtime_error(set.error().text);
 }
 
+// Makes a database of today's schema one as the release before this one left
+// it: the rules and their triggers as today, at version 6. Its rows may then
+// hold what that release's upgrade made of them, and the next open mends
+// them. Throws on failure.
+inline void as_previous_release(db::Connection& conn) {
+  if (auto set = conn.exec("PRAGMA user_version = 6;"); !set) throw std::runtime_error(set.error().text);
+}
+
 // Throws on failure, which fails the test that asked.
 inline db::Connection open_migrated_db(const std::filesystem::path& file, Journal journal = Journal::Rollback) {
   auto conn = db::Connection::open(file);

@@ -22,11 +22,6 @@ namespace {
 constexpr const char* kTodaySalesSql =
     "SELECT COALESCE(SUM(total),0), COUNT(*) FROM orders\n"
     "         WHERE status='paid' AND is_nc = 0 AND date(created_at) = date('now','localtime')";
-// The kitchen's work in one state: a cancelled order's food is none.
-constexpr auto kKotCountSql = core::sql_join(
-    "SELECT COUNT(*) FROM kots k JOIN orders o ON o.id = k.order_id\n"
-    "             WHERE k.status = ?1 AND ",
-    orders::kKitchenWorkSql);
 
 // ?1 is the typed text inside "%...%" (a typed % or _ keeps its LIKE
 // meaning: this is a search box, and every value is bound), ?2 the text
@@ -78,19 +73,17 @@ base::Status search_rows(db::Connection& conn, const std::string& pattern, std::
 
 }  // namespace
 
-base::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::string_view status) {
-  return db::query_int64(conn, kKotCountSql, status);
-}
-
 base::Result<HeaderStatus> header_status(db::Connection& conn, bool pin_guessing) {
   HeaderStatus status;
   std::tie(status.today_sales, status.today_bills) = TRY(db::query_row(
       conn, kTodaySalesSql, [](db::Statement& row) -> base::Result<std::pair<std::int64_t, std::int64_t>> {
         return std::pair{TRY(row.get_int64(0)), TRY(row.get_int64(1))};
       }));
-  status.kots_new = TRY(count_kots_by_status(conn, "new"));
-  status.kots_preparing = TRY(count_kots_by_status(conn, "preparing"));
-  status.kots_ready = TRY(count_kots_by_status(conn, "ready"));
+  // The tickets the kitchen screens show as work, by state.
+  const orders::KitchenCounts kitchen = TRY(orders::count_kitchen_work(conn));
+  status.kots_new = kitchen.fresh;
+  status.kots_preparing = kitchen.preparing;
+  status.kots_ready = kitchen.ready;
   status.running_orders = TRY(core::count_open_orders(conn));
   status.last_backup = TRY(core::get_setting(conn, "last_backup"));
   status.pin_guessing = pin_guessing;

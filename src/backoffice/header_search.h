@@ -32,10 +32,6 @@ struct SearchHit {
   std::string subtitle;
 };
 
-// KOTs in `status` made in the last 12 hours whose order still stands (the
-// kitchen list's window and exclusions).
-base::Result<std::int64_t> count_kots_by_status(db::Connection& conn, std::string_view status);
-
 // `pin_guessing`: whether the restaurant network's PIN lock-out holds now.
 base::Result<HeaderStatus> header_status(db::Connection& conn, bool pin_guessing);
 // Up to 5 open tables, 6 bills, 5 customers and 6 items matching the trimmed

@@ -1,7 +1,9 @@
 #include "backoffice/header_search.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "orders/bills.h"
 #include "orders/kitchen.h"
 #include "orders/kot.h"
+#include "orders/rearrange.h"
 
 namespace backoffice {
 namespace {
@@ -121,6 +124,175 @@ TEST_F(HeaderSearchTest, ACancelledOrderIsNoWorkForTheKitchen) {
     EXPECT_EQ(header["kotsNew"], 1);
     EXPECT_EQ(header["kotsPreparing"], 0);
     EXPECT_EQ(header["kotsReady"], 0);
+  }
+}
+
+// The bills of one evening that a case rearranges: the first at T1, the one
+// split off it, another table's, and a free table to move to.
+struct Floor {
+  std::int64_t first = 0;
+  std::int64_t split_off = 0;
+  std::int64_t other = 0;
+  std::int64_t free_table = 0;
+};
+
+using Step = base::Status (*)(db::Connection&, Floor&);
+
+base::Result<std::int64_t> line_of(db::Connection& conn, std::int64_t order_id, std::string_view dish) {
+  return db::query_int64(conn, "SELECT id FROM order_items WHERE order_id = ?1 AND name = ?2", order_id, dish);
+}
+
+template <int Qty>
+base::Status split_veg_crispy(db::Connection& conn, Floor& floor) {
+  const auto line = TRY(line_of(conn, floor.first, "Veg Crispy"));
+  floor.split_off = TRY(orders::split_order_lines(conn, floor.first, {{line, Qty}})).id;
+  return {};
+}
+base::Status cancel(db::Connection& conn, std::int64_t order_id) {
+  TRY(orders::cancel_open_order(conn, order_id, "guests left"));
+  return {};
+}
+base::Status cancel_first(db::Connection& conn, Floor& floor) { return cancel(conn, floor.first); }
+base::Status cancel_split_off(db::Connection& conn, Floor& floor) { return cancel(conn, floor.split_off); }
+base::Status cancel_other(db::Connection& conn, Floor& floor) { return cancel(conn, floor.other); }
+base::Status merge_other_into_first(db::Connection& conn, Floor& floor) {
+  TRY(orders::merge_order_into(conn, floor.other, floor.first));
+  return {};
+}
+base::Status merge_first_into_other(db::Connection& conn, Floor& floor) {
+  TRY(orders::merge_order_into(conn, floor.first, floor.other));
+  return {};
+}
+base::Status merge_split_off_into_other(db::Connection& conn, Floor& floor) {
+  TRY(orders::merge_order_into(conn, floor.split_off, floor.other));
+  return {};
+}
+base::Status move_first(db::Connection& conn, Floor& floor) {
+  return orders::move_order_to_table(conn, floor.first, floor.free_table);
+}
+// What a save of one dish fewer and the KOT after it do.
+base::Status take_back_one(db::Connection& conn, std::int64_t order_id, std::string_view dish) {
+  TRY(db::execute(conn, "UPDATE order_items SET qty = qty - 1 WHERE id = ?1", TRY(line_of(conn, order_id, dish))));
+  TRY(orders::create_kot(conn, order_id));
+  return {};
+}
+base::Status take_back_paneer(db::Connection& conn, Floor& floor) {
+  return take_back_one(conn, floor.first, "Paneer Tikka");
+}
+base::Status take_back_split_veg_crispy(db::Connection& conn, Floor& floor) {
+  return take_back_one(conn, floor.split_off, "Veg Crispy");
+}
+base::Status settle_split_off(db::Connection& conn, Floor& floor) {
+  return db::execute(conn, "UPDATE orders SET status = 'paid' WHERE id = ?1", floor.split_off);
+}
+// The kitchen presses "Got it" on every ticket that takes a cancel's dishes back.
+base::Status clear_cancel_tickets(db::Connection& conn, Floor&) {
+  return db::execute(conn, "UPDATE kots SET status = 'served' WHERE cancels_order = 1");
+}
+
+// Whatever the bills went through, the kitchen's work of each dish is what
+// the bills still standing have sent of it: a dish split off to another bill
+// stays on the kitchen's list when the bill it came from is cancelled, and a
+// cancel takes off only the dishes it took back. The header counts the
+// tickets the kitchen shows as work.
+TEST_F(HeaderSearchTest, TheKitchenMakesWhatTheStandingBillsSent) {
+  struct Case {
+    const char* what;
+    std::int64_t paneer;  // on the first bill, all sent with its Veg Crispy
+    std::int64_t veg_crispy;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"split a dish off, cancel the first bill", 1, 1, {split_veg_crispy<1>, cancel_first}},
+      {"split half a line off, cancel the first bill", 1, 4, {split_veg_crispy<2>, cancel_first}},
+      {"split a dish off, cancel the new bill", 1, 1, {split_veg_crispy<1>, cancel_split_off}},
+      {"split a dish off, cancel both bills", 1, 1, {split_veg_crispy<1>, cancel_first, cancel_split_off}},
+      {"split a dish off, cancel the first bill, the kitchen clears its cancel",
+       1,
+       1,
+       {split_veg_crispy<1>, cancel_first, clear_cancel_tickets}},
+      {"split a dish off, settle the new bill, cancel the first",
+       1,
+       1,
+       {split_veg_crispy<1>, settle_split_off, cancel_first}},
+      {"split a dish off, take it back on the new bill, cancel the first",
+       1,
+       1,
+       {split_veg_crispy<1>, take_back_split_veg_crispy, cancel_first}},
+      {"split a dish off, move the table, cancel the first bill",
+       1,
+       1,
+       {split_veg_crispy<1>, move_first, cancel_first}},
+      {"split a dish off, merge the first into T2's, cancel that",
+       1,
+       1,
+       {split_veg_crispy<1>, merge_first_into_other, cancel_other}},
+      {"split a dish off, merge it into T2's, cancel that",
+       1,
+       1,
+       {split_veg_crispy<1>, merge_split_off_into_other, cancel_other}},
+      {"merge T2's in, cancel", 1, 1, {merge_other_into_first, cancel_first}},
+      {"move to a free table, cancel", 1, 1, {move_first, cancel_first}},
+      {"take a dish back, cancel", 2, 1, {take_back_paneer, cancel_first}},
+  };
+  const auto dishes = [](const std::map<std::string, std::int64_t>& counts) {
+    std::string out;
+    for (const auto& [dish, qty] : counts) {
+      if (qty != 0) out += fmt::format("{}{} {}", out.empty() ? "" : ", ", qty, dish);
+    }
+    return out.empty() ? std::string("nothing") : out;
+  };
+  fmt::print("{:<70} | {:<38} | {}\n", "case", "the kitchen's work", "the standing bills' sent dishes");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; DELETE FROM orders");
+    Floor floor;
+    floor.first = add_order("running", "T1", 0);
+    floor.other = add_order("running", "T2", 0);
+    floor.free_table = number("SELECT id FROM dining_tables WHERE name = 'T3'");
+    const auto line =
+        "INSERT INTO order_items (order_id, item_id, name, price, tax_rate, qty) "
+        "VALUES (?1, (SELECT id FROM items WHERE name = ?2), ?2, 26000, 5, ?3)";
+    insert(line, floor.first, "Paneer Tikka", c.paneer);
+    insert(line, floor.first, "Veg Crispy", c.veg_crispy);
+    insert(line, floor.other, "Dal Tadka", 1);
+    {
+      auto locked = state_->lock();
+      for (const auto order : {floor.first, floor.other}) ASSERT_TRUE(orders::create_kot(locked.db(), order));
+      for (const Step step : c.steps) {
+        const auto done = step(locked.db(), floor);
+        ASSERT_TRUE(done) << done.error();
+      }
+    }
+
+    std::map<std::string, std::int64_t> work;
+    std::int64_t work_tickets = 0;
+    {
+      auto locked = state_->lock();
+      auto kots = orders::list_kds_kots(locked.db());
+      ASSERT_TRUE(kots) << kots.error();
+      // As the kitchen screens read it: a cancel's own ticket is no work.
+      for (const auto& kot : json::parse(orders::serialize_kots(*kots))) {
+        if (kot.at("cancelsOrder")) continue;
+        ++work_tickets;
+        for (const auto& item : kot.at("items")) work[item.at("name")] += item.at("qty").get<std::int64_t>();
+      }
+    }
+    std::map<std::string, std::int64_t> sent;
+    {
+      auto locked = state_->lock();
+      auto stmt = locked->prepare(
+          "SELECT oi.name, SUM(oi.kot_qty) FROM order_items oi JOIN orders o ON o.id = oi.order_id "
+          "WHERE o.status NOT IN ('cancelled','merged') GROUP BY oi.name ORDER BY oi.name");
+      ASSERT_TRUE(stmt) << stmt.error();
+      while (stmt->step().value_or(false)) sent[stmt->get_text(0).value_or("?")] = stmt->get_int64(1).value_or(0);
+    }
+    fmt::print("{:<70} | {:<38} | {}\n", c.what, dishes(work), dishes(sent));
+    EXPECT_EQ(dishes(work), dishes(sent));
+    const auto header = json::parse(call("header_status"));
+    EXPECT_EQ(header["kotsNew"].get<std::int64_t>() + header["kotsPreparing"].get<std::int64_t>() +
+                  header["kotsReady"].get<std::int64_t>(),
+              work_tickets);
   }
 }
 

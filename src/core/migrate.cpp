@@ -8,9 +8,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "build_config.h"
 #include "core/pin.h"
 #include "core/schema.h"
@@ -425,7 +427,7 @@ namespace {
 base::Result<bool> rules_step_due(db::Connection& conn) {
   const std::int64_t version = TRY(db::query_int64(conn, kUserVersionSql));
   // A newer version's rules are its own to keep.
-  if (version > 6) return false;
+  if (version > kSchemaVersion) return false;
   return version < 6 || !TRY(rule_triggers_current(conn));
 }
 
@@ -472,6 +474,104 @@ constexpr const char* kDuplicateBillNoCountSql =
     "SELECT COUNT(*) FROM (SELECT bill_no FROM orders WHERE bill_no IS NOT NULL GROUP BY bill_no "
     "HAVING COUNT(*) > 1)";
 
+// ---------------------------------------------------------------------------
+// Version 7: the customers the upgrade of the release before this one mixed
+// up. It cut the phones that ran past the rule, giving a customer whose phone
+// became another's the phone cut shorter with an ending " (2)", " (3)", ...,
+// but cut her orders' phones on their own, to that other customer's: the
+// next save of her order filed it under him and renamed his record with her
+// name. Once, each order whose customer's phone is the order's cut shorter
+// with such an ending, while the order's phone is another customer's, takes
+// its own customer's phone. Every other order keeps the phone it was taken
+// with, the orders of a customer who changed her phone since among them.
+
+constexpr const char* kSetVersion7Sql = "PRAGMA user_version = 7;";
+// A file of a release before the customer book, or a new one, has no such
+// order; the step then only marks itself done.
+constexpr const char* kMayHoldMixedUpPhonesSql =
+    "SELECT (SELECT COUNT(*) FROM pragma_table_info('orders') WHERE name = 'customer_id') > 0 "
+    "AND (SELECT COUNT(*) FROM pragma_table_info('customers') WHERE name = 'phone') > 0";
+// The orders whose customer's phone ends in " (n)" and is not the order's,
+// while the order's phone, as the save looks a customer up, is another
+// customer's. Whether the customer's phone is the order's cut shorter is
+// asked of each row found: a customer's orders are found by the index on
+// the customer, and few customers' phones end so.
+constexpr const char* kMixedUpPhonesSql =
+    "SELECT o.id, o.customer_phone, c.phone FROM customers c JOIN orders o ON o.customer_id = c.id "
+    "WHERE c.phone LIKE '% (%)' AND o.customer_phone <> c.phone "
+    "AND EXISTS (SELECT 1 FROM customers other WHERE other.phone = trim(o.customer_phone) AND other.id <> c.id) "
+    "ORDER BY o.id";
+// A device holding the order from before the start must load it again
+// before it saves: its copy names the other customer's phone.
+constexpr const char* kMendPhoneSql =
+    "UPDATE orders SET customer_phone = ?1, revision = revision + 1 WHERE id = ?2 AND customer_phone = ?3";
+
+struct MixedUpPhone {
+  std::int64_t order_id = 0;
+  std::string phone;           // the order's: another customer's
+  std::string customer_phone;  // its own customer's
+};
+
+struct PhoneMend {
+  bool due = false;  // not yet done on this file: a version before 7
+  std::vector<MixedUpPhone> orders;
+};
+
+// Whether `customer` is `phone` cut shorter with an ending " (n)", as that
+// upgrade made a phone free that another customer held.
+bool cut_with_ending(std::string_view customer, std::string_view phone) {
+  const auto open = customer.rfind(" (");
+  if (open == std::string_view::npos || !customer.ends_with(')')) return false;
+  const std::string_view number = customer.substr(open + 2, customer.size() - open - 3);
+  if (number.empty() || !std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const std::string_view stem = customer.substr(0, open);
+  const std::string_view whole = base::trim(phone);
+  return !stem.empty() && stem.size() < whole.size() && whole.starts_with(stem);
+}
+
+// Read before any step writes, so that the copy kept for it holds each
+// order's phone as the release before left it.
+base::Result<PhoneMend> phone_mend(db::Connection& conn) {
+  PhoneMend mend;
+  if (TRY(db::query_int64(conn, kUserVersionSql)) >= 7) return mend;
+  mend.due = true;
+  if (!TRY(db::query_bool(conn, kMayHoldMixedUpPhonesSql))) return mend;
+  auto stmt = TRY(conn.prepare(kMixedUpPhonesSql));
+  while (TRY(stmt.step())) {
+    MixedUpPhone order{TRY(stmt.get_int64(0)), TRY(stmt.get_text(1)), TRY(stmt.get_text(2))};
+    if (cut_with_ending(order.customer_phone, order.phone)) mend.orders.push_back(std::move(order));
+  }
+  return mend;
+}
+
+// What the copy kept before the mend is recorded against: a start cut off
+// before the mend committed finds the same orders, and that copy.
+std::string phone_mend_digest(const std::vector<MixedUpPhone>& orders) {
+  std::string listed;
+  for (const auto& order : orders) {
+    listed += fmt::format("{}\n{}\n{}\n", order.order_id, order.phone, order.customer_phone);
+  }
+  return prefixed_sha256("customer phones to mend\n", listed);
+}
+
+// Gives each order its customer's phone, lists each in the audit log as the
+// upgrade lists a value it changed, and marks the step done, in one
+// transaction. Answers how many orders it changed.
+base::Result<std::int64_t> mend_phones(db::Connection& conn, const std::vector<MixedUpPhone>& orders,
+                                       std::string_view kept_in) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  std::vector<ForeignValue> changed;
+  for (const auto& order : orders) {
+    TRY(db::execute(conn, kMendPhoneSql, order.customer_phone, order.order_id, order.phone));
+    if (conn.changes() > 0) changed.push_back({"orders", order.order_id, "customer_phone"});
+  }
+  TRY(record_changed_values(conn, changed, kept_in));
+  // A later version stays: its own steps keep it.
+  if (TRY(db::query_int64(conn, kUserVersionSql)) < 7) TRY(conn.exec(kSetVersion7Sql));
+  TRY(tx.commit());
+  return static_cast<std::int64_t>(changed.size());
+}
+
 }  // namespace
 
 base::Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
@@ -492,14 +592,19 @@ base::Status ensure_bill_no_unique(db::Connection& conn) {
 base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy) {
   Upgraded upgraded;
   // Asked before any step writes, so that the copy holds the file exactly
-  // as the release before left it. Only the rows outside the rules are
-  // rewritten; the steps before only add what is missing.
+  // as the release before left it. Only the rows outside the rules and the
+  // orders with another customer's phone are rewritten; the steps before
+  // only add what is missing.
   const bool rules_due = TRY(rules_step_due(conn));
   const std::optional<std::string> outside =
       rules_due ? TRY(values_to_bring_inside(conn)) : std::optional<std::string>();
   const bool rewrite = outside.has_value();
-  if (rewrite && keep_copy) {
-    auto copy = keep_copy(conn, *outside);
+  const PhoneMend mend = TRY(phone_mend(conn));
+  const bool mending = !mend.orders.empty();
+  if ((rewrite || mending) && keep_copy) {
+    std::string digest = rewrite ? *outside : std::string();
+    if (mending) digest += (rewrite ? "+" : "") + phone_mend_digest(mend.orders);
+    auto copy = keep_copy(conn, digest);
     if (copy) {
       upgraded.copy = std::move(*copy);
     } else {
@@ -523,6 +628,9 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   // the release before left them, and the next open tries again.
   if (rules_due && upgraded.held_back.empty()) {
     upgraded.changed = TRY(upgrade_to_version_6(conn, rewrite, upgraded.copy.filename().native()));
+  }
+  if (mend.due && upgraded.held_back.empty()) {
+    upgraded.changed += TRY(mend_phones(conn, mend.orders, upgraded.copy.filename().native()));
   }
   return upgraded;
 }

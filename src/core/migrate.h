@@ -22,7 +22,8 @@ using KeepCopy = std::function<base::Result<std::filesystem::path>(db::Connectio
 
 // What an open did to the rows it found.
 struct Upgraded {
-  // Values brought inside the column rules, each listed in the audit log.
+  // Values brought inside the column rules, and orders given their own
+  // customer's phone again, each listed in the audit log.
   std::int64_t changed = 0;
   // The copy kept before they were; empty when none was needed.
   std::filesystem::path copy;
@@ -37,9 +38,11 @@ struct Upgraded {
 // open. First-run data goes in as one transaction, and so does bringing the
 // stored rows inside the column rules with the triggers that hold them
 // (core/stored_values.h); everything else statement by statement. Where rows
-// must be rewritten to fit the rules, `keep_copy` keeps the database as it
-// was before any step wrote; when it fails, no row is rewritten and the
-// rules are left for a later open.
+// must be rewritten to fit the rules, or an order given its own customer's
+// phone (the customers an upgrade of the release before mixed up, once per
+// file: version 7), `keep_copy` keeps the database as it was before any step
+// wrote; when it fails, no row is rewritten and both are left for a later
+// open.
 base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy);
 // The same without a copy: for a database that a file elsewhere keeps as it
 // was (a restore's scratch copy of the chosen file), or that holds no rows of

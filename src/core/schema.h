@@ -10,7 +10,7 @@
 namespace core {
 
 // The value of PRAGMA user_version once every step has run.
-inline constexpr int kSchemaVersion = 6;
+inline constexpr int kSchemaVersion = 7;
 
 // Ten tables (settings, floor, menu, orders, KOTs, payments) and their three indexes.
 extern const std::string_view kSchemaBase;

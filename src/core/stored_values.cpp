@@ -1046,16 +1046,23 @@ base::Result<std::int64_t> bring_inside(db::Connection& conn, std::string_view k
     return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
            std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
   });
+  std::vector<ForeignValue> in_order;
+  for (auto& entry : listed) in_order.push_back(std::move(std::get<3>(entry)));
+  TRY(record_changed_values(conn, in_order, kept_in));
+  return static_cast<std::int64_t>(in_order.size());
+}
+
+base::Status record_changed_values(db::Connection& conn, const std::vector<ForeignValue>& changed,
+                                   std::string_view kept_in) {
   const ColumnRule& detail_rule = column_rule("audit_log", "detail");
   const std::string before =
       kept_in.empty() ? std::string() : fmt::format("; the value before is in {}", base::utf8_lossy(kept_in));
-  for (const auto& entry : listed) {
-    const ForeignValue& place = std::get<3>(entry);
+  for (const ForeignValue& place : changed) {
     const std::string detail = base::cut_chars(
         fmt::format("{} row {}, column {}{}", place.table, place.row, place.column, before), detail_rule.chars);
     TRY(db::execute(conn, kInsertChangedSql, kValueChangedAction, detail));
   }
-  return static_cast<std::int64_t>(listed.size());
+  return {};
 }
 
 base::Result<std::optional<std::string>> values_to_bring_inside(db::Connection& conn) {

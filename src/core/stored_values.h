@@ -202,6 +202,19 @@ const std::vector<RuleTrigger>& rule_triggers();
 inline constexpr std::string_view kValueChangedAction = "value_changed_to_fit";
 base::Result<std::int64_t> bring_inside(db::Connection& conn, std::string_view kept_in = {});
 
+// Where a database holds a value outside the rules, or one an upgrade changed.
+struct ForeignValue {
+  std::string table;
+  std::int64_t row = 0;  // the row's rowid; 0 for a table's counter of new ids
+  std::string column;    // the column; empty for a table's counter
+};
+
+// Lists each value an upgrade changed in the audit log as bring_inside does,
+// in the order given: its table, row and column, and `kept_in`, the file
+// that holds the value as it was, when one does.
+base::Status record_changed_values(db::Connection& conn, const std::vector<ForeignValue>& changed,
+                                   std::string_view kept_in);
+
 // What bring_inside would change in `conn`, read without writing: nothing
 // when every value is inside the rules; else a digest (SHA-256, hex) of each
 // value outside them with its table, row and column, and of nothing else, so
@@ -212,13 +225,6 @@ base::Result<std::int64_t> bring_inside(db::Connection& conn, std::string_view k
 // have yet is passed over, since the upgrade makes them with values inside
 // the rules.
 base::Result<std::optional<std::string>> values_to_bring_inside(db::Connection& conn);
-
-// Where a database holds a value outside the rules.
-struct ForeignValue {
-  std::string table;
-  std::int64_t row = 0;  // the row's rowid; 0 for a table's counter of new ids
-  std::string column;    // the column; empty for a table's counter
-};
 
 // The first place where `conn`, a database of the program's own schema,
 // holds what the program could not have written: a value outside its

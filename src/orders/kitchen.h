@@ -12,36 +12,29 @@
 #include "base/result.h"
 #include "core/db.h"
 #include "core/raw_json.h"
-#include "core/sql_text.h"
 #include "orders/kot.h"
 
 namespace orders {
 
-// The conditions below are on kots k joined with orders o.
-
-// A KOT the kitchen has not done with: not served, made in the last twelve
-// hours. Created-at and the cut-off are local-time texts of one form, so
-// comparing them as text compares the times.
-inline constexpr char kOpenKotSql[] =
-    "k.status <> 'served' AND k.created_at >= datetime('now','localtime','-12 hours')";
-// An order whose food is still wanted. A cancelled order's food is nobody's
-// (its cancel took the dishes back with a ticket of its own); a merged
-// order's KOTs moved to the order that took it in.
-inline constexpr char kOrderStandsSql[] = "o.status NOT IN ('cancelled','merged')";
-
-// Food for the kitchen to make. The kitchen screens and the header's counts
-// of new, preparing and ready tickets read this one condition.
-inline constexpr auto kKitchenWorkSql = core::sql_join(kOpenKotSql, " AND ", kOrderStandsSql);
-// What the kitchen screens list: its work, and beside it the ticket that
-// takes a cancelled order's dishes back, until the kitchen has seen it and
-// cleared it (served, as any ticket leaves the list). The cut-off stands
-// outside the choice so that the list reads the recent KOTs alone.
-inline constexpr auto kKitchenListSql =
-    core::sql_join(kOpenKotSql, " AND (", kOrderStandsSql, " OR k.cancels_order = 1)");
-
-// The KOTs the kitchen screens list, oldest first, each with its lines. The
-// caller holds the database lock.
+// The KOTs the kitchen screens list, oldest first, each with its lines: the
+// kitchen's work and, beside it, each ticket that takes a cancelled order's
+// dishes back, until the kitchen has seen it and cleared it (served, as any
+// ticket leaves the list). A ticket leaves when it is served or twelve hours
+// old. Its work is every sent dish that a bill still standing wants: a
+// cancel takes off only the dishes it took back, so a dish split off to
+// another bill stays on the ticket it was sent on after its first bill is
+// cancelled, and the ticket shows only the dishes still wanted. The caller
+// holds the database lock.
 base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn);
+
+// The kitchen's work by state: the tickets of list_kds_kots that are not a
+// cancel's, for the header's counts.
+struct KitchenCounts {
+  std::int64_t fresh = 0;  // new
+  std::int64_t preparing = 0;
+  std::int64_t ready = 0;
+};
+base::Result<KitchenCounts> count_kitchen_work(db::Connection& conn);
 
 // Sets a KOT's state: exactly "new", "preparing", "ready" or "served", else
 // "Unknown KOT status.". Becoming ready stamps `ready_at`. Any state may follow

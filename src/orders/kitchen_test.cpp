@@ -8,6 +8,7 @@
 
 #include "orders/bills.h"
 #include "orders/kot_test_support.h"
+#include "orders/rearrange.h"
 
 namespace orders {
 namespace {
@@ -214,6 +215,60 @@ TEST_F(Kitchen, ACancelledOrderShowsOnlyTheTicketTakingItsDishesBack) {
 
   EXPECT_EQ(set_status(take_back, "served"), "null");
   EXPECT_EQ(kitchen_ids(), std::vector<std::int64_t>{sent[1]});
+}
+
+// A dish split off to another bill stays the kitchen's work on the ticket it
+// was sent on when the bill it came from is cancelled: the ticket shows the
+// dishes still wanted, at the table of the bill that wants them, until that
+// bill is cancelled too.
+TEST_F(Kitchen, ADishSplitOffStaysOnItsTicketWhenItsFirstBillIsCancelled) {
+  const auto area = add_area("Hall");
+  const auto first = add_order({.table_id = add_table(area, "T1")});
+  const auto t5 = add_table(area, "T5");
+  add_line(first, {.name = "Paneer Tikka", .qty = 1});
+  const auto veg_crispy = add_line(first, {.name = "Veg Crispy", .qty = 4, .note = "less oil"});
+  const auto kitchen = [&] {
+    std::vector<std::string> cards;
+    for (const auto& kot : nlohmann::ordered_json::parse(call("kds_list"))) {
+      cards.push_back(fmt::format("{}{} {}: {}", kot.at("cancelsOrder").get<bool>() ? "cancel " : "",
+                                  kot.at("kotNo").get<std::int64_t>(), kot.at("tableName").get<std::string>(),
+                                  kot.at("items").dump()));
+    }
+    return cards;
+  };
+  std::int64_t split_off = 0;
+  std::int64_t cancel_ticket = 0;
+  {
+    auto locked = state().lock();
+    ASSERT_TRUE(create_kot(locked.db(), first));
+    auto split = split_order_lines(locked.db(), first, {{veg_crispy, 2}});
+    ASSERT_TRUE(split) << split.error();
+    split_off = split->id;
+    auto cancelled = cancel_open_order(locked.db(), first, "guests left");
+    ASSERT_TRUE(cancelled && *cancelled);
+    cancel_ticket = (**cancelled).id;
+  }
+  const std::string two_veg_crispy = R"([{"name":"Veg Crispy","qty":2,"note":"less oil","printerId":null}])";
+  EXPECT_EQ(kitchen(), (std::vector<std::string>{
+                           "1 T1: " + two_veg_crispy,
+                           R"(cancel 2 T1: [{"name":"Paneer Tikka","qty":-1,"note":"","printerId":null},)"
+                           R"({"name":"Veg Crispy","qty":-2,"note":"less oil","printerId":null}])",
+                       }));
+
+  // The new bill's guests move; the kitchen clears the cancel's ticket.
+  {
+    auto locked = state().lock();
+    ASSERT_TRUE(move_order_to_table(locked.db(), split_off, t5));
+    ASSERT_TRUE(update_kot_status(locked.db(), cancel_ticket, "served"));
+  }
+  EXPECT_EQ(kitchen(), std::vector<std::string>{"1 T5: " + two_veg_crispy});
+
+  {
+    auto locked = state().lock();
+    ASSERT_TRUE(cancel_open_order(locked.db(), split_off, "guests left"));
+  }
+  EXPECT_EQ(kitchen(), std::vector<std::string>{
+                           R"(cancel 3 T5: [{"name":"Veg Crispy","qty":-2,"note":"less oil","printerId":null}])"});
 }
 
 }  // namespace

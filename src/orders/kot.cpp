@@ -147,6 +147,7 @@ constexpr std::string_view kMarkLineSentSql = "UPDATE order_items SET kot_qty = 
 // kitchen; then it leaves the order.
 constexpr std::string_view kDeleteEmptyLinesSql =
     "DELETE FROM order_items WHERE order_id = ?1 AND qty = 0 AND kot_qty = 0";
+constexpr auto kKotByIdSql = core::sql_join(kKotSelectSql, " WHERE k.id = ?1");
 
 struct PendingKotLine {
   std::int64_t line_id = 0;
@@ -188,9 +189,8 @@ base::Result<Kot> write_kot(db::Connection& conn, std::int64_t order_id, const s
   }
   TRY(db::execute(conn, kDeleteEmptyLinesSql, order_id));
 
-  const std::string by_id = std::string(kKotSelectSql) + " WHERE k.id = ?1";
   auto kot = TRY(db::query_row(
-      conn, by_id, [](db::Statement& row) { return map_kot_row(row); }, kot_id));
+      conn, kKotByIdSql, [](db::Statement& row) { return map_kot_row(row); }, kot_id));
   kot.items = TRY(load_kot_items(conn, kot_id));
   return kot;
 }

@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "core/db.h"
 #include "core/raw_json.h"
+#include "core/sql_text.h"
 
 namespace orders {
 
@@ -40,12 +41,15 @@ struct Kot {
 };
 
 // Every reader of stored KOTs starts from this select and adds its own
-// condition and order.
-inline constexpr std::string_view kKotSelectSql =
-    "SELECT k.id, k.kot_no, k.order_id, o.order_type, t.name, w.name, k.status, k.created_at, k.cancels_order "
-    "FROM kots k JOIN orders o ON o.id = k.order_id "
+// condition and order; one that needs more of the order reads these columns
+// first, then its own, from these tables.
+inline constexpr char kKotColumnsSql[] =
+    "k.id, k.kot_no, k.order_id, o.order_type, t.name, w.name, k.status, k.created_at, k.cancels_order";
+inline constexpr char kKotTablesSql[] =
+    " FROM kots k JOIN orders o ON o.id = k.order_id "
     "LEFT JOIN dining_tables t ON t.id = o.table_id "
     "LEFT JOIN users w ON w.id = o.waiter_id";
+inline constexpr auto kKotSelectSql = core::sql_join("SELECT ", kKotColumnsSql, kKotTablesSql);
 
 // The number of the next KOT. Numbers restart every local day; the
 // transaction and the caller's lock keep two KOTs from taking the same one.

@@ -111,7 +111,7 @@ base::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id,
     TRY(check_line_count(into_lines + TRY(stored_line_count(conn, from_id)), into_lines));
     TRY(db::execute(conn, kMoveLinesSql, into_id, from_id));
     TRY(db::execute(conn, kMoveKotsSql, into_id, from_id));
-    TRY(db::execute(conn, kRetireMergedSql, fmt::format("Merged into #{}", into_id), from_id));
+    TRY(db::execute(conn, kRetireMergedSql, fmt::format("{}{}", kMergedIntoReason, into_id), from_id));
     const std::int64_t pax = TRY(core::Paise(into.pax).plus(from.pax, kNumbersTooLarge));
     // A printed target has new lines now and must be printed again.
     TRY(db::execute(conn, kMergeTargetSql, pax, into_id));

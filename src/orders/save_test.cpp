@@ -1,11 +1,15 @@
 #include "orders/save.h"
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/migrate.h"
+#include "migrated_db.h"
+#include "temp_dir.h"
 
 #include "orders/calc.h"
 #include "orders/customers.h"
@@ -347,6 +351,133 @@ TEST_F(Save, AfterTheUpgradeEachOrderIsSavedUnderTheCustomerItNamed) {
   EXPECT_EQ(rows("SELECT id, phone, name, address FROM customers WHERE id <= 3 ORDER BY id"), book);
   EXPECT_EQ(rows("SELECT phone, name FROM customers WHERE id > 3"), cut + " (3)|A walk-in");
   EXPECT_EQ(filed_under(), "1|'Mr A'\n2|'Mrs A'\n3|'A walk-in'\n4|'Mr B'");
+}
+
+// The release before this one cut the phones that ran past the rule on its
+// upgrade: a second customer whose phone became another's took the phone cut
+// shorter with an ending " (2)", but her orders' phones were cut to the
+// other customer's, so that the next save of her order filed it under him
+// and renamed his record. The first start on such a file gives each of her
+// orders her own phone, keeping a copy of the file first and listing each in
+// the audit log; every other order keeps the phone it was taken with, and
+// the next start changes nothing. Her order then saves under her, and his
+// record stays his.
+TEST_F(Save, TheCustomersThePreviousUpgradeMixedUpGetTheirPhonesBackOnce) {
+  const std::string his = "98200 11111 (home), 98200 22222 (shop), call after";  // the rule's 50 characters
+  const std::string cut = "98200 11111 (home), 98200 22222 (shop), call a";
+  struct Customer {
+    const char* name;
+    std::string phone;
+  };
+  const Customer book[] = {
+      {"Mr A", his},           {"Mrs A", cut + " (2)"},         {"Mrs B", cut + " (3)"},
+      {"Ms C", "98111 22222"},  // took her phone from "98000 00000" since
+      {"Mr D", "98000 00000"}, {"Office", "020 2345 6789 (2)"}, {"Ms F", "98300 33333 ext (2)"},
+  };
+  struct Case {
+    const char* what;
+    const char* customer;  // the customer the order names; none for a walk-in
+    std::string phone;     // as the release before left it
+    std::string mended;    // after the first start
+  };
+  const Case cases[] = {
+      {"her order, with his phone", "Mrs A", his, cut + " (2)"},
+      {"her order saved since, with her phone", "Mrs A", cut + " (2)", cut + " (2)"},
+      {"the third of that phone, with his phone", "Mrs B", his, cut + " (3)"},
+      {"his order", "Mr A", his, his},
+      {"a walk-in's order with his phone", nullptr, his, his},
+      {"an order taken before she changed her phone", "Ms C", "98000 00000", "98000 00000"},
+      {"a phone ending in (2) of its own", "Office", "020 2345 6789 (2)", "020 2345 6789 (2)"},
+      {"her phone cut shorter, his phone in no record", "Ms F", "98300 33333 ext 45", "98300 33333 ext 45"},
+  };
+  {
+    auto locked = state().lock();
+    testing_support::as_previous_release(locked.db());
+  }
+  std::map<std::string, std::int64_t> customer_ids;
+  for (const Customer& c : book) {
+    customer_ids[c.name] = insert("INSERT INTO customers (phone, name) VALUES (?1, ?2)", c.phone, c.name);
+  }
+  std::vector<std::int64_t> ids;
+  for (const Case& c : cases) {
+    std::optional<std::int64_t> customer;
+    if (c.customer) customer = customer_ids.at(c.customer);
+    ids.push_back(
+        insert("INSERT INTO orders (order_type, customer_name, customer_phone, customer_id) "
+               "VALUES ('delivery', ?1, ?2, ?3)",
+               c.customer ? c.customer : "A walk-in", c.phone, customer));
+    add_line(ids.back(), "Tea", 2000, 1);
+  }
+  const auto phones = [&] {
+    return rows(
+        "SELECT o.id, quote(c.name), o.customer_phone FROM orders o LEFT JOIN customers c "
+        "ON c.id = o.customer_id ORDER BY o.id");
+  };
+  const std::string before = phones();
+  const std::string customers = rows("SELECT id, phone, name, address FROM customers ORDER BY id");
+
+  testing_support::TempDir kept;
+  int copies = 0;
+  const core::KeepCopy keep = [&](db::Connection& conn, std::string_view) -> base::Result<std::filesystem::path> {
+    const auto file = kept / fmt::format("before-mend-{}.db", ++copies);
+    TRY(db::execute(conn, "VACUUM INTO ?1", file.string()));
+    return file;
+  };
+  {
+    auto locked = state().lock();
+    const auto started = core::migrate_db(locked.db(), keep);
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_EQ(started->changed, 2);
+    EXPECT_EQ(started->copy.filename(), "before-mend-1.db");
+  }
+  fmt::print("orders as the release before left them (id, customer, phone):\n{}\nafter the first start:\n{}\n", before,
+             phones());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(rows("SELECT customer_phone FROM orders WHERE id = ?1", ids[i]), cases[i].mended);
+  }
+  EXPECT_EQ(rows("SELECT detail FROM audit_log WHERE action = 'value_changed_to_fit' ORDER BY id"),
+            fmt::format("orders row {0}, column customer_phone; the value before is in before-mend-1.db\n"
+                        "orders row {1}, column customer_phone; the value before is in before-mend-1.db",
+                        ids[0], ids[2]));
+  {
+    auto copy = db::Connection::open(kept / "before-mend-1.db");
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_EQ(db::query_text(*copy, "SELECT customer_phone FROM orders WHERE id = ?1", ids[0]).value_or("?"), his);
+  }
+  // Once: the next start keeps no copy and changes nothing, nor does one
+  // after the counter gave the order his phone again.
+  const std::string mended = phones();
+  {
+    auto locked = state().lock();
+    const auto again = core::migrate_db(locked.db(), keep);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->changed, 0);
+  }
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(phones(), mended);
+  EXPECT_EQ(rows("SELECT id, phone, name, address FROM customers ORDER BY id"), customers);
+
+  // The counter saves her order as it loads it: it stays hers, and his record his.
+  const json loaded = json::parse(call("get_order", json{{"id", ids[0]}}));
+  save({{"id", ids[0]},
+        {"orderType", loaded["orderType"]},
+        {"customerName", loaded["customerName"]},
+        {"customerPhone", loaded["customerPhone"]},
+        {"customerAddress", "Flat 2, Baner"},
+        {"items", loaded["items"]},
+        {"revision", loaded["revision"]}});
+  fmt::print("her order saved (id, customer, phone):\n{}\nMr A and Mrs A in the book:\n{}\n",
+             rows("SELECT o.id, quote(c.name), o.customer_phone FROM orders o LEFT JOIN customers c "
+                  "ON c.id = o.customer_id WHERE o.id = ?1",
+                  ids[0]),
+             rows("SELECT id, phone, name, address FROM customers WHERE id IN (?1, ?2) ORDER BY id",
+                  customer_ids.at("Mr A"), customer_ids.at("Mrs A")));
+  EXPECT_EQ(rows("SELECT customer_id FROM orders WHERE id = ?1", ids[0]), std::to_string(customer_ids.at("Mrs A")));
+  EXPECT_EQ(rows("SELECT phone, name, address FROM customers WHERE id = ?1", customer_ids.at("Mr A")), his + "|Mr A|");
+  EXPECT_EQ(rows("SELECT phone, name, address FROM customers WHERE id = ?1", customer_ids.at("Mrs A")),
+            cut + " (2)|Mrs A|Flat 2, Baner");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM customers"), std::to_string(std::size(book)));
 }
 
 TEST_F(Save, TheWaiterChangesOnlyWhenNamedAndTheCreatorNever) {
