@@ -409,9 +409,10 @@ std::expected<Authorized, Refusal> authorize_pin(core::AppState& state, PinLocko
   // the other way round.
   auto db = state.lock();
   // The database judges the key the device carries, and memory follows it:
-  // a key given up at the counter or by a restore is forgotten, and one the
-  // memory lost (a restore brought it back) is learned. A key memory still
-  // held when it was given up has had this one check at once, no more.
+  // a key the counter's commands gave up left memory with the change, one
+  // given up some other way is forgotten here, and one the memory lost (past
+  // its cap) is learned again. Such a key has had this one check at once, no
+  // more, and against its staff member's count.
   const auto key = cookie_value(request, kDeviceCookie);
   std::optional<std::string> key_hash;
   std::optional<std::int64_t> key_staff;

@@ -323,7 +323,8 @@ struct Authorized {
 // the refusal. Takes and releases the database lock itself; the caller must
 // not hold it. The device key the request carries is judged by the database,
 // and `devices` learns what it says. The wrong PIN that begins a spell of
-// many is recorded in the audit log. The first owner PIN of a new
+// many, or the slowdown of devices without a key, is recorded in the audit
+// log. The first owner PIN of a new
 // installation is refused (403, kFirstOwnerPinText) while a staff member
 // still has it, without counting as a wrong PIN. A request without a PIN
 // (none, unreadable or blank) is refused as a wrong PIN without looking in
