@@ -14,9 +14,12 @@
 // Usage: build/lumvaro_lan_attack_bench [--binary build/lumvaro] [--only NAME]
 //          [--tries N] [--seconds N] [--saves N] [--flood-percent N] [--admit-command NAME]
 //   --only NAME          one scenario (quiet, pin-turns, pin-turns-restart, guessing,
-//                        admission, pipelines, never-reading, slow-bodies, big-orders)
+//                        admission, pipelines, never-reading, slow-bodies, big-orders,
+//                        answers-waiter, answers-owner, answers-shared, answers-manager,
+//                        answers-quiet, many-keys)
 //   --tries N            flows of each phone under each attack (10)
-//   --seconds N          how long the steady guesser is counted (60)
+//   --seconds N          how long the steady guesser, the guessers of the answers-*
+//                        scenarios and the waiter with many keys are counted (60)
 //   --saves N            saves of a phone on a quiet network (200)
 //   --flood-percent N    the attacks' connections and addresses, in percent of the
 //                        full attacks (100)
@@ -1025,6 +1028,263 @@ base::Result<std::unique_ptr<Flood>> big_orders(Restaurant& r, const Options& o)
                             .revision = order["revision"].get<std::int64_t>()});
 }
 
+// ---- PINs judged from an address where PINs signed in ----
+
+// What a guesser of PINs got: its requests, the PINs the counter judged
+// (looked up: a right one answered 200 or 403, a wrong one 401), the
+// requests refused without a look at their PIN, and the PINs found right.
+struct Guesses {
+  std::atomic<long> sent{0};
+  std::atomic<long> judged{0};
+  std::atomic<long> refused{0};
+  std::atomic<long> failed{0};
+  std::mutex mutex;
+  std::set<std::string> found;
+};
+
+// `in_flight` requests at once from the one address `from`, on threads of
+// the attack's core, each on a new connection with no cookie: each PIN of
+// `pins` in turn, round and round until `until`, the next at once whatever
+// the answer. Where a refusal could tell a right PIN from a wrong one, the
+// PINs that are not refused are the right ones.
+void guess_from(std::uint16_t port, const std::string& from, const std::vector<std::string>& pins, int in_flight,
+                Clock::time_point until, Guesses& out) {
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < in_flight; ++t) {
+    threads.emplace_back([&] {
+      pin_this_thread({kAttackCore});
+      while (Clock::now() < until) {
+        const std::string& pin = pins[next++ % pins.size()];
+        try {
+          HttpConnection conn(port, 15s, from);
+          const auto res = conn.request("GET", "/api/me", {{"x-pin", pin}});
+          ++out.sent;
+          if (res.status == 200 || res.status == 403) {
+            ++out.judged;
+            std::lock_guard lock(out.mutex);
+            out.found.insert(pin);
+          } else if (res.status == 401) {
+            ++out.judged;
+          } else {
+            ++out.refused;
+          }
+        } catch (const std::exception&) {
+          ++out.failed;
+          std::this_thread::sleep_for(20ms);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+}
+
+// Every PIN of `digits` digits, in order.
+std::vector<std::string> all_pins(int digits) {
+  std::vector<std::string> pins;
+  int count = 1;
+  for (int i = 0; i < digits; ++i) count *= 10;
+  for (int n = 0; n < count; ++n) pins.push_back(fmt::format("{:0{}}", n, digits));
+  return pins;
+}
+
+// `count` wrong PINs, each from a fresh address of `block`: the checks of
+// devices without a key begin to wait their turn at twenty.
+void wrong_from_fresh_addresses(std::uint16_t port, int block, int first, int count) {
+  for (int i = first; i < first + count; ++i) {
+    try {
+      HttpConnection conn(port, 15s, address(block, i));
+      conn.request("GET", "/api/me", {{"x-pin", fmt::format("{:04}", 9000 + i)}});
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+// A manager with a 6-digit PIN, added at the counter by the owner.
+constexpr std::string_view kManagerPin = "604918";
+base::Status add_manager(Restaurant& r) {
+  const auto login = r.program().call("login", json{{"pin", kOwnerPin}}.dump());
+  const auto owner = json::parse(login.body, nullptr, false);
+  if (login.status != 200 || !owner.is_object())
+    return base::fail(fmt::format("login: {} {}", login.status, login.body));
+  const auto saved =
+      r.program().call("save_user", json{{"user", {{"name", "Kavita"}, {"role", "manager"}, {"active", true}}},
+                                         {"pin", kManagerPin},
+                                         {"editorId", owner["id"]}}
+                                        .dump());
+  if (saved.status != 200) return base::fail(fmt::format("save_user: {} {}", saved.status, saved.body));
+  return {};
+}
+
+// The audit log's entries of many wrong PINs.
+std::string pin_audit(Restaurant& r) {
+  const auto res =
+      r.program().call("list_audit", json{{"from", "2000-01-01"}, {"to", "2100-01-01"}, {"limit", 1000}}.dump());
+  const auto rows = json::parse(res.body, nullptr, false);
+  std::map<std::string, int> actions;
+  const auto& list = rows.is_object() && rows.contains("rows") ? rows["rows"] : rows;
+  if (list.is_array()) {
+    for (const auto& row : list) {
+      const std::string action = row.value("action", "");
+      if (action.starts_with("pin_")) ++actions[action];
+    }
+  }
+  if (res.status != 200) return fmt::format("not read ({} {})", res.status, res.body.substr(0, 80));
+  std::string out;
+  for (const auto& [action, n] : actions) out += fmt::format("{}{} × {}", out.empty() ? "" : ", ", n, action);
+  return out.empty() ? "none" : out;
+}
+
+// Where PINs signed in from the address the guesser then takes, and how the
+// guesser makes the checks of devices without a key wait their turn.
+struct PinAnswers {
+  std::string_view name;
+  std::string_view what;
+  int digits = 4;
+  // Sign-ins from the guesser's address before the guessing, as phones made them.
+  std::function<base::Status(Restaurant&, const std::string& from)> before;
+  enum class Slowdown { Fresh20, UnderTheAlert, FreshFlood } slowdown = Slowdown::Fresh20;
+};
+
+// A device that signs in once from `from` with `pin`, keeping its cookies or not.
+base::Status signs_in(Restaurant& r, std::string_view pin, const std::string& from, const std::string& cookies = {}) {
+  HttpConnection conn(r.port(), 15s, from);
+  HttpHeaders headers{{"x-pin", std::string(pin)}};
+  if (!cookies.empty()) headers.emplace_back("cookie", cookies);
+  const auto res = conn.request("GET", "/api/me", headers);
+  if (res.status != 200) return base::fail(fmt::format("{} did not sign in: {} {}", pin, res.status, res.body));
+  return {};
+}
+
+base::Status pin_answers(const Options& o, const PinAnswers& attack) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  const std::string from = address(30, 0);
+  heading(attack.name, attack.what, r);
+  TRY(attack.before(r, from));
+  std::unique_ptr<Flood> flood;
+  switch (attack.slowdown) {
+    case PinAnswers::Slowdown::Fresh20: wrong_from_fresh_addresses(r.port(), 31, 0, 20); break;
+    case PinAnswers::Slowdown::UnderTheAlert:
+      // Nineteen, then one more once they are five minutes old: the
+      // counter's alert counts twenty within five minutes.
+      wrong_from_fresh_addresses(r.port(), 31, 0, 19);
+      std::this_thread::sleep_for(5min + 1s);
+      wrong_from_fresh_addresses(r.port(), 31, 19, 1);
+      break;
+    case PinAnswers::Slowdown::FreshFlood:
+      flood = std::make_unique<Flood>(r.port(), guesser(o));
+      flood->start();
+      std::this_thread::sleep_for(kAttackSettles);
+      break;
+  }
+  Guesses guesses;
+  const auto started = Clock::now();
+  guess_from(r.port(), from, all_pins(attack.digits), 16, started + std::chrono::seconds(o.guess_seconds), guesses);
+  const double minutes = ms_since(started) / 60'000;
+  if (flood) flood->stop();
+  std::string found;
+  for (const auto& pin : guesses.found) found += (found.empty() ? "" : ", ") + pin;
+  fmt::print(
+      "  over {:.1f} min from {}: {} requests, {} PINs judged ({:.1f} a minute), {} refused unjudged, {} failed\n",
+      minutes, from, guesses.sent.load(), guesses.judged.load(), guesses.judged.load() / minutes,
+      guesses.refused.load(), guesses.failed.load());
+  fmt::print("  PINs found: {}; the audit log's entries: {}; load average at the end {}\n",
+             found.empty() ? "none" : found, pin_audit(r), load_average());
+  return {};
+}
+
+// A waiter who took the sixteen keys a staff member may hold, four at each of
+// four addresses, guessing the owner's PIN with all of them at once.
+base::Status many_keys(const Options& o) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  heading(
+      "many-keys",
+      fmt::format("a waiter guessing the owner's PIN with 16 keys of his own at once, {} s counted", o.guess_seconds),
+      r);
+  std::vector<std::pair<std::string, CookieJar>> keys;
+  for (int i = 0; i < 16; ++i) {
+    const std::string from = address(32, i / 4);
+    HttpConnection conn(r.port(), 15s, from);
+    const auto res = conn.request("GET", "/api/me", {{"x-pin", std::string(kAttackingWaiterPin)}});
+    CookieJar jar;
+    jar.take(res);
+    if (res.status != 200 || jar.empty()) return base::fail(fmt::format("key {}: {} {}", i, res.status, res.body));
+    keys.emplace_back(from, std::move(jar));
+  }
+  Guesses guesses;
+  const auto started = Clock::now();
+  const auto until = started + std::chrono::seconds(o.guess_seconds);
+  std::atomic<int> next{0};
+  std::vector<std::thread> threads;
+  for (auto& [from, jar] : keys) {
+    threads.emplace_back([&, from = from, cookies = jar.header()] {
+      pin_this_thread({kAttackCore});
+      while (Clock::now() < until) {
+        std::string pin = fmt::format("{:04}", next++ % 10'000);
+        if (kUsablePins.contains(pin)) continue;
+        try {
+          HttpConnection conn(r.port(), 15s, from);
+          const auto res = conn.request("GET", "/api/me", {{"x-pin", pin}, {"cookie", cookies}});
+          ++guesses.sent;
+          if (res.status == 401) {
+            ++guesses.judged;
+          } else {
+            ++guesses.refused;
+            std::this_thread::sleep_for(100ms);
+          }
+        } catch (const std::exception&) {
+          ++guesses.failed;
+          std::this_thread::sleep_for(20ms);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const double minutes = ms_since(started) / 60'000;
+  fmt::print("  over {:.1f} min: {} requests, {} wrong PINs judged ({:.1f} a minute), {} refused, {} failed\n", minutes,
+             guesses.sent.load(), guesses.judged.load(), guesses.judged.load() / minutes, guesses.refused.load(),
+             guesses.failed.load());
+  fmt::print("  load average at the end {}\n", load_average());
+  return {};
+}
+
+std::vector<PinAnswers> pin_answer_attacks() {
+  using Slowdown = PinAnswers::Slowdown;
+  return {
+      {"answers-waiter", "a waiter's 4-digit PIN from the address he signed in from without keeping his key", 4,
+       [](Restaurant& r, const std::string& from) { return signs_in(r, kWaiterPin, from); }},
+      {"answers-owner", "the owner's PIN after her phone, with its key, made one request from the guesser's address", 4,
+       [](Restaurant& r, const std::string& from) -> base::Status {
+         // Her phone signed in at home, then asked once from that address.
+         HttpConnection home(r.port(), 15s, address(33, 0));
+         const auto res = home.request("GET", "/api/me", {{"x-pin", std::string(kOwnerPin)}});
+         CookieJar jar;
+         jar.take(res);
+         if (res.status != 200 || jar.empty()) return base::fail("the owner's phone got no key");
+         return signs_in(r, kOwnerPin, from, jar.header());
+       }},
+      {"answers-shared", "four staff behind one shared address, the owner among them, then a guest there", 4,
+       [](Restaurant& r, const std::string& from) -> base::Status {
+         for (const auto pin : {kWaiterPin, kRoamingWaiterPin, kKitchenPin, kOwnerPin}) TRY(signs_in(r, pin, from));
+         return {};
+       }},
+      {"answers-manager", "a manager's 6-digit PIN from where she signed in, fresh addresses holding the queue", 6,
+       [](Restaurant& r, const std::string& from) -> base::Status {
+         TRY(add_manager(r));
+         return signs_in(r, kManagerPin, from);
+       },
+       Slowdown::FreshFlood},
+      {"answers-quiet", "the same PIN kept under the counter's alert: 19 wrong, 5 minutes, one more", 6,
+       [](Restaurant& r, const std::string& from) -> base::Status {
+         TRY(add_manager(r));
+         return signs_in(r, kManagerPin, from);
+       },
+       Slowdown::UnderTheAlert},
+  };
+}
+
 struct Scenario {
   std::string_view name;
   std::function<base::Status(const Options&)> run;
@@ -1100,6 +1360,12 @@ std::vector<Scenario> scenarios() {
                                          core::kMaxOrderLines, scaled(o, 256)),
                              [&o](Restaurant& r) { return big_orders(r, o); });
        }},
+      {"answers-waiter", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[0]); }},
+      {"answers-owner", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[1]); }},
+      {"answers-shared", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[2]); }},
+      {"answers-manager", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[3]); }},
+      {"answers-quiet", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[4]); }},
+      {"many-keys", many_keys},
   };
 }
 

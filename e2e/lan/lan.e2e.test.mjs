@@ -357,6 +357,10 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   const { code, seconds } = await program.call('lan_admission');
   const { page: newcomer, noHarm: newcomerUnharmed } = await watchedPage(browser, PHONE);
   await newcomer.goto(`${base}/?admit=${code}`);
+  // The page takes the code out of the address bar and the history entry
+  // once the cookie holds it.
+  await waitFor(async () => !newcomer.url().includes('admit='), 'the admission code to leave the address');
+  assert.equal(new URL(newcomer.url()).search, '');
   const admit = (await newcomer.context().cookies()).find((c) => c.name === 'lumvaro_admit');
   assert.ok(admit, 'the admission code was kept');
   assert.equal(admit.value, code);

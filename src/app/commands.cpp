@@ -11,6 +11,7 @@
 #include "backoffice/staff_commands.h"
 #include "backoffice/stock_commands.h"
 #include "backoffice/table_editor_commands.h"
+#include "core/device_keys.h"
 #include "core/dispatcher.h"
 #include "core/settings_commands.h"
 #include "lan/lan_commands.h"
@@ -63,7 +64,12 @@ safety::NetworkProbe network_probe(const lan::Network& network) {
 core::Dispatcher make_dispatcher(lan::Network& network) {
   core::Dispatcher d;
   d.add(core::settings_commands());
-  d.add(safety::backup_commands());
+  // A change that gives device keys up reaches the network's memory in the
+  // same step, under the database's lock.
+  const core::DeviceKeysChanged keys_changed = [&network](db::Connection& conn) {
+    network.devices().follow_database(conn);
+  };
+  d.add(safety::backup_commands(keys_changed));
   d.add(safety::diagnostics_commands(network_probe(network)));
   d.add(menu::floor_commands());
   d.add(menu::menu_commands());
@@ -71,7 +77,8 @@ core::Dispatcher make_dispatcher(lan::Network& network) {
   d.add(backoffice::staff_commands(
       [&network](const host::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved) {
         follow_lan_settings(app, network, state, saved);
-      }));
+      },
+      keys_changed));
   d.add(backoffice::audit_commands());
   d.add(backoffice::attendance_commands());
   d.add(backoffice::table_editor_commands());

@@ -14,15 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "build_config.h"
 #include "command_db.h"
 #include "headless_app.h"
 #include "app/services.h"
 #include "lan/http.h"
 #include "lan/pin_auth.h"
+#include "lan/routes.h"
 #include "lan/server.h"
 #include "lan/status.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
+#include "core/pin.h"
 
 namespace app {
 namespace {
@@ -110,6 +113,87 @@ TEST_F(Commands, TheHeaderShowsWrongPinsFromTheRestaurantNetwork) {
   EXPECT_EQ(json::parse(run("header_status", json::object()))["pinGuessing"], true);
   Services other;
   EXPECT_FALSE(other.network.lockout().guessing());
+}
+
+// A key given up is a stranger's from its next request on, whichever way it
+// was given up: the counter's commands that give keys up take them out of
+// the network service's memory in the same step, and the service leaves out,
+// from its start, the keys that a file from an earlier release kept for a
+// member who is no longer active. Another member's key stays known
+// throughout, a restore's included.
+TEST_F(Commands, AKeyGivenUpIsAStrangersFromItsNextRequest) {
+  testing_support::ScopedEnv no_data_dir("LUMVARO_DATA_DIR", nullptr);
+  set_setting("backup_dir", (dir_ / "backups").string());
+  lan::Network& network = services_.network;
+  const lan::LanService service(lan::LanContext{app_, &network.lockout(), &network.devices(), &network.admission()});
+  ASSERT_EQ(json::parse(run("login", {{"pin", build_config::kDefaultOwnerPin}}))["role"], "owner");
+  const std::int64_t owner = number("SELECT id FROM users WHERE role = 'owner'");
+
+  int address = 0;
+  // The cookie of the key a phone is given for `pin`.
+  const auto key_for = [&](std::string_view pin) {
+    lan::Request request{boost::beast::http::verb::get, "/api/me", 11};
+    request.set("x-pin", std::string(pin));
+    auto signed_in = lan::authorize_pin(*state_, network.lockout(), network.devices(), request,
+                                        lan::Asker::keyless(fmt::format("10.6.0.{}", ++address)));
+    EXPECT_TRUE(signed_in && signed_in->device_cookie);
+    const std::string cookie = signed_in && signed_in->device_cookie ? *signed_in->device_cookie : "";
+    return cookie.substr(0, cookie.find(';'));
+  };
+  // The lane of a phone's next request with that key.
+  const auto lane = [&](const std::string& cookie) {
+    lan::Request request{boost::beast::http::verb::get, "/api/order/1", 11};
+    request.set(boost::beast::http::field::cookie, cookie);
+    return service.identify(boost::asio::ip::make_address("10.6.1.1"), request).lane;
+  };
+  const auto save = [&](std::int64_t id, std::string_view name, bool active, std::optional<std::string> pin) {
+    return run("save_user", {{"user", {{"id", id}, {"name", name}, {"role", "captain"}, {"active", active}}},
+                             {"pin", pin ? json(*pin) : json(nullptr)},
+                             {"editorId", owner}});
+  };
+  const std::int64_t manager =
+      insert("INSERT INTO users (name, pin_hash, role) VALUES ('Asha', ?1, 'manager')", core::hash_pin("5511"));
+  const std::string managers = key_for("5511");
+
+  struct Case {
+    const char* what;
+    std::function<void(std::int64_t waiter, const std::string& name, const std::string& backup)> give_up;
+  };
+  const Case cases[] = {
+      {"made inactive at the counter",
+       [&](std::int64_t waiter, const std::string& name, const std::string&) {
+         EXPECT_EQ(save(waiter, name, false, std::nullopt), "null");
+       }},
+      {"a new PIN at the counter", [&](std::int64_t waiter, const std::string& name,
+                                       const std::string&) { EXPECT_EQ(save(waiter, name, true, "4848"), "null"); }},
+      {"a restore of a backup taken before it was given",
+       [&](std::int64_t, const std::string&, const std::string& backup) {
+         const std::string restored = run("restore_backup", {{"path", backup}});
+         EXPECT_FALSE(restored.starts_with("error")) << restored;
+       }},
+      {"made inactive by an earlier release, then the service starts",
+       [&](std::int64_t waiter, const std::string&, const std::string&) {
+         exec(fmt::format("UPDATE users SET active = 0 WHERE id = {}", waiter));
+         ASSERT_TRUE(lan::start_lan_server(app_, 0, network));
+       }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pin = fmt::format("42{:02}", ++round);
+    const std::string name = fmt::format("Ravi {}", round);
+    const std::int64_t waiter =
+        insert("INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, 'captain')", name, core::hash_pin(pin));
+    const std::string backup = json::parse(run("backup_database", json::object())).get<std::string>();
+    const std::string key = key_for(pin);
+    ASSERT_EQ(lane(key), lan::Lane::Keyed);
+    c.give_up(waiter, name, backup);
+    EXPECT_EQ(lane(key), lan::Lane::Keyless);
+    EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM device_keys WHERE user_id = {}", waiter)), 0);
+    EXPECT_EQ(lane(managers), lan::Lane::Keyed);
+    EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM device_keys WHERE user_id = {}", manager)), 1);
+  }
+  app_.runtime().stop();
 }
 
 // Every command that names an order, customer, menu item or staff member by

@@ -206,17 +206,28 @@ class Restaurant {
   }
 
   // How long a new phone at `from` took to open the waiter app and sign in
-  // with `pin`, on one new connection; nothing when it could not.
-  std::optional<double> open_app_ms(std::string_view from, std::string_view pin) {
+  // with `pin`, on one new connection; nothing when it could not. With
+  // `admit`, it opens the address the counter's Waiter app dialog shows,
+  // which carries that admission code.
+  std::optional<double> open_app_ms(std::string_view from, std::string_view pin, const std::string& admit = {}) {
     const auto asked = Clock::now();
     try {
       HttpConnection phone(lan_port_, 10s, from);
-      if (phone.request("GET", "/").status != 200) return std::nullopt;
-      if (phone.request("GET", "/api/me", {{"x-pin", std::string(pin)}}).status != 200) return std::nullopt;
+      if (phone.request("GET", admit.empty() ? "/" : "/?admit=" + admit).status != 200) return std::nullopt;
+      testing_support::HttpHeaders headers{{"x-pin", std::string(pin)}};
+      if (!admit.empty()) headers.emplace_back("cookie", "lumvaro_admit=" + admit);
+      if (phone.request("GET", "/api/me", headers).status != 200) return std::nullopt;
     } catch (const std::exception&) {
       return std::nullopt;
     }
     return ms_since(asked);
+  }
+
+  // The admission code the counter's Waiter app dialog shows now.
+  std::string admission_code() {
+    const auto answer = nlohmann::json::parse(program_.call("lan_admission").body, nullptr, false);
+    EXPECT_TRUE(answer.is_object() && answer.contains("code")) << answer.dump();
+    return answer.is_object() ? answer.value("code", "") : "";
   }
 
   // The answer to a phone at `from` that posts `body` with `pin` on a new
@@ -907,7 +918,10 @@ class Hoarders {
 // from each of 32 addresses) and on each sends 200 requests at once and
 // never reads an answer: to open the app, or to ask who signed in with a
 // waiter's PIN. New phones open the app and sign in all the same, each in a
-// few seconds at most.
+// few seconds at most. So many PIN checks of devices without a key under way
+// at once make such devices' checks wait their turn, whatever their PINs, so
+// during the second the new phones come as the counter tells them to then:
+// by the address its Waiter app dialog shows.
 TEST(CrowdedNetwork, AnswersNeverTakenLeaveRoomForANewPhone) {
   constexpr int kAddresses = 32;
   constexpr int kPerAddress = 64;
@@ -917,10 +931,11 @@ TEST(CrowdedNetwork, AnswersNeverTakenLeaveRoomForANewPhone) {
   struct Case {
     const char* what;
     std::string request;
+    bool admitted;  // the new phones come by the admission code
   };
   const Case cases[] = {
-      {"no PIN", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
-      {"a waiter's PIN", fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {}\r\n\r\n", kWaiterPin)},
+      {"no PIN", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false},
+      {"a waiter's PIN", fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {}\r\n\r\n", kWaiterPin), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -937,7 +952,8 @@ TEST(CrowdedNetwork, AnswersNeverTakenLeaveRoomForANewPhone) {
       // to be stuck writing on them.
       std::this_thread::sleep_for(3s);
       for (int phone = 0; phone < kPhones; ++phone) {
-        const auto took = restaurant.open_app_ms(fmt::format("127.0.0.{}", 10 + phone), kOtherWaiterPin);
+        const auto took = restaurant.open_app_ms(fmt::format("127.0.0.{}", 10 + phone), kOtherWaiterPin,
+                                                 c.admitted ? restaurant.admission_code() : std::string());
         if (took) {
           ++signed_in;
           slowest = std::max(slowest, *took);

@@ -27,7 +27,7 @@ RawJson user_answer(const core::User& user) { return RawJson{core::user_json(use
 
 }  // namespace
 
-std::vector<core::Command> staff_commands(SettingsSaved settings_saved) {
+std::vector<core::Command> staff_commands(SettingsSaved settings_saved, core::DeviceKeysChanged keys_changed) {
   // One counter, one signed-in member: shared by login, save_user and save_settings.
   auto signed_in = std::make_shared<SignedIn>();
 
@@ -47,8 +47,11 @@ std::vector<core::Command> staff_commands(SettingsSaved settings_saved) {
       {"save_user", Runs::Main, Takes::Writer,
        command<core::User, OptText, OptInt>(
            {"user", "pin", "editorId"},
-           [signed_in](Call& c, core::User user, OptText pin, OptInt editor_id) -> base::Status {
-             return upsert_user(c.db(), *signed_in, user, pin, editor_id);
+           [signed_in, keys_changed](Call& c, core::User user, OptText pin, OptInt editor_id) -> base::Status {
+             TRY(upsert_user(c.db(), *signed_in, user, pin, editor_id));
+             // Still under the lock: no phone's request finds a key given up here.
+             if (keys_changed) keys_changed(c.db());
+             return {};
            })},
       // Takes the state: what follows a saved change of settings runs with
       // the database unlocked.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/device_keys.h"
 #include "core/json_read.h"
 #include "host/app.h"
 
@@ -20,8 +21,9 @@ namespace backoffice {
 using SettingsSaved =
     std::function<void(const host::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved)>;
 
-// The rows, with the work that follows each saved change of settings (none
-// when empty).
-std::vector<core::Command> staff_commands(SettingsSaved settings_saved = {});
+// The rows, with the work that follows each saved change of settings and
+// each saved staff member, which may have given device keys up (none when
+// empty).
+std::vector<core::Command> staff_commands(SettingsSaved settings_saved = {}, core::DeviceKeysChanged keys_changed = {});
 
 }  // namespace backoffice

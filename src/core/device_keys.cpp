@@ -27,7 +27,9 @@ constexpr const char* kGiveUpInactiveSql =
     "DELETE FROM device_keys WHERE user_id NOT IN (SELECT id FROM users WHERE active = 1)";
 constexpr const char* kGiveUpStaffSql = "DELETE FROM device_keys WHERE user_id = ?1";
 constexpr const char* kGiveUpUnusedSql = "DELETE FROM device_keys WHERE last_used < datetime('now','localtime',?1)";
-constexpr const char* kKeysInUseSql = "SELECT key_hash, user_id FROM device_keys ORDER BY id";
+constexpr const char* kKeysInUseSql =
+    "SELECT k.key_hash, k.user_id FROM device_keys AS k JOIN users AS u ON u.id = k.user_id AND u.active = 1 "
+    "ORDER BY k.id";
 
 }  // namespace
 
@@ -66,6 +68,7 @@ base::Status give_up_device_keys(db::Connection& conn, std::int64_t staff) {
 
 base::Result<std::vector<DeviceKey>> device_keys_in_use(db::Connection& conn) {
   TRY(db::execute(conn, kGiveUpUnusedSql, fmt::format("-{} days", kDeviceKeyLifeDays)));
+  TRY(give_up_device_keys_of_inactive_staff(conn));
   auto stmt = TRY(conn.prepare(kKeysInUseSql));
   std::vector<DeviceKey> keys;
   while (TRY(stmt.step())) keys.push_back(DeviceKey{TRY(stmt.get_text(0)), TRY(stmt.get_int64(1))});

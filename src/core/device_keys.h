@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,7 +59,14 @@ base::Status give_up_device_keys_of_inactive_staff(db::Connection& conn);
 // signed in with the old one are strangers again until they sign in anew.
 base::Status give_up_device_keys(db::Connection& conn, std::int64_t staff);
 
-// Every key kept, after giving up those unused for kDeviceKeyLifeDays.
+// Every key kept, after giving up those unused for kDeviceKeyLifeDays and
+// those of staff who are not active (a file from an earlier release may
+// still hold some).
 base::Result<std::vector<DeviceKey>> device_keys_in_use(db::Connection& conn);
+
+// Work that follows a change which may have given keys up, run on the locked
+// connection right after the change is committed: the network service
+// forgets those keys in the same step.
+using DeviceKeysChanged = std::function<void(db::Connection& conn)>;
 
 }  // namespace core

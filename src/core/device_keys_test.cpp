@@ -118,17 +118,22 @@ TEST_F(DeviceKeys, KeysAreGivenUpWithTheirStaffMember) {
   }
 }
 
-// A key unused for its life is dropped when the service loads the keys in use.
-TEST_F(DeviceKeys, KeysUnusedForTheirLifeAreDropped) {
+// The keys the service loads leave out, and give up, a key unused for its
+// life and the keys of a member who is not active, which a file from an
+// earlier release may still hold.
+TEST_F(DeviceKeys, TheKeysInUseLeaveOutUnusedOnesAndThoseOfInactiveStaff) {
   const auto ravi = add_staff("Ravi", "4242");
+  const auto meera = add_staff("Meera", "7391", false);
   const std::string old = kept(ravi);
   const std::string lately = kept(ravi);
+  const std::string inactive = kept(meera);
   ASSERT_TRUE(db::execute(conn_,
                           "UPDATE device_keys SET last_used = datetime('now','localtime', ?1) WHERE key_hash = ?2",
                           fmt::format("-{} days", kDeviceKeyLifeDays + 1), old));
   ASSERT_TRUE(db::execute(conn_,
                           "UPDATE device_keys SET last_used = datetime('now','localtime', ?1) WHERE key_hash = ?2",
                           fmt::format("-{} days", kDeviceKeyLifeDays - 1), lately));
+  ASSERT_EQ(stored(), (std::set<std::string>{old, lately, inactive}));
   const auto in_use = device_keys_in_use(conn_);
   ASSERT_TRUE(in_use);
   ASSERT_EQ(in_use->size(), 1u);

@@ -13,19 +13,27 @@ constexpr std::size_t kAdmissionCodeBytes = 16;
 
 }  // namespace
 
-std::string key_holder(std::string_view hash) { return "key:" + std::string(hash); }
+std::string staff_holder(std::int64_t staff) { return "staff:" + std::to_string(staff); }
 std::string admission_holder(std::string_view code) { return "admit:" + std::string(code); }
 
 KnownDevices::KnownDevices(Clock clock) : clock_(std::move(clock)) {}
 
 void KnownDevices::load(const std::vector<core::DeviceKey>& keys) {
   std::lock_guard lock(mutex_);
+  auto before = std::move(known_);
   known_.clear();
   const auto now = clock_();
   for (const auto& key : keys) {
     if (known_.size() >= kMostKnownDevices) break;
-    known_.insert_or_assign(key.hash, Known{key.staff, std::nullopt, now});
+    const auto was = before.find(key.hash);
+    const auto touched = was != before.end() ? was->second.touched : std::nullopt;
+    known_.insert_or_assign(key.hash, Known{key.staff, touched, now});
   }
+}
+
+void KnownDevices::follow_database(db::Connection& conn) {
+  const auto keys = core::device_keys_in_use(conn);
+  load(keys ? *keys : std::vector<core::DeviceKey>{});
 }
 
 std::optional<std::int64_t> KnownDevices::staff_of(std::string_view hash) const {
@@ -108,9 +116,11 @@ Admission::Admission(Clock clock) : clock_(std::move(clock)) {}
 base::Result<Admission::Code> Admission::renew(bool spent) {
   std::lock_guard lock(mutex_);
   const auto now = clock_();
-  if (code_.empty() || now >= until_ || spent) code_ = TRY(base::random_hex(kAdmissionCodeBytes));
-  until_ = now + kAdmissionLife;
-  return Code{code_, kAdmissionLife};
+  if (code_.empty() || now >= until_ || spent) {
+    code_ = TRY(base::random_hex(kAdmissionCodeBytes));
+    until_ = now + kAdmissionLife;
+  }
+  return Code{code_, std::chrono::ceil<std::chrono::seconds>(until_ - now)};
 }
 
 std::optional<std::chrono::seconds> Admission::life_left(std::string_view code) const {

@@ -3,9 +3,11 @@
 // counter gave them with a right PIN, and those that came by the admission
 // code the counter shows while a new phone joins. A request is put in its
 // lane on its connection's strand, from memory, without waiting for the
-// database; the database stays the judge of a key at each PIN check, and
-// what it says there corrects the memory (a key given up at the counter or
-// by a restore is forgotten, one restored is learned).
+// database. So the memory follows the database in the same step as every
+// change that gives keys up (a staff member made inactive, a changed PIN, a
+// restore), under the database's lock: the key's next request, on any
+// connection, is a stranger's. The database stays the judge of a key at
+// each PIN check too, and what it says there corrects the memory.
 
 #include <chrono>
 #include <cstddef>
@@ -50,9 +52,9 @@ inline constexpr std::size_t kKeysGivenRemembered = 4096;
 // of each staff member, far fewer than this for any restaurant's staff.
 inline constexpr std::size_t kMostKnownDevices = 4096;
 
-// The holder of the wrong PINs of a device with the key of `hash`, and of the
-// devices that came by the admission code `code`.
-std::string key_holder(std::string_view hash);
+// The holder of the wrong PINs of the devices with a key of `staff`, all of
+// them together, and of the devices that came by the admission code `code`.
+std::string staff_holder(std::int64_t staff);
 std::string admission_holder(std::string_view code);
 
 class KnownDevices {
@@ -60,8 +62,16 @@ class KnownDevices {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   explicit KnownDevices(Clock clock = [] { return std::chrono::steady_clock::now(); });
 
-  // Replaces what is known with the keys the database keeps.
+  // Replaces what is known with `keys`; a key still among them keeps when
+  // its use was last written.
   void load(const std::vector<core::DeviceKey>& keys);
+  // Replaces what is known with the keys the database keeps now for staff
+  // who are active (core::device_keys_in_use, which gives the others up).
+  // A database that cannot say leaves every device a stranger until its
+  // next right PIN, which the database then judges again. The caller holds
+  // the database's lock, so that no PIN check learns a key meanwhile that
+  // this has just seen given up.
+  void follow_database(db::Connection& conn);
   // The staff member of the key of `hash`, as far as memory knows.
   std::optional<std::int64_t> staff_of(std::string_view hash) const;
   // A key the database keeps; past kMostKnownDevices the one used longest
@@ -97,8 +107,9 @@ class KnownDevices {
   std::map<std::int64_t, Given> given_to_staff_;
 };
 
-// How long an admission code lets new devices in after the counter last
-// showed it: the dialog renews it while it is open.
+// How long an admission code lets new devices in from when the counter first
+// showed it, however often it is shown again: a code seen over a shoulder or
+// kept in a phone's history is of no use for long.
 inline constexpr std::chrono::minutes kAdmissionLife{10};
 
 // The one admission code of the moment, in memory only. It is compared in
@@ -113,8 +124,9 @@ class Admission {
     std::string code;
     std::chrono::seconds life{0};
   };
-  // The code to show: the valid one, its life renewed to kAdmissionLife, or
-  // a new one when none is valid or `spent` (its wrong PINs locked it out).
+  // The code to show, with the life it has left: the valid one, or a new one
+  // for kAdmissionLife when none is valid or `spent` (its wrong PINs locked
+  // it out).
   base::Result<Code> renew(bool spent);
   // The life left to `code` while it is the valid one.
   std::optional<std::chrono::seconds> life_left(std::string_view code) const;

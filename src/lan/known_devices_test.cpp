@@ -95,10 +95,11 @@ TEST_F(Devices, AFewNewKeysAreGivenAWhileAtAnAddressAndToOneMember) {
   EXPECT_FALSE(known_.may_give_key("10.1.16.95", 100 + 4095));
 }
 
-// The admission code of the moment: the same code while the counter keeps
-// asking, valid kAdmissionLife after the last ask; a new one once it lapsed
-// or its wrong PINs used it up. No other text passes for it.
-TEST_F(Devices, TheAdmissionCodeLivesWhileTheCounterShowsIt) {
+// The admission code of the moment lives kAdmissionLife from when the
+// counter first showed it, however often the counter shows it again
+// meanwhile; then, or once its wrong PINs used it up, the counter shows a
+// new one. No other text passes for it.
+TEST_F(Devices, TheAdmissionCodeLivesTenMinutesFromWhenItWasFirstShown) {
   EXPECT_EQ(admission_.current(), std::nullopt);
   const auto first = admission_.renew(false);
   ASSERT_TRUE(first);
@@ -119,17 +120,28 @@ TEST_F(Devices, TheAdmissionCodeLivesWhileTheCounterShowsIt) {
   };
   for (const Case& c : cases) EXPECT_EQ(admission_.life_left(c.code).has_value(), c.valid) << c.code;
 
-  now_ += kAdmissionLife - 1s;
-  EXPECT_EQ(admission_.life_left(first->code), 1s);
-  EXPECT_EQ(admission_.renew(false)->code, first->code);
-  now_ += kAdmissionLife - 1s;
-  EXPECT_EQ(admission_.life_left(first->code), 1s);
+  // The dialog asks again while it stays open: the same code, its life
+  // running down all the same.
+  struct Ask {
+    std::chrono::seconds later;
+    std::chrono::seconds left;
+  };
+  for (const Ask& ask : {Ask{60s, 540s}, Ask{240s, 300s}, Ask{299s, 1s}}) {
+    now_ += ask.later;
+    const auto again = admission_.renew(false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->code, first->code) << ask.left;
+    EXPECT_EQ(again->life, ask.left);
+    EXPECT_EQ(admission_.life_left(first->code), ask.left);
+  }
   now_ += 1s;
   EXPECT_EQ(admission_.life_left(first->code), std::nullopt);
   EXPECT_EQ(admission_.current(), std::nullopt);
 
   const auto second = admission_.renew(false);
   EXPECT_NE(second->code, first->code);
+  EXPECT_EQ(second->life, kAdmissionLife);
+  EXPECT_EQ(admission_.life_left(first->code), std::nullopt);
   const auto third = admission_.renew(true);
   EXPECT_NE(third->code, second->code);
   EXPECT_EQ(admission_.life_left(second->code), std::nullopt);

@@ -30,15 +30,38 @@ constexpr std::size_t kMinSweepSize = 64;
 constexpr std::size_t kMostKeylessWrongCounted =
     kSlowdownThreshold * static_cast<std::size_t>(kLongestKeylessCheckGap / kKeylessCheckGap);
 
-// The audit entry of a spell of many wrong PINs; its time is when it began.
-base::Status record_guessing(db::Connection& conn, const GuessingBegan& began) {
-  return core::insert_audit_entry(
-      conn,
-      core::AuditInput{
-          .action = std::string(kGuessingAuditAction),
-          .detail = fmt::format("{} wrong PINs from {} addresses within {} minutes", began.wrong_pins, began.addresses,
-                                std::chrono::duration_cast<std::chrono::minutes>(kLockoutWindow).count()),
-      });
+// The audit entries of what a wrong PIN began; the time of each is when it
+// began.
+base::Status record_began(db::Connection& conn, const WrongPinBegan& began) {
+  const auto minutes = [](auto window) { return std::chrono::duration_cast<std::chrono::minutes>(window).count(); };
+  if (const auto& alert = began.alert) {
+    TRY(core::insert_audit_entry(
+        conn, core::AuditInput{
+                  .action = std::string(kGuessingAuditAction),
+                  .detail = fmt::format("{} wrong PINs from {} addresses within {} minutes", alert->wrong_pins,
+                                        alert->addresses, minutes(kLockoutWindow)),
+              }));
+  }
+  if (const auto& slowdown = began.slowdown) {
+    TRY(core::insert_audit_entry(
+        conn,
+        core::AuditInput{
+            .action = std::string(kSlowdownAuditAction),
+            .detail = fmt::format("{} wrong PINs from devices without a key, from {} addresses within {} minutes: "
+                                  "their PINs are now checked one at a time, at most 6 a minute",
+                                  slowdown->wrong_pins, slowdown->addresses, minutes(kSlowdownWindow)),
+        }));
+  }
+  return {};
+}
+
+// The addresses that the newest of `wrong` within `window` came from.
+std::size_t addresses_within(const auto& wrong, auto since, Duration window) {
+  std::set<std::string_view> addresses;
+  for (const auto& [at, address] : wrong) {
+    if (since(at) < window) addresses.insert(address);
+  }
+  return addresses.size();
 }
 
 }  // namespace
@@ -80,7 +103,7 @@ std::size_t PinLockout::recent_wrong_count() const {
 
 std::size_t PinLockout::keyless_wrong_count() const {
   return static_cast<std::size_t>(
-      std::ranges::count_if(keyless_wrong_, [&](TimePoint at) { return since(at) < kSlowdownWindow; }));
+      std::ranges::count_if(keyless_wrong_, [&](const auto& wrong) { return since(wrong.first) < kSlowdownWindow; }));
 }
 
 // The gap of the wrong PINs counted now: a burst of unqueued checks that
@@ -104,38 +127,7 @@ std::uint32_t PinLockout::strikes(std::string_view key) const {
 // only.
 void PinLockout::strike(const std::string& key) { add_strike(entries_.try_emplace(key).first->second, clock_()); }
 
-bool PinLockout::signed_in_lately(const std::string& key, const std::string& pin_hash) const {
-  const auto it = signed_in_.find({key, pin_hash});
-  return it != signed_in_.end() && since(it->second) < kSignedInMemory;
-}
-
-void PinLockout::remember_sign_in(const std::string& key, std::string pin_hash) {
-  const auto now = clock_();
-  const auto [it, added] = signed_in_.insert_or_assign({key, std::move(pin_hash)}, now);
-  if (!added) return;
-  // A new sign-in is rare (a phone's first, or after a restart), so the caps
-  // are kept by looking at them all.
-  const auto forget_oldest_while = [&](std::size_t cap, auto same) {
-    for (;;) {
-      std::size_t count = 0;
-      auto oldest = signed_in_.end();
-      for (auto at = signed_in_.begin(); at != signed_in_.end(); ++at) {
-        if (!same(at->first)) continue;
-        ++count;
-        if (oldest == signed_in_.end() || at->second < oldest->second) oldest = at;
-      }
-      if (count <= cap) return;
-      signed_in_.erase(oldest);
-    }
-  };
-  const auto [address, hash] = it->first;
-  forget_oldest_while(kSignInsPerAddress, [&](const auto& other) { return other.first == address; });
-  forget_oldest_while(kSignInsPerPin, [&](const auto& other) { return other.second == hash; });
-  forget_oldest_while(kSignInsRemembered, [](const auto&) { return true; });
-}
-
-PinLockout::Turn PinLockout::take_turn(const Asker& asker, std::string_view pin) {
-  const std::string pin_hash = core::hash_pin(base::trim(pin));
+PinLockout::Turn PinLockout::take_turn(const Asker& asker) {
   const std::string& key = asker.holder;
   std::lock_guard lock(mutex_);
   sweep_if_due();
@@ -147,7 +139,6 @@ PinLockout::Turn PinLockout::take_turn(const Asker& asker, std::string_view pin)
   // A key or an admission code has a lock-out of its own, which no address
   // can widen: nothing to queue.
   if (asker.lane != Lane::Keyless) return Turn::at_once();
-  if (signed_in_lately(asker.address, pin_hash)) return Turn::at_once();
   const auto now = clock_();
   // Checks that go ahead together are counted with the wrong PINs, so that a
   // burst sent all at once is queued as soon as its wrong PINs could reach
@@ -267,18 +258,24 @@ bool PinLockout::guessing() {
 }
 
 void PinLockout::finish(Entries::iterator it, Lane lane, const std::string& address, Outcome outcome,
-                        std::optional<GuessingBegan>* began, std::string_view pin) {
+                        WrongPinBegan* began) {
   {
     std::lock_guard lock(mutex_);
     Entry& entry = it->second;
     --entry.in_flight;
     const auto now = clock_();
     if (outcome == Outcome::Wrong || outcome == Outcome::Missing) add_strike(entry, now);
+    const auto since_then = [&](TimePoint at) { return since(at); };
     if (outcome == Outcome::Wrong && lane == Lane::Keyless) {
-      keyless_wrong_.push_back(now);
-      while (!keyless_wrong_.empty() &&
-             (since(keyless_wrong_.front()) >= kSlowdownWindow || keyless_wrong_.size() > kMostKeylessWrongCounted)) {
+      const bool was_slowed = keyless_wrong_count() >= kSlowdownThreshold;
+      keyless_wrong_.emplace_back(now, address);
+      while (!keyless_wrong_.empty() && (since(keyless_wrong_.front().first) >= kSlowdownWindow ||
+                                         keyless_wrong_.size() > kMostKeylessWrongCounted)) {
         keyless_wrong_.pop_front();
+      }
+      if (!was_slowed && began && keyless_wrong_count() >= kSlowdownThreshold) {
+        began->slowdown =
+            GuessingBegan{keyless_wrong_count(), addresses_within(keyless_wrong_, since_then, kSlowdownWindow)};
       }
     }
     if (outcome == Outcome::Wrong) {
@@ -286,14 +283,8 @@ void PinLockout::finish(Entries::iterator it, Lane lane, const std::string& addr
       recent_wrong_.emplace_back(now, address);
       if (recent_wrong_.size() > kSlowdownThreshold) recent_wrong_.pop_front();
       if (!was_guessing && began && recent_wrong_count() >= kSlowdownThreshold) {
-        std::set<std::string_view> addresses;
-        for (const auto& [at, key] : recent_wrong_) {
-          if (since(at) < kLockoutWindow) addresses.insert(key);
-        }
-        *began = GuessingBegan{recent_wrong_count(), addresses.size()};
+        began->alert = GuessingBegan{recent_wrong_count(), addresses_within(recent_wrong_, since_then, kLockoutWindow)};
       }
-    } else if (outcome == Outcome::Right) {
-      remember_sign_in(address, core::hash_pin(base::trim(pin)));
     }
     forget_if_idle(it);
   }
@@ -314,7 +305,6 @@ void PinLockout::sweep_if_due() {
     forget_if_idle(it);
     it = next;
   }
-  std::erase_if(signed_in_, [&](const auto& signed_in) { return since(signed_in.second) >= kSignedInMemory; });
   last_sweep_ = clock_();
   sweep_at_size_ = std::max(kMinSweepSize, 2 * entries_.size());
 }
@@ -351,15 +341,14 @@ PinLockout::Attempt::~Attempt() {
   if (owner_) owner_->finish(entry_, lane_, address_, Outcome::Unfinished, nullptr);
 }
 
-std::optional<GuessingBegan> PinLockout::Attempt::wrong() {
-  std::optional<GuessingBegan> began;
+WrongPinBegan PinLockout::Attempt::wrong() {
+  WrongPinBegan began;
   if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, lane_, address_, Outcome::Wrong, &began);
   return began;
 }
 
-void PinLockout::Attempt::right(std::string_view pin) {
-  if (auto* owner = std::exchange(owner_, nullptr))
-    owner->finish(entry_, lane_, address_, Outcome::Right, nullptr, pin);
+void PinLockout::Attempt::right() {
+  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, lane_, address_, Outcome::Right, nullptr);
 }
 
 void PinLockout::Attempt::missing() {
@@ -420,9 +409,10 @@ std::expected<Authorized, Refusal> authorize_pin(core::AppState& state, PinLocko
   // the other way round.
   auto db = state.lock();
   // The database judges the key the device carries, and memory follows it:
-  // a key given up at the counter or by a restore is forgotten, and one the
-  // memory lost (a restore brought it back) is learned. A key memory still
-  // held when it was given up has had this one check at once, no more.
+  // a key the counter's commands gave up left memory with the change, one
+  // given up some other way is forgotten here, and one the memory lost (past
+  // its cap) is learned again. Such a key has had this one check at once, no
+  // more, and against its staff member's count.
   const auto key = cookie_value(request, kDeviceCookie);
   std::optional<std::string> key_hash;
   std::optional<std::int64_t> key_staff;
@@ -449,11 +439,9 @@ std::expected<Authorized, Refusal> authorize_pin(core::AppState& state, PinLocko
     return std::unexpected(Refusal{http::status::forbidden, std::string(kFirstOwnerPinText)});
   }
   if (!user) {
-    if (const auto began = attempt->wrong()) {
-      // The phone's answer does not wait on the record: a failure is kept as a crash report.
-      if (auto recorded = record_guessing(*db, *began); !recorded) {
-        base::report_fatal(recorded.error().text, "audit of many wrong PINs");
-      }
+    // The phone's answer does not wait on the record: a failure is kept as a crash report.
+    if (auto recorded = record_began(*db, attempt->wrong()); !recorded) {
+      base::report_fatal(recorded.error().text, "audit of many wrong PINs");
     }
     return std::unexpected(Refusal{http::status::unauthorized, std::string(kWrongPinText)});
   }
@@ -462,7 +450,7 @@ std::expected<Authorized, Refusal> authorize_pin(core::AppState& state, PinLocko
     if (!captain_off) return std::unexpected(Refusal{http::status::internal_server_error, captain_off.error().text});
     if (*captain_off) return std::unexpected(Refusal{http::status::forbidden, std::string(kCaptainOffForRoleText)});
   }
-  attempt->right(*pin);
+  attempt->right();
   auto cookie = device_cookie(*db, devices, asker, *user->id, key, key_hash, key_staff);
   return Authorized{std::move(*user), std::move(cookie)};
 }

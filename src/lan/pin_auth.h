@@ -3,31 +3,36 @@
 // request, and every device is put in one of three lanes before its PIN is
 // looked at. A device that holds a key the counter gave it with a right PIN
 // (known_devices.h), or that came by the admission code the counter shows
-// while a new phone joins, is judged at once, and its wrong PINs count
-// against that key or that code: five wrong PINs within five minutes lock it
-// out until five minutes after the first, and a right PIN in between does
-// not wipe them. Every other device is known only by its address, which a
-// guest on the restaurant's Wi-Fi can change at will: its wrong PINs count
-// against its address the same way, and once 20 wrong PINs from such
-// devices fall within an hour, their checks wait their turn in one queue,
-// at most six a minute and fewer as the wrong PINs mount. Nothing a device
-// without a key does reaches the lane of one with a key, so guessing from
-// any number of addresses never holds out the phones and the kitchen display
-// that signed in once, before or after a restart.
+// while a new phone joins, is judged at once. The wrong PINs of a device
+// with a key count against its staff member, all of that member's keys
+// together, and those of a device that came by the code against the code:
+// five wrong PINs within five minutes lock them out until five minutes
+// after the first, and a right PIN in between does not wipe them. A waiter
+// who has many keys therefore guesses no faster than with one phone. Every
+// other device is known only by its address, which a guest on the
+// restaurant's Wi-Fi can change at will: its wrong PINs count against its
+// address the same way, and once 20 wrong PINs from such devices fall within
+// an hour, their checks wait their turn in one queue, at most six a minute
+// and fewer as the wrong PINs mount. Nothing a device without a key does
+// reaches the lane of one with a key, so guessing from any number of
+// addresses never holds out the phones and the kitchen display that signed
+// in once, before or after a restart.
 //
-// In the queue, a PIN that signed in lately from the same address goes at
-// once (a phone whose browser keeps no key), while any other PIN it sends
-// waits like anyone's. An address keeps one check in the queue at most, one
-// locked out never joins it, and a turn given up before it came costs its
-// address as a wrong PIN does, so holding turns without having them checked
-// soon locks the address out. The address with the fewest strikes in its
-// window goes first, and a turn is never more than a few seconds away, so no
-// request waits long holding its connection. Checking a PIN and counting it
-// are one step, so requests sent all at once get no more checks than the
-// lock-out leaves. A request that carries no PIN guesses nothing: it counts
-// towards its lock-out, but it neither waits for a turn nor counts among the
-// wrong PINs of all devices. The counter's alert and its audit entry count
-// the wrong PINs of every lane: twenty within five minutes.
+// Whether a request waits, is refused or goes ahead never depends on the PIN
+// it carries: every answer that does (a right PIN, a wrong one, a refused
+// right one) comes from a check that its holder's lock-out and the queue
+// let run. In the queue an address keeps one check at most, one locked out
+// never joins it, and a turn given up before it came costs its address as a
+// wrong PIN does, so holding turns without having them checked soon locks
+// the address out. The address with the fewest strikes in its window goes
+// first, and a turn is never more than a few seconds away, so no request
+// waits long holding its connection. Checking a PIN and counting it are one
+// step, so requests sent all at once get no more checks than the lock-out
+// leaves. A request that carries no PIN guesses nothing: it counts towards
+// its lock-out, but it neither waits for a turn nor counts among the wrong
+// PINs of all devices. The counter's alert and its audit entry count the
+// wrong PINs of every lane: twenty within five minutes; the audit log also
+// records when the checks of devices without a key begin to wait their turn.
 
 #include <chrono>
 #include <condition_variable>
@@ -71,16 +76,6 @@ inline constexpr std::size_t kQueuePlaces = 3;
 // instead: the request would hold its connection all that time, and a
 // phone gives up on an answer after fifteen seconds.
 inline constexpr std::chrono::seconds kLongestTurnWait{12};
-// A PIN that signed in from an address this recently is not queued there.
-inline constexpr std::chrono::hours kSignedInMemory{12};
-// The sign-ins remembered: the PINs of one address (the phones behind one
-// router share it), the addresses of one PIN, and all of them. Past a cap the
-// one that signed in longest ago is forgotten, and its checks wait their turn
-// again while someone guesses.
-inline constexpr std::size_t kSignInsPerAddress = 16;
-inline constexpr std::size_t kSignInsPerPin = 64;
-inline constexpr std::size_t kSignInsRemembered = 4096;
-
 // The gap between two queued checks of devices without a key when
 // `wrong_in_hour` of their wrong PINs fall within kSlowdownWindow.
 std::chrono::seconds keyless_check_gap(std::size_t wrong_in_hour);
@@ -94,13 +89,22 @@ inline constexpr std::string_view kCaptainOffForRoleText = "Captain access is tu
 inline constexpr std::string_view kFirstOwnerPinText =
     "Change the first owner PIN at the counter before phones can sign in.";
 
-// The audit log's action for the start of a spell of many wrong PINs.
+// The audit log's actions for the start of a spell of many wrong PINs (the
+// counter's alert) and for the start of the slowdown of devices without a key.
 inline constexpr std::string_view kGuessingAuditAction = "pin_guessing";
+inline constexpr std::string_view kSlowdownAuditAction = "pin_slowdown";
 
 // The start of a spell of many wrong PINs, as the audit log records it.
 struct GuessingBegan {
   std::size_t wrong_pins = 0;  // within the window that reached the threshold
   std::size_t addresses = 0;   // the addresses they came from
+};
+
+// What a wrong PIN began, if anything: the counter's alert, the slowdown of
+// devices without a key (counted within kSlowdownWindow), or both.
+struct WrongPinBegan {
+  std::optional<GuessingBegan> alert;
+  std::optional<GuessingBegan> slowdown;
 };
 
 // The lane a device's requests go in, as the service tells devices apart.
@@ -113,8 +117,9 @@ enum class Lane {
 // Who asks for a PIN check.
 struct Asker {
   Lane lane = Lane::Keyless;
-  // Whose wrong PINs they are: the device's key, the admission code it came
-  // by, or else its address.
+  // Whose wrong PINs they are: the staff member of the device's key (all
+  // their keys together), the admission code it came by, or else its
+  // address.
   std::string holder;
   std::string address;  // as the guard stamps it
   // The staff member of the device's key, for a device with one.
@@ -155,9 +160,9 @@ class PinLockout {
       Wait,    // ask again in a moment
       Refuse,  // answer at once with a 429 and refused()
     };
-    // The turn of a request that waits for none: one that checks no PIN, one
-    // of a device with a key or an admission code, or one whose PIN signed
-    // in lately from its address. At once, holding no place.
+    // The turn of a request that waits for none: one that checks no PIN, or
+    // one of a device with a key or an admission code. At once, holding no
+    // place.
     static Turn at_once() { return Turn(nullptr, Place::None, true); }
     Turn(Turn&& other) noexcept;
     Turn& operator=(Turn&&) = delete;
@@ -201,12 +206,10 @@ class PinLockout {
     ~Attempt();
     // The PIN was wrong: it counts towards the holder's lock-out and the
     // counter's alert, and for a device without a key towards the wrong PINs
-    // that slow such devices down. Answers the start of a spell of many wrong
-    // PINs when this one began it.
-    std::optional<GuessingBegan> wrong();
-    // The PIN was right: from this address it goes unqueued for
-    // kSignedInMemory.
-    void right(std::string_view pin);
+    // that slow such devices down. Answers what this one began.
+    WrongPinBegan wrong();
+    // The PIN was right: nothing counts.
+    void right();
     // No PIN came: it counts towards the holder's lock-out like a wrong one,
     // but not among the wrong PINs of all devices, since nothing was guessed.
     void missing();
@@ -221,18 +224,19 @@ class PinLockout {
     std::string address_;
   };
 
-  // The turn of a request of `asker` that will check `pin`. A holder locked
-  // out is refused at once. A device with a key or an admission code waits
-  // nothing. A device without waits nothing when this PIN signed in from its
-  // address within kSignedInMemory, nor while the wrong PINs of such devices
-  // within kSlowdownWindow and their unqueued checks under way stay below
-  // kSlowdownThreshold. Otherwise it takes a place in the one queue of all
-  // addresses, whose checks run keyless_check_gap() apart, the address with
-  // the fewest strikes in its window first and, among equals, the one that
-  // came first. An address that already has a check there is refused at
-  // once; so is one that finds all places taken, unless it has fewer strikes
-  // than the last in line, whose place it then takes.
-  Turn take_turn(const Asker& asker, std::string_view pin);
+  // The turn of a request of `asker` that will check a PIN, which it is not
+  // shown: nothing about the turn may tell a right PIN from a wrong one. A
+  // holder locked out is refused at once. A device with a key or an
+  // admission code waits nothing. A device without waits nothing while the
+  // wrong PINs of such devices within kSlowdownWindow and their unqueued
+  // checks under way stay below kSlowdownThreshold. Otherwise it takes a
+  // place in the one queue of all addresses, whose checks run
+  // keyless_check_gap() apart, the address with the fewest strikes in its
+  // window first and, among equals, the one that came first. An address that
+  // already has a check there is refused at once; so is one that finds all
+  // places taken, unless it has fewer strikes than the last in line, whose
+  // place it then takes.
+  Turn take_turn(const Asker& asker);
 
   // Nothing while the asker's holder is locked out: then no PIN may be
   // checked at all. Otherwise the place for one check, taken once the checks
@@ -262,11 +266,8 @@ class PinLockout {
   std::size_t places() const;
   std::uint32_t strikes(std::string_view key) const;
   void strike(const std::string& key);
-  bool signed_in_lately(const std::string& key, const std::string& pin_hash) const;
-  void remember_sign_in(const std::string& key, std::string pin_hash);
   enum class Outcome { Unfinished, Wrong, Missing, Right };
-  void finish(Entries::iterator entry, Lane lane, const std::string& address, Outcome outcome,
-              std::optional<GuessingBegan>* began, std::string_view pin = {});
+  void finish(Entries::iterator entry, Lane lane, const std::string& address, Outcome outcome, WrongPinBegan* began);
   Turn::Next next(Turn& turn);
   void drop_overdue();
   void give_back(Turn& turn);
@@ -281,12 +282,9 @@ class PinLockout {
   // kSlowdownThreshold of them: enough to tell whether that many fell within
   // one window, and from how many addresses.
   std::deque<std::pair<TimePoint, std::string>> recent_wrong_;
-  // The times of the newest wrong PINs of devices without a key, within
-  // kSlowdownWindow and no more than the longest gap needs counted.
-  std::deque<TimePoint> keyless_wrong_;
-  // The last sign-in of each PIN (by its hash) at each address, for
-  // kSignedInMemory.
-  std::map<std::pair<std::string, std::string>, TimePoint> signed_in_;
+  // The newest wrong PINs of devices without a key with their addresses,
+  // within kSlowdownWindow and no more than the longest gap needs counted.
+  std::deque<std::pair<TimePoint, std::string>> keyless_wrong_;
   // Checks that go ahead without a turn, from take_turn until they are done.
   std::size_t unqueued_ = 0;
   // When the latest check that could be guessing was let run.
@@ -325,7 +323,8 @@ struct Authorized {
 // the refusal. Takes and releases the database lock itself; the caller must
 // not hold it. The device key the request carries is judged by the database,
 // and `devices` learns what it says. The wrong PIN that begins a spell of
-// many is recorded in the audit log. The first owner PIN of a new
+// many, or the slowdown of devices without a key, is recorded in the audit
+// log. The first owner PIN of a new
 // installation is refused (403, kFirstOwnerPinText) while a staff member
 // still has it, without counting as a wrong PIN. A request without a PIN
 // (none, unreadable or blank) is refused as a wrong PIN without looking in

@@ -28,7 +28,9 @@
 #include "build_config.h"
 #include "core/device_keys.h"
 #include "core/settings.h"
+#include "command_db.h"
 #include "lan/lan_test_support.h"
+#include "lan/routes.h"
 #include "lan/server.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
@@ -61,6 +63,13 @@ class PinAuth : public ::testing::Test {
   }
   http::status status_of(const char* pin, std::string client = "192.168.1.23") {
     auto result = attempt(pin, std::move(client));
+    return result ? http::status::ok : result.error().status;
+  }
+  // The answer to a request of `asker` carrying `pin`.
+  http::status status_as(const Asker& asker, const char* pin) {
+    Request request{http::verb::get, "/api/me", 11};
+    request.set("x-pin", pin);
+    auto result = authorize_pin(*state_, lockout_, devices_, request, asker);
     return result ? http::status::ok : result.error().status;
   }
   void set_pin(const char* name, std::string_view pin) {
@@ -202,18 +211,15 @@ TEST_F(PinAuth, PinsArrivingTogetherAreCheckedNoMoreThanTheLockOutAllows) {
 // checked, and is checked when its turn has come. Past twenty wrong PINs in
 // the hour they are checked six a minute, one of them waiting at most, as
 // the next turn is that far away; the rest are told to try again in a
-// moment. The waiter's phone that signed in earlier from its address is
-// answered at once.
+// moment. The waiter's phone with its key is answered at once.
 TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnSixAMinute) {
-  const std::string waiter = "192.168.1.50";
-  ASSERT_EQ(status_of("4242", waiter), http::status::ok);
-  now_ += 1h;
+  const Asker waiter{Lane::Keyed, staff_holder(2), "192.168.1.50", 2};
   const auto start = now_;
   std::deque<std::pair<std::string, PinLockout::Turn>> requests;
   std::size_t refused = 0;
   for (int i = 0; i < 50; ++i) {
     std::string client = fmt::format("10.0.{}.{}", i / 100, i % 100 + 1);
-    auto turn = lockout_.take_turn(Asker::keyless(client), "0000");
+    auto turn = lockout_.take_turn(Asker::keyless(client));
     if (turn.next() == PinLockout::Turn::Next::Refuse) {
       EXPECT_EQ(turn.refused(), kChecksQueuedText);
       ++refused;
@@ -240,8 +246,8 @@ TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnSixAMinute) {
       EXPECT_EQ(status_of("0000", client), http::status::unauthorized);
       if (checked.size() == kSlowdownThreshold) {
         EXPECT_TRUE(lockout_.guessing());
-        EXPECT_EQ(lockout_.take_turn(Asker::keyless(waiter), "4242").next(), PinLockout::Turn::Next::Check);
-        EXPECT_EQ(status_of("4242", waiter), http::status::ok);
+        EXPECT_EQ(lockout_.take_turn(waiter).next(), PinLockout::Turn::Next::Check);
+        EXPECT_EQ(status_as(waiter, "4242"), http::status::ok);
       }
     }
     ASSERT_LT(now_ - start, kLongestTurnWait);
@@ -252,22 +258,22 @@ TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnSixAMinute) {
   EXPECT_EQ(refused, 50 - requests.size());
   EXPECT_EQ(*previous - start, kKeylessCheckGap);
 
-  // A phone without a key that never signed in waits its turn too. The
+  // A phone without a key waits its turn, whatever PIN it sends. The
   // counter's alert ends five minutes after the wrong PINs; devices without
   // a key are checked a gap apart until the wrong PINs are an hour old.
-  auto phone = lockout_.take_turn(Asker::keyless("192.168.1.51"), "4242");
+  auto phone = lockout_.take_turn(Asker::keyless("192.168.1.51"));
   EXPECT_EQ(phone.next(), PinLockout::Turn::Next::Wait);
   requests.clear();
   now_ += kLockoutWindow;
   EXPECT_FALSE(lockout_.guessing());
-  auto after_the_alert = lockout_.take_turn(Asker::keyless("192.168.1.52"), "4242");
+  auto after_the_alert = lockout_.take_turn(Asker::keyless("192.168.1.52"));
   EXPECT_EQ(after_the_alert.next(), PinLockout::Turn::Next::Check);
-  auto a_gap_away = lockout_.take_turn(Asker::keyless("192.168.1.53"), "4242");
+  auto a_gap_away = lockout_.take_turn(Asker::keyless("192.168.1.53"));
   EXPECT_EQ(a_gap_away.next(), PinLockout::Turn::Next::Wait);
   now_ += kSlowdownWindow - kLockoutWindow;
-  auto an_hour_on = lockout_.take_turn(Asker::keyless("192.168.1.54"), "4242");
+  auto an_hour_on = lockout_.take_turn(Asker::keyless("192.168.1.54"));
   EXPECT_EQ(an_hour_on.next(), PinLockout::Turn::Next::Check);
-  EXPECT_EQ(lockout_.take_turn(Asker::keyless("192.168.1.55"), "4242").next(), PinLockout::Turn::Next::Check);
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless("192.168.1.55")).next(), PinLockout::Turn::Next::Check);
 }
 
 // A request that goes ahead unqueued holds its place until it is answered,
@@ -275,14 +281,14 @@ TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnSixAMinute) {
 TEST_F(PinAuth, AnsweredRequestsGiveBackTheirPlaces) {
   std::deque<PinLockout::Turn> under_way;
   for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
-    under_way.push_back(lockout_.take_turn(Asker::keyless(fmt::format("10.0.0.{}", i + 1)), "0000"));
+    under_way.push_back(lockout_.take_turn(Asker::keyless(fmt::format("10.0.0.{}", i + 1))));
     ASSERT_EQ(under_way.back().next(), PinLockout::Turn::Next::Check);
   }
-  auto queued = lockout_.take_turn(Asker::keyless("10.0.1.1"), "0000");
+  auto queued = lockout_.take_turn(Asker::keyless("10.0.1.1"));
   EXPECT_EQ(queued.next(), PinLockout::Turn::Next::Wait);
   under_way.clear();
   now_ += kKeylessCheckGap;
-  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.0.1.2"), "0000").next(), PinLockout::Turn::Next::Check);
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.0.1.2")).next(), PinLockout::Turn::Next::Check);
 }
 
 // Past the threshold an address keeps one check in the queue at most, and an
@@ -294,25 +300,25 @@ TEST_F(PinAuth, AnAddressWaitsWithOneCheckAtMostAndALockedOutOneWithNone) {
     ASSERT_EQ(status_of("0000", fmt::format("10.0.{}.1", i / kLockoutThreshold)), http::status::unauthorized);
   }
   ASSERT_TRUE(lockout_.guessing());
-  auto locked = lockout_.take_turn(Asker::keyless("10.0.0.1"), "0000");
+  auto locked = lockout_.take_turn(Asker::keyless("10.0.0.1"));
   EXPECT_EQ(locked.next(), PinLockout::Turn::Next::Refuse);
   EXPECT_EQ(locked.refused(), kLockedOutText);
 
-  std::optional<PinLockout::Turn> first(lockout_.take_turn(Asker::keyless("10.0.9.1"), "0000"));
+  std::optional<PinLockout::Turn> first(lockout_.take_turn(Asker::keyless("10.0.9.1")));
   EXPECT_EQ(first->next(), PinLockout::Turn::Next::Check);
   for (int i = 0; i < 100; ++i) {
-    auto again = lockout_.take_turn(Asker::keyless("10.0.9.1"), "0000");
+    auto again = lockout_.take_turn(Asker::keyless("10.0.9.1"));
     EXPECT_EQ(again.next(), PinLockout::Turn::Next::Refuse);
     EXPECT_EQ(again.refused(), kCheckWaitingText);
   }
-  std::optional<PinLockout::Turn> second(lockout_.take_turn(Asker::keyless("10.0.9.2"), "0000"));
+  std::optional<PinLockout::Turn> second(lockout_.take_turn(Asker::keyless("10.0.9.2")));
   EXPECT_EQ(second->next(), PinLockout::Turn::Next::Wait);
-  auto second_again = lockout_.take_turn(Asker::keyless("10.0.9.2"), "0000");
+  auto second_again = lockout_.take_turn(Asker::keyless("10.0.9.2"));
   EXPECT_EQ(second_again.refused(), kCheckWaitingText);
 
   first.reset();   // answered
   second.reset();  // its client left: the place in the queue is free
-  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.0.9.1"), "0000").next(), PinLockout::Turn::Next::Wait);
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.0.9.1")).next(), PinLockout::Turn::Next::Wait);
 }
 
 // Twenty wrong PINs from four addresses, straight into the lock-out: every
@@ -336,12 +342,12 @@ TEST_F(PinAuth, ATurnGivenUpBeforeItCameCostsItsAddressAStrike) {
   const std::string quitter = "10.0.8.1";
   for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) {
     now_ += kKeylessCheckGap;
-    auto ahead = lockout_.take_turn(Asker::keyless(fmt::format("10.0.7.{}", i + 1)), "0000");
+    auto ahead = lockout_.take_turn(Asker::keyless(fmt::format("10.0.7.{}", i + 1)));
     ASSERT_EQ(ahead.next(), PinLockout::Turn::Next::Check);
-    auto mine = lockout_.take_turn(Asker::keyless(quitter), "0000");
+    auto mine = lockout_.take_turn(Asker::keyless(quitter));
     ASSERT_EQ(mine.next(), PinLockout::Turn::Next::Wait) << i;
   }
-  auto locked = lockout_.take_turn(Asker::keyless(quitter), "5511");
+  auto locked = lockout_.take_turn(Asker::keyless(quitter));
   EXPECT_EQ(locked.refused(), kLockedOutText);
   EXPECT_EQ(status_of("5511", quitter), http::status::too_many_requests);
   now_ += kKeylessCheckGap;
@@ -359,14 +365,14 @@ TEST_F(PinAuth, TheAddressWithTheFewestStrikesGoesFirst) {
   for (const auto& [address, count] : strikes) {
     for (int i = 0; i < count; ++i) ASSERT_EQ(status_of("0000", address), http::status::unauthorized);
   }
-  auto under_way = lockout_.take_turn(Asker::keyless("10.1.9.1"), "0000");
+  auto under_way = lockout_.take_turn(Asker::keyless("10.1.9.1"));
   ASSERT_EQ(under_way.next(), PinLockout::Turn::Next::Check);
   // The next turn is a gap away: one place to wait in, taken by 10.1.0.2.
-  auto fewer = lockout_.take_turn(Asker::keyless("10.1.0.2"), "0000");
+  auto fewer = lockout_.take_turn(Asker::keyless("10.1.0.2"));
   ASSERT_EQ(fewer.next(), PinLockout::Turn::Next::Wait);
-  auto no_fewer = lockout_.take_turn(Asker::keyless("10.1.0.1"), "0000");
+  auto no_fewer = lockout_.take_turn(Asker::keyless("10.1.0.1"));
   EXPECT_EQ(no_fewer.refused(), kChecksQueuedText);
-  auto phone = lockout_.take_turn(Asker::keyless("192.168.1.60"), "4242");
+  auto phone = lockout_.take_turn(Asker::keyless("192.168.1.60"));
   EXPECT_EQ(phone.next(), PinLockout::Turn::Next::Wait);
   EXPECT_EQ(fewer.next(), PinLockout::Turn::Next::Refuse);
   EXPECT_EQ(fewer.refused(), kChecksQueuedText);
@@ -389,7 +395,7 @@ TEST_F(PinAuth, TheAddressWithTheFewestStrikesGoesFirst) {
     ASSERT_EQ(status_of("0000", fmt::format("10.1.7.{}", i + 1)), http::status::unauthorized);
   }
   ASSERT_EQ(keyless_check_gap(2 * kSlowdownThreshold + 2), 2 * kKeylessCheckGap);
-  auto patient = lockout_.take_turn(Asker::keyless("10.1.0.3"), "0000");
+  auto patient = lockout_.take_turn(Asker::keyless("10.1.0.3"));
   ASSERT_EQ(patient.next(), PinLockout::Turn::Next::Wait);
   EXPECT_EQ(checked_at(patient), -1);
   EXPECT_EQ(patient.refused(), kChecksQueuedText);
@@ -419,33 +425,27 @@ TEST(KeylessCheckGap, GrowsAsTheWrongPinsOfTheHourMount) {
 }
 
 // A device with a key or the admission code is judged at once while
-// strangers wait their turn. Its wrong PINs count against that key or code
-// alone: five lock it out, while its address, another key and the strangers'
-// queue stay as they were.
+// strangers wait their turn. Its wrong PINs count against the key's staff
+// member or the code alone: five lock them out, while its address, another
+// member's key, another code and the strangers' queue stay as they were.
 TEST_F(PinAuth, AKeyOrAnAdmissionCodeIsJudgedAtOnceAndLocksOutAlone) {
   using Next = PinLockout::Turn::Next;
   ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
-  auto under_way = lockout_.take_turn(Asker::keyless("10.5.9.1"), "0000");
+  auto under_way = lockout_.take_turn(Asker::keyless("10.5.9.1"));
   ASSERT_EQ(under_way.next(), Next::Check);
-  auto stranger = lockout_.take_turn(Asker::keyless("10.5.9.2"), "0000");
+  auto stranger = lockout_.take_turn(Asker::keyless("10.5.9.2"));
   ASSERT_EQ(stranger.next(), Next::Wait);
 
-  const auto judge = [&](const Asker& asker, const char* pin) {
-    Request request{http::verb::get, "/api/me", 11};
-    request.set("x-pin", pin);
-    auto result = authorize_pin(*state_, lockout_, devices_, request, asker);
-    return result ? http::status::ok : result.error().status;
-  };
+  const auto judge = [&](const Asker& asker, const char* pin) { return status_as(asker, pin); };
   struct Case {
     const char* what;
     Asker asker;
-    Asker other;  // another key or code, at another address
+    Asker other;  // another member's key or another code, at another address
   };
   const Case cases[] = {
-      {"a key", Asker{Lane::Keyed, key_holder("k1"), "10.5.0.1", 2},
-       Asker{Lane::Keyed, key_holder("k2"), "10.5.0.2", 2}},
-      {"another key", Asker{Lane::Keyed, key_holder("k3"), "10.5.0.3", 2},
-       Asker{Lane::Keyed, key_holder("k4"), "10.5.0.4", 2}},
+      {"a key", Asker{Lane::Keyed, staff_holder(1), "10.5.0.1", 1}, Asker{Lane::Keyed, staff_holder(2), "10.5.0.2", 2}},
+      {"another member's key", Asker{Lane::Keyed, staff_holder(2), "10.5.0.3", 2},
+       Asker{Lane::Keyed, staff_holder(3), "10.5.0.4", 3}},
       {"an admission code", Asker{Lane::Admitted, admission_holder("c1"), "10.5.0.5", std::nullopt},
        Asker{Lane::Admitted, admission_holder("c2"), "10.5.0.6", std::nullopt}},
       {"another admission code", Asker{Lane::Admitted, admission_holder("c3"), "10.5.0.7", std::nullopt},
@@ -454,12 +454,12 @@ TEST_F(PinAuth, AKeyOrAnAdmissionCodeIsJudgedAtOnceAndLocksOutAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) {
-      EXPECT_EQ(lockout_.take_turn(c.asker, "0000").next(), Next::Check) << i;
+      EXPECT_EQ(lockout_.take_turn(c.asker).next(), Next::Check) << i;
       EXPECT_EQ(judge(c.asker, "0000"), http::status::unauthorized) << i;
     }
-    EXPECT_EQ(lockout_.take_turn(c.asker, "4242").refused(), kLockedOutText);
+    EXPECT_EQ(lockout_.take_turn(c.asker).refused(), kLockedOutText);
     EXPECT_EQ(judge(c.asker, "4242"), http::status::too_many_requests);
-    EXPECT_EQ(lockout_.take_turn(c.other, "4242").next(), Next::Check);
+    EXPECT_EQ(lockout_.take_turn(c.other).next(), Next::Check);
     EXPECT_EQ(judge(c.other, "4242"), http::status::ok);
     EXPECT_EQ(status_of("4242", c.asker.address), http::status::ok);
   }
@@ -481,7 +481,7 @@ TEST_F(PinAuth, AGuesserFromFreshAddressesGetsAtMostSixPinsJudgedAMinute) {
     ++fresh;
     return fmt::format("10.{}.{}.{}", 20 + fresh / 62500, fresh / 250 % 250, fresh % 250 + 1);
   };
-  const Asker phone{Lane::Keyed, key_holder("the waiter's phone"), "192.168.1.40", 2};
+  const Asker phone{Lane::Keyed, staff_holder(2), "192.168.1.40", 2};
   std::vector<std::optional<std::pair<std::string, PinLockout::Turn>>> requests(50);
   std::vector<int> judged(30, 0);
   const auto start = now_;
@@ -490,7 +490,7 @@ TEST_F(PinAuth, AGuesserFromFreshAddressesGetsAtMostSixPinsJudgedAMinute) {
     for (auto& request : requests) {
       if (!request) {
         std::string from = address();
-        auto turn = lockout_.take_turn(Asker::keyless(from), "0000");
+        auto turn = lockout_.take_turn(Asker::keyless(from));
         request.emplace(std::move(from), std::move(turn));
       }
       switch (request->second.next()) {
@@ -504,7 +504,7 @@ TEST_F(PinAuth, AGuesserFromFreshAddressesGetsAtMostSixPinsJudgedAMinute) {
       }
     }
     if (step % 100 == 0) {
-      auto turn = lockout_.take_turn(phone, "4242");
+      auto turn = lockout_.take_turn(phone);
       ASSERT_EQ(turn.next(), Next::Check) << minute;
     }
   }
@@ -620,93 +620,46 @@ TEST_F(PinAuth, ARightPinGivesTheDeviceAKey) {
   EXPECT_EQ(devices_.staff_of(hash), std::nullopt);
 }
 
-// A right PIN lets its own checks from its address go at once; every other
-// PIN sent from there, the owner's right one included, waits its turn like
-// anyone's, and so does the same PIN from another address, which finds the
-// queue's one place taken.
-TEST_F(PinAuth, ARightPinGoesAtOnceOnlyFromWhereItSignedIn) {
-  const std::string waiter = "192.168.1.50";
-  ASSERT_EQ(status_of("4242", waiter), http::status::ok);
-  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
-  auto under_way = lockout_.take_turn(Asker::keyless("10.2.0.1"), "0000");
-  ASSERT_EQ(under_way.next(), PinLockout::Turn::Next::Check);
-
-  using Next = PinLockout::Turn::Next;
-  EXPECT_EQ(lockout_.take_turn(Asker::keyless(waiter), "4242").next(), Next::Check);
-  EXPECT_EQ(lockout_.take_turn(Asker::keyless(waiter), " 4242\t").next(), Next::Check);
-  auto owner = lockout_.take_turn(Asker::keyless(waiter), "5511");
-  EXPECT_EQ(owner.next(), Next::Wait);
-  auto elsewhere = lockout_.take_turn(Asker::keyless("192.168.1.51"), "4242");
-  EXPECT_EQ(elsewhere.next(), Next::Refuse);
-  EXPECT_EQ(elsewhere.refused(), kChecksQueuedText);
-  // The waiter's own PIN still goes at once while another waits there.
-  EXPECT_EQ(lockout_.take_turn(Asker::keyless(waiter), "4242").next(), Next::Check);
-}
-
-// The sign-ins remembered are capped per PIN and per address: past a cap the
-// one that signed in longest ago waits its turn again while someone guesses.
-TEST_F(PinAuth, SignInsAreRememberedUpToTheirCaps) {
-  using Next = PinLockout::Turn::Next;
-  struct Case {
+// The counter hears of what many wrong PINs begin: its alert, while twenty
+// of any lane fall within five minutes, and the slowdown of the devices
+// without a key, while twenty of theirs fall within the hour. The audit log
+// records each once, when it begins, for as long as it lasts.
+TEST_F(PinAuth, TheAlertAndTheSlowdownAreEachAuditedWhenTheyBegin) {
+  const std::string alert = "pin_guessing 20 wrong PINs from 5 addresses within 5 minutes\n";
+  const std::string slowdown =
+      "pin_slowdown 20 wrong PINs from devices without a key, from 5 addresses within 60 minutes: their PINs are "
+      "now checked one at a time, at most 6 a minute\n";
+  struct Step {
     const char* what;
-    std::vector<std::pair<std::string, std::string>> sign_ins;  // address, PIN, oldest first
+    std::chrono::seconds later;
+    Lane lane;  // Keyless or Keyed
+    int from;   // four wrong PINs from each address, or with each member's keys
+    int wrong;
+    bool guessing;
+    std::string audited;  // the entries it adds
   };
-  std::vector<std::pair<std::string, std::string>> one_pin;
-  for (std::size_t i = 0; i <= kSignInsPerPin; ++i) one_pin.emplace_back(fmt::format("10.3.0.{}", i + 1), "4242");
-  std::vector<std::pair<std::string, std::string>> one_address;
-  for (std::size_t i = 0; i <= kSignInsPerAddress; ++i) {
-    const std::string pin = fmt::format("6{:03}", i);
-    {
-      auto db = state_->lock();
-      ASSERT_TRUE(db::execute(*db, "INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, 'captain')",
-                              fmt::format("Waiter {}", i), core::hash_pin(pin)));
-    }
-    one_address.emplace_back("10.3.1.1", pin);
-  }
-  int subnet = 10;
-  for (const Case& c : {Case{"one PIN at many addresses", one_pin}, Case{"many PINs at one address", one_address}}) {
-    SCOPED_TRACE(c.what);
-    for (const auto& [address, pin] : c.sign_ins) {
-      ASSERT_EQ(status_of(pin.c_str(), address), http::status::ok);
-      now_ += 1ms;
-    }
-    ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_, subnet++));
-    now_ += kLongestKeylessCheckGap;
-    auto under_way = lockout_.take_turn(Asker::keyless("10.4.0.1"), "0000");
-    ASSERT_EQ(under_way.next(), Next::Check);
-    auto oldest = lockout_.take_turn(Asker::keyless(c.sign_ins.front().first), c.sign_ins.front().second);
-    EXPECT_EQ(oldest.next(), Next::Wait);
-    for (std::size_t i = 1; i < c.sign_ins.size(); ++i) {
-      EXPECT_EQ(lockout_.take_turn(Asker::keyless(c.sign_ins[i].first), c.sign_ins[i].second).next(), Next::Check) << i;
-    }
-    now_ += kLockoutWindow;
-  }
-}
-
-// The counter hears of a spell of many wrong PINs: one audit entry when it
-// begins, and its alert for as long as the spell lasts.
-TEST_F(PinAuth, ASpellOfManyWrongPinsIsAuditedOnceAndLastsItsWindow) {
-  const auto guess = [&](int from, int count) {
-    for (int i = from; i < from + count; ++i) {
-      ASSERT_EQ(status_of("0000", fmt::format("10.0.{}.1", i / 4)), http::status::unauthorized);
-    }
+  const Step steps[] = {
+      {"19 wrong PINs without a key", 0s, Lane::Keyless, 0, 19, false, ""},
+      {"the twentieth, ten seconds on", 10s, Lane::Keyless, 19, 1, true, alert + slowdown},
+      {"thirty more", 0s, Lane::Keyless, 100, 30, true, ""},
+      {"twenty more once the alert is over", kLockoutWindow, Lane::Keyless, 200, 20, true, alert},
+      {"an hour on, twenty with keys", 1h, Lane::Keyed, 300, 20, true, alert},
+      {"then twenty without a key", 0s, Lane::Keyless, 400, 20, true, slowdown},
   };
-  constexpr int kThreshold = static_cast<int>(kSlowdownThreshold);
-  guess(0, kThreshold - 1);
-  EXPECT_FALSE(lockout_.guessing());
-  EXPECT_EQ(audit(), "");
-  now_ += 10s;
-  guess(kThreshold - 1, 1);
-  EXPECT_TRUE(lockout_.guessing());
-  const std::string first = "pin_guessing 20 wrong PINs from 5 addresses within 5 minutes\n";
-  EXPECT_EQ(audit(), first);
-  guess(100, 30);
-  EXPECT_EQ(audit(), first);
-
-  now_ += kLockoutWindow;
-  EXPECT_FALSE(lockout_.guessing());
-  guess(200, kThreshold);
-  EXPECT_EQ(audit(), first + first);
+  std::string audited;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    now_ += step.later;
+    for (int i = step.from; i < step.from + step.wrong; ++i) {
+      const std::string address = fmt::format("10.0.{}.1", i / 4);
+      const Asker asker = step.lane == Lane::Keyless ? Asker::keyless(address)
+                                                     : Asker{Lane::Keyed, staff_holder(100 + i / 4), address, 100};
+      ASSERT_EQ(status_as(asker, "0000"), http::status::unauthorized) << i;
+    }
+    EXPECT_EQ(lockout_.guessing(), step.guessing);
+    audited += step.audited;
+    EXPECT_EQ(audit(), audited);
+  }
 }
 
 // Addresses are remembered only while their wrong PINs count, so guessing
@@ -728,7 +681,7 @@ TEST_F(PinAuth, RequestsWithoutAPinGuessNothing) {
   }
   EXPECT_FALSE(lockout_.guessing());
   EXPECT_EQ(audit(), "");
-  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.9.0.1"), "0000").next(), PinLockout::Turn::Next::Check);
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.9.0.1")).next(), PinLockout::Turn::Next::Check);
   EXPECT_EQ(status_of("5511", "10.0.0.1"), http::status::too_many_requests);
 }
 
@@ -821,6 +774,215 @@ TEST_F(PinAuth, SwitchesAreOnUnlessExactlyZero) {
   }
 }
 
+// The service's own steps for each request, as a connection takes them: its
+// lane from its header, its turn, and its PIN judged once the turn is there;
+// on a clock the test moves, with the staff of PinAuth.
+class PinsOnTheService : public testing_support::CommandDb {
+ protected:
+  void SetUp() override {
+    CommandDb::SetUp();
+    if (HasFatalFailure()) return;
+    for (auto [name, role, pin] : {std::tuple{"Asha", "owner", "5511"}, std::tuple{"Ravi", "captain", "4242"}}) {
+      auto db = state_->lock();
+      ASSERT_TRUE(db::execute(*db, "INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, ?3)", name,
+                              core::hash_pin(pin), role));
+    }
+    service_.emplace(LanContext{app_, &lockout_, &devices_, &admission_});
+  }
+
+  // A request as a phone's page sends it: `pin` (nullptr: none) and the
+  // cookies its browser keeps.
+  static Request header(const char* pin, const std::string& cookies = {}, std::string_view target = "/api/me") {
+    Request request{http::verb::get, std::string(target), 11};
+    if (pin) request.set("x-pin", pin);
+    if (!cookies.empty()) request.set(http::field::cookie, cookies);
+    return request;
+  }
+  Asker lane_of(std::string_view address, const Request& request) {
+    return service_->identify(asio::ip::make_address(address), request);
+  }
+
+  // One request on its way: waiting for its turn, or answered.
+  struct Sent {
+    Asker asker;
+    Request request;
+    std::optional<PinLockout::Turn> turn;  // while it waits
+    std::string answer;                    // "waits", or the status and text
+    bool judged = false;                   // its PIN was looked up
+    std::string key;                       // the device key it was given, as its browser sends it back
+  };
+  Sent send(std::string_view address, const char* pin, const std::string& cookies = {}) {
+    Request request = header(pin, cookies);
+    Asker asker = lane_of(address, request);
+    Sent sent{asker, request, service_->pin_turn(asker, request), "waits"};
+    go_on(sent);
+    return sent;
+  }
+  // Asks again whether its turn has come.
+  void go_on(Sent& sent) {
+    if (!sent.turn) return;
+    switch (sent.turn->next()) {
+      case PinLockout::Turn::Next::Wait: return;
+      case PinLockout::Turn::Next::Refuse:
+        sent.answer = fmt::format("429 {}", *sent.turn->refused());
+        sent.turn.reset();
+        return;
+      case PinLockout::Turn::Next::Check: break;
+    }
+    auto checked = service_->check_pin(sent.asker, sent.request);
+    sent.turn.reset();
+    sent.judged = true;
+    if (!checked) {
+      sent.answer = fmt::format("{} {}", checked.error().result_int(), checked.error().body());
+      return;
+    }
+    sent.answer = "200";
+    if (checked->device_cookie) sent.key = checked->device_cookie->substr(0, checked->device_cookie->find(';'));
+  }
+
+  std::chrono::steady_clock::time_point now_{std::chrono::hours(1000)};
+  PinLockout lockout_{[this] { return now_; }};
+  KnownDevices devices_{[this] { return now_; }};
+  Admission admission_{[this] { return now_; }};
+  std::optional<LanService> service_;
+};
+
+// During the slowdown, from an address where the waiter signed in without
+// keeping his key and where the owner's phone with its key asked once, every
+// PIN waits its turn like anyone's, right or wrong, so nothing answered
+// there tells a right PIN from a wrong one until it is judged in turn: the
+// address gets one PIN judged a turn, whatever it sends.
+TEST_F(PinsOnTheService, DuringTheSlowdownEveryPinFromAnAddressIsJudgedInItsTurn) {
+  enum class Ahead { Nothing, OwnCheckQueued, QueueFull };
+  struct Case {
+    const char* what;
+    const char* pin;
+    Ahead ahead;
+    std::string first;  // the answer to the first request sent at once
+    std::string rest;   // and to each of the others
+    int judged_in_turn;
+  };
+  const std::string waiting = fmt::format("429 {}", kCheckWaitingText);
+  const std::string queued = fmt::format("429 {}", kChecksQueuedText);
+  const Case cases[] = {
+      {"the PIN that signed in there", "4242", Ahead::Nothing, "waits", waiting, 1},
+      {"the owner's PIN her phone sent there", "5511", Ahead::Nothing, "waits", waiting, 1},
+      {"a wrong PIN", "0000", Ahead::Nothing, "waits", waiting, 1},
+      {"the PIN that signed in there while a check from there waits", "4242", Ahead::OwnCheckQueued, waiting, waiting,
+       0},
+      {"the PIN that signed in there while the queue is full", "4242", Ahead::QueueFull, queued, queued, 0},
+  };
+  const auto address = [](std::size_t n, int host) { return fmt::format("10.7.{}.{}", n, host); };
+  const std::string owners_key = send("10.7.99.1", "5511").key;
+  ASSERT_FALSE(owners_key.empty());
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    ASSERT_EQ(send(address(n, 1), "4242").answer, "200");
+    ASSERT_EQ(send(address(n, 1), "5511", owners_key).answer, "200");
+  }
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
+
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(c.what);
+    now_ += kLongestKeylessCheckGap;
+    // A check of another address has just been judged: the next turn is a gap away.
+    ASSERT_TRUE(send(address(n, 2), "0000").judged);
+    std::vector<Sent> ahead;
+    if (c.ahead == Ahead::OwnCheckQueued) ahead.push_back(send(address(n, 1), "0000"));
+    if (c.ahead == Ahead::QueueFull) ahead.push_back(send(address(n, 3), "0000"));
+    for (const Sent& sent : ahead) ASSERT_EQ(sent.answer, "waits");
+
+    std::vector<Sent> together;
+    for (int i = 0; i < 8; ++i) together.push_back(send(address(n, 1), c.pin));
+    int judged = 0;
+    for (std::size_t i = 0; i < together.size(); ++i) {
+      EXPECT_EQ(together[i].answer, i == 0 ? c.first : c.rest) << i;
+      judged += together[i].judged;
+    }
+    EXPECT_EQ(judged, 0) << "judged at once";
+
+    for (auto step = 0ms; step <= kLongestTurnWait; step += 100ms, now_ += 100ms) {
+      for (Sent& sent : ahead) go_on(sent);
+      for (Sent& sent : together) go_on(sent);
+    }
+    judged = 0;
+    for (const Sent& sent : together) judged += sent.judged;
+    EXPECT_EQ(judged, c.judged_in_turn) << "judged in turn";
+  }
+}
+
+// A waiter's keys, however many, share one count of wrong PINs: five sent
+// with any of them, from any addresses, lock them all out until five minutes
+// after the first, so that sixteen keys guess no faster than one phone.
+// Another member's key, and the waiter's phone without its key, are judged
+// as before.
+TEST_F(PinsOnTheService, OneMembersKeysShareTheirWrongPins) {
+  std::vector<std::string> ravis;
+  for (std::size_t i = 0; i < core::kDeviceKeysPerStaff; ++i) {
+    ravis.push_back(send(fmt::format("10.4.{}.1", i / kKeysGivenPerAddress), "4242").key);
+    ASSERT_FALSE(ravis.back().empty()) << i;
+  }
+  const std::string ashas = send("10.4.9.1", "5511").key;
+  ASSERT_FALSE(ashas.empty());
+  const std::string wrong = "401 Wrong PIN";
+  const std::string locked = fmt::format("429 {}", kLockedOutText);
+  struct Case {
+    const char* what;
+    std::string key;
+    const char* pin;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a wrong PIN with his first key", ravis[0], "0000", wrong},
+      {"with his sixth", ravis[5], "1111", wrong},
+      {"with his eleventh", ravis[10], "2222", wrong},
+      {"with his last", ravis[15], "3333", wrong},
+      {"with his fourth: the fifth wrong PIN", ravis[3], "5555", wrong},
+      {"with his eighth", ravis[7], "6666", locked},
+      {"his own PIN with his first key", ravis[0], "4242", locked},
+      {"his own PIN with his last", ravis[15], "4242", locked},
+      {"the owner's PIN with her key", ashas, "5511", "200"},
+      {"a wrong PIN with her key", ashas, "0000", wrong},
+      {"his own PIN without a key", "", "4242", "200"},
+  };
+  int at = 0;
+  for (const Case& c : cases) {
+    // Each from an address of its own.
+    EXPECT_EQ(send(fmt::format("10.5.{}.1", ++at), c.pin, c.key).answer, c.answer) << c.what;
+  }
+  now_ += kLockoutWindow;
+  EXPECT_EQ(send("10.5.99.1", "4242", ravis[12]).answer, "200");
+}
+
+// The admission code lets new phones in for ten minutes from when the
+// counter first showed it, however often the dialog asked again: from then
+// on a phone that opens its address, or carries its cookie, is a stranger,
+// and the counter shows a new code.
+TEST_F(PinsOnTheService, AnAdmissionCodeLetsPhonesInTenMinutesFromWhenItWasFirstShown) {
+  const auto first = admission_.renew(false);
+  ASSERT_TRUE(first);
+  const auto lane = [&](const std::string& code) {
+    return std::pair{lane_of("10.3.0.1", header(nullptr, {}, "/?admit=" + code)).lane,
+                     lane_of("10.3.0.1", header("4242", "lumvaro_admit=" + code)).lane};
+  };
+  const std::pair admitted{Lane::Admitted, Lane::Admitted};
+  const std::pair stranger{Lane::Keyless, Lane::Keyless};
+  EXPECT_EQ(lane(first->code), admitted);
+  for (int minute = 1; minute < 10; ++minute) {
+    now_ += 1min;
+    ASSERT_EQ(admission_.renew(false)->code, first->code);
+  }
+  now_ += 59s;
+  EXPECT_EQ(lane(first->code), admitted);
+  now_ += 1s;
+  EXPECT_EQ(lane(first->code), stranger);
+  const auto second = admission_.renew(false);
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->code, first->code);
+  EXPECT_EQ(lane(second->code), admitted);
+  EXPECT_EQ(lane(first->code), stranger);
+}
+
 class QueuedPins : public testing::LanServer {};
 
 // The answer to the request a connection sent, waited for `patience` at
@@ -842,11 +1004,11 @@ std::string said(const std::optional<Response>& answer) {
 }
 
 // Requests waiting for their turn wait on a timer, no thread of the service
-// held, and a few seconds at most: the signed-in phone is answered at once,
-// the waiting request when its turn comes, and those whose turn would be
-// further away are told at once to try again in a moment.
+// held, and a few seconds at most: the phone with its key is answered at
+// once, the waiting request when its turn comes, and those whose turn would
+// be further away are told at once to try again in a moment.
 TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
-  ASSERT_EQ(get("/api/me", kCaptainPin).status, 200);  // this phone, 127.0.0.1, signs in
+  const std::string key = phone_key(kCaptainPin);  // this phone, 127.0.0.1, signs in
   ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
 
   asio::io_context io;
@@ -862,7 +1024,7 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
   // The requests above reach the service before the signed-in phone's.
   std::this_thread::sleep_for(200ms);
   const auto asked = std::chrono::steady_clock::now();
-  EXPECT_EQ(get("/api/me", kCaptainPin).status, 200);
+  EXPECT_EQ(request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}, {"cookie", key}}).status, 200);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
 
   std::map<std::string, int> answers;
@@ -985,29 +1147,37 @@ TEST_F(QueuedPins, APhoneWithAKeyIsJudgedAtOnceAtAnyAddressWhileStrangersWait) {
   EXPECT_EQ(keyless.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}}).status, 429);
 }
 
-// A waiter who signed in at many phones does not lend them a way past the
-// slow-down: every other PIN they send is checked in turn like anyone's, and
-// only the waiter's own PIN goes at once.
-TEST_F(QueuedPins, ASignedInWaitersPhonesAreSlowedForEveryOtherPin) {
+// A waiter who signed in at many phones whose browsers keep no key does not
+// lend them a way past the slow-down: every PIN they send, the waiter's own
+// included, is checked in turn like anyone's. With the key his phone keeps
+// he is answered at once.
+TEST_F(QueuedPins, ASignedInWaitersPhonesWithoutTheirKeysAreSlowedForEveryPin) {
   constexpr int kPhones = 20;
   const auto phone = [](int i) { return fmt::format("127.0.4.{}", i + 2); };
+  std::optional<std::string> key;
   for (int i = 0; i < kPhones; ++i) {
     testing_support::HttpConnection waiter(port_, 5s, phone(i));
-    ASSERT_EQ(waiter.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}}).status, 200);
+    const auto signed_in = waiter.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}});
+    ASSERT_EQ(signed_in.status, 200);
+    if (!key) key = cookie_given(signed_in, kDeviceCookie);
   }
+  ASSERT_TRUE(key);
   ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
 
   asio::io_context io;
   std::vector<asio::ip::tcp::socket> guesses;
+  const std::string pins[] = {std::string(kCaptainPin), std::string(kOwnerPin), "0000"};
   for (int i = 0; i < kPhones; ++i) {
-    guesses.push_back(held_request(io, port_, phone(i),
-                                   fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {}\r\n\r\n",
-                                               i % 2 ? "0000" : std::string(kOwnerPin))));
+    guesses.push_back(held_request(
+        io, port_, phone(i), fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {}\r\n\r\n", pins[i % 3])));
   }
   std::this_thread::sleep_for(200ms);
   const auto asked = std::chrono::steady_clock::now();
   testing_support::HttpConnection waiter(port_, 5s, phone(0));
-  EXPECT_EQ(waiter.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}}).status, 200);
+  EXPECT_EQ(
+      waiter.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}, {"cookie", "lumvaro_device=" + *key}})
+          .status,
+      200);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
 
   std::map<int, int> answers;
@@ -1015,10 +1185,10 @@ TEST_F(QueuedPins, ASignedInWaitersPhonesAreSlowedForEveryOtherPin) {
     const auto answer = answer_to(socket, 15s);
     ++answers[answer ? answer->result_int() : 0];
   }
-  // At once, then the one that waited its turn: the other PINs were checked
-  // a gap apart, and the rest were told to try again in a moment.
+  // The one that waited its turn at most: the others were told to try
+  // again in a moment, whatever PIN they carried.
   const int checked = answers[200] + answers[401];
-  EXPECT_LE(checked, 1) << answers[200] << " owner PINs and " << answers[401] << " wrong ones checked";
+  EXPECT_LE(checked, 1) << answers[200] << " right PINs and " << answers[401] << " wrong ones checked";
   EXPECT_EQ(answers[429], kPhones - checked);
 }
 
@@ -1027,7 +1197,7 @@ TEST_F(QueuedPins, ASignedInWaitersPhonesAreSlowedForEveryOtherPin) {
 // its address may ask again.
 TEST_F(QueuedPins, ARequestWhoseClientLeftWhileWaitingIsDropped) {
   ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
-  const auto ahead = lockout_.take_turn(Asker::keyless("10.9.9.9"), "0000");  // the check before it
+  const auto ahead = lockout_.take_turn(Asker::keyless("10.9.9.9"));  // the check before it
   const std::size_t tracked = lockout_.tracked_clients();
   const std::string ask = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: 0000\r\n\r\n";
   asio::io_context io;

@@ -75,7 +75,7 @@ Asker LanService::identify(const boost::asio::ip::address& peer, const Request& 
   if (const auto key = cookie_value(header, kDeviceCookie); key && !key->empty()) {
     std::string hash = core::hash_device_key(*key);
     if (const auto staff = ctx_.devices->staff_of(hash)) {
-      return Asker{Lane::Keyed, key_holder(hash), std::move(address), *staff};
+      return Asker{Lane::Keyed, staff_holder(*staff), std::move(address), *staff};
     }
   }
   for (const auto& code : {query_value(ssv(header.target()), kAdmitParameter), cookie_value(header, kAdmitCookie)}) {
@@ -87,9 +87,8 @@ Asker LanService::identify(const boost::asio::ip::address& peer, const Request& 
 }
 
 PinLockout::Turn LanService::pin_turn(const Asker& asker, const Request& header) const {
-  const auto pin = carried_pin(header);
-  if (!pin) return PinLockout::Turn::at_once();
-  return ctx_.lockout->take_turn(asker, *pin);
+  if (!carried_pin(header)) return PinLockout::Turn::at_once();
+  return ctx_.lockout->take_turn(asker);
 }
 
 std::expected<Authorized, Response> LanService::check_pin(const Asker& asker, const Request& header) const {

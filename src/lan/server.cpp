@@ -627,13 +627,12 @@ struct Bound {
 };
 
 // The keys the database keeps, for the devices to be known from the first
-// request. A database that cannot say leaves them strangers until their
-// next right PIN, which the database then judges again.
+// request; those of staff no longer active are given up now.
 void load_known_devices(const host::AppHandle& app, KnownDevices& devices) {
   auto state = app.state();
   if (!state) return;
   auto db = state->lock();
-  if (auto keys = core::device_keys_in_use(*db)) devices.load(*keys);
+  devices.follow_database(*db);
 }
 
 std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, std::uint16_t port, Network& network,

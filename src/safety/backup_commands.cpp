@@ -31,14 +31,14 @@ json restored_json(const Restored& restored) { return json{{"changed", restored.
 // The bodies that take State lock only for their database work: the rest
 // reads and writes files, in the backup folder (which may be a USB drive or
 // a file server) or in the data folder, outside the lock.
-std::vector<core::Command> backup_commands() {
+std::vector<core::Command> backup_commands(core::DeviceKeysChanged keys_changed) {
   return {
       {"list_backups", Runs::Blocking, Takes::State, command<>({}, [](Call& c) { return list_backups(*c.state); })},
       {"restore_backup", Runs::Blocking, Takes::State,
        command<std::string>({"path"},
-                            [](Call& c, std::string path) -> Result<json> {
+                            [keys_changed](Call& c, std::string path) -> Result<json> {
                               return restored_json(
-                                  TRY(restore_from_backup_file(*c.state, std::string(base::trim(path)))));
+                                  TRY(restore_from_backup_file(*c.state, std::string(base::trim(path)), keys_changed)));
                             })},
       // The copy is read from the last commit beside the writer, so it holds
       // no half-saved bill and no save waits for it.
@@ -52,11 +52,11 @@ std::vector<core::Command> backup_commands() {
       {"cloud_backup_file", Runs::Runtime, Takes::State,
        command<>({}, [](Call& c) -> Result<host::Bytes> { return TRY(cloud_backup_file(*c.state)); })},
       {"cloud_restore", Runs::Runtime, Takes::State,
-       [](Call& c) -> host::Answer {
+       [keys_changed](Call& c) -> host::Answer {
          // The whole request body is the file; JSON arguments are not a backup.
          const auto* file = std::get_if<host::Bytes>(&c.invocation->payload);
          if (!file) return host::Answer::error(kNoBackupReceived);
-         auto restored = cloud_restore(*c.state, *file);
+         auto restored = cloud_restore(*c.state, *file, keys_changed);
          if (!restored) return host::Answer::error(std::move(restored).error());
          return host::Answer::json(restored_json(*restored));
        }},
@@ -64,5 +64,7 @@ std::vector<core::Command> backup_commands() {
        command<>({}, [](Call& c) -> Result<json> { return TRY(cloud_backup_done(c.db())); })},
   };
 }
+
+std::vector<core::Command> backup_commands() { return backup_commands(core::DeviceKeysChanged{}); }
 
 }  // namespace safety

@@ -66,12 +66,13 @@ std::uint64_t unpack_limit(std::uint64_t file_size) {
   return std::max(kLeastUnpackLimit, std::min(file_size, most) * kUnpackRatio);
 }
 
-base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file) {
-  return cloud_restore(state, file, UnpackRoom{unpack_limit(file.size()), disk_free_bytes});
+base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file,
+                                     const core::DeviceKeysChanged& keys_changed) {
+  return cloud_restore(state, file, UnpackRoom{unpack_limit(file.size()), disk_free_bytes}, keys_changed);
 }
 
-base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file,
-                                     const UnpackRoom& room) {
+base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file, const UnpackRoom& room,
+                                     const core::DeviceKeysChanged& keys_changed) {
   AccountKey account_key;
   fs::path data_dir;
   {
@@ -96,7 +97,7 @@ base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std:
     return unpacked.write(piece);
   }));
   TRY(unpacked.finish());
-  return restore_from_backup_file(state, unpacked.path(), room.free_bytes);
+  return restore_from_backup_file(state, unpacked.path(), room.free_bytes, keys_changed);
 }
 
 base::Result<std::string> cloud_backup_done(db::Connection& conn) {

@@ -49,9 +49,11 @@ base::Result<Bytes> cloud_backup_file(core::AppState& state);
 // Unpacking stops, and the file is refused, once the output passes
 // unpack_limit of the file's size (kCloudTooLarge) or would leave less than
 // kFreeSpaceKept free on the disk of the data folder (kCloudNoRoom).
-base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file);
+base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file,
+                                     const core::DeviceKeysChanged& keys_changed = {});
 // The same within `room`.
-base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file, const UnpackRoom& room);
+base::Result<Restored> cloud_restore(core::AppState& state, std::span<const std::uint8_t> file, const UnpackRoom& room,
+                                     const core::DeviceKeysChanged& keys_changed = {});
 
 // Stores the local time as `cloud_backup_last` and answers it.
 base::Result<std::string> cloud_backup_done(db::Connection& conn);

@@ -437,12 +437,14 @@ std::optional<std::uint64_t> disk_free_bytes(const fs::path& folder) {
   return std::uint64_t{disk.f_bavail} * disk.f_frsize;
 }
 
-base::Result<Restored> restore_from_backup_file(core::AppState& state, const fs::path& chosen) {
-  return restore_from_backup_file(state, chosen, disk_free_bytes);
+base::Result<Restored> restore_from_backup_file(core::AppState& state, const fs::path& chosen,
+                                                const core::DeviceKeysChanged& keys_changed) {
+  return restore_from_backup_file(state, chosen, disk_free_bytes, keys_changed);
 }
 
 base::Result<Restored> restore_from_backup_file(core::AppState& state, const fs::path& chosen,
-                                                const FreeSpaceProbe& free_bytes) {
+                                                const FreeSpaceProbe& free_bytes,
+                                                const core::DeviceKeysChanged& keys_changed) {
   std::error_code ec;
   if (!fs::is_regular_file(chosen, ec)) return base::fail(kBackupNotFound);
   // An absolute path is never mistaken by SQLite for a "file:" URI.
@@ -497,6 +499,8 @@ base::Result<Restored> restore_from_backup_file(core::AppState& state, const fs:
   if (!carried) return restore_failed(carried.error().text);
   if (auto written = write_carried(rebuilt.path(), *carried); !written) return restore_failed(written.error().text);
   if (auto moved = copy_into_live(locked.db(), rebuilt.path()); !moved) return restore_failed(moved.error().text);
+  // A key the backup does not keep is a stranger's from the next request on.
+  if (keys_changed) keys_changed(locked.db());
   return Restored{name.empty() ? std::string("Lumvaro") : name, changed};
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "core/app_state.h"
+#include "core/device_keys.h"
 #include "core/stored_values.h"
 
 namespace safety {
@@ -88,10 +89,13 @@ struct Restored {
 // view or index of the file runs on it or comes along. A
 // restore that would leave less than kFreeSpaceKept free on the live
 // database's disk is refused before anything is written (kNoRoomToRestore).
-// On any failure the live data stays exactly as it was.
-base::Result<Restored> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file);
+// On any failure the live data stays exactly as it was. The restored device
+// keys are handed to `keys_changed` under the same lock that put them live.
+base::Result<Restored> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file,
+                                                const core::DeviceKeysChanged& keys_changed = {});
 // The same, with the free space of a disk read by `free_bytes`.
 base::Result<Restored> restore_from_backup_file(core::AppState& state, const std::filesystem::path& file,
-                                                const FreeSpaceProbe& free_bytes);
+                                                const FreeSpaceProbe& free_bytes,
+                                                const core::DeviceKeysChanged& keys_changed = {});
 
 }  // namespace safety

@@ -93,7 +93,27 @@
     };
   }
 
+  // ---- the address ----
+
+  // The page's address without the admission code that the counter's link
+  // carried, or null when it carries none: the cookie the page came with
+  // holds the code now, and the address bar, the history and a bookmark
+  // must not keep it. Other parameters and the fragment stay.
+  function withoutAdmission(href) {
+    const url = new URL(href);
+    if (!url.searchParams.has('admit')) return null;
+    url.searchParams.delete('admit');
+    return url.pathname + url.search + url.hash;
+  }
+
   // ---- the browser side ----
+
+  // Takes the admission code out of the address bar and the page's history
+  // entry, in place.
+  function forgetAdmission() {
+    const clean = withoutAdmission(location.href);
+    if (clean !== null) history.replaceState(history.state, '', clean);
+  }
 
   const store = {
     get(k) { try { return localStorage.getItem(k); } catch (e) { return null; } },
@@ -166,6 +186,7 @@
   }
 
   return {
-    isMarathi, translate, slots, translateReply, parseLocal, minutesSince, newestOnly, store, REQUEST_MS, request, el, fill,
+    isMarathi, translate, slots, translateReply, parseLocal, minutesSince, newestOnly, withoutAdmission, forgetAdmission,
+    store, REQUEST_MS, request, el, fill,
   };
 });

@@ -74,3 +74,15 @@ test('of overlapping loads only the newest answer is applied, whatever order the
   await load('fourth', 0);
   assert.deepEqual(applied, ['newer', 'third', 'fourth']);
 });
+
+test("the counter's admission code leaves the address once the page has it", () => {
+  const cases = [
+    ['http://192.168.1.5:8787/?admit=0123abcd', '/'],
+    ['http://192.168.1.5:8787/kds?admit=0123abcd', '/kds'],
+    ['http://192.168.1.5:8787/?lang=mr&admit=0123abcd#tables', '/?lang=mr#tables'],
+    ['http://192.168.1.5:8787/?admit=', '/'],
+    ['http://192.168.1.5:8787/', null],
+    ['http://192.168.1.5:8787/?admitted=1', null],
+  ];
+  for (const [href, want] of cases) assert.equal(C.withoutAdmission(href), want, href);
+});

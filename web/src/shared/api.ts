@@ -177,7 +177,7 @@ export const api = {
 
   // Restaurant network
   lanInfo: () => call<LanInfo>('lan_info'),
-  /** The admission code of the moment, renewed for some minutes: a new one once strangers used it up. */
+  /** The admission code of the moment, with the life it has left: a new one once it ends or strangers used it up. */
   lanAdmission: () => call<LanAdmission>('lan_admission'),
   allowFirewall: () => call<null>('allow_firewall'),
 

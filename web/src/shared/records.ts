@@ -33,7 +33,7 @@ export interface LanInfo {
 /** The code that the addresses shown at the counter carry, which lets a new phone in while strangers crowd the network. */
 export interface LanAdmission {
   code: string;
-  /** How long it lets devices in from now, unless it is asked again. */
+  /** How long it lets devices in from now: asking again does not lengthen it. */
   seconds: number;
 }
 

@@ -41,6 +41,7 @@ export const auditLabels: Readonly<Record<string, string>> = {
   pay_in: 'Pay in',
   pay_out: 'Pay out',
   pin_guessing: 'Many wrong PINs',
+  pin_slowdown: 'PIN checks slowed down',
   value_changed_to_fit: 'Old value changed to fit',
 };
 

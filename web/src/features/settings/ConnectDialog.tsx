@@ -1,6 +1,6 @@
 import { AlertTriangle, Copy, RefreshCw } from 'lucide-react';
 import QRCode from 'qrcode';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import { useLanguage, useT } from '../../shared/i18n/language';
@@ -17,15 +17,18 @@ import './settings.css';
 
 interface Answer {
   info: LanInfo | null;
-  /** The admission code the addresses carry. */
+  /** The admission code the addresses carry, and the seconds it has left. */
   admit: string | null;
+  admitSeconds: number | null;
   failure: string | null;
   qr: { waiter: string; kitchen: string } | null;
 }
 
-// The admission code lets devices in for some minutes after it was last
-// asked: asking again while the dialog is open keeps it valid until a while
-// after it closes, and draws the new code when strangers used the old one up.
+// The admission code lets devices in for ten minutes from when the counter
+// first showed it, however often it is asked again. The dialog asks every
+// minute, for the new code once strangers used the old one up, and again the
+// moment the code it shows ends, so that the code on screen always lets a
+// phone in.
 const RENEW_ADMISSION_MS = 60_000;
 
 function CopyAddress({ address }: { address: string }) {
@@ -49,26 +52,33 @@ function ConnectContent() {
   // Each try is asked afresh, with the waiting line shown meanwhile.
   const [attempt, setAttempt] = useState(0);
   // A failure is part of the answer: the dialog says why the phones cannot connect.
-  const answer =
-    useLoad(
-      `connect|${attempt}`,
-      async (): Promise<Answer> => {
-        try {
-          const [info, admission] = await Promise.all([api.lanInfo(), api.lanAdmission()]);
-          const addresses = deviceAddresses(info, admission.code);
-          const qr = addresses
-            ? {
-                waiter: await QRCode.toDataURL(addresses.waiter, { margin: 1, width: 440 }),
-                kitchen: await QRCode.toDataURL(addresses.kitchen, { margin: 1, width: 200 }),
-              }
-            : null;
-          return { info, admit: admission.code, failure: null, qr };
-        } catch (error) {
-          return { info: null, admit: null, failure: errorText(error), qr: null };
-        }
-      },
-      { everyMs: RENEW_ADMISSION_MS },
-    ).data ?? null;
+  const load = useLoad(
+    `connect|${attempt}`,
+    async (): Promise<Answer> => {
+      try {
+        const [info, admission] = await Promise.all([api.lanInfo(), api.lanAdmission()]);
+        const addresses = deviceAddresses(info, admission.code);
+        const qr = addresses
+          ? {
+              waiter: await QRCode.toDataURL(addresses.waiter, { margin: 1, width: 440 }),
+              kitchen: await QRCode.toDataURL(addresses.kitchen, { margin: 1, width: 200 }),
+            }
+          : null;
+        return { info, admit: admission.code, admitSeconds: admission.seconds, failure: null, qr };
+      } catch (error) {
+        return { info: null, admit: null, admitSeconds: null, failure: errorText(error), qr: null };
+      }
+    },
+    { everyMs: RENEW_ADMISSION_MS },
+  );
+  const answer = load.data ?? null;
+  const { reload } = load;
+  useEffect(() => {
+    const seconds = answer?.admitSeconds;
+    if (seconds == null) return;
+    const timer = setTimeout(() => void reload(), seconds * 1000);
+    return () => clearTimeout(timer);
+  }, [answer, reload]);
 
   if (!answer) return <p className="settings-connect-loading">{t('Loading…')}</p>;
   const addresses = deviceAddresses(answer.info, answer.admit);

@@ -65,6 +65,7 @@ export const reports: Dictionary = {
   Reprint: 'पुन्हा छपाई',
   'Removed sent item': 'पाठवलेला पदार्थ काढला',
   'Many wrong PINs': 'बरेच चुकीचे PIN',
+  'PIN checks slowed down': 'PIN तपासणी मंदावली',
   'Old value changed to fit': 'जुनी नोंद मर्यादेत बसवली',
   'Credit bill': 'उधारीचे बिल',
   'Day close': 'दिवस बंद',
