@@ -15,6 +15,9 @@ import type { BillRef } from './print/unprinted';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
+/** What the providers around `render` read from the program when they start: a test of a screen's own commands leaves them out. */
+export const kProviderReads: readonly string[] = ['get_settings', 'list_unprinted'];
+
 export interface DomRoot {
   readonly root: Root;
   readonly container: HTMLElement;
