@@ -52,6 +52,8 @@
 #include "orders/customer_commands.h"
 #include "orders/order_commands.h"
 #include "orders/order_list_commands.h"
+#include "orders/unprinted.h"
+#include "orders/unprinted_commands.h"
 #include "safety/backup_commands.h"
 #include "temp_dir.h"
 #include "till.h"
@@ -284,11 +286,11 @@ base::Result<double> fsync_rate(const std::filesystem::path& file, int commits) 
 
 base::Status run(const Options& options) {
   testing_support::TempDir dir;
-  auto till = TRY(
-      Till::open(dir / "lumvaro.db", "com.lumvaro.year-bench",
-                 {orders::order_commands, orders::order_list_commands, orders::customer_commands,
-                  backoffice::audit_commands, backoffice::day_close_commands, backoffice::report_commands,
-                  backoffice::search_commands, menu::floor_commands, menu::menu_commands, safety::backup_commands}));
+  auto till = TRY(Till::open(
+      dir / "lumvaro.db", "com.lumvaro.year-bench",
+      {orders::order_commands, orders::order_list_commands, orders::customer_commands, backoffice::audit_commands,
+       backoffice::day_close_commands, backoffice::report_commands, backoffice::search_commands, menu::floor_commands,
+       menu::menu_commands, safety::backup_commands, orders::unprinted_commands}));
   sqlite3* writer = nullptr;
   std::string phones_order;
   {
@@ -302,6 +304,14 @@ base::Status run(const Options& options) {
     const std::int64_t table = TRY(db::query_int64(*locked, "SELECT MIN(id) FROM dining_tables"));
     TRY(db::execute(*locked, "INSERT INTO orders (order_type, table_id) VALUES ('dine_in', ?1)", table));
     phones_order = phone_order(locked->last_insert_rowid(), table);
+    // A printer off all evening: the list of prints that failed is full, each a KOT of twelve dishes.
+    TRY(db::execute(*locked, "INSERT INTO kots (order_id, kot_no) SELECT id, id FROM orders ORDER BY id DESC LIMIT ?1",
+                    orders::kMaxUnprinted));
+    TRY(locked->exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12) "
+        "INSERT INTO kot_items (kot_id, name, qty, note) SELECT k.id, 'Paneer Butter Masala ' || n.i, 1, 'less spicy' "
+        "FROM kots k, n ORDER BY k.id, n.i;"
+        "INSERT INTO unprinted_jobs (kot_id) SELECT id FROM kots ORDER BY id;"));
     // Backups go to the scratch folder, and each run's copy stays.
     TRY(core::put_setting(*locked, "backup_dir", (dir / "backups").string()));
     TRY(core::put_setting(*locked, "backup_keep", "1000"));
@@ -354,6 +364,13 @@ base::Status run(const Options& options) {
                      {"totalSales", 0},      {"note", ""},       {"userId", nullptr}};
        }},
       {"header_status", "header_status", [](int) { return json::object(); }},
+      // Read by every counter window at its start and at every change of the list.
+      {"list_unprinted, a full list (100 KOTs of 12 dishes)", "list_unprinted", [](int) { return json::object(); }},
+      // Asked after every bill that printed, in case an earlier paper of it had failed.
+      {"drop_unprinted, a bill nothing waits for", "drop_unprinted",
+       [](int run) {
+         return json{{"key", fmt::format("bill:{}", 1 + run)}};
+       }},
       {"quick_search \"LM050000\"", "quick_search",
        [](int) {
          return json{{"query", "LM050000"}};

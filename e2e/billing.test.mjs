@@ -19,6 +19,7 @@ import {
   startProgram,
   stepRunner,
   until,
+  untilStill,
 } from './harness.mjs';
 
 const kCashierName = 'Meena';
@@ -55,10 +56,11 @@ const starters = (await program.call('list_categories')).find((category) => cate
 await program.call('save_category', { category: { ...starters, printerId: stationId } });
 program = await program.restart();
 
-const { call } = program;
+// The program may be started again on its data half-way: every call goes to the one running now.
+const call = (command, args) => program.call(command, args);
 const firstOwner = await call('login', { pin: ownerPin });
 await call('save_user', { user: { name: kWaiterName, role: 'captain', active: true, permissions: '' }, pin: kWaiterPin, editorId: firstOwner.id });
-const { url, server } = await pageAddress(program.port, program.token);
+let { url, server } = await pageAddress(program.port, program.token);
 const browser = await launchBrowser();
 const { step, setPage, finish } = stepRunner('billing');
 const lanBase = `http://127.0.0.1:${lanPort}`;
@@ -623,7 +625,7 @@ try {
     await onFloor();
   });
 
-  await step('Save & Settle with the bill printer off settles at the first press, says so in the cashier’s words, goes back to the floor, and the KOT and bill wait in the header until printed there once the printer is back', async () => {
+  await step('Save & Settle with the bill printer off settles at the first press, says so in the cashier’s words, goes back to the floor, and the KOT and bill wait in the header, in a second window, through a reload and a restart, until printed there once the printer is back', async () => {
     // A printer switched off: its address refuses connections until it is switched on again.
     const switchedOff = await fakePrinter();
     const off = switchedOff.port;
@@ -674,24 +676,65 @@ try {
         // Long after the toast has gone, the KOT and the bill wait in the header's alerts.
         const kotNo = said.match(/KOT #(\d+)/)[1];
         await toasts.getByText(settledWords).waitFor({ state: 'detached' });
-        await banner.getByRole('button', { name: /^(Alerts|सूचना):/ }).click();
-        const alerts = page.getByRole('dialog', { name: /^(Alerts|सूचना)$/ });
         const english = language === 'English';
-        const printKot = alerts.getByRole('button', { name: english ? `Print KOT #${kotNo}` : `KOT #${kotNo} छापा`, exact: true });
-        const printBill = alerts.getByRole('button', { name: english ? `Print Bill ${no}` : `बिल ${no} छापा`, exact: true });
-        await printKot.waitFor();
-        await printBill.waitFor();
+        const alertsOf = async (where) => {
+          await where.getByRole('banner').getByRole('button', { name: /^(Alerts|सूचना):/ }).click();
+          const alerts = where.getByRole('dialog', { name: /^(Alerts|सूचना)$/ });
+          const entries = {
+            alerts,
+            printKot: alerts.getByRole('button', { name: english ? `Print KOT #${kotNo}` : `KOT #${kotNo} छापा`, exact: true }),
+            printBill: alerts.getByRole('button', { name: english ? `Print Bill ${no}` : `बिल ${no} छापा`, exact: true }),
+          };
+          await entries.printKot.waitFor();
+          await entries.printBill.waitFor();
+          return entries;
+        };
+        const stillOff = english ? 'The bill printer still did not print it.' : 'बिल प्रिंटरने हे अजूनही छापले नाही.';
+        let { alerts, printKot, printBill } = await alertsOf(page);
         await alerts.getByRole('button', { name: english ? `Dismiss KOT #${kotNo}` : `KOT #${kotNo} काढून टाका`, exact: true }).waitFor();
         await page.evaluate(() => document.fonts.ready);
         await page.screenshot({ path: join(shots, alertsShot) });
         assert((await smallControls(alerts)).length === 0, `alert controls under 44 px: ${await smallControls(alerts)}`);
 
-        // Still off: the press keeps the KOT and says so.
-        await printKot.click();
-        await alerts.getByText(english ? 'The bill printer still did not print it.' : 'बिल प्रिंटरने हे अजूनही छापले नाही.', { exact: false }).waitFor();
+        // A second counter window shows the same two, and sees what the first one's press did.
+        const second = english ? await counterPage(browser) : null;
+        if (second) {
+          await second.page.goto(url);
+          await second.page.getByText(/enter your PIN/).waitFor();
+          await second.typePin(ownerPin);
+          const there = await alertsOf(second.page);
+          await printKot.click();
+          await alerts.getByText(stillOff, { exact: false }).waitFor();
+          await there.alerts.getByText(stillOff, { exact: false }).waitFor();
+          assert(second.pageErrors.length === 0, second.pageErrors.join('\n'));
+          await second.page.close();
+        } else {
+          // Still off: the press keeps the KOT and says so.
+          await printKot.click();
+          await alerts.getByText(stillOff, { exact: false }).waitFor();
+        }
         await printKot.waitFor();
 
-        // Switched on again: one press each prints the KOT and the bill, once, and each leaves the list.
+        // A reload of the page forgets neither.
+        await page.reload();
+        await login(ownerPin);
+        await onFloor();
+        ({ alerts, printKot, printBill } = await alertsOf(page));
+        await alerts.getByText(stillOff, { exact: false }).waitFor();
+        await untilStill(page);
+        await page.screenshot({ path: join(shots, `printer-off-alerts-reloaded-${english ? 'en' : 'mr'}.png`) });
+
+        // Nor does a restart of the program on the same data.
+        program = await program.restart();
+        server?.close();
+        ({ url, server } = await pageAddress(program.port, program.token));
+        await page.goto(url);
+        await login(ownerPin);
+        await onFloor();
+        ({ alerts, printKot, printBill } = await alertsOf(page));
+        await alerts.getByText(stillOff, { exact: false }).waitFor();
+
+        // Switched on again: one press each prints the KOT and the bill, once, never opening the drawer, and each leaves the list.
         back = await fakePrinter({ port: off });
         await printKot.click();
         await jobWith(back, 0, [`KOT #${kotNo}`, 'Sweet Lassi']);
@@ -701,6 +744,9 @@ try {
         await printBill.waitFor({ state: 'detached' });
         await new Promise((r) => setTimeout(r, 500));
         assert(jobsAfter(back, 0).length === 2, `the KOT and the bill printed once each: ${jobsAfter(back, 0).length} jobs`);
+        assert(!jobsAfter(back, 0).some((job) => job.includes(kDrawerPulse)), 'printing again never opens the cash drawer');
+        const left = await call('list_unprinted');
+        assert(!left.entries.some((entry) => entry.key.startsWith('bill:') && entry.order.billNo === no), `bill ${no} left the list: ${JSON.stringify(left)}`);
         await page.keyboard.press('Escape');
         await back.close();
         back = null;

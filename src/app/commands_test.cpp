@@ -225,6 +225,7 @@ TEST_F(Commands, AnIdThatNamesNothingIsSaidToBeNotFound) {
       {"merge_orders", {{"fromId", open}, {"intoId", 4242}}, order},
       {"split_order", {{"orderId", 4242}, {"lines", {{{"lineId", 1}, {"qty", 1}}}}}, order},
       {"receive_due", {{"orderId", 4242}, {"mode", "cash"}, {"amount", 100}}, order},
+      {"keep_unprinted", {{"key", "bill:4242"}}, order},
       {"customer_orders", {{"customerId", 4242}}, customer},
       {"adjust_points", {{"customerId", 4242}, {"points", 5}, {"note", ""}}, customer},
       {"loyalty_history", {{"customerId", 4242}}, customer},

@@ -341,6 +341,31 @@ CREATE TABLE IF NOT EXISTS device_keys (
 CREATE INDEX IF NOT EXISTS idx_device_keys_user ON device_keys(user_id, last_used);
 )sql";
 
+// What the bill printer did not take, kept until it is printed or the cashier
+// lets it go: a KOT the kitchen works from on paper and a bill the guest is
+// waiting for must not be forgotten by a reload, a restart or a power cut,
+// and every counter window shows the same list. An entry names its KOT
+// (with the places of its lines still to print, as a KOT partly printed on
+// the kitchen stations leaves them) or its order's bill, never both.
+// `printing_since` holds an entry while a press prints it, so that a second
+// window's press does not print it twice.
+const std::string_view kSchemaUnprinted = R"sql(
+CREATE TABLE IF NOT EXISTS unprinted_jobs (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kot_id INTEGER UNIQUE REFERENCES kots(id) ON DELETE CASCADE,
+  order_id INTEGER UNIQUE REFERENCES orders(id) ON DELETE CASCADE,
+  lines TEXT NOT NULL DEFAULT '[]',
+  reason TEXT NOT NULL DEFAULT 'printer',
+  said TEXT NOT NULL DEFAULT '',
+  printing_since TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime'))
+);
+CREATE TABLE IF NOT EXISTS unprinted_overflow (
+  id INTEGER PRIMARY KEY,
+  gave_way INTEGER NOT NULL DEFAULT 0
+);
+)sql";
+
 // Lookups that run on every order load and every KOT: without them each one
 // reads the whole history, and the till slows down month after month.
 const std::string_view kLookupIndexes = R"sql(

@@ -28,6 +28,9 @@ extern const std::string_view kSchemaTelemetryQueue;
 // The keys of the devices that signed in on the restaurant network, and
 // their index by staff member.
 extern const std::string_view kSchemaDeviceKeys;
+// The KOTs and bills the bill printer did not take, and the count of those
+// that gave way to newer ones in a full list.
+extern const std::string_view kSchemaUnprinted;
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
 // The name of that index.

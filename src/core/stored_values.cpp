@@ -413,6 +413,20 @@ constexpr ColumnRule kColumns[] = {
     id("telemetry_queue"),
     json("telemetry_queue", "payload", "a report waiting to be sent", 100'000, JsonShape::Object, "{}"),
     time("telemetry_queue", "created_at", "the time of the report"),
+
+    id("unprinted_jobs"),
+    ref("unprinted_jobs", "kot_id", "the KOT not printed"),
+    ref("unprinted_jobs", "order_id", "the order whose bill was not printed"),
+    // A KOT has at most an order's lines; a place is a few digits and a comma.
+    json("unprinted_jobs", "lines", "the lines of a KOT not printed", kMaxOrderLines * 6, JsonShape::PlaceList, "[]"),
+    word("unprinted_jobs", "reason", "why a print is waiting", kUnprintedReasons, "printer"),
+    text("unprinted_jobs", "said", "what the program said of a print", kReasonChars),
+    time("unprinted_jobs", "printing_since", "the time a print was pressed"),
+    time("unprinted_jobs", "created_at", "the time a print failed"),
+
+    // One row: the list's count is one number.
+    number("unprinted_overflow", "id", K::Key, "the row's number", 1, 1),
+    of("unprinted_overflow", "gave_way", K::Count, "the prints that gave way to newer ones"),
 };
 
 const KindBounds& bounds_of(ValueKind kind) {
@@ -456,6 +470,11 @@ std::string json_sql(JsonShape shape, const std::string& c) {
       return fmt::format("CASE WHEN json_valid({0}) THEN json_type({0}) = 'object' ELSE 0 END", c);
     case JsonShape::ObjectOrEmpty:
       return fmt::format("({0} = '' OR CASE WHEN json_valid({0}) THEN json_type({0}) = 'object' ELSE 0 END)", c);
+    case JsonShape::PlaceList:
+      return fmt::format(
+          "CASE WHEN json_valid({0}) THEN json_type({0}) = 'array' AND NOT EXISTS (SELECT 1 FROM json_each({0}) "
+          "WHERE type <> 'integer' OR value < 0) ELSE 0 END",
+          c);
   }
   return "0";
 }
@@ -830,6 +849,10 @@ bool json_holds(JsonShape shape, const std::string& text) {
       return doc->is_array() && std::all_of(doc->begin(), doc->end(), [](const auto& e) { return e.is_object(); });
     case JsonShape::Object:
     case JsonShape::ObjectOrEmpty: return doc->is_object();
+    case JsonShape::PlaceList:
+      return doc->is_array() && std::all_of(doc->begin(), doc->end(), [](const auto& e) {
+               return e.is_number_unsigned() || (e.is_number_integer() && e.template get<std::int64_t>() >= 0);
+             });
   }
   return false;
 }
@@ -979,6 +1002,9 @@ std::string rule_text(const ColumnRule& rule) {
     case JsonShape::ObjectList: out = fmt::format("a JSON list of objects of at most {} characters", chars); break;
     case JsonShape::Object: out = fmt::format("a JSON object of at most {} characters", chars); break;
     case JsonShape::ObjectOrEmpty: out = fmt::format("empty or a JSON object of at most {} characters", chars); break;
+    case JsonShape::PlaceList:
+      out = fmt::format("a JSON list of whole numbers from 0, of at most {} characters", chars);
+      break;
   }
   if (rule.printable) out += ", without tabs, line breaks or other control characters";
   return out;

@@ -86,6 +86,7 @@ enum class JsonShape {
   ObjectList,     // an array of objects
   Object,         // an object
   ObjectOrEmpty,  // an object, or the empty text for none
+  PlaceList,      // an array of whole numbers from 0: places in another list
 };
 
 struct ColumnRule {
@@ -132,6 +133,10 @@ inline constexpr std::string_view kStockReasons[] = {"sale", "purchase", "adjust
 inline constexpr std::string_view kLoyaltyKinds[] = {"earn", "redeem", "adjust"};
 inline constexpr std::string_view kCashMoveKinds[] = {"in", "out"};
 inline constexpr std::string_view kExpenseModes[] = {"cash", "upi", "bank"};
+// Why a KOT or bill is still waiting to be printed: the printer did not take
+// it, did not take it when pressed again, the order changed or closed since
+// its bill was made, or the program said why in a sentence of its own.
+inline constexpr std::string_view kUnprintedReasons[] = {"printer", "still", "changed", "closed", "said"};
 
 // Every column of every table of the program's schema, once.
 std::span<const ColumnRule> column_rules();

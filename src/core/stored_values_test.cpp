@@ -45,6 +45,7 @@ std::string repeated(std::string_view piece, std::size_t times) {
 // A JSON text of the rule's shape, `chars` characters long.
 std::string json_of_length(JsonShape shape, std::size_t chars) {
   if (shape == JsonShape::ObjectList) return R"([{"a":")" + std::string(chars - 10, 'x') + R"("}])";
+  if (shape == JsonShape::PlaceList) return "[0" + std::string(chars - 3, ' ') + "]";
   return R"({"a":")" + std::string(chars - 8, 'x') + R"("})";
 }
 
@@ -81,6 +82,14 @@ std::vector<Probe> probes(const ColumnRule& rule) {
       out.push_back({std::string("[]"), true});
       out.push_back({std::string(R"([{"name":"Extra Cheese","price":3000}])"), true});
       out.push_back({std::string(R"(["Extra Cheese"])"), false});
+      out.push_back({std::string("{}"), false});
+      break;
+    case JsonShape::PlaceList:
+      out.push_back({std::string("[]"), true});
+      out.push_back({std::string("[0,2,5]"), true});
+      out.push_back({std::string("[-1]"), false});
+      out.push_back({std::string("[1.5]"), false});
+      out.push_back({std::string(R"(["2"])"), false});
       out.push_back({std::string("{}"), false});
       break;
     case JsonShape::ObjectOrEmpty: out.push_back({std::string(""), true}); [[fallthrough]];

@@ -237,9 +237,9 @@ base::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order
   return out;
 }
 
-std::string serialize_kot(const Kot& kot) {
-  return base::write_json(core::json_read::write_record(core::json_read::kKot, kot));
-}
+core::OrderedJson kot_json(const Kot& kot) { return core::json_read::write_record(core::json_read::kKot, kot); }
+
+std::string serialize_kot(const Kot& kot) { return base::write_json(kot_json(kot)); }
 
 std::string serialize_kots(const std::vector<Kot>& kots) {
   core::OrderedJson list = core::OrderedJson::array();

@@ -12,6 +12,7 @@
 
 #include "base/result.h"
 #include "core/db.h"
+#include "core/json_write.h"
 #include "core/raw_json.h"
 #include "core/sql_text.h"
 
@@ -88,6 +89,8 @@ base::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order
 // Compact JSON of a KOT: the waiter app's replies, the page's answers and the
 // `lan-kot` event are this one text.
 std::string serialize_kot(const Kot& kot);
+// The same KOT as a value, for an answer that holds it among other members.
+core::OrderedJson kot_json(const Kot& kot);
 // A JSON array of KOTs, "[]" when empty.
 std::string serialize_kots(const std::vector<Kot>& kots);
 

@@ -125,6 +125,28 @@ TEST_F(RestoreTest, DeviceKeysComeBackOnlyForActiveStaff) {
   expect_sound();
 }
 
+// The KOTs and bills that did not print belong to the orders they name: a
+// restore brings back the backup's list with its orders, and the live list,
+// which names orders the restore replaces, goes with them.
+TEST_F(RestoreTest, PrintsThatFailedComeBackWithTheirOrders) {
+  exec(
+      "INSERT INTO orders (id, order_type, status, bill_no) VALUES (7, 'takeaway', 'paid', 'LM0007');"
+      "INSERT INTO kots (id, order_id, kot_no) VALUES (11, 7, 11);"
+      "INSERT INTO kot_items (kot_id, name, qty) VALUES (11, 'Misal Pav', 1), (11, 'Chaas', 2);"
+      "INSERT INTO unprinted_jobs (kot_id, lines) VALUES (11, '[1]');"
+      "INSERT INTO unprinted_jobs (order_id, reason) VALUES (7, 'still');");
+  const fs::path file = backup();
+  exec(
+      "DELETE FROM unprinted_jobs WHERE kot_id = 11;"
+      "INSERT INTO orders (id, order_type, status, bill_no) VALUES (8, 'takeaway', 'paid', 'LM0008');"
+      "INSERT INTO unprinted_jobs (order_id) VALUES (8);");
+
+  EXPECT_EQ(restore(file), R"({"changed":0,"name":"Hotel Surya"})");
+  EXPECT_EQ(rows("SELECT kot_id, order_id, lines, reason FROM unprinted_jobs ORDER BY id"),
+            "11|NULL|[1]|printer\nNULL|7|[]|still");
+  expect_sound();
+}
+
 // The copy an upgrade kept waits beside the database while the backup
 // folder cannot take it: the restore list offers it there, and it restores
 // from there.

@@ -9,7 +9,9 @@ import { useUnprinted } from '../shared/print/UnprintedProvider';
 import { domRoot, hookProbe } from '../shared/testing';
 import { KotPrintListener } from './KotPrintListener';
 
-vi.mock('../shared/api', () => ({ api: { getSettings: vi.fn(), crudList: vi.fn() } }));
+vi.mock('../shared/api', () => ({
+  api: { getSettings: vi.fn(), crudList: vi.fn(), listUnprinted: vi.fn(), keepUnprinted: vi.fn(), telemetryRecord: vi.fn() },
+}));
 vi.mock('../shared/printing', async (original) => ({
   ...(await original<typeof import('../shared/printing')>()),
   printKotParts: vi.fn(),
@@ -21,6 +23,9 @@ const dom = domRoot();
 
 beforeEach(() => {
   vi.mocked(api.crudList).mockReset().mockResolvedValue([kitchen]);
+  vi.mocked(api.listUnprinted).mockReset().mockResolvedValue({ entries: [], overflow: 0 });
+  vi.mocked(api.keepUnprinted).mockReset().mockResolvedValue(null);
+  vi.mocked(api.telemetryRecord).mockReset().mockResolvedValue(null);
   vi.mocked(printKotParts).mockReset().mockResolvedValue({ failed: [], unprinted: null });
 });
 
@@ -98,13 +103,22 @@ describe('KOTs from waiter phones', () => {
     expect(toasts()).toEqual(['KOT छापता आला नाही: Printer "EPSON" has its cover open.']);
   });
 
-  it('keeps what the bill printer did not take in the list until it is printed', async () => {
-    const rest = { ...kot, items: [{ name: 'Water', qty: 2, note: '', printerId: null }] };
-    vi.mocked(printKotParts).mockResolvedValue({ failed: ['Kitchen'], unprinted: { rest, error: 'Printer "EPSON" has its cover open.' } });
+  it('has the program keep what the bill printer did not take until it is printed', async () => {
+    const water = { name: 'Water', qty: 2, note: '', printerId: null };
+    const both = { ...kot, items: [...kot.items, water] };
+    // The kitchen took the dal; the bill printer refused the water.
+    vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: { ...both, items: [water] }, error: 'Printer "EPSON" has its cover open.' } });
     await mount(usb);
-    expect(kept.value()?.list.entries).toEqual([]);
+    await send(both);
+    expect(vi.mocked(api.keepUnprinted).mock.calls).toEqual([['kot:3', [1]]]);
+  });
+
+  it('holds the KOT in this window when the program cannot keep it', async () => {
+    vi.mocked(api.keepUnprinted).mockRejectedValue(new Error('database or disk is full'));
+    vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: kot, error: 'Printer "EPSON" has its cover open.' } });
+    await mount(usb);
     await send();
-    expect(kept.value()?.list.entries.map((entry) => entry.job)).toEqual([{ kind: 'kot', kot: rest }]);
+    expect(kept.value()?.list.entries.map((entry) => entry.job)).toEqual([{ kind: 'kot', kot, lines: [0] }]);
   });
 
   it('listens once and lets go when it ends', async () => {

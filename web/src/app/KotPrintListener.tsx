@@ -3,6 +3,7 @@ import { listen } from '../shared/bridge';
 import { errorText } from '../shared/errors';
 import { loadPrinters } from '../shared/eventHub';
 import { useT } from '../shared/i18n/language';
+import { kotJob, restOf } from '../shared/print/unprinted';
 import { useUnprinted } from '../shared/print/UnprintedProvider';
 import { kotPrinterSetUp, printKotParts } from '../shared/printing';
 import { useSettings } from '../shared/settings';
@@ -45,7 +46,7 @@ export function KotPrintListener() {
         if (unprinted) {
           show(tt('KOT print failed: {error}', { error: errorText(unprinted.error) }), 'error');
           // Nobody stood over this ticket: it waits in the header until it is printed.
-          keep({ kind: 'kot', kot: unprinted.rest });
+          await keep(restOf(kotJob(kot), unprinted.rest));
         }
       })();
     });

@@ -3,7 +3,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeOrder, makeOrderLine } from './fixtures';
 import { SendBillDialog } from './SendBillDialog';
-import { domRoot, jsonResponse, settle, stubCommands, type CommandArgs } from './testing';
+import { domRoot, jsonResponse, kProviderReads, settle, stubCommands, type CommandArgs } from './testing';
 import { button, field, isOff } from './testQueries';
 
 // The canvas is the browser's: here the picture is a few fixed bytes.
@@ -42,7 +42,7 @@ async function show(phone = '') {
 const doc = () => dom.container.ownerDocument;
 const input = () => field("Customer's WhatsApp number");
 const toasts = () => [...doc().querySelectorAll('.toast')].map((el) => el.textContent);
-const commands = () => calls.map(([c]) => c).filter((c) => c !== 'get_settings');
+const commands = () => calls.map(([c]) => c).filter((c) => !kProviderReads.includes(c));
 
 describe('SendBillDialog', () => {
   it('sends the bill as text to the number typed', async () => {

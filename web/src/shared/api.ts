@@ -55,6 +55,8 @@ import type {
   StockItem,
   StockMove,
   StockRecord,
+  StoredUnprinted,
+  StoredUnprintedEntry,
   TableStatus,
   TablesArea,
   TelemetryRow,
@@ -174,6 +176,18 @@ export const api = {
   /** Answers the path of the saved file. */
   saveBillImage: (png: Uint8Array, fileName: string) =>
     invoke<string>('save_bill_image', {}, { body: png, headers: { 'x-file-name': fileName } }),
+
+  // The prints the bill printer did not take, kept by the program until printed or dismissed
+  listUnprinted: () => call<StoredUnprinted>('list_unprinted'),
+  /** A KOT's `lines` are the places, on the KOT as sent, of the lines still to print; null for all of them or a bill. */
+  keepUnprinted: (key: string, lines: number[] | null) => call<null>('keep_unprinted', { key, lines }),
+  /** Answers the entry to print now, or null when another press is printing it or it is gone. */
+  claimUnprinted: (key: string) => call<StoredUnprintedEntry | null>('claim_unprinted', { key }),
+  releaseUnprinted: (key: string, lines: number[] | null, reason: string, said: string) =>
+    call<null>('release_unprinted', { key, lines, reason, said }),
+  /** Printed (by its press or any other way) or dismissed. */
+  dropUnprinted: (key: string) => call<null>('drop_unprinted', { key }),
+  dismissUnprintedOverflow: () => call<null>('dismiss_unprinted_overflow'),
 
   // Restaurant network
   lanInfo: () => call<LanInfo>('lan_info'),

@@ -20,6 +20,8 @@ export interface ProgramEvents {
   'lan-order': LanOrder;
   /** A waiter phone sent a KOT to the kitchen. */
   'lan-kot': Kot;
+  /** A print was kept, pressed, printed or dismissed in one of the counter's windows. */
+  'unprinted-changed': null;
   /** The window's close button was pressed. */
   'close-requested': null;
   /** A step of an update's download, on the channel the download was given. */

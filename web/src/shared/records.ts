@@ -328,6 +328,33 @@ export interface Kot {
   cancelsOrder: boolean;
 }
 
+/** A KOT or bill the bill printer did not take, as the program keeps it until it is printed or dismissed. */
+export type StoredUnprintedEntry = {
+  /** "kot:12" for KOT 12, "bill:34" for the bill of order 34. */
+  key: string;
+  /** "printer", "still", "changed", "closed", or "said" with the program's own sentence in `said`. */
+  reason: string;
+  said: string;
+  /** A press in some counter window is printing it now. */
+  printing: boolean;
+} & (
+  | {
+      kind: 'kot';
+      /** The KOT with only its lines still to print. */
+      kot: Kot;
+      /** Where each of those lines stands on the KOT as it was sent. */
+      lines: number[];
+    }
+  | { kind: 'bill'; order: Pick<Order, 'id' | 'orderType' | 'tableName' | 'billNo' | 'status'> }
+);
+
+export interface StoredUnprinted {
+  /** Oldest first. */
+  entries: StoredUnprintedEntry[];
+  /** How many gave way to newer ones in a full list since the cashier last dismissed the count. */
+  overflow: number;
+}
+
 export interface Area {
   id: number;
   name: string;

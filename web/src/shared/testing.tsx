@@ -10,9 +10,13 @@ import { UnprintedProvider } from './print/UnprintedProvider';
 import type { Session } from './session';
 import { SettingsProvider } from './settings';
 import { ToastProvider } from './ui/toast';
-import type { User } from './records';
+import type { Kot, StoredUnprinted, StoredUnprintedEntry, User } from './records';
+import type { BillRef } from './print/unprinted';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+/** What the providers around `render` read from the program when they start: a test of a screen's own commands leaves them out. */
+export const kProviderReads: readonly string[] = ['get_settings', 'list_unprinted'];
 
 export interface DomRoot {
   readonly root: Root;
@@ -155,4 +159,69 @@ export function KeymapHost({ children }: { children: ReactNode }) {
   const [holder] = useState(keymapHolder);
   useKeymap(holder, noShellKeys);
   return <KeymapContext.Provider value={holder}>{children}</KeymapContext.Provider>;
+}
+
+/**
+ * The program's list of prints that failed, as a test's stand-in for the
+ * program keeps it: `find` names the KOT or the order's bill a key stands
+ * for. `answer` answers the list's commands and undefined for any other.
+ */
+export function unprintedProgram(find: (key: string) => Kot | BillRef | undefined) {
+  interface Kept {
+    key: string;
+    lines: number[] | null;
+    reason: string;
+    said: string;
+    printing: boolean;
+  }
+  let kept: Kept[] = [];
+  let overflow = 0;
+  const stored = (entry: Kept): StoredUnprintedEntry | null => {
+    const found = find(entry.key);
+    if (!found) return null;
+    const { key, reason, said, printing } = entry;
+    if (!('kotNo' in found)) return { key, reason, said, printing, kind: 'bill', order: found };
+    const lines = entry.lines ?? found.items.map((_, place) => place);
+    return { key, reason, said, printing, kind: 'kot', kot: { ...found, items: lines.map((place) => found.items[place]) }, lines };
+  };
+  const list = (): StoredUnprinted => ({
+    entries: kept.map(stored).filter((entry): entry is StoredUnprintedEntry => entry !== null),
+    overflow,
+  });
+  return {
+    keys: () => kept.map((entry) => entry.key),
+    /** How many gave way to newer ones, as the program counts them. */
+    setOverflow: (n: number) => {
+      overflow = n;
+    },
+    answer(command: string, args: CommandArgs): unknown {
+      const key = args.key as string;
+      const at = kept.find((entry) => entry.key === key);
+      switch (command) {
+        case 'list_unprinted':
+          return list();
+        case 'keep_unprinted': {
+          const lines = (args.lines as number[] | null) ?? null;
+          if (at) Object.assign(at, { lines, reason: 'printer', said: '' });
+          else kept.push({ key, lines, reason: 'printer', said: '', printing: false });
+          return null;
+        }
+        case 'claim_unprinted':
+          if (!at || at.printing) return null;
+          at.printing = true;
+          return stored(at);
+        case 'release_unprinted':
+          if (at) Object.assign(at, { lines: args.lines ?? null, reason: args.reason, said: args.said, printing: false });
+          return null;
+        case 'drop_unprinted':
+          kept = kept.filter((entry) => entry.key !== key);
+          return null;
+        case 'dismiss_unprinted_overflow':
+          overflow = 0;
+          return null;
+        default:
+          return undefined;
+      }
+    },
+  };
 }

@@ -4,9 +4,8 @@ import { act } from 'react';
 import { describe, expect, it } from 'vitest';
 import { marathi } from '../../shared/i18n/dictionary';
 import { makeKot, makeOrder } from '../../shared/fixtures';
-import { useUnprinted } from '../../shared/print/UnprintedProvider';
 import { SessionContext } from '../../shared/session';
-import { domRoot, hookProbe, refusal, settle, stubCommands, testSession } from '../../shared/testing';
+import { domRoot, refusal, settle, stubCommands, testSession, unprintedProgram } from '../../shared/testing';
 import { maybeButton } from '../../shared/testQueries';
 import { AlertsChip } from './HeaderTools';
 import type { HeaderStatus, User } from '../../shared/records';
@@ -56,18 +55,21 @@ describe('the header alert of many wrong PINs', () => {
 });
 
 // A KOT or bill the printer did not take stays in the alerts, long after its
-// toast is gone, until it is printed or the cashier lets it go.
+// toast is gone, until it is printed or the cashier lets it go: the program
+// keeps the list, so a reload and another counter window show the same.
 describe('the header alerts of prints that failed', () => {
   const kot = makeKot({ id: 31, kotNo: 11, orderId: 12, tableName: '5', items: [{ name: 'Paneer Tikka', qty: 2, note: '', printerId: null }] });
   const settled = makeOrder({ id: 12, tableName: '5', billNo: 'LM0042', status: 'paid' });
-  const counter = hookProbe(useUnprinted);
+  let program: ReturnType<typeof unprintedProgram>;
   let printerOn: boolean;
   let printed: string[];
+  let calls: string[];
 
-  async function showKept(language = 'en') {
-    printerOn = false;
-    printed = [];
+  function stubProgram(language: string) {
     stubCommands((command, args) => {
+      calls.push(command);
+      const listed = program.answer(command, args);
+      if (listed !== undefined) return listed;
       switch (command) {
         case 'get_settings':
           return { printer_type: 'lan', printer_host: '10.0.0.5', language };
@@ -86,17 +88,27 @@ describe('the header alerts of prints that failed', () => {
           return null;
       }
     });
+  }
+
+  async function render() {
     await dom.render(
       <SessionContext.Provider value={testSession(cashier)}>
         <AlertsChip status={quiet} />
-        <counter.Probe />
       </SessionContext.Provider>,
     );
     await settle();
-    await act(async () => {
-      counter.value()!.keep({ kind: 'kot', kot });
-      counter.value()!.keep({ kind: 'bill', order: settled });
-    });
+  }
+
+  /** The KOT and the bill the program kept before the page started: as after a reload or a restart. */
+  async function showKept(language = 'en') {
+    printerOn = false;
+    printed = [];
+    calls = [];
+    program = unprintedProgram((key) => (key === 'kot:31' ? kot : key === 'bill:12' ? settled : undefined));
+    program.answer('keep_unprinted', { key: 'kot:31', lines: null });
+    program.answer('keep_unprinted', { key: 'bill:12', lines: null });
+    stubProgram(language);
+    await render();
   }
 
   const panel = () => getByRole(document.body, 'dialog', { name: /^(Alerts|सूचना)$/ });
@@ -105,7 +117,7 @@ describe('the header alerts of prints that failed', () => {
     await settle();
   };
 
-  it('names each, prints it once the printer answers, and lets it go when printed or dismissed', async () => {
+  it('shows what the program kept, after a reload as before it', async () => {
     await showKept();
     expect(chip()?.textContent).toContain('2');
     await act(async () => chip()!.click());
@@ -113,10 +125,22 @@ describe('the header alerts of prints that failed', () => {
     expect(panel().textContent).toContain('Bill LM0042 not printed');
     expect(panel().textContent).toContain('Table 5');
 
+    await dom.unmount();
+    await render();
+    await act(async () => chip()!.click());
+    expect(panel().textContent).toContain('KOT #11 not printed');
+    expect(panel().textContent).toContain('Bill LM0042 not printed');
+  });
+
+  it('prints each once the printer answers, and lets it go when printed or dismissed', async () => {
+    await showKept();
+    await act(async () => chip()!.click());
+
     await press('Print KOT #11');
     expect(printed).toEqual([]);
     expect(panel().textContent).toContain('The bill printer still did not print it.');
     expect(maybeButton('Print KOT #11', panel())).not.toBeNull();
+    expect(program.keys()).toEqual(['kot:31', 'bill:12']);
 
     printerOn = true;
     await press('Print KOT #11');
@@ -127,7 +151,37 @@ describe('the header alerts of prints that failed', () => {
 
     await press('Dismiss Bill LM0042');
     expect(printed).toHaveLength(1);
+    expect(program.keys()).toEqual([]);
     expect(chip()).toBeNull();
+  });
+
+  it('prints nothing while another window prints the same entry, and follows what other windows do', async () => {
+    await showKept();
+    await act(async () => chip()!.click());
+    // Another window's press holds the KOT: this one's press prints nothing.
+    program.answer('claim_unprinted', { key: 'kot:31' });
+    printerOn = true;
+    await press('Print KOT #11');
+    expect(printed).toEqual([]);
+    expect(calls.filter((command) => command === 'print_escpos')).toEqual([]);
+
+    // That window printed it, and another dismissed the bill: this one is told and reads the list again.
+    program.answer('drop_unprinted', { key: 'kot:31' });
+    program.answer('drop_unprinted', { key: 'bill:12' });
+    await act(async () => window.__lumvaroEvent!('unprinted-changed', null));
+    await settle();
+    expect(chip()).toBeNull();
+  });
+
+  it('says how many gave way to newer ones until the cashier has seen it', async () => {
+    await showKept();
+    program.setOverflow(3);
+    await act(async () => window.__lumvaroEvent!('unprinted-changed', null));
+    await settle();
+    await act(async () => chip()!.click());
+    await press('Dismiss 3 more not printed');
+    expect(calls).toContain('dismiss_unprinted_overflow');
+    expect(panel().textContent).not.toContain('3 more not printed');
   });
 
   it('speaks Marathi', async () => {

@@ -7,7 +7,7 @@ import { makeItem, makeKot, makeOrder, makeOrderLine } from '../../shared/fixtur
 import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
 import type { Approval, Item, Kot, Order, OrderLine, Printer, User } from '../../shared/records';
 import { SessionContext, type ApprovalDetails, type Session } from '../../shared/session';
-import { domRoot, hookProbe, KeymapHost, refusal, settle, stubCommands, testSession, typeInto } from '../../shared/testing';
+import { domRoot, hookProbe, KeymapHost, refusal, settle, stubCommands, testSession, typeInto, unprintedProgram } from '../../shared/testing';
 import { jobName } from '../../shared/print/unprinted';
 import { useUnprinted } from '../../shared/print/UnprintedProvider';
 import { marathi } from '../../shared/i18n/dictionary';
@@ -58,6 +58,10 @@ let stored: Order;
 let menu: Item[];
 let stations: Printer[];
 let kotToSend: Kot | null;
+/** The ticket a cancel answers, taking the order's dishes back. */
+let takeBackKot: Kot | null;
+/** The program's list of prints that failed. */
+let program: ReturnType<typeof unprintedProgram>;
 let calls: Array<{ command: string; args: Record<string, unknown> }>;
 let navigated: View[];
 let printerDown: boolean;
@@ -69,6 +73,8 @@ const failedPrints = hookProbe(useUnprinted);
 const keptPrints = () => failedPrints.value()!.list.entries.map((entry) => jobName(entry.job, fillPlaceholders));
 
 function answer(command: string, args: Record<string, unknown>): unknown {
+  const listed = program.answer(command, args);
+  if (listed !== undefined) return listed;
   switch (command) {
     case 'get_settings':
       return settings;
@@ -103,11 +109,13 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       stored = { ...stored, status: 'printed', billNo: 'B-7', revision: stored.revision + 1 };
       return stored;
     case 'send_kot':
+      // The kitchen has every line now.
+      if (kotToSend) stored = { ...stored, items: stored.items.map((l) => ({ ...l, kotQty: l.qty })) };
       return kotToSend;
     case 'print_escpos':
       return printerDown || printsLeft-- <= 0 ? refusal(kPrinterOff, 'refused') : null;
     case 'cancel_order':
-      return actionRefused ? refusal('Order #12 is already paid.', 'refused') : null;
+      return actionRefused ? refusal('Order #12 is already paid.', 'refused') : takeBackKot;
     case 'settle_order':
       if (actionRefused) return refusal('Order #12 is already paid.', 'refused');
       if (stored.status === 'paid') return refusal(kAlreadyPaid, 'refused');
@@ -130,6 +138,10 @@ beforeEach(() => {
   menu = [lassi];
   stations = [];
   kotToSend = null;
+  takeBackKot = null;
+  program = unprintedProgram((key) =>
+    key === `bill:${stored.id}` ? stored : [kotToSend, takeBackKot].find((kot) => kot !== null && `kot:${kot.id}` === key) ?? undefined,
+  );
   stubCommands((command, args) => {
     calls.push({ command, args });
     return answer(command, args);
@@ -563,9 +575,13 @@ describe('Save & Settle with the bill printer off', () => {
     await addLassi();
     await press('F2');
     expect(keptPrints()).toEqual(['KOT #3']);
+    // The screen stays to tell why, with the lines as the kitchen's: nothing is left to send.
+    expect(navigated).toEqual([]);
+    expect(screen.getByRole<HTMLButtonElement>('button', { name: 'KOT F1' }).disabled).toBe(true);
+    expect(screen.getByRole<HTMLButtonElement>('button', { name: 'KOT+Print F2' }).disabled).toBe(true);
+    expect(document.querySelectorAll('.bill-cart-sent')).toHaveLength(2);
 
-    const takeBack = makeKot({ id: 40, orderId: 12, kotNo: 4, items: [{ name: 'Lassi', qty: -1, note: '', printerId: null }] });
-    stubCommands((command, args) => (command === 'cancel_order' ? takeBack : answer(command, args)));
+    takeBackKot = makeKot({ id: 40, orderId: 12, kotNo: 4, items: [{ name: 'Lassi', qty: -1, note: '', printerId: null }] });
     await act(async () => button('Cancel order').click());
     await typeInto(field(/^Reason/, theDialog()), 'Guest left');
     await act(async () => dialogButton('Cancel order').click());

@@ -6,7 +6,7 @@ import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import type { View } from '../../shared/navigation';
 import { billLines } from '../../shared/print/layouts';
-import { billKey } from '../../shared/print/unprinted';
+import { billKey, kotJob, restOf } from '../../shared/print/unprinted';
 import type { Unprinted } from '../../shared/print/UnprintedProvider';
 import { billPrinterMissing, kotPrinterSetUp, printKotParts, printLines } from '../../shared/printing';
 import { orderLabel } from '../../shared/orders';
@@ -93,7 +93,7 @@ export function billingActions(ctx: ActionContext) {
     const { settings, printers } = now();
     const { failed, unprinted } = await printKotParts(kot, settings, printers);
     if (!unprinted) return failed;
-    failedPrints.keep({ kind: 'kot', kot: unprinted.rest });
+    await failedPrints.keep(restOf(kotJob(kot), unprinted.rest));
     return null;
   };
 
@@ -103,7 +103,7 @@ export function billingActions(ctx: ActionContext) {
     try {
       await printLines(billLines(order, settings), settings, { openDrawer });
     } catch {
-      failedPrints.keep({ kind: 'bill', order });
+      await failedPrints.keep({ kind: 'bill', order });
       return false;
     }
     // Any earlier paper of this order that failed is now in the customer's hands.
@@ -183,6 +183,9 @@ export function billingActions(ctx: ActionContext) {
         const printed = await printKotOrKeep(kot);
         if (printed === null) {
           toast(notPrinted.kot(kot.kotNo), 'error');
+          // The screen stays for the cashier to read why; its lines are the kitchen's now, as after a printed KOT.
+          const sentNow = await api.getOrder(order.id).catch(() => null);
+          if (sentNow) dispatch({ type: 'reloaded', order: sentNow });
           return;
         }
         failed = printed;
@@ -205,7 +208,7 @@ export function billingActions(ctx: ActionContext) {
       // The order stays open on the screen: Print Bill again, or settling, prints it.
       if (kotUnprinted !== null) {
         // The bill printer just failed: the bill waits beside its KOT in the header.
-        failedPrints.keep({ kind: 'bill', order: printed });
+        await failedPrints.keep({ kind: 'bill', order: printed });
         toast(notPrinted.kotAndBill(kotUnprinted, no), 'error');
         return;
       }
@@ -252,7 +255,7 @@ export function billingActions(ctx: ActionContext) {
       if (kotUnprinted !== null) {
         // The bill printer just failed: the cashier is not kept waiting on it a second time.
         unprinted = printsBill ? notPrinted.settledAndKot(kotUnprinted, no) : notPrinted.kot(kotUnprinted);
-        if (printsBill) failedPrints.keep({ kind: 'bill', order: settled });
+        if (printsBill) await failedPrints.keep({ kind: 'bill', order: settled });
       } else if (printsBill) {
         const taken = Array.isArray(settled.payments) ? settled.payments : payments;
         if (!(await printBillOrKeep(settled, takesCash(taken)))) unprinted = notPrinted.settled(no);

@@ -2,7 +2,7 @@
 import { getAllByRole, getByRole, queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { domRoot, settle, stubCommands, typeInto, type CommandArgs } from '../testing';
+import { domRoot, kProviderReads, settle, stubCommands, typeInto, type CommandArgs } from '../testing';
 import { button, buttons, clickAndSettle, field, isOff } from '../testQueries';
 import { MenuImportButton } from './MenuImportButton';
 import { MenuImportDialog } from './MenuImportDialog';
@@ -42,7 +42,7 @@ const importButton = (problem?: string) => button(/^Import \d+ rows?$/, undefine
 const radio = (name: string) => getByRole<HTMLInputElement>(doc().body, 'radio', { name: new RegExp(`^${name.replace(/[+()]/g, '\\$&')}`) });
 const skipBox = () => getByRole<HTMLInputElement>(doc().body, 'checkbox', { name: /^Skip \d+ rows? with problems$/ });
 const toasts = () => [...doc().querySelectorAll('.toast')].map((t) => t.textContent);
-const sent = () => calls.filter(([c]) => c !== 'get_settings').map(([c]) => c);
+const sent = () => calls.filter(([c]) => !kProviderReads.includes(c)).map(([c]) => c);
 
 async function open(existing: Array<{ name: string }>, text = kFile) {
   const onDone = vi.fn();

@@ -5,8 +5,7 @@ import { EventHubProvider } from '../eventHub';
 import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
 import type { View } from '../navigation';
 import { SessionContext, type Session } from '../session';
-import { useUnprinted } from '../print/UnprintedProvider';
-import { domRoot, hookProbe, jsonResponse, settle, stubCommands, testSession, typeInto, type CommandArgs } from '../testing';
+import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, unprintedProgram, type CommandArgs } from '../testing';
 import { button, dialogNamed, field, isOff, maybeButton } from '../testQueries';
 import { OrderDetailDialog } from './OrderDetailDialog';
 import type { Order, User } from '../records';
@@ -42,32 +41,35 @@ const paid = makeOrder({
   ],
 });
 
+/** The program as the order detail reads it. */
+function detailProgram(command: string, args: CommandArgs): unknown {
+  calls.push([command, args]);
+  switch (command) {
+    case 'get_settings':
+      return { printer_type: 'lan', printer_host: '10.0.0.5', restaurant_name: 'Hotel Sai' };
+    case 'get_order':
+      return stored;
+    case 'list_kots':
+      return [makeKot({ id: 5, kotNo: 3, orderId: 42, items: [{ name: 'Naan', qty: 1, note: '', printerId: null }] })];
+    case 'reprint_bill':
+      stored = { ...stored, printCount: stored.printCount + 1 };
+      return stored;
+    case 'crud_list':
+      return [];
+    case 'plugin:opener|open_url':
+    case 'print_escpos':
+      return null;
+    default:
+      return jsonResponse(`Command ${command} not found`, 400);
+  }
+}
+
 beforeEach(() => {
   stored = paid;
   calls = [];
   opened = [];
   closed = 0;
-  stubCommands((command, args) => {
-    calls.push([command, args]);
-    switch (command) {
-      case 'get_settings':
-        return { printer_type: 'lan', printer_host: '10.0.0.5', restaurant_name: 'Hotel Sai' };
-      case 'get_order':
-        return stored;
-      case 'list_kots':
-        return [makeKot({ id: 5, kotNo: 3, orderId: 42, items: [{ name: 'Naan', qty: 1, note: '', printerId: null }] })];
-      case 'reprint_bill':
-        stored = { ...stored, printCount: stored.printCount + 1 };
-        return stored;
-      case 'crud_list':
-        return [];
-      case 'plugin:opener|open_url':
-      case 'print_escpos':
-        return null;
-      default:
-        return jsonResponse(`Command ${command} not found`, 400);
-    }
-  });
+  stubCommands(detailProgram);
 });
 
 async function show(session: Session = testSession(owner)) {
@@ -147,26 +149,15 @@ describe('the order detail', () => {
 
   // The header kept them because the printer failed: a reprint that reached paper is that print.
   it('lets the header’s entries of the bill and the KOT go once reprinted here', async () => {
-    const kept = hookProbe(useUnprinted);
-    await dom.render(
-      <SessionContext.Provider value={testSession(owner)}>
-        <EventHubProvider>
-          <OrderDetailDialog id={42} onClose={() => closed++} onOpen={(view) => opened.push(view)} />
-          <kept.Probe />
-        </EventHubProvider>
-      </SessionContext.Provider>,
-    );
-    await settle();
-    await act(async () => {
-      kept.value()!.keep({ kind: 'kot', kot: makeKot({ id: 5, kotNo: 3, orderId: 42 }) });
-      kept.value()!.keep({ kind: 'bill', order: paid });
-      kept.value()!.keep({ kind: 'kot', kot: makeKot({ id: 6, kotNo: 4, orderId: 42 }) });
-    });
-    const keys = () => kept.value()!.list.entries.map((entry) => entry.key);
+    const kots = [makeKot({ id: 5, kotNo: 3, orderId: 42 }), makeKot({ id: 6, kotNo: 4, orderId: 42 })];
+    const program = unprintedProgram((key) => (key === 'bill:42' ? paid : kots.find((kot) => `kot:${kot.id}` === key)));
+    for (const key of ['kot:5', 'bill:42', 'kot:6']) program.answer('keep_unprinted', { key, lines: null });
+    stubCommands((command, args) => program.answer(command, args) ?? detailProgram(command, args));
+    await show();
     await click(button('KOT #3 · 1 item'));
-    expect(keys()).toEqual(['bill:42', 'kot:6']);
+    expect(program.keys()).toEqual(['bill:42', 'kot:6']);
     await click(button('Reprint bill'));
-    expect(keys()).toEqual(['kot:6']);
+    expect(program.keys()).toEqual(['kot:6']);
   });
 
   it('a running order without a bill opens in billing and offers neither WhatsApp nor a reprint', async () => {

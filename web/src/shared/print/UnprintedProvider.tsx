@@ -1,19 +1,35 @@
-import { createContext, useCallback, useContext, useMemo, useReducer, useRef, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useEffect, useMemo, useReducer, useRef, type ReactNode } from 'react';
 import { api } from '../api';
+import { listen } from '../bridge';
 import { errorText } from '../errors';
 import { loadPrinters } from '../eventHub';
 import { useT } from '../i18n/language';
+import { LoadSequence } from '../newest';
 import { printKotParts, printLines } from '../printing';
+import { recordError } from '../reporting';
 import { useSettings } from '../settings';
 import { useToast } from '../ui/toast';
 import { useLatest } from '../useLatest';
 import { billLines } from './layouts';
-import { emptyUnprinted, printAgain, unprintedReducer, type UnprintedJob, type UnprintedList } from './unprinted';
+import {
+  emptyHeld,
+  entryFrom,
+  heldReducer,
+  jobKey,
+  listFrom,
+  printAgain,
+  shownList,
+  storedReason,
+  type PrintedAgain,
+  type UnprintedEntry,
+  type UnprintedJob,
+  type UnprintedList,
+} from './unprinted';
 
 export interface Unprinted {
   list: UnprintedList;
-  /** A print that failed: it stays in view until printed or dismissed. */
-  keep: (job: UnprintedJob) => void;
+  /** A print that failed: the program keeps it in view until it is printed or dismissed. Never fails. */
+  keep: (job: UnprintedJob) => Promise<void>;
   /** Printed another way (Print Bill again, a reprint from Orders): its entry leaves. */
   printed: (key: string) => void;
   /** Prints the entry once more; it leaves when the printer took it, else it says why it stayed. */
@@ -25,34 +41,89 @@ export interface Unprinted {
 const UnprintedContext = createContext<Unprinted | null>(null);
 
 /**
- * The one list of prints that failed. It lives beside the settings, outside
- * the session: a phone's KOT that fails while the counter sits on the PIN
- * screen is waiting in the header after the login. Nothing stores whether a
- * KOT or bill reached paper, so the list is the page's and ends with it.
+ * The one list of prints that failed, as the program keeps it: every counter
+ * window reads it at start and again whenever any of them changes it, so a
+ * reload, a restart and a second window all show the same entries. It lives
+ * beside the settings, outside the session: a phone's KOT that fails while
+ * the counter sits on the PIN screen is waiting in the header after the login.
  */
 export function UnprintedProvider({ children }: { children: ReactNode }) {
-  const [list, dispatch] = useReducer(unprintedReducer, emptyUnprinted);
+  const [held, dispatch] = useReducer(heldReducer, emptyHeld);
   const { settings } = useSettings();
   const t = useT();
   const toast = useToast();
   // A press prints with the settings as they are then, and finds its entry as it is then.
-  const latest = useLatest({ list, settings, t, toast });
-  // Two presses before the list shows the first one print it once.
+  const latest = useLatest({ held, settings, t, toast });
+  // Two presses before the list shows the first one print it once; another window's press is held off by the program.
   const inFlight = useRef(new Set<string>());
+  const loads = useRef(new LoadSequence());
 
-  const keep = useCallback((job: UnprintedJob) => dispatch({ type: 'kept', job }), []);
-  const printed = useCallback((key: string) => dispatch({ type: 'left', key }), []);
-  const dismiss = printed;
-  const dismissOverflow = useCallback(() => dispatch({ type: 'overflowSeen' }), []);
+  const reload = useCallback(async () => {
+    const ticket = loads.current.begin();
+    try {
+      const list = listFrom(await api.listUnprinted());
+      if (loads.current.isNewest(ticket)) dispatch({ type: 'loaded', list });
+    } catch (error) {
+      // The list shown stays; the next change in any window reads it again.
+      recordError(error, { source: 'unprinted-list' });
+    }
+  }, []);
 
-  const print = useCallback(
-    async (key: string) => {
-      const entry = latest.current.list.entries.find((candidate) => candidate.key === key);
-      if (!entry || inFlight.current.has(key)) return;
-      inFlight.current.add(key);
-      dispatch({ type: 'printing', key });
+  useEffect(() => {
+    void reload();
+    return listen('unprinted-changed', () => void reload());
+  }, [reload]);
+
+  const keep = useCallback(
+    async (job: UnprintedJob) => {
       try {
-        const outcome = await printAgain(entry.job, {
+        await api.keepUnprinted(jobKey(job), job.kind === 'kot' ? job.lines : null);
+      } catch (error) {
+        // Never unseen: held in this window until printed or dismissed.
+        recordError(error, { source: 'unprinted-keep' });
+        dispatch({ type: 'unsaved', job, reason: { kind: 'printer' } });
+      }
+      await reload();
+    },
+    [reload],
+  );
+
+  /** Lets an entry go, the program's or this window's own. */
+  const leave = useCallback(
+    async (key: string) => {
+      if (latest.current.held.unsaved.some((entry) => entry.key === key)) dispatch({ type: 'unsavedLeft', key });
+      await api.dropUnprinted(key);
+      await reload();
+    },
+    [latest, reload],
+  );
+
+  const printed = useCallback(
+    (key: string) => {
+      // The paper is out already: a list that cannot be told so keeps an entry the cashier may dismiss.
+      leave(key).catch((error: unknown) => recordError(error, { source: 'unprinted-printed' }));
+    },
+    [leave],
+  );
+
+  const dismiss = useCallback(
+    (key: string) => {
+      leave(key).catch((error: unknown) => latest.current.toast(errorText(error), 'error'));
+    },
+    [latest, leave],
+  );
+
+  const dismissOverflow = useCallback(() => {
+    api
+      .dismissUnprintedOverflow()
+      .then(reload)
+      .catch((error: unknown) => latest.current.toast(errorText(error), 'error'));
+  }, [latest, reload]);
+
+  const printOnce = useCallback(
+    async (entry: UnprintedEntry): Promise<PrintedAgain> => {
+      try {
+        return await printAgain(entry.job, {
           settings: latest.current.settings,
           // An unreadable station list prints everything on the bill printer.
           stations: async () => (await loadPrinters()) ?? [],
@@ -60,25 +131,50 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
           printKot: printKotParts,
           printBill: (order, current) => printLines(billLines(order, current), current),
         });
-        if (outcome.printed) {
-          dispatch({ type: 'left', key });
-          if (outcome.failedStations.length) {
-            const { t: tt, toast: show } = latest.current;
-            show(tt('{name} printer not reachable — KOT printed on the bill printer', { name: outcome.failedStations.join(', ') }), 'error');
-          }
-        } else {
-          dispatch({ type: 'failed', key, job: outcome.job, reason: outcome.reason });
-        }
       } catch (error) {
         // Anything else that stopped it keeps the entry, with what was said.
-        dispatch({ type: 'failed', key, job: entry.job, reason: { kind: 'said', text: errorText(error) } });
-      } finally {
-        inFlight.current.delete(key);
+        return { printed: false, job: entry.job, reason: { kind: 'said', text: errorText(error) } };
       }
     },
     [latest],
   );
 
+  const print = useCallback(
+    async (key: string) => {
+      if (inFlight.current.has(key)) return;
+      inFlight.current.add(key);
+      dispatch({ type: 'pressed', key });
+      try {
+        const own = latest.current.held.unsaved.find((entry) => entry.key === key);
+        // The program's entry as it stands now, held for this press; none when another press prints it or it is gone.
+        const entry = own ?? entryFrom(await api.claimUnprinted(key));
+        if (!entry) return;
+        const outcome = await printOnce(entry);
+        if (outcome.printed) {
+          if (own) dispatch({ type: 'unsavedLeft', key });
+          else await api.dropUnprinted(key);
+          if (outcome.failedStations.length) {
+            const { t: tt, toast: show } = latest.current;
+            show(tt('{name} printer not reachable — KOT printed on the bill printer', { name: outcome.failedStations.join(', ') }), 'error');
+          }
+        } else if (own) {
+          dispatch({ type: 'unsaved', job: outcome.job, reason: outcome.reason });
+        } else {
+          const { reason, said } = storedReason(outcome.reason);
+          await api.releaseUnprinted(key, outcome.job.kind === 'kot' ? outcome.job.lines : null, reason, said);
+        }
+      } catch (error) {
+        latest.current.toast(errorText(error), 'error');
+      } finally {
+        inFlight.current.delete(key);
+        dispatch({ type: 'pressDone', key });
+        await reload();
+      }
+    },
+    [latest, printOnce, reload],
+  );
+
+  const list = useMemo(() => shownList(held), [held]);
   const value = useMemo(() => ({ list, keep, printed, print, dismiss, dismissOverflow }), [list, keep, printed, print, dismiss, dismissOverflow]);
   return <UnprintedContext.Provider value={value}>{children}</UnprintedContext.Provider>;
 }

@@ -3,47 +3,87 @@ import { makeKot, makeOrder } from '../fixtures';
 import type { KotOutcome } from '../printing';
 import type { Order } from '../records';
 import {
-  emptyUnprinted,
+  emptyHeld,
+  heldReducer,
   kMaxUnprinted,
+  kotJob,
+  listFrom,
   printAgain,
-  unprintedReducer,
+  restOf,
+  shownList,
+  type HeldEvent,
   type PrintAgainCalls,
-  type UnprintedEvent,
-  type UnprintedJob,
-  type UnprintedList,
 } from './unprinted';
 
-const kot = (id: number, kotNo = id) => ({ kind: 'kot', kot: makeKot({ id, kotNo }) }) as const satisfies UnprintedJob;
+const kot = (id: number, kotNo = id) => kotJob(makeKot({ id, kotNo }));
 const bill = (over: Partial<Order> = {}) => ({ kind: 'bill', order: makeOrder({ id: 12, billNo: 'LM0042', status: 'paid', ...over }) }) as const;
-const run = (events: UnprintedEvent[], from: UnprintedList = emptyUnprinted) => events.reduce(unprintedReducer, from);
-const keys = (list: UnprintedList) => list.entries.map((entry) => entry.key);
+const dal = { name: 'Dal Fry', qty: 1, note: '', printerId: 1 };
+const naan = { name: 'Naan', qty: 2, note: '', printerId: null };
+const water = { name: 'Water', qty: 1, note: '', printerId: null };
 
-describe('the list of prints that failed', () => {
-  it.each<[string, UnprintedEvent[], string[]]>([
-    ['keeps each failure, oldest first', [{ type: 'kept', job: kot(3) }, { type: 'kept', job: bill() }], ['kot:3', 'bill:12']],
-    ['keeps a bill once: a new failure of the same order takes its place', [{ type: 'kept', job: bill() }, { type: 'kept', job: kot(3) }, { type: 'kept', job: bill({ total: 9 }) }], ['bill:12', 'kot:3']],
-    ['lets an entry go once printed or dismissed', [{ type: 'kept', job: kot(3) }, { type: 'kept', job: kot(4) }, { type: 'left', key: 'kot:3' }], ['kot:4']],
-    ['does not bring back an entry printed another way while its press was failing', [{ type: 'kept', job: kot(3) }, { type: 'printing', key: 'kot:3' }, { type: 'left', key: 'kot:3' }, { type: 'failed', key: 'kot:3', job: kot(3), reason: { kind: 'still' } }], []],
-  ])('%s', (_, events, want) => {
-    expect(keys(run(events))).toEqual(want);
+describe('what is left of a KOT', () => {
+  const sent = makeKot({ id: 3, items: [dal, naan, water] });
+
+  it('keeps each line’s place on the KOT as sent, through one failed press after another', () => {
+    const first = restOf(kotJob(sent), { ...sent, items: [naan, water] });
+    expect(first).toEqual({ kind: 'kot', kot: { ...sent, items: [naan, water] }, lines: [1, 2] });
+    expect(restOf(first, { ...sent, items: [water] }).lines).toEqual([2]);
   });
 
-  it('keeps what is left to print and why after a failed press', () => {
-    const rest = { kind: 'kot', kot: makeKot({ id: 3, items: [] }) } as const;
-    const list = run([{ type: 'kept', job: kot(3) }, { type: 'printing', key: 'kot:3' }, { type: 'failed', key: 'kot:3', job: rest, reason: { kind: 'still' } }]);
-    expect(list.entries).toEqual([{ key: 'kot:3', job: rest, reason: { kind: 'still' }, printing: false }]);
-    // A new failure of the same bill or KOT says the printer failed, not that it was pressed again.
-    expect(run([{ type: 'kept', job: kot(3) }], list).entries[0].reason).toEqual({ kind: 'printer' });
+  it('prints the whole job again rather than lose a line it cannot place', () => {
+    const job = kotJob(sent);
+    expect(restOf(job, { ...sent, items: [{ ...water }] })).toBe(job);
+  });
+});
+
+describe('the list as the program answers it', () => {
+  it('reads each entry and why it waits, and takes any other answer for an empty list', () => {
+    const lines = [1];
+    const list = listFrom({
+      entries: [
+        { key: 'kot:3', kind: 'kot', kot: makeKot({ id: 3, items: [naan] }), lines, reason: 'still', said: '', printing: true },
+        { key: 'bill:12', kind: 'bill', order: bill().order, reason: 'said', said: 'Order 12 was not found.', printing: false },
+      ],
+      overflow: 2,
+    });
+    expect(list).toEqual({
+      entries: [
+        { key: 'kot:3', job: { kind: 'kot', kot: makeKot({ id: 3, items: [naan] }), lines }, reason: { kind: 'still' }, printing: true },
+        { key: 'bill:12', job: bill(), reason: { kind: 'said', text: 'Order 12 was not found.' }, printing: false },
+      ],
+      overflow: 2,
+    });
+    expect(listFrom(null)).toEqual({ entries: [], overflow: 0 });
+  });
+});
+
+describe('the list as a window holds it', () => {
+  const run = (events: HeldEvent[]) => events.reduce(heldReducer, emptyHeld);
+  const stored = listFrom({
+    entries: [{ key: 'bill:12', kind: 'bill', order: bill().order, reason: 'printer', said: '', printing: false }],
+    overflow: 1,
   });
 
-  it('keeps the newest when full, counts the ones that gave way, and never the one being printed', () => {
-    const full = run(Array.from({ length: kMaxUnprinted }, (_, i) => ({ type: 'kept', job: kot(i + 1) }) as const));
-    const next = run([{ type: 'printing', key: 'kot:1' }, { type: 'kept', job: kot(500) }, { type: 'kept', job: kot(501) }], full);
-    expect(next.entries).toHaveLength(kMaxUnprinted);
-    expect(keys(next).slice(0, 2)).toEqual(['kot:1', 'kot:4']);
-    expect(keys(next).slice(-2)).toEqual(['kot:500', 'kot:501']);
-    expect(next.overflow).toBe(2);
-    expect(run([{ type: 'overflowSeen' }], next).overflow).toBe(0);
+  it('shows the program’s entries, then the failures it could not keep, each printing while this window presses it', () => {
+    const held = run([
+      { type: 'loaded', list: stored },
+      { type: 'unsaved', job: kot(3), reason: { kind: 'printer' } },
+      { type: 'unsaved', job: bill(), reason: { kind: 'printer' } },
+      { type: 'pressed', key: 'kot:3' },
+    ]);
+    expect(shownList(held).entries.map((entry) => [entry.key, entry.printing])).toEqual([
+      ['bill:12', false],
+      ['kot:3', true],
+    ]);
+    expect(shownList(held).overflow).toBe(1);
+    const after = run([{ type: 'loaded', list: stored }, { type: 'unsaved', job: kot(3), reason: { kind: 'printer' } }, { type: 'unsavedLeft', key: 'kot:3' }]);
+    expect(shownList(after).entries.map((entry) => entry.key)).toEqual(['bill:12']);
+  });
+
+  it('holds at most as many failures of its own as the program would', () => {
+    const held = run(Array.from({ length: kMaxUnprinted + 1 }, (_, i) => ({ type: 'unsaved', job: kot(i + 1), reason: { kind: 'printer' } }) as const));
+    expect(held.unsaved).toHaveLength(kMaxUnprinted);
+    expect(held.unsaved[0].key).toBe('kot:2');
   });
 });
 
@@ -68,9 +108,10 @@ describe('printing an entry again', () => {
   });
 
   it('keeps only the part of a KOT the printer did not take', async () => {
-    const rest = makeKot({ id: 3, items: [] });
+    const job = kotJob(makeKot({ id: 3, items: [dal, naan] }));
+    const rest = makeKot({ id: 3, items: [naan] });
     const c = calls({ printKot: vi.fn(async () => ({ failed: [], unprinted: { rest, error: 'off' } })) });
-    expect(await printAgain(kot(3), c)).toEqual({ printed: false, job: { kind: 'kot', kot: rest }, reason: { kind: 'still' } });
+    expect(await printAgain(job, c)).toEqual({ printed: false, job: { kind: 'kot', kot: rest, lines: [1] }, reason: { kind: 'still' } });
   });
 
   // The paper is the bill the program holds now: a copy the order has outgrown is never printed.

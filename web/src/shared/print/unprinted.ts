@@ -1,15 +1,22 @@
-// The KOTs and bills that the bill printer did not take while nobody stood
-// over it: a ticket from a phone, a KOT sent before a bill, a bill printed
-// with its settlement, the ticket taking back a cancelled order's dishes. Each
-// stays in view until it is printed or the cashier lets it go. The rules of
-// the list and the one recipe that prints an entry again, over injected calls;
-// the provider beside it holds the list.
+// The KOTs and bills that the bill printer did not take: a ticket from a
+// phone, a KOT sent before a bill, a bill printed with its settlement, the
+// ticket taking back a cancelled order's dishes. The program keeps them in the
+// restaurant's database, so each stays in view through a reload and a restart,
+// in every counter window, until it is printed or the cashier lets it go. The
+// rules of the list as the page holds it, and the one recipe that prints an
+// entry again, over injected calls; the provider beside it talks to the program.
 import { errorText } from '../errors';
 import { orderLabel } from '../orders';
 import type { KotOutcome } from '../printing';
-import type { Kot, Order, Printer, Settings } from '../records';
+import type { Kot, Order, Printer, Settings, StoredUnprinted, StoredUnprintedEntry } from '../records';
 
-export type UnprintedJob = { kind: 'kot'; kot: Kot } | { kind: 'bill'; order: Order };
+/** A bill is read again before it is printed: its entry needs only what names it. */
+export type BillRef = Pick<Order, 'id' | 'orderType' | 'tableName' | 'billNo' | 'status'>;
+
+export type UnprintedJob =
+  /** `lines`: where each of `kot.items` stands on the KOT as it was sent. */
+  | { kind: 'kot'; kot: Kot; lines: number[] }
+  | { kind: 'bill'; order: BillRef };
 
 /** Why an entry is still in the list; told in the cashier's words when shown. */
 export type Reason =
@@ -28,7 +35,7 @@ export interface UnprintedEntry {
   key: string;
   job: UnprintedJob;
   reason: Reason;
-  /** A press to print it again is on its way to the printer. */
+  /** A press to print it again is on its way to the printer, in this window or another. */
   printing: boolean;
 }
 
@@ -39,10 +46,7 @@ export interface UnprintedList {
   overflow: number;
 }
 
-/**
- * A printer off for a whole evening while phones keep sending: the list keeps
- * the newest this many, and counts the ones that gave way.
- */
+/** The program keeps the newest this many, and counts the ones that gave way. */
 export const kMaxUnprinted = 100;
 
 export const emptyUnprinted: UnprintedList = { entries: [], overflow: 0 };
@@ -55,45 +59,108 @@ export function jobKey(job: UnprintedJob): string {
   return job.kind === 'kot' ? kotKey(job.kot) : billKey(job.order.id);
 }
 
-export type UnprintedEvent =
-  /** A print failed: kept, or the entry of the same KOT or bill takes the new job. */
-  | { type: 'kept'; job: UnprintedJob }
-  | { type: 'printing'; key: string }
-  /** A press to print it again failed: the entry keeps what is left to print and why. */
-  | { type: 'failed'; key: string; job: UnprintedJob; reason: Reason }
-  /** Printed, by the entry's press or any other way, or dismissed. */
-  | { type: 'left'; key: string }
-  | { type: 'overflowSeen' };
+/** A KOT as sent: every line of it still to print. */
+export function kotJob(kot: Kot): UnprintedJob & { kind: 'kot' } {
+  return { kind: 'kot', kot, lines: kot.items.map((_, place) => place) };
+}
 
-export function unprintedReducer(list: UnprintedList, event: UnprintedEvent): UnprintedList {
-  switch (event.type) {
-    case 'kept': {
-      const key = jobKey(event.job);
-      const reason: Reason = { kind: 'printer' };
-      if (list.entries.some((entry) => entry.key === key)) {
-        return { ...list, entries: list.entries.map((entry) => (entry.key === key ? { ...entry, job: event.job, reason } : entry)) };
-      }
-      const entries = [...list.entries, { key, job: event.job, reason, printing: false }];
-      if (entries.length <= kMaxUnprinted) return { ...list, entries };
-      // The oldest gives way, unless a press is printing it right now.
-      const oldest = Math.max(0, entries.findIndex((entry) => !entry.printing));
-      return { entries: entries.filter((_, i) => i !== oldest), overflow: list.overflow + 1 };
-    }
-    case 'printing':
-      return { ...list, entries: list.entries.map((entry) => (entry.key === event.key ? { ...entry, printing: true } : entry)) };
-    case 'failed':
-      // An entry printed another way or dismissed meanwhile stays gone.
-      return {
-        ...list,
-        entries: list.entries.map((entry) =>
-          entry.key === event.key ? { ...entry, job: event.job, reason: event.reason, printing: false } : entry,
-        ),
-      };
-    case 'left':
-      return { ...list, entries: list.entries.filter((entry) => entry.key !== event.key) };
-    case 'overflowSeen':
-      return { ...list, overflow: 0 };
+/**
+ * What is left of a KOT job once the printer took part of it: `rest` holds
+ * some of the job's own lines, each keeping its place on the KOT as sent.
+ * Lines it cannot place leave the whole job to print again, never less.
+ */
+export function restOf(job: UnprintedJob & { kind: 'kot' }, rest: Kot): UnprintedJob & { kind: 'kot' } {
+  const lines = rest.items.map((item) => job.lines[job.kot.items.indexOf(item)] ?? -1);
+  return lines.includes(-1) ? job : { kind: 'kot', kot: rest, lines };
+}
+
+/** How the program stores a reason: a word, and its own sentence for "said". */
+export function storedReason(reason: Reason): { reason: Reason['kind']; said: string } {
+  return { reason: reason.kind, said: reason.kind === 'said' ? reason.text : '' };
+}
+
+function reasonOf(entry: StoredUnprintedEntry): Reason {
+  switch (entry.reason) {
+    case 'still':
+    case 'changed':
+    case 'closed':
+      return { kind: entry.reason };
+    case 'said':
+      return { kind: 'said', text: entry.said };
+    default:
+      return { kind: 'printer' };
   }
+}
+
+/** One entry as the program answers it; null for anything else. */
+export function entryFrom(entry: StoredUnprintedEntry | null | undefined): UnprintedEntry | null {
+  if (!entry || typeof entry.key !== 'string') return null;
+  const reason = reasonOf(entry);
+  const printing = entry.printing === true;
+  if (entry.kind === 'kot' && entry.kot && Array.isArray(entry.kot.items) && Array.isArray(entry.lines)) {
+    return { key: entry.key, job: { kind: 'kot', kot: entry.kot, lines: entry.lines }, reason, printing };
+  }
+  if (entry.kind === 'bill' && entry.order) return { key: entry.key, job: { kind: 'bill', order: entry.order }, reason, printing };
+  return null;
+}
+
+/** The list as the program answers it; an answer of another shape (none yet) is an empty list. */
+export function listFrom(answer: StoredUnprinted | null | undefined): UnprintedList {
+  if (!answer || !Array.isArray(answer.entries)) return emptyUnprinted;
+  const entries = answer.entries.map(entryFrom).filter((entry): entry is UnprintedEntry => entry !== null);
+  return { entries, overflow: Number(answer.overflow) || 0 };
+}
+
+/**
+ * The list as a window holds it: the program's, the presses of this window
+ * on their way, and the failures the program could not keep (its database
+ * refused the write), which this window holds until they are printed or
+ * dismissed rather than let them go unseen.
+ */
+export interface HeldList {
+  stored: UnprintedList;
+  pressing: readonly string[];
+  unsaved: readonly UnprintedEntry[];
+}
+
+export const emptyHeld: HeldList = { stored: emptyUnprinted, pressing: [], unsaved: [] };
+
+export type HeldEvent =
+  /** The newest list the program answered. */
+  | { type: 'loaded'; list: UnprintedList }
+  | { type: 'pressed'; key: string }
+  | { type: 'pressDone'; key: string }
+  /** A failure the program could not keep: this window holds it, or the entry of the same KOT or bill takes the new job. */
+  | { type: 'unsaved'; job: UnprintedJob; reason: Reason }
+  /** An entry held here alone that was printed or dismissed. */
+  | { type: 'unsavedLeft'; key: string };
+
+export function heldReducer(held: HeldList, event: HeldEvent): HeldList {
+  switch (event.type) {
+    case 'loaded':
+      return { ...held, stored: event.list };
+    case 'pressed':
+      return held.pressing.includes(event.key) ? held : { ...held, pressing: [...held.pressing, event.key] };
+    case 'pressDone':
+      return { ...held, pressing: held.pressing.filter((key) => key !== event.key) };
+    case 'unsaved': {
+      const key = jobKey(event.job);
+      const entry: UnprintedEntry = { key, job: event.job, reason: event.reason, printing: false };
+      const others = held.unsaved.filter((candidate) => candidate.key !== key);
+      return { ...held, unsaved: [...others, entry].slice(-kMaxUnprinted) };
+    }
+    case 'unsavedLeft':
+      return { ...held, unsaved: held.unsaved.filter((entry) => entry.key !== event.key) };
+  }
+}
+
+/** What the header shows: the program's entries, then those held here alone, each printing while any press holds it. */
+export function shownList(held: HeldList): UnprintedList {
+  const stored = new Set(held.stored.entries.map((entry) => entry.key));
+  const entries = [...held.stored.entries, ...held.unsaved.filter((entry) => !stored.has(entry.key))].map((entry) =>
+    held.pressing.includes(entry.key) ? { ...entry, printing: true } : entry,
+  );
+  return { entries, overflow: held.stored.overflow };
 }
 
 type Translate = (text: string, values?: Readonly<Record<string, string | number>>) => string;
@@ -150,7 +217,7 @@ export type PrintedAgain =
 export async function printAgain(job: UnprintedJob, calls: PrintAgainCalls): Promise<PrintedAgain> {
   if (job.kind === 'kot') {
     const { failed, unprinted } = await calls.printKot(job.kot, calls.settings, await calls.stations());
-    if (unprinted) return { printed: false, job: { kind: 'kot', kot: unprinted.rest }, reason: { kind: 'still' } };
+    if (unprinted) return { printed: false, job: restOf(job, unprinted.rest), reason: { kind: 'still' } };
     return { printed: true, failedStations: failed };
   }
   let order: Order;

@@ -1,0 +1,279 @@
+#include "orders/unprinted.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/json_parse.h"
+#include "base/json_write.h"
+#include "base/text.h"
+#include "core/json_write.h"
+#include "core/sql_text.h"
+#include "core/stored_values.h"
+#include "orders/kot.h"
+
+namespace orders {
+
+namespace {
+
+constexpr std::string_view kKotPrefix = "kot:";
+constexpr std::string_view kBillPrefix = "bill:";
+
+// A hold older than this modifier has been let go of.
+const std::string kHoldModifier = fmt::format("-{} seconds", kPrintingHoldSeconds);
+
+// Every statement that finds one entry names it the same way: ?1 whether
+// it is a KOT, ?2 its KOT's or order's id.
+constexpr char kKeySql[] = "CASE WHEN ?1 THEN kot_id ELSE order_id END = ?2";
+
+// Held: a press took it within the hold (?3 is kHoldModifier).
+constexpr char kEntryColumnsSql[] =
+    "SELECT kot_id, order_id, lines, reason, said, "
+    "COALESCE(printing_since > datetime('now','localtime', ?3), 0) FROM unprinted_jobs";
+constexpr auto kEntriesSql = core::sql_join(kEntryColumnsSql, " ORDER BY id");
+constexpr auto kEntryByKeySql = core::sql_join(kEntryColumnsSql, " WHERE ", kKeySql);
+constexpr auto kEntryIdSql = core::sql_join("SELECT id FROM unprinted_jobs WHERE ", kKeySql);
+constexpr const char* kEntryCountSql = "SELECT COUNT(*) FROM unprinted_jobs";
+constexpr const char* kKotExistsSql = "SELECT COUNT(*) > 0 FROM kots WHERE id = ?1";
+constexpr const char* kKotLineCountSql = "SELECT COUNT(*) FROM kot_items WHERE kot_id = ?1";
+constexpr const char* kOrderExistsSql = "SELECT COUNT(*) > 0 FROM orders WHERE id = ?1";
+constexpr const char* kInsertSql = "INSERT INTO unprinted_jobs (kot_id, order_id, lines) VALUES (?1, ?2, ?3)";
+constexpr const char* kKeptAgainSql =
+    "UPDATE unprinted_jobs SET lines = ?1, reason = 'printer', said = '' WHERE id = ?2";
+// The oldest first, those a press holds last: one of them gives way only
+// when every entry is held.
+constexpr const char* kGiveWaySql =
+    "DELETE FROM unprinted_jobs WHERE id IN (SELECT id FROM unprinted_jobs "
+    "ORDER BY COALESCE(printing_since > datetime('now','localtime', ?1), 0), id LIMIT ?2)";
+constexpr const char* kCountGaveWaySql =
+    "INSERT INTO unprinted_overflow (id, gave_way) VALUES (1, ?1) "
+    "ON CONFLICT (id) DO UPDATE SET gave_way = gave_way + excluded.gave_way";
+constexpr const char* kGaveWaySql = "SELECT COALESCE((SELECT gave_way FROM unprinted_overflow WHERE id = 1), 0)";
+constexpr const char* kGaveWaySeenSql = "UPDATE unprinted_overflow SET gave_way = 0 WHERE gave_way <> 0";
+constexpr auto kClaimSql =
+    core::sql_join("UPDATE unprinted_jobs SET printing_since = datetime('now','localtime') WHERE ", kKeySql,
+                   " AND (printing_since IS NULL OR printing_since <= datetime('now','localtime', ?3))");
+constexpr const char* kReleaseSql =
+    "UPDATE unprinted_jobs SET lines = ?1, reason = ?2, said = ?3, printing_since = NULL WHERE id = ?4";
+constexpr auto kDropSql = core::sql_join("DELETE FROM unprinted_jobs WHERE ", kKeySql);
+constexpr const char* kBillSql =
+    "SELECT o.id, o.order_type, t.name, o.bill_no, o.status FROM orders o "
+    "LEFT JOIN dining_tables t ON t.id = o.table_id WHERE o.id = ?1";
+
+std::string key_text(const UnprintedKey& key) {
+  return fmt::format("{}{}", key.kot ? kKotPrefix : kBillPrefix, key.id);
+}
+
+// The places a KOT's entry keeps, sorted and each once: none when they are
+// all of its lines, as a KOT that failed whole is kept.
+base::Result<std::vector<std::int64_t>> kot_places(db::Connection& conn, std::int64_t kot_id,
+                                                   std::span<const std::int64_t> lines) {
+  const std::int64_t count = TRY(db::query_int64(conn, kKotLineCountSql, kot_id));
+  std::vector<std::int64_t> places(lines.begin(), lines.end());
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  for (const std::int64_t place : places) {
+    if (place < 0 || place >= count) {
+      return base::input_error(fmt::format("KOT {} has {} lines: it has none at place {}.", kot_id, count, place));
+    }
+  }
+  if (static_cast<std::int64_t>(places.size()) == count) places.clear();
+  return places;
+}
+
+std::string places_text(const std::vector<std::int64_t>& places) { return base::write_json(nlohmann::json(places)); }
+
+// The places a stored entry keeps; a text that is not such a list (never
+// written by us) keeps the whole KOT, which prints too much rather than too little.
+std::vector<std::int64_t> stored_places(const std::string& text) {
+  std::vector<std::int64_t> places;
+  const auto doc = base::json_read::parse_json(text);
+  if (!doc || !doc->is_array()) return places;
+  for (const auto& place : *doc) {
+    if (place.is_number_integer()) places.push_back(place.get<std::int64_t>());
+  }
+  return places;
+}
+
+struct StoredEntry {
+  std::optional<std::int64_t> kot_id;
+  std::optional<std::int64_t> order_id;
+  std::string lines;
+  std::string reason;
+  std::string said;
+  bool printing = false;
+};
+
+base::Result<StoredEntry> read_entry_row(const db::Statement& row) {
+  return StoredEntry{TRY(row.get_opt_int64(0)), TRY(row.get_opt_int64(1)), TRY(row.get_text(2)),
+                     TRY(row.get_text(3)),      TRY(row.get_text(4)),      TRY(row.get_bool(5))};
+}
+
+// The KOT with only the lines still to print, and their places.
+base::Result<std::optional<std::pair<Kot, std::vector<std::int64_t>>>> kot_still_to_print(db::Connection& conn,
+                                                                                          std::int64_t kot_id,
+                                                                                          const std::string& lines) {
+  const std::string by_id = std::string(kKotSelectSql) + " WHERE k.id = ?1";
+  auto select = TRY(conn.prepare(by_id));
+  TRY(select.bind(1, kot_id));
+  auto kots = TRY(read_kots(conn, select));
+  if (kots.empty()) return std::nullopt;
+  Kot kot = std::move(kots.front());
+  std::vector<std::int64_t> places = stored_places(lines);
+  std::erase_if(places, [&](std::int64_t place) { return place < 0 || place >= std::ssize(kot.items); });
+  if (places.empty()) {
+    for (std::int64_t place = 0; place < std::ssize(kot.items); ++place) places.push_back(place);
+  } else {
+    std::vector<KotItem> items;
+    for (const std::int64_t place : places) items.push_back(kot.items[static_cast<std::size_t>(place)]);
+    kot.items = std::move(items);
+  }
+  return std::make_optional(std::make_pair(std::move(kot), std::move(places)));
+}
+
+// One entry as the page gets it; nothing for an entry whose KOT or order
+// the database does not have.
+base::Result<std::optional<core::OrderedJson>> entry_json(db::Connection& conn, const StoredEntry& entry) {
+  core::OrderedJson out = core::OrderedJson::object();
+  if (entry.kot_id) {
+    auto kot = TRY(kot_still_to_print(conn, *entry.kot_id, entry.lines));
+    if (!kot) return std::nullopt;
+    out["key"] = key_text({.kot = true, .id = *entry.kot_id});
+    out["kind"] = "kot";
+    out["kot"] = kot_json(kot->first);
+    out["lines"] = kot->second;
+  } else if (entry.order_id) {
+    auto bill = TRY(db::query_optional_row(
+        conn, kBillSql,
+        [](db::Statement& row) -> base::Result<core::OrderedJson> {
+          core::OrderedJson order = core::OrderedJson::object();
+          order["id"] = TRY(row.get_int64(0));
+          order["orderType"] = TRY(row.get_text(1));
+          order["tableName"] = core::or_null(TRY(row.get_opt_text(2)));
+          order["billNo"] = core::or_null(TRY(row.get_opt_text(3)));
+          order["status"] = TRY(row.get_text(4));
+          return order;
+        },
+        *entry.order_id));
+    if (!bill) return std::nullopt;
+    out["key"] = key_text({.kot = false, .id = *entry.order_id});
+    out["kind"] = "bill";
+    out["order"] = std::move(*bill);
+  } else {
+    return std::nullopt;
+  }
+  out["reason"] = entry.reason;
+  out["said"] = entry.said;
+  out["printing"] = entry.printing;
+  return std::make_optional(std::move(out));
+}
+
+base::Result<std::optional<std::int64_t>> entry_id(db::Connection& conn, const UnprintedKey& key) {
+  return db::query_optional_int64(conn, kEntryIdSql, key.kot, key.id);
+}
+
+}  // namespace
+
+base::Result<UnprintedKey> read_unprinted_key(std::string_view key) {
+  UnprintedKey out;
+  std::string_view digits;
+  if (key.starts_with(kKotPrefix)) {
+    out.kot = true;
+    digits = key.substr(kKotPrefix.size());
+  } else if (key.starts_with(kBillPrefix)) {
+    digits = key.substr(kBillPrefix.size());
+  }
+  const auto* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, out.id);
+  const bool digits_only = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits.empty() || !digits_only || error != std::errc() || stop != end || out.id < 1) {
+    return base::input_error(fmt::format("\"{}\" names no KOT or bill.", base::utf8_lossy(key)));
+  }
+  return out;
+}
+
+base::Result<bool> keep_unprinted(db::Connection& conn, const UnprintedKey& key, std::span<const std::int64_t> lines) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  std::vector<std::int64_t> places;
+  if (key.kot) {
+    if (!TRY(db::query_bool(conn, kKotExistsSql, key.id))) return base::not_found("KOT", key.id);
+    places = TRY(kot_places(conn, key.id, lines));
+  } else if (!TRY(db::query_bool(conn, kOrderExistsSql, key.id))) {
+    return base::not_found("Order", key.id);
+  }
+  const std::string stored = places_text(places);
+  if (const auto id = TRY(entry_id(conn, key))) {
+    TRY(db::execute(conn, kKeptAgainSql, stored, *id));
+  } else {
+    const std::int64_t count = TRY(db::query_int64(conn, kEntryCountSql));
+    if (count >= kMaxUnprinted) {
+      TRY(db::execute(conn, kGiveWaySql, kHoldModifier, count - kMaxUnprinted + 1));
+      TRY(db::execute(conn, kCountGaveWaySql, conn.changes()));
+    }
+    const std::optional<std::int64_t> kot_id = key.kot ? std::optional(key.id) : std::nullopt;
+    const std::optional<std::int64_t> order_id = key.kot ? std::nullopt : std::optional(key.id);
+    TRY(db::execute(conn, kInsertSql, kot_id, order_id, stored));
+  }
+  TRY(tx.commit());
+  return true;
+}
+
+base::Result<core::RawJson> list_unprinted(db::Connection& conn) {
+  std::vector<StoredEntry> stored;
+  {
+    auto select = TRY(conn.prepare(kEntriesSql));
+    TRY(select.bind(3, kHoldModifier));
+    while (TRY(select.step())) stored.push_back(TRY(read_entry_row(select)));
+  }
+  core::OrderedJson entries = core::OrderedJson::array();
+  for (const StoredEntry& entry : stored) {
+    if (auto shown = TRY(entry_json(conn, entry))) entries.push_back(std::move(*shown));
+  }
+  core::OrderedJson out = core::OrderedJson::object();
+  out["entries"] = std::move(entries);
+  out["overflow"] = TRY(db::query_int64(conn, kGaveWaySql));
+  return core::RawJson{base::write_json(out)};
+}
+
+base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn, const UnprintedKey& key) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(db::execute(conn, kClaimSql, key.kot, key.id, kHoldModifier));
+  if (conn.changes() == 0) return std::nullopt;
+  auto entry = TRY(db::query_row(
+      conn, kEntryByKeySql, [](db::Statement& row) { return read_entry_row(row); }, key.kot, key.id, kHoldModifier));
+  auto shown = TRY(entry_json(conn, entry));
+  // An entry whose KOT or order is gone has nothing to print.
+  if (!shown) return std::nullopt;
+  TRY(tx.commit());
+  return std::make_optional(core::RawJson{base::write_json(*shown)});
+}
+
+base::Result<bool> release_unprinted(db::Connection& conn, const UnprintedKey& key, std::span<const std::int64_t> lines,
+                                     std::string_view reason, std::string_view said) {
+  const std::string why(reason);
+  TRY(core::check_value("unprinted_jobs", "reason", why));
+  auto tx = TRY(db::Transaction::begin(conn));
+  const auto id = TRY(entry_id(conn, key));
+  if (!id) return false;
+  const std::vector<std::int64_t> places = key.kot ? TRY(kot_places(conn, key.id, lines)) : std::vector<std::int64_t>{};
+  const std::string sentence = why == "said" ? base::cut_chars(base::utf8_lossy(said), core::kReasonChars) : "";
+  TRY(db::execute(conn, kReleaseSql, places_text(places), why, sentence, *id));
+  TRY(tx.commit());
+  return true;
+}
+
+base::Result<bool> drop_unprinted(db::Connection& conn, const UnprintedKey& key) {
+  TRY(db::execute(conn, kDropSql, key.kot, key.id));
+  return conn.changes() > 0;
+}
+
+base::Result<bool> dismiss_unprinted_overflow(db::Connection& conn) {
+  TRY(db::execute(conn, kGaveWaySeenSql));
+  return conn.changes() > 0;
+}
+
+}  // namespace orders

@@ -1,0 +1,78 @@
+#pragma once
+// The KOTs and bills the bill printer did not take. The page prints; when
+// the printer refuses, the failure is kept here, in the restaurant's
+// database, so that a reload of the page, a restart of the program or a
+// power cut forgets none of them, and every counter window shows the same
+// list until each entry is printed or the cashier dismisses it.
+//
+// An entry is known by its key, as the page names it: "kot:12" for KOT 12,
+// "bill:34" for the bill of order 34 (a new bill of the same order takes the
+// old one's place). A KOT's entry keeps the places of its lines still to
+// print: a KOT whose kitchen stations took their part before the bill
+// printer failed is printed again without giving any station its dishes
+// twice. A bill's entry keeps only its order: the bill is read again before
+// it is printed, so the paper is always the bill the program holds then.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "base/result.h"
+#include "core/db.h"
+#include "core/raw_json.h"
+
+namespace orders {
+
+// A printer off for a whole evening while phones keep sending: the list
+// keeps the newest this many, and counts the ones that gave way.
+inline constexpr std::int64_t kMaxUnprinted = 100;
+
+// A press prints an entry while it holds it; another window's press in that
+// time prints nothing. A press that never reports back (its window was
+// closed or reloaded mid-print) lets go after this long, well past the
+// printers' own time-outs for every part of a KOT.
+inline constexpr std::int64_t kPrintingHoldSeconds = 120;
+
+// The event every counter window reloads the list on.
+inline constexpr std::string_view kUnprintedChanged = "unprinted-changed";
+
+struct UnprintedKey {
+  bool kot = false;     // a KOT; else an order's bill
+  std::int64_t id = 0;  // the KOT's or the order's id
+};
+
+// "kot:12" or "bill:34"; anything else is refused as input.
+base::Result<UnprintedKey> read_unprinted_key(std::string_view key);
+
+// Keeps a print the bill printer did not take; for a KOT, `lines` are the
+// places of its lines still to print (none: all of them). An entry of the
+// same key takes the new failure in its place; a new one past the cap takes
+// the place of the oldest that no press is printing. Answers whether the
+// list changed.
+base::Result<bool> keep_unprinted(db::Connection& conn, const UnprintedKey& key, std::span<const std::int64_t> lines);
+
+// The list, oldest first, with how many gave way:
+// {"entries":[{key, kind, kot|order, lines, reason, said, printing}], "overflow": n}.
+base::Result<core::RawJson> list_unprinted(db::Connection& conn);
+
+// Holds the entry for a press that prints it, and answers it as the list
+// does; nothing when it is gone or another press holds it.
+base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn, const UnprintedKey& key);
+
+// A press that did not print: the entry keeps what is left of it (`lines`
+// for a KOT, as `keep_unprinted` takes them), why, and the program's own
+// sentence for `reason` "said"; the press lets go of it. An entry printed
+// another way or dismissed meanwhile stays gone. Answers whether the list
+// changed.
+base::Result<bool> release_unprinted(db::Connection& conn, const UnprintedKey& key, std::span<const std::int64_t> lines,
+                                     std::string_view reason, std::string_view said);
+
+// Printed (by its press or any other way) or dismissed: the entry leaves.
+// Answers whether there was one.
+base::Result<bool> drop_unprinted(db::Connection& conn, const UnprintedKey& key);
+
+// The cashier has seen that some gave way: the count starts again.
+base::Result<bool> dismiss_unprinted_overflow(db::Connection& conn);
+
+}  // namespace orders

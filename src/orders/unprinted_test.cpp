@@ -1,0 +1,269 @@
+#include "orders/unprinted.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "migrated_db.h"
+#include "orders/kot_test_support.h"
+#include "orders/unprinted_commands.h"
+
+namespace orders {
+namespace {
+
+using nlohmann::json;
+
+class Unprinted : public testing::KotDb {
+ protected:
+  void SetUp() override {
+    KotDb::SetUp();
+    dispatcher_.add(unprinted_commands());
+    hear_events();
+    const std::int64_t area = add_area("AC Hall");
+    t1_ = add_table(area, "T1");
+  }
+
+  // The events the counter windows are sent.
+  void hear_events() {
+    app_.core().event_sink = [this](std::string_view event, const std::string&) { events_.emplace_back(event); };
+  }
+
+  // A KOT of a running order on T1 with these lines, each one of.
+  std::int64_t kot_with(std::int64_t kot_no, const std::vector<std::string_view>& lines) {
+    const std::int64_t order = add_order({.table_id = t1_});
+    const std::int64_t kot = add_kot(order, kot_no);
+    for (const auto name : lines) add_kot_item(kot, name, 1);
+    return kot;
+  }
+
+  // The list as the cashier reads it: one entry a line, "KOT #n" with its
+  // lines still to print and their places, or "Bill no" with its order's
+  // place, then why it waits, and "printing" while a press holds it; then
+  // how many gave way.
+  std::string shown() {
+    const json list = json::parse(call("list_unprinted"));
+    std::string out;
+    for (const json& entry : list["entries"]) {
+      if (entry["kind"] == "kot") {
+        std::vector<std::string> names;
+        for (const json& item : entry["kot"]["items"]) names.push_back(item["name"].get<std::string>());
+        out += fmt::format("{} KOT #{} {} {}", entry["key"].get<std::string>(), entry["kot"]["kotNo"].get<int>(),
+                           fmt::join(names, "+"), entry["lines"].dump());
+      } else {
+        const json& order = entry["order"];
+        out += fmt::format("{} Bill {} {} {}", entry["key"].get<std::string>(),
+                           order["billNo"].is_null() ? "-" : order["billNo"].get<std::string>(),
+                           order["tableName"].is_null() ? "-" : order["tableName"].get<std::string>(),
+                           order["status"].get<std::string>());
+      }
+      out += " " + entry["reason"].get<std::string>();
+      if (!entry["said"].get<std::string>().empty()) out += " \"" + entry["said"].get<std::string>() + "\"";
+      if (entry["printing"].get<bool>()) out += " printing";
+      out += "\n";
+    }
+    return out + fmt::format("{} gave way", list["overflow"].get<int>());
+  }
+
+  std::string keep(const std::string& key, const json& lines = nullptr) {
+    return call("keep_unprinted", json{{"key", key}, {"lines", lines}});
+  }
+
+  // Closes the program's database as the end of the program does, and opens
+  // it again as the next start does, upgrade steps and all.
+  void restart() {
+    ASSERT_TRUE(state_->close());
+    state_ = std::make_shared<core::AppState>(::testing_support::open_migrated_db(dir_ / "lumvaro.db"));
+    app_ = host::make_app("com.lumvaro.test");
+    ASSERT_TRUE(app_.manage(state_));
+    hear_events();
+  }
+
+  std::int64_t t1_ = 0;
+  std::vector<std::string> events_;
+};
+
+// What failed waits in the list, each KOT with only what the printer did
+// not take, until it is printed or dismissed; a new failure of the same KOT
+// or bill takes its entry's place. Every window is told of each change, and
+// of nothing when nothing changed.
+TEST_F(Unprinted, AFailedPrintWaitsUntilPrintedOrDismissed) {
+  const std::int64_t kot11 = kot_with(11, {"Paneer Tikka", "Veg Crispy", "Sweet Lassi"});
+  const std::int64_t kot12 = kot_with(12, {"Dal Tadka"});
+  const std::int64_t paid = add_order({.table_id = t1_, .status = "paid", .bill_no = "LM0042"});
+  const std::string k11 = fmt::format("kot:{}", kot11);
+  const std::string k12 = fmt::format("kot:{}", kot12);
+  const std::string bill = fmt::format("bill:{}", paid);
+
+  // The kitchen station took Paneer Tikka; the bill printer refused the rest.
+  EXPECT_EQ(keep(k11, {2, 1}), "null");
+  EXPECT_EQ(keep(bill), "null");
+  EXPECT_EQ(keep(k12), "null");
+  EXPECT_EQ(shown(), fmt::format("{} KOT #11 Veg Crispy+Sweet Lassi [1,2] printer\n"
+                                 "{} Bill LM0042 T1 paid printer\n"
+                                 "{} KOT #12 Dal Tadka [0] printer\n"
+                                 "0 gave way",
+                                 k11, bill, k12));
+  EXPECT_EQ(events_.size(), 3u);
+
+  // KOT #11 fails whole another time: its entry, in its place, holds all of it.
+  EXPECT_EQ(keep(k11, {0, 1, 2}), "null");
+  EXPECT_EQ(call("drop_unprinted", json{{"key", bill}}), "null");
+  EXPECT_EQ(shown(), fmt::format("{} KOT #11 Paneer Tikka+Veg Crispy+Sweet Lassi [0,1,2] printer\n"
+                                 "{} KOT #12 Dal Tadka [0] printer\n"
+                                 "0 gave way",
+                                 k11, k12));
+  EXPECT_EQ(call("drop_unprinted", json{{"key", k11}}), "null");
+  EXPECT_EQ(call("drop_unprinted", json{{"key", k12}}), "null");
+  EXPECT_EQ(shown(), "0 gave way");
+  EXPECT_EQ(events_, std::vector<std::string>(7, std::string(kUnprintedChanged)));
+
+  // Printed another way when nothing waited for it: nobody is told.
+  EXPECT_EQ(call("drop_unprinted", json{{"key", bill}}), "null");
+  EXPECT_EQ(events_.size(), 7u);
+}
+
+// A press holds its entry while it prints: another window's press prints
+// nothing, and every window shows it as printing. A press that fails keeps
+// what is left and why; one that never reports back lets go in time; an
+// entry printed another way meanwhile stays gone.
+TEST_F(Unprinted, APressPrintsItsEntryOnce) {
+  const std::int64_t kot11 = kot_with(11, {"Paneer Tikka", "Veg Crispy", "Sweet Lassi"});
+  const std::string k11 = fmt::format("kot:{}", kot11);
+  ASSERT_EQ(keep(k11), "null");
+
+  const json claimed = json::parse(call("claim_unprinted", json{{"key", k11}}));
+  EXPECT_EQ(claimed["key"], k11);
+  EXPECT_EQ(claimed["kot"]["items"].size(), 3u);
+  EXPECT_EQ(call("claim_unprinted", json{{"key", k11}}), "null");
+  EXPECT_EQ(shown(),
+            fmt::format("{} KOT #11 Paneer Tikka+Veg Crispy+Sweet Lassi [0,1,2] printer printing\n0 gave way", k11));
+
+  // The stations took their part; the bill printer still refused Sweet Lassi.
+  EXPECT_EQ(call("release_unprinted", json{{"key", k11}, {"lines", {2}}, {"reason", "still"}}), "null");
+  EXPECT_EQ(shown(), fmt::format("{} KOT #11 Sweet Lassi [2] still\n0 gave way", k11));
+
+  // A window closed in the middle of its press: after the hold its entry may be pressed again.
+  ASSERT_NE(call("claim_unprinted", json{{"key", k11}}), "null");
+  EXPECT_EQ(call("claim_unprinted", json{{"key", k11}}), "null");
+  exec(fmt::format("UPDATE unprinted_jobs SET printing_since = datetime('now','localtime','-{} seconds')",
+                   kPrintingHoldSeconds + 1));
+  EXPECT_EQ(shown(), fmt::format("{} KOT #11 Sweet Lassi [2] still\n0 gave way", k11));
+  const json again = json::parse(call("claim_unprinted", json{{"key", k11}}));
+  EXPECT_EQ(again["kot"]["items"].size(), 1u);
+  EXPECT_EQ(again["lines"], json({2}));
+
+  // The program's own sentence is kept for a reason it alone can tell.
+  EXPECT_EQ(call("release_unprinted",
+                 json{{"key", k11}, {"lines", {2}}, {"reason", "said"}, {"said", "Order 7 was not found."}}),
+            "null");
+  EXPECT_EQ(shown(), fmt::format("{} KOT #11 Sweet Lassi [2] said \"Order 7 was not found.\"\n0 gave way", k11));
+
+  // Reprinted from Orders while a press was failing: the failure brings nothing back.
+  ASSERT_NE(call("claim_unprinted", json{{"key", k11}}), "null");
+  ASSERT_EQ(call("drop_unprinted", json{{"key", k11}}), "null");
+  const std::size_t told = events_.size();
+  EXPECT_EQ(call("release_unprinted", json{{"key", k11}, {"reason", "still"}}), "null");
+  EXPECT_EQ(call("claim_unprinted", json{{"key", k11}}), "null");
+  EXPECT_EQ(shown(), "0 gave way");
+  EXPECT_EQ(events_.size(), told);
+}
+
+// A printer off all evening while phones keep sending: the list keeps the
+// newest, counts the ones that gave way, and never lets go of one being
+// printed; the count starts again once the cashier has seen it.
+TEST_F(Unprinted, AFullListKeepsTheNewestAndCountsTheOnesThatGaveWay) {
+  const std::int64_t order = add_order({.table_id = t1_});
+  std::vector<std::string> keys;
+  for (std::int64_t n = 1; n <= kMaxUnprinted + 2; ++n) {
+    const std::int64_t kot = add_kot(order, n);
+    add_kot_item(kot, "Dal Tadka", 1);
+    keys.push_back(fmt::format("kot:{}", kot));
+  }
+  for (std::int64_t n = 0; n < kMaxUnprinted; ++n) ASSERT_EQ(keep(keys[n]), "null");
+  ASSERT_NE(call("claim_unprinted", json{{"key", keys[0]}}), "null");
+  ASSERT_EQ(keep(keys[kMaxUnprinted]), "null");
+  ASSERT_EQ(keep(keys[kMaxUnprinted + 1]), "null");
+
+  const json list = json::parse(call("list_unprinted"));
+  ASSERT_EQ(list["entries"].size(), static_cast<std::size_t>(kMaxUnprinted));
+  EXPECT_EQ(list["entries"][0]["key"], keys[0]);
+  EXPECT_EQ(list["entries"][1]["key"], keys[3]);
+  EXPECT_EQ(list["entries"].back()["key"], keys.back());
+  EXPECT_EQ(list["overflow"], 2);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM unprinted_jobs"), kMaxUnprinted);
+
+  EXPECT_EQ(call("dismiss_unprinted_overflow"), "null");
+  EXPECT_EQ(json::parse(call("list_unprinted"))["overflow"], 0);
+}
+
+// A reload asks the program again; a restart or a power cut finds the list
+// in the restaurant's database as the cashier left it: what was printed or
+// dismissed stays gone, and a press's hold runs its time.
+TEST_F(Unprinted, TheListSurvivesARestart) {
+  const std::int64_t kot11 = kot_with(11, {"Paneer Tikka", "Sweet Lassi"});
+  const std::int64_t kot12 = kot_with(12, {"Dal Tadka"});
+  const std::int64_t paid = add_order({.table_id = t1_, .status = "paid", .bill_no = "LM0042"});
+  const std::string k11 = fmt::format("kot:{}", kot11);
+  const std::string bill = fmt::format("bill:{}", paid);
+  ASSERT_EQ(keep(k11, {1}), "null");
+  ASSERT_EQ(keep(fmt::format("kot:{}", kot12)), "null");
+  ASSERT_EQ(keep(bill), "null");
+  ASSERT_EQ(call("drop_unprinted", json{{"key", fmt::format("kot:{}", kot12)}}), "null");
+  ASSERT_NE(call("claim_unprinted", json{{"key", bill}}), "null");
+  const std::string before = shown();
+
+  restart();
+  EXPECT_EQ(shown(), before);
+  EXPECT_EQ(shown(),
+            fmt::format("{} KOT #11 Sweet Lassi [1] printer\n{} Bill LM0042 T1 paid printer printing\n0 gave way", k11,
+                        bill));
+  EXPECT_EQ(call("claim_unprinted", json{{"key", k11}}).substr(0, 8), R"({"key":")");
+}
+
+// What names no KOT, bill or line of it is refused, and the list stays as it was.
+TEST_F(Unprinted, WhatNamesNothingIsRefused) {
+  const std::int64_t kot11 = kot_with(11, {"Paneer Tikka", "Sweet Lassi"});
+  const std::string k11 = fmt::format("kot:{}", kot11);
+  ASSERT_EQ(keep(k11), "null");
+  const std::string before = shown();
+  struct Case {
+    const char* command;
+    json args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"keep_unprinted", {{"key", "kot:4242"}}, "error: KOT 4242 was not found."},
+      {"keep_unprinted", {{"key", "bill:4242"}}, "error: Order 4242 was not found."},
+      {"keep_unprinted",
+       {{"key", k11}, {"lines", {2}}},
+       fmt::format("error: KOT {} has 2 lines: it has none at place 2.", kot11)},
+      {"keep_unprinted",
+       {{"key", k11}, {"lines", {-1}}},
+       fmt::format("error: KOT {} has 2 lines: it has none at place -1.", kot11)},
+      {"keep_unprinted", {{"key", "table:5"}}, "error: \"table:5\" names no KOT or bill."},
+      {"keep_unprinted", {{"key", "kot:"}}, "error: \"kot:\" names no KOT or bill."},
+      {"keep_unprinted", {{"key", "kot:+5"}}, "error: \"kot:+5\" names no KOT or bill."},
+      {"keep_unprinted", {{"key", "kot:0"}}, "error: \"kot:0\" names no KOT or bill."},
+      {"keep_unprinted",
+       {{"key", "bill:99999999999999999999"}},
+       "error: \"bill:99999999999999999999\" names no KOT or bill."},
+      {"release_unprinted",
+       {{"key", k11}, {"reason", "lost"}},
+       "error: Why a print is waiting must be printer, still, changed, closed or said."},
+      {"release_unprinted",
+       {{"key", k11}, {"lines", {7}}, {"reason", "still"}},
+       fmt::format("error: KOT {} has 2 lines: it has none at place 7.", kot11)},
+      {"claim_unprinted", {{"key", "bill"}}, "error: \"bill\" names no KOT or bill."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    EXPECT_EQ(call(c.command, c.args), c.want);
+  }
+  EXPECT_EQ(shown(), before);
+}
+
+}  // namespace
+}  // namespace orders
