@@ -53,7 +53,7 @@ bool Reply::answered() const {
 }
 
 Runtime::Runtime(std::size_t workers, std::size_t blocking, std::size_t requests, std::size_t strangers)
-    : workers_(workers), blocking_(blocking), requests_(requests), strangers_(strangers) {}
+    : workers_(workers), blocking_(blocking), requests_(requests), strangers_(strangers), request_threads_(requests) {}
 
 Runtime::~Runtime() { stop(); }
 

@@ -102,6 +102,8 @@ class Runtime {
 
   boost::asio::any_io_executor executor() { return workers_.get_executor(); }
   boost::asio::any_io_executor request_executor() { return requests_.get_executor(); }
+  // The threads of the request pool, which the network service shares out.
+  std::size_t request_threads() const { return request_threads_; }
   boost::asio::any_io_executor stranger_executor() { return strangers_.get_executor(); }
   // The pool for work that may wait on a disk or a device for long.
   boost::asio::any_io_executor blocking_executor() { return blocking_.get_executor(); }
@@ -130,6 +132,7 @@ class Runtime {
   boost::asio::thread_pool blocking_;
   boost::asio::thread_pool requests_;
   boost::asio::thread_pool strangers_;
+  std::size_t request_threads_;
 };
 
 class AppHandle;
