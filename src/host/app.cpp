@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,16 @@ thread_local char tls_thread_name[32] = "";
 // request at a time under AppState's mutex; a few threads let built-in files
 // and the PIN checks of other phones go on beside it.
 constexpr std::size_t kRequestThreads = 4;
+
+// The cores the program may run on, which may be fewer than the machine's
+// (a program pinned to some, or a container given some): a worker for each
+// core it cannot use only waits to be woken, and every piece of work handed
+// to a sleeping worker costs a switch of threads.
+std::size_t usable_cores() {
+  cpu_set_t cores;
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0) return static_cast<std::size_t>(CPU_COUNT(&cores));
+  return std::thread::hardware_concurrency();
+}
 }  // namespace
 
 void set_thread_name(const char* name) {
@@ -131,7 +142,7 @@ std::shared_ptr<core::AppState> AppHandle::state() const {
 AppHandle make_app(std::string identifier) {
   auto core = std::make_shared<AppCore>();
   core->identifier = std::move(identifier);
-  const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
+  const std::size_t cores = std::max<std::size_t>(2, usable_cores());
   core->runtime = std::make_unique<Runtime>(cores, 8, kRequestThreads);
   return AppHandle(std::move(core));
 }

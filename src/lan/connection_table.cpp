@@ -52,7 +52,9 @@ std::optional<ConnectionTable::Place> ConnectionTable::admit(const boost::asio::
     entry->address = address;
     entry->close = std::move(close);
     ++open_;
-    ++addresses_[address].open;
+    auto& from = addresses_[address];
+    ++from.open;
+    most_strangers_ = std::max(most_strangers_, strangers(from));
     // It waits for its first request from now on: the newest of the waiting.
     make_waiting(*entry);
   }
@@ -97,7 +99,16 @@ ConnectionTable::Entry* ConnectionTable::to_give_way_anywhere(std::size_t holds)
   };
   Entry* best = nullptr;
   std::size_t best_open = 0;
-  for (auto& [_, address] : addresses_) pick(best, best_open, strangers(address), address.unsigned_waiting);
+  // A device that opens connections as fast as it can asks this for each:
+  // when no address holds enough, there is nothing to look through.
+  if (most_strangers_ >= least) {
+    std::size_t most = 0;
+    for (auto& [_, address] : addresses_) {
+      most = std::max(most, strangers(address));
+      pick(best, best_open, strangers(address), address.unsigned_waiting);
+    }
+    most_strangers_ = most;
+  }
   if (best || holds > 0) return best;
   for (auto& [_, staff] : staff_) pick(best, best_open, staff.open, staff.waiting);
   return best;
@@ -137,7 +148,9 @@ void ConnectionTable::leave_staff(Entry& entry) {
   if (!entry.staff) return;
   const auto it = staff_.find(*entry.staff);
   --it->second.open;
-  --addresses_[entry.address].signed_open;
+  auto& address = addresses_[entry.address];
+  --address.signed_open;
+  most_strangers_ = std::max(most_strangers_, strangers(address));
   entry.staff.reset();
   forget_if_unused(it);
 }

@@ -194,6 +194,9 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   std::size_t open_ = 0;
   std::size_t body_bytes_ = 0;
   std::uint64_t clock_ = 0;
+  // At least the most connections that have not signed in any address
+  // holds: raised as an address's grow, made exact by each look through all.
+  std::size_t most_strangers_ = 0;
   std::map<boost::asio::ip::address, Address> addresses_;
   std::map<std::int64_t, Staff> staff_;
 };

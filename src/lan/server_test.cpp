@@ -788,10 +788,11 @@ TEST_F(RequestPool, OneStaffMembersRequestsLeaveAThreadForAnothersPhone) {
     }
     std::this_thread::sleep_for(300ms);
     RawClient captain(port_, "127.0.0.3");
-    auto font =
-        captain.ask(fmt::format("GET /fonts/400.woff2 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: {}\r\n\r\n", captain_key));
-    ASSERT_TRUE(font);
-    EXPECT_EQ(font->result_int(), 200);
+    // Read as far as it comes: with every thread held, nothing would.
+    captain.send(fmt::format("GET /fonts/400.woff2 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: {}\r\n\r\n", captain_key));
+    std::string font;
+    read_until_ended(captain.native_handle(), 2000ms, &font);
+    EXPECT_TRUE(font.starts_with("HTTP/1.1 200")) << font.substr(0, 200);
   }
   for (auto& waiting : owner) {
     auto res = waiting->answer();
