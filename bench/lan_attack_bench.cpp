@@ -1329,8 +1329,15 @@ base::Status after_pauses(const Options& o, std::string_view name, std::string_v
   auto waiting = queue.samples();
   std::ranges::sort(waiting);
   const std::string queued =
-      waiting.empty() ? std::string("not found")
-                      : fmt::format("median {:.0f}, max {:.0f}", bench::percentile(waiting, 50), waiting.back());
+      waiting.empty()
+          ? std::string("not found")
+          : fmt::format(
+                "median {:.0f}, p90 {:.0f}, p99 {:.0f}, max {:.0f}; {:.1f} s of {:.0f} with a "
+                "thousand or more",
+                bench::percentile(waiting, 50), bench::percentile(waiting, 90), bench::percentile(waiting, 99),
+                waiting.back(),
+                static_cast<double>(std::ranges::count_if(waiting, [](double n) { return n >= 1000; })) / 10,
+                static_cast<double>(waiting.size()) / 10);
   if (floods.connections) {
     const auto& c = *floods.connections;
     const double grew = waiting.empty() ? 0 : queue.samples().back() - queue.samples().front();

@@ -64,7 +64,14 @@ bool Reply::answered() const {
 }
 
 Runtime::Runtime(std::size_t workers, std::size_t blocking, std::size_t requests, std::size_t strangers)
-    : workers_(workers), blocking_(blocking), requests_(requests), strangers_(strangers), request_threads_(requests) {}
+    : workers_(workers),
+      blocking_(blocking),
+      requests_(requests),
+      strangers_(strangers),
+      accepting_(1),
+      request_threads_(requests) {
+  boost::asio::post(accepting_, [] { set_thread_name("accept"); });
+}
 
 Runtime::~Runtime() { stop(); }
 
@@ -73,10 +80,12 @@ void Runtime::stop() {
   blocking_.stop();
   requests_.stop();
   strangers_.stop();
+  accepting_.stop();
   workers_.join();
   blocking_.join();
   requests_.join();
   strangers_.join();
+  accepting_.join();
 }
 
 bool Runtime::stop_within(std::chrono::milliseconds patience) {
@@ -84,6 +93,7 @@ bool Runtime::stop_within(std::chrono::milliseconds patience) {
   blocking_.stop();
   requests_.stop();
   strangers_.stop();
+  accepting_.stop();
   auto joined = std::make_shared<std::promise<void>>();
   auto done = joined->get_future();
   // Joined on a thread of its own, so that a thread that never ends is
@@ -94,6 +104,7 @@ bool Runtime::stop_within(std::chrono::milliseconds patience) {
     blocking_.join();
     requests_.join();
     strangers_.join();
+    accepting_.join();
     joined->set_value();
   }).detach();
   return done.wait_for(patience) == std::future_status::ready;

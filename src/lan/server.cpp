@@ -582,8 +582,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool closed_ = false;
 };
 
-// Connections taken from the system's queue at one go, before the other work
-// waiting for the listener's thread has its turn.
+// Connections taken from the system's queue under one hold of the
+// listener's mutex: closing it waits for no more.
 constexpr int kAcceptBatch = 64;
 
 // Accepts connections until it is closed. A device may open connections as
@@ -592,9 +592,10 @@ constexpr int kAcceptBatch = 64;
 // so once one comes, every connection waiting is taken at one go, and each
 // is judged on its address before anything else is spent on it. One the
 // table has no room for is closed at once, unread and with a reset, which
-// keeps nothing of it in the system; only one that is kept gets its strand
-// and its session. Its mutex lets another thread close it between two
-// batches: the next accept then ends at once.
+// keeps nothing of it in the system; only one that is kept gets its session.
+// It runs on a thread of its own, so that no work of the connections already
+// taken holds a new one up. Its mutex lets another thread close it between
+// two batches: the next accept then ends at once.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(tcp::acceptor acceptor, std::shared_ptr<const LanService> service, asio::any_io_executor workers,
@@ -740,8 +741,8 @@ void load_known_devices(const host::AppHandle& app, KnownDevices& devices) {
 
 std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, std::uint16_t port, Network& network,
                                                   ServerOptions options) {
-  auto workers = app.runtime().executor();
-  tcp::acceptor acceptor(asio::make_strand(workers));
+  auto& runtime = app.runtime();
+  tcp::acceptor acceptor(runtime.accept_executor());
   const tcp::endpoint endpoint(asio::ip::address_v4::any(), port);
   beast::error_code ec = host::listen_at(acceptor, endpoint);
   // The listener takes what waits until the queue is empty.
@@ -755,14 +756,13 @@ std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, st
       std::make_shared<const LanService>(LanContext{app, &network.lockout(), &network.devices(), &network.admission()});
   auto connections =
       ConnectionTable::make(options.connections.value_or(connection_limits_for(host::open_file_limit())));
-  auto& runtime = app.runtime();
   auto pools = std::make_shared<const Pools>(
       Pools{.requests = runtime.request_executor(),
             .strangers = runtime.stranger_executor(),
             .request_share = PoolShare::make(runtime.request_threads(), share_of_one(runtime.request_threads())),
             .keyless_share = PoolShare::make(kKeylessPoolPlaces)});
-  auto listener = std::make_shared<Listener>(std::move(acceptor), std::move(service), workers, std::move(pools),
-                                             options, std::move(connections));
+  auto listener = std::make_shared<Listener>(std::move(acceptor), std::move(service), runtime.executor(),
+                                             std::move(pools), options, std::move(connections));
   listener->accept();
   return Bound{std::move(listener), bound};
 }
