@@ -12,9 +12,10 @@
 // address a holder, apart from the request pool so that no request of a
 // phone or the kitchen display waits in a queue behind theirs, nor theirs
 // behind the phones'. The phones and the kitchen display share the request
-// pool, a staff member a holder, each at most half of it: one waiter who
-// floods the service with his own key holds up another waiter's phone by one
-// request at most.
+// pool, a staff member a holder, each at most half of it: however many
+// requests one waiter sends with his own key, another waiter's phone finds a
+// thread free, and waits for the database behind the two of his being
+// worked on at most.
 
 #include <cstddef>
 #include <deque>
