@@ -3,24 +3,29 @@
 // roams to a new address, and a new phone, each timed while the guest holds
 // the PIN checks' turns from hundreds of fresh addresses, guesses PINs,
 // keeps requests in flight on thousands of connections, never reads its
-// answers, trickles a waiter's bodies in, or re-saves an order of the most
-// lines an order may hold over hundreds of connections.
+// answers, trickles a waiter's bodies in, re-saves an order of the most
+// lines an order may hold over hundreds of connections, or opens new
+// connections as fast as one thread can; and phones that pause longer than
+// a stranger's connection is kept, then ask again.
 //
 // The program (`lumvaro --headless`, its restaurant-network service on a
 // scratch data folder) runs on cores 0 and 1, the attack on core 2, the
 // devices measured on the cores after it. Every address is one of this
 // machine's loopback addresses (127.x.y.z), each standing for a device.
 //
-// Usage: build/lumvaro_lan_attack_bench [--binary build/lumvaro] [--only NAME]
-//          [--tries N] [--seconds N] [--saves N] [--flood-percent N] [--admit-command NAME]
-//   --only NAME          one scenario (quiet, pin-turns, pin-turns-restart, guessing,
-//                        admission, pipelines, never-reading, slow-bodies, big-orders,
-//                        answers-waiter, answers-owner, answers-shared, answers-manager,
-//                        answers-quiet, many-keys)
+// Usage: build/lumvaro_lan_attack_bench [--binary build/lumvaro] [--only NAME[,NAME...]]
+//          [--tries N] [--seconds N] [--saves N] [--pause N] [--flood-percent N]
+//          [--admit-command NAME]
+//   --only NAMES         these scenarios only, in the bench's order (quiet, pin-turns,
+//                        pin-turns-restart, guessing, admission, pipelines, never-reading,
+//                        slow-bodies, big-orders, answers-waiter, answers-owner,
+//                        answers-shared, answers-manager, answers-quiet, many-keys, pauses,
+//                        new-connections, new-connection-saves, all-floods)
 //   --tries N            flows of each phone under each attack (10)
 //   --seconds N          how long the steady guesser, the guessers of the answers-*
 //                        scenarios and the waiter with many keys are counted (60)
 //   --saves N            saves of a phone on a quiet network (200)
+//   --pause N            how long the pausing phones stay idle, in seconds (35)
 //   --flood-percent N    the attacks' connections and addresses, in percent of the
 //                        full attacks (100)
 //   --admit-command NAME the counter's command that gives a new phone's admission
@@ -28,8 +33,11 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,6 +54,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,6 +63,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -316,6 +326,8 @@ class Device {
   }
 
   bool has_cookies() const { return !jar_.empty(); }
+  // The Cookie header its browser sends.
+  std::string cookies() const { return jar_.header(); }
   int refusals() const { return refusals_; }
 
  private:
@@ -379,6 +391,27 @@ class Phone {
     const double took = ms_since(started);
     order_ = json::parse(saved.body);
     return took;
+  }
+
+  // The times of the requests of one flow (sign in, save with one more
+  // dish, KOT), each nothing when it failed or took past kFlowDeadline: on
+  // the connection the phone kept, or with `fresh` on a new connection for
+  // each, as a browser opens one when the counter closed its own.
+  std::vector<std::optional<double>> timed_requests(std::uint16_t port, const std::string& from, bool fresh) {
+    std::vector<std::optional<double>> times;
+    const auto timed = [&](std::string_view method, const std::string& target, const std::string& body) {
+      if (fresh) device_.visit(port, from);
+      const auto started = Clock::now();
+      auto res = device_.send(method, target, body, started + kFlowDeadline, true);
+      times.push_back(res.status == 200 ? std::optional(ms_since(started)) : std::nullopt);
+      return res;
+    };
+    if (timed("GET", "/api/me", {}).status != 200) return times;
+    const auto saved = timed("POST", "/api/order", save_body());
+    if (saved.status != 200) return times;
+    order_ = json::parse(saved.body);
+    timed("POST", fmt::format("/api/order/{}/kot", (*order_)["id"].get<std::int64_t>()), "{}");
+    return times;
   }
 
   const Device& device() const { return device_; }
@@ -479,6 +512,7 @@ class Flood {
     std::string request = {};    // what a slot sends (SlowBodies: the head)
     std::string body_head = {};  // BigOrders: the body up to its revision
     std::int64_t revision = 0;
+    bool connection_per_request = false;  // BigOrders: each save on a new connection
   };
 
   Flood(std::uint16_t port, Plan plan) : port_(port), plan_(std::move(plan)), watch_(io_), revision_(plan_.revision) {
@@ -650,6 +684,7 @@ class Flood {
           }
         }
         slot.answer.erase(0, head_end + 4 + length);
+        if (plan_.connection_per_request) return open(slot);
         return send(slot, big_order());
       }
       case Kind::NeverReading:
@@ -760,11 +795,171 @@ std::string statuses_text(const std::map<int, long>& statuses) {
   return out.empty() ? "none" : out;
 }
 
+// One client thread on the attack's core that opens connections as fast as
+// it can, from `addresses` loopback addresses in rotation, each sending
+// `ahead` requests at once and reading nothing. It keeps the newest `keep`
+// open, as many as a client's open files allow, and resets the oldest; a
+// connection the counter ends is left to that. Plain non-blocking sockets,
+// so that the client spends its core on connections alone.
+class ConnectionFlood {
+ public:
+  ConnectionFlood(std::uint16_t port, int block, int addresses, std::string request, int ahead, std::size_t keep)
+      : port_(port), keep_(keep) {
+    for (int i = 0; i < std::max(1, addresses); ++i) from_.push_back(address(block, i));
+    for (int i = 0; i < ahead; ++i) requests_ += request;
+  }
+  ~ConnectionFlood() { stop(); }
+
+  void start() {
+    thread_ = std::thread([this] { run(); });
+  }
+  void stop() {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    thread_.join();
+  }
+
+  // Connections asked for, and those the counter's system completed.
+  long attempts() const { return attempts_; }
+  long made() const { return made_; }
+
+ private:
+  void run() {
+    pin_this_thread({kAttackCore});
+    std::vector<sockaddr_in> from;
+    for (const auto& text : from_) {
+      sockaddr_in at{};
+      at.sin_family = AF_INET;
+      ::inet_pton(AF_INET, text.c_str(), &at.sin_addr);
+      from.push_back(at);
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    const int ready_set = ::epoll_create1(EPOLL_CLOEXEC);
+    std::deque<int> kept;
+    std::array<epoll_event, 256> ready{};
+    for (std::uint64_t n = 0; !stopping_; ++n) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (fd >= 0) {
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+        const auto& at = from[n % from.size()];
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 &&
+            (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 || errno == EINPROGRESS)) {
+          epoll_event wanted{};
+          wanted.events = EPOLLOUT | EPOLLONESHOT;
+          wanted.data.fd = fd;
+          ::epoll_ctl(ready_set, EPOLL_CTL_ADD, fd, &wanted);
+          kept.push_back(fd);
+          ++attempts_;
+        } else {
+          ::close(fd);
+        }
+      }
+      if (!kept.empty() && (kept.size() > keep_ || fd < 0)) {
+        ::close(kept.front());
+        kept.pop_front();
+      }
+      if (n % 8 != 0) continue;
+      // Those whose connection is made send their requests at once.
+      const int got = ::epoll_wait(ready_set, ready.data(), static_cast<int>(ready.size()), 0);
+      for (int i = 0; i < got; ++i) {
+        ++made_;
+        if (ready[i].events & (EPOLLERR | EPOLLHUP)) continue;
+        (void)::send(ready[i].data.fd, requests_.data(), requests_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      }
+    }
+    for (int fd : kept) ::close(fd);
+    ::close(ready_set);
+  }
+
+  std::uint16_t port_;
+  std::size_t keep_;
+  std::vector<std::string> from_;
+  std::string requests_;
+  std::thread thread_;
+  std::atomic<bool> stopping_ = false;
+  std::atomic<long> attempts_ = 0;
+  std::atomic<long> made_ = 0;
+};
+
+// The connections waiting in the accept queue of the program's listening
+// socket on `port`, as the system reports it (the receive queue of a
+// listening socket in /proc/net/tcp, where they come first); nothing when
+// it is not found.
+std::optional<long> accept_queue(std::uint16_t port) {
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);
+  const std::string local = fmt::format(":{:04X}", port);
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string slot, here, there, state, queues;
+    words >> slot >> here >> there >> state >> queues;
+    if (state != "0A") return std::nullopt;
+    if (!here.ends_with(local)) continue;
+    return std::strtol(queues.substr(queues.find(':') + 1).c_str(), nullptr, 16);
+  }
+  return std::nullopt;
+}
+
+// The system's count of connections dropped because an accept queue was
+// full (TcpExt ListenOverflows), for every program on this machine.
+long listen_overflows() {
+  std::ifstream in("/proc/net/netstat");
+  std::string names, values;
+  while (std::getline(in, names) && std::getline(in, values)) {
+    if (!names.starts_with("TcpExt:")) continue;
+    std::istringstream n(names), v(values);
+    for (std::string name, value; n >> name && v >> value;) {
+      if (name == "ListenOverflows") return std::atol(value.c_str());
+    }
+  }
+  return 0;
+}
+
+// The accept queue sampled every 100 ms while it runs.
+class QueueWatch {
+ public:
+  explicit QueueWatch(std::uint16_t port)
+      : overflows_(listen_overflows()), thread_([this, port] {
+          while (!done_) {
+            if (auto waiting = accept_queue(port)) {
+              std::lock_guard lock(mutex_);
+              samples_.push_back(static_cast<double>(*waiting));
+            }
+            std::this_thread::sleep_for(100ms);
+          }
+        }) {}
+  ~QueueWatch() { finish(); }
+  void finish() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::vector<double> samples() {
+    std::lock_guard lock(mutex_);
+    return samples_;
+  }
+  long overflows() const { return listen_overflows() - overflows_; }
+
+ private:
+  long overflows_;
+  std::atomic<bool> done_ = false;
+  std::mutex mutex_;
+  std::vector<double> samples_;
+  std::thread thread_;
+};
+
 // ---- the scenarios ----
 
 struct Options {
   std::filesystem::path binary = "build/lumvaro";
   int tries = 10;
+  int pause_seconds = 35;
   int guess_seconds = 60;
   int saves = 200;
   int flood_percent = 100;
@@ -996,7 +1191,17 @@ std::function<Admission(Restaurant&)> admission_link(const Options& o) {
   };
 }
 
-base::Result<std::unique_ptr<Flood>> big_orders(Restaurant& r, const Options& o) {
+// How the attacking waiter re-saves his order of the most lines.
+enum class Resaves {
+  // On kept connections, with his PIN alone, four addresses.
+  KeptConnections,
+  // With the key his phone was given, a new connection for each save, 16
+  // connections at each of 16 addresses.
+  NewConnectionEach,
+};
+
+base::Result<std::unique_ptr<Flood>> big_orders(Restaurant& r, const Options& o,
+                                                Resaves how = Resaves::KeptConnections) {
   // The attacking waiter's order of the most lines, saved once.
   json items = json::array();
   for (std::int64_t i = 0; i < core::kMaxOrderLines; ++i) {
@@ -1016,16 +1221,142 @@ base::Result<std::unique_ptr<Flood>> big_orders(Restaurant& r, const Options& o)
   head.pop_back();
   head += ",\"revision\":";
   const int connections = scaled(o, 256);
+  const bool fresh = how == Resaves::NewConnectionEach;
+  const int addresses = fresh ? std::max(1, scaled(o, 16)) : std::max(1, connections / 64);
   return std::make_unique<Flood>(
-      r.port(), Flood::Plan{.kind = Flood::Kind::BigOrders,
-                            .block = 14,
-                            .addresses = std::max(1, connections / 64),
-                            .per_address = std::min(64, connections),
-                            .request = fmt::format("POST /api/order HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {}\r\n"
-                                                   "Content-Type: application/json\r\n",
-                                                   kAttackingWaiterPin),
-                            .body_head = head,
-                            .revision = order["revision"].get<std::int64_t>()});
+      r.port(),
+      Flood::Plan{.kind = Flood::Kind::BigOrders,
+                  .block = fresh ? 16 : 14,
+                  .addresses = addresses,
+                  .per_address = fresh ? std::max(1, connections / addresses) : std::min(64, connections),
+                  .request = fmt::format("POST /api/order HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: {}\r\n"
+                                         "Content-Type: application/json\r\n{}",
+                                         kAttackingWaiterPin,
+                                         fresh ? fmt::format("Cookie: {}\r\n", waiter.cookies()) : std::string()),
+                  .body_head = head,
+                  .revision = order["revision"].get<std::int64_t>(),
+                  .connection_per_request = fresh});
+}
+
+// ---- phones after a pause, under floods of new connections ----
+
+// Address blocks of the phones that pause.
+constexpr int kPausingBlock = 202;
+constexpr int kKeepingBlock = 203;
+// The most phones of each kind that pause: each keeps an order at a table of
+// its own, of the sample floor's 18 (the first six are the other devices').
+constexpr int kMostPausingPhones = 6;
+
+// What floods a scenario of new connections: a client opening connections
+// as fast as one thread can, and the attacking waiter's re-saves.
+struct FloodSet {
+  std::unique_ptr<ConnectionFlood> connections;
+  std::unique_ptr<Flood> saves;
+};
+using MakeFloods = std::function<base::Result<FloodSet>(Restaurant&)>;
+
+// A client thread's connections from 750 addresses, each with 20 requests
+// for a font, never read.
+std::unique_ptr<ConnectionFlood> connection_flood(Restaurant& r, const Options& o) {
+  return std::make_unique<ConnectionFlood>(r.port(), 15, scaled(o, 750),
+                                           "GET /fonts/400.woff2 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 20, 8192);
+}
+
+// Keyed phones that pause longer than a connection of a stranger is kept,
+// then sign in, save one more dish and send the KOT, each request timed: on
+// a new connection for each request, and on the connection each kept. They
+// sign in before the floods begin and pause `--pause` seconds or more,
+// their requests spread over the pause; beside them the regular devices'
+// flows and polls. The counter's accept queue is sampled meanwhile.
+base::Status after_pauses(const Options& o, std::string_view name, std::string_view what, const MakeFloods& make) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  Regulars regulars(r);
+  TRY(regulars.sign_in(r.port()));
+  const int phones = std::min(o.tries, kMostPausingPhones);
+  std::vector<std::unique_ptr<Phone>> fresh, kept;
+  for (int i = 0; i < phones; ++i) {
+    fresh.push_back(std::make_unique<Phone>(kWaiterPin, r.table(6 + i), r.item()));
+    kept.push_back(std::make_unique<Phone>(kRoamingWaiterPin, r.table(6 + kMostPausingPhones + i), r.item()));
+    if (!fresh.back()->sign_in(r.port(), address(kPausingBlock, i)) ||
+        !kept.back()->sign_in(r.port(), address(kKeepingBlock, i))) {
+      return base::fail("a pausing phone cannot sign in");
+    }
+  }
+  const auto signed_in = Clock::now();
+  heading(name, what, r);
+  FloodSet floods;
+  if (make) floods = TRY(make(r));
+  QueueWatch queue(r.port());
+  if (floods.connections) floods.connections->start();
+  if (floods.saves) floods.saves->start();
+  const auto began = Clock::now();
+
+  const auto pause = std::chrono::seconds(o.pause_seconds);
+  const auto spread = std::chrono::duration_cast<Clock::duration>(pause) / phones;
+  const std::string after = fmt::format("after {} s or more idle", o.pause_seconds);
+  Tally fresh_first{fmt::format("phone with a key {}, new connection: GET /api/me", after)};
+  Tally fresh_all{"  the same, each request of the flow (me, save, KOT)"};
+  Tally kept_first{fmt::format("phone with a key {}, its kept connection: GET /api/me", after)};
+  Tally kept_all{"  the same, each request of the flow (me, save, KOT)"};
+  std::mutex tallied;
+  std::vector<std::thread> pausing;
+  for (int i = 0; i < phones; ++i) {
+    for (const bool is_fresh : {true, false}) {
+      pausing.emplace_back([&, i, is_fresh] {
+        Phone& phone = is_fresh ? *fresh[i] : *kept[i];
+        const std::string from = address(is_fresh ? kPausingBlock : kKeepingBlock, i);
+        auto last = signed_in + i * spread;
+        for (int round = 0; i + round * phones < o.tries; ++round) {
+          std::this_thread::sleep_until(last + pause);
+          const auto times = phone.timed_requests(r.port(), from, is_fresh);
+          last = Clock::now();
+          std::lock_guard lock(tallied);
+          (is_fresh ? fresh_first : kept_first).add(times.empty() ? std::nullopt : times.front());
+          for (const auto& time : times) (is_fresh ? fresh_all : kept_all).add(time);
+        }
+      });
+    }
+  }
+  std::this_thread::sleep_for(kAttackSettles);
+  auto tallies = measure(regulars, r.port(), o);
+  for (auto& phone : pausing) phone.join();
+  const double seconds = ms_since(began) / 1000;
+  if (floods.connections) floods.connections->stop();
+  if (floods.saves) floods.saves->stop();
+  queue.finish();
+  for (auto* tally : {&fresh_first, &fresh_all, &kept_first, &kept_all}) tallies.push_back(std::move(*tally));
+  print_tallies(tallies);
+
+  auto waiting = queue.samples();
+  std::ranges::sort(waiting);
+  const std::string queued =
+      waiting.empty()
+          ? std::string("not found")
+          : fmt::format(
+                "median {:.0f}, p90 {:.0f}, p99 {:.0f}, max {:.0f}; {:.1f} s of {:.0f} with a "
+                "thousand or more",
+                bench::percentile(waiting, 50), bench::percentile(waiting, 90), bench::percentile(waiting, 99),
+                waiting.back(),
+                static_cast<double>(std::ranges::count_if(waiting, [](double n) { return n >= 1000; })) / 10,
+                static_cast<double>(waiting.size()) / 10);
+  if (floods.connections) {
+    const auto& c = *floods.connections;
+    const double grew = waiting.empty() ? 0 : queue.samples().back() - queue.samples().front();
+    fmt::print(
+        "  the new connections: {:.0f} a second asked, {:.0f} a second made; taken by the program about {:.0f} a "
+        "second over {:.0f} s\n",
+        static_cast<double>(c.attempts()) / seconds, static_cast<double>(c.made()) / seconds,
+        (static_cast<double>(c.made()) - grew) / seconds, seconds);
+  }
+  fmt::print("  waiting in the program's accept queue: {}; accept queues overflowed on this machine: {}\n", queued,
+             queue.overflows());
+  if (floods.saves) {
+    fmt::print("  the re-saves: {} connections opened, {} answers read ({})\n", floods.saves->connections(),
+               floods.saves->answers(), statuses_text(floods.saves->statuses()));
+  }
+  fmt::print("  load average at the end {}\n", load_average());
+  return {};
 }
 
 // ---- PINs judged from an address where PINs signed in ----
@@ -1366,6 +1697,40 @@ std::vector<Scenario> scenarios() {
       {"answers-manager", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[3]); }},
       {"answers-quiet", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[4]); }},
       {"many-keys", many_keys},
+      {"pauses",
+       [](const Options& o) {
+         return after_pauses(o, "pauses", "phones with a key after a pause, with nobody attacking", {});
+       }},
+      {"new-connections",
+       [](const Options& o) {
+         return after_pauses(
+             o, "new-connections",
+             fmt::format("one client thread opening connections as fast as it can from {} addresses, each with "
+                         "20 GET /fonts/400.woff2 at once, never read",
+                         scaled(o, 750)),
+             [&o](Restaurant& r) -> base::Result<FloodSet> {
+               return FloodSet{connection_flood(r, o), nullptr};
+             });
+       }},
+      {"new-connection-saves",
+       [](const Options& o) {
+         return after_pauses(
+             o, "new-connection-saves",
+             fmt::format("one waiter with his key re-saving an order of {} dishes from {} connections at {} "
+                         "addresses, a new connection for each save",
+                         core::kMaxOrderLines, scaled(o, 256), scaled(o, 16)),
+             [&o](Restaurant& r) -> base::Result<FloodSet> {
+               return FloodSet{nullptr, TRY(big_orders(r, o, Resaves::NewConnectionEach))};
+             });
+       }},
+      {"all-floods",
+       [](const Options& o) {
+         return after_pauses(o, "all-floods", "the new connections and the waiter's re-saves at once",
+                             [&o](Restaurant& r) -> base::Result<FloodSet> {
+                               auto saves = TRY(big_orders(r, o, Resaves::NewConnectionEach));
+                               return FloodSet{connection_flood(r, o), std::move(saves)};
+                             });
+       }},
   };
 }
 
@@ -1382,18 +1747,26 @@ int main(int argc, char** argv) {
   Options o;
   if (auto binary = text_flag(argc, argv, "--binary")) o.binary = *binary;
   o.tries = bench::count_flag(argc, argv, "--tries", o.tries);
+  o.pause_seconds = bench::count_flag(argc, argv, "--pause", o.pause_seconds);
   o.guess_seconds = bench::count_flag(argc, argv, "--seconds", o.guess_seconds);
   o.saves = bench::count_flag(argc, argv, "--saves", o.saves);
   o.flood_percent = bench::count_flag(argc, argv, "--flood-percent", o.flood_percent);
   o.admit_command = text_flag(argc, argv, "--admit-command").value_or("");
-  const auto only = text_flag(argc, argv, "--only");
+  // The scenarios asked for, by name, separated by commas.
+  std::optional<std::set<std::string, std::less<>>> only;
+  if (const auto names = text_flag(argc, argv, "--only")) {
+    only.emplace();
+    std::istringstream list(*names);
+    for (std::string name; std::getline(list, name, ',');) only->insert(name);
+  }
   if (!std::filesystem::exists(o.binary)) {
     fmt::print(stderr, "no program at {} (--binary PATH)\n", o.binary.string());
     return 1;
   }
   const auto all = scenarios();
-  if (only && std::ranges::none_of(all, [&](const Scenario& s) { return s.name == *only; })) {
-    fmt::print(stderr, "no scenario {}; the scenarios:", *only);
+  for (const auto& name : only.value_or(std::set<std::string, std::less<>>{})) {
+    if (std::ranges::any_of(all, [&](const Scenario& s) { return s.name == name; })) continue;
+    fmt::print(stderr, "no scenario {}; the scenarios:", name);
     for (const auto& s : all) fmt::print(stderr, " {}", s.name);
     fmt::print(stderr, "\n");
     return 1;
@@ -1406,7 +1779,7 @@ int main(int argc, char** argv) {
              device_cores().front(), device_cores().back(), kAttackCore, o.tries);
   base::Status done;
   for (const auto& s : all) {
-    if (only && s.name != *only) continue;
+    if (only && !only->contains(s.name)) continue;
     if (auto ran = s.run(o); !ran) {
       fmt::print(stderr, "{} failed: {}\n", s.name, ran.error());
       done = ran;

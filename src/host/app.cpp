@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,16 @@ thread_local char tls_thread_name[32] = "";
 // request at a time under AppState's mutex; a few threads let built-in files
 // and the PIN checks of other phones go on beside it.
 constexpr std::size_t kRequestThreads = 4;
+
+// The cores the program may run on, which may be fewer than the machine's
+// (a program pinned to some, or a container given some): a worker for each
+// core it cannot use only waits to be woken, and every piece of work handed
+// to a sleeping worker costs a switch of threads.
+std::size_t usable_cores() {
+  cpu_set_t cores;
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0) return static_cast<std::size_t>(CPU_COUNT(&cores));
+  return std::thread::hardware_concurrency();
+}
 }  // namespace
 
 void set_thread_name(const char* name) {
@@ -53,7 +64,14 @@ bool Reply::answered() const {
 }
 
 Runtime::Runtime(std::size_t workers, std::size_t blocking, std::size_t requests, std::size_t strangers)
-    : workers_(workers), blocking_(blocking), requests_(requests), strangers_(strangers) {}
+    : workers_(workers),
+      blocking_(blocking),
+      requests_(requests),
+      strangers_(strangers),
+      accepting_(1),
+      request_threads_(requests) {
+  boost::asio::post(accepting_, [] { set_thread_name("accept"); });
+}
 
 Runtime::~Runtime() { stop(); }
 
@@ -62,10 +80,12 @@ void Runtime::stop() {
   blocking_.stop();
   requests_.stop();
   strangers_.stop();
+  accepting_.stop();
   workers_.join();
   blocking_.join();
   requests_.join();
   strangers_.join();
+  accepting_.join();
 }
 
 bool Runtime::stop_within(std::chrono::milliseconds patience) {
@@ -73,6 +93,7 @@ bool Runtime::stop_within(std::chrono::milliseconds patience) {
   blocking_.stop();
   requests_.stop();
   strangers_.stop();
+  accepting_.stop();
   auto joined = std::make_shared<std::promise<void>>();
   auto done = joined->get_future();
   // Joined on a thread of its own, so that a thread that never ends is
@@ -83,6 +104,7 @@ bool Runtime::stop_within(std::chrono::milliseconds patience) {
     blocking_.join();
     requests_.join();
     strangers_.join();
+    accepting_.join();
     joined->set_value();
   }).detach();
   return done.wait_for(patience) == std::future_status::ready;
@@ -131,7 +153,7 @@ std::shared_ptr<core::AppState> AppHandle::state() const {
 AppHandle make_app(std::string identifier) {
   auto core = std::make_shared<AppCore>();
   core->identifier = std::move(identifier);
-  const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
+  const std::size_t cores = std::max<std::size_t>(2, usable_cores());
   core->runtime = std::make_unique<Runtime>(cores, 8, kRequestThreads);
   return AppHandle(std::move(core));
 }

@@ -87,9 +87,11 @@ class Reply {
 // pool for blocking work (printers, the spooler, the firewall); one for
 // the network service's request work, so that no printer or firewall prompt,
 // however stuck, keeps a phone waiting, and no rush of phones holds up a
-// printer job; and a thread for the requests of devices the network service
+// printer job; a thread for the requests of devices the network service
 // does not know, so that strangers' requests neither queue ahead of the
-// phones' nor behind them.
+// phones' nor behind them; and a thread that takes the network service's new
+// connections, so that a phone's new one is taken at once however much work
+// the connections already taken have queued for the workers.
 class Runtime {
  public:
   // `strangers`: the threads for the requests of devices the network service
@@ -102,7 +104,10 @@ class Runtime {
 
   boost::asio::any_io_executor executor() { return workers_.get_executor(); }
   boost::asio::any_io_executor request_executor() { return requests_.get_executor(); }
+  // The threads of the request pool, which the network service shares out.
+  std::size_t request_threads() const { return request_threads_; }
   boost::asio::any_io_executor stranger_executor() { return strangers_.get_executor(); }
+  boost::asio::any_io_executor accept_executor() { return accepting_.get_executor(); }
   // The pool for work that may wait on a disk or a device for long.
   boost::asio::any_io_executor blocking_executor() { return blocking_.get_executor(); }
   template <class F>
@@ -130,6 +135,8 @@ class Runtime {
   boost::asio::thread_pool blocking_;
   boost::asio::thread_pool requests_;
   boost::asio::thread_pool strangers_;
+  boost::asio::thread_pool accepting_;
+  std::size_t request_threads_;
 };
 
 class AppHandle;

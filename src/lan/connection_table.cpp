@@ -18,23 +18,33 @@ std::shared_ptr<ConnectionTable> ConnectionTable::make(ConnectionLimits limits) 
   return std::shared_ptr<ConnectionTable>(new ConnectionTable(limits));
 }
 
+std::optional<ConnectionTable::Entry*> ConnectionTable::room_for(const boost::asio::ip::address& address) {
+  const auto it = addresses_.find(address);
+  const std::size_t holds = it == addresses_.end() ? 0 : it->second.open;
+  // An address with its share has no more, not even in place of its own
+  // connections: a device that opens connections as fast as it can would
+  // otherwise have each of them read and answered in turn.
+  if (holds >= limits_.per_address) return std::nullopt;
+  if (open_ < limits_.total) return nullptr;
+  Entry* from = to_give_way_anywhere(it == addresses_.end() ? 0 : strangers(it->second));
+  if (!from) return std::nullopt;
+  return from;
+}
+
+bool ConnectionTable::has_room_for(const boost::asio::ip::address& address) {
+  std::lock_guard lock(mutex_);
+  return room_for(address).has_value();
+}
+
 std::optional<ConnectionTable::Place> ConnectionTable::admit(const boost::asio::ip::address& address,
                                                              std::function<void()> close) {
   std::function<void()> close_for_room;
   std::shared_ptr<Entry> entry;
   {
     std::lock_guard lock(mutex_);
-    Entry* room_from = nullptr;
-    const auto it = addresses_.find(address);
-    const std::size_t holds = it == addresses_.end() ? 0 : it->second.open;
-    if (holds >= limits_.per_address) {
-      room_from = to_give_way_of(it->second);
-      if (!room_from) return std::nullopt;
-    } else if (open_ >= limits_.total) {
-      room_from = to_give_way_anywhere(it == addresses_.end() ? 0 : strangers(it->second));
-      if (!room_from) return std::nullopt;
-    }
-    if (room_from) {
+    const auto room = room_for(address);
+    if (!room) return std::nullopt;
+    if (Entry* room_from = *room) {
       close_for_room = std::move(room_from->close);
       uncount(*room_from);
     }
@@ -42,7 +52,9 @@ std::optional<ConnectionTable::Place> ConnectionTable::admit(const boost::asio::
     entry->address = address;
     entry->close = std::move(close);
     ++open_;
-    ++addresses_[address].open;
+    auto& from = addresses_[address];
+    ++from.open;
+    most_strangers_ = std::max(most_strangers_, strangers(from));
     // It waits for its first request from now on: the newest of the waiting.
     make_waiting(*entry);
   }
@@ -57,12 +69,6 @@ std::size_t ConnectionTable::open() {
   return open_;
 }
 
-ConnectionTable::Entry* ConnectionTable::to_give_way_of(Address& address) {
-  if (!address.unsigned_waiting.empty()) return address.unsigned_waiting.front();
-  if (!address.signed_waiting.empty()) return address.signed_waiting.front();
-  return nullptr;
-}
-
 // The connections of an address that have not signed in.
 std::size_t ConnectionTable::strangers(const Address& address) { return address.open - address.signed_open; }
 
@@ -71,13 +77,21 @@ std::size_t ConnectionTable::strangers(const Address& address) { return address.
 // whose connection has waited longest. An address is weighed by its
 // connections that have not signed in, so that a phone's new connection,
 // not yet signed in, is not the first to go because its signed-in ones sit
-// at the same address. A holder of fewer than `holds`, what the new
-// connection's address holds already, never gives way to it: while a
-// device's many are all at work, its next one is turned away rather than
-// take the place of a phone's few.
+// at the same address. A holder gives way only to an address that holds at
+// least two fewer (`holds`, what the new connection's address holds
+// already), so that the holdings come closer together: a place never passes
+// between holders of as many, or of one more, which would only change whose
+// connection is open, while each passing costs a connection read and
+// answered. An address's first connection takes the place of any holder's:
+// a phone always finds room, and a device that opens connections from more
+// addresses than the table holds passes places round them. A connection
+// that signed in gives way to nothing else: a guest's many never take a
+// phone's kept one. While a device's many are all at work, its next one is
+// turned away rather than take the place of a phone's few.
 ConnectionTable::Entry* ConnectionTable::to_give_way_anywhere(std::size_t holds) {
-  const auto pick = [holds](Entry*& best, std::size_t& best_open, std::size_t open, const Waiting& waiting) {
-    if (waiting.empty() || open < holds) return;
+  const std::size_t least = holds == 0 ? 1 : holds + 2;
+  const auto pick = [least](Entry*& best, std::size_t& best_open, std::size_t open, const Waiting& waiting) {
+    if (waiting.empty() || open < least) return;
     if (!best || open > best_open || (open == best_open && waiting.front()->since < best->since)) {
       best = waiting.front();
       best_open = open;
@@ -85,8 +99,17 @@ ConnectionTable::Entry* ConnectionTable::to_give_way_anywhere(std::size_t holds)
   };
   Entry* best = nullptr;
   std::size_t best_open = 0;
-  for (auto& [_, address] : addresses_) pick(best, best_open, strangers(address), address.unsigned_waiting);
-  if (best) return best;
+  // A device that opens connections as fast as it can asks this for each:
+  // when no address holds enough, there is nothing to look through.
+  if (most_strangers_ >= least) {
+    std::size_t most = 0;
+    for (auto& [_, address] : addresses_) {
+      most = std::max(most, strangers(address));
+      pick(best, best_open, strangers(address), address.unsigned_waiting);
+    }
+    most_strangers_ = most;
+  }
+  if (best || holds > 0) return best;
   for (auto& [_, staff] : staff_) pick(best, best_open, staff.open, staff.waiting);
   return best;
 }
@@ -125,7 +148,9 @@ void ConnectionTable::leave_staff(Entry& entry) {
   if (!entry.staff) return;
   const auto it = staff_.find(*entry.staff);
   --it->second.open;
-  --addresses_[entry.address].signed_open;
+  auto& address = addresses_[entry.address];
+  --address.signed_open;
+  most_strangers_ = std::max(most_strangers_, strangers(address));
   entry.staff.reset();
   forget_if_unused(it);
 }

@@ -10,12 +10,14 @@
 // request being worked on is never cut off. A connection signs in when it
 // carries a device key the service knows, or a right PIN: from then on it
 // counts in its staff member's share, and gives way only once no connection
-// of a stranger can. When the table is full, the address that holds the
-// most strangers' connections gives up the one that has waited longest, and
-// never one of an address that holds fewer than the new one's: however
-// many a device without a key opens, from however many addresses, a phone
-// or the kitchen display always finds room, and the connections it signed
-// in on are not taken from it. The bodies being read and answered share one budget,
+// of a stranger can. A new connection is judged on its address alone, before
+// a byte of it is read, so that refusing it costs next to nothing: an
+// address that holds its share is refused; when the table is full, the
+// address that holds the most strangers' connections gives up the one that
+// has waited longest, and only to an address that holds at least two fewer,
+// or none: however many a device without a key opens, from however many
+// addresses, a phone or the kitchen display always finds room, and the
+// connections it signed in on are not taken from it. The bodies being read and answered share one budget,
 // of all addresses, of each and of each staff member, so that however many
 // phones send at once the program holds a few megabytes of them at most,
 // and no one waiter's PIN can take the room of the others.
@@ -129,14 +131,19 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   };
 
   // Room for a new connection from `address`; `close` closes this one when
-  // its turn to make room comes. When `address` has its share, its own
-  // connection that has waited longest gives way; when the table is full,
-  // that of the address that holds the most connections that have not
-  // signed in, of those that can give way, or else of the staff member who
-  // holds the most signed in; never that of a holder of fewer than
-  // `address` holds already. Nothing when no connection can give way: the
-  // new one is then closed.
+  // its turn to make room comes. An address that holds its share gets
+  // none. When the table is full, the connection that has waited longest
+  // of the address that holds the most connections that have not signed
+  // in, of those that can give way, makes room, or else that of the staff
+  // member who holds the most signed in, for an address's first; never
+  // that of a holder of fewer than two more than `address` holds already,
+  // unless `address` holds none. Nothing when no connection can give way:
+  // the new one is then closed.
   std::optional<Place> admit(const boost::asio::ip::address& address, std::function<void()> close);
+
+  // Whether admit would find room for `address` now, asked before anything
+  // is spent on the connection: one that would not is closed unread.
+  bool has_room_for(const boost::asio::ip::address& address);
 
   // The connections kept now.
   std::size_t open();
@@ -170,7 +177,8 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   };
 
   static std::size_t strangers(const Address& address);
-  Entry* to_give_way_of(Address& address);
+  // Nothing: no room; a null entry: a free place; else the connection that gives way.
+  std::optional<Entry*> room_for(const boost::asio::ip::address& address);
   Entry* to_give_way_anywhere(std::size_t holds);
   void make_waiting(Entry& entry);
   void make_busy(Entry& entry);
@@ -186,6 +194,9 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   std::size_t open_ = 0;
   std::size_t body_bytes_ = 0;
   std::uint64_t clock_ = 0;
+  // At least the most connections that have not signed in any address
+  // holds: raised as an address's grow, made exact by each look through all.
+  std::size_t most_strangers_ = 0;
   std::map<boost::asio::ip::address, Address> addresses_;
   std::map<std::int64_t, Staff> staff_;
 };

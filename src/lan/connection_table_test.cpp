@@ -61,7 +61,9 @@ TEST(ConnectionTable, AConnectionWritingItsAnswerGivesWayAndOneAtWorkDoesNot) {
 // A phone's address holds its signed-in connections and the new one it has
 // just opened, which has not yet carried its key: on a full table, the
 // strangers' addresses that hold more connections that have not signed in
-// give way first, however few they hold in all.
+// give way first, however few they hold in all. A new address's second
+// connection takes no place from an address that holds only one more, nor
+// any of the phone's that signed in.
 TEST(ConnectionTable, AnAddressIsWeighedByItsConnectionsThatHaveNotSignedIn) {
   auto table = ConnectionTable::make({.total = 8, .per_address = 8});
   std::map<std::string, int> closed;
@@ -88,14 +90,15 @@ TEST(ConnectionTable, AnAddressIsWeighedByItsConnectionsThatHaveNotSignedIn) {
   ASSERT_EQ(table->open(), 8u);
 
   ASSERT_TRUE(open("guest c1", "10.0.5.3"));
-  ASSERT_TRUE(open("guest c2", "10.0.5.3"));
-  EXPECT_EQ(closed, (std::map<std::string, int>{{"guest a1", 1}, {"guest b1", 1}}));
+  EXPECT_FALSE(open("guest c2", "10.0.5.3"));
+  EXPECT_EQ(closed, (std::map<std::string, int>{{"guest a1", 1}}));
 }
 
 // A full table takes room from the address that holds the most connections,
 // not from the one that has waited longest: a device's many give way before
-// a phone's few. Between addresses that hold as many, the longest waiting
-// gives way.
+// a phone's few. A place passes only to an address that holds at least two
+// fewer: between holders of as many it would only change whose connection
+// is open, at the cost of one read and answered.
 TEST(ConnectionTable, TheAddressHoldingTheMostGivesWayWhenTheTableIsFull) {
   auto table = ConnectionTable::make({.total = 6, .per_address = 4});
   std::map<std::string, int> closed;
@@ -113,16 +116,18 @@ TEST(ConnectionTable, TheAddressHoldingTheMostGivesWayWhenTheTableIsFull) {
   EXPECT_EQ(closed, (std::map<std::string, int>{{"device 1", 1}}));
   ASSERT_TRUE(open("kitchen 2", "10.0.0.3"));
   EXPECT_EQ(closed, (std::map<std::string, int>{{"device 1", 1}, {"device 2", 1}}));
-  // Each holds two now: the phone's first has waited longest.
-  ASSERT_TRUE(open("kitchen 3", "10.0.0.3"));
-  EXPECT_EQ(closed, (std::map<std::string, int>{{"device 1", 1}, {"device 2", 1}, {"phone 1", 1}}));
+  // Each holds two now: the third is turned away.
+  EXPECT_FALSE(open("kitchen 3", "10.0.0.3"));
+  EXPECT_EQ(closed, (std::map<std::string, int>{{"device 1", 1}, {"device 2", 1}}));
   EXPECT_EQ(table->open(), 6u);
 }
 
 // While a device's many connections are all at work, its next one is turned
-// away rather than take the place of a phone's waiting one; once one of its
-// own waits on it, that one gives way instead.
-TEST(ConnectionTable, ADeviceWhoseConnectionsAreAllAtWorkTakesNoPhonesPlace) {
+// away rather than take the place of a phone's waiting one; nor does one of
+// its own give way to it once it waits: a device that opens connections as
+// fast as it can would have each read and answered in turn. An address that
+// holds its share is turned away while the table has room.
+TEST(ConnectionTable, ADevicesNextConnectionTakesNoPlaceOfAPhonesNorOfItsOwn) {
   auto table = ConnectionTable::make({.total = 4, .per_address = 4});
   int phone_closed = 0;
   auto phone = table->admit(make_address("10.0.0.2"), [&] { ++phone_closed; });
@@ -138,9 +143,18 @@ TEST(ConnectionTable, ADeviceWhoseConnectionsAreAllAtWorkTakesNoPhonesPlace) {
   EXPECT_EQ(phone_closed, 0);
 
   device[1].may_give_way();  // writing its answer
-  EXPECT_TRUE(table->admit(make_address("10.0.0.9"), [] {}));
+  EXPECT_FALSE(table->admit(make_address("10.0.0.9"), [] {}));
   EXPECT_EQ(phone_closed, 0);
-  EXPECT_FALSE(device[1].busy());
+  EXPECT_TRUE(device[1].busy());
+
+  auto roomy = ConnectionTable::make({.total = 8, .per_address = 2});
+  auto first = roomy->admit(make_address("10.0.0.9"), [] {});
+  auto second = roomy->admit(make_address("10.0.0.9"), [] {});
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(roomy->has_room_for(make_address("10.0.0.9")));
+  EXPECT_FALSE(roomy->admit(make_address("10.0.0.9"), [] {}));
+  EXPECT_TRUE(roomy->has_room_for(make_address("10.0.0.2")));
+  EXPECT_EQ(roomy->open(), 2u);
 }
 
 // Connections that signed in give way only once none that has not can, but
@@ -170,13 +184,10 @@ TEST(ConnectionTable, AStaffMembersPinKeepsNoMoreThanTheirShareOfConnections) {
   ASSERT_TRUE(open("waiter 3", "10.0.0.4", kWaiter));  // past the waiter's share
   ASSERT_TRUE(open("kitchen 1", "10.0.0.3", kKitchen));
 
-  ASSERT_TRUE(open("phone 1", "10.0.0.5", std::nullopt));
+  ASSERT_TRUE(open("phone 1", "10.0.0.5", 9));
   EXPECT_EQ(closed, (std::map<std::string, int>{{"waiter 3", 1}}));
-  // The phone's own connection that has not signed in goes before any that has.
   ASSERT_TRUE(open("phone 2", "10.0.0.5", 9));
-  EXPECT_EQ(closed, (std::map<std::string, int>{{"waiter 3", 1}, {"phone 1", 1}}));
-  ASSERT_TRUE(open("phone 3", "10.0.0.5", 9));
-  EXPECT_EQ(closed, (std::map<std::string, int>{{"waiter 3", 1}, {"phone 1", 1}, {"waiter 1", 1}}));
+  EXPECT_EQ(closed, (std::map<std::string, int>{{"waiter 3", 1}, {"waiter 1", 1}}));
   EXPECT_EQ(table->open(), 4u);
 }
 

@@ -97,5 +97,49 @@ TEST(PoolShare, ThePlacesGoRoundTheAddressesThatWait) {
                                             "flood 5", "flood 6"}));
 }
 
+// One holder takes no more than its part of the places, however many
+// requests it sends and however many places are free: another holder's
+// request takes a free place at once, and the first holder's next waits for
+// one of its own to come back.
+TEST(PoolShare, OneHolderTakesNoMorePlacesThanItsPart) {
+  auto share = PoolShare::make(4, 2);
+  std::map<std::string, std::optional<PoolShare::Place>> places;
+  std::vector<PoolShare::Ticket> tickets;
+  std::vector<std::string> went;
+  const auto ask = [&](const std::string& holder, const std::string& name) {
+    tickets.push_back(share->wait(holder, [&, name](PoolShare::Place place) {
+      went.push_back(name);
+      places[name].emplace(std::move(place));
+    }));
+  };
+  struct Step {
+    const char* what;
+    std::string holder;  // asks for a place for `ask`
+    std::string ask;
+    std::string done;  // whose work is done: it gives its place back
+    std::vector<std::string> want_went;
+    std::size_t want_taken;
+    std::size_t want_waiting;
+  };
+  const Step steps[] = {
+      {"a waiter's first request takes a free place", "waiter", "w1", "", {"w1"}, 1, 0},
+      {"so does his second", "waiter", "w2", "", {"w1", "w2"}, 2, 0},
+      {"his third waits, with two places free", "waiter", "w3", "", {"w1", "w2"}, 2, 1},
+      {"and his fourth", "waiter", "w4", "", {"w1", "w2"}, 2, 2},
+      {"another waiter's phone takes a free place at once", "phone", "p1", "", {"w1", "w2", "p1"}, 3, 2},
+      {"the phone's place comes back free: the waiter has his part", "", "", "p1", {"w1", "w2", "p1"}, 2, 2},
+      {"one of his own comes back: his next takes it", "", "", "w1", {"w1", "w2", "p1", "w3"}, 2, 1},
+      {"the kitchen display takes another free place", "kitchen", "k1", "", {"w1", "w2", "p1", "w3", "k1"}, 3, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (!step.ask.empty()) ask(step.holder, step.ask);
+    if (!step.done.empty()) places[step.done].reset();
+    EXPECT_EQ(went, step.want_went);
+    EXPECT_EQ(share->taken(), step.want_taken);
+    EXPECT_EQ(share->waiting(), step.want_waiting);
+  }
+}
+
 }  // namespace
 }  // namespace lan

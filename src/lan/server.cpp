@@ -15,8 +15,11 @@
 #include <boost/beast/http/write.hpp>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <expected>
 #include <limits>
 #include <memory>
@@ -153,23 +156,31 @@ constexpr std::chrono::seconds kUnreadBodyTime{2};
 // The piece of it taken at a time, into the connection's own read buffer.
 constexpr std::size_t kDiscardPiece = 4096;
 
+// The threads that answer and their shares, which every connection of a
+// listener takes its places in.
+struct Pools {
+  asio::any_io_executor requests;
+  asio::any_io_executor strangers;
+  // The request pool's places, each staff member's part of them.
+  std::shared_ptr<PoolShare> request_share;
+  // The strangers' thread, each address in turn.
+  std::shared_ptr<PoolShare> keyless_share;
+};
+
 // One connection: reads a request's header and judges it, puts it in its
 // lane, waits for its turn to check a PIN when it must and has it checked,
 // reads its body, has the route work done on the network service's own pool
-// (a stranger's after a place in the strangers' share), writes the answer,
-// and starts over while the client keeps it alive. Every handler runs on the
-// connection's strand; one write is in flight at most.
+// after a place in its lane's share, writes the answer, and starts over
+// while the client keeps it alive. Every handler runs on the connection's
+// strand; one write is in flight at most.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, asio::ip::address peer, std::shared_ptr<const LanService> service,
-          asio::any_io_executor requests, asio::any_io_executor strangers, std::shared_ptr<PoolShare> keyless_share,
-          ServerOptions options)
+          std::shared_ptr<const Pools> pools, ServerOptions options)
       : stream_(std::move(socket)),
         turn_timer_(stream_.get_executor()),
         service_(std::move(service)),
-        requests_(std::move(requests)),
-        strangers_(std::move(strangers)),
-        keyless_share_(std::move(keyless_share)),
+        pools_(std::move(pools)),
         options_(options),
         pace_(options),
         peer_(std::move(peer)) {}
@@ -210,6 +221,24 @@ class Session : public std::enable_shared_from_this<Session> {
     user_.reset();
     asker_.reset();
     device_cookie_.reset();
+    if (signed_in_ && buffer_.size() == 0) return wait_while_idle();
+    read_header();
+  }
+
+  // A phone's connection waits through a waiter's pause; the header that
+  // then begins still comes whole within the request's time-out.
+  void wait_while_idle() {
+    stream_.expires_after(options_.signed_in_idle_timeout);
+    stream_.async_read_some(buffer_.prepare(kReadLimit),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                              self->buffer_.commit(bytes);
+                              if (self->closed_) return;
+                              if (ec) return self->close();
+                              self->read_header();
+                            });
+  }
+
+  void read_header() {
     stream_.expires_after(options_.request_timeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
@@ -255,6 +284,15 @@ class Session : public std::enable_shared_from_this<Session> {
   void sign_in(std::int64_t staff) {
     place_->signed_in(staff);
     signed_in_ = true;
+    staff_ = staff;
+  }
+
+  // Whose part of the request pool a request takes: its staff member's once
+  // a key or a right PIN on this connection has told; before that, its
+  // key's or admission code's.
+  std::string pool_holder() const {
+    if (staff_) return fmt::format("staff {}", *staff_);
+    return asker_->holder;
   }
 
   // A request that must wait for its turn asks again on a timer, so that
@@ -388,25 +426,29 @@ class Session : public std::enable_shared_from_this<Session> {
         });
   }
 
-  // Runs `work` in this request's lane: a stranger's waits first for the
-  // strangers' place, ready to give way meanwhile, and runs on their thread;
-  // `busy` asks that it then takes the connection back from that readiness
-  // (or leaves it closed, when its room was given away).
+  // Runs `work` in this request's lane, once it has a place in the lane's
+  // share: a stranger's on their thread, each address in turn; any other on
+  // the request pool, within its staff member's part. It waits ready to give
+  // way meanwhile; `busy` asks that it then takes the connection back from
+  // that readiness (or leaves it closed, when its room was given away).
   template <class Work, class Then>
   void on_pool_in_lane(std::string target, bool busy, Work work, Then then) {
-    if (!stranger()) return on_pool(std::move(target), std::move(work), std::move(then));
+    const bool strange = stranger();
     place_->may_give_way();
-    share_job_ = [self = shared_from_this(), target = std::move(target), busy, work = std::move(work),
+    share_job_ = [self = shared_from_this(), target = std::move(target), busy, strange, work = std::move(work),
                   then = std::move(then)](PoolShare::Place place) mutable {
       if (busy && !self->place_->busy()) return self->close();
-      self->on_pool(std::move(target), std::move(work), std::move(then), std::move(place));
+      self->on_pool(strange ? self->pools_->strangers : self->pools_->requests, std::move(target), std::move(work),
+                    std::move(then), std::move(place));
     };
-    share_ticket_ = keyless_share_->wait(
-        asker_->address, [weak = weak_from_this(), executor = stream_.get_executor()](PoolShare::Place place) {
-          asio::post(executor, [weak, place = std::make_shared<PoolShare::Place>(std::move(place))] {
-            if (auto self = weak.lock()) self->share_came(std::move(*place));
-          });
-        });
+    auto& share = strange ? pools_->keyless_share : pools_->request_share;
+    share_ticket_ =
+        share->wait(strange ? asker_->address : pool_holder(),
+                    [weak = weak_from_this(), executor = stream_.get_executor()](PoolShare::Place place) {
+                      asio::post(executor, [weak, place = std::make_shared<PoolShare::Place>(std::move(place))] {
+                        if (auto self = weak.lock()) self->share_came(std::move(*place));
+                      });
+                    });
   }
 
   void share_came(PoolShare::Place place) {
@@ -416,15 +458,15 @@ class Session : public std::enable_shared_from_this<Session> {
     job(std::move(place));
   }
 
-  // Runs `work` on the request pool, or with the strangers' place it holds
-  // on their thread, and hands its result to `then` back on this strand,
-  // giving the place back once the work is done. A fault in it must not take
-  // the service down: it is recorded, and only this connection is dropped.
+  // Runs `work` on `executor` with the place it holds in its share, and
+  // hands its result to `then` back on this strand, giving the place back
+  // once the work is done. A fault in it must not take the service down: it
+  // is recorded, and only this connection is dropped.
   template <class Work, class Then>
-  void on_pool(std::string target, Work work, Then then, std::optional<PoolShare::Place> share = std::nullopt) {
-    auto& executor = share ? strangers_ : requests_;
+  void on_pool(const asio::any_io_executor& executor, std::string target, Work work, Then then,
+               PoolShare::Place place) {
     asio::post(executor, [self = shared_from_this(), work = std::move(work), then = std::move(then),
-                          target = std::move(target), share = std::move(share)]() mutable {
+                          target = std::move(target), share = std::optional(std::move(place))]() mutable {
       host::set_thread_name("request");
       std::optional<decltype(work())> result;
       try {
@@ -520,9 +562,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_{kReadLimit};
   std::optional<http::request_parser<http::string_body>> parser_;
   std::shared_ptr<const LanService> service_;
-  asio::any_io_executor requests_;
-  asio::any_io_executor strangers_;
-  std::shared_ptr<PoolShare> keyless_share_;
+  std::shared_ptr<const Pools> pools_;
   ServerOptions options_;
   Pace pace_;
   asio::ip::address peer_;
@@ -536,31 +576,44 @@ class Session : public std::enable_shared_from_this<Session> {
   PoolShare::Ticket share_ticket_;
   std::function<void(PoolShare::Place)> share_job_;
   bool signed_in_ = false;
+  // The staff member it signed in as, last.
+  std::optional<std::int64_t> staff_;
   std::optional<ConnectionTable::BodyRoom> body_room_;
   bool closed_ = false;
 };
 
-// Accepts connections until it is closed. Its mutex lets another thread close
-// it between two accepts: the next accept then ends at once.
+// Connections taken from the system's queue under one hold of the
+// listener's mutex: closing it waits for no more.
+constexpr int kAcceptBatch = 64;
+
+// Accepts connections until it is closed. A device may open connections as
+// fast as one core can, from as many addresses as the network has free, and
+// a phone's new connection waits in the system's queue behind all of them:
+// so once one comes, every connection waiting is taken at one go, and each
+// is judged on its address before anything else is spent on it. One the
+// table has no room for is closed at once, unread and with a reset, which
+// keeps nothing of it in the system; only one that is kept gets its session.
+// It runs on a thread of its own, so that no work of the connections already
+// taken holds a new one up. Its mutex lets another thread close it between
+// two batches: the next accept then ends at once.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(tcp::acceptor acceptor, std::shared_ptr<const LanService> service, asio::any_io_executor workers,
-           asio::any_io_executor requests, asio::any_io_executor strangers, ServerOptions options,
-           std::shared_ptr<ConnectionTable> connections)
+           std::shared_ptr<const Pools> pools, ServerOptions options, std::shared_ptr<ConnectionTable> connections)
       : acceptor_(std::move(acceptor)),
         retry_(acceptor_.get_executor()),
         service_(std::move(service)),
         workers_(std::move(workers)),
-        requests_(std::move(requests)),
-        strangers_(std::move(strangers)),
-        keyless_share_(PoolShare::make(kKeylessPoolPlaces)),
+        pools_(std::move(pools)),
         options_(options),
         connections_(std::move(connections)) {}
 
+  // Waits for the next connection. Asio's accept looks at the queue before
+  // it waits, so a connection that came since the last batch is not missed.
   void accept() {
     std::lock_guard lock(mutex_);
     if (closed_) return;
-    acceptor_.async_accept(asio::make_strand(workers_),
+    acceptor_.async_accept(asio::make_strand(workers_), remote_,
                            [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
                              self->on_accept(ec, std::move(socket));
                            });
@@ -578,44 +631,94 @@ class Listener : public std::enable_shared_from_this<Listener> {
  private:
   void on_accept(beast::error_code ec, tcp::socket socket) {
     if (!ec) {
-      admit(std::move(socket));
-      return accept();
+      if (connections_->has_room_for(remote_.address())) {
+        start_session(std::move(socket), remote_.address());
+      } else {
+        refuse(socket.release(ec));
+      }
+      return take_waiting();
     }
-    // A client that gave up before we took its connection costs nothing;
-    // anything else (too many open files, say) gets a second's breath.
-    if (ec == asio::error::connection_aborted || ec == asio::error::connection_reset ||
-        ec == asio::error::connection_refused) {
-      return accept();
-    }
+    if (gave_up(ec.value())) return accept();
     std::lock_guard lock(mutex_);
+    retry_later();
+  }
+
+  // Takes the connections waiting behind the first, a batch at a time,
+  // until none is left; then waits again.
+  void take_waiting() {
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return;
+      for (int taken = 0; taken < kAcceptBatch; ++taken) {
+        sockaddr_storage from{};
+        socklen_t length = sizeof from;
+        const int fd = ::accept4(acceptor_.native_handle(), reinterpret_cast<sockaddr*>(&from), &length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+          admit(fd, from, length);
+          continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        if (gave_up(errno)) continue;
+        return retry_later();
+      }
+    }
+    // More may wait behind a full batch; asio's accept takes them or waits.
+    asio::post(acceptor_.get_executor(), [self = shared_from_this()] { self->accept(); });
+  }
+
+  // A client that gave up before we took its connection costs nothing;
+  // anything else (too many open files, say) gets a second's breath.
+  static bool gave_up(int error) {
+    return error == ECONNABORTED || error == ECONNRESET || error == ECONNREFUSED || error == EPROTO || error == EINTR;
+  }
+
+  // Called with the mutex held.
+  void retry_later() {
     if (closed_) return;
     retry_.expires_after(kAcceptRetryDelay);
     retry_.async_wait([self = shared_from_this()](beast::error_code) { self->accept(); });
   }
 
-  // A connection the table has no room for is closed at once, before it
-  // has cost more than its file.
-  void admit(tcp::socket socket) {
+  void admit(int fd, const sockaddr_storage& from, socklen_t length) {
+    tcp::endpoint remote;
+    if (length > remote.capacity()) return refuse(fd);
+    std::memcpy(remote.data(), &from, length);
+    remote.resize(length);
+    if (!connections_->has_room_for(remote.address())) return refuse(fd);
+    tcp::socket socket(asio::make_strand(workers_));
     boost::system::error_code ec;
-    const auto remote = socket.remote_endpoint(ec);
-    if (ec) return;
-    socket.set_option(asio::socket_base::send_buffer_size(kSendBufferBytes), ec);
-    auto session = std::make_shared<Session>(std::move(socket), remote.address(), service_, requests_, strangers_,
-                                             keyless_share_, options_);
-    auto place = connections_->admit(remote.address(), session->closer());
+    socket.assign(remote.protocol(), fd, ec);
+    if (ec) return refuse(fd);
+    start_session(std::move(socket), remote.address());
+  }
+
+  void start_session(tcp::socket socket, const asio::ip::address& address) {
+    boost::system::error_code ignored;
+    socket.set_option(asio::socket_base::send_buffer_size(kSendBufferBytes), ignored);
+    auto session = std::make_shared<Session>(std::move(socket), address, service_, pools_, options_);
+    auto place = connections_->admit(address, session->closer());
     if (place) session->start(std::move(*place));
+  }
+
+  // Closes a connection not taken: the reset ends it for both sides at
+  // once, where a close would keep it in the system for a minute.
+  static void refuse(int fd) {
+    const linger at_once{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
+    ::close(fd);
   }
 
   std::mutex mutex_;
   bool closed_ = false;
 
   tcp::acceptor acceptor_;
+  // Where the connection being accepted comes from.
+  tcp::endpoint remote_;
   asio::steady_timer retry_;
   std::shared_ptr<const LanService> service_;
   asio::any_io_executor workers_;
-  asio::any_io_executor requests_;
-  asio::any_io_executor strangers_;
-  std::shared_ptr<PoolShare> keyless_share_;
+  std::shared_ptr<const Pools> pools_;
   ServerOptions options_;
   std::shared_ptr<ConnectionTable> connections_;
 };
@@ -637,10 +740,12 @@ void load_known_devices(const host::AppHandle& app, KnownDevices& devices) {
 
 std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, std::uint16_t port, Network& network,
                                                   ServerOptions options) {
-  auto workers = app.runtime().executor();
-  tcp::acceptor acceptor(asio::make_strand(workers));
+  auto& runtime = app.runtime();
+  tcp::acceptor acceptor(runtime.accept_executor());
   const tcp::endpoint endpoint(asio::ip::address_v4::any(), port);
   beast::error_code ec = host::listen_at(acceptor, endpoint);
+  // The listener takes what waits until the queue is empty.
+  if (!ec) acceptor.non_blocking(true, ec);
   if (ec) return std::unexpected(ec);
   const std::uint16_t bound = acceptor.local_endpoint(ec).port();
   if (ec) return std::unexpected(ec);
@@ -650,9 +755,13 @@ std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, st
       std::make_shared<const LanService>(LanContext{app, &network.lockout(), &network.devices(), &network.admission()});
   auto connections =
       ConnectionTable::make(options.connections.value_or(connection_limits_for(host::open_file_limit())));
-  auto listener =
-      std::make_shared<Listener>(std::move(acceptor), std::move(service), workers, app.runtime().request_executor(),
-                                 app.runtime().stranger_executor(), options, std::move(connections));
+  auto pools = std::make_shared<const Pools>(
+      Pools{.requests = runtime.request_executor(),
+            .strangers = runtime.stranger_executor(),
+            .request_share = PoolShare::make(runtime.request_threads(), share_of_one(runtime.request_threads())),
+            .keyless_share = PoolShare::make(kKeylessPoolPlaces)});
+  auto listener = std::make_shared<Listener>(std::move(acceptor), std::move(service), runtime.executor(),
+                                             std::move(pools), options, std::move(connections));
   listener->accept();
   return Bound{std::move(listener), bound};
 }

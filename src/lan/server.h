@@ -18,8 +18,17 @@
 namespace lan {
 
 // A request whose header or body has not arrived in this time is dropped, so a
-// stalled phone cannot hold a connection.
+// stalled phone cannot hold a connection. A stranger's connection waits no
+// longer than this for its next request either.
 inline constexpr std::chrono::seconds kRequestTimeout{30};
+
+// How long a connection that signed in (a phone's, the kitchen display's)
+// waits for its next request: a waiter pauses for minutes between orders,
+// and a phone that finds its connection still open is answered without
+// opening another, however many others are being opened. A browser keeps an
+// idle connection about as long. Once the request's first bytes come, the
+// rest of its header comes within kRequestTimeout.
+inline constexpr std::chrono::minutes kSignedInIdleTimeout{5};
 
 // A body or an answer moves at least this fast once a few seconds have
 // passed, or its connection ends: a phone on the restaurant's Wi-Fi sends
@@ -30,6 +39,7 @@ inline constexpr std::size_t kSlowestTransferRate = 16 * 1024;  // bytes a secon
 
 struct ServerOptions {
   std::chrono::steady_clock::duration request_timeout = kRequestTimeout;
+  std::chrono::steady_clock::duration signed_in_idle_timeout = kSignedInIdleTimeout;
   std::chrono::steady_clock::duration slow_transfer_grace = kSlowTransferGrace;
   std::size_t slowest_transfer_rate = kSlowestTransferRate;
   // Nothing: sized from the files the process may hold open.

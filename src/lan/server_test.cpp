@@ -569,31 +569,54 @@ class FewConnections : public LanServer {
   }
 };
 
-// A new connection gets room from the connection that has waited longest for
-// a request without signing in, of its own address once that address has its
-// share; a phone that signed in keeps its connection however long it waits.
-TEST_F(FewConnections, TheLongestIdleGivesWayAndASignedInPhoneStays) {
+// A new connection is judged on its address alone, before a byte of it is
+// read. On a full table a new address's first takes the room of the
+// connection that has waited longest without signing in; one that would
+// only take the place of an address holding as many, or one more, is closed
+// unanswered, whatever it sent, and so is one of an address that holds its
+// share while the table has room. A phone that signed in keeps its
+// connection however long it waits.
+TEST_F(FewConnections, ANewConnectionIsJudgedOnItsAddressBeforeItIsRead) {
   testing_support::HttpConnection phone(port_, 5s, "127.0.0.2");
   ASSERT_EQ(phone.request("GET", "/api/me", {{"x-pin", std::string(kOwnerPin)}}).status, 200);
   std::this_thread::sleep_for(100ms);
+  const std::string ask_me = fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pin: {}\r\n\r\n", kOwnerPin);
+  // Sends a whole request: whether the connection ends with nothing said.
+  const auto turned_away = [&](RawClient& client) {
+    try {
+      client.send(ask_me);
+    } catch (const boost::system::system_error&) {
+      return true;  // reset before it could send
+    }
+    std::string said;
+    return read_until_ended(client.native_handle(), 2000ms, &said) && said.empty();
+  };
 
-  // Connections that never say a word, in this order.
+  // Connections that never say a word fill the table with the phone's.
   std::vector<std::unique_ptr<RawClient>> idle;
-  for (const char* from : {"127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.0.6", "127.0.0.6"}) {
+  for (const char* from : {"127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
     idle.push_back(std::make_unique<RawClient>(port_, from));
     std::this_thread::sleep_for(50ms);
   }
-  struct Want {
-    std::size_t index;
-    bool closed;
-  };
-  // The first three fill the table with the phone's; the fourth and fifth
-  // take the room of the two longest idle; the sixth, its address's third,
-  // that of its own address's longest idle.
-  for (const Want& want :
-       {Want{0, true}, Want{1, true}, Want{2, false}, Want{3, true}, Want{4, false}, Want{5, false}}) {
-    EXPECT_EQ(idle[want.index]->closed_within(want.closed ? 2000ms : 300ms), want.closed) << want.index;
+  RawClient newcomer(port_, "127.0.0.6");
+  EXPECT_TRUE(idle[0]->closed_within(2000ms));
+  for (const char* from : {"127.0.0.6", "127.0.0.4"}) {
+    RawClient another(port_, from);
+    EXPECT_TRUE(turned_away(another)) << from;
   }
+  EXPECT_FALSE(idle[1]->closed_within(300ms));
+  EXPECT_FALSE(idle[2]->closed_within(300ms));
+  EXPECT_FALSE(newcomer.closed_within(300ms));
+
+  // With room again, the newcomer's address takes its share of two and no more.
+  idle.clear();
+  std::this_thread::sleep_for(300ms);
+  RawClient second(port_, "127.0.0.6");
+  RawClient third(port_, "127.0.0.6");
+  EXPECT_TRUE(turned_away(third));
+  auto answer = second.ask(ask_me);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->result_int(), 200);
   EXPECT_EQ(phone.request("GET", "/api/me", {{"x-pin", std::string(kOwnerPin)}}).status, 200);
 }
 
@@ -711,6 +734,71 @@ TEST_F(SlowClients, AnIdleKeptAliveConnectionIsClosedToo) {
   std::this_thread::sleep_for(700ms);
   // The server has closed it; the client notices on its next request.
   EXPECT_THROW(phone.request("GET", "/manifest.webmanifest"), std::runtime_error);
+}
+
+class IdleConnections : public LanServer {
+ protected:
+  ServerOptions options() const override {
+    ServerOptions options;
+    options.request_timeout = 300ms;
+    options.signed_in_idle_timeout = 3s;
+    return options;
+  }
+};
+
+// A phone's connection that signed in waits through a pause in which a
+// stranger's is closed, and is answered on it; the header it then begins
+// still comes whole within the request's time-out.
+TEST_F(IdleConnections, ASignedInConnectionOutlastsAStrangersPause) {
+  RawClient phone(port_, "127.0.0.2");
+  const std::string ask_me = fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pin: {}\r\n\r\n", kOwnerPin);
+  auto signed_in = phone.ask(ask_me);
+  ASSERT_TRUE(signed_in);
+  ASSERT_EQ(signed_in->result_int(), 200);
+  RawClient stranger(port_, "127.0.0.3");
+  auto opened = stranger.ask("GET /fonts/400.woff2 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  ASSERT_TRUE(opened);
+
+  EXPECT_TRUE(stranger.closed_within(1000ms));
+  EXPECT_FALSE(phone.closed_within(500ms));
+  auto again = phone.ask(ask_me);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->result_int(), 200);
+
+  phone.send("GET /api/me HTTP/1.1\r\n");
+  EXPECT_TRUE(phone.closed_within(1500ms));
+}
+
+using RequestPool = LanServer;
+
+// A staff member's requests take no more than their part of the threads
+// that answer: while the database is held and each check of a PIN waits for
+// it, one waiter's many requests keep half of the threads waiting, and
+// another's phone is answered on a thread left free.
+TEST_F(RequestPool, OneStaffMembersRequestsLeaveAThreadForAnothersPhone) {
+  const std::string owner_key = phone_key(kOwnerPin);
+  const std::string captain_key = phone_key(kCaptainPin);
+  std::vector<std::unique_ptr<RawClient>> owner;
+  {
+    auto busy = state_->lock();
+    for (int i = 0; i < 6; ++i) {
+      owner.push_back(std::make_unique<RawClient>(port_, "127.0.0.2"));
+      owner.back()->send(fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pin: {}\r\nCookie: {}\r\n\r\n",
+                                     kOwnerPin, owner_key));
+    }
+    std::this_thread::sleep_for(300ms);
+    RawClient captain(port_, "127.0.0.3");
+    // Read as far as it comes: with every thread held, nothing would.
+    captain.send(fmt::format("GET /fonts/400.woff2 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: {}\r\n\r\n", captain_key));
+    std::string font;
+    read_until_ended(captain.native_handle(), 2000ms, &font);
+    EXPECT_TRUE(font.starts_with("HTTP/1.1 200")) << font.substr(0, 200);
+  }
+  for (auto& waiting : owner) {
+    auto res = waiting->answer();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->result_int(), 200);
+  }
 }
 
 // The service reports only through the status text: the port actually bound
