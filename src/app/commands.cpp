@@ -67,9 +67,7 @@ core::Dispatcher make_dispatcher(lan::Network& network) {
   d.add(core::settings_commands());
   // A change that gives device keys up reaches the network's memory in the
   // same step, under the database's lock.
-  const core::DeviceKeysChanged keys_changed = [&network](db::Connection& conn) {
-    network.devices().follow_database(conn);
-  };
+  const core::DeviceKeysChanged keys_changed = [&network](db::Connection& conn) { network.keys_changed(conn); };
   d.add(safety::backup_commands(keys_changed));
   d.add(safety::diagnostics_commands(network_probe(network)));
   d.add(menu::floor_commands());

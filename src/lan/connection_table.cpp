@@ -1,6 +1,7 @@
 #include "lan/connection_table.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace lan {
 
@@ -155,6 +156,36 @@ void ConnectionTable::leave_staff(Entry& entry) {
   forget_if_unused(it);
 }
 
+// Out of its staff member's share, waiting again (when it waited) among
+// those that have not signed in.
+void ConnectionTable::unsign(Entry& entry) {
+  if (!entry.counted || !entry.staff) return;
+  const bool was_waiting = entry.waiting;
+  make_busy(entry);
+  leave_staff(entry);
+  if (was_waiting) make_waiting(entry);
+}
+
+void ConnectionTable::sign_out(const std::set<std::int64_t>& staff) {
+  std::vector<std::function<void()>> closes;
+  {
+    std::lock_guard lock(mutex_);
+    for (const std::int64_t id : staff) {
+      const auto it = staff_.find(id);
+      if (it == staff_.end()) continue;
+      // Each uncount takes its entry off this list, and the last may take
+      // the staff member out of the table.
+      const std::vector<Entry*> waiting(it->second.waiting.begin(), it->second.waiting.end());
+      for (Entry* entry : waiting) {
+        closes.push_back(std::move(entry->close));
+        uncount(*entry);
+      }
+    }
+  }
+  // Outside the table's lock, as when a connection makes room.
+  for (const auto& close : closes) close();
+}
+
 // Takes the entry out of the counts; the connection itself closes on its own strand.
 void ConnectionTable::uncount(Entry& entry) {
   if (!entry.counted) return;
@@ -221,6 +252,11 @@ void ConnectionTable::Place::signed_in(std::int64_t staff) {
   } else {
     table.forget_if_unused(table.staff_.find(staff));
   }
+}
+
+void ConnectionTable::Place::signed_out() {
+  std::lock_guard lock(table_->mutex_);
+  table_->unsign(*entry_);
 }
 
 std::optional<ConnectionTable::BodyRoom> ConnectionTable::Place::hold_body(std::int64_t staff, std::size_t bytes) {

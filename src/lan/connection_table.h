@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace lan {
@@ -116,6 +117,10 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
     // fewer than their share of such connections; beyond it, it stays as if
     // unsigned. Called while it is busy.
     void signed_in(std::int64_t staff);
+    // What it signed in with no longer stands (the key was given up, or the
+    // counter changed what a sign-in stands on): it is weighed as a
+    // connection that has not signed in.
+    void signed_out();
     // Room for a body of `bytes` in the budget of all addresses, of this
     // one and of `staff`, whose PIN it carries; nothing while they have no
     // room left. Held until the request has been answered, or its body
@@ -144,6 +149,12 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   // Whether admit would find room for `address` now, asked before anything
   // is spent on the connection: one that would not is closed unread.
   bool has_room_for(const boost::asio::ip::address& address);
+
+  // The keys of `staff` were given up: their connections that wait on
+  // their clients are closed at once, so that none keeps a phone's place or
+  // its long wait for a next request. One busy with a request is signed out
+  // by its own connection before its next (Place::signed_out).
+  void sign_out(const std::set<std::int64_t>& staff);
 
   // The connections kept now.
   std::size_t open();
@@ -183,6 +194,7 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   void make_waiting(Entry& entry);
   void make_busy(Entry& entry);
   void leave_staff(Entry& entry);
+  void unsign(Entry& entry);
   void uncount(Entry& entry);
   void leave(Entry& entry);
   void forget_if_unused(std::map<boost::asio::ip::address, Address>::iterator address);

@@ -94,6 +94,56 @@ TEST(ConnectionTable, AnAddressIsWeighedByItsConnectionsThatHaveNotSignedIn) {
   EXPECT_EQ(closed, (std::map<std::string, int>{{"guest a1", 1}}));
 }
 
+// A key given up at the counter takes the phone's place from its
+// connections at once: waiting on their clients, they are closed (the
+// table's sign-out), and one busy with a request gives way as a stranger's
+// does once its connection signs it out before its next. On a full table a
+// new device's first connection takes a stranger's place before any phone's;
+// with the key kept, the waiter who holds the most gives way.
+TEST(ConnectionTable, ConnectionsOfAKeyGivenUpGiveWayAsAStrangersDo) {
+  struct Case {
+    const char* what;
+    bool given_up;
+    bool busy_when_given_up;  // its request was being worked on at the time
+    const char* gives_way;
+  };
+  const Case cases[] = {
+      {"its key kept", false, false, "other waiter 1"},
+      {"given up while waiting on its client", true, false, "given up"},
+      {"given up while busy with a request", true, true, "given up"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto table = ConnectionTable::make({.total = 3, .per_address = 3});
+    std::map<std::string, int> closed;
+    std::vector<ConnectionTable::Place> places;
+    places.reserve(4);
+    const auto open = [&](std::string name, const char* address, std::optional<std::int64_t> staff) {
+      auto place = table->admit(make_address(address), [&closed, name] { ++closed[name]; });
+      if (!place) return false;
+      EXPECT_TRUE(place->busy());
+      if (staff) place->signed_in(*staff);
+      places.push_back(std::move(*place));
+      return true;
+    };
+    ASSERT_TRUE(open("given up", "10.0.0.2", 7));
+    ASSERT_TRUE(open("other waiter 1", "10.0.0.3", 8));
+    ASSERT_TRUE(open("other waiter 2", "10.0.0.3", 8));
+    if (!c.busy_when_given_up) places[0].may_give_way();
+    places[1].may_give_way();
+    places[2].may_give_way();
+
+    if (c.given_up) table->sign_out({7});
+    EXPECT_EQ(table->open(), c.given_up && !c.busy_when_given_up ? 2u : 3u);
+    if (c.busy_when_given_up) {
+      places[0].signed_out();  // its connection, before its next request
+      places[0].may_give_way();
+    }
+    ASSERT_TRUE(open("new phone", "10.0.0.9", std::nullopt));
+    EXPECT_EQ(closed, (std::map<std::string, int>{{c.gives_way, 1}}));
+  }
+}
+
 // A full table takes room from the address that holds the most connections,
 // not from the one that has waited longest: a device's many give way before
 // a phone's few. A place passes only to an address that holds at least two

@@ -18,7 +18,7 @@ std::string admission_holder(std::string_view code) { return "admit:" + std::str
 
 KnownDevices::KnownDevices(Clock clock) : clock_(std::move(clock)) {}
 
-void KnownDevices::load(const std::vector<core::DeviceKey>& keys) {
+std::set<std::int64_t> KnownDevices::load(const std::vector<core::DeviceKey>& keys) {
   std::lock_guard lock(mutex_);
   auto before = std::move(known_);
   known_.clear();
@@ -29,11 +29,19 @@ void KnownDevices::load(const std::vector<core::DeviceKey>& keys) {
     const auto touched = was != before.end() ? was->second.touched : std::nullopt;
     known_.insert_or_assign(key.hash, Known{key.staff, touched, now});
   }
+  std::set<std::int64_t> lost;
+  for (const auto& [hash, was] : before) {
+    const auto now_known = known_.find(hash);
+    if (now_known == known_.end() || now_known->second.staff != was.staff) lost.insert(was.staff);
+  }
+  return lost;
 }
 
-void KnownDevices::follow_database(db::Connection& conn) {
+std::set<std::int64_t> KnownDevices::follow_database(db::Connection& conn) {
   const auto keys = core::device_keys_in_use(conn);
-  load(keys ? *keys : std::vector<core::DeviceKey>{});
+  auto lost = load(keys ? *keys : std::vector<core::DeviceKey>{});
+  changes_.fetch_add(1, std::memory_order_acq_rel);
+  return lost;
 }
 
 std::optional<std::int64_t> KnownDevices::staff_of(std::string_view hash) const {
@@ -61,7 +69,10 @@ void KnownDevices::learn(const std::string& hash, std::int64_t staff, bool writt
 
 void KnownDevices::forget(std::string_view hash) {
   std::lock_guard lock(mutex_);
-  if (const auto it = known_.find(hash); it != known_.end()) known_.erase(it);
+  if (const auto it = known_.find(hash); it != known_.end()) {
+    known_.erase(it);
+    changes_.fetch_add(1, std::memory_order_acq_rel);
+  }
 }
 
 bool KnownDevices::touch_due(const std::string& hash) {

@@ -9,6 +9,7 @@
 // connection, is a stranger's. The database stays the judge of a key at
 // each PIN check too, and what it says there corrects the memory.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,15 +65,21 @@ class KnownDevices {
   explicit KnownDevices(Clock clock = [] { return std::chrono::steady_clock::now(); });
 
   // Replaces what is known with `keys`; a key still among them keeps when
-  // its use was last written.
-  void load(const std::vector<core::DeviceKey>& keys);
+  // its use was last written. Answers the staff members who had a key known
+  // that is not among them.
+  std::set<std::int64_t> load(const std::vector<core::DeviceKey>& keys);
   // Replaces what is known with the keys the database keeps now for staff
   // who are active (core::device_keys_in_use, which gives the others up).
   // A database that cannot say leaves every device a stranger until its
   // next right PIN, which the database then judges again. The caller holds
   // the database's lock, so that no PIN check learns a key meanwhile that
-  // this has just seen given up.
-  void follow_database(db::Connection& conn);
+  // this has just seen given up. Answers the staff members who lost a key,
+  // and counts a change in changes().
+  std::set<std::int64_t> follow_database(db::Connection& conn);
+  // How many times the counter may have given keys up or ended sign-ins
+  // (a member saved, a restore) or a key was forgotten: a connection that
+  // signed in before the count moved asks again whether it still may be.
+  std::uint64_t changes() const { return changes_.load(std::memory_order_acquire); }
   // The staff member of the key of `hash`, as far as memory knows.
   std::optional<std::int64_t> staff_of(std::string_view hash) const;
   // A key the database keeps; past kMostKnownDevices the one used longest
@@ -98,6 +106,7 @@ class KnownDevices {
   Clock clock_;
   mutable std::mutex mutex_;
   std::map<std::string, Known, std::less<>> known_;
+  std::atomic<std::uint64_t> changes_{0};
   // The keys given at an address to a staff member since the time kept.
   struct Given {
     std::chrono::steady_clock::time_point since;

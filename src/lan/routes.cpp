@@ -70,6 +70,8 @@ std::expected<Router::Found, Response> LanService::judge(const boost::asio::ip::
   return std::move(*found);
 }
 
+std::uint64_t LanService::sign_in_changes() const { return ctx_.devices ? ctx_.devices->changes() : 0; }
+
 Asker LanService::identify(const boost::asio::ip::address& peer, const Request& header) const {
   std::string address = client_ip_text(peer);
   if (const auto key = cookie_value(header, kDeviceCookie); key && !key->empty()) {

@@ -36,6 +36,10 @@ class LanService {
   // the cookie it left), else the device's address.
   Asker identify(const boost::asio::ip::address& peer, const Request& header) const;
 
+  // Moves each time the counter may have ended sign-ins (KnownDevices::changes):
+  // a connection signed in before it moved asks again whether it still is.
+  std::uint64_t sign_in_changes() const;
+
   // The turn of a request to a staff route before its PIN check, which the
   // caller keeps until the check is done: it may have to wait for it
   // (PinLockout::take_turn). A request without a PIN guesses nothing and

@@ -221,6 +221,8 @@ class Session : public std::enable_shared_from_this<Session> {
     user_.reset();
     asker_.reset();
     device_cookie_.reset();
+    // A sign-in the counter ended since keeps no phone's wait.
+    if (signed_in_ && signed_at_ != service_->sign_in_changes()) sign_out();
     if (signed_in_ && buffer_.size() == 0) return wait_while_idle();
     read_header();
   }
@@ -265,6 +267,10 @@ class Session : public std::enable_shared_from_this<Session> {
     if (auto length = parser_->content_length(); length && *length > kMaxBodyBytes) {
       return answer_early(text_response(http::status::payload_too_large, kBodyTooLargeText));
     }
+    // Read before the key is looked up: a key given up after this is seen
+    // at the next request.
+    changes_ = service_->sign_in_changes();
+    if (signed_in_ && signed_at_ != changes_) sign_out();
     asker_.emplace(service_->identify(peer_, parser_->get()));
     if (asker_->staff) sign_in(*asker_->staff);
     if (!found_->for_staff()) return handle();
@@ -284,7 +290,17 @@ class Session : public std::enable_shared_from_this<Session> {
   void sign_in(std::int64_t staff) {
     place_->signed_in(staff);
     signed_in_ = true;
+    signed_at_ = changes_;
     staff_ = staff;
+  }
+
+  // What it signed in with may no longer stand (a key given up, a member
+  // made inactive or given a new PIN, a restore): the connection is a
+  // stranger's until its key or a right PIN signs it in again.
+  void sign_out() {
+    place_->signed_out();
+    signed_in_ = false;
+    staff_.reset();
   }
 
   // Whose part of the request pool a request takes: its staff member's once
@@ -576,6 +592,10 @@ class Session : public std::enable_shared_from_this<Session> {
   PoolShare::Ticket share_ticket_;
   std::function<void(PoolShare::Place)> share_job_;
   bool signed_in_ = false;
+  // The count of the counter's changes to sign-ins when this request began,
+  // and when the connection signed in.
+  std::uint64_t changes_ = 0;
+  std::uint64_t signed_at_ = 0;
   // The staff member it signed in as, last.
   std::optional<std::int64_t> staff_;
   std::optional<ConnectionTable::BodyRoom> body_room_;
@@ -755,6 +775,7 @@ std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, st
       std::make_shared<const LanService>(LanContext{app, &network.lockout(), &network.devices(), &network.admission()});
   auto connections =
       ConnectionTable::make(options.connections.value_or(connection_limits_for(host::open_file_limit())));
+  network.serving_connections(connections);
   auto pools = std::make_shared<const Pools>(
       Pools{.requests = runtime.request_executor(),
             .strangers = runtime.stranger_executor(),
@@ -784,6 +805,22 @@ Network::Network()
       served_(std::make_unique<Served>()) {}
 
 Network::~Network() = default;
+
+void Network::keys_changed(db::Connection& conn) {
+  const auto lost = devices_->follow_database(conn);
+  if (lost.empty()) return;
+  std::shared_ptr<ConnectionTable> connections;
+  {
+    std::lock_guard lock(connections_mutex_);
+    connections = connections_.lock();
+  }
+  if (connections) connections->sign_out(lost);
+}
+
+void Network::serving_connections(std::weak_ptr<ConnectionTable> connections) {
+  std::lock_guard lock(connections_mutex_);
+  connections_ = std::move(connections);
+}
 
 base::Result<Admission::Code> Network::admit_devices() {
   const auto current = admission_->current();

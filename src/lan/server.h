@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "base/result.h"
@@ -75,6 +76,13 @@ class Network {
   // for kAdmissionLife; a new one once the wrong PINs sent with it have
   // locked it out.
   base::Result<Admission::Code> admit_devices();
+  // The counter changed what device keys and sign-ins stand on (a member
+  // saved, a restore): memory follows the database, and the connections
+  // signed in with a key given up lose their phone's place at once. The
+  // caller holds the database's lock.
+  void keys_changed(db::Connection& conn);
+  // The connections of the listener serving now, for keys_changed.
+  void serving_connections(std::weak_ptr<ConnectionTable> connections);
   // Off until the service writes it, and again once it stops.
   LanStatus status() const { return status_.get(); }
   // Replaces the whole value. Only the service itself writes it (and a test
@@ -91,6 +99,10 @@ class Network {
   std::unique_ptr<Admission> admission_;
   LanStatusCell status_;
   std::unique_ptr<Served> served_;
+  // Taken alone, never around another lock: keys_changed takes it under
+  // the database's.
+  std::mutex connections_mutex_;
+  std::weak_ptr<ConnectionTable> connections_;
 };
 
 // The service as the program runs it, at start-up and whenever its settings

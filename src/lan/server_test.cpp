@@ -769,6 +769,46 @@ TEST_F(IdleConnections, ASignedInConnectionOutlastsAStrangersPause) {
   EXPECT_TRUE(phone.closed_within(1500ms));
 }
 
+// A sign-in the counter ends keeps no phone's place nor its long wait: a
+// connection that signed in with a key given up is closed at once while it
+// waits on its phone, and one the counter's change reached no other way is
+// a stranger's from its next request, closed after a stranger's pause.
+// Another member's phone keeps its connection.
+TEST_F(IdleConnections, AConnectionWhoseSignInTheCounterEndedWaitsNoLonger) {
+  const std::string captain_key = phone_key(kCaptainPin);
+  const std::string owner_key = phone_key(kOwnerPin);
+  const std::int64_t cook = add_user("Meena", "captain", "7373");
+  const auto open = [&](const char* from, const std::string& headers) {
+    auto client = std::make_unique<RawClient>(port_, from);
+    auto res = client->ask(fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\n{}\r\n", headers));
+    EXPECT_TRUE(res && res->result_int() == 200);
+    return client;
+  };
+  auto captain = open("127.0.0.2", fmt::format("X-Pin: {}\r\nCookie: {}\r\n", kCaptainPin, captain_key));
+  auto owner = open("127.0.0.3", fmt::format("X-Pin: {}\r\nCookie: {}\r\n", kOwnerPin, owner_key));
+  // Signed in with her PIN alone; her key leaves memory before the counter
+  // ends her sign-in, so only her connection's next request can tell.
+  auto cook_phone = open("127.0.0.4", "X-Pin: 7373\r\n");
+  {
+    auto db = state_->lock();
+    ASSERT_TRUE(db::execute(*db, "DELETE FROM device_keys WHERE user_id = ?1", cook));
+    devices_.follow_database(*db);
+    ASSERT_TRUE(db::execute(*db, "UPDATE users SET active = 0 WHERE id IN (?1, ?2)", captain_id_, cook));
+    network_.keys_changed(*db);
+  }
+  EXPECT_TRUE(captain->closed_within(500ms));
+  EXPECT_FALSE(cook_phone->closed_within(500ms));
+  auto font = cook_phone->ask("GET /fonts/400.woff2 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->result_int(), 200);
+  EXPECT_TRUE(cook_phone->closed_within(1000ms));
+  EXPECT_FALSE(owner->closed_within(500ms));
+  auto again = owner->ask(
+      fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pin: {}\r\nCookie: {}\r\n\r\n", kOwnerPin, owner_key));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->result_int(), 200);
+}
+
 using RequestPool = LanServer;
 
 // A staff member's requests take no more than their part of the threads
