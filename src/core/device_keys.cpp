@@ -27,9 +27,7 @@ constexpr const char* kGiveUpInactiveSql =
     "DELETE FROM device_keys WHERE user_id NOT IN (SELECT id FROM users WHERE active = 1)";
 constexpr const char* kGiveUpStaffSql = "DELETE FROM device_keys WHERE user_id = ?1";
 constexpr const char* kGiveUpUnusedSql = "DELETE FROM device_keys WHERE last_used < datetime('now','localtime',?1)";
-constexpr const char* kKeysInUseSql =
-    "SELECT k.key_hash, k.user_id FROM device_keys AS k JOIN users AS u ON u.id = k.user_id AND u.active = 1 "
-    "ORDER BY k.id";
+constexpr const char* kKeysInUseSql = "SELECT key_hash, user_id FROM device_keys ORDER BY id";
 
 }  // namespace
 

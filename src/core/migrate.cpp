@@ -179,8 +179,7 @@ constexpr std::array<SampleVariantSet, 3> kSampleVariants = {{
 }};
 
 constexpr const char* kUserVersionSql = "PRAGMA user_version";
-constexpr const char* kHasVariantColumnSql =
-    "SELECT COUNT(*) > 0 FROM pragma_table_info('order_items') WHERE name = 'variant_id'";
+constexpr const char* kHasColumnSql = "SELECT COUNT(*) > 0 FROM pragma_table_info(?1) WHERE name = ?2";
 constexpr const char* kAddVariantColumnsSql =
     "ALTER TABLE order_items ADD COLUMN variant_id INTEGER;"
     "ALTER TABLE order_items ADD COLUMN variant_name TEXT NOT NULL DEFAULT '';";
@@ -195,13 +194,18 @@ constexpr const char* kInsertVariantSql =
     "INSERT INTO item_variants (item_id, name, price, sort) VALUES (?1, ?2, ?3, ?4)";
 constexpr const char* kSetVersion2Sql = "PRAGMA user_version = 2;";
 
+// Whether `table` has `column`; false for a table the file does not have.
+base::Result<bool> has_column(db::Connection& conn, std::string_view table, std::string_view column) {
+  return db::query_bool(conn, kHasColumnSql, table, column);
+}
+
 base::Status upgrade_to_version_2(db::Connection& conn) {
   if (TRY(db::query_int64(conn, kUserVersionSql)) > 1) return {};
 
   TRY(conn.exec(kSchemaVersion2));
   // A database caught between the two ALTERs of an earlier, failed upgrade
   // already has the column: adding it again would fail on every open.
-  if (!TRY(db::query_bool(conn, kHasVariantColumnSql))) TRY(conn.exec(kAddVariantColumnsSql));
+  if (!TRY(has_column(conn, "order_items", "variant_id"))) TRY(conn.exec(kAddVariantColumnsSql));
 
   // The lookups below only decide whether sample rows are added: when they
   // fail, the sample row is simply left out.
@@ -486,11 +490,6 @@ constexpr const char* kDuplicateBillNoCountSql =
 // with, the orders of a customer who changed her phone since among them.
 
 constexpr const char* kSetVersion7Sql = "PRAGMA user_version = 7;";
-// A file of a release before the customer book, or a new one, has no such
-// order; the step then only marks itself done.
-constexpr const char* kMayHoldMixedUpPhonesSql =
-    "SELECT (SELECT COUNT(*) FROM pragma_table_info('orders') WHERE name = 'customer_id') > 0 "
-    "AND (SELECT COUNT(*) FROM pragma_table_info('customers') WHERE name = 'phone') > 0";
 // The orders whose customer's phone ends in " (n)" and is not the order's,
 // while the order's phone, as the save looks a customer up, is another
 // customer's. Whether the customer's phone is the order's cut shorter is
@@ -535,7 +534,9 @@ base::Result<PhoneMend> phone_mend(db::Connection& conn) {
   PhoneMend mend;
   if (TRY(db::query_int64(conn, kUserVersionSql)) >= 7) return mend;
   mend.due = true;
-  if (!TRY(db::query_bool(conn, kMayHoldMixedUpPhonesSql))) return mend;
+  // A file of a release before the customer book, or a new one, has no such
+  // order; the step then only marks itself done.
+  if (!TRY(has_column(conn, "orders", "customer_id")) || !TRY(has_column(conn, "customers", "phone"))) return mend;
   auto stmt = TRY(conn.prepare(kMixedUpPhonesSql));
   while (TRY(stmt.step())) {
     MixedUpPhone order{TRY(stmt.get_int64(0)), TRY(stmt.get_text(1)), TRY(stmt.get_text(2))};
@@ -576,9 +577,7 @@ base::Result<std::int64_t> mend_phones(db::Connection& conn, const std::vector<M
 
 base::Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
                                    std::string_view declaration) {
-  const std::string has_column_sql =
-      fmt::format("SELECT COUNT(*) > 0 FROM pragma_table_info('{}') WHERE name = ?1", table);
-  if (TRY(db::query_bool(conn, has_column_sql, column))) return {};
+  if (TRY(has_column(conn, table, column))) return {};
   return conn.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {};", table, column, declaration));
 }
 

@@ -222,7 +222,7 @@ class Session : public std::enable_shared_from_this<Session> {
     asker_.reset();
     device_cookie_.reset();
     // A sign-in the counter ended since keeps no phone's wait.
-    if (signed_in_ && signed_at_ != service_->sign_in_changes()) sign_out();
+    sign_out_if_ended(service_->sign_in_changes());
     if (signed_in_ && buffer_.size() == 0) return wait_while_idle();
     read_header();
   }
@@ -270,7 +270,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // Read before the key is looked up: a key given up after this is seen
     // at the next request.
     changes_ = service_->sign_in_changes();
-    if (signed_in_ && signed_at_ != changes_) sign_out();
+    sign_out_if_ended(changes_);
     asker_.emplace(service_->identify(peer_, parser_->get()));
     if (asker_->staff) sign_in(*asker_->staff);
     if (!found_->for_staff()) return handle();
@@ -294,10 +294,12 @@ class Session : public std::enable_shared_from_this<Session> {
     staff_ = staff;
   }
 
-  // What it signed in with may no longer stand (a key given up, a member
+  // Once the counter's count of changes to sign-ins moved past `changes`,
+  // what it signed in with may no longer stand (a key given up, a member
   // made inactive or given a new PIN, a restore): the connection is a
   // stranger's until its key or a right PIN signs it in again.
-  void sign_out() {
+  void sign_out_if_ended(std::uint64_t changes) {
+    if (!signed_in_ || signed_at_ == changes) return;
     place_->signed_out();
     signed_in_ = false;
     staff_.reset();

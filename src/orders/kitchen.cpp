@@ -57,7 +57,6 @@ struct Ticket {
   Kot kot;
   bool of_cancelled = false;
   bool served = false;
-  std::vector<bool> taken_back;  // per line: a line of a cancelled order that took dishes back
 };
 
 // Where the kitchen sends an order's dishes.
@@ -143,7 +142,6 @@ base::Result<std::vector<Ticket>> read_tickets(db::Connection& conn) {
     item.printer_id = TRY(select.get_opt_int64(14));
     tickets.back().kot.items.push_back(std::move(item));
   }
-  for (auto& ticket : tickets) ticket.taken_back.assign(ticket.kot.items.size(), false);
   return tickets;
 }
 
@@ -253,7 +251,6 @@ base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn) {
           group_sent.push_back({&ticket, i});
         } else if (line.qty < 0 && ticket.of_cancelled) {
           take_back(group_sent, line, -line.qty);
-          ticket.taken_back[i] = true;
         }
       }
     }
@@ -279,9 +276,10 @@ base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn) {
     }
     const bool had_lines = !ticket.kot.items.empty();
     std::vector<KotItem> left;
-    for (std::size_t i = 0; i < ticket.kot.items.size(); ++i) {
-      if (ticket.kot.items[i].qty == 0 || ticket.taken_back[i]) continue;
-      left.push_back(std::move(ticket.kot.items[i]));
+    for (auto& item : ticket.kot.items) {
+      // What a cancelled order's ticket took back came off the dishes above.
+      if (item.qty == 0 || (ticket.of_cancelled && item.qty < 0)) continue;
+      left.push_back(std::move(item));
     }
     if (left.empty() && (had_lines || ticket.of_cancelled)) continue;
     ticket.kot.items = std::move(left);

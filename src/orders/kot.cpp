@@ -147,7 +147,6 @@ constexpr std::string_view kMarkLineSentSql = "UPDATE order_items SET kot_qty = 
 // kitchen; then it leaves the order.
 constexpr std::string_view kDeleteEmptyLinesSql =
     "DELETE FROM order_items WHERE order_id = ?1 AND qty = 0 AND kot_qty = 0";
-constexpr auto kKotByIdSql = core::sql_join(kKotSelectSql, " WHERE k.id = ?1");
 
 struct PendingKotLine {
   std::int64_t line_id = 0;

@@ -51,6 +51,8 @@ inline constexpr char kKotTablesSql[] =
     "LEFT JOIN dining_tables t ON t.id = o.table_id "
     "LEFT JOIN users w ON w.id = o.waiter_id";
 inline constexpr auto kKotSelectSql = core::sql_join("SELECT ", kKotColumnsSql, kKotTablesSql);
+// One KOT by its id (?1).
+inline constexpr auto kKotByIdSql = core::sql_join(kKotSelectSql, " WHERE k.id = ?1");
 
 // The number of the next KOT. Numbers restart every local day; the
 // transaction and the caller's lock keep two KOTs from taking the same one.

@@ -15,6 +15,7 @@
 #include "core/sql_text.h"
 #include "core/stored_values.h"
 #include "orders/kot.h"
+#include "orders/lookup.h"
 
 namespace orders {
 
@@ -40,7 +41,6 @@ constexpr auto kEntryIdSql = core::sql_join("SELECT id FROM unprinted_jobs WHERE
 constexpr const char* kEntryCountSql = "SELECT COUNT(*) FROM unprinted_jobs";
 constexpr const char* kKotExistsSql = "SELECT COUNT(*) > 0 FROM kots WHERE id = ?1";
 constexpr const char* kKotLineCountSql = "SELECT COUNT(*) FROM kot_items WHERE kot_id = ?1";
-constexpr const char* kOrderExistsSql = "SELECT COUNT(*) > 0 FROM orders WHERE id = ?1";
 constexpr const char* kInsertSql = "INSERT INTO unprinted_jobs (kot_id, order_id, lines) VALUES (?1, ?2, ?3)";
 constexpr const char* kKeptAgainSql =
     "UPDATE unprinted_jobs SET lines = ?1, reason = 'printer', said = '' WHERE id = ?2";
@@ -117,8 +117,7 @@ base::Result<StoredEntry> read_entry_row(const db::Statement& row) {
 base::Result<std::optional<std::pair<Kot, std::vector<std::int64_t>>>> kot_still_to_print(db::Connection& conn,
                                                                                           std::int64_t kot_id,
                                                                                           const std::string& lines) {
-  const std::string by_id = std::string(kKotSelectSql) + " WHERE k.id = ?1";
-  auto select = TRY(conn.prepare(by_id));
+  auto select = TRY(conn.prepare(kKotByIdSql));
   TRY(select.bind(1, kot_id));
   auto kots = TRY(read_kots(conn, select));
   if (kots.empty()) return std::nullopt;
@@ -189,8 +188,8 @@ base::Result<UnprintedKey> read_unprinted_key(std::string_view key) {
   }
   const auto* end = digits.data() + digits.size();
   const auto [stop, error] = std::from_chars(digits.data(), end, out.id);
-  const bool digits_only = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (digits.empty() || !digits_only || error != std::errc() || stop != end || out.id < 1) {
+  // Digits alone: from_chars takes no sign but the minus, which no id above 0 has.
+  if (error != std::errc() || stop != end || out.id < 1) {
     return base::input_error(fmt::format("\"{}\" names no KOT or bill.", base::utf8_lossy(key)));
   }
   return out;
@@ -202,8 +201,8 @@ base::Result<bool> keep_unprinted(db::Connection& conn, const UnprintedKey& key,
   if (key.kot) {
     if (!TRY(db::query_bool(conn, kKotExistsSql, key.id))) return base::not_found("KOT", key.id);
     places = TRY(kot_places(conn, key.id, lines));
-  } else if (!TRY(db::query_bool(conn, kOrderExistsSql, key.id))) {
-    return base::not_found("Order", key.id);
+  } else {
+    TRY(order_status(conn, key.id));
   }
   const std::string stored = places_text(places);
   if (const auto id = TRY(entry_id(conn, key))) {

@@ -328,6 +328,9 @@ export interface Kot {
   cancelsOrder: boolean;
 }
 
+/** A bill is read again before it is printed: its entry needs only what names it. */
+export type BillRef = Pick<Order, 'id' | 'orderType' | 'tableName' | 'billNo' | 'status'>;
+
 /** A KOT or bill the bill printer did not take, as the program keeps it until it is printed or dismissed. */
 export type StoredUnprintedEntry = {
   /** "kot:12" for KOT 12, "bill:34" for the bill of order 34. */
@@ -345,7 +348,7 @@ export type StoredUnprintedEntry = {
       /** Where each of those lines stands on the KOT as it was sent. */
       lines: number[];
     }
-  | { kind: 'bill'; order: Pick<Order, 'id' | 'orderType' | 'tableName' | 'billNo' | 'status'> }
+  | { kind: 'bill'; order: BillRef }
 );
 
 export interface StoredUnprinted {

@@ -10,8 +10,7 @@ import { UnprintedProvider } from './print/UnprintedProvider';
 import type { Session } from './session';
 import { SettingsProvider } from './settings';
 import { ToastProvider } from './ui/toast';
-import type { Kot, StoredUnprinted, StoredUnprintedEntry, User } from './records';
-import type { BillRef } from './print/unprinted';
+import type { BillRef, Kot, StoredUnprinted, StoredUnprintedEntry, User } from './records';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -8,10 +8,7 @@
 import { errorText } from '../errors';
 import { orderLabel } from '../orders';
 import type { KotOutcome } from '../printing';
-import type { Kot, Order, Printer, Settings, StoredUnprinted, StoredUnprintedEntry } from '../records';
-
-/** A bill is read again before it is printed: its entry needs only what names it. */
-export type BillRef = Pick<Order, 'id' | 'orderType' | 'tableName' | 'billNo' | 'status'>;
+import type { BillRef, Kot, Order, Printer, Settings, StoredUnprinted, StoredUnprintedEntry } from '../records';
 
 export type UnprintedJob =
   /** `lines`: where each of `kot.items` stands on the KOT as it was sent. */
