@@ -919,7 +919,7 @@ try {
       await printedOnce(since, none);
 
       // The only window reloads as the waiter sends.
-      await onPhone(['Chicken Lollipop', 'Mineral Water']);
+      await onPhone(['Chicken Lollipop', 'Gulab Jamun']);
       since = marks();
       const reloading = page.reload();
       const reloaded = await sendFromPhone();
