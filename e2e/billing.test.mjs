@@ -860,6 +860,82 @@ try {
     await tileState('T7', 'running');
   });
 
+  await step("a waiter's KOT sent from the captain app prints once with two counter windows open, once when a window opens after it came while none was, and once across a reload", async () => {
+    const order = await runningOrder('N6', [['Ice Cream', 1]]);
+    const phone = await phoneAt('N6', order);
+    const second = await counterPage(browser);
+    /** How many tickets of KOT #`no` a printer took since `since` jobs. */
+    const copiesOf = (printer, since, no) => jobsAfter(printer, since).filter((job) => new RegExp(`KOT #${no}(?!\\d)`).test(text(job))).length;
+    /** Puts dishes in the phone's cart at N6. */
+    const onPhone = async (dishes) => {
+      if (!(await phone.locator('#order').isVisible())) {
+        await phone.getByRole('button', { name: /^N6(?!\d)/ }).click();
+        await phone.getByText(`#${order.id} ·`).waitFor();
+      }
+      for (const dish of dishes) {
+        await phone.getByRole('searchbox').fill(dish);
+        await phone.getByRole('button', { name: `Add ${dish}`, exact: true }).click();
+      }
+      await phone.getByRole('button', { name: /View cart/ }).click();
+    };
+    /** The waiter taps Send; answers the new KOT's number. */
+    const sendFromPhone = async () => {
+      const answered = phone.waitForResponse((answer) => answer.url().endsWith(`/api/order/${order.id}/kot`));
+      await phone.getByRole('button', { name: 'Send KOT to kitchen' }).click();
+      const answer = await answered;
+      assert(answer.ok(), `the KOT was sent: ${answer.status()}`);
+      await phone.locator('#order').waitFor({ state: 'hidden' });
+      return (await answer.json()).kotNo;
+    };
+    /** The starter went to the kitchen station and the drink to the bill printer, each once, however many windows heard of it. */
+    const printedOnce = async (since, no) => {
+      await jobWith(kitchenPrinter, since.kitchen, [`KOT #${no}`]);
+      await jobWith(billPrinter, since.bill, [`KOT #${no}`]);
+      // A second window's copy would be out by now.
+      await new Promise((r) => setTimeout(r, 2000));
+      const copies = [copiesOf(kitchenPrinter, since.kitchen, no), copiesOf(billPrinter, since.bill, no)];
+      assert(copies[0] === 1 && copies[1] === 1, `KOT #${no} printed once at the kitchen and once at the counter: ${copies}`);
+      assert((await call('list_unprinted')).entries.length === 0, 'nothing waits in the alerts');
+    };
+    try {
+      // Two counter windows: this one at work, a second one on its PIN screen.
+      await second.page.goto(url);
+      await second.page.getByText(/enter your PIN/).waitFor();
+      await onPhone(['Veg Crispy', 'Sweet Lassi']);
+      let since = marks();
+      const both = await sendFromPhone();
+      await printedOnce(since, both);
+      assert(second.pageErrors.length === 0, second.pageErrors.join('\n'));
+      await second.page.close();
+
+      // No counter window open: the ticket waits in the program, and prints once when a window opens.
+      await page.goto('about:blank');
+      await onPhone(['Chicken Tikka', 'Fresh Lime Soda']);
+      since = marks();
+      const none = await sendFromPhone();
+      await noNewJobs(since, 2000);
+      await page.goto(url);
+      await page.getByText(/enter your PIN/).waitFor();
+      await printedOnce(since, none);
+
+      // The only window reloads as the waiter sends.
+      await onPhone(['Chicken Lollipop', 'Gulab Jamun']);
+      since = marks();
+      const reloading = page.reload();
+      const reloaded = await sendFromPhone();
+      await reloading;
+      await printedOnce(since, reloaded);
+      const kots = await call('list_kots', { orderId: order.id });
+      assert(JSON.stringify(kots.map((kot) => kot.kotNo)) === JSON.stringify([both, none, reloaded]), `three KOTs for N6: ${kots.map((kot) => kot.kotNo)}`);
+    } finally {
+      await phone.close();
+      await second.page.close();
+      await page.goto(url);
+      await login(ownerPin);
+      await onFloor();
+    }
+  });
+
   await step('a dish named in Marathi reaches the kitchen ticket as a picture, the rest as text', async () => {
     const kabab = itemsByName.get('Hara Bhara Kabab');
     await call('save_item', { item: { ...kabab, name: 'हरा भरा कबाब' } });

@@ -366,6 +366,23 @@ CREATE TABLE IF NOT EXISTS unprinted_overflow (
 );
 )sql";
 
+// The KOTs the waiters' phones send, waiting for a counter window to print
+// them. The page prints, and the counter may have no window open when a KOT
+// comes (reloading, restarting, the program run without one) or several:
+// each ticket waits here from the moment it is made until one window has
+// claimed it (`printing_since`) and printed it, or handed what the printer
+// did not take to the failed prints. `user_id` is the waiter who sent it, so
+// that one phone cannot fill the list for the others.
+const std::string_view kSchemaPhoneKotPrints = R"sql(
+CREATE TABLE IF NOT EXISTS phone_kot_prints (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kot_id INTEGER NOT NULL UNIQUE REFERENCES kots(id) ON DELETE CASCADE,
+  user_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
+  printing_since TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime'))
+);
+)sql";
+
 // Lookups that run on every order load and every KOT: without them each one
 // reads the whole history, and the till slows down month after month.
 const std::string_view kLookupIndexes = R"sql(

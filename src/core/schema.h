@@ -31,6 +31,8 @@ extern const std::string_view kSchemaDeviceKeys;
 // The KOTs and bills the bill printer did not take, and the count of those
 // that gave way to newer ones in a full list.
 extern const std::string_view kSchemaUnprinted;
+// The waiters' KOTs waiting for a counter window to print them.
+extern const std::string_view kSchemaPhoneKotPrints;
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
 // The name of that index.

@@ -427,6 +427,12 @@ constexpr ColumnRule kColumns[] = {
     // One row: the list's count is one number.
     number("unprinted_overflow", "id", K::Key, "the row's number", 1, 1),
     of("unprinted_overflow", "gave_way", K::Count, "the prints that gave way to newer ones"),
+
+    id("phone_kot_prints"),
+    ref("phone_kot_prints", "kot_id", "the phone's KOT waiting to print"),
+    ref("phone_kot_prints", "user_id", "the waiter who sent a KOT"),
+    time("phone_kot_prints", "printing_since", "the time a window took a KOT to print"),
+    time("phone_kot_prints", "created_at", "the time a phone sent a KOT"),
 };
 
 const KindBounds& bounds_of(ValueKind kind) {

@@ -196,7 +196,7 @@ base::Result<Kot> write_kot(db::Connection& conn, std::int64_t order_id, const s
 
 }  // namespace
 
-base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id) {
+base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id, const WithNewKot& with) {
   auto tx = TRY(db::Transaction::begin(conn));
 
   // The unsent lines of a cancelled, merged or settled bill must not be cooked.
@@ -207,6 +207,7 @@ base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t o
   const auto lines = TRY(kot_lines(conn, kPendingLinesSql, order_id));
   if (lines.empty()) return std::optional<Kot>{};
   auto kot = TRY(write_kot(conn, order_id, lines, false));
+  if (with) TRY(with(conn, kot));
   TRY(tx.commit());
   return std::optional<Kot>(std::move(kot));
 }

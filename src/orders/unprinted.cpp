@@ -41,9 +41,9 @@ constexpr auto kEntryIdSql = core::sql_join("SELECT id FROM unprinted_jobs WHERE
 constexpr const char* kEntryCountSql = "SELECT COUNT(*) FROM unprinted_jobs";
 constexpr const char* kKotExistsSql = "SELECT COUNT(*) > 0 FROM kots WHERE id = ?1";
 constexpr const char* kKotLineCountSql = "SELECT COUNT(*) FROM kot_items WHERE kot_id = ?1";
-constexpr const char* kInsertSql = "INSERT INTO unprinted_jobs (kot_id, order_id, lines) VALUES (?1, ?2, ?3)";
-constexpr const char* kKeptAgainSql =
-    "UPDATE unprinted_jobs SET lines = ?1, reason = 'printer', said = '' WHERE id = ?2";
+constexpr const char* kInsertSql =
+    "INSERT INTO unprinted_jobs (kot_id, order_id, lines, reason, said) VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kKeptAgainSql = "UPDATE unprinted_jobs SET lines = ?1, reason = ?2, said = ?3 WHERE id = ?4";
 // The oldest first, those a press holds last: one of them gives way only
 // when every entry is held.
 constexpr const char* kGiveWaySql =
@@ -197,6 +197,15 @@ base::Result<UnprintedKey> read_unprinted_key(std::string_view key) {
 
 base::Result<bool> keep_unprinted(db::Connection& conn, const UnprintedKey& key, std::span<const std::int64_t> lines) {
   auto tx = TRY(db::Transaction::begin(conn));
+  TRY(keep_unprinted_within(conn, key, lines));
+  TRY(tx.commit());
+  return true;
+}
+
+base::Result<bool> keep_unprinted_within(db::Connection& conn, const UnprintedKey& key,
+                                         std::span<const std::int64_t> lines, std::string_view said) {
+  const std::string reason = said.empty() ? "printer" : "said";
+  const std::string sentence = base::cut_chars(base::utf8_lossy(said), core::kReasonChars);
   std::vector<std::int64_t> places;
   if (key.kot) {
     if (!TRY(db::query_bool(conn, kKotExistsSql, key.id))) return base::not_found("KOT", key.id);
@@ -206,7 +215,7 @@ base::Result<bool> keep_unprinted(db::Connection& conn, const UnprintedKey& key,
   }
   const std::string stored = places_text(places);
   if (const auto id = TRY(entry_id(conn, key))) {
-    TRY(db::execute(conn, kKeptAgainSql, stored, *id));
+    TRY(db::execute(conn, kKeptAgainSql, stored, reason, sentence, *id));
   } else {
     const std::int64_t count = TRY(db::query_int64(conn, kEntryCountSql));
     if (count >= kMaxUnprinted) {
@@ -215,9 +224,8 @@ base::Result<bool> keep_unprinted(db::Connection& conn, const UnprintedKey& key,
     }
     const std::optional<std::int64_t> kot_id = key.kot ? std::optional(key.id) : std::nullopt;
     const std::optional<std::int64_t> order_id = key.kot ? std::nullopt : std::optional(key.id);
-    TRY(db::execute(conn, kInsertSql, kot_id, order_id, stored));
+    TRY(db::execute(conn, kInsertSql, kot_id, order_id, stored, reason, sentence));
   }
-  TRY(tx.commit());
   return true;
 }
 

@@ -51,6 +51,11 @@ base::Result<UnprintedKey> read_unprinted_key(std::string_view key);
 // the place of the oldest that no press is printing. Answers whether the
 // list changed.
 base::Result<bool> keep_unprinted(db::Connection& conn, const UnprintedKey& key, std::span<const std::int64_t> lines);
+// The same inside the caller's transaction; `said`, when not empty, is the
+// program's own sentence for why the entry waits instead of the printer's
+// failure.
+base::Result<bool> keep_unprinted_within(db::Connection& conn, const UnprintedKey& key,
+                                         std::span<const std::int64_t> lines, std::string_view said = {});
 
 // The list, oldest first, with how many gave way:
 // {"entries":[{key, kind, kot|order, lines, reason, said, printing}], "overflow": n}.

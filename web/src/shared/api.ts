@@ -189,6 +189,12 @@ export const api = {
   dropUnprinted: (key: string) => call<null>('drop_unprinted', { key }),
   dismissUnprintedOverflow: () => call<null>('dismiss_unprinted_overflow'),
 
+  // The KOTs waiters' phones sent, waiting for a counter window to print them
+  /** Holds the oldest phone KOT no other window holds for this window to print now; null when none waits. */
+  claimPhoneKot: () => call<Kot | null>('claim_phone_kot'),
+  /** `unprinted`: null when the printer took the whole KOT, else the places of the lines it did not take, which go to the alerts. */
+  releasePhoneKot: (kotId: number, unprinted: number[] | null) => call<null>('release_phone_kot', { kotId, unprinted }),
+
   // Restaurant network
   lanInfo: () => call<LanInfo>('lan_info'),
   /** The admission code of the moment, with the life it has left: a new one once it ends or strangers used it up. */

@@ -38,6 +38,14 @@ export function kotPrinterSetUp(settings: Settings, stations: readonly Printer[]
   return isReceiptPrinter(settings) || stations.length > 0;
 }
 
+/**
+ * KOTs print by themselves unless switched off, and only where a printer can take them. The program
+ * decides the same for the KOTs phones send (test/kot_printer_cases.json holds both to it).
+ */
+export function printsKotByItself(settings: Settings, stations: readonly Printer[]): boolean {
+  return settings.print_kot !== '0' && kotPrinterSetUp(settings, stations);
+}
+
 /** The counter's printer as the program names it to the cashier: "Bill printer". */
 export const kBillPrinterName = 'Bill';
 

@@ -68,6 +68,9 @@ export const shell: Dictionary = {
   'The order was changed after this bill was made. Open it and press Print Bill to print the bill as it stands.':
     'हे बिल बनल्यानंतर ऑर्डर बदलली आहे. ती उघडा आणि आताचे बिल छापण्यासाठी "बिल प्रिंट" दाबा.',
   'The order was cancelled or merged: this bill is no longer due.': 'ऑर्डर रद्द झाली आहे किंवा दुसऱ्या ऑर्डरमध्ये जोडली गेली आहे: हे बिल आता देय नाही.',
+  // The program's own sentence for a waiter's KOT no counter window printed in time
+  'No counter window printed this KOT from a phone in time. Ask the kitchen whether they have it before you print it.':
+    'फोनवरून आलेला हा KOT कोणत्याही काउंटर स्क्रीनवर वेळेत छापला गेला नाही. छापण्यापूर्वी किचनकडे तो आहे का ते विचारा.',
   'Printing…': 'छापत आहे…',
   'Print {what}': '{what} छापा',
   'Printing {what}…': '{what} छापत आहे…',
