@@ -10,7 +10,7 @@
 namespace core {
 
 // The value of PRAGMA user_version once every step has run.
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 
 // Ten tables (settings, floor, menu, orders, KOTs, payments) and their three indexes.
 extern const std::string_view kSchemaBase;
@@ -31,6 +31,7 @@ extern const std::string_view kSchemaDeviceKeys;
 // The KOTs and bills the bill printer did not take, and the count of those
 // that gave way to newer ones in a full list.
 extern const std::string_view kSchemaUnprinted;
+extern const std::string_view kSchemaCustomerNotices;
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
 // The name of that index.

@@ -427,6 +427,14 @@ constexpr ColumnRule kColumns[] = {
     // One row: the list's count is one number.
     number("unprinted_overflow", "id", K::Key, "the row's number", 1, 1),
     of("unprinted_overflow", "gave_way", K::Count, "the prints that gave way to newer ones"),
+
+    id("customer_notices"),
+    ref("customer_notices", "order_id", "the order an upgrade could not tell the customer of"),
+    word("customer_notices", "reason", "what an upgrade could not tell of an order", kCustomerNoticeReasons,
+         "customer"),
+    // A few customers' ids, each a few digits and a comma.
+    json("customer_notices", "customers", "the customers an order may be of", 200, JsonShape::PlaceList, "[]"),
+    time("customer_notices", "created_at", "the time of the notice"),
 };
 
 const KindBounds& bounds_of(ValueKind kind) {
