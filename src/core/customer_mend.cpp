@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <set>
 #include <utility>
@@ -23,6 +24,13 @@ constexpr const char* kMixingCopySql =
     "SELECT detail FROM audit_log WHERE action = ?1 AND detail LIKE 'customers row %, column phone; the value "
     "before is in %' ORDER BY id DESC LIMIT 1";
 constexpr std::string_view kCopyNamedAfter = "; the value before is in ";
+// The orders whose phone the mend of version 7 rewrote, with the copy it
+// kept before: each line names that copy, not the mixing upgrade's.
+constexpr const char* kVersion7MendSql =
+    "SELECT detail FROM audit_log WHERE action = ?1 AND detail LIKE 'orders row %, column customer_phone; the value "
+    "before is in %' ORDER BY id";
+constexpr std::string_view kVersion7Row = "orders row ";
+constexpr const char* kCopyPhoneSql = "SELECT customer_phone FROM orders WHERE id = ?1";
 constexpr const char* kCustomersSql = "SELECT id, phone, name, address FROM customers";
 // An order whose phone is not its customer's, as the save compares them or
 // with a blank around it.
@@ -122,16 +130,38 @@ base::Result<std::map<std::int64_t, Customer>> read_customers(db::Connection& co
   return customers;
 }
 
+// The copy an audit line of the upgrade names.
+std::optional<std::string> copy_named(std::string_view detail) {
+  const auto at = detail.rfind(kCopyNamedAfter);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string name(detail.substr(at + kCopyNamedAfter.size()));
+  // A name the audit line cut short names no file.
+  if (name.empty() || !name.ends_with(".db") || name.find('/') != std::string::npos) return std::nullopt;
+  return name;
+}
+
 base::Result<std::optional<std::string>> mixing_copy_name(db::Connection& conn) {
   const auto detail = TRY(db::query_optional_text(conn, kMixingCopySql, kValueChangedAction));
   if (!detail) return std::optional<std::string>{};
-  const auto at = detail->rfind(kCopyNamedAfter);
-  if (at == std::string::npos) return std::optional<std::string>{};
-  std::string name = detail->substr(at + kCopyNamedAfter.size());
-  // A name the audit line cut short names no file.
-  if (name.empty() || !name.ends_with(".db") || name.find('/') != std::string::npos)
-    return std::optional<std::string>{};
-  return std::optional<std::string>(std::move(name));
+  return copy_named(*detail);
+}
+
+// The orders the mend of version 7 gave a phone, by the copy kept before it.
+base::Result<std::map<std::string, std::vector<std::int64_t>>> version_7_mends(db::Connection& conn,
+                                                                               std::string_view mixing_copy) {
+  std::map<std::string, std::vector<std::int64_t>> mended;
+  auto stmt = TRY(conn.prepare(kVersion7MendSql));
+  TRY(stmt.bind(1, kValueChangedAction));
+  while (TRY(stmt.step())) {
+    const std::string detail = TRY(stmt.get_text(0));
+    const auto copy = copy_named(detail);
+    if (!copy || *copy == mixing_copy) continue;
+    const char* row = detail.data() + kVersion7Row.size();
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(row, detail.data() + detail.size(), id);
+    if (error == std::errc() && end != row) mended[*copy].push_back(id);
+  }
+  return mended;
 }
 
 base::Result<std::vector<std::int64_t>> ids_of(db::Connection& conn, std::string_view sql) {
@@ -310,6 +340,32 @@ base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKe
         *own == order.customer ? 0 : TRY(db::query_int64(conn, kPointsOfSql, id, order.customer));
     mend.orders.push_back(
         {id, order.bill_no, order.revision, order.customer, *own, order.phone, owner.phone, owner.name, points});
+  }
+  // The mend of version 7 gave an order its customer's phone wherever that
+  // phone was the order's cut shorter with an ending, a short phone of that
+  // shape among them: such an order takes back the phone it was taken with,
+  // as the copy kept before that mend holds it.
+  if (version == 7) {
+    for (const auto& [copy_name, ids] : TRY(version_7_mends(conn, mend.copy_name))) {
+      const auto path = find_copy ? find_copy(conn, copy_name) : std::nullopt;
+      if (!path) continue;
+      auto copy = db::Connection::open_read_only(*path);
+      if (!copy) continue;
+      for (const std::int64_t id : ids) {
+        order_stmt.reset();
+        TRY(order_stmt.bind(1, id));
+        if (!TRY(order_stmt.step())) continue;
+        const auto customer_id = TRY(order_stmt.get_opt_int64(0));
+        if (!customer_id || !customers.contains(*customer_id)) continue;
+        const Customer& owner = customers.at(*customer_id);
+        const std::string phone = TRY(order_stmt.get_text(1));
+        if (phone != owner.phone || stem_of_ending(owner.phone)) continue;
+        const auto taken_with = db::query_optional_text(*copy, kCopyPhoneSql, id);
+        if (!taken_with || !*taken_with || **taken_with == phone) continue;
+        mend.orders.push_back({id, TRY(order_stmt.get_opt_text(4)), TRY(order_stmt.get_int64(5)), *customer_id,
+                               *customer_id, phone, **taken_with, owner.name, 0});
+      }
+    }
   }
   for (const RefiledOrder& order : mend.orders) {
     if (order.from_customer != order.to_customer) moved_from[order.from_customer].push_back(&order);

@@ -43,7 +43,7 @@ struct RefiledOrder {
   std::int64_t from_customer = 0;
   std::int64_t to_customer = 0;
   std::string phone_before;
-  std::string phone;  // its customer's
+  std::string phone;  // the one it is given: its customer's, or the one it was taken with
   std::string customer_name;
   std::int64_t points = 0;  // earned on it, moved with it
 };

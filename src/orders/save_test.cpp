@@ -700,6 +700,39 @@ TEST_P(MixedUpCustomers, EachOrderGoesBackToItsOwnCustomerWhereTheFileOrTheCopyS
   }
 }
 
+// The mend of the release before this one gave an order its customer's phone
+// wherever that phone was the order's cut shorter with an ending, a short
+// phone of that shape among them. On a file it left, such an order takes back
+// the phone it was taken with, as the copy kept before that mend holds it.
+TEST_P(MixedUpCustomers, AShortPhoneOfThatShapeLeavesItsOrderThePhoneItWasTakenWith) {
+  const bool copy_found = GetParam();
+  const std::string kept = "lumvaro-before-upgrade-20261217-080000.db";
+  {
+    auto copy = testing_support::open_migrated_db(dir_ / kept);
+    ASSERT_TRUE(copy.exec(
+        "INSERT INTO customers (id, phone, name) VALUES (4, '98200 (2)', 'Ravi Patil'), (5, '9820012345', 'Kiran Rao');"
+        "INSERT INTO orders (id, order_type, status, bill_no, customer_id, customer_phone, customer_name) "
+        "VALUES (7, 'delivery', 'paid', 'LM/000050', 4, '9820012345', 'Ravi Patil');"));
+  }
+  exec(
+      "PRAGMA user_version = 7;"
+      "INSERT INTO customers (id, phone, name) VALUES (4, '98200 (2)', 'Ravi Patil'), (5, '9820012345', 'Kiran Rao');"
+      "INSERT INTO orders (id, order_type, status, bill_no, customer_id, customer_phone, customer_name) "
+      "VALUES (7, 'delivery', 'paid', 'LM/000050', 4, '98200 (2)', 'Ravi Patil');");
+  insert("INSERT INTO audit_log (action, detail) VALUES ('value_changed_to_fit', ?1)",
+         "orders row 7, column customer_phone; the value before is in " + kept);
+  int copies = 0;
+  const core::Upgraded upgraded = start(copy_found, copies);
+  EXPECT_EQ(upgraded.changed, copy_found ? 1 : 0);
+  EXPECT_EQ(rows("SELECT customer_id, customer_phone FROM orders WHERE id = 7"),
+            copy_found ? "4|9820012345" : "4|98200 (2)");
+  EXPECT_EQ(rows("SELECT detail FROM audit_log WHERE action = 'customer_mended'"),
+            copy_found ? "Bill LM/000050: phone 9820012345 in place of 98200 (2); orders row 7; the value before is "
+                         "in lumvaro-before-upgrade-20261217-090001.db"
+                       : "");
+  EXPECT_EQ(rows("PRAGMA user_version"), "8");
+}
+
 INSTANTIATE_TEST_SUITE_P(CopyFoundOrLost, MixedUpCustomers, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "TheCopyFound" : "TheCopyLost"; });
 

@@ -45,7 +45,7 @@ base::Result<std::filesystem::path> keep_copy_before_upgrade(db::Connection& con
 // stops answering: it is looked at on a thread of its own, and a folder that
 // has not answered within `wait` counts as not holding the copy, so that the
 // start goes on without it. Nothing for a name that is not such a copy's.
-inline constexpr std::chrono::milliseconds kKeptCopyWait{1000};
+inline constexpr std::chrono::milliseconds kKeptCopyWait{500};
 std::optional<std::filesystem::path> find_kept_copy(db::Connection& conn, std::string_view name,
                                                     std::chrono::milliseconds wait = kKeptCopyWait);
 
