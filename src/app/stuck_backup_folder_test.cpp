@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "db_files.h"
 #include "headless_app.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 
 namespace {
@@ -128,6 +129,8 @@ TEST(StuckBackupFolder, TheMendOfMixedUpCustomersGoesOnWithoutTheCopy) {
   {
     auto copy = db::Connection::open(folder / kept);
     ASSERT_TRUE(copy) << copy.error();
+    // As the release before the rules left it: a phone past the rule.
+    testing_support::as_release_before_rules(*copy);
     ASSERT_TRUE(db::execute(
         *copy, "INSERT INTO customers (id, phone, name) VALUES (8, ?1, 'Ramesh Iyer'), (9, ?2, 'Priya Nair')", ramesh,
         priya_long));
