@@ -4,7 +4,8 @@
 // restaurant, and on that year's first start after the upgrade that holds
 // every column to its rule: with nothing to rewrite, and with one value to
 // rewrite, which keeps a copy of the file first; and on the year as the
-// release before this one left it, with customers its upgrade mixed up.
+// releases that cut long phones left it, with customers their upgrade mixed
+// up.
 //
 // Usage: build/lumvaro_startup_bench [--binary build/lumvaro]
 
@@ -193,7 +194,7 @@ base::Status run_bench(const std::filesystem::path& binary) {
       TRY(conn.checkpoint_and_close());
     }
     std::filesystem::copy_file(scratch / "upgrade-0" / "lumvaro.db", mixed_up);
-    Row mended{"first start on the year as the release before this one left it, 20 customers mixed up", {}};
+    Row mended{"first start on the year as the releases that cut long phones left it, 20 customers mixed up", {}};
     for (int run = 0; run < kStartRuns; ++run) {
       const auto run_dir = scratch / fmt::format("mend-{}", run);
       std::filesystem::create_directories(run_dir);

@@ -324,7 +324,7 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
     alerts.push({
       key: 'customer-notices-more',
       icon: <UserX size={18} aria-hidden />,
-      title: t('{n} more orders whose customer is not certain', { n: notices.more }),
+      title: t('{n} more {n|order|orders} whose customer is not certain', { n: notices.more }),
       detail: t('Dismiss the ones above to see them.'),
     });
   }

@@ -58,7 +58,7 @@ export const shell: Dictionary = {
   'Filed under {filed}; it may be of {others}.': '{filed} यांच्या नावे नोंदली आहे; ती {others} यांची असू शकते.',
   'The upgrade could not tell whose it is, and left the order as it was.':
     'ही ऑर्डर कोणाची आहे हे अपग्रेडला ठरवता आले नाही, म्हणून ती आहे तशीच ठेवली.',
-  '{n} more orders whose customer is not certain': 'ग्राहक निश्चित नसलेल्या आणखी {n} ऑर्डर्स',
+  '{n} more {n|order|orders} whose customer is not certain': 'ग्राहक निश्चित नसलेल्या आणखी {n} {n|ऑर्डर|ऑर्डर्स}',
   'Dismiss the ones above to see them.': 'त्या पाहण्यासाठी वरच्या काढून टाका.',
   'Someone may be trying to guess staff PINs. New phones wait their turn to log in; phones already logged in work as usual.':
     'कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. नवीन फोनना लॉग इन करण्यासाठी आपल्या पाळीची वाट पाहावी लागते; आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
