@@ -190,7 +190,7 @@ base::Status run_bench(const std::filesystem::path& binary) {
           "INSERT INTO audit_log (action, detail) VALUES ('value_changed_to_fit', "
           "'customers row 2, column phone; the value before is in lumvaro-before-upgrade-20261216-101500.db');"));
       const auto mixed = TRY(db::query_int64(conn, "SELECT COUNT(*) FROM orders WHERE customer_id BETWEEN 2 AND 21"));
-      fmt::print("the year as the release before left it: {} orders under 20 mixed-up customers\n", mixed);
+      fmt::print("the year as those releases left it: {} orders under 20 mixed-up customers\n", mixed);
       TRY(conn.checkpoint_and_close());
     }
     std::filesystem::copy_file(scratch / "upgrade-0" / "lumvaro.db", mixed_up);
