@@ -14,6 +14,7 @@
 
 #include "base/text.h"
 #include "build_config.h"
+#include "core/customer_mend.h"
 #include "core/pin.h"
 #include "core/schema.h"
 #include "core/sql_text.h"
@@ -479,99 +480,11 @@ constexpr const char* kDuplicateBillNoCountSql =
     "HAVING COUNT(*) > 1)";
 
 // ---------------------------------------------------------------------------
-// Version 7: the customers the upgrade of the release before this one mixed
-// up. It cut the phones that ran past the rule, giving a customer whose phone
-// became another's the phone cut shorter with an ending " (2)", " (3)", ...,
-// but cut her orders' phones on their own, to that other customer's: the
-// next save of her order filed it under him and renamed his record with her
-// name. Once, each order whose customer's phone is the order's cut shorter
-// with such an ending, while the order's phone is another customer's, takes
-// its own customer's phone. Every other order keeps the phone it was taken
-// with, the orders of a customer who changed her phone since among them.
-
-constexpr const char* kSetVersion7Sql = "PRAGMA user_version = 7;";
-// The orders whose customer's phone ends in " (n)" and is not the order's,
-// while the order's phone, as the save looks a customer up, is another
-// customer's. Whether the customer's phone is the order's cut shorter is
-// asked of each row found: a customer's orders are found by the index on
-// the customer, and few customers' phones end so.
-constexpr const char* kMixedUpPhonesSql =
-    "SELECT o.id, o.customer_phone, c.phone FROM customers c JOIN orders o ON o.customer_id = c.id "
-    "WHERE c.phone LIKE '% (%)' AND o.customer_phone <> c.phone "
-    "AND EXISTS (SELECT 1 FROM customers other WHERE other.phone = trim(o.customer_phone) AND other.id <> c.id) "
-    "ORDER BY o.id";
-// A device holding the order from before the start must load it again
-// before it saves: its copy names the other customer's phone.
-constexpr const char* kMendPhoneSql =
-    "UPDATE orders SET customer_phone = ?1, revision = revision + 1 WHERE id = ?2 AND customer_phone = ?3";
-
-struct MixedUpPhone {
-  std::int64_t order_id = 0;
-  std::string phone;           // the order's: another customer's
-  std::string customer_phone;  // its own customer's
-};
-
-struct PhoneMend {
-  bool due = false;  // not yet done on this file: a version before 7
-  std::vector<MixedUpPhone> orders;
-};
-
-// Whether `customer` is `phone` cut shorter with an ending " (n)", as that
-// upgrade made a phone free that another customer held.
-bool cut_with_ending(std::string_view customer, std::string_view phone) {
-  const auto open = customer.rfind(" (");
-  if (open == std::string_view::npos || !customer.ends_with(')')) return false;
-  const std::string_view number = customer.substr(open + 2, customer.size() - open - 3);
-  if (number.empty() || !std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })) return false;
-  const std::string_view stem = customer.substr(0, open);
-  const std::string_view whole = base::trim(phone);
-  return !stem.empty() && stem.size() < whole.size() && whole.starts_with(stem);
-}
-
-// Read before any step writes, so that the copy kept for it holds each
-// order's phone as the release before left it.
-base::Result<PhoneMend> phone_mend(db::Connection& conn) {
-  PhoneMend mend;
-  if (TRY(db::query_int64(conn, kUserVersionSql)) >= 7) return mend;
-  mend.due = true;
-  // A file of a release before the customer book, or a new one, has no such
-  // order; the step then only marks itself done.
-  if (!TRY(has_column(conn, "orders", "customer_id")) || !TRY(has_column(conn, "customers", "phone"))) return mend;
-  auto stmt = TRY(conn.prepare(kMixedUpPhonesSql));
-  while (TRY(stmt.step())) {
-    MixedUpPhone order{TRY(stmt.get_int64(0)), TRY(stmt.get_text(1)), TRY(stmt.get_text(2))};
-    if (cut_with_ending(order.customer_phone, order.phone)) mend.orders.push_back(std::move(order));
-  }
-  return mend;
-}
-
-// What the copy kept before the mend is recorded against: a start cut off
-// before the mend committed finds the same orders, and that copy.
-std::string phone_mend_digest(const std::vector<MixedUpPhone>& orders) {
-  std::string listed;
-  for (const auto& order : orders) {
-    listed += fmt::format("{}\n{}\n{}\n", order.order_id, order.phone, order.customer_phone);
-  }
-  return prefixed_sha256("customer phones to mend\n", listed);
-}
-
-// Gives each order its customer's phone, lists each in the audit log as the
-// upgrade lists a value it changed, and marks the step done, in one
-// transaction. Answers how many orders it changed.
-base::Result<std::int64_t> mend_phones(db::Connection& conn, const std::vector<MixedUpPhone>& orders,
-                                       std::string_view kept_in) {
-  auto tx = TRY(db::Transaction::begin(conn));
-  std::vector<ForeignValue> changed;
-  for (const auto& order : orders) {
-    TRY(db::execute(conn, kMendPhoneSql, order.customer_phone, order.order_id, order.phone));
-    if (conn.changes() > 0) changed.push_back({"orders", order.order_id, "customer_phone"});
-  }
-  TRY(record_changed_values(conn, changed, kept_in));
-  // A later version stays: its own steps keep it.
-  if (TRY(db::query_int64(conn, kUserVersionSql)) < 7) TRY(conn.exec(kSetVersion7Sql));
-  TRY(tx.commit());
-  return static_cast<std::int64_t>(changed.size());
-}
+// Version 8: the customers the upgrade of the releases before the rules' fix
+// mixed up (core/customer_mend.h), mended once on a file a release with the
+// rules opened. It takes the place of version 7's mend, which gave an order
+// its customer's phone from the file alone: on a file of version 7 it finds
+// done what that did rightly, and does the rest.
 
 }  // namespace
 
@@ -588,21 +501,21 @@ base::Status ensure_bill_no_unique(db::Connection& conn) {
   return conn.exec(kBillNoUniqueIndex);
 }
 
-base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy) {
+base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy, const FindKeptCopy& find_copy) {
   Upgraded upgraded;
   // Asked before any step writes, so that the copy holds the file exactly
   // as the release before left it. Only the rows outside the rules and the
-  // orders with another customer's phone are rewritten; the steps before
+  // customers an earlier upgrade mixed up are rewritten; the steps before
   // only add what is missing.
   const bool rules_due = TRY(rules_step_due(conn));
   const std::optional<std::string> outside =
       rules_due ? TRY(values_to_bring_inside(conn)) : std::optional<std::string>();
   const bool rewrite = outside.has_value();
-  const PhoneMend mend = TRY(phone_mend(conn));
-  const bool mending = !mend.orders.empty();
+  const CustomerMend mend = TRY(plan_customer_mend(conn, find_copy));
+  const bool mending = mend.writes();
   if ((rewrite || mending) && keep_copy) {
     std::string digest = rewrite ? *outside : std::string();
-    if (mending) digest += (rewrite ? "+" : "") + phone_mend_digest(mend.orders);
+    if (mending) digest += (rewrite ? "+" : "") + customer_mend_digest(mend);
     auto copy = keep_copy(conn, digest);
     if (copy) {
       upgraded.copy = std::move(*copy);
@@ -624,6 +537,7 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   TRY(conn.exec(kSchemaDeviceKeys));
   TRY(conn.exec(kSchemaUnprinted));
   TRY(conn.exec(kSchemaPhoneKotPrints));
+  TRY(conn.exec(kSchemaCustomerNotices));
   TRY(add_later_columns(conn));
   // Without its copy no row is rewritten: the rows and the triggers stay as
   // the release before left them, and the next open tries again.
@@ -631,7 +545,7 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
     upgraded.changed = TRY(upgrade_to_version_6(conn, rewrite, upgraded.copy.filename().native()));
   }
   if (mend.due && upgraded.held_back.empty()) {
-    upgraded.changed += TRY(mend_phones(conn, mend.orders, upgraded.copy.filename().native()));
+    upgraded.changed += TRY(apply_customer_mend(conn, mend, upgraded.copy.filename().native()));
   }
   return upgraded;
 }

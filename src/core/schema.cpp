@@ -383,6 +383,19 @@ CREATE TABLE IF NOT EXISTS phone_kot_prints (
 );
 )sql";
 
+// The orders an upgrade could not tell the customer of, kept until the
+// owner has seen each: whose order it is (`customer`), or whose points paid
+// it (`points`), among the customers listed by id.
+const std::string_view kSchemaCustomerNotices = R"sql(
+CREATE TABLE IF NOT EXISTS customer_notices (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  order_id INTEGER NOT NULL UNIQUE REFERENCES orders(id) ON DELETE CASCADE,
+  reason TEXT NOT NULL DEFAULT 'customer',
+  customers TEXT NOT NULL DEFAULT '[]',
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime'))
+);
+)sql";
+
 // Lookups that run on every order load and every KOT: without them each one
 // reads the whole history, and the till slows down month after month.
 const std::string_view kLookupIndexes = R"sql(

@@ -10,7 +10,7 @@
 namespace core {
 
 // The value of PRAGMA user_version once every step has run.
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 
 // Ten tables (settings, floor, menu, orders, KOTs, payments) and their three indexes.
 extern const std::string_view kSchemaBase;
@@ -33,6 +33,7 @@ extern const std::string_view kSchemaDeviceKeys;
 extern const std::string_view kSchemaUnprinted;
 // The waiters' KOTs waiting for a counter window to print them.
 extern const std::string_view kSchemaPhoneKotPrints;
+extern const std::string_view kSchemaCustomerNotices;
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
 // The name of that index.

@@ -433,6 +433,13 @@ constexpr ColumnRule kColumns[] = {
     ref("phone_kot_prints", "user_id", "the waiter who sent a KOT"),
     time("phone_kot_prints", "printing_since", "the time a window took a KOT to print"),
     time("phone_kot_prints", "created_at", "the time a phone sent a KOT"),
+    id("customer_notices"),
+    ref("customer_notices", "order_id", "the order an upgrade could not tell the customer of"),
+    word("customer_notices", "reason", "what an upgrade could not tell of an order", kCustomerNoticeReasons,
+         "customer"),
+    // A few customers' ids, each a few digits and a comma.
+    json("customer_notices", "customers", "the customers an order may be of", 200, JsonShape::PlaceList, "[]"),
+    time("customer_notices", "created_at", "the time of the notice"),
 };
 
 const KindBounds& bounds_of(ValueKind kind) {

@@ -18,6 +18,7 @@ import type {
   Customer,
   CustomerOrder,
   CustomerPage,
+  CustomerNotices,
   CustomerRecord,
   DayClose,
   DayFigures,
@@ -164,6 +165,9 @@ export const api = {
   adjustPoints: (customerId: number, points: number, note: string, approval: Approval | null = null) =>
     call<number>('adjust_points', { customerId, points, note, approval }),
   loyaltyHistory: (customerId: number) => call<LoyaltyMove[]>('loyalty_history', { customerId }),
+  /** The orders the upgrade could not tell the customer of. */
+  listCustomerNotices: () => call<CustomerNotices>('list_customer_notices'),
+  dismissCustomerNotice: (id: number) => call<boolean>('dismiss_customer_notice', { id }),
 
   // Printing
   listPrinters: () => call<string[]>('list_printers'),

@@ -358,6 +358,24 @@ export interface StoredUnprinted {
   overflow: number;
 }
 
+/** An order an upgrade could not tell the customer of, named to the owner until dismissed. */
+export interface CustomerNotice {
+  id: number;
+  orderId: number;
+  billNo: string | null;
+  /** `customer`: whose order it is; `points`: whose points paid it. */
+  reason: 'customer' | 'points';
+  /** The customer it is filed under now first, then those it may be of. */
+  customers: Array<{ id: number; name: string; phone: string }>;
+}
+
+export interface CustomerNotices {
+  /** Oldest first. */
+  entries: CustomerNotice[];
+  /** How many more than the list holds. */
+  more: number;
+}
+
 export interface Area {
   id: number;
   name: string;

@@ -192,3 +192,70 @@ describe('the header alerts of prints that failed', () => {
     expect(maybeButton('बिल LM0042 काढून टाका', panel())).not.toBeNull();
   });
 });
+
+// The orders the upgrade could not tell the customer of stay in the owner's
+// alerts, by bill number, until the owner dismisses each.
+describe('the header alerts of orders whose customer is not certain', () => {
+  const owner: User = { id: 1, name: 'Owner', role: 'owner', active: 1, permissions: '' };
+  const ravi = { id: 1, name: 'Ravi Sharma', phone: '98200-11111/98200-22222 Sita Kulkarni, Flat-4B, Ba' };
+  const sita = { id: 2, name: 'Sita Kulkarni', phone: '98200-11111/98200-22222 Sita Kulkarni, Flat-4B (2)' };
+  let notices: Array<{ id: number; orderId: number; billNo: string | null; reason: string; customers: (typeof ravi)[] }>;
+  let dismissed: unknown[];
+
+  // A backup of a minute ago: the owner's only alerts are these.
+  const justBackedUp = (): HeaderStatus => {
+    const d = new Date(Date.now() - 60_000);
+    const two = (n: number) => String(n).padStart(2, '0');
+    const at = `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())} ${two(d.getHours())}:${two(d.getMinutes())}:00`;
+    return { ...quiet, lastBackup: at };
+  };
+
+  async function showTo(user: User, language = 'en') {
+    notices = [
+      { id: 1, orderId: 5, billNo: 'LM/000140', reason: 'customer', customers: [ravi, sita] },
+      { id: 2, orderId: 13, billNo: 'LM/000120', reason: 'points', customers: [ravi, sita] },
+    ];
+    dismissed = [];
+    stubCommands((command, args) => {
+      switch (command) {
+        case 'get_settings':
+          return { printer_type: 'dialog', language };
+        case 'list_customer_notices':
+          return { entries: notices, more: 0 };
+        case 'dismiss_customer_notice':
+          dismissed.push(args);
+          notices = notices.filter((notice) => notice.id !== args.id);
+          return true;
+        default:
+          return null;
+      }
+    });
+    await dom.render(
+      <SessionContext.Provider value={testSession(user)}>
+        <AlertsChip status={justBackedUp()} />
+      </SessionContext.Provider>,
+    );
+    await settle();
+  }
+
+  it('names each order by its bill to the owner until dismissed, and to no cashier', async () => {
+    await showTo(cashier);
+    expect(chip()).toBeNull();
+
+    await showTo(owner);
+    expect(chip()?.title).toBe('Customer of bill LM/000140 not certain · Points on bill LM/000120 not certain');
+    await act(async () => chip()!.click());
+    const panel = getByRole(document.body, 'dialog', { name: 'Alerts' });
+    expect(panel.textContent).toContain(`Filed under Ravi Sharma (${ravi.phone}); it may be of Sita Kulkarni (${sita.phone}).`);
+    expect(panel.textContent).toContain(`Paid with the points of Ravi Sharma (${ravi.phone}); the order may be of Sita Kulkarni (${sita.phone}).`);
+    await act(async () => getByRole(panel, 'button', { name: 'Dismiss Customer of bill LM/000140 not certain' }).click());
+    await settle();
+    expect(dismissed).toEqual([{ id: 1 }]);
+    expect(chip()?.title).toBe('Points on bill LM/000120 not certain');
+  });
+
+  it('speaks Marathi', async () => {
+    await showTo(owner, 'mr');
+    expect(chip()?.title).toBe('बिल LM/000140 चा ग्राहक निश्चित नाही · बिल LM/000120 वरील पॉइंट्स निश्चित नाहीत');
+  });
+});

@@ -37,6 +37,7 @@ export const auditLabels: Readonly<Record<string, string>> = {
   reprint: 'Reprint',
   void_item: 'Removed sent item',
   credit: 'Credit bill',
+  customer_mended: 'Mixed-up customer mended',
   day_close: 'Day close',
   pay_in: 'Pay in',
   pay_out: 'Pay out',

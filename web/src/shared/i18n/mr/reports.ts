@@ -67,6 +67,7 @@ export const reports: Dictionary = {
   'Many wrong PINs': 'बरेच चुकीचे PIN',
   'PIN checks slowed down': 'PIN तपासणी मंदावली',
   'Old value changed to fit': 'जुनी नोंद मर्यादेत बसवली',
+  'Mixed-up customer mended': 'गोंधळलेला ग्राहक दुरुस्त केला',
   'Credit bill': 'उधारीचे बिल',
   'Day close': 'दिवस बंद',
   Action: 'कृती',

@@ -51,6 +51,15 @@ export const shell: Dictionary = {
   '{host} — check it is switched on and the cable / Wi-Fi is connected.':
     '{host} — तो चालू आहे आणि केबल / Wi-Fi जोडलेले आहे हे तपासा.',
   'Many wrong PINs from the restaurant network': 'रेस्टॉरंटच्या नेटवर्कवरून बरेच चुकीचे PIN',
+  'order {id}': 'ऑर्डर {id}',
+  'Points on bill {bill} not certain': 'बिल {bill} वरील पॉइंट्स निश्चित नाहीत',
+  'Customer of bill {bill} not certain': 'बिल {bill} चा ग्राहक निश्चित नाही',
+  'Paid with the points of {filed}; the order may be of {others}.': '{filed} यांच्या पॉइंट्सने भरले; ऑर्डर {others} यांची असू शकते.',
+  'Filed under {filed}; it may be of {others}.': '{filed} यांच्या नावे नोंदली आहे; ती {others} यांची असू शकते.',
+  'The upgrade could not tell whose it is, and left the order as it was.':
+    'ही ऑर्डर कोणाची आहे हे अपग्रेडला ठरवता आले नाही, म्हणून ती आहे तशीच ठेवली.',
+  '{n} more {n|order|orders} whose customer is not certain': 'ग्राहक निश्चित नसलेल्या आणखी {n} {n|ऑर्डर|ऑर्डर्स}',
+  'Dismiss the ones above to see them.': 'त्या पाहण्यासाठी वरच्या काढून टाका.',
   'Someone may be trying to guess staff PINs. New phones wait their turn to log in; phones already logged in work as usual.':
     'कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. नवीन फोनना लॉग इन करण्यासाठी आपल्या पाळीची वाट पाहावी लागते; आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
   'Backup saved': 'बॅकअप जतन झाला',
