@@ -31,6 +31,9 @@ extern const std::string_view kSchemaDeviceKeys;
 // The KOTs and bills the bill printer did not take, and the count of those
 // that gave way to newer ones in a full list.
 extern const std::string_view kSchemaUnprinted;
+// Who holds each sent dish: a KOT line's parts and the order lines holding
+// them, with the index by order line.
+extern const std::string_view kSchemaKotHoldings;
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
 // The name of that index.
