@@ -202,7 +202,8 @@ base::Status clear_cancel_tickets(db::Connection& conn, Floor&) {
 // the bills still standing have sent of it: a dish split off to another bill
 // stays on the kitchen's list when the bill it came from is cancelled, and a
 // cancel takes off only the dishes it took back. The header counts the
-// tickets the kitchen shows as work.
+// tickets the kitchen shows as work, a ticket that only takes dishes back
+// among them.
 TEST_F(HeaderSearchTest, TheKitchenMakesWhatTheStandingBillsSent) {
   struct Case {
     const char* what;
@@ -283,7 +284,10 @@ TEST_F(HeaderSearchTest, TheKitchenMakesWhatTheStandingBillsSent) {
       for (const auto& kot : json::parse(orders::serialize_kots(kitchen->kots))) {
         if (kot.at("cancelsOrder")) continue;
         ++work_tickets;
-        for (const auto& item : kot.at("items")) work[item.at("name")] += item.at("qty").get<std::int64_t>();
+        // A dish taken back shows as a notice to stop, beside the dishes still to make: no work.
+        for (const auto& item : kot.at("items")) {
+          if (item.at("qty").get<std::int64_t>() > 0) work[item.at("name")] += item.at("qty").get<std::int64_t>();
+        }
       }
     }
     std::map<std::string, std::int64_t> sent;

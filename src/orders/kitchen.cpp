@@ -24,14 +24,19 @@ namespace {
 // - on the ticket a cancel wrote to take its bill's dishes back, every line
 //   as sent, until the kitchen clears it.
 // A line showing 0 is not shown, and a ticket showing no line is not listed.
-constexpr char kOnListSql[] = "k.created_at >= datetime('now','localtime','-12 hours') AND k.status <> 'served'";
-constexpr char kHolderStandsSql[] = "ho.status <> 'cancelled' AND ho.status <> 'merged'";
+constexpr char kCutOffSql[] = "datetime('now','localtime','-12 hours')";
+constexpr auto kOnListSql = core::sql_join("k.created_at >= ", kCutOffSql, " AND k.status <> 'served'");
+// A bill that still stands, by its alias: not cancelled, not merged away.
+template <std::size_t N>
+consteval auto stands(const char (&bill)[N]) {
+  return core::sql_join(bill, ".status <> 'cancelled' AND ", bill, ".status <> 'merged'");
+}
 constexpr auto kShownQtySql = core::sql_join(
-    "CASE WHEN k.cancels_order <> 0 THEN ki.qty "
-    "WHEN ki.qty < 0 THEN CASE WHEN o.status <> 'cancelled' AND o.status <> 'merged' THEN ki.qty ELSE 0 END "
+    "CASE WHEN k.cancels_order <> 0 THEN ki.qty WHEN ki.qty < 0 THEN CASE WHEN ", stands("o"),
+    " THEN ki.qty ELSE 0 END "
     "ELSE (SELECT COALESCE(SUM(h.qty), 0) FROM kot_holdings h JOIN order_items hi ON hi.id = h.order_item_id "
     "JOIN orders ho ON ho.id = hi.order_id WHERE h.kot_item_id = ki.id AND ",
-    kHolderStandsSql, ") END");
+    stands("ho"), ") END");
 constexpr char kShownFromSql[] =
     " FROM kots k JOIN orders o ON o.id = k.order_id JOIN kot_items ki ON ki.kot_id = k.id WHERE ";
 
@@ -59,12 +64,12 @@ constexpr auto kHoldersPlaceSql = core::sql_join(
     "JOIN kot_holdings h ON h.kot_item_id = ki.id JOIN order_items hi ON hi.id = h.order_item_id "
     "JOIN orders ho ON ho.id = hi.order_id LEFT JOIN dining_tables t ON t.id = ho.table_id "
     "WHERE ki.kot_id = ?1 AND ki.qty > 0 AND ",
-    kHolderStandsSql, " ORDER BY 1, 2 LIMIT 2");
+    stands("ho"), " ORDER BY 1, 2 LIMIT 2");
 // Why a ticket is not on the list: its state, whether it is recent, whether
 // its own bill was cancelled.
-constexpr auto kOffListSql = core::sql_join(
-    "SELECT k.status, k.cancels_order, k.created_at >= datetime('now','localtime','-12 hours'), "
-    "o.status = 'cancelled' FROM kots k JOIN orders o ON o.id = k.order_id WHERE k.id = ?1");
+constexpr auto kOffListSql =
+    core::sql_join("SELECT k.status, k.cancels_order, k.created_at >= ", kCutOffSql,
+                   ", o.status = 'cancelled' FROM kots k JOIN orders o ON o.id = k.order_id WHERE k.id = ?1");
 
 constexpr std::string_view kSetKotStatusSql =
     "UPDATE kots SET status = ?2, "
