@@ -68,6 +68,14 @@ export const shell: Dictionary = {
   'The order was changed after this bill was made. Open it and press Print Bill to print the bill as it stands.':
     'हे बिल बनल्यानंतर ऑर्डर बदलली आहे. ती उघडा आणि आताचे बिल छापण्यासाठी "बिल प्रिंट" दाबा.',
   'The order was cancelled or merged: this bill is no longer due.': 'ऑर्डर रद्द झाली आहे किंवा दुसऱ्या ऑर्डरमध्ये जोडली गेली आहे: हे बिल आता देय नाही.',
+  'KOT #{n} was not printed: the kitchen has served it.': 'KOT #{n} छापली नाही: किचनने ती सर्व्ह केली आहे.',
+  'KOT #{n} was not printed: the kitchen has already seen and cleared it.':
+    'KOT #{n} छापली नाही: किचनने ती आधीच पाहून बाजूला केली आहे.',
+  'KOT #{n} was not printed: it was sent more than 12 hours ago.':
+    'KOT #{n} छापली नाही: ती 12 तासांपेक्षा जास्त वेळापूर्वी पाठवली होती.',
+  'KOT #{n} was not printed: its order was cancelled.': 'KOT #{n} छापली नाही: तिची ऑर्डर रद्द झाली आहे.',
+  'KOT #{n} was not printed: no bill wants its dishes any more.':
+    'KOT #{n} छापली नाही: तिचे पदार्थ आता कोणत्याही बिलाला नको आहेत.',
   'Printing…': 'छापत आहे…',
   'Print {what}': '{what} छापा',
   'Printing {what}…': '{what} छापत आहे…',
