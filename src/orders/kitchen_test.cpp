@@ -187,6 +187,57 @@ TEST_F(Kitchen, ListKotsShowsEveryKotOfTheOrder) {
   EXPECT_EQ(call("list_kots", R"({"orderId":424242})"), "error: Order 424242 was not found.");
 }
 
+// A screen has room for so many tickets: the oldest are shown whole, and the
+// rest are counted as waiting, as the header counts them all.
+TEST_F(Kitchen, AScreenShowsTheOldestTicketsWholeAndCountsTheRest) {
+  // A ticket of `lines` dishes, each held by its own line of the order.
+  const auto ticket = [&](std::int64_t order, std::int64_t kot_no, std::int64_t lines) {
+    const auto kot = add_kot(order, kot_no);
+    exec(fmt::format(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {2}) "
+        "INSERT INTO order_items (order_id, name, price, tax_rate, qty, kot_qty) "
+        "SELECT {0}, 'Dish ' || {1} || '.' || i, 100, 5, 1, 1 FROM n;"
+        "INSERT INTO kot_items (kot_id, name, qty) SELECT {1}, name, 1 FROM order_items "
+        "WHERE order_id = {0} AND name LIKE 'Dish ' || {1} || '.%';"
+        "INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) SELECT ki.id, oi.id, 1 FROM kot_items ki "
+        "JOIN order_items oi ON oi.name = ki.name AND oi.order_id = {0} WHERE ki.kot_id = {1};",
+        order, kot, lines));
+    return kot;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> lines;  // of each ticket, oldest first
+    std::size_t shown;
+  };
+  const Case cases[] = {
+      {"one ticket more than a screen holds", std::vector<std::int64_t>(kKitchenListTickets + 1, 1),
+       kKitchenListTickets},
+      {"tickets of 500 dishes: three fill the lines, the fourth waits, and so does the small one after it",
+       {500, 500, 500, 500, 1},
+       3},
+      {"a ticket is never cut: one that would pass the lines waits whole", {499, 1002, 1}, 1},
+      {"the oldest ticket is always shown", {1600, 1}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; DELETE FROM orders");
+    const auto order = add_order();
+    std::vector<std::int64_t> kots;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) kots.push_back(ticket(order, std::ssize(kots) + 1, c.lines[i]));
+    auto locked = state().lock();
+    auto kitchen = list_kitchen(locked.db());
+    ASSERT_TRUE(kitchen) << kitchen.error();
+    std::vector<std::int64_t> shown;
+    for (const auto& kot : kitchen->kots) shown.push_back(kot.id);
+    EXPECT_EQ(shown, std::vector<std::int64_t>(kots.begin(), kots.begin() + static_cast<std::ptrdiff_t>(c.shown)));
+    EXPECT_EQ(kitchen->more, std::ssize(kots) - std::ssize(shown));
+    for (std::size_t i = 0; i < kitchen->kots.size(); ++i) {
+      EXPECT_EQ(std::ssize(kitchen->kots[i].items), c.lines[i]);
+    }
+    EXPECT_EQ(count_kitchen_work(locked.db()).value().fresh, std::ssize(kots));
+  }
+}
+
 // A cancelled order's tickets are no food to make: they leave the kitchen
 // screens, and the ticket taking the dishes back shows in their place, marked
 // as such, until the kitchen clears it.
