@@ -431,6 +431,20 @@ CREATE INDEX IF NOT EXISTS idx_orders_credit_settled ON orders(settled_at) WHERE
 CREATE INDEX IF NOT EXISTS idx_audit_day ON audit_log(date(created_at), action);
 )sql";
 
+// Who holds each sent dish now: each part of a KOT's line that an order line
+// holds, and how many (orders/holdings.h). An order line keeps its id through
+// saves, merges and moves, so it names the bill that holds the dishes.
+const std::string_view kSchemaKotHoldings = R"sql(
+CREATE TABLE IF NOT EXISTS kot_holdings (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kot_item_id INTEGER NOT NULL REFERENCES kot_items(id) ON DELETE CASCADE,
+  order_item_id INTEGER NOT NULL REFERENCES order_items(id) ON DELETE CASCADE,
+  qty INTEGER NOT NULL,
+  UNIQUE (kot_item_id, order_item_id)
+);
+CREATE INDEX IF NOT EXISTS idx_kot_holdings_line ON kot_holdings(order_item_id);
+)sql";
+
 const std::string_view kBillNoUniqueIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_orders_bill_no ON orders(bill_no) WHERE bill_no IS NOT NULL;";
 

@@ -34,6 +34,9 @@ extern const std::string_view kSchemaUnprinted;
 // The waiters' KOTs waiting for a counter window to print them.
 extern const std::string_view kSchemaPhoneKotPrints;
 extern const std::string_view kSchemaCustomerNotices;
+// Who holds each sent dish: a KOT line's parts and the order lines holding
+// them, with the index by order line.
+extern const std::string_view kSchemaKotHoldings;
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
 // The name of that index.

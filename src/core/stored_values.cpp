@@ -228,6 +228,11 @@ constexpr ColumnRule kColumns[] = {
     text("kot_items", "note", "the note on a KOT", 20'000),
     ref("kot_items", "printer_id", "the KOT line's printer"),
 
+    id("kot_holdings"),
+    ref("kot_holdings", "kot_item_id", "the KOT line held"),
+    ref("kot_holdings", "order_item_id", "the order line holding it"),
+    number("kot_holdings", "qty", K::Quantity, "the quantity held", 1, kMaxLineQty),
+
     id("payments"),
     ref("payments", "order_id", "the payment's order"),
     // Counted in no mode of the day close, as before.

@@ -72,9 +72,9 @@ Response lan_get_kds(const LanContext& ctx, const RouteCall&) {
   if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return text_response(http::status::forbidden, kKitchenOffText);
   auto db = ctx.state().lock();
-  auto kots = orders::list_kds_kots(*db);
-  if (!kots) return error_response(kots.error());
-  return json_response(orders::serialize_kots(*kots));
+  auto kitchen = orders::list_kitchen(*db);
+  if (!kitchen) return error_response(kitchen.error());
+  return json_response(orders::serialize_kots(kitchen->kots));
 }
 
 Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call) {

@@ -58,6 +58,7 @@ import type {
   StockRecord,
   StoredUnprinted,
   StoredUnprintedEntry,
+  StoredUnwantedKot,
   TableStatus,
   TablesArea,
   TelemetryRow,
@@ -185,8 +186,11 @@ export const api = {
   listUnprinted: () => call<StoredUnprinted>('list_unprinted'),
   /** A KOT's `lines` are the places, on the KOT as sent, of the lines still to print; null for all of them or a bill. */
   keepUnprinted: (key: string, lines: number[] | null) => call<null>('keep_unprinted', { key, lines }),
-  /** Answers the entry to print now, or null when another press is printing it or it is gone. */
-  claimUnprinted: (key: string) => call<StoredUnprintedEntry | null>('claim_unprinted', { key }),
+  /**
+   * Answers the entry to print now; for a KOT nothing of which is still wanted, why (its entry is gone then);
+   * null when another press is printing it or it is gone.
+   */
+  claimUnprinted: (key: string) => call<StoredUnprintedEntry | StoredUnwantedKot | null>('claim_unprinted', { key }),
   releaseUnprinted: (key: string, lines: number[] | null, reason: string, said: string) =>
     call<null>('release_unprinted', { key, lines, reason, said }),
   /** Printed (by its press or any other way) or dismissed. */
