@@ -623,6 +623,7 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   TRY(conn.exec(kSchemaTelemetryQueue));
   TRY(conn.exec(kSchemaDeviceKeys));
   TRY(conn.exec(kSchemaUnprinted));
+  TRY(conn.exec(kSchemaPinCounts));
   TRY(add_later_columns(conn));
   // Without its copy no row is rewritten: the rows and the triggers stay as
   // the release before left them, and the next open tries again.

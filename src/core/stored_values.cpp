@@ -427,6 +427,11 @@ constexpr ColumnRule kColumns[] = {
     // One row: the list's count is one number.
     number("unprinted_overflow", "id", K::Key, "the row's number", 1, 1),
     of("unprinted_overflow", "gave_way", K::Count, "the prints that gave way to newer ones"),
+
+    // One row, written whole by the network service; bounded by its caps.
+    number("pin_counts", "id", K::Key, "the row's number", 1, 1),
+    json("pin_counts", "counts", "the PIN lock-out's counts", 2'000'000, JsonShape::Object, "{}"),
+    time("pin_counts", "saved_at", "the time the PIN counts were kept"),
 };
 
 const KindBounds& bounds_of(ValueKind kind) {
