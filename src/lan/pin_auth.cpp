@@ -46,7 +46,7 @@ constexpr std::size_t kAddressesNamed = 4;
 // the addresses with the most strikes. A restart with more forgets the
 // addresses with the fewest, which still leaves the slowdown of devices
 // without a key as it was.
-constexpr std::size_t kMostHoldersKept = 2048;
+constexpr std::size_t kMostHoldersKept = 1024;
 
 // A strike past a lock-out's threshold keeps its holder waiting what one
 // strike is worth at the pace the lock-out allows: a minute in a window of

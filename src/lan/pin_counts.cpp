@@ -171,12 +171,12 @@ base::Status load_pin_counts(db::Connection& conn, PinLockout& lockout) {
   return {};
 }
 
-base::Status save_pin_counts(db::Connection& conn, PinLockout& lockout) {
-  auto keep = lockout.take_changes();
-  if (!keep) return {};
+namespace {
+
+base::Status write_kept(db::Connection& conn, PinLockout& lockout, PinLockout::ToKeep keep) {
   const auto write = [&]() -> base::Status {
     auto transaction = TRY(db::Transaction::begin(conn));
-    for (const auto& line : keep->lines) {
+    for (const auto& line : keep.lines) {
       std::string name;
       if (line.staff) {
         name = TRY(db::query_optional_text(conn, kStaffNameSql, *line.staff))
@@ -185,12 +185,20 @@ base::Status save_pin_counts(db::Connection& conn, PinLockout& lockout) {
       TRY(core::insert_audit_entry(conn, core::AuditInput{.action = std::string(kWrongPinsAuditAction),
                                                           .detail = wrong_pins_detail(line, name)}));
     }
-    TRY(db::execute(conn, kWriteCountsSql, pin_counts_json(keep->counts)));
+    TRY(db::execute(conn, kWriteCountsSql, pin_counts_json(keep.counts)));
     return transaction.commit();
   };
   auto written = write();
-  if (!written) lockout.not_kept(std::move(keep->lines));
+  if (!written) lockout.not_kept(std::move(keep.lines));
   return written;
+}
+
+}  // namespace
+
+base::Status save_pin_counts(db::Connection& conn, PinLockout& lockout) {
+  auto keep = lockout.take_changes();
+  if (!keep) return {};
+  return write_kept(conn, lockout, std::move(*keep));
 }
 
 PinCountsKeeper::PinCountsKeeper(PinLockout& lockout, std::chrono::milliseconds gap) : lockout_(lockout), gap_(gap) {}
@@ -237,8 +245,11 @@ void PinCountsKeeper::run() {
 void PinCountsKeeper::write() {
   const auto state = state_.lock();
   if (!state) return;
+  // The database is not even locked while nothing changed.
+  auto keep = lockout_.take_changes();
+  if (!keep) return;
   auto db = state->lock();
-  auto saved = save_pin_counts(*db, lockout_);
+  auto saved = write_kept(*db, lockout_, std::move(*keep));
   // A failure is reported once, not at every try; a database closed by the
   // program's end is no failure.
   std::string failed = saved ? std::string() : saved.error().text;
