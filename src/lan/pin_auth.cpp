@@ -144,6 +144,14 @@ void PinLockout::add_strike(Entry& entry, TimePoint now, bool member) const {
 
 bool PinLockout::clean(const std::optional<std::string>& key) const { return key && clean_.contains(*key); }
 
+// While its member waits, a clean key is judged until its member's keys
+// have had as many more wrong PINs judged as the lock-out allows before a
+// wait: a waiter who keeps many keys clean gets no more than one phone would
+// over a window, however many he spends at once.
+bool PinLockout::judged_while_waiting(std::int64_t room, const std::optional<std::string>& key) const {
+  return room > -std::int64_t{kLockoutThreshold} && clean(key);
+}
+
 void PinLockout::make_clean(const std::string& key, TimePoint now) {
   if (const auto it = clean_.find(key); it != clean_.end()) {
     it->second.since = now;
@@ -260,7 +268,9 @@ PinLockout::Turn PinLockout::take_turn(const Asker& asker) {
   // No PIN is looked at while locked out, so there is nothing to wait for;
   // a clean key's is, as begin_attempt says.
   if (const auto it = entries_.find(key); it != entries_.end()) {
-    if (room(it->second) <= 0 && !clean(asker.key)) return Turn::refusing(kLockedOutText);
+    if (const auto left = room(it->second); left <= 0 && !judged_while_waiting(left, asker.key)) {
+      return Turn::refusing(kLockedOutText);
+    }
   }
   // A key or an admission code has a lock-out of its own, which no address
   // can widen: nothing to queue.
@@ -356,9 +366,12 @@ std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const Asker& asker,
   ++entry.waiting;  // keeps the entry while this call waits without the mutex
   enum class Go { Wait, Check, CleanCheck, Refuse };
   const auto go_now = [&] {
-    if (const auto left = room(entry); left > 0) return entry.in_flight < left ? Go::Check : Go::Wait;
-    if (!carries_pin || !clean(asker.key)) return Go::Refuse;
-    return clean_.find(*asker.key)->second.checking ? Go::Wait : Go::CleanCheck;
+    const auto left = room(entry);
+    if (left > 0) return entry.in_flight < left ? Go::Check : Go::Wait;
+    if (!carries_pin || !judged_while_waiting(left, asker.key)) return Go::Refuse;
+    // Checks under way may yet use up what the wait leaves.
+    const bool used_up = left - entry.in_flight <= -std::int64_t{kLockoutThreshold};
+    return used_up || clean_.find(*asker.key)->second.checking ? Go::Wait : Go::CleanCheck;
   };
   // Checks already under way could still use up the holder's places, or
   // leave a clean key unclean: their outcome decides whether this one may

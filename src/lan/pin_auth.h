@@ -321,20 +321,23 @@ class PinLockout {
   // the holder is locked out, when no PIN may be checked at all. Except:
   // while a staff member waits, a key of theirs that is clean (its last PIN
   // judged was that member's right one) is still judged when it carries a
-  // PIN, one check at a time. That answers no PIN question that is not
-  // counted, for the device that holds the key or for anyone holding a copy:
-  // the PIN is judged and the answer is the judgement, as at any other
-  // time. A right PIN is answered as always (whoever sends it knows it
-  // already); a wrong one is answered as wrong, counts against the member
-  // like any other, keeps them waiting the longer for it (a minute, or four
-  // once their hour's fifteen are spent: what one phone's PIN costs) and
-  // leaves the key unclean in the same step, before any further check of
-  // that key may run. From then on it waits with the member's other keys,
-  // refused without its PIN looked at, and only a right PIN of that member
-  // judged once the wait is over makes it clean again. So a holder of a
-  // copy gets one wrong PIN judged at most, counted, and a member's keys
-  // together still get no more judged than one phone over the hour: the
-  // wait their wrong PINs add is the same.
+  // PIN, one check at a time, until the member's keys have had five more
+  // wrong PINs judged in the wait.
+  //
+  // That answers no PIN question that is not counted, for the device that
+  // holds the key or for anyone holding a copy: the PIN is judged and the
+  // answer is the judgement, as at any other time. A right PIN is answered
+  // as always (whoever sends it knows it already); a wrong one is answered
+  // as wrong, counts against the member like any other, keeps them waiting
+  // the longer for it (a minute, or four once their hour's fifteen are
+  // spent: what one phone's PIN costs) and leaves the key unclean in the
+  // same step, before any further check of that key may run. From then on
+  // it waits with the member's other keys, refused without its PIN looked
+  // at, and only a right PIN of that member judged once the wait is over
+  // makes it clean again. So a holder of a copy gets one wrong PIN judged at
+  // most, counted; and a waiter who keeps many keys clean gets no more
+  // judged than one phone over a window and over the hour, however many he
+  // spends at once, since each adds the wait one phone's PIN costs.
   std::optional<Attempt> begin_attempt(const Asker& asker, bool carries_pin = true);
 
   // A key was given now with its member's right PIN: it is clean.
@@ -377,6 +380,7 @@ class PinLockout {
   std::int64_t room(Entry& entry) const;
   void add_strike(Entry& entry, TimePoint now, bool member) const;
   bool clean(const std::optional<std::string>& key) const;
+  bool judged_while_waiting(std::int64_t room, const std::optional<std::string>& key) const;
   void make_clean(const std::string& key, TimePoint now);
   void gather(const Asker& asker, TimePoint now);
   bool spell_on() const;

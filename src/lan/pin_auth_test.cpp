@@ -699,9 +699,9 @@ TEST_F(PinAuth, TheAlertAndTheSlowdownAreEachAuditedWhenTheyBegin) {
 // However many keys a staff member's devices hold, and however many of them
 // keep sending the member's right PIN to stay clean, the member's wrong PINs
 // judged over hours are one phone's: five every five minutes, fifteen an
-// hour. A clean key's wrong PIN, judged while its member waits, makes the
-// member wait the longer for it. A kitchen screen that sends the right PIN
-// alone is answered all the while.
+// hour. Clean keys' wrong PINs, judged while their member waits, five at
+// most, make the member wait the longer for them. A kitchen screen that
+// sends the right PIN alone is answered all the while.
 TEST_F(PinAuth, AMembersKeysGuessNoFasterThanOnePhone) {
   const std::int64_t ravi = staff_id("Ravi");
   struct Case {
@@ -713,7 +713,7 @@ TEST_F(PinAuth, AMembersKeysGuessNoFasterThanOnePhone) {
   const Case cases[] = {
       {"one phone", 1, false, 60},
       {"one phone beside a kitchen screen", 1, true, 60},
-      {"sixteen keys kept clean and spent", 16, false, 60 + 16},
+      {"sixteen keys kept clean and spent", 16, false, 60 + static_cast<int>(kLockoutThreshold)},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -902,6 +902,10 @@ TEST_F(PinAuth, EveryWrongPinLeavesATraceAndTheAlertLastsThroughASlowSpell) {
   ASSERT_NO_FATAL_FAILURE(keep(lockout_));
   lines = wrong_pin_lines();
   EXPECT_EQ(static_cast<int>(lines.size()), 2 + guessed);
+  std::printf(
+      "[ figures  ] a waiter's ten minutes: %d judged, 2 audit lines, no alert; a guest's hour: %d judged, "
+      "%zu audit lines of wrong PINs, the alert on %d times of %d, written once\n",
+      judged, guessed, lines.size() - 2, 360 - alert_off, 360);
   EXPECT_TRUE(
       std::regex_match(lines.back(), std::regex("1 wrong PIN from 10\\.9\\.\\d+\\.\\d+, a device without a key, "
                                                 "at \\d\\d:\\d\\d:\\d\\d")))
@@ -1252,8 +1256,9 @@ TEST_F(PinsOnTheService, DuringTheSlowdownEveryPinFromAnAddressIsJudgedInItsTurn
 // with any of them, from any addresses, lock out every key of his that has
 // sent a wrong PIN until five minutes after the first. A key that has sent
 // only his right PIN is still judged, once: its wrong PIN counts, keeps him
-// waiting a minute longer and leaves it waiting too. Another member's key,
-// and the waiter's phone without its key, are judged as before.
+// waiting a minute longer and leaves it waiting too; after five such, every
+// key of his waits. Another member's key, and the waiter's phone without
+// its key, are judged as before.
 TEST_F(PinsOnTheService, OneMembersKeysShareTheirWrongPins) {
   std::vector<std::string> ravis;
   for (std::size_t i = 0; i < core::kDeviceKeysPerStaff; ++i) {
@@ -1281,6 +1286,12 @@ TEST_F(PinsOnTheService, OneMembersKeysShareTheirWrongPins) {
       {"his own PIN with his first key", ravis[0], "4242", locked},
       {"his own PIN with his last", ravis[15], "4242", locked},
       {"his own PIN with his thirteenth, which sent none wrong", ravis[12], "4242", "200"},
+      {"with his ninth", ravis[8], "1212", wrong},
+      {"with his tenth", ravis[9], "1313", wrong},
+      {"with his twelfth", ravis[11], "1414", wrong},
+      {"with his fourteenth: five judged in the wait", ravis[13], "1515", wrong},
+      {"with his second, which had sent none", ravis[1], "1616", locked},
+      {"his own PIN with his thirteenth", ravis[12], "4242", locked},
       {"the owner's PIN with her key", ashas, "5511", "200"},
       {"a wrong PIN with her key", ashas, "0000", wrong},
       {"his own PIN without a key", "", "4242", "200"},
@@ -1290,10 +1301,10 @@ TEST_F(PinsOnTheService, OneMembersKeysShareTheirWrongPins) {
     // Each from an address of its own.
     EXPECT_EQ(send(fmt::format("10.5.{}.1", ++at), c.pin, c.key).answer, c.answer) << c.what;
   }
-  // Six wrong PINs: six minutes.
-  now_ += kLockoutWindow;
+  // Ten wrong PINs: ten minutes.
+  now_ += 10min - 1s;
   EXPECT_EQ(send("10.5.99.1", "4242", ravis[7]).answer, locked);
-  now_ += 1min;
+  now_ += 1s;
   EXPECT_EQ(send("10.5.99.1", "4242", ravis[7]).answer, "200");
 }
 
