@@ -686,6 +686,7 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   TRY(conn.exec(kSchemaUnprinted));
   TRY(conn.exec(kSchemaPhoneKotPrints));
   TRY(conn.exec(kSchemaCustomerNotices));
+  TRY(conn.exec(kSchemaPinCounts));
   TRY(add_later_columns(conn));
   TRY(add_kot_holdings(conn));
   // Without its copy no row is rewritten: the rows and the triggers stay as

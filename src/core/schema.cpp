@@ -341,6 +341,18 @@ CREATE TABLE IF NOT EXISTS device_keys (
 CREATE INDEX IF NOT EXISTS idx_device_keys_user ON device_keys(user_id, last_used);
 )sql";
 
+// The PIN lock-out's counts of the restaurant-network service, in one row
+// that the service writes whole a moment after they change: a restart
+// leaves a guesser as slowed and locked out as before, and a kitchen screen
+// as trusted.
+const std::string_view kSchemaPinCounts = R"sql(
+CREATE TABLE IF NOT EXISTS pin_counts (
+  id INTEGER PRIMARY KEY,
+  counts TEXT NOT NULL DEFAULT '{}',
+  saved_at TEXT NOT NULL DEFAULT (datetime('now','localtime'))
+);
+)sql";
+
 // What the bill printer did not take, kept until it is printed or the cashier
 // lets it go: a KOT the kitchen works from on paper and a bill the guest is
 // waiting for must not be forgotten by a reload, a restart or a power cut,

@@ -28,6 +28,8 @@ extern const std::string_view kSchemaTelemetryQueue;
 // The keys of the devices that signed in on the restaurant network, and
 // their index by staff member.
 extern const std::string_view kSchemaDeviceKeys;
+// The PIN lock-out's counts, kept across restarts.
+extern const std::string_view kSchemaPinCounts;
 // The KOTs and bills the bill printer did not take, and the count of those
 // that gave way to newer ones in a full list.
 extern const std::string_view kSchemaUnprinted;

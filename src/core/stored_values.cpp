@@ -445,6 +445,10 @@ constexpr ColumnRule kColumns[] = {
     // A few customers' ids, each a few digits and a comma.
     json("customer_notices", "customers", "the customers an order may be of", 200, JsonShape::PlaceList, "[]"),
     time("customer_notices", "created_at", "the time of the notice"),
+    // One row, written whole by the network service; bounded by its caps.
+    number("pin_counts", "id", K::Key, "the row's number", 1, 1),
+    json("pin_counts", "counts", "the PIN lock-out's counts", 2'000'000, JsonShape::Object, "{}"),
+    time("pin_counts", "saved_at", "the time the PIN counts were kept"),
 };
 
 const KindBounds& bounds_of(ValueKind kind) {
