@@ -288,6 +288,36 @@ base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn) {
   return kots;
 }
 
+// ---- Temporary: the bounded list cut from the whole one. The list read in
+// SQL, bounded as it is read, takes this block's place. ----
+base::Result<KitchenList> list_kitchen(db::Connection& conn) {
+  std::vector<Kot> all = TRY(list_kds_kots(conn));
+  KitchenList list;
+  std::size_t lines = 0;
+  for (auto& kot : all) {
+    const bool fits = list.kots.empty() || lines + kot.items.size() <= kKitchenListLines;
+    if (list.kots.size() == kKitchenListTickets || !fits) break;
+    lines += kot.items.size();
+    list.kots.push_back(std::move(kot));
+  }
+  list.more = static_cast<std::int64_t>(all.size() - list.kots.size());
+  return list;
+}
+// ---- End of the temporary block. ----
+
+base::Result<core::RawJson> list_kitchen_json(db::Connection& conn) {
+  // The tickets and the count of the rest from one commit, whatever the till
+  // writes meanwhile.
+  auto tx = TRY(db::Transaction::begin(conn));
+  const KitchenList list = TRY(list_kitchen(conn));
+  TRY(tx.commit());
+  core::OrderedJson out;
+  out["kots"] = core::OrderedJson::array();
+  for (const auto& kot : list.kots) out["kots"].push_back(kot_json(kot));
+  out["more"] = list.more;
+  return core::RawJson{base::write_json(out)};
+}
+
 base::Result<KitchenCounts> count_kitchen_work(db::Connection& conn) {
   KitchenCounts counts;
   for (const Kot& kot : TRY(list_kds_kots(conn))) {

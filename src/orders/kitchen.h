@@ -4,6 +4,7 @@
 // through. The page and the kitchen display on the restaurant network run the
 // same operations.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,21 @@ namespace orders {
 // cancelled, and the ticket shows only the dishes still wanted. The caller
 // holds the database lock.
 base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn);
+
+// A kitchen screen shows at most this many tickets, oldest first, and at most about this many lines
+// (a ticket is never cut; the first always fits); the rest are counted as waiting.
+inline constexpr std::size_t kKitchenListTickets = 60;
+inline constexpr std::size_t kKitchenListLines = 1500;
+struct KitchenList {
+  std::vector<Kot> kots;
+  std::int64_t more = 0;
+};
+base::Result<KitchenList> list_kitchen(db::Connection& conn);
+
+// The kitchen screens' answer, read from one snapshot: {"kots": [the tickets
+// shown, each written as every KOT is], "more": how many wait past them}.
+// Works on a reader as on the writer.
+base::Result<core::RawJson> list_kitchen_json(db::Connection& conn);
 
 // The kitchen's work by state: the tickets of list_kds_kots that are not a
 // cancel's, for the header's counts.
