@@ -243,6 +243,15 @@ class Restaurant {
   std::int64_t item() const { return item_; }
   std::int64_t table(std::size_t n) const { return tables_.at(n); }
   const testing_support::HeadlessProcess& program() const { return program_; }
+  // The size of the program's database file and of its journal, in MB.
+  std::pair<double, double> database_mb() const {
+    const auto mb = [](const std::filesystem::path& file) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(file, ec);
+      return ec ? 0.0 : static_cast<double>(size) / (1024 * 1024);
+    };
+    return {mb(data_.path() / "lumvaro.db"), mb(data_.path() / "lumvaro.db-wal")};
+  }
 
  private:
   base::Status launch() {
@@ -1457,6 +1466,8 @@ base::Status big_kots(const Options& o) {
   print_tallies({header_before, header, phone_reads, polls.times, header_after, quiet_before.times, quiet_after.times});
   fmt::print("  the display's answer: during the KOTs {}; quiet after them {}\n", size_text(polls.kilobytes),
              size_text(quiet_after.kilobytes));
+  const auto [database, journal] = r.database_mb();
+  fmt::print("  the database at the end: {:.1f} MB, its journal {:.1f} MB\n", database, journal);
   fmt::print("  load average at the end {}\n", load_average());
   return {};
 }
