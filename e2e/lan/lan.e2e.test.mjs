@@ -352,6 +352,8 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   assert.equal(await kitchen.getByRole('article').count(), 60, 'the tickets a screen is sent');
   await kitchen.getByRole('heading', { name: 'Table T2' }).waitFor();
   await expectAccessible(kitchen, 'the kitchen display with more tickets waiting');
+  await kitchen.evaluate(() => document.fonts.ready);
+  await kitchen.screenshot({ path: join(shots, 'kitchen-more-waiting.png') });
   await kitchen.getByRole('button', { name: 'मराठी' }).click();
   await kitchen.getByText('आणखी 2 तिकिटे थांबली आहेत', { exact: true }).waitFor();
   await kitchen.getByRole('button', { name: 'EN' }).click();
