@@ -1866,12 +1866,12 @@ std::vector<PinAnswers> pin_answer_attacks() {
 
 // A kitchen screen polling every three seconds for `seconds`: its answers
 // by status, and the times of those answered.
-struct ScreenPolls {
+struct ScreenAnswers {
   Tally answered{"kitchen screen A polls (GET /api/kds) every 3 s"};
   std::map<int, long> statuses;
 };
-ScreenPolls poll_screen(Device& screen, Clock::duration counted) {
-  ScreenPolls polls;
+ScreenAnswers poll_screen(Device& screen, Clock::duration counted) {
+  ScreenAnswers polls;
   for (const auto until = Clock::now() + counted; Clock::now() < until;) {
     const auto started = Clock::now();
     const auto res = screen.send("GET", "/api/kds", {}, started + kFlowDeadline, false);
