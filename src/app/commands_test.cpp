@@ -98,7 +98,7 @@ TEST(ReadBesideTheTill, TheKitchenAndTheHeaderAnswerWhileASaveHoldsTheWriter) {
   // A running order with a ticket the kitchen has not started.
   const auto send_ticket = [](db::Connection& conn) {
     const auto order = orders::testing::insert_order_row(conn, {}, {.order_type = "dine_in", .status = "running"});
-    EXPECT_TRUE(db::execute(conn, "INSERT INTO kots (order_id, kot_no) VALUES (?1, 1)", order));
+    orders::testing::insert_sent_ticket(conn, order);
   };
   send_ticket(*state->lock());
   const auto asked = [&](std::string name) {

@@ -86,10 +86,15 @@ TEST_F(KotCommands, AKitchenScreenIsSentWhatItCanShowAndHowManyMoreWait) {
     std::vector<std::int64_t> sent;
     for (std::int64_t n = 1; n <= c.tickets; ++n) {
       sent.push_back(add_kot(order, n));
-      exec(
-          fmt::format("INSERT INTO kot_items (kot_id, name, qty) WITH RECURSIVE line(n) AS (SELECT 1 UNION ALL "
-                      "SELECT n + 1 FROM line WHERE n < {}) SELECT {}, 'Paneer Tikka', 1 FROM line",
-                      c.lines, sent.back()));
+      // Each ticket's dishes held by one line of the order, as a sent line holds them.
+      exec(fmt::format(
+          "INSERT INTO kot_items (kot_id, name, qty) WITH RECURSIVE line(n) AS (SELECT 1 UNION ALL "
+          "SELECT n + 1 FROM line WHERE n < {0}) SELECT {1}, 'Paneer Tikka', 1 FROM line;"
+          "INSERT INTO order_items (order_id, name, price, tax_rate, qty, kot_qty) "
+          "VALUES ({2}, 'Paneer Tikka', 100, 5, {0}, {0});"
+          "INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) "
+          "SELECT id, (SELECT MAX(id) FROM order_items WHERE order_id = {2}), 1 FROM kot_items WHERE kot_id = {1};",
+          c.lines, sent.back(), order));
     }
     const auto answer = nlohmann::json::parse(call("kds_list"));
     std::vector<std::int64_t> shown;
