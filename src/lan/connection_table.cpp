@@ -30,25 +30,24 @@ std::optional<ConnectionTable::Entry*> ConnectionTable::room_for(const boost::as
   if (holds >= limits_.per_address) return std::nullopt;
   if (open_ < limits_.total) return nullptr;
   Entry* from =
-      to_give_way_anywhere(it == addresses_.end() ? 0 : strangers(it->second), voucher_for(address).has_value());
+      to_give_way_anywhere(it == addresses_.end() ? 0 : strangers(it->second), voucher_for(address) != nullptr);
   if (!from) return std::nullopt;
   return from;
 }
 
 // Asked for every new connection, so it looks no further than the address:
 // the clock is read only for one that is known.
-std::optional<ConnectionTable::Vouchers::iterator> ConnectionTable::voucher_for(
-    const boost::asio::ip::address& address) {
+ConnectionTable::Voucher* ConnectionTable::voucher_for(const boost::asio::ip::address& address) {
   const auto known = known_.find(address);
-  if (known == known_.end()) return std::nullopt;
+  if (known == known_.end()) return nullptr;
   if (now_() - known->second.used >= kKnownAddressMemory) {
     forget(known);
-    return std::nullopt;
+    return nullptr;
   }
-  const auto at = addresses_.find(address);
-  const std::size_t vouched = at == addresses_.end() ? 0 : at->second.vouched_open;
-  const auto voucher = known->second.voucher;
-  if (vouched >= limits_.per_known_address || voucher->second.open >= limits_.per_staff) return std::nullopt;
+  const auto at = vouched_.find(address);
+  const std::size_t vouched = at == vouched_.end() ? 0 : at->second;
+  Voucher* voucher = known->second.voucher;
+  if (vouched >= limits_.per_known_address || voucher->open >= limits_.per_staff) return nullptr;
   return voucher;
 }
 
@@ -73,11 +72,12 @@ std::optional<ConnectionTable::Place> ConnectionTable::admit(const boost::asio::
     entry->address = address;
     entry->close = std::move(close);
     ++open_;
-    ++addresses_[address].open;
-    if (const auto voucher = voucher_for(address)) {
+    auto& from = addresses_[address];
+    ++from.open;
+    if (Voucher* voucher = voucher_for(address)) {
       vouch(*entry, *voucher);
     } else {
-      most_strangers_ = std::max(most_strangers_, strangers(addresses_[address]));
+      most_strangers_ = std::max(most_strangers_, strangers(from));
     }
     // It waits for its first request from now on: the newest of the waiting.
     make_waiting(*entry);
@@ -95,14 +95,12 @@ std::size_t ConnectionTable::open() {
 
 bool ConnectionTable::known(const boost::asio::ip::address& address) {
   std::lock_guard lock(mutex_);
-  return voucher_for(address).has_value();
+  return voucher_for(address) != nullptr;
 }
 
 // The connections of an address that have not signed in, nor are kept as a
 // known address's.
-std::size_t ConnectionTable::strangers(const Address& address) {
-  return address.open - address.signed_open - address.vouched_open;
-}
+std::size_t ConnectionTable::strangers(const Address& address) { return address.open - address.kept_open; }
 
 // The holder of the most connections gives way first, so that one device's
 // many cannot crowd out another's few; between holders of as many, the one
@@ -152,10 +150,11 @@ ConnectionTable::Entry* ConnectionTable::to_give_way_anywhere(std::size_t holds,
 
 // Kept as a known address's, in its holder's count, until it signs in or
 // asks as a stranger. Called while it is busy or before it waits.
-void ConnectionTable::vouch(Entry& entry, Vouchers::iterator voucher) {
-  entry.voucher = voucher;
-  ++voucher->second.open;
-  ++addresses_[entry.address].vouched_open;
+void ConnectionTable::vouch(Entry& entry, Voucher& voucher) {
+  entry.voucher = &voucher;
+  ++voucher.open;
+  ++vouched_[entry.address];
+  ++addresses_[entry.address].kept_open;
 }
 
 // Weighed as a stranger's from now on, waiting again (when it waited) among them.
@@ -163,12 +162,12 @@ void ConnectionTable::unvouch(Entry& entry) {
   if (!entry.voucher) return;
   const bool was_waiting = entry.waiting;
   make_busy(entry);
-  const auto voucher = *entry.voucher;
-  entry.voucher.reset();
-  --voucher->second.open;
+  Voucher& voucher = *std::exchange(entry.voucher, nullptr);
+  --voucher.open;
   forget_if_unused(voucher);
+  if (const auto at = vouched_.find(entry.address); --at->second == 0) vouched_.erase(at);
   auto& address = addresses_[entry.address];
-  --address.vouched_open;
+  --address.kept_open;
   most_strangers_ = std::max(most_strangers_, strangers(address));
   if (was_waiting) make_waiting(entry);
 }
@@ -178,7 +177,7 @@ void ConnectionTable::unvouch(Entry& entry) {
 void ConnectionTable::remember(const boost::asio::ip::address& address, std::string_view holder) {
   const auto now = now_();
   auto known = known_.find(address);
-  if (known != known_.end() && known->second.voucher->first == holder) {
+  if (known != known_.end() && known->second.voucher->holder == holder) {
     known->second.used = now;
     return;
   }
@@ -192,19 +191,23 @@ void ConnectionTable::remember(const boost::asio::ip::address& address, std::str
   };
   if (known_.size() >= kMostKnownAddresses) forget(oldest([](auto) { return true; }));
   // Found after the oldest of all is forgotten, which may take its holder out.
-  auto voucher = vouchers_.find(holder);
-  if (voucher == vouchers_.end()) voucher = vouchers_.emplace(std::string(holder), Voucher{}).first;
-  if (voucher->second.addresses >= kKnownAddressesPerHolder) {
-    forget(oldest([&](auto it) { return it->second.voucher == voucher; }));
+  auto found = vouchers_.find(holder);
+  if (found == vouchers_.end()) {
+    found = vouchers_.emplace(std::string(holder), Voucher{}).first;
+    found->second.holder = found->first;
   }
-  known_.emplace(address, Known{voucher, now});
-  ++voucher->second.addresses;
+  Voucher& voucher = found->second;
+  if (voucher.addresses >= kKnownAddressesPerHolder) {
+    forget(oldest([&](auto it) { return it->second.voucher == &voucher; }));
+  }
+  known_.emplace(address, Known{&voucher, now});
+  ++voucher.addresses;
 }
 
 void ConnectionTable::forget(KnownAddresses::iterator known) {
-  const auto voucher = known->second.voucher;
+  Voucher& voucher = *known->second.voucher;
   known_.erase(known);
-  --voucher->second.addresses;
+  --voucher.addresses;
   forget_if_unused(voucher);
 }
 
@@ -219,8 +222,7 @@ void ConnectionTable::make_waiting(Entry& entry) {
     auto& staff = staff_[*entry.staff].waiting;
     entry.in_holder = staff.insert(staff.end(), &entry);
   } else if (entry.voucher) {
-    entry.in_address = address.vouched_waiting.insert(address.vouched_waiting.end(), &entry);
-    auto& voucher = (*entry.voucher)->second.waiting;
+    auto& voucher = entry.voucher->waiting;
     entry.in_holder = voucher.insert(voucher.end(), &entry);
   } else {
     entry.in_address = address.unsigned_waiting.insert(address.unsigned_waiting.end(), &entry);
@@ -236,8 +238,7 @@ void ConnectionTable::make_busy(Entry& entry) {
     address.signed_waiting.erase(entry.in_address);
     staff_[*entry.staff].waiting.erase(entry.in_holder);
   } else if (entry.voucher) {
-    address.vouched_waiting.erase(entry.in_address);
-    (*entry.voucher)->second.waiting.erase(entry.in_holder);
+    entry.voucher->waiting.erase(entry.in_holder);
   } else {
     address.unsigned_waiting.erase(entry.in_address);
   }
@@ -250,7 +251,7 @@ void ConnectionTable::leave_staff(Entry& entry) {
   const auto it = staff_.find(*entry.staff);
   --it->second.open;
   auto& address = addresses_[entry.address];
-  --address.signed_open;
+  --address.kept_open;
   most_strangers_ = std::max(most_strangers_, strangers(address));
   entry.staff.reset();
   forget_if_unused(it);
@@ -274,7 +275,7 @@ void ConnectionTable::sign_out(const std::set<std::int64_t>& staff) {
       if (const auto voucher = vouchers_.find(staff_holder(id)); voucher != vouchers_.end()) {
         std::vector<KnownAddresses::iterator> theirs;
         for (auto known = known_.begin(); known != known_.end(); ++known) {
-          if (known->second.voucher == voucher) theirs.push_back(known);
+          if (known->second.voucher == &voucher->second) theirs.push_back(known);
         }
         // The last may take the holder out of the table.
         for (const auto known : theirs) forget(known);
@@ -315,8 +316,8 @@ void ConnectionTable::forget_if_unused(std::map<boost::asio::ip::address, Addres
 void ConnectionTable::forget_if_unused(std::map<std::int64_t, Staff>::iterator staff) {
   if (staff->second.open == 0 && staff->second.body_bytes == 0) staff_.erase(staff);
 }
-void ConnectionTable::forget_if_unused(Vouchers::iterator voucher) {
-  if (voucher->second.addresses == 0 && voucher->second.open == 0) vouchers_.erase(voucher);
+void ConnectionTable::forget_if_unused(Voucher& voucher) {
+  if (voucher.addresses == 0 && voucher.open == 0) vouchers_.erase(vouchers_.find(voucher.holder));
 }
 
 void ConnectionTable::give_back(const boost::asio::ip::address& address, std::int64_t staff, std::size_t bytes) {
@@ -362,7 +363,7 @@ void ConnectionTable::Place::signed_in(std::int64_t staff) {
   table.leave_staff(entry);
   if (auto& share = table.staff_[staff]; share.open < table.limits_.per_staff) {
     ++share.open;
-    ++table.addresses_[entry.address].signed_open;
+    ++table.addresses_[entry.address].kept_open;
     entry.staff = staff;
   } else {
     table.forget_if_unused(table.staff_.find(staff));
@@ -378,7 +379,7 @@ void ConnectionTable::Place::came_by_admission(std::string_view holder) {
   if (entry.staff || entry.voucher) return;
   // A stranger's until now (its address's first): kept as a known
   // address's from now on, while there is room.
-  if (const auto voucher = table.voucher_for(entry.address)) {
+  if (Voucher* voucher = table.voucher_for(entry.address)) {
     const bool was_waiting = entry.waiting;
     table.make_busy(entry);
     table.vouch(entry, *voucher);

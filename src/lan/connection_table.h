@@ -21,9 +21,11 @@
 // connections at once, before any of them carries its key: so the address a
 // device the counter knows used last is remembered for a while, and the
 // connections a browser opens from it are kept as a phone's are, at
-// strangers' expense, until their first request tells who they are. The bodies being read and answered share one
-// budget, of all addresses, of each and of each staff member, so that however many phones send at once the program
-// holds a few megabytes of them at most, and no one waiter's PIN can take the room of the others.
+// strangers' expense, until their first request tells who they are. The
+// bodies being read and answered share one budget, of all addresses, of each
+// and of each staff member, so that however many phones send at once the
+// program holds a few megabytes of them at most, and no one waiter's PIN can
+// take the room of the others.
 
 #include <boost/asio/ip/address.hpp>
 
@@ -210,6 +212,7 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   // Whose devices made addresses known: a staff member (staff_holder) or
   // the admission code (admission_holder).
   struct Voucher {
+    std::string_view holder;    // its key in vouchers_
     std::size_t addresses = 0;  // known for it now
     std::size_t open = 0;       // kept on its addresses before they signed in
     Waiting waiting;
@@ -218,23 +221,26 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   struct Entry {
     boost::asio::ip::address address;
     std::function<void()> close;
+    // Each of the table's connections has one, and a full table looks at
+    // thousands for each new connection: so it is kept small.
     bool counted = true;                // false once closed to make room
+    bool waiting = false;               // on its client: it can give way
     std::optional<std::int64_t> staff;  // counted in this staff member's share
     // Kept as one of a known address, in this holder's count, until it signs in.
-    std::optional<Vouchers::iterator> voucher;
-    bool waiting = false;     // on its client: it can give way
-    std::uint64_t since = 0;  // when it began to wait, in the table's order
-    Waiting::iterator in_address;
-    Waiting::iterator in_holder;  // of its staff member or its voucher
+    Voucher* voucher = nullptr;
+    std::uint64_t since = 0;       // when it began to wait, in the table's order
+    Waiting::iterator in_address;  // of a stranger's or a signed-in connection
+    Waiting::iterator in_holder;   // of its staff member or its voucher
   };
   struct Address {
     std::size_t open = 0;
-    std::size_t signed_open = 0;   // of `open`, those counted in a staff member's share
-    std::size_t vouched_open = 0;  // of `open`, those kept as a known address's
+    // Of `open`, those counted in a staff member's share or kept as a known
+    // address's. A full table looks through every address for each new
+    // connection, so this stays small.
+    std::size_t kept_open = 0;
     std::size_t body_bytes = 0;
     Waiting unsigned_waiting;
     Waiting signed_waiting;
-    Waiting vouched_waiting;
   };
   struct Staff {
     std::size_t open = 0;
@@ -242,7 +248,7 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
     Waiting waiting;
   };
   struct Known {
-    Vouchers::iterator voucher;
+    Voucher* voucher;
     std::chrono::steady_clock::time_point used;
   };
   using KnownAddresses = std::map<boost::asio::ip::address, Known>;
@@ -253,8 +259,8 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   Entry* to_give_way_anywhere(std::size_t holds, bool known);
   // The holder whose room a new connection from `address` takes, while its
   // address is known and it and its holder have room left.
-  std::optional<Vouchers::iterator> voucher_for(const boost::asio::ip::address& address);
-  void vouch(Entry& entry, Vouchers::iterator voucher);
+  Voucher* voucher_for(const boost::asio::ip::address& address);
+  void vouch(Entry& entry, Voucher& voucher);
   void unvouch(Entry& entry);
   void remember(const boost::asio::ip::address& address, std::string_view holder);
   void forget(KnownAddresses::iterator known);
@@ -266,7 +272,7 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   void leave(Entry& entry);
   void forget_if_unused(std::map<boost::asio::ip::address, Address>::iterator address);
   void forget_if_unused(std::map<std::int64_t, Staff>::iterator staff);
-  void forget_if_unused(Vouchers::iterator voucher);
+  void forget_if_unused(Voucher& voucher);
   void give_back(const boost::asio::ip::address& address, std::int64_t staff, std::size_t bytes);
 
   const ConnectionLimits limits_;
@@ -284,6 +290,8 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   // their holders.
   KnownAddresses known_;
   Vouchers vouchers_;
+  // The connections kept as a known address's, at each address that has any.
+  std::map<boost::asio::ip::address, std::size_t> vouched_;
 };
 
 }  // namespace lan
