@@ -47,7 +47,11 @@ ConnectionTable::Voucher* ConnectionTable::voucher_for(const boost::asio::ip::ad
   const auto at = vouched_.find(address);
   const std::size_t vouched = at == vouched_.end() ? 0 : at->second;
   Voucher* voucher = known->second.voucher;
-  if (vouched >= limits_.per_known_address || voucher->open >= limits_.per_staff) return nullptr;
+  std::size_t share_taken = voucher->open;
+  if (voucher->staff) {
+    if (const auto staff = staff_.find(*voucher->staff); staff != staff_.end()) share_taken += staff->second.open;
+  }
+  if (vouched >= limits_.per_known_address || share_taken >= limits_.per_staff) return nullptr;
   return voucher;
 }
 
@@ -174,7 +178,8 @@ void ConnectionTable::unvouch(Entry& entry) {
 
 // `address` was used last by a device of `holder`. One holder's addresses
 // past their number, and the oldest of all past theirs, are forgotten.
-void ConnectionTable::remember(const boost::asio::ip::address& address, std::string_view holder) {
+void ConnectionTable::remember(const boost::asio::ip::address& address, std::string_view holder,
+                               std::optional<std::int64_t> staff) {
   const auto now = now_();
   auto known = known_.find(address);
   if (known != known_.end() && known->second.voucher->holder == holder) {
@@ -193,7 +198,7 @@ void ConnectionTable::remember(const boost::asio::ip::address& address, std::str
   // Found after the oldest of all is forgotten, which may take its holder out.
   auto found = vouchers_.find(holder);
   if (found == vouchers_.end()) {
-    found = vouchers_.emplace(std::string(holder), Voucher{}).first;
+    found = vouchers_.emplace(std::string(holder), Voucher{.staff = staff}).first;
     found->second.holder = found->first;
   }
   Voucher& voucher = found->second;
@@ -357,7 +362,7 @@ void ConnectionTable::Place::signed_in(std::int64_t staff) {
   std::lock_guard lock(table.mutex_);
   Entry& entry = *entry_;
   if (!entry.counted) return;
-  table.remember(entry.address, staff_holder(staff));
+  table.remember(entry.address, staff_holder(staff), staff);
   if (entry.staff == staff) return;
   table.unvouch(entry);
   table.leave_staff(entry);
@@ -375,7 +380,7 @@ void ConnectionTable::Place::came_by_admission(std::string_view holder) {
   std::lock_guard lock(table.mutex_);
   Entry& entry = *entry_;
   if (!entry.counted) return;
-  table.remember(entry.address, holder);
+  table.remember(entry.address, holder, std::nullopt);
   if (entry.staff || entry.voucher) return;
   // A stranger's until now (its address's first): kept as a known
   // address's from now on, while there is room.

@@ -55,9 +55,9 @@ inline constexpr std::size_t kMostConnectionsPerStaff = 64;
 
 // The connections from an address the counter knows that are kept as a
 // phone's before any of them has signed in: a browser opens about six to a
-// page at once. A holder's known addresses (a staff member's, or the
-// admission code's) keep no more such connections together than a staff
-// member may keep signed in.
+// page at once. A staff member's known addresses keep such connections only
+// while the member holds fewer than their share of connections, these and
+// those signed in together; the admission code's, no more than a share.
 inline constexpr std::size_t kKnownAddressRoom = 8;
 // An address is known this long after a device the counter knows last used
 // it: a phone keeps its address for hours, and a waiter's phone may sleep
@@ -212,9 +212,10 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   // Whose devices made addresses known: a staff member (staff_holder) or
   // the admission code (admission_holder).
   struct Voucher {
-    std::string_view holder;    // its key in vouchers_
-    std::size_t addresses = 0;  // known for it now
-    std::size_t open = 0;       // kept on its addresses before they signed in
+    std::string_view holder;            // its key in vouchers_
+    std::optional<std::int64_t> staff;  // whose share its connections count in
+    std::size_t addresses = 0;          // known for it now
+    std::size_t open = 0;               // kept on its addresses before they signed in
     Waiting waiting;
   };
   using Vouchers = std::map<std::string, Voucher, std::less<>>;
@@ -262,7 +263,7 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   Voucher* voucher_for(const boost::asio::ip::address& address);
   void vouch(Entry& entry, Voucher& voucher);
   void unvouch(Entry& entry);
-  void remember(const boost::asio::ip::address& address, std::string_view holder);
+  void remember(const boost::asio::ip::address& address, std::string_view holder, std::optional<std::int64_t> staff);
   void forget(KnownAddresses::iterator known);
   void make_waiting(Entry& entry);
   void make_busy(Entry& entry);

@@ -333,10 +333,10 @@ TEST(ConnectionTable, AStrangerTakesNoRoomOfAKnownAddressWhileAStrangerCanGiveWa
 }
 
 // What keeps a known address's connections has its caps: the address's
-// room, its holder's (no more together than a staff member may keep signed
-// in), the addresses remembered for a holder and in all, and how long an
-// address is remembered. A key given up forgets the addresses its staff
-// member's devices made known.
+// room, its staff member's share (with the connections signed in), the
+// addresses remembered for a holder and in all, and how long an address is
+// remembered. A key given up forgets the addresses its staff member's
+// devices made known.
 TEST(ConnectionTable, WhatAKnownAddressKeepsHasItsCaps) {
   auto now = std::chrono::steady_clock::now();
   auto table = ConnectionTable::make({.total = 1024, .per_address = 64, .per_staff = 5, .per_known_address = 3},
@@ -354,13 +354,17 @@ TEST(ConnectionTable, WhatAKnownAddressKeepsHasItsCaps) {
     held.push_back(std::move(*place));
   };
 
-  // The address's room, then the holder's across its addresses.
+  // The address's room, then the staff member's share across their
+  // addresses, with the connections they signed in on.
   sign_in("10.0.0.2", 7);
   sign_in("10.0.0.3", 7);
+  hold("10.0.0.4");
+  ASSERT_TRUE(held.back().busy());
+  held.back().signed_in(7);
   for (int i = 0; i < 3; ++i) hold("10.0.0.2");
   EXPECT_FALSE(table->known(make_address("10.0.0.2")));
   EXPECT_TRUE(table->known(make_address("10.0.0.3")));
-  for (int i = 0; i < 2; ++i) hold("10.0.0.3");
+  hold("10.0.0.3");
   EXPECT_FALSE(table->known(make_address("10.0.0.3")));
   held.clear();
   EXPECT_TRUE(table->known(make_address("10.0.0.3")));
