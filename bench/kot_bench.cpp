@@ -4,7 +4,10 @@
 // run with a bare SQLite transaction that writes the same rows, on an empty
 // database, on one holding a long history and on one where today's rush has
 // already sent 22,000 KOTs; the floor lists are timed with 60 open tables,
-// with and without that history.
+// with and without that history. A waiter's KOT, which the route writes
+// with its wait for a counter window to print it, is timed beside the same
+// KOT without it, and a window's claim and report with the list of waiting
+// tickets full.
 //
 // Usage: build/lumvaro_kot_bench
 
@@ -17,6 +20,7 @@
 #include <ctime>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +33,14 @@
 #include "core/db.h"
 #include "core/dispatcher.h"
 #include "core/migrate.h"
+#include "core/settings.h"
 #include "menu/floor_commands.h"
 #include "menu/menu_commands.h"
+#include "orders/kot.h"
 #include "orders/kot_commands.h"
 #include "orders/order_list_commands.h"
+#include "orders/phone_kot_commands.h"
+#include "orders/phone_kots.h"
 #include "host/app.h"
 #include "temp_dir.h"
 
@@ -58,7 +66,8 @@ constexpr int kTodaysKots = 22'000;
 // A till with the commands this bench calls.
 base::Result<std::unique_ptr<Till>> open_till(const std::filesystem::path& file) {
   return Till::open(file, "com.lumvaro.kot-bench",
-                    {orders::kot_commands, orders::order_list_commands, menu::floor_commands, menu::menu_commands});
+                    {orders::kot_commands, orders::order_list_commands, orders::phone_kot_commands,
+                     menu::floor_commands, menu::menu_commands});
 }
 
 constexpr const char* kInsertOpenOrderSql = "INSERT INTO orders (order_type, table_id) VALUES ('dine_in', ?1)";
@@ -158,6 +167,90 @@ base::Status time_kots(Till& till, std::string_view label, std::vector<Row>& row
   return {};
 }
 
+// A phone's KOT as the route makes it, its wait to be printed kept in the
+// same transaction, against the same KOT without it; then a window's claim
+// and its report of a print, with the list of waiting tickets at its cap.
+base::Status time_phone_kots(Till& till, std::string_view label, std::vector<Row>& rows) {
+  std::vector<std::int64_t> waiters;
+  {
+    auto locked = till.state().lock();
+    TRY(core::put_setting(locked.db(), "printer_type", "lan"));
+    TRY(core::put_setting(locked.db(), "printer_host", "192.168.1.50"));
+    for (int w = 0; w < 4; ++w) {
+      TRY(db::execute(locked.db(), "INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, 'captain')",
+                      fmt::format("Bench waiter {}", w), fmt::format("bench hash {}", w)));
+      waiters.push_back(locked->last_insert_rowid());
+    }
+  }
+  Row kept{fmt::format("a phone's KOT with its print kept, {}-line order, {}", kLinesPerOrder, label), {}};
+  Row plain{fmt::format("the same KOT alone, {}", label), {}};
+  for (int run = 0; run < kWarmUp + kKotRuns; ++run) {
+    auto locked = till.state().lock();
+    const std::int64_t for_kept = TRY(add_unsent_order(locked.db(), kLinesPerOrder));
+    const std::int64_t for_plain = TRY(add_unsent_order(locked.db(), kLinesPerOrder));
+    const std::optional<std::int64_t> waiter = waiters[static_cast<std::size_t>(run) % waiters.size()];
+    auto start = Clock::now();
+    TRY(orders::create_kot(locked.db(), for_kept, [&](db::Connection& conn, const orders::Kot& made) -> base::Status {
+      TRY(orders::keep_phone_kot(conn, made, waiter));
+      return {};
+    }));
+    const double kept_ms = ms_since(start);
+    start = Clock::now();
+    TRY(orders::create_kot(locked.db(), for_plain));
+    const double plain_ms = ms_since(start);
+    if (run >= kWarmUp) {
+      kept.samples.push_back(kept_ms);
+      plain.samples.push_back(plain_ms);
+    }
+  }
+  fmt::print("a phone's KOT kept to print / the KOT alone, {}: {:.2f}x (medians)\n", label,
+             median(kept.samples) / median(plain.samples));
+  rows.push_back(std::move(kept));
+  rows.push_back(std::move(plain));
+
+  // The sends above left the list at its cap.
+  Row claim{fmt::format("claim_phone_kot with {} waiting, {}", orders::kMaxPhoneKotPrints, label), {}};
+  Row release{fmt::format("release_phone_kot, printed, {}", label), {}};
+  for (int run = 0; run < kWarmUp + kKotRuns; ++run) {
+    auto start = Clock::now();
+    const nlohmann::json kot = nlohmann::json::parse(TRY(till.call("claim_phone_kot")));
+    const double claim_ms = ms_since(start);
+    if (kot.is_null()) return base::fail("claim_phone_kot found nothing waiting");
+    start = Clock::now();
+    TRY(till.call("release_phone_kot", {{"kotId", kot["id"]}, {"unprinted", nullptr}}));
+    const double release_ms = ms_since(start);
+    if (run >= kWarmUp) {
+      claim.samples.push_back(claim_ms);
+      release.samples.push_back(release_ms);
+    }
+    // The next phone's KOT fills the list again.
+    auto locked = till.state().lock();
+    const std::int64_t order = TRY(add_unsent_order(locked.db(), kLinesPerOrder));
+    const std::optional<std::int64_t> waiter = waiters[static_cast<std::size_t>(run) % waiters.size()];
+    TRY(orders::create_kot(locked.db(), order, [&](db::Connection& conn, const orders::Kot& made) -> base::Status {
+      TRY(orders::keep_phone_kot(conn, made, waiter));
+      return {};
+    }));
+  }
+  rows.push_back(std::move(claim));
+  rows.push_back(std::move(release));
+
+  // Every counter window looks every 30 seconds: mostly nothing waits.
+  for (;;) {
+    const nlohmann::json kot = nlohmann::json::parse(TRY(till.call("claim_phone_kot")));
+    if (kot.is_null()) break;
+    TRY(till.call("release_phone_kot", {{"kotId", kot["id"]}, {"unprinted", nullptr}}));
+  }
+  Row look{fmt::format("claim_phone_kot with none waiting, {}", label), {}};
+  for (int run = 0; run < kWarmUp + kKotRuns; ++run) {
+    const auto start = Clock::now();
+    if (TRY(till.call("claim_phone_kot")) != "null") return base::fail("claim_phone_kot found a ticket");
+    if (run >= kWarmUp) look.samples.push_back(ms_since(start));
+  }
+  rows.push_back(std::move(look));
+  return {};
+}
+
 base::Status time_lists(Till& till, std::string_view label, std::vector<Row>& rows) {
   for (const char* command : {"running_orders", "table_status"}) {
     Row row{fmt::format("{}, {} open tables, {}", command, kOpenTables, label), {}};
@@ -195,6 +288,7 @@ base::Status run_bench() {
     const auto history = fmt::format("{} past orders", kPastOrders);
     TRY(time_lists(*till, history, rows));
     TRY(time_kots(*till, history, rows));
+    TRY(time_phone_kots(*till, history, rows));
   }
   {
     TempDir scratch;
@@ -205,6 +299,7 @@ base::Status run_bench() {
       TRY(bench::seed_history(locked.db(), {kTodaysKots, std::chrono::minutes(0), std::time(nullptr)}));
     }
     TRY(time_kots(*till, fmt::format("{} KOTs today", kTodaysKots), rows));
+    TRY(time_phone_kots(*till, fmt::format("{} KOTs today", kTodaysKots), rows));
   }
   print_table(rows);
   return {};

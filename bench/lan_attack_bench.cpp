@@ -20,10 +20,13 @@
 //                        pin-turns-restart, guessing, admission, pipelines, never-reading,
 //                        slow-bodies, big-orders, answers-waiter, answers-owner,
 //                        answers-shared, answers-manager, answers-quiet, many-keys, pauses,
-//                        new-connections, new-connection-saves, all-floods, idle-addresses)
+//                        new-connections, new-connection-saves, all-floods, screen-strikes,
+//                        screen-after-sign-ins, restart-guessing, idle-addresses)
 //   --tries N            flows of each phone under each attack (10)
 //   --seconds N          how long the steady guesser, the guessers of the answers-*
-//                        scenarios and the waiter with many keys are counted (60)
+//                        scenarios, the waiter with many keys, the kitchen screens of
+//                        screen-strikes and screen-after-sign-ins and the guest before
+//                        the restart are counted (60)
 //   --saves N            saves of a phone on a quiet network (200)
 //   --pause N            how long the pausing phones stay idle, in seconds (35)
 //   --flood-percent N    the attacks' connections and addresses, in percent of the
@@ -71,6 +74,7 @@
 
 #include "bench_support.h"
 #include "core/db.h"
+#include "core/device_keys.h"
 #include "core/pin.h"
 #include "core/settings.h"
 #include "core/stored_values.h"
@@ -103,6 +107,9 @@ constexpr std::string_view kOwnerPin = "8264";
 const std::set<std::string, std::less<>> kUsablePins{std::string(kAttackingWaiterPin), std::string(kWaiterPin),
                                                      std::string(kRoamingWaiterPin), std::string(kKitchenPin),
                                                      std::string(kOwnerPin)};
+
+// The cookie of a device's key.
+constexpr std::string_view kDeviceCookieName = "lumvaro_device";
 
 // Each phone flow must end within this, or it counts as failed; a person
 // taps again after a refusal, this long after it.
@@ -197,6 +204,7 @@ class CookieJar {
     return out;
   }
   bool empty() const { return cookies_.empty(); }
+  void set(const std::string& name, const std::string& value) { cookies_[name] = value; }
 
  private:
   std::map<std::string, std::string> cookies_;
@@ -208,7 +216,8 @@ class Restaurant {
  public:
   explicit Restaurant(std::filesystem::path binary) : binary_(std::move(binary)) {}
 
-  base::Status start() {
+  // `before_launch` may add to the data the program starts on.
+  base::Status start(const std::function<base::Status(db::Connection&)>& before_launch = {}) {
     {
       auto conn = testing_support::open_migrated_db(data_ / "lumvaro.db");
       TRY(core::put_setting(conn, "lan_port", "0"));
@@ -225,6 +234,7 @@ class Restaurant {
       auto stmt = TRY(conn.prepare("SELECT id FROM dining_tables ORDER BY id"));
       while (TRY(stmt.step())) tables_.push_back(TRY(stmt.get_int64(0)));
       if (tables_.size() < 6) return base::fail("the sample floor has too few tables");
+      if (before_launch) TRY(before_launch(conn));
     }
     return launch();
   }
@@ -326,6 +336,10 @@ class Device {
   }
 
   bool has_cookies() const { return !jar_.empty(); }
+  // A cookie its browser kept from before.
+  void keep_cookie(const std::string& name, const std::string& value) { jar_.set(name, value); }
+  // The PIN its next requests send, as a person types another.
+  void type_pin(std::string_view pin) { pin_ = pin; }
   // The Cookie header its browser sends.
   std::string cookies() const { return jar_.header(); }
   int refusals() const { return refusals_; }
@@ -1616,6 +1630,157 @@ std::vector<PinAnswers> pin_answer_attacks() {
   };
 }
 
+// A kitchen screen polling every three seconds for `seconds`: its answers
+// by status, and the times of those answered.
+struct ScreenPolls {
+  Tally answered{"kitchen screen A polls (GET /api/kds) every 3 s"};
+  std::map<int, long> statuses;
+};
+ScreenPolls poll_screen(Device& screen, Clock::duration counted) {
+  ScreenPolls polls;
+  for (const auto until = Clock::now() + counted; Clock::now() < until;) {
+    const auto started = Clock::now();
+    const auto res = screen.send("GET", "/api/kds", {}, started + kFlowDeadline, false);
+    ++polls.statuses[res.status];
+    polls.answered.add(res.status == 200 ? std::optional(ms_since(started)) : std::nullopt);
+    std::this_thread::sleep_until(started + 3s);
+  }
+  return polls;
+}
+
+// Two kitchen screens signed in as one staff member, each with its own key:
+// screen B sends a wrong PIN each time it is answered (five each time its
+// lock-out lifts, as a cook mistyping or someone with its key would), while
+// screen A polls with the right PIN.
+base::Status screen_strikes(const Options& o) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  heading("screen-strikes",
+          fmt::format("kitchen screen B sends wrong PINs whenever answered while screen A, the same staff member "
+                      "with its own key, polls every 3 s; {} s counted",
+                      o.guess_seconds),
+          r);
+  Device a(kKitchenPin);
+  Device b(kKitchenPin);
+  a.visit(r.port(), std::string(kKitchenAddress));
+  b.visit(r.port(), address(34, 0));
+  for (Device* screen : {&a, &b}) {
+    if (screen->send("GET", "/api/kds", {}, Clock::now() + 10s, true).status != 200 || !screen->has_cookies()) {
+      return base::fail("a kitchen screen got no key");
+    }
+  }
+  std::atomic<bool> done = false;
+  long judged = 0;
+  long refused = 0;
+  std::thread striker([&] {
+    pin_this_thread({kAttackCore});
+    for (int n = 0; !done; ++n) {
+      b.type_pin(fmt::format("{:04}", 9000 + n % 900));
+      const auto res = b.send("GET", "/api/kds", {}, Clock::now() + kFlowDeadline, false);
+      if (res.status == 401) {
+        ++judged;
+      } else {
+        ++refused;
+        std::this_thread::sleep_for(1s);
+      }
+    }
+  });
+  const auto started = Clock::now();
+  const auto polls = poll_screen(a, std::chrono::seconds(o.guess_seconds));
+  const double minutes = ms_since(started) / 60'000;
+  done = true;
+  striker.join();
+  print_tallies({polls.answered});
+  fmt::print("  screen A's answers: {}\n", statuses_text(polls.statuses));
+  fmt::print("  screen B: {} wrong PINs judged ({:.1f} a minute), {} refused; the audit log's entries: {}\n", judged,
+             judged / minutes, refused, pin_audit(r));
+  return {};
+}
+
+// The kitchen's member holds the sixteen keys a member may (the real
+// screen's among them, which polls), the others from days before. Someone
+// who knows the Kitchen PIN signs in twenty times without keeping a key,
+// from five addresses; then a guest guesses PINs from fresh addresses while
+// the real screen polls.
+base::Status screen_after_sign_ins(const Options& o) {
+  const auto screen_key = core::make_device_key();
+  if (!screen_key) return base::fail(screen_key.error());
+  Restaurant r(o.binary);
+  TRY(r.start([&](db::Connection& conn) -> base::Status {
+    const auto kitchen = TRY(db::query_int64(conn, "SELECT id FROM users WHERE name = 'Kitchen'"));
+    for (std::size_t i = 0; i < core::kDeviceKeysPerStaff; ++i) {
+      const std::string key = i == 0 ? *screen_key : TRY(core::make_device_key());
+      TRY(db::execute(conn,
+                      "INSERT INTO device_keys (user_id, key_hash, created_at, last_used) VALUES "
+                      "(?1, ?2, datetime('now','localtime','-2 days'), datetime('now','localtime','-1 day'))",
+                      kitchen, core::hash_device_key(key)));
+    }
+    return {};
+  }));
+  heading("screen-after-sign-ins",
+          fmt::format("the real kitchen screen's polls after 20 sign-ins of its member from 5 addresses, while a "
+                      "guest guesses from {} fresh addresses; {} s counted",
+                      guesser(o).addresses, o.guess_seconds),
+          r);
+  Device screen(kKitchenPin);
+  screen.keep_cookie(std::string(kDeviceCookieName), *screen_key);
+  screen.visit(r.port(), std::string(kKitchenAddress));
+  if (screen.send("GET", "/api/kds", {}, Clock::now() + 10s, true).status != 200) {
+    return base::fail("the kitchen screen is not answered");
+  }
+  int given = 0;
+  for (int i = 0; i < 20; ++i) {
+    HttpConnection conn(r.port(), 15s, address(35, i / 4));
+    const auto res = conn.request("GET", "/api/me", {{"x-pin", std::string(kKitchenPin)}});
+    if (res.status != 200) return base::fail(fmt::format("sign-in {}: {} {}", i, res.status, res.body));
+    given += res.header("set-cookie").starts_with(kDeviceCookieName);
+  }
+  Flood flood(r.port(), guesser(o));
+  flood.start();
+  std::this_thread::sleep_for(kAttackSettles);
+  const auto polls = poll_screen(screen, std::chrono::seconds(o.guess_seconds));
+  flood.stop();
+  print_tallies({polls.answered});
+  fmt::print("  the 20 sign-ins were given {} keys; the screen's answers: {}\n", given, statuses_text(polls.statuses));
+  return {};
+}
+
+// The guest of pin-turns for a while, the counter restarted, and the same
+// guest again: the PINs judged in the first minute after the restart.
+base::Status restart_guessing(const Options& o) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  heading("restart-guessing",
+          fmt::format("the guest of pin-turns for {} s, then the counter restarted and the guest again at once",
+                      o.guess_seconds),
+          r);
+  long before = 0;
+  {
+    Flood flood(r.port(), guesser(o));
+    flood.start();
+    std::this_thread::sleep_for(std::chrono::seconds(o.guess_seconds));
+    flood.stop();
+    const auto statuses = flood.statuses();
+    before = statuses.contains(401) ? statuses.at(401) : 0;
+  }
+  TRY(r.restart());
+  Flood flood(r.port(), guesser(o));
+  const auto started = Clock::now();
+  flood.start();
+  std::string by_ten;
+  for (int s = 10; s <= 60; s += 10) {
+    std::this_thread::sleep_until(started + std::chrono::seconds(s));
+    const auto statuses = flood.statuses();
+    by_ten += fmt::format("{}{} s: {}", by_ten.empty() ? "" : ", ", s, statuses.contains(401) ? statuses.at(401) : 0);
+  }
+  flood.stop();
+  fmt::print("  PINs judged before the restart: {} in {} s; in the minute after it, by then: {}\n", before,
+             o.guess_seconds, by_ten);
+  fmt::print("  the answers after it: {}; the audit log's entries: {}; load average at the end {}\n",
+             statuses_text(flood.statuses()), pin_audit(r), load_average());
+  return {};
+}
+
 // ---- a browser's connections opened at once, while idle addresses fill the table ----
 
 // One idle connection from each of `addresses` addresses, on one thread of
@@ -2051,6 +2216,9 @@ std::vector<Scenario> scenarios() {
                                return FloodSet{connection_flood(r, o), std::move(saves)};
                              });
        }},
+      {"screen-strikes", screen_strikes},
+      {"screen-after-sign-ins", screen_after_sign_ins},
+      {"restart-guessing", restart_guessing},
       {"idle-addresses", idle_addresses},
   };
 }

@@ -4,7 +4,8 @@
 // restaurant, and on that year's first start after the upgrade that holds
 // every column to its rule: with nothing to rewrite, and with one value to
 // rewrite, which keeps a copy of the file first; and on the year as the
-// release before this one left it, with customers its upgrade mixed up.
+// releases that cut long phones left it, with customers their upgrade mixed
+// up.
 //
 // Usage: build/lumvaro_startup_bench [--binary build/lumvaro]
 
@@ -167,28 +168,33 @@ base::Status run_bench(const std::filesystem::path& binary) {
     fmt::print("the first starts with a value to rewrite kept {} copies in {} runs\n", copies, kStartRuns);
     rows.push_back(std::move(copied));
 
-    // The year as the release before this one left it: its upgrade gave 20
-    // customers another's phone cut shorter with an ending " (n)", and their
-    // orders that other customer's phone. The first start gives each order
-    // its own customer's phone again, once, keeping a copy of the file first.
-    // Made from the year after its first start under the rules, as that
-    // release left it.
+    // The year as the releases that cut long phones left it: twenty
+    // customers' phones ran past the rule and were cut to 50 characters,
+    // meeting another's; each took the cut with an ending " (2)", and her
+    // orders the other customer's phone. The first start gives each order
+    // its own customer's phone again, once, keeping a copy of the file
+    // first; the copy that upgrade kept is lost, so the mend decides from
+    // the file alone. Made from the year after its first start under the
+    // rules.
     const auto mixed_up = scratch / "mixed-up.db";
     {
       auto conn = TRY(db::Connection::open(scratch / "upgrade-0" / "lumvaro.db"));
       TRY(conn.exec(
           "PRAGMA user_version = 6;"
+          "UPDATE customers SET phone = substr(phone || ' / alternate number of the family, evening orders', 1, 50) "
+          "WHERE id BETWEEN 10002 AND 10021;"
           "UPDATE orders SET customer_phone = (SELECT phone FROM customers WHERE id = orders.customer_id + 10000) "
           "WHERE customer_id BETWEEN 2 AND 21;"
           "UPDATE customers SET phone = substr((SELECT phone FROM customers c WHERE c.id = customers.id + 10000), 1, "
-          "6) "
-          "|| ' (' || id || ')' WHERE id BETWEEN 2 AND 21;"));
+          "46) || ' (2)' WHERE id BETWEEN 2 AND 21;"
+          "INSERT INTO audit_log (action, detail) VALUES ('value_changed_to_fit', "
+          "'customers row 2, column phone; the value before is in lumvaro-before-upgrade-20261216-101500.db');"));
       const auto mixed = TRY(db::query_int64(conn, "SELECT COUNT(*) FROM orders WHERE customer_id BETWEEN 2 AND 21"));
-      fmt::print("the year as the release before left it: {} orders under 20 mixed-up customers\n", mixed);
+      fmt::print("the year as those releases left it: {} orders under 20 mixed-up customers\n", mixed);
       TRY(conn.checkpoint_and_close());
     }
     std::filesystem::copy_file(scratch / "upgrade-0" / "lumvaro.db", mixed_up);
-    Row mended{"first start on the year as the release before this one left it, 20 customers mixed up", {}};
+    Row mended{"first start on the year as the releases that cut long phones left it, 20 customers mixed up", {}};
     for (int run = 0; run < kStartRuns; ++run) {
       const auto run_dir = scratch / fmt::format("mend-{}", run);
       std::filesystem::create_directories(run_dir);

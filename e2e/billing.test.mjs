@@ -763,6 +763,69 @@ try {
     }
   });
 
+  await step('a KOT that did not print, pressed once its table moved and its order was cancelled, prints nothing and says why; the cancel’s own ticket, which did not print either, prints at the new table as a reprint', async () => {
+    const switchedOff = await fakePrinter();
+    const off = switchedOff.port;
+    await switchedOff.close();
+    let back = null;
+    await call('save_settings', { settings: { printer_port: String(off) } });
+    try {
+      await runningOrder('G3', [['Paneer Tikka', 1], ['Dal Tadka', 1]]);
+      // Settings are read when the page starts.
+      await page.reload();
+      await login(ownerPin);
+      await openTable('G3');
+      await cartLine('Dal Tadka').waitFor();
+      // KOT+Print: the kitchen station takes the Paneer Tikka, the bill printer refuses the Dal Tadka.
+      const since = marks();
+      await page.keyboard.press('F2');
+      const kotNo = (await toastText(/KOT #\d+ is saved, but the bill printer did not print it/)).match(/KOT #(\d+)/)[1];
+      await jobWith(kitchenPrinter, since.kitchen, [`KOT #${kotNo}`, 'Paneer Tikka']);
+
+      // The screen stays on the order for the cashier to read why; the guests move to G4.
+      await page.getByRole('button', { name: 'Move table' }).click();
+      const move = dialog('Move to table');
+      await move.getByRole('combobox').selectOption({ label: 'G4' });
+      await move.getByRole('button', { name: 'Move', exact: true }).click();
+      await toast('Moved to table G4');
+      await onFloor();
+      await openTable('G4');
+      await page.getByRole('button', { name: 'Cancel order' }).click();
+      const reason = dialog('Cancel order');
+      await reason.getByRole('textbox').fill('Guests left');
+      await reason.getByRole('button', { name: 'Cancel order' }).click();
+      const cancelSaid = new RegExp(`KOT #(?!${kotNo}\\b)\\d+ is saved, but the bill printer did not print it`);
+      const cancelNo = (await toastText(cancelSaid)).match(/KOT #(\d+)/)[1];
+      assert(Number(cancelNo) > Number(kotNo), `the cancel's own ticket failed too: KOT #${cancelNo}`);
+      await onFloor();
+
+      // The printer is back: the KOT of a cancelled order prints nothing and leaves the alerts, saying why.
+      back = await fakePrinter({ port: off });
+      await banner.getByRole('button', { name: /^Alerts:/ }).click();
+      const alerts = dialog('Alerts');
+      const printCancel = alerts.getByRole('button', { name: `Print KOT #${cancelNo}`, exact: true });
+      await printCancel.waitFor();
+      await alerts.getByRole('button', { name: `Print KOT #${kotNo}`, exact: true }).click();
+      await toast(`KOT #${kotNo} was not printed: its order was cancelled.`);
+      await alerts.getByRole('button', { name: `Print KOT #${kotNo}`, exact: true }).waitFor({ state: 'detached' });
+      await shoot('late-kot-of-cancelled-order-en.png');
+      assert(jobsAfter(back, 0).length === 0, `nothing printed for KOT #${kotNo}`);
+      assert(!(await call('list_unprinted')).entries.some((entry) => entry.key.startsWith('kot:') && entry.kot.kotNo === Number(kotNo)), `KOT #${kotNo} left the list`);
+
+      // The cancel's own ticket stays until printed, at the table the guests moved to, marked as printed late.
+      await printCancel.click();
+      const job = await jobWith(back, 0, [`KOT #${cancelNo}`, '** REPRINT **', 'Table G4', 'CANCEL Dal Tadka']);
+      assert(!text(job).includes('Paneer Tikka'), 'the station printed its part already');
+      await printCancel.waitFor({ state: 'detached' });
+      await page.keyboard.press('Escape');
+    } finally {
+      await back?.close();
+      await call('save_settings', { settings: { printer_port: String(billPrinter.port) } });
+      await page.reload();
+      await login(ownerPin);
+    }
+  });
+
   await step('KOT without printing (F1) sends the KOT and prints nothing', async () => {
     await openTable('T3');
     await searchAndEnter('veg bir');
@@ -858,6 +921,82 @@ try {
     assert(text(job).includes('less sugar'), 'the note is on the ticket');
     // The service announces the change: the floor shows the waiter's table without a reload.
     await tileState('T7', 'running');
+  });
+
+  await step("a waiter's KOT sent from the captain app prints once with two counter windows open, once when a window opens after it came while none was, and once across a reload", async () => {
+    const order = await runningOrder('N6', [['Ice Cream', 1]]);
+    const phone = await phoneAt('N6', order);
+    const second = await counterPage(browser);
+    /** How many tickets of KOT #`no` a printer took since `since` jobs. */
+    const copiesOf = (printer, since, no) => jobsAfter(printer, since).filter((job) => new RegExp(`KOT #${no}(?!\\d)`).test(text(job))).length;
+    /** Puts dishes in the phone's cart at N6. */
+    const onPhone = async (dishes) => {
+      if (!(await phone.locator('#order').isVisible())) {
+        await phone.getByRole('button', { name: /^N6(?!\d)/ }).click();
+        await phone.getByText(`#${order.id} ·`).waitFor();
+      }
+      for (const dish of dishes) {
+        await phone.getByRole('searchbox').fill(dish);
+        await phone.getByRole('button', { name: `Add ${dish}`, exact: true }).click();
+      }
+      await phone.getByRole('button', { name: /View cart/ }).click();
+    };
+    /** The waiter taps Send; answers the new KOT's number. */
+    const sendFromPhone = async () => {
+      const answered = phone.waitForResponse((answer) => answer.url().endsWith(`/api/order/${order.id}/kot`));
+      await phone.getByRole('button', { name: 'Send KOT to kitchen' }).click();
+      const answer = await answered;
+      assert(answer.ok(), `the KOT was sent: ${answer.status()}`);
+      await phone.locator('#order').waitFor({ state: 'hidden' });
+      return (await answer.json()).kotNo;
+    };
+    /** The starter went to the kitchen station and the drink to the bill printer, each once, however many windows heard of it. */
+    const printedOnce = async (since, no) => {
+      await jobWith(kitchenPrinter, since.kitchen, [`KOT #${no}`]);
+      await jobWith(billPrinter, since.bill, [`KOT #${no}`]);
+      // A second window's copy would be out by now.
+      await new Promise((r) => setTimeout(r, 2000));
+      const copies = [copiesOf(kitchenPrinter, since.kitchen, no), copiesOf(billPrinter, since.bill, no)];
+      assert(copies[0] === 1 && copies[1] === 1, `KOT #${no} printed once at the kitchen and once at the counter: ${copies}`);
+      assert((await call('list_unprinted')).entries.length === 0, 'nothing waits in the alerts');
+    };
+    try {
+      // Two counter windows: this one at work, a second one on its PIN screen.
+      await second.page.goto(url);
+      await second.page.getByText(/enter your PIN/).waitFor();
+      await onPhone(['Veg Crispy', 'Sweet Lassi']);
+      let since = marks();
+      const both = await sendFromPhone();
+      await printedOnce(since, both);
+      assert(second.pageErrors.length === 0, second.pageErrors.join('\n'));
+      await second.page.close();
+
+      // No counter window open: the ticket waits in the program, and prints once when a window opens.
+      await page.goto('about:blank');
+      await onPhone(['Chicken Tikka', 'Fresh Lime Soda']);
+      since = marks();
+      const none = await sendFromPhone();
+      await noNewJobs(since, 2000);
+      await page.goto(url);
+      await page.getByText(/enter your PIN/).waitFor();
+      await printedOnce(since, none);
+
+      // The only window reloads as the waiter sends.
+      await onPhone(['Chicken Lollipop', 'Gulab Jamun']);
+      since = marks();
+      const reloading = page.reload();
+      const reloaded = await sendFromPhone();
+      await reloading;
+      await printedOnce(since, reloaded);
+      const kots = await call('list_kots', { orderId: order.id });
+      assert(JSON.stringify(kots.map((kot) => kot.kotNo)) === JSON.stringify([both, none, reloaded]), `three KOTs for N6: ${kots.map((kot) => kot.kotNo)}`);
+    } finally {
+      await phone.close();
+      await second.page.close();
+      await page.goto(url);
+      await login(ownerPin);
+      await onFloor();
+    }
   });
 
   await step('a dish named in Marathi reaches the kitchen ticket as a picture, the rest as text', async () => {

@@ -25,6 +25,7 @@
 #include "orders/kot_commands.h"
 #include "orders/order_commands.h"
 #include "orders/order_list_commands.h"
+#include "orders/phone_kot_commands.h"
 #include "orders/unprinted_commands.h"
 #include "printer/cups_backend.h"
 #include "printer/printer_commands.h"
@@ -90,6 +91,7 @@ core::Dispatcher make_dispatcher(lan::Network& network) {
   d.add(orders::order_commands());
   d.add(orders::kot_commands());
   d.add(orders::unprinted_commands());
+  d.add(orders::phone_kot_commands());
   d.add(orders::order_list_commands());
   d.add(orders::customer_commands());
   d.add(lan::lan_commands(network, std::make_shared<lan::UfwFirewall>(), lan::system_udp_probe));

@@ -125,12 +125,14 @@ std::string damaged_database_sentence(const fs::path& file, std::string_view dam
 }
 
 base::Result<db::Connection> open_database(const fs::path& file) {
-  return open_database(file, [](db::Connection& conn, std::string_view outside) {
-    return safety::keep_copy_before_upgrade(conn, outside);
-  });
+  return open_database(
+      file,
+      [](db::Connection& conn, std::string_view outside) { return safety::keep_copy_before_upgrade(conn, outside); },
+      [](db::Connection& conn, std::string_view name) { return safety::find_kept_copy(conn, name); });
 }
 
-base::Result<db::Connection> open_database(const fs::path& file, const core::KeepCopy& keep_copy) {
+base::Result<db::Connection> open_database(const fs::path& file, const core::KeepCopy& keep_copy,
+                                           const core::FindKeptCopy& find_copy) {
   // Switching a file to WAL rewrites its header, so a file not yet in WAL
   // mode is checked before anything is written to it.
   std::error_code ec;
@@ -140,7 +142,7 @@ base::Result<db::Connection> open_database(const fs::path& file, const core::Kee
   auto conn = TRY(db::Connection::open(file));
   auto ready = conn.exec(kPragmas);
   if (ready) {
-    if (auto upgraded = core::migrate_db(conn, keep_copy)) {
+    if (auto upgraded = core::migrate_db(conn, keep_copy, find_copy)) {
       report_held_back(conn, upgraded->held_back);
     } else {
       ready = std::unexpected(std::move(upgraded).error());
@@ -192,6 +194,8 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
 void on_run_event(const host::AppHandle& app, Services& services, bool is_exit_event) {
   if (!is_exit_event) return;
   if (services.backups) services.backups->stop();
+  // The PIN counts of the last moments go into the database before it closes.
+  services.network.stop_keeping_counts();
   // The marker goes only once lumvaro.db alone holds every saved change.
   if (auto state = app.state()) {
     if (auto closed = state->close(); !closed) fmt::print(stderr, "Closing the database failed: {}\n", closed.error());

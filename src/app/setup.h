@@ -42,8 +42,10 @@ void on_run_event(const host::AppHandle& app, Services& services, bool is_exit_e
 // with the rows as they were, and the reason is told on standard error and
 // queued for the vendor ("upgrade_held_back").
 base::Result<db::Connection> open_database(const std::filesystem::path& file);
-// The same, keeping the copy with `keep_copy`.
-base::Result<db::Connection> open_database(const std::filesystem::path& file, const core::KeepCopy& keep_copy);
+// The same, keeping the copy with `keep_copy`, and finding the copy an
+// earlier upgrade kept with `find_copy`.
+base::Result<db::Connection> open_database(const std::filesystem::path& file, const core::KeepCopy& keep_copy,
+                                           const core::FindKeptCopy& find_copy = {});
 // The sentence that stops start-up on a damaged database: what is wrong, that
 // the file was kept, and the newest backup with its folder (or that there is
 // none). `damage` is SQLite's own words.

@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "db_files.h"
 #include "headless_app.h"
+#include "migrated_db.h"
 #include "temp_dir.h"
 
 namespace {
@@ -105,6 +106,74 @@ TEST(StuckBackupFolder, TheTillStartsAndOnlyTheBackupsWaitForTheFolder) {
   bool kept_offered = false;
   for (const auto& row : nlohmann::json::parse(offered.body)) kept_offered |= row["name"] == kept;
   EXPECT_TRUE(kept_offered) << offered.body;
+  EXPECT_EQ(program.terminate(), 0) << program.stderr_text();
+}
+
+// The copy an earlier upgrade kept lies in the backup folder, where the
+// backup thread moved it, and the folder hangs: the start that mends the
+// customers that upgrade mixed up does not wait for it. It decides what the
+// file alone shows and names the rest to the owner.
+TEST(StuckBackupFolder, TheMendOfMixedUpCustomersGoesOnWithoutTheCopy) {
+  TempDir dir;
+  TempDir home;
+  const fs::path data = dir / "data";
+  const fs::path folder = dir / "usb" / "Lumvaro Backups";
+  const fs::path hangs = dir / "the folder hangs";
+  fs::create_directories(data);
+  fs::create_directories(folder);
+  const std::string kept = "lumvaro-before-upgrade-20261216-101500.db";
+  const std::string priya_long = "98400-33333/98400-44444 Priya Nair, Row-House-7, Aundh, Pune";
+  const std::string ramesh = priya_long.substr(0, 50);
+  const std::string priya = priya_long.substr(0, 46) + " (2)";
+  ASSERT_NO_FATAL_FAILURE(testing_support::make_lumvaro_db(folder / kept));
+  {
+    auto copy = db::Connection::open(folder / kept);
+    ASSERT_TRUE(copy) << copy.error();
+    // As the release before the rules left it: a phone past the rule.
+    testing_support::as_release_before_rules(*copy);
+    ASSERT_TRUE(db::execute(
+        *copy, "INSERT INTO customers (id, phone, name) VALUES (8, ?1, 'Ramesh Iyer'), (9, ?2, 'Priya Nair')", ramesh,
+        priya_long));
+  }
+  ASSERT_NO_FATAL_FAILURE(testing_support::make_lumvaro_db(data / "lumvaro.db"));
+  {
+    auto conn = db::Connection::open(data / "lumvaro.db");
+    ASSERT_TRUE(conn) << conn.error();
+    ASSERT_TRUE(core::put_setting(*conn, "backup_dir", folder.string()));
+    ASSERT_TRUE(core::put_setting(*conn, "last_backup", "2026-12-16 23:00:00"));
+    ASSERT_TRUE(conn->exec("PRAGMA user_version = 6;"));
+    // His record renamed hers by a save of her order: the file alone cannot tell them apart.
+    ASSERT_TRUE(db::execute(
+        *conn, "INSERT INTO customers (id, phone, name) VALUES (8, ?1, 'Priya Nair'), (9, ?2, 'Priya Nair')", ramesh,
+        priya));
+    ASSERT_TRUE(db::execute(*conn,
+                            "INSERT INTO orders (id, order_type, customer_id, customer_phone, customer_name) "
+                            "VALUES (12, 'delivery', 8, ?1, 'Priya Nair')",
+                            ramesh));
+    ASSERT_TRUE(db::execute(*conn, "INSERT INTO audit_log (action, detail) VALUES ('value_changed_to_fit', ?1)",
+                            "customers row 9, column phone; the value before is in " + kept));
+  }
+  std::ofstream(hangs).close();
+
+  const fs::path stuck = HeadlessProcess::binary_from_env().parent_path() / "liblumvaro_stuck_folder.so";
+  ASSERT_TRUE(fs::exists(stuck)) << stuck;
+  HeadlessProcess program;
+  const auto begun = Clock::now();
+  auto started = program.start(HeadlessProcess::binary_from_env(), data,
+                               {{"HOME", home.path().string()},
+                                {"LD_PRELOAD", stuck.string()},
+                                {"LUMVARO_TEST_STUCK_FOLDER", folder.string()},
+                                {"LUMVARO_TEST_STUCK_WHILE", hangs.string()}});
+  ASSERT_TRUE(started) << started.error();
+  const auto notices = program.call("list_customer_notices");
+  EXPECT_LT(Clock::now() - begun, kUsableWithin) << "the start waited on the backup folder";
+  ASSERT_EQ(notices.status, 200) << notices.body;
+  EXPECT_EQ(nlohmann::json::parse(notices.body)["entries"].size(), 1u) << notices.body;
+  const auto order = program.call("get_order", R"({"id":12})");
+  ASSERT_EQ(order.status, 200) << order.body;
+  EXPECT_EQ(nlohmann::json::parse(order.body)["customerPhone"], ramesh);
+
+  fs::remove(hangs);
   EXPECT_EQ(program.terminate(), 0) << program.stderr_text();
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,8 +16,11 @@
 
 #include "base/text.h"
 #include "build_config.h"
+#include "core/customer_mend.h"
+#include "core/open_order.h"
 #include "core/pin.h"
 #include "core/schema.h"
+#include "core/sent_line_text.h"
 #include "core/sql_text.h"
 #include "core/stored_values.h"
 
@@ -479,99 +484,11 @@ constexpr const char* kDuplicateBillNoCountSql =
     "HAVING COUNT(*) > 1)";
 
 // ---------------------------------------------------------------------------
-// Version 7: the customers the upgrade of the release before this one mixed
-// up. It cut the phones that ran past the rule, giving a customer whose phone
-// became another's the phone cut shorter with an ending " (2)", " (3)", ...,
-// but cut her orders' phones on their own, to that other customer's: the
-// next save of her order filed it under him and renamed his record with her
-// name. Once, each order whose customer's phone is the order's cut shorter
-// with such an ending, while the order's phone is another customer's, takes
-// its own customer's phone. Every other order keeps the phone it was taken
-// with, the orders of a customer who changed her phone since among them.
-
-constexpr const char* kSetVersion7Sql = "PRAGMA user_version = 7;";
-// The orders whose customer's phone ends in " (n)" and is not the order's,
-// while the order's phone, as the save looks a customer up, is another
-// customer's. Whether the customer's phone is the order's cut shorter is
-// asked of each row found: a customer's orders are found by the index on
-// the customer, and few customers' phones end so.
-constexpr const char* kMixedUpPhonesSql =
-    "SELECT o.id, o.customer_phone, c.phone FROM customers c JOIN orders o ON o.customer_id = c.id "
-    "WHERE c.phone LIKE '% (%)' AND o.customer_phone <> c.phone "
-    "AND EXISTS (SELECT 1 FROM customers other WHERE other.phone = trim(o.customer_phone) AND other.id <> c.id) "
-    "ORDER BY o.id";
-// A device holding the order from before the start must load it again
-// before it saves: its copy names the other customer's phone.
-constexpr const char* kMendPhoneSql =
-    "UPDATE orders SET customer_phone = ?1, revision = revision + 1 WHERE id = ?2 AND customer_phone = ?3";
-
-struct MixedUpPhone {
-  std::int64_t order_id = 0;
-  std::string phone;           // the order's: another customer's
-  std::string customer_phone;  // its own customer's
-};
-
-struct PhoneMend {
-  bool due = false;  // not yet done on this file: a version before 7
-  std::vector<MixedUpPhone> orders;
-};
-
-// Whether `customer` is `phone` cut shorter with an ending " (n)", as that
-// upgrade made a phone free that another customer held.
-bool cut_with_ending(std::string_view customer, std::string_view phone) {
-  const auto open = customer.rfind(" (");
-  if (open == std::string_view::npos || !customer.ends_with(')')) return false;
-  const std::string_view number = customer.substr(open + 2, customer.size() - open - 3);
-  if (number.empty() || !std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })) return false;
-  const std::string_view stem = customer.substr(0, open);
-  const std::string_view whole = base::trim(phone);
-  return !stem.empty() && stem.size() < whole.size() && whole.starts_with(stem);
-}
-
-// Read before any step writes, so that the copy kept for it holds each
-// order's phone as the release before left it.
-base::Result<PhoneMend> phone_mend(db::Connection& conn) {
-  PhoneMend mend;
-  if (TRY(db::query_int64(conn, kUserVersionSql)) >= 7) return mend;
-  mend.due = true;
-  // A file of a release before the customer book, or a new one, has no such
-  // order; the step then only marks itself done.
-  if (!TRY(has_column(conn, "orders", "customer_id")) || !TRY(has_column(conn, "customers", "phone"))) return mend;
-  auto stmt = TRY(conn.prepare(kMixedUpPhonesSql));
-  while (TRY(stmt.step())) {
-    MixedUpPhone order{TRY(stmt.get_int64(0)), TRY(stmt.get_text(1)), TRY(stmt.get_text(2))};
-    if (cut_with_ending(order.customer_phone, order.phone)) mend.orders.push_back(std::move(order));
-  }
-  return mend;
-}
-
-// What the copy kept before the mend is recorded against: a start cut off
-// before the mend committed finds the same orders, and that copy.
-std::string phone_mend_digest(const std::vector<MixedUpPhone>& orders) {
-  std::string listed;
-  for (const auto& order : orders) {
-    listed += fmt::format("{}\n{}\n{}\n", order.order_id, order.phone, order.customer_phone);
-  }
-  return prefixed_sha256("customer phones to mend\n", listed);
-}
-
-// Gives each order its customer's phone, lists each in the audit log as the
-// upgrade lists a value it changed, and marks the step done, in one
-// transaction. Answers how many orders it changed.
-base::Result<std::int64_t> mend_phones(db::Connection& conn, const std::vector<MixedUpPhone>& orders,
-                                       std::string_view kept_in) {
-  auto tx = TRY(db::Transaction::begin(conn));
-  std::vector<ForeignValue> changed;
-  for (const auto& order : orders) {
-    TRY(db::execute(conn, kMendPhoneSql, order.customer_phone, order.order_id, order.phone));
-    if (conn.changes() > 0) changed.push_back({"orders", order.order_id, "customer_phone"});
-  }
-  TRY(record_changed_values(conn, changed, kept_in));
-  // A later version stays: its own steps keep it.
-  if (TRY(db::query_int64(conn, kUserVersionSql)) < 7) TRY(conn.exec(kSetVersion7Sql));
-  TRY(tx.commit());
-  return static_cast<std::int64_t>(changed.size());
-}
+// Version 8: the customers the upgrade of the releases before the rules' fix
+// mixed up (core/customer_mend.h), mended once on a file a release with the
+// rules opened. It takes the place of version 7's mend, which gave an order
+// its customer's phone from the file alone: on a file of version 7 it finds
+// done what that did rightly, and does the rest.
 
 }  // namespace
 
@@ -588,21 +505,165 @@ base::Status ensure_bill_no_unique(db::Connection& conn) {
   return conn.exec(kBillNoUniqueIndex);
 }
 
-base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy) {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Who holds each sent dish (orders/holdings.h), made on the first open that
+// finds the table missing. The KOTs sent before it have no holdings, and the
+// kitchen list shows on a ticket only what a bill holds: once, when the
+// table is made, the tickets the list could still show (sent in the last
+// day, or waiting in the failed prints) are given holdings, best effort.
+// Each of their lines is matched by its sent text to the lines, of its own
+// bill and of the bills that took dishes from it (split off it, or what
+// those were merged into), that read so on a ticket, up to what each line
+// has sent, the oldest ticket first; what matches nothing stays unheld. It
+// adds rows and rewrites none, so it keeps no copy of the file first.
+
+constexpr const char* kHoldingsMadeSql =
+    "SELECT COUNT(*) > 0 FROM sqlite_master WHERE type = 'table' AND name = 'kot_holdings'";
+// The recent tickets are found by their time, the waiting ones by their entry.
+constexpr const char* kLinesToHoldSql =
+    "SELECT ki.id, k.order_id, ki.name, ki.note, ki.qty, k.created_at FROM kots k "
+    "JOIN kot_items ki ON ki.kot_id = k.id WHERE k.id IN (SELECT id FROM kots "
+    "WHERE created_at >= datetime('now','localtime','-24 hours') UNION "
+    "SELECT kot_id FROM unprinted_jobs WHERE kot_id IS NOT NULL) AND k.cancels_order = 0 AND ki.qty > 0 "
+    "ORDER BY k.id, ki.id";
+// The bills made since the oldest of those tickets that took dishes from
+// another: split off it, or merged into another (whose id its reason names).
+constexpr const char* kLaterBillsSql =
+    "SELECT id, split_from, status, cancel_reason FROM orders WHERE created_at >= ?1 "
+    "AND (split_from IS NOT NULL OR status = 'merged') ORDER BY +id";
+// Each sent line of a bill as a ticket reads it; a line whose add-ons are not
+// JSON cannot be read so, and is passed over rather than stop the start.
+constexpr auto kSentLinesSql =
+    sql_join("SELECT oi.id, ", kSentNameSql, ", ", kSentNoteSql,
+             ", oi.kot_qty FROM order_items oi WHERE oi.order_id = ?1 AND oi.kot_qty > 0 AND json_valid(oi.addons) "
+             "ORDER BY oi.id");
+constexpr const char* kHoldSql =
+    "INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (kot_item_id, order_item_id) DO UPDATE SET qty = MIN(qty + excluded.qty, ?4)";
+
+struct LineToHold {
+  std::int64_t kot_item_id = 0;
+  std::int64_t order_id = 0;
+  std::string name;
+  std::string note;
+  std::int64_t qty = 0;
+};
+
+struct SentLine {
+  std::int64_t id = 0;
+  std::string name;
+  std::string note;
+  std::int64_t unheld = 0;  // what it sent that no ticket line holds yet
+};
+
+// The bill's own lines first, then those of the bills that took dishes
+// from it, nearest first.
+std::vector<std::int64_t> bills_holding_from(std::int64_t bill,
+                                             const std::map<std::int64_t, std::vector<std::int64_t>>& took_from) {
+  std::vector<std::int64_t> out{bill};
+  for (std::size_t next = 0; next < out.size(); ++next) {
+    const auto found = took_from.find(out[next]);
+    if (found == took_from.end()) continue;
+    for (const std::int64_t later : found->second) {
+      if (std::find(out.begin(), out.end(), later) == out.end()) out.push_back(later);
+    }
+  }
+  return out;
+}
+
+base::Status hold_recent_tickets(db::Connection& conn) {
+  std::vector<LineToHold> to_hold;
+  std::string oldest;
+  {
+    auto stmt = TRY(conn.prepare(kLinesToHoldSql));
+    while (TRY(stmt.step())) {
+      to_hold.push_back({TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)), TRY(stmt.get_text(2)), TRY(stmt.get_text(3)),
+                         TRY(stmt.get_int64(4))});
+      const std::string sent_at = TRY(stmt.get_text(5));
+      if (oldest.empty() || sent_at < oldest) oldest = sent_at;
+    }
+  }
+  if (to_hold.empty()) return {};
+
+  // Which bills took dishes from which: a split from its first bill, a
+  // merged bill's target from it.
+  std::map<std::int64_t, std::vector<std::int64_t>> took_from;
+  {
+    auto stmt = TRY(conn.prepare(kLaterBillsSql));
+    TRY(stmt.bind(1, oldest));
+    while (TRY(stmt.step())) {
+      const std::int64_t id = TRY(stmt.get_int64(0));
+      if (const auto parent = TRY(stmt.get_opt_int64(1))) took_from[*parent].push_back(id);
+      const std::string reason = TRY(stmt.get_text(3));
+      if (TRY(stmt.get_text(2)) != "merged" || !reason.starts_with(kMergedIntoReason)) continue;
+      std::int64_t into = 0;
+      const char* last = reason.data() + reason.size();
+      const auto [end, error] = std::from_chars(reason.data() + kMergedIntoReason.size(), last, into);
+      if (error == std::errc() && end == last) took_from[id].push_back(into);
+    }
+  }
+
+  std::map<std::int64_t, std::vector<SentLine>> lines_of;
+  auto sent_lines = TRY(conn.prepare(kSentLinesSql));
+  const auto lines = [&](std::int64_t bill) -> base::Result<std::vector<SentLine>*> {
+    auto [at, fresh] = lines_of.try_emplace(bill);
+    if (fresh) {
+      sent_lines.reset();
+      TRY(sent_lines.bind(1, bill));
+      while (TRY(sent_lines.step())) {
+        at->second.push_back({TRY(sent_lines.get_int64(0)), TRY(sent_lines.get_text(1)), TRY(sent_lines.get_text(2)),
+                              TRY(sent_lines.get_int64(3))});
+      }
+    }
+    return &at->second;
+  };
+  auto hold = TRY(conn.prepare(kHoldSql));
+  for (const LineToHold& ticket_line : to_hold) {
+    std::int64_t left = ticket_line.qty;
+    for (const std::int64_t bill : bills_holding_from(ticket_line.order_id, took_from)) {
+      for (SentLine& line : *TRY(lines(bill))) {
+        if (left == 0) break;
+        if (line.unheld <= 0 || line.name != ticket_line.name || line.note != ticket_line.note) continue;
+        const std::int64_t held = std::min({left, line.unheld, kMaxLineQty});
+        hold.reset();
+        TRY(hold.bind_all(ticket_line.kot_item_id, line.id, held, kMaxLineQty));
+        TRY(hold.run());
+        line.unheld -= held;
+        left -= held;
+      }
+    }
+  }
+  return {};
+}
+
+base::Status add_kot_holdings(db::Connection& conn) {
+  const bool made = TRY(db::query_bool(conn, kHoldingsMadeSql));
+  // All of it or nothing: a table made without its holdings would never get them.
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(conn.exec(kSchemaKotHoldings));
+  if (!made) TRY(hold_recent_tickets(conn));
+  return tx.commit();
+}
+
+}  // namespace
+
+base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy, const FindKeptCopy& find_copy) {
   Upgraded upgraded;
   // Asked before any step writes, so that the copy holds the file exactly
   // as the release before left it. Only the rows outside the rules and the
-  // orders with another customer's phone are rewritten; the steps before
+  // customers an earlier upgrade mixed up are rewritten; the steps before
   // only add what is missing.
   const bool rules_due = TRY(rules_step_due(conn));
   const std::optional<std::string> outside =
       rules_due ? TRY(values_to_bring_inside(conn)) : std::optional<std::string>();
   const bool rewrite = outside.has_value();
-  const PhoneMend mend = TRY(phone_mend(conn));
-  const bool mending = !mend.orders.empty();
+  const CustomerMend mend = TRY(plan_customer_mend(conn, find_copy));
+  const bool mending = mend.writes();
   if ((rewrite || mending) && keep_copy) {
     std::string digest = rewrite ? *outside : std::string();
-    if (mending) digest += (rewrite ? "+" : "") + phone_mend_digest(mend.orders);
+    if (mending) digest += (rewrite ? "+" : "") + customer_mend_digest(mend);
     auto copy = keep_copy(conn, digest);
     if (copy) {
       upgraded.copy = std::move(*copy);
@@ -623,14 +684,18 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   TRY(conn.exec(kSchemaTelemetryQueue));
   TRY(conn.exec(kSchemaDeviceKeys));
   TRY(conn.exec(kSchemaUnprinted));
+  TRY(conn.exec(kSchemaPhoneKotPrints));
+  TRY(conn.exec(kSchemaCustomerNotices));
+  TRY(conn.exec(kSchemaPinCounts));
   TRY(add_later_columns(conn));
+  TRY(add_kot_holdings(conn));
   // Without its copy no row is rewritten: the rows and the triggers stay as
   // the release before left them, and the next open tries again.
   if (rules_due && upgraded.held_back.empty()) {
     upgraded.changed = TRY(upgrade_to_version_6(conn, rewrite, upgraded.copy.filename().native()));
   }
   if (mend.due && upgraded.held_back.empty()) {
-    upgraded.changed += TRY(mend_phones(conn, mend.orders, upgraded.copy.filename().native()));
+    upgraded.changed += TRY(apply_customer_mend(conn, mend, upgraded.copy.filename().native()));
   }
   return upgraded;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "core/customer_mend.h"
 #include "core/db.h"
 
 namespace core {
@@ -22,8 +23,8 @@ using KeepCopy = std::function<base::Result<std::filesystem::path>(db::Connectio
 
 // What an open did to the rows it found.
 struct Upgraded {
-  // Values brought inside the column rules, and orders given their own
-  // customer's phone again, each listed in the audit log.
+  // Values brought inside the column rules, and orders and records of the
+  // customers an earlier upgrade mixed up, each listed in the audit log.
   std::int64_t changed = 0;
   // The copy kept before they were; empty when none was needed.
   std::filesystem::path copy;
@@ -38,12 +39,13 @@ struct Upgraded {
 // open. First-run data goes in as one transaction, and so does bringing the
 // stored rows inside the column rules with the triggers that hold them
 // (core/stored_values.h); everything else statement by statement. Where rows
-// must be rewritten to fit the rules, or an order given its own customer's
-// phone (the customers an upgrade of the release before mixed up, once per
-// file: version 7), `keep_copy` keeps the database as it was before any step
+// must be rewritten to fit the rules, or the customers an earlier upgrade
+// mixed up mended (once per file: version 8), `keep_copy` keeps the database as it was before any step
 // wrote; when it fails, no row is rewritten and both are left for a later
 // open.
-base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy);
+// `find_copy` finds the copy the upgrade that mixed up the customers kept,
+// for their mend; without it the mend decides what the file alone shows.
+base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy, const FindKeptCopy& find_copy = {});
 // The same without a copy: for a database that a file elsewhere keeps as it
 // was (a restore's scratch copy of the chosen file), or that holds no rows of
 // a release before the rules.

@@ -316,7 +316,7 @@ Desserts|5|1|Ice Cream|IC|9000|5|1|1|1)");
        " WHERE l.group_id = (SELECT id FROM addon_groups WHERE name = 'Extras') ORDER BY i.name",
        "Butter Chicken\nDal Tadka\nPaneer Butter Masala\nPaneer Tikka"},
       {"SELECT COUNT(*) FROM telemetry_queue", "0"},
-      {"PRAGMA user_version", "7"},
+      {"PRAGMA user_version", "8"},
       {"PRAGMA foreign_key_check", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(rows(conn_, c.query), c.want) << c.query;
@@ -385,7 +385,7 @@ TEST_F(MigrateTest, Version1DatabaseUpgradesWithItsRowsKept) {
     const char* want;
   };
   const Case cases[] = {
-      {"PRAGMA user_version", "7"},
+      {"PRAGMA user_version", "8"},
       // No first-run data for an installation that already has settings, but the defaults are filled in.
       {"SELECT COUNT(*) FROM settings", "26"},
       {"SELECT value FROM settings WHERE key IN ('restaurant_name', 'bill_prefix', 'setup_done', 'lan_port')"
@@ -471,7 +471,7 @@ TEST_F(MigrateTest, ExistingVariantColumnsAreNotAddedAgain) {
   migrate(conn_);
   EXPECT_EQ(rows(conn_, "SELECT name FROM pragma_table_info('order_items') WHERE name LIKE 'variant%' ORDER BY cid"),
             "variant_id\nvariant_name");
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "7");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "8");
 }
 
 // A database of the release before order revisions: its orders start at
@@ -489,7 +489,7 @@ TEST_F(MigrateTest, Version3DatabaseGetsOrderRevisions) {
   EXPECT_EQ(
       rows(conn_, "SELECT type, \"notnull\", dflt_value FROM pragma_table_info('orders') WHERE name = 'revision'"),
       "INTEGER|1|0");
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "7");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "8");
   const std::string before = dump(conn_);
   migrate(conn_);
   EXPECT_EQ(dump(conn_), before);
@@ -507,7 +507,7 @@ TEST_F(MigrateTest, Version4DatabaseGetsTheCustomerDuesAndAuditIndexes) {
   const char* plan = "EXPLAIN QUERY PLAN SELECT id FROM orders WHERE customer_id = 7 AND status = 'paid'";
   EXPECT_EQ(rows(conn_, plan).find("idx_orders_customer"), std::string::npos);
   migrate(conn_);
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "7");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "8");
   for (const char* index : kIndexes) EXPECT_NE(index_names(conn_).find(index), std::string::npos) << index;
   EXPECT_NE(rows(conn_, plan).find("idx_orders_customer"), std::string::npos) << rows(conn_, plan);
   const std::string before = dump(conn_);
@@ -619,7 +619,7 @@ TEST_F(MigrateTest, CutTextsOfAUniqueIndexStayDistinct) {
     EXPECT_EQ(db::query_text(conn, c.read, "first").value_or("?"), c.first_becomes);
     EXPECT_EQ(db::query_text(conn, c.read, "second").value_or("?"), c.second_becomes);
     EXPECT_EQ(db::query_text(conn, c.read, "taken").value_or("?"), c.taken);
-    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "7");
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "8");
     EXPECT_EQ(find_foreign_value(conn).value(), std::nullopt);
     const std::string before = dump(conn);
     migrate(conn);
@@ -712,7 +712,7 @@ TEST_F(MigrateTest, AnUpgradeKeepsACopyBeforeItRewritesARowAndOnlyThen) {
     EXPECT_EQ(keeper.copies, c.copies);
     EXPECT_EQ(upgraded->changed, c.copies);
     EXPECT_EQ(upgraded->held_back, "");
-    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "7");
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "8");
     EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'stored\\_rule\\_%' ESCAPE '\\'"),
               std::to_string(rule_triggers().size()));
     if (c.copies == 1) {
@@ -765,7 +765,7 @@ TEST_F(MigrateTest, WithoutItsCopyTheUpgradeRewritesNoRow) {
   EXPECT_EQ(later->changed, 1);
   EXPECT_EQ(keeper.copies, 1);
   EXPECT_EQ(rows(conn_, "SELECT length(note) FROM orders WHERE id = 12"), "500");
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "7");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "8");
 }
 
 TEST_F(MigrateTest, DuplicateBillNumbersLeaveTheIndexOutUntilFixed) {
@@ -775,7 +775,7 @@ TEST_F(MigrateTest, DuplicateBillNumbersLeaveTheIndexOutUntilFixed) {
                  " ('takeaway', NULL), ('takeaway', NULL);");
   migrate(conn_);
   EXPECT_EQ(index_names(conn_).find("idx_orders_bill_no"), std::string::npos);
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "7");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "8");
   EXPECT_EQ(rows(conn_, "SELECT COUNT(*) FROM telemetry_queue"), "0");
 
   run(conn_, "UPDATE orders SET bill_no = 'SD8' WHERE id = 2;");

@@ -341,6 +341,18 @@ CREATE TABLE IF NOT EXISTS device_keys (
 CREATE INDEX IF NOT EXISTS idx_device_keys_user ON device_keys(user_id, last_used);
 )sql";
 
+// The PIN lock-out's counts of the restaurant-network service, in one row
+// that the service writes whole a moment after they change: a restart
+// leaves a guesser as slowed and locked out as before, and a kitchen screen
+// as trusted.
+const std::string_view kSchemaPinCounts = R"sql(
+CREATE TABLE IF NOT EXISTS pin_counts (
+  id INTEGER PRIMARY KEY,
+  counts TEXT NOT NULL DEFAULT '{}',
+  saved_at TEXT NOT NULL DEFAULT (datetime('now','localtime'))
+);
+)sql";
+
 // What the bill printer did not take, kept until it is printed or the cashier
 // lets it go: a KOT the kitchen works from on paper and a bill the guest is
 // waiting for must not be forgotten by a reload, a restart or a power cut,
@@ -363,6 +375,36 @@ CREATE TABLE IF NOT EXISTS unprinted_jobs (
 CREATE TABLE IF NOT EXISTS unprinted_overflow (
   id INTEGER PRIMARY KEY,
   gave_way INTEGER NOT NULL DEFAULT 0
+);
+)sql";
+
+// The KOTs the waiters' phones send, waiting for a counter window to print
+// them. The page prints, and the counter may have no window open when a KOT
+// comes (reloading, restarting, the program run without one) or several:
+// each ticket waits here from the moment it is made until one window has
+// claimed it (`printing_since`) and printed it, or handed what the printer
+// did not take to the failed prints. `user_id` is the waiter who sent it, so
+// that one phone cannot fill the list for the others.
+const std::string_view kSchemaPhoneKotPrints = R"sql(
+CREATE TABLE IF NOT EXISTS phone_kot_prints (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kot_id INTEGER NOT NULL UNIQUE REFERENCES kots(id) ON DELETE CASCADE,
+  user_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
+  printing_since TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime'))
+);
+)sql";
+
+// The orders an upgrade could not tell the customer of, kept until the
+// owner has seen each: whose order it is (`customer`), or whose points paid
+// it (`points`), among the customers listed by id.
+const std::string_view kSchemaCustomerNotices = R"sql(
+CREATE TABLE IF NOT EXISTS customer_notices (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  order_id INTEGER NOT NULL UNIQUE REFERENCES orders(id) ON DELETE CASCADE,
+  reason TEXT NOT NULL DEFAULT 'customer',
+  customers TEXT NOT NULL DEFAULT '[]',
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime'))
 );
 )sql";
 
@@ -399,6 +441,20 @@ CREATE INDEX IF NOT EXISTS idx_orders_paid_customer_created ON orders(created_at
   WHERE status = 'paid' AND customer_id IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_orders_credit_settled ON orders(settled_at) WHERE is_credit = 1;
 CREATE INDEX IF NOT EXISTS idx_audit_day ON audit_log(date(created_at), action);
+)sql";
+
+// Who holds each sent dish now: each part of a KOT's line that an order line
+// holds, and how many (orders/holdings.h). An order line keeps its id through
+// saves, merges and moves, so it names the bill that holds the dishes.
+const std::string_view kSchemaKotHoldings = R"sql(
+CREATE TABLE IF NOT EXISTS kot_holdings (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kot_item_id INTEGER NOT NULL REFERENCES kot_items(id) ON DELETE CASCADE,
+  order_item_id INTEGER NOT NULL REFERENCES order_items(id) ON DELETE CASCADE,
+  qty INTEGER NOT NULL,
+  UNIQUE (kot_item_id, order_item_id)
+);
+CREATE INDEX IF NOT EXISTS idx_kot_holdings_line ON kot_holdings(order_item_id);
 )sql";
 
 const std::string_view kBillNoUniqueIndex =

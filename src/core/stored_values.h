@@ -137,6 +137,9 @@ inline constexpr std::string_view kExpenseModes[] = {"cash", "upi", "bank"};
 // it, did not take it when pressed again, the order changed or closed since
 // its bill was made, or the program said why in a sentence of its own.
 inline constexpr std::string_view kUnprintedReasons[] = {"printer", "still", "changed", "closed", "said"};
+// What an upgrade could not tell of an order: whose it is, or whose
+// points paid it.
+inline constexpr std::string_view kCustomerNoticeReasons[] = {"customer", "points"};
 
 // Every column of every table of the program's schema, once.
 std::span<const ColumnRule> column_rules();

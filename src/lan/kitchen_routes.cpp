@@ -8,6 +8,8 @@
 #include "lan/request_read.h"
 #include "orders/kitchen.h"
 #include "orders/kot.h"
+#include "orders/phone_kots.h"
+#include "orders/unprinted.h"
 #include "orders/waiter_save.h"
 
 namespace core::json_read {
@@ -37,6 +39,7 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
   if (!flags->kot_on) return json_response("null");
 
   base::Result<std::optional<orders::Kot>> kot;
+  bool unprinted_changed = false;
   {
     auto db = ctx.state().lock();
     // A phone is told when the order it names is gone or closed, not that
@@ -47,10 +50,18 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
     if (!core::is_open_order_status(**status)) {
       return text_response(http::status::not_found, std::string(orders::kOrderClosedText));
     }
-    kot = orders::create_kot(*db, order_id);
+    // The counter prints what phones send, in whichever window claims it
+    // first, or in the next one to open: the ticket waits to be printed from
+    // the moment it exists, never one without the other.
+    const std::optional<std::int64_t> waiter = call.user->id;
+    kot = orders::create_kot(*db, order_id, [&](db::Connection& conn, const orders::Kot& made) -> base::Status {
+      unprinted_changed = TRY(orders::keep_phone_kot(conn, made, waiter));
+      return {};
+    });
   }
   if (!kot) return error_response(kot.error());
   if (*kot) emit_json_text(ctx.app, "lan-kot", orders::serialize_kot(**kot));
+  if (unprinted_changed) emit_event(ctx.app, orders::kUnprintedChanged, nullptr);
   // Also when nothing was pending: another screen may have sent it meanwhile.
   emit_data_changed(ctx.app);
   return json_response(*kot ? orders::serialize_kot(**kot) : "null");
@@ -61,9 +72,9 @@ Response lan_get_kds(const LanContext& ctx, const RouteCall&) {
   if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return text_response(http::status::forbidden, kKitchenOffText);
   auto db = ctx.state().lock();
-  auto kots = orders::list_kds_kots(*db);
-  if (!kots) return error_response(kots.error());
-  return json_response(orders::serialize_kots(*kots));
+  auto kitchen = orders::list_kitchen(*db);
+  if (!kitchen) return error_response(kitchen.error());
+  return json_response(orders::serialize_kots(kitchen->kots));
 }
 
 Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call) {

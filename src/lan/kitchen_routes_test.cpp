@@ -124,6 +124,38 @@ TEST_F(KitchenRoutes, NoKotForAnOrderThatIsNotOpen) {
   EXPECT_TRUE(events().empty());
 }
 
+// A phone's KOT waits in the database for a counter window to print it from
+// the moment it is made: the KOT and its wait are written together or not at
+// all. Nothing waits where the counter does not print phone KOTs.
+TEST_F(KitchenRoutes, APhoneKotWaitsToPrintFromTheMomentItIsMade) {
+  set_setting("printer_host", "192.168.1.50");
+  const auto order = new_order();
+  const auto sent = send_kot(order);
+  ASSERT_EQ(sent.status, 200) << sent.body;
+  const auto kot_id = json::parse(sent.body)["id"].get<std::int64_t>();
+  const std::string waiting = "SELECT p.kot_id, u.name FROM phone_kot_prints p JOIN users u ON u.id = p.user_id";
+  EXPECT_EQ(rows(waiting), fmt::format("{}|Ravi", kot_id));
+
+  // The wait cannot be written: no KOT is made, and the dishes stay to send.
+  exec(fmt::format("UPDATE order_items SET qty = qty + 1 WHERE order_id = {}", order));
+  exec("CREATE TRIGGER no_room BEFORE INSERT ON phone_kot_prints BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
+  clear_events();
+  const auto refused = send_kot(order);
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.body, "disk is full");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM kots"), 1);
+  EXPECT_EQ(number(fmt::format("SELECT SUM(qty - kot_qty) FROM order_items WHERE order_id = {}", order)), 2);
+  EXPECT_TRUE(events().empty());
+  exec("DROP TRIGGER no_room");
+
+  // Automatic KOT printing off: the KOT is made, and nothing waits to print it.
+  set_setting("print_kot", "0");
+  const auto unprinted = send_kot(order);
+  ASSERT_EQ(unprinted.status, 200) << unprinted.body;
+  EXPECT_EQ(number("SELECT COUNT(*) FROM kots"), 2);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM phone_kot_prints"), 0);
+}
+
 TEST_F(KitchenRoutes, TheKitchenDisplayListsAndMovesKots) {
   EXPECT_EQ(get("/api/kds", kOwnerPin).body, "[]");
   const auto order = new_order();

@@ -783,6 +783,7 @@ std::expected<Bound, beast::error_code> listen_on(const host::AppHandle& app, st
   if (ec) return std::unexpected(ec);
 
   load_known_devices(app, network.devices());
+  network.keep_counts(app.state());
   auto service =
       std::make_shared<const LanService>(LanContext{app, &network.lockout(), &network.devices(), &network.admission()});
   auto connections =
@@ -812,6 +813,7 @@ struct Network::Served {
 
 Network::Network()
     : lockout_(std::make_unique<PinLockout>()),
+      counts_(std::make_unique<PinCountsKeeper>(*lockout_)),
       devices_(std::make_unique<KnownDevices>()),
       admission_(std::make_unique<Admission>()),
       served_(std::make_unique<Served>()) {}

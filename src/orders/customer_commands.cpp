@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/dispatcher.h"
+#include "orders/customer_notices.h"
 #include "orders/customers.h"
 #include "orders/loyalty.h"
 
@@ -45,6 +46,12 @@ std::vector<core::Command> customer_commands() {
               std::optional<core::Approval> approval) -> Result<json> {
              return json(TRY(adjust_points(c.db(), customer_id, points, note, approval)));
            })},
+      {"list_customer_notices", Runs::Main, Takes::Reader,
+       command<>({}, [](Call& c) { return list_customer_notices(c.db()); })},
+      {"dismiss_customer_notice", Runs::Main, Takes::Writer,
+       command<std::int64_t>(
+           {"id"},
+           [](Call& c, std::int64_t id) -> Result<json> { return json(TRY(dismiss_customer_notice(c.db(), id))); })},
       {"loyalty_history", Runs::Main, Takes::Writer,
        command<std::int64_t>({"customerId"},
                              [](Call& c, std::int64_t customer_id) { return loyalty_history(c.db(), customer_id); })},

@@ -5,6 +5,7 @@
 // the waiters' phones print and show a KOT from the same JSON text.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,19 +71,25 @@ base::Result<std::vector<KotItem>> load_kot_items(db::Connection& conn, std::int
 // The first failure ends it: no partial list.
 base::Result<std::vector<Kot>> read_kots(db::Connection& conn, db::Statement& select);
 
+// What is written with a new KOT, in its transaction: when it fails, the KOT
+// is not made either.
+using WithNewKot = std::function<base::Status(db::Connection&, const Kot&)>;
+
 // Sends every pending quantity change of an open order to the kitchen as one
-// new KOT, in its own transaction; nothing when no line is pending (also for
-// an order that does not exist). An order that is no longer open is refused
-// with "Order is already {status}.". The caller holds the database lock.
-base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id);
+// new KOT, in its own transaction, with what `with` writes; nothing when no
+// line is pending (also for an order that does not exist). An order that is
+// no longer open is refused with "Order is already {status}.". The caller
+// holds the database lock.
+base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t order_id, const WithNewKot& with = {});
 
 // Takes back from the kitchen everything it still has of the order, as one
 // new KOT whose lines are each sent line's quantity with a minus sign (what a
 // KOT already took back is not taken again), each to the station its dish's
 // category prints at now, as any KOT's line; nothing when the kitchen has
-// none of it. The KOT is marked as the one that cancels its order. Runs
-// inside the caller's transaction and asks nothing of the order's status: the
-// cancel that closes the order calls it.
+// none of it. Every dish the order's lines held ends with it, so the kitchen
+// list keeps only what other bills hold. The KOT is marked as the one that
+// cancels its order. Runs inside the caller's transaction and asks nothing of
+// the order's status: the cancel that closes the order calls it.
 base::Result<std::optional<Kot>> take_back_kot(db::Connection& conn, std::int64_t order_id);
 
 // The numbers of an order's KOTs, ascending, joined with ", "; "" for none.

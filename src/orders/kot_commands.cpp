@@ -24,7 +24,8 @@ std::vector<core::Command> kot_commands() {
       {"list_kots", Runs::Main, Takes::Writer,
        command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t order_id) { return list_kots(c.db(), order_id); })},
       {"kds_list", Runs::Main, Takes::Writer,
-       command<>({}, [](Call& c) -> Result<RawJson> { return RawJson{serialize_kots(TRY(list_kds_kots(c.db())))}; })},
+       command<>({},
+                 [](Call& c) -> Result<RawJson> { return RawJson{serialize_kots(TRY(list_kitchen(c.db())).kots)}; })},
       {"set_kot_status", Runs::Main, Takes::Writer,
        command<std::int64_t, std::string>(
            {"kotId", "status"},

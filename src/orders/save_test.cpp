@@ -353,132 +353,388 @@ TEST_F(Save, AfterTheUpgradeEachOrderIsSavedUnderTheCustomerItNamed) {
   EXPECT_EQ(filed_under(), "1|'Mr A'\n2|'Mrs A'\n3|'A walk-in'\n4|'Mr B'");
 }
 
-// The release before this one cut the phones that ran past the rule on its
-// upgrade: a second customer whose phone became another's took the phone cut
-// shorter with an ending " (2)", but her orders' phones were cut to the
-// other customer's, so that the next save of her order filed it under him
-// and renamed his record. The first start on such a file gives each of her
-// orders her own phone, keeping a copy of the file first and listing each in
-// the audit log; every other order keeps the phone it was taken with, and
-// the next start changes nothing. Her order then saves under her, and his
-// record stays his.
-TEST_F(Save, TheCustomersThePreviousUpgradeMixedUpGetTheirPhonesBackOnce) {
-  const std::string his = "98200 11111 (home), 98200 22222 (shop), call after";  // the rule's 50 characters
-  const std::string cut = "98200 11111 (home), 98200 22222 (shop), call a";
+// The releases that cut phones past the rule on their upgrade mixed up
+// customers whose cut phones met: a customer whose cut phone was taken got it
+// cut to 46 characters with an ending " (2)", while her orders' phones were
+// cut on their own, blanks and all, to the other customer's phone or to
+// nobody's; each save of such an order on those releases filed it under him,
+// with its spend and points, and wrote her name and address into his record.
+// Their copy of the file (lumvaro-before-upgrade-...db, named by their audit
+// lines) holds every order as it was taken. The file is laid here as those
+// releases left it, with that copy beside it or lost.
+class MixedUpCustomers : public Save, public ::testing::WithParamInterface<bool> {
+ protected:
+  static constexpr const char* kCopy = "lumvaro-before-upgrade-20261216-101500.db";
+  // Sita's and Priya's phones ran past the rule; Ravi's and Ramesh's are
+  // theirs cut to it. Anil's was typed on his order with blanks around it.
+  const std::string sita_long = "98200-11111/98200-22222 Sita Kulkarni, Flat-4B, Baner, Pune";
+  const std::string ravi = sita_long.substr(0, 50);
+  const std::string sita = sita_long.substr(0, 46) + " (2)";
+  const std::string priya_long = "98400-33333/98400-44444 Priya Nair, Row-House-7, Aundh, Pune";
+  const std::string ramesh = priya_long.substr(0, 50);
+  const std::string priya = priya_long.substr(0, 46) + " (2)";
+  const std::string anil_long = "+91 98500 11223 ext 4 ask for Anil at reception desk near gate 2";
+  const std::string anil = anil_long.substr(0, 50);
+  const std::string anil_typed = " " + anil_long + " ";
+
   struct Customer {
-    const char* name;
-    std::string phone;
+    std::int64_t id;
+    const char* name;     // as the file holds it now
+    std::string phone;    // now
+    const char* address;  // now
+    const char* kept_name;
+    std::string kept_phone;  // in the copy
+    const char* kept_address;
   };
-  const Customer book[] = {
-      {"Mr A", his},           {"Mrs A", cut + " (2)"},         {"Mrs B", cut + " (3)"},
-      {"Ms C", "98111 22222"},  // took her phone from "98000 00000" since
-      {"Mr D", "98000 00000"}, {"Office", "020 2345 6789 (2)"}, {"Ms F", "98300 33333 ext (2)"},
-  };
-  struct Case {
+  struct Order {
+    std::int64_t id;
     const char* what;
-    const char* customer;  // the customer the order names; none for a walk-in
-    std::string phone;     // as the release before left it
-    std::string mended;    // after the first start
+    const char* status;
+    const char* bill_no;  // none while open
+    std::int64_t total;
+    std::optional<std::int64_t> customer;  // now
+    std::string phone;                     // now
+    const char* name;
+    const char* address;
+    bool in_copy;  // taken before the upgrade that cut the phones
+    std::optional<std::int64_t> kept_customer;
+    std::string kept_phone;
+    std::int64_t earned;    // points, filed under its customer now
+    std::int64_t redeemed;  // points it was paid with
+  };
+
+  std::vector<Customer> customers() const {
+    return {
+        {1, "Ravi Sharma", ravi, "Flat-4B, Baner", "Ravi Sharma", ravi, "Kothrud"},
+        {2, "Sita Kulkarni", sita, "Flat-4B, Baner", "Sita Kulkarni", sita_long, "Flat-4B, Baner"},
+        {3, "Anil Deshmukh", anil, "", "Anil Deshmukh", anil_long, ""},
+        {4, "Ravi Patil", "98200 (2)", "", "Ravi Patil", "98200 (2)", ""},
+        {5, "Kiran Rao", "9820012345", "", "Kiran Rao", "9820012345", ""},
+        {6, "Meera Joshi", "98111 22222", "", "Meera Joshi", "98111 00000", ""},
+        {7, "Deshpande family", "020 2345 6789", "", "Deshpande family", "020 2345 6789", ""},
+        {8, "Priya Nair", ramesh, "Row-House-7, Aundh", "Ramesh Iyer", ramesh, "Shivajinagar"},
+        {9, "Priya Nair", priya, "Row-House-7, Aundh", "Priya Nair", priya_long, "Row-House-7, Aundh"},
+    };
+  }
+  std::vector<Order> orders() const {
+    return {
+        {1, "Sita's open order, never saved since", "running", nullptr, 0, 2, ravi, "Sita Kulkarni", "Flat-4B, Baner",
+         true, 2, sita_long, 0, 0},
+        {2, "Sita's order saved on those releases", "paid", "LM/000102", 37400, 1, ravi, "Sita Kulkarni",
+         "Flat-4B, Baner", true, 2, sita_long, 7, 0},
+        {3,
+         "Sita's order taken on those releases",
+         "paid",
+         "LM/000131",
+         39900,
+         1,
+         ravi,
+         "Sita Kulkarni",
+         "Flat-4B, Baner",
+         false,
+         {},
+         "",
+         7,
+         0},
+        {4, "Ravi's order from before", "paid", "LM/000090", 52000, 1, ravi, "Ravi Sharma", "Kothrud", true, 1, ravi,
+         10, 0},
+        {5, "Ravi's order since, with no name", "paid", "LM/000140", 20000, 1, ravi, "", "", false, {}, "", 4, 0},
+        {6, "Anil's open order, his phone typed with blanks", "running", nullptr, 0, 3, (" " + anil_long).substr(0, 50),
+         "Anil Deshmukh", "", true, 3, anil_typed, 0, 0},
+        {7, "Ravi Patil's order from his old number", "paid", "LM/000050", 30000, 4, "9820012345", "Ravi Patil", "",
+         true, 4, "9820012345", 6, 0},
+        {8, "Meera's order from before she changed her phone", "paid", "LM/000060", 18000, 6, "98111 00000",
+         "Meera Joshi", "", true, 6, "98111 00000", 3, 0},
+        {9, "a walk-in", "paid", "LM/000061", 9000, {}, "", "", "", true, {}, "", 0, 0},
+        {10, "a shared phone, Asha", "paid", "LM/000070", 15000, 7, "020 2345 6789", "Asha Deshpande", "", true, 7,
+         "020 2345 6789", 3, 0},
+        {11,
+         "a shared phone, Vikram",
+         "running",
+         nullptr,
+         0,
+         7,
+         "020 2345 6789",
+         "Vikram Deshpande",
+         "",
+         false,
+         {},
+         "",
+         0,
+         0},
+        {12, "Priya's open order saved on those releases, his record still hers", "running", nullptr, 0, 8, ramesh,
+         "Priya Nair", "Row-House-7, Aundh", true, 9, priya_long, 0, 0},
+        {13, "Sita's order paid with points from his balance", "paid", "LM/000120", 30000, 1, ravi, "Sita Kulkarni",
+         "Flat-4B, Baner", true, 2, sita_long, 0, 100},
+        {14, "Ramesh's own order", "paid", "LM/000080", 25000, 8, ramesh, "Ramesh Iyer", "Shivajinagar", true, 8,
+         ramesh, 5, 0},
+    };
+  }
+
+  // The copy as those releases kept it, beside the database, and the file as
+  // they left it: the rules' version, their audit lines naming the copy.
+  void lay_mixed_file() {
+    set_setting("loyalty_enabled", "1");
+    set_setting("loyalty_earn_per_100", "2");
+    {
+      auto copy = testing_support::open_migrated_db(dir_ / kCopy);
+      testing_support::as_release_before_rules(copy);
+      for (const Customer& c : customers()) {
+        ASSERT_TRUE(db::execute(copy, "INSERT INTO customers (id, phone, name, address) VALUES (?1, ?2, ?3, ?4)", c.id,
+                                c.kept_phone, c.kept_name, c.kept_address));
+      }
+      for (const Order& o : orders()) {
+        if (!o.in_copy) continue;
+        ASSERT_TRUE(
+            db::execute(copy,
+                        "INSERT INTO orders (id, order_type, status, customer_id, customer_phone, customer_name, "
+                        "created_at) VALUES (?1, 'delivery', 'running', ?2, ?3, ?4, ?5)",
+                        o.id, o.kept_customer, o.kept_phone, o.name, created_at(o)));
+      }
+    }
+    {
+      auto locked = state().lock();
+      testing_support::as_previous_release(locked.db());
+    }
+    for (const Customer& c : customers()) {
+      insert("INSERT INTO customers (id, phone, name, address) VALUES (?1, ?2, ?3, ?4)", c.id, c.phone, c.name,
+             c.address);
+    }
+    for (const Order& o : orders()) {
+      insert(
+          "INSERT INTO orders (id, order_type, status, bill_no, total, customer_id, customer_phone, customer_name, "
+          "customer_address, loyalty_earned, created_at) VALUES (?1, 'delivery', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+          o.id, o.status, o.bill_no ? std::optional<std::string>(o.bill_no) : std::nullopt, o.total, o.customer,
+          o.phone, o.name, o.address, o.earned, created_at(o));
+      add_line(o.id, "Veg Biryani", 24000, 1);
+      if (o.earned > 0) {
+        insert("INSERT INTO loyalty_moves (customer_id, order_id, points, kind) VALUES (?1, ?2, ?3, 'earn')",
+               *o.customer, o.id, o.earned);
+      }
+      if (o.redeemed > 0) {
+        insert("INSERT INTO loyalty_moves (customer_id, order_id, points, kind) VALUES (?1, ?2, ?3, 'redeem')",
+               *o.customer, o.id, -o.redeemed);
+      }
+    }
+    insert("INSERT INTO loyalty_moves (customer_id, points, kind, note) VALUES (1, 200, 'adjust', 'opening')");
+    for (const char* line : {"customers row 2, column phone", "customers row 3, column phone",
+                             "customers row 9, column phone", "orders row 1, column customer_phone"}) {
+      insert("INSERT INTO audit_log (action, detail) VALUES ('value_changed_to_fit', ?1)",
+             fmt::format("{}; the value before is in {}", line, kCopy));
+    }
+  }
+
+  static std::string created_at(const Order& o) {
+    return fmt::format("2026-12-{:02} 20:{:02}:00", o.in_copy ? 12 : 17, o.id);
+  }
+
+  // Starts on the file: the copy is found beside the database unless lost.
+  core::Upgraded start(bool copy_found, int& copies) {
+    const core::KeepCopy keep = [&](db::Connection& conn, std::string_view) -> base::Result<std::filesystem::path> {
+      const auto file = dir_ / fmt::format("lumvaro-before-upgrade-20261217-09000{}.db", ++copies);
+      TRY(db::execute(conn, "VACUUM INTO ?1", file.string()));
+      return file;
+    };
+    const core::FindKeptCopy find = [&](db::Connection&,
+                                        std::string_view name) -> std::optional<std::filesystem::path> {
+      if (!copy_found || !std::filesystem::exists(dir_ / name)) return std::nullopt;
+      return dir_ / name;
+    };
+    auto locked = state().lock();
+    auto started = core::migrate_db(locked.db(), keep, find);
+    EXPECT_TRUE(started) << started.error();
+    return started.value_or(core::Upgraded{});
+  }
+
+  std::string filed() { return rows("SELECT o.id, o.customer_id, o.customer_phone FROM orders o ORDER BY o.id"); }
+  std::string book() { return rows("SELECT id, phone, name, address FROM customers ORDER BY id"); }
+
+  // Saves each order as the counter loads it; answers, for each, the
+  // customer it is filed under after, or the refusal.
+  std::string save_each() {
+    std::string out;
+    for (const Order& o : orders()) {
+      const json loaded = json::parse(call("get_order", json{{"id", o.id}}));
+      const std::string answer = call("save_order", json{{"input",
+                                                          {{"id", o.id},
+                                                           {"orderType", loaded["orderType"]},
+                                                           {"customerName", loaded["customerName"]},
+                                                           {"customerPhone", loaded["customerPhone"]},
+                                                           {"customerAddress", loaded["customerAddress"]},
+                                                           {"items", loaded["items"]},
+                                                           {"revision", loaded["revision"]}}}}
+                                                        .dump());
+      out += fmt::format(
+          "{}|{}\n", o.id,
+          answer.starts_with("error: ") ? answer : rows("SELECT quote(customer_id) FROM orders WHERE id = ?1", o.id));
+    }
+    return out;
+  }
+};
+
+// Each order after the first start, with the copy found and with the copy
+// lost: its customer and phone, and a notice where the mend could not tell.
+TEST_P(MixedUpCustomers, EachOrderGoesBackToItsOwnCustomerWhereTheFileOrTheCopyShowsIt) {
+  struct Case {
+    std::int64_t order;
+    std::int64_t customer;  // after the start, copy found; 0 for none
+    std::string phone;
+    const char* notice;           // the notice's reason and customers, copy found
+    std::int64_t customer_alone;  // the same, copy lost
+    std::string phone_alone;
+    const char* notice_alone;
   };
   const Case cases[] = {
-      {"her order, with his phone", "Mrs A", his, cut + " (2)"},
-      {"her order saved since, with her phone", "Mrs A", cut + " (2)", cut + " (2)"},
-      {"the third of that phone, with his phone", "Mrs B", his, cut + " (3)"},
-      {"his order", "Mr A", his, his},
-      {"a walk-in's order with his phone", nullptr, his, his},
-      {"an order taken before she changed her phone", "Ms C", "98000 00000", "98000 00000"},
-      {"a phone ending in (2) of its own", "Office", "020 2345 6789 (2)", "020 2345 6789 (2)"},
-      {"her phone cut shorter, his phone in no record", "Ms F", "98300 33333 ext 45", "98300 33333 ext 45"},
+      {1, 2, sita, "", 2, sita, ""},
+      {2, 2, sita, "", 2, sita, ""},
+      {3, 2, sita, "", 2, sita, ""},
+      {4, 1, ravi, "", 1, ravi, ""},
+      {5, 1, ravi, "customer [1,2]", 1, ravi, "customer [1,2]"},
+      {6, 3, anil, "", 3, anil, ""},
+      {7, 4, "9820012345", "", 4, "9820012345", ""},
+      {8, 6, "98111 00000", "", 6, "98111 00000", ""},
+      {9, 0, "", "", 0, "", ""},
+      {10, 7, "020 2345 6789", "", 7, "020 2345 6789", ""},
+      {11, 7, "020 2345 6789", "", 7, "020 2345 6789", ""},
+      {12, 9, priya, "", 8, ramesh, "customer [8,9]"},
+      {13, 1, ravi, "points [1,2]", 1, ravi, "points [1,2]"},
+      {14, 8, ramesh, "", 8, ramesh, "customer [8,9]"},
   };
   {
-    auto locked = state().lock();
-    testing_support::as_previous_release(locked.db());
-  }
-  std::map<std::string, std::int64_t> customer_ids;
-  for (const Customer& c : book) {
-    customer_ids[c.name] = insert("INSERT INTO customers (phone, name) VALUES (?1, ?2)", c.phone, c.name);
-  }
-  std::vector<std::int64_t> ids;
-  for (const Case& c : cases) {
-    std::optional<std::int64_t> customer;
-    if (c.customer) customer = customer_ids.at(c.customer);
-    ids.push_back(
-        insert("INSERT INTO orders (order_type, customer_name, customer_phone, customer_id) "
-               "VALUES ('delivery', ?1, ?2, ?3)",
-               c.customer ? c.customer : "A walk-in", c.phone, customer));
-    add_line(ids.back(), "Tea", 2000, 1);
-  }
-  const auto phones = [&] {
-    return rows(
-        "SELECT o.id, quote(c.name), o.customer_phone FROM orders o LEFT JOIN customers c "
-        "ON c.id = o.customer_id ORDER BY o.id");
-  };
-  const std::string before = phones();
-  const std::string customers = rows("SELECT id, phone, name, address FROM customers ORDER BY id");
+    const bool copy_found = GetParam();
+    lay_mixed_file();
+    const std::string before = filed();
+    const std::string book_before = book();
+    int copies = 0;
+    const core::Upgraded upgraded = start(copy_found, copies);
+    EXPECT_EQ(copies, 1);
+    fmt::print("{}\norders before (id, customer, phone):\n{}\nafter:\n{}\nbook before:\n{}\nafter:\n{}\n",
+               copy_found ? "the copy found" : "the copy lost", before, filed(), book_before, book());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(orders()[static_cast<std::size_t>(c.order - 1)].what);
+      const std::int64_t customer = copy_found ? c.customer : c.customer_alone;
+      EXPECT_EQ(rows("SELECT quote(customer_id) FROM orders WHERE id = ?1", c.order),
+                customer ? std::to_string(customer) : "NULL");
+      EXPECT_EQ(rows("SELECT customer_phone FROM orders WHERE id = ?1", c.order), copy_found ? c.phone : c.phone_alone);
+      EXPECT_EQ(rows("SELECT reason || ' ' || customers FROM customer_notices WHERE order_id = ?1", c.order),
+                copy_found ? c.notice : c.notice_alone);
+      // Each order's points stay with the customer it is filed under.
+      EXPECT_EQ(rows("SELECT COUNT(*) FROM loyalty_moves WHERE order_id = ?1 AND customer_id IS NOT "
+                     "(SELECT customer_id FROM orders WHERE id = ?1)",
+                     c.order),
+                "0");
+    }
+    // Spend and points as the customer book shows them.
+    const auto figures = [&](std::int64_t id) {
+      const json customer =
+          json::parse(call("find_customer", json{{"phone", rows("SELECT phone FROM customers WHERE id = ?1", id)}}));
+      return fmt::format("{} {} {} {}", customer["name"].get<std::string>(), customer["address"].get<std::string>(),
+                         customer["spent"].get<std::int64_t>(), customer["points"].get<std::int64_t>());
+    };
+    if (copy_found) {
+      EXPECT_EQ(upgraded.changed, 7);
+      EXPECT_EQ(figures(1), "Ravi Sharma Kothrud 102000 114");
+      EXPECT_EQ(figures(2), "Sita Kulkarni Flat-4B, Baner 77300 14");
+      EXPECT_EQ(figures(8), "Ramesh Iyer Shivajinagar 25000 5");
+      EXPECT_EQ(figures(9), "Priya Nair Row-House-7, Aundh 0 0");
+      const std::string kept = "; the value before is in lumvaro-before-upgrade-20261217-090001.db";
+      EXPECT_EQ(rows("SELECT quote(order_id), detail FROM audit_log WHERE action = 'customer_mended' ORDER BY id"),
+                fmt::format("1|Order 1 (no bill yet): phone {0} in place of {1}; orders row 1{2}\n"
+                            "2|Bill LM/000102: filed under customer 2 (Sita Kulkarni) again, from customer 1, with "
+                            "its 7 loyalty points; phone {0} in place of {1}; orders row 2{2}\n"
+                            "3|Bill LM/000131: filed under customer 2 (Sita Kulkarni) again, from customer 1, with "
+                            "its 7 loyalty points; phone {0} in place of {1}; orders row 3{2}\n"
+                            "6|Order 6 (no bill yet): phone {3} in place of {4}; orders row 6{2}\n"
+                            "12|Order 12 (no bill yet): filed under customer 9 (Priya Nair) again, from customer 8, "
+                            "with its 0 loyalty points; phone {5} in place of {6}; orders row 12{2}\n"
+                            "NULL|Customer 1: address Kothrud again in place of Flat-4B, Baner; customers row 1{2}\n"
+                            "NULL|Customer 8: named Ramesh Iyer again in place of Priya Nair, address Shivajinagar "
+                            "again in place of Row-House-7, Aundh; customers row 8{2}",
+                            sita, ravi, kept, anil, (" " + anil_long).substr(0, 50), priya, ramesh));
+    } else {
+      EXPECT_EQ(upgraded.changed, 4);
+      EXPECT_EQ(figures(1), "Ravi Sharma Flat-4B, Baner 102000 114");
+      EXPECT_EQ(figures(2), "Sita Kulkarni Flat-4B, Baner 77300 14");
+      EXPECT_EQ(figures(8), "Priya Nair Row-House-7, Aundh 25000 5");
+    }
+    // The owner is told by bill number, with the customers each may be of.
+    const json notices = json::parse(call("list_customer_notices"));
+    std::string told;
+    for (const auto& entry : notices["entries"]) {
+      told += fmt::format(
+          "{} {}:", entry["billNo"].is_null() ? "order " + entry["orderId"].dump() : entry["billNo"].get<std::string>(),
+          entry["reason"].get<std::string>());
+      for (const auto& customer : entry["customers"]) told += " " + customer["name"].get<std::string>();
+      told += "\n";
+    }
+    EXPECT_EQ(told, copy_found ? "LM/000140 customer: Ravi Sharma Sita Kulkarni\n"
+                                 "LM/000120 points: Ravi Sharma Sita Kulkarni\n"
+                               : "LM/000140 customer: Ravi Sharma Sita Kulkarni\n"
+                                 "order 12 customer: Priya Nair Priya Nair\n"
+                                 "LM/000120 points: Ravi Sharma Sita Kulkarni\n"
+                                 "LM/000080 customer: Priya Nair Priya Nair\n");
 
-  testing_support::TempDir kept;
-  int copies = 0;
-  const core::KeepCopy keep = [&](db::Connection& conn, std::string_view) -> base::Result<std::filesystem::path> {
-    const auto file = kept / fmt::format("before-mend-{}.db", ++copies);
-    TRY(db::execute(conn, "VACUUM INTO ?1", file.string()));
-    return file;
-  };
-  {
-    auto locked = state().lock();
-    const auto started = core::migrate_db(locked.db(), keep);
-    ASSERT_TRUE(started) << started.error();
-    EXPECT_EQ(started->changed, 2);
-    EXPECT_EQ(started->copy.filename(), "before-mend-1.db");
-  }
-  fmt::print("orders as the release before left them (id, customer, phone):\n{}\nafter the first start:\n{}\n", before,
-             phones());
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].what);
-    EXPECT_EQ(rows("SELECT customer_phone FROM orders WHERE id = ?1", ids[i]), cases[i].mended);
-  }
-  EXPECT_EQ(rows("SELECT detail FROM audit_log WHERE action = 'value_changed_to_fit' ORDER BY id"),
-            fmt::format("orders row {0}, column customer_phone; the value before is in before-mend-1.db\n"
-                        "orders row {1}, column customer_phone; the value before is in before-mend-1.db",
-                        ids[0], ids[2]));
-  {
-    auto copy = db::Connection::open(kept / "before-mend-1.db");
-    ASSERT_TRUE(copy) << copy.error();
-    EXPECT_EQ(db::query_text(*copy, "SELECT customer_phone FROM orders WHERE id = ?1", ids[0]).value_or("?"), his);
-  }
-  // Once: the next start keeps no copy and changes nothing, nor does one
-  // after the counter gave the order his phone again.
-  const std::string mended = phones();
-  {
-    auto locked = state().lock();
-    const auto again = core::migrate_db(locked.db(), keep);
-    ASSERT_TRUE(again) << again.error();
-    EXPECT_EQ(again->changed, 0);
-  }
-  EXPECT_EQ(copies, 1);
-  EXPECT_EQ(phones(), mended);
-  EXPECT_EQ(rows("SELECT id, phone, name, address FROM customers ORDER BY id"), customers);
+    // Once: a second start keeps no copy and changes nothing.
+    const std::string after = filed() + book() + rows("SELECT * FROM customer_notices") +
+                              rows("SELECT * FROM loyalty_moves") + rows("SELECT * FROM audit_log");
+    const core::Upgraded again = start(copy_found, copies);
+    EXPECT_EQ(again.changed, 0);
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(filed() + book() + rows("SELECT * FROM customer_notices") + rows("SELECT * FROM loyalty_moves") +
+                  rows("SELECT * FROM audit_log"),
+              after);
 
-  // The counter saves her order as it loads it: it stays hers, and his record his.
-  const json loaded = json::parse(call("get_order", json{{"id", ids[0]}}));
-  save({{"id", ids[0]},
-        {"orderType", loaded["orderType"]},
-        {"customerName", loaded["customerName"]},
-        {"customerPhone", loaded["customerPhone"]},
-        {"customerAddress", "Flat 2, Baner"},
-        {"items", loaded["items"]},
-        {"revision", loaded["revision"]}});
-  fmt::print("her order saved (id, customer, phone):\n{}\nMr A and Mrs A in the book:\n{}\n",
-             rows("SELECT o.id, quote(c.name), o.customer_phone FROM orders o LEFT JOIN customers c "
-                  "ON c.id = o.customer_id WHERE o.id = ?1",
-                  ids[0]),
-             rows("SELECT id, phone, name, address FROM customers WHERE id IN (?1, ?2) ORDER BY id",
-                  customer_ids.at("Mr A"), customer_ids.at("Mrs A")));
-  EXPECT_EQ(rows("SELECT customer_id FROM orders WHERE id = ?1", ids[0]), std::to_string(customer_ids.at("Mrs A")));
-  EXPECT_EQ(rows("SELECT phone, name, address FROM customers WHERE id = ?1", customer_ids.at("Mr A")), his + "|Mr A|");
-  EXPECT_EQ(rows("SELECT phone, name, address FROM customers WHERE id = ?1", customer_ids.at("Mrs A")),
-            cut + " (2)|Mrs A|Flat 2, Baner");
-  EXPECT_EQ(rows("SELECT COUNT(*) FROM customers"), std::to_string(std::size(book)));
+    // The counter saves each order as it loads it: an open one stays with
+    // the customer it is filed under, and the book gains no customer.
+    const std::string saved = save_each();
+    fmt::print("each order saved (id|customer or refusal):\n{}", saved);
+    const std::string closed = "error: Order is already paid.";
+    for (const Order& o : orders()) {
+      SCOPED_TRACE(o.what);
+      const std::string line = rows("SELECT quote(customer_id) FROM orders WHERE id = ?1", o.id);
+      EXPECT_NE(saved.find(fmt::format("{}|{}\n", o.id, std::string(o.status) == "paid" ? closed : line)),
+                std::string::npos);
+    }
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM customers"), "9");
+    EXPECT_EQ(rows("SELECT name FROM customers WHERE id = 1"), "Ravi Sharma");
+  }
 }
+
+// The mend of the release before this one gave an order its customer's phone
+// wherever that phone was the order's cut shorter with an ending, a short
+// phone of that shape among them. On a file it left, such an order takes back
+// the phone it was taken with, as the copy kept before that mend holds it.
+TEST_P(MixedUpCustomers, AShortPhoneOfThatShapeLeavesItsOrderThePhoneItWasTakenWith) {
+  const bool copy_found = GetParam();
+  const std::string kept = "lumvaro-before-upgrade-20261217-080000.db";
+  {
+    auto copy = testing_support::open_migrated_db(dir_ / kept);
+    ASSERT_TRUE(copy.exec(
+        "INSERT INTO customers (id, phone, name) VALUES (4, '98200 (2)', 'Ravi Patil'), (5, '9820012345', 'Kiran Rao');"
+        "INSERT INTO orders (id, order_type, status, bill_no, customer_id, customer_phone, customer_name) "
+        "VALUES (7, 'delivery', 'paid', 'LM/000050', 4, '9820012345', 'Ravi Patil');"));
+  }
+  exec(
+      "PRAGMA user_version = 7;"
+      "INSERT INTO customers (id, phone, name) VALUES (4, '98200 (2)', 'Ravi Patil'), (5, '9820012345', 'Kiran Rao');"
+      "INSERT INTO orders (id, order_type, status, bill_no, customer_id, customer_phone, customer_name) "
+      "VALUES (7, 'delivery', 'paid', 'LM/000050', 4, '98200 (2)', 'Ravi Patil');");
+  insert("INSERT INTO audit_log (action, detail) VALUES ('value_changed_to_fit', ?1)",
+         "orders row 7, column customer_phone; the value before is in " + kept);
+  int copies = 0;
+  const core::Upgraded upgraded = start(copy_found, copies);
+  EXPECT_EQ(upgraded.changed, copy_found ? 1 : 0);
+  EXPECT_EQ(rows("SELECT customer_id, customer_phone FROM orders WHERE id = 7"),
+            copy_found ? "4|9820012345" : "4|98200 (2)");
+  EXPECT_EQ(rows("SELECT detail FROM audit_log WHERE action = 'customer_mended'"),
+            copy_found ? "Bill LM/000050: phone 9820012345 in place of 98200 (2); orders row 7; the value before is "
+                         "in lumvaro-before-upgrade-20261217-090001.db"
+                       : "");
+  EXPECT_EQ(rows("PRAGMA user_version"), "8");
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyFoundOrLost, MixedUpCustomers, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "TheCopyFound" : "TheCopyLost"; });
 
 TEST_F(Save, TheWaiterChangesOnlyWhenNamedAndTheCreatorNever) {
   const auto waiter = insert("INSERT INTO users (name, pin_hash, role) VALUES ('Ravi', 'x', 'captain')");

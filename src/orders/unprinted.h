@@ -51,13 +51,22 @@ base::Result<UnprintedKey> read_unprinted_key(std::string_view key);
 // the place of the oldest that no press is printing. Answers whether the
 // list changed.
 base::Result<bool> keep_unprinted(db::Connection& conn, const UnprintedKey& key, std::span<const std::int64_t> lines);
+// The same inside the caller's transaction; `said`, when not empty, is the
+// program's own sentence for why the entry waits instead of the printer's
+// failure.
+base::Result<bool> keep_unprinted_within(db::Connection& conn, const UnprintedKey& key,
+                                         std::span<const std::int64_t> lines, std::string_view said = {});
 
 // The list, oldest first, with how many gave way:
 // {"entries":[{key, kind, kot|order, lines, reason, said, printing}], "overflow": n}.
 base::Result<core::RawJson> list_unprinted(db::Connection& conn);
 
 // Holds the entry for a press that prints it, and answers it as the list
-// does; nothing when it is gone or another press holds it.
+// does, but a KOT with only what the kitchen list shows of its lines still
+// to print now. A KOT nothing of which is still wanted (its dishes ended by
+// take-backs or a cancel, the ticket served or too old) is not held but let
+// go, and answered as {key, kind, kotNo, unwanted} with the word of
+// why_off_kitchen_list. Nothing when it is gone or another press holds it.
 base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn, const UnprintedKey& key);
 
 // A press that did not print: the entry keeps what is left of it (`lines`

@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
+#include "core/settings.h"
 #include "safety/backup.h"
 #include "safety/temp_file.h"
 
@@ -74,6 +78,28 @@ base::Result<fs::path> keep_copy_before_upgrade(db::Connection& conn, std::strin
     fmt::print(stderr, "The copy kept before the upgrade was not recorded: {}\n", recorded.error());
   }
   return copy;
+}
+
+std::optional<fs::path> find_kept_copy(db::Connection& conn, std::string_view name, std::chrono::milliseconds wait) {
+  if (!is_before_upgrade_copy(name)) return std::nullopt;
+  std::error_code ec;
+  if (const auto folder = data_dir_of(conn)) {
+    const fs::path beside = *folder / name;
+    if (fs::is_regular_file(beside, ec)) return beside;
+  }
+  const auto folder = backup_folder_for(core::get_setting(conn, "backup_dir").value_or(std::string()));
+  if (!folder) return std::nullopt;
+  const fs::path moved = *folder / name;
+  // Shared with the thread that looks, which may outlive this call in a
+  // folder that never answers.
+  auto looked = std::make_shared<std::promise<bool>>();
+  std::future<bool> found = looked->get_future();
+  std::thread([looked, moved] {
+    std::error_code error;
+    looked->set_value(fs::is_regular_file(moved, error));
+  }).detach();
+  if (found.wait_for(wait) != std::future_status::ready || !found.get()) return std::nullopt;
+  return moved;
 }
 
 }  // namespace safety

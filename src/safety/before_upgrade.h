@@ -5,7 +5,9 @@
 // backup thread then moves it into the backup folder, where the restore list
 // offers it (move_before_upgrade_copies, backup.h).
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "base/result.h"
@@ -36,5 +38,15 @@ base::Result<std::filesystem::path> keep_copy_before_upgrade(db::Connection& con
 // The same, with the free space of a disk read by `free_bytes`.
 base::Result<std::filesystem::path> keep_copy_before_upgrade(db::Connection& conn, std::string_view outside,
                                                              const FreeSpaceProbe& free_bytes);
+
+// Where the copy named `name` that an earlier upgrade kept lies now: beside
+// the database, where it was made, or in the backup folder, where the
+// backup thread moved it. The backup folder may be a network folder that
+// stops answering: it is looked at on a thread of its own, and a folder that
+// has not answered within `wait` counts as not holding the copy, so that the
+// start goes on without it. Nothing for a name that is not such a copy's.
+inline constexpr std::chrono::milliseconds kKeptCopyWait{500};
+std::optional<std::filesystem::path> find_kept_copy(db::Connection& conn, std::string_view name,
+                                                    std::chrono::milliseconds wait = kKeptCopyWait);
 
 }  // namespace safety

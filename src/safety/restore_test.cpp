@@ -147,6 +147,27 @@ TEST_F(RestoreTest, PrintsThatFailedComeBackWithTheirOrders) {
   expect_sound();
 }
 
+// The phones' KOTs waiting for a window to print them come back as the
+// failed prints do: the backup's with their KOTs, the live ones go with the
+// orders the restore replaces. Hours old by then, the next claim hands them
+// to the alerts rather than to the kitchen's printer.
+TEST_F(RestoreTest, PhoneKotsWaitingToPrintComeBackWithTheirKots) {
+  exec(
+      "INSERT INTO orders (id, order_type, status) VALUES (7, 'takeaway', 'running');"
+      "INSERT INTO kots (id, order_id, kot_no) VALUES (11, 7, 11), (12, 7, 12);"
+      "INSERT INTO phone_kot_prints (kot_id) VALUES (11);"
+      "INSERT INTO phone_kot_prints (kot_id, printing_since) VALUES (12, datetime('now','localtime'));");
+  const fs::path file = backup();
+  exec(
+      "DELETE FROM phone_kot_prints WHERE kot_id = 11;"
+      "INSERT INTO kots (id, order_id, kot_no) VALUES (13, 7, 13);"
+      "INSERT INTO phone_kot_prints (kot_id) VALUES (13);");
+
+  EXPECT_EQ(restore(file), R"({"changed":0,"name":"Hotel Surya"})");
+  EXPECT_EQ(rows("SELECT kot_id, printing_since IS NOT NULL FROM phone_kot_prints ORDER BY id"), "11|0\n12|1");
+  expect_sound();
+}
+
 // The copy an upgrade kept waits beside the database while the backup
 // folder cannot take it: the restore list offers it there, and it restores
 // from there.

@@ -1,16 +1,25 @@
 // @vitest-environment jsdom
 import { act } from 'react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../shared/api';
 import { listenerCount } from '../shared/bridge';
 import { makeKot } from '../shared/fixtures';
 import { printKotParts } from '../shared/printing';
 import { useUnprinted } from '../shared/print/UnprintedProvider';
-import { domRoot, hookProbe } from '../shared/testing';
-import { KotPrintListener } from './KotPrintListener';
+import type { Kot } from '../shared/records';
+import { domRoot, hookProbe, settle } from '../shared/testing';
+import { KotPrintListener, kLookAgainMs } from './KotPrintListener';
 
 vi.mock('../shared/api', () => ({
-  api: { getSettings: vi.fn(), crudList: vi.fn(), listUnprinted: vi.fn(), keepUnprinted: vi.fn(), telemetryRecord: vi.fn() },
+  api: {
+    getSettings: vi.fn(),
+    crudList: vi.fn(),
+    listUnprinted: vi.fn(),
+    keepUnprinted: vi.fn(),
+    telemetryRecord: vi.fn(),
+    claimPhoneKot: vi.fn(),
+    releasePhoneKot: vi.fn(),
+  },
 }));
 vi.mock('../shared/printing', async (original) => ({
   ...(await original<typeof import('../shared/printing')>()),
@@ -19,14 +28,28 @@ vi.mock('../shared/printing', async (original) => ({
 
 const kitchen = { id: 1, name: 'Kitchen', host: '10.0.0.9', port: 9100, paperWidth: 48 };
 const kot = makeKot({ id: 3, kotNo: 14, orderId: 9, tableName: '4', items: [{ name: 'Dal Fry', qty: 1, note: '', printerId: 1 }] });
+const other = makeKot({ id: 4, kotNo: 21, orderId: 11, tableName: '6', items: [{ name: 'Jeera Rice', qty: 2, note: '', printerId: null }] });
 const dom = domRoot();
+
+/** The program's answers to this window's claims, in turn; null once they are used up. */
+function waiting(...kots: Kot[]) {
+  const queue = [...kots];
+  vi.mocked(api.claimPhoneKot).mockImplementation(async () => queue.shift() ?? null);
+}
 
 beforeEach(() => {
   vi.mocked(api.crudList).mockReset().mockResolvedValue([kitchen]);
   vi.mocked(api.listUnprinted).mockReset().mockResolvedValue({ entries: [], overflow: 0 });
   vi.mocked(api.keepUnprinted).mockReset().mockResolvedValue(null);
   vi.mocked(api.telemetryRecord).mockReset().mockResolvedValue(null);
+  vi.mocked(api.claimPhoneKot).mockReset();
+  vi.mocked(api.releasePhoneKot).mockReset().mockResolvedValue(null);
   vi.mocked(printKotParts).mockReset().mockResolvedValue({ failed: [], unprinted: null });
+  waiting();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
 });
 
 const kept = hookProbe(useUnprinted);
@@ -39,86 +62,140 @@ async function mount(settings: Record<string, string>) {
       <kept.Probe />
     </>,
   );
+  await settle();
 }
 
-async function send(payload: unknown = kot) {
+/** A phone sent a KOT: the event every counter window hears. */
+async function phoneSent(payload: unknown = kot) {
   await act(async () => {
     window.__lumvaroEvent!('lan-kot', payload);
     await new Promise((resolve) => setTimeout(resolve, 0));
   });
+  await settle();
 }
 
 const toasts = () => [...dom.container.querySelectorAll('.toast-error')].map((el) => el.textContent);
 const usb = { printer_type: 'usb', printer_name: 'EPSON' };
 
 describe('KOTs from waiter phones', () => {
-  it('prints with the stations read afresh and the newest settings', async () => {
+  it('prints what waited while no window was open, when this one opens, each once', async () => {
+    waiting(kot, other);
     await mount(usb);
-    await send();
-    vi.mocked(api.crudList).mockResolvedValue([]);
-    await send();
-    expect(api.crudList).toHaveBeenCalledWith('printers');
     expect(vi.mocked(printKotParts).mock.calls).toEqual([
       [kot, usb, [kitchen]],
-      [kot, usb, []],
+      [other, usb, [kitchen]],
     ]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([
+      [3, null],
+      [4, null],
+    ]);
+    expect(api.claimPhoneKot).toHaveBeenCalledTimes(3);
     expect(toasts()).toEqual([]);
   });
 
-  it.each([
-    ['automatic KOT printing is off', { ...usb, print_kot: '0' }, [kitchen]],
-    ['the print dialog is the bill printer and there are no stations', { printer_type: 'dialog' }, []],
-    ['the first-run set-up is still open', { ...usb, setup_done: '0' }, [kitchen]],
-  ])('prints nothing when %s', async (_why, settings, stations) => {
-    vi.mocked(api.crudList).mockResolvedValue(stations);
-    await mount(settings);
-    await send();
-    expect(printKotParts).not.toHaveBeenCalled();
-  });
-
-  it('still prints on the stations when the bill printer is the print dialog', async () => {
-    await mount({ printer_type: 'dialog' });
-    await send();
-    expect(printKotParts).toHaveBeenCalledWith(kot, { printer_type: 'dialog' }, [kitchen]);
-  });
-
-  it('prints on the bill printer when the station list cannot be read', async () => {
-    vi.mocked(api.crudList).mockRejectedValue('database is locked');
+  it('claims at each phone KOT and prints only what the program hands this window', async () => {
     await mount(usb);
-    await send();
-    expect(printKotParts).toHaveBeenCalledWith(kot, usb, []);
+    waiting(kot);
+    await phoneSent();
+    // Another window claimed this one first: the program answers null, and nothing prints here.
+    await phoneSent(other);
+    expect(vi.mocked(printKotParts).mock.calls).toEqual([[kot, usb, [kitchen]]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, null]]);
+  });
+
+  it('prints with the stations read afresh and the newest settings', async () => {
+    await mount(usb);
+    waiting(kot);
+    await phoneSent();
+    vi.mocked(api.crudList).mockResolvedValue([]);
+    waiting(other);
+    await phoneSent(other);
+    expect(api.crudList).toHaveBeenCalledWith('printers');
+    expect(vi.mocked(printKotParts).mock.calls).toEqual([
+      [kot, usb, [kitchen]],
+      [other, usb, []],
+    ]);
+  });
+
+  it('claims again once the ticket in hand is printed when a phone sent one meanwhile', async () => {
+    let finish = () => {};
+    vi.mocked(printKotParts).mockImplementationOnce(
+      () => new Promise((resolve) => (finish = () => resolve({ failed: [], unprinted: null }))),
+    );
+    waiting(kot);
+    await mount(usb);
+    waiting(other);
+    await phoneSent(other);
+    // One ticket at a time: the second claim waits for the first print.
+    expect(printKotParts).toHaveBeenCalledTimes(1);
+    await act(async () => finish());
+    await settle();
+    expect(vi.mocked(printKotParts).mock.calls.map(([printed]) => printed.kotNo)).toEqual([14, 21]);
+  });
+
+  it('looks again after a while for a ticket a closed window held', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    await mount(usb);
+    expect(api.claimPhoneKot).toHaveBeenCalledTimes(1);
+    waiting(kot);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(kLookAgainMs);
+    });
+    await settle();
+    expect(vi.mocked(printKotParts).mock.calls).toEqual([[kot, usb, [kitchen]]]);
   });
 
   it('tells the cashier which stations were not reachable', async () => {
     vi.mocked(printKotParts).mockResolvedValue({ failed: ['Kitchen', 'Bar'], unprinted: null });
+    waiting(kot);
     await mount(usb);
-    await send();
     expect(toasts()).toEqual(['Kitchen, Bar printer not reachable — KOT printed on the bill printer']);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, null]]);
   });
 
-  it('tells the cashier when the KOT could not be printed at all, in Marathi too', async () => {
-    vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: kot, error: 'Printer "EPSON" has its cover open.' } });
-    await mount({ ...usb, language: 'mr' });
-    await send();
-    expect(toasts()).toEqual(['KOT छापता आला नाही: Printer "EPSON" has its cover open.']);
-  });
-
-  it('has the program keep what the bill printer did not take until it is printed', async () => {
+  it('sends what the bill printer did not take to the alerts, and says so in Marathi too', async () => {
     const water = { name: 'Water', qty: 2, note: '', printerId: null };
     const both = { ...kot, items: [...kot.items, water] };
     // The kitchen took the dal; the bill printer refused the water.
     vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: { ...both, items: [water] }, error: 'Printer "EPSON" has its cover open.' } });
-    await mount(usb);
-    await send(both);
-    expect(vi.mocked(api.keepUnprinted).mock.calls).toEqual([['kot:3', [1]]]);
+    waiting(both);
+    await mount({ ...usb, language: 'mr' });
+    expect(toasts()).toEqual(['KOT छापता आला नाही: Printer "EPSON" has its cover open.']);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, [1]]]);
+    expect(api.keepUnprinted).not.toHaveBeenCalled();
   });
 
-  it('holds the KOT in this window when the program cannot keep it', async () => {
+  it('holds what did not print in this window when the program cannot be told', async () => {
+    vi.mocked(api.releasePhoneKot).mockRejectedValue(new Error('database or disk is full'));
     vi.mocked(api.keepUnprinted).mockRejectedValue(new Error('database or disk is full'));
     vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: kot, error: 'Printer "EPSON" has its cover open.' } });
+    waiting(kot);
     await mount(usb);
-    await send();
+    await settle();
     expect(kept.value()?.list.entries.map((entry) => entry.job)).toEqual([{ kind: 'kot', kot, lines: [0] }]);
+  });
+
+  it('never opens the print dialog for a ticket when the stations cannot be read: it goes to the alerts', async () => {
+    vi.mocked(api.crudList).mockRejectedValue('database is locked');
+    waiting(kot);
+    await mount({ printer_type: 'dialog' });
+    expect(printKotParts).not.toHaveBeenCalled();
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, [0]]]);
+  });
+
+  it('prints on the bill printer when the station list cannot be read', async () => {
+    vi.mocked(api.crudList).mockRejectedValue('database is locked');
+    waiting(kot);
+    await mount(usb);
+    expect(printKotParts).toHaveBeenCalledWith(kot, usb, []);
+  });
+
+  it('claims nothing while the first-run set-up is open', async () => {
+    waiting(kot);
+    await mount({ ...usb, setup_done: '0' });
+    await phoneSent();
+    expect(api.claimPhoneKot).not.toHaveBeenCalled();
+    expect(printKotParts).not.toHaveBeenCalled();
   });
 
   it('listens once and lets go when it ends', async () => {

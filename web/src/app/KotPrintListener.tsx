@@ -1,18 +1,32 @@
 import { useEffect } from 'react';
+import { api } from '../shared/api';
 import { listen } from '../shared/bridge';
 import { errorText } from '../shared/errors';
 import { loadPrinters } from '../shared/eventHub';
 import { useT } from '../shared/i18n/language';
-import { kotJob, restOf } from '../shared/print/unprinted';
+import { kotJob, restOf, type UnprintedJob } from '../shared/print/unprinted';
 import { useUnprinted } from '../shared/print/UnprintedProvider';
 import { kotPrinterSetUp, printKotParts } from '../shared/printing';
+import type { Kot } from '../shared/records';
+import { recordError } from '../shared/reporting';
 import { useSettings } from '../shared/settings';
 import { switchOn } from '../shared/switches';
 import { useToast } from '../shared/ui/toast';
 import { useLatest } from '../shared/useLatest';
 
 /**
- * Prints the KOTs that waiters send from their phones. It lives outside the
+ * How often a window looks again for tickets nobody prints: one that a
+ * window held when it was closed or reloaded mid-print is let go by the
+ * program after the hold, and printed at the next look.
+ */
+export const kLookAgainMs = 30_000;
+
+/**
+ * Prints the KOTs that waiters send from their phones. The program keeps
+ * each one until a counter window claims it, and hands it to one window only:
+ * this one claims whatever waits when it starts, whenever a phone sends a
+ * KOT, and every little while, so a ticket prints once however many windows
+ * are open, and also when none was open as it came. It lives outside the
  * session, so tickets print while the counter sits on the PIN screen too.
  */
 export function KotPrintListener() {
@@ -21,36 +35,80 @@ export function KotPrintListener() {
   const toast = useToast();
   const { keep } = useUnprinted();
   // Each ticket reads the newest settings and wording without re-registering.
-  const latest = useLatest({ settings, t, toast });
+  const latest = useLatest({ settings, t, toast, keep });
   // Starts with the main screens: once the settings are in and the first-run
   // set-up is done (a new installation has no stations or printer to print on yet).
   const active = loaded && switchOn(settings, 'setup_done');
 
   useEffect(() => {
     if (!active) return;
-    return listen('lan-kot', (kot) => {
-      // A ticket without its lines has nothing to print.
-      if (!kot || !Array.isArray(kot.items)) return;
-      void (async () => {
-        const { settings: current } = latest.current;
-        if (current.print_kot === '0') return;
-        // Stations are read afresh: one may have been added or switched since the last ticket.
-        const stations = (await loadPrinters()) ?? [];
-        // A waiter's ticket never opens a print dialog on its own.
-        if (!kotPrinterSetUp(current, stations)) return;
-        const { t: tt, toast: show } = latest.current;
+    let stopped = false;
+    let looking = false;
+    let lookAgain = false;
+
+    /** Prints a ticket this window claimed, and tells the program how it went. */
+    const printClaimed = async (kot: Kot) => {
+      const { settings: current, t: tt, toast: show, keep: holdHere } = latest.current;
+      // Stations are read afresh: one may have been added or switched since the last ticket.
+      const stations = (await loadPrinters()) ?? [];
+      let left: (UnprintedJob & { kind: 'kot' }) | null = null;
+      if (kotPrinterSetUp(current, stations)) {
         const { failed, unprinted } = await printKotParts(kot, current, stations);
         if (failed.length) {
           show(tt('{name} printer not reachable — KOT printed on the bill printer', { name: failed.join(', ') }), 'error');
         }
         if (unprinted) {
           show(tt('KOT print failed: {error}', { error: errorText(unprinted.error) }), 'error');
-          // Nobody stood over this ticket: it waits in the header until it is printed.
-          await keep(restOf(kotJob(kot), unprinted.rest));
+          left = restOf(kotJob(kot), unprinted.rest);
         }
-      })();
-    });
-  }, [active, latest, keep]);
+      } else {
+        // The stations could not be read and the bill printer is the print dialog: a waiter's
+        // ticket never opens it on its own. It waits in the alerts for the cashier.
+        left = kotJob(kot);
+      }
+      try {
+        // Not printed: nobody stood over this ticket, so it waits in the header's alerts until it is.
+        await api.releasePhoneKot(kot.id, left ? left.lines : null);
+      } catch (error) {
+        recordError(error, { source: 'phone-kot-release' });
+        // Never unseen: what the program could not be told of is held in this window's alerts.
+        if (left) await holdHere(left);
+      }
+    };
+
+    /** Claims and prints one ticket after another until none waits; a look asked for meanwhile runs after. */
+    const look = async () => {
+      if (looking) {
+        lookAgain = true;
+        return;
+      }
+      looking = true;
+      try {
+        do {
+          lookAgain = false;
+          while (!stopped) {
+            const kot = await api.claimPhoneKot();
+            if (!kot) break;
+            await printClaimed(kot);
+          }
+        } while (lookAgain && !stopped);
+      } catch (error) {
+        // The next look tries again; a ticket claimed here and not printed is let go after the hold.
+        recordError(error, { source: 'phone-kot-claim' });
+      } finally {
+        looking = false;
+      }
+    };
+
+    void look();
+    const stopListening = listen('lan-kot', () => void look());
+    const timer = window.setInterval(() => void look(), kLookAgainMs);
+    return () => {
+      stopped = true;
+      stopListening();
+      window.clearInterval(timer);
+    };
+  }, [active, latest]);
 
   return null;
 }

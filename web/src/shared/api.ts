@@ -18,6 +18,7 @@ import type {
   Customer,
   CustomerOrder,
   CustomerPage,
+  CustomerNotices,
   CustomerRecord,
   DayClose,
   DayFigures,
@@ -57,6 +58,7 @@ import type {
   StockRecord,
   StoredUnprinted,
   StoredUnprintedEntry,
+  StoredUnwantedKot,
   TableStatus,
   TablesArea,
   TelemetryRow,
@@ -164,6 +166,9 @@ export const api = {
   adjustPoints: (customerId: number, points: number, note: string, approval: Approval | null = null) =>
     call<number>('adjust_points', { customerId, points, note, approval }),
   loyaltyHistory: (customerId: number) => call<LoyaltyMove[]>('loyalty_history', { customerId }),
+  /** The orders the upgrade could not tell the customer of. */
+  listCustomerNotices: () => call<CustomerNotices>('list_customer_notices'),
+  dismissCustomerNotice: (id: number) => call<boolean>('dismiss_customer_notice', { id }),
 
   // Printing
   listPrinters: () => call<string[]>('list_printers'),
@@ -181,13 +186,22 @@ export const api = {
   listUnprinted: () => call<StoredUnprinted>('list_unprinted'),
   /** A KOT's `lines` are the places, on the KOT as sent, of the lines still to print; null for all of them or a bill. */
   keepUnprinted: (key: string, lines: number[] | null) => call<null>('keep_unprinted', { key, lines }),
-  /** Answers the entry to print now, or null when another press is printing it or it is gone. */
-  claimUnprinted: (key: string) => call<StoredUnprintedEntry | null>('claim_unprinted', { key }),
+  /**
+   * Answers the entry to print now; for a KOT nothing of which is still wanted, why (its entry is gone then);
+   * null when another press is printing it or it is gone.
+   */
+  claimUnprinted: (key: string) => call<StoredUnprintedEntry | StoredUnwantedKot | null>('claim_unprinted', { key }),
   releaseUnprinted: (key: string, lines: number[] | null, reason: string, said: string) =>
     call<null>('release_unprinted', { key, lines, reason, said }),
   /** Printed (by its press or any other way) or dismissed. */
   dropUnprinted: (key: string) => call<null>('drop_unprinted', { key }),
   dismissUnprintedOverflow: () => call<null>('dismiss_unprinted_overflow'),
+
+  // The KOTs waiters' phones sent, waiting for a counter window to print them
+  /** Holds the oldest phone KOT no other window holds for this window to print now; null when none waits. */
+  claimPhoneKot: () => call<Kot | null>('claim_phone_kot'),
+  /** `unprinted`: null when the printer took the whole KOT, else the places of the lines it did not take, which go to the alerts. */
+  releasePhoneKot: (kotId: number, unprinted: number[] | null) => call<null>('release_phone_kot', { kotId, unprinted }),
 
   // Restaurant network
   lanInfo: () => call<LanInfo>('lan_info'),

@@ -343,7 +343,11 @@ export type StoredUnprintedEntry = {
 } & (
   | {
       kind: 'kot';
-      /** The KOT with only its lines still to print. */
+      /**
+       * The KOT with only its lines still to print; as claimed for a press,
+       * only what the kitchen list shows of them now (what the standing bills
+       * still hold, at their table).
+       */
       kot: Kot;
       /** Where each of those lines stands on the KOT as it was sent. */
       lines: number[];
@@ -351,11 +355,40 @@ export type StoredUnprintedEntry = {
   | { kind: 'bill'; order: BillRef }
 );
 
+/** Why a KOT pressed in the alerts is no longer wanted by the kitchen: the program let its entry go. */
+export type UnwantedKot = 'served' | 'cleared' | 'old' | 'cancelled' | 'taken_back';
+
+/** What a press of Print on a KOT gets when nothing of it is still wanted: nothing to print, and why. */
+export interface StoredUnwantedKot {
+  key: string;
+  kind: 'kot';
+  kotNo: number;
+  unwanted: UnwantedKot;
+}
+
 export interface StoredUnprinted {
   /** Oldest first. */
   entries: StoredUnprintedEntry[];
   /** How many gave way to newer ones in a full list since the cashier last dismissed the count. */
   overflow: number;
+}
+
+/** An order an upgrade could not tell the customer of, named to the owner until dismissed. */
+export interface CustomerNotice {
+  id: number;
+  orderId: number;
+  billNo: string | null;
+  /** `customer`: whose order it is; `points`: whose points paid it. */
+  reason: 'customer' | 'points';
+  /** The customer it is filed under now first, then those it may be of. */
+  customers: Array<{ id: number; name: string; phone: string }>;
+}
+
+export interface CustomerNotices {
+  /** Oldest first. */
+  entries: CustomerNotice[];
+  /** How many more than the list holds. */
+  more: number;
 }
 
 export interface Area {

@@ -146,6 +146,7 @@ describe('the header alerts of prints that failed', () => {
     await press('Print KOT #11');
     expect(printed).toHaveLength(1);
     expect(printed[0]).toContain('KOT #11');
+    expect(printed[0]).toContain('** REPRINT **');
     expect(printed[0]).toContain('Paneer Tikka');
     expect(panel().textContent).not.toContain('KOT #11');
 
@@ -173,6 +174,59 @@ describe('the header alerts of prints that failed', () => {
     expect(chip()).toBeNull();
   });
 
+  it('prints a KOT as the kitchen wants it now, or nothing and says why while the cancel’s own ticket stays', async () => {
+    const cancel = makeKot({ id: 32, kotNo: 12, orderId: 12, tableName: 'N3', cancelsOrder: true, items: [{ name: 'Paneer Tikka', qty: -2, note: '', printerId: null }] });
+    for (const [language, said] of [
+      ['en', 'KOT #11 was not printed: its order was cancelled.'],
+      ['mr', 'KOT #11 छापली नाही: तिची ऑर्डर रद्द झाली आहे.'],
+    ] as const) {
+      printerOn = true;
+      printed = [];
+      calls = [];
+      program = unprintedProgram(
+        (key) => (key === 'kot:31' ? kot : key === 'kot:32' ? cancel : undefined),
+        (key) => (key === 'kot:31' ? 'cancelled' : undefined),
+      );
+      program.answer('keep_unprinted', { key: 'kot:31', lines: null });
+      program.answer('keep_unprinted', { key: 'kot:32', lines: null });
+      stubProgram(language);
+      await render();
+      await act(async () => chip()!.click());
+      await press(language === 'en' ? 'Print KOT #11' : 'KOT #11 छापा');
+      expect(printed).toEqual([]);
+      expect(document.querySelector('.toasts')?.textContent).toContain(said);
+      expect(program.keys()).toEqual(['kot:32']);
+      expect(maybeButton(language === 'en' ? 'Print KOT #11' : 'KOT #11 छापा', panel())).toBeNull();
+
+      await press(language === 'en' ? 'Print KOT #12' : 'KOT #12 छापा');
+      expect(printed).toHaveLength(1);
+      expect(printed[0]).toContain('CANCEL Paneer Tikka');
+      expect(printed[0]).toContain('Table N3');
+      expect(program.keys()).toEqual([]);
+      await dom.unmount();
+    }
+  });
+
+  it('prints what the standing bills still hold of a KOT, where they sit now', async () => {
+    const now = { ...kot, tableName: 'G2', items: [{ name: 'Paneer Tikka', qty: 1, note: '', printerId: null }] };
+    printerOn = true;
+    printed = [];
+    calls = [];
+    program = unprintedProgram(
+      (key) => (key === 'kot:31' ? kot : undefined),
+      () => now,
+    );
+    program.answer('keep_unprinted', { key: 'kot:31', lines: null });
+    stubProgram('en');
+    await render();
+    await act(async () => chip()!.click());
+    await press('Print KOT #11');
+    expect(printed).toHaveLength(1);
+    expect(printed[0]).toContain('Table G2');
+    expect(printed[0]).toContain('  1  Paneer Tikka');
+    expect(printed[0]).not.toContain('  2  Paneer Tikka');
+  });
+
   it('says how many gave way to newer ones until the cashier has seen it', async () => {
     await showKept();
     program.setOverflow(3);
@@ -190,5 +244,72 @@ describe('the header alerts of prints that failed', () => {
     expect(panel().textContent).toContain('KOT #11: छपाई झाली नाही');
     expect(maybeButton('KOT #11 छापा', panel())).not.toBeNull();
     expect(maybeButton('बिल LM0042 काढून टाका', panel())).not.toBeNull();
+  });
+});
+
+// The orders the upgrade could not tell the customer of stay in the owner's
+// alerts, by bill number, until the owner dismisses each.
+describe('the header alerts of orders whose customer is not certain', () => {
+  const owner: User = { id: 1, name: 'Owner', role: 'owner', active: 1, permissions: '' };
+  const ravi = { id: 1, name: 'Ravi Sharma', phone: '98200-11111/98200-22222 Sita Kulkarni, Flat-4B, Ba' };
+  const sita = { id: 2, name: 'Sita Kulkarni', phone: '98200-11111/98200-22222 Sita Kulkarni, Flat-4B (2)' };
+  let notices: Array<{ id: number; orderId: number; billNo: string | null; reason: string; customers: (typeof ravi)[] }>;
+  let dismissed: unknown[];
+
+  // A backup of a minute ago: the owner's only alerts are these.
+  const justBackedUp = (): HeaderStatus => {
+    const d = new Date(Date.now() - 60_000);
+    const two = (n: number) => String(n).padStart(2, '0');
+    const at = `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())} ${two(d.getHours())}:${two(d.getMinutes())}:00`;
+    return { ...quiet, lastBackup: at };
+  };
+
+  async function showTo(user: User, language = 'en') {
+    notices = [
+      { id: 1, orderId: 5, billNo: 'LM/000140', reason: 'customer', customers: [ravi, sita] },
+      { id: 2, orderId: 13, billNo: 'LM/000120', reason: 'points', customers: [ravi, sita] },
+    ];
+    dismissed = [];
+    stubCommands((command, args) => {
+      switch (command) {
+        case 'get_settings':
+          return { printer_type: 'dialog', language };
+        case 'list_customer_notices':
+          return { entries: notices, more: 0 };
+        case 'dismiss_customer_notice':
+          dismissed.push(args);
+          notices = notices.filter((notice) => notice.id !== args.id);
+          return true;
+        default:
+          return null;
+      }
+    });
+    await dom.render(
+      <SessionContext.Provider value={testSession(user)}>
+        <AlertsChip status={justBackedUp()} />
+      </SessionContext.Provider>,
+    );
+    await settle();
+  }
+
+  it('names each order by its bill to the owner until dismissed, and to no cashier', async () => {
+    await showTo(cashier);
+    expect(chip()).toBeNull();
+
+    await showTo(owner);
+    expect(chip()?.title).toBe('Customer of bill LM/000140 not certain · Points on bill LM/000120 not certain');
+    await act(async () => chip()!.click());
+    const panel = getByRole(document.body, 'dialog', { name: 'Alerts' });
+    expect(panel.textContent).toContain(`Filed under Ravi Sharma (${ravi.phone}); it may be of Sita Kulkarni (${sita.phone}).`);
+    expect(panel.textContent).toContain(`Paid with the points of Ravi Sharma (${ravi.phone}); the order may be of Sita Kulkarni (${sita.phone}).`);
+    await act(async () => getByRole(panel, 'button', { name: 'Dismiss Customer of bill LM/000140 not certain' }).click());
+    await settle();
+    expect(dismissed).toEqual([{ id: 1 }]);
+    expect(chip()?.title).toBe('Points on bill LM/000120 not certain');
+  });
+
+  it('speaks Marathi', async () => {
+    await showTo(owner, 'mr');
+    expect(chip()?.title).toBe('बिल LM/000140 चा ग्राहक निश्चित नाही · बिल LM/000120 वरील पॉइंट्स निश्चित नाहीत');
   });
 });

@@ -1,4 +1,4 @@
-import { AlertTriangle, ArrowRight, Bell, ChefHat, HardDriveDownload, Printer, Search, ShieldAlert, TrendingUp, Utensils } from 'lucide-react';
+import { AlertTriangle, ArrowRight, Bell, ChefHat, HardDriveDownload, Printer, Search, ShieldAlert, TrendingUp, UserX, Utensils } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { api } from '../../shared/api';
 import { useEventHub } from '../../shared/eventHub';
@@ -16,7 +16,7 @@ import { useLoad } from '../../shared/useLoad';
 import { averageBill, backupAlert, chipRupees, inboxAge } from './headerTools';
 import './headerTools.css';
 import { usePanel } from './usePanel';
-import type { HeaderStatus } from '../../shared/records';
+import type { CustomerNotice, HeaderStatus } from '../../shared/records';
 
 /** The header status: read at start, on every change from the phones or the kitchen, and every 10 s. */
 export function useHeaderStatus(): HeaderStatus | null {
@@ -223,6 +223,17 @@ function usePrinterReachable(): boolean | null {
   return ok ?? null;
 }
 
+/** The orders the upgrade could not tell the customer of, for the owner and managers until each is dismissed. */
+function useCustomerNotices(shown: boolean) {
+  // Made once, by the start that upgraded the file: no event or timer brings new ones.
+  const load = useLoad(shown ? 'customer-notices' : null, () => api.listCustomerNotices(), { refreshOnChange: false });
+  return { entries: shown ? (load.data?.entries ?? []) : [], more: shown ? (load.data?.more ?? 0) : 0, reload: load.reload };
+}
+
+function customerLabel(customer: CustomerNotice['customers'][number]): string {
+  return customer.name.trim() === '' ? customer.phone : `${customer.name} (${customer.phone})`;
+}
+
 export function AlertsChip({ status }: { status: HeaderStatus | null }) {
   const { t } = useLanguage();
   const run = useAction();
@@ -231,6 +242,7 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
   const { open, setOpen, root } = usePanel();
   const reachable = usePrinterReachable();
   const unprinted = useUnprinted();
+  const notices = useCustomerNotices(user?.role === 'owner' || user?.role === 'manager');
   const [backingUp, setBackingUp] = useState(false);
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
@@ -281,6 +293,39 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
       title,
       detail: t('Only the newest {max} are listed here. Print the others from Orders.', { max: kMaxUnprinted }),
       actions: [{ label: t('Dismiss'), name: t('Dismiss {what}', { what: title }), run: unprinted.dismissOverflow }],
+    });
+  }
+  for (const notice of notices.entries) {
+    const [filed, ...others] = notice.customers;
+    const bill = notice.billNo ?? t('order {id}', { id: notice.orderId });
+    const title =
+      notice.reason === 'points' ? t('Points on bill {bill} not certain', { bill }) : t('Customer of bill {bill} not certain', { bill });
+    const mayBe = others.map(customerLabel).join(', ');
+    alerts.push({
+      key: `customer-notice-${notice.id}`,
+      icon: <UserX size={18} aria-hidden />,
+      title,
+      detail:
+        notice.reason === 'points'
+          ? t('Paid with the points of {filed}; the order may be of {others}.', { filed: filed ? customerLabel(filed) : '', others: mayBe })
+          : t('Filed under {filed}; it may be of {others}.', { filed: filed ? customerLabel(filed) : '', others: mayBe }),
+      note: t('The upgrade could not tell whose it is, and left the order as it was.'),
+      actions: [
+        {
+          label: t('Dismiss'),
+          name: t('Dismiss {what}', { what: title }),
+          run: () =>
+            run(() => api.dismissCustomerNotice(notice.id)).then(() => notices.reload()),
+        },
+      ],
+    });
+  }
+  if (notices.more > 0) {
+    alerts.push({
+      key: 'customer-notices-more',
+      icon: <UserX size={18} aria-hidden />,
+      title: t('{n} more {n|order|orders} whose customer is not certain', { n: notices.more }),
+      detail: t('Dismiss the ones above to see them.'),
     });
   }
   if (status?.pinGuessing) {

@@ -8,7 +8,7 @@ import type { View } from '../../shared/navigation';
 import { billLines } from '../../shared/print/layouts';
 import { billKey, kotJob, restOf } from '../../shared/print/unprinted';
 import type { Unprinted } from '../../shared/print/UnprintedProvider';
-import { billPrinterMissing, kotPrinterSetUp, printKotParts, printLines } from '../../shared/printing';
+import { billPrinterMissing, kotPrinterSetUp, printKotParts, printLines, printsKotByItself } from '../../shared/printing';
 import { orderLabel } from '../../shared/orders';
 import type { Approval, Kot, Order, OrderSummary, OrderType, Payment, Printer, Settings, User } from '../../shared/records';
 import type { Session } from '../../shared/session';
@@ -66,11 +66,6 @@ const floor: View = { page: 'floor' };
 /** A settled bill opens the drawer only for cash actually taken; a part payment also sends zero cash rows. */
 export function takesCash(payments: readonly Payment[]): boolean {
   return payments.some((payment) => payment.mode === 'cash' && payment.amount !== 0);
-}
-
-/** KOTs print by themselves unless switched off, and only where a printer can take them. */
-export function printsKotByItself(settings: Settings, stations: readonly Printer[]): boolean {
-  return settings.print_kot !== '0' && kotPrinterSetUp(settings, stations);
 }
 
 /** The actions over the screen's state as it stands when they run; built once per screen. */

@@ -37,11 +37,13 @@ export const auditLabels: Readonly<Record<string, string>> = {
   reprint: 'Reprint',
   void_item: 'Removed sent item',
   credit: 'Credit bill',
+  customer_mended: 'Mixed-up customer mended',
   day_close: 'Day close',
   pay_in: 'Pay in',
   pay_out: 'Pay out',
   pin_guessing: 'Many wrong PINs',
   pin_slowdown: 'PIN checks slowed down',
+  pin_wrong: 'Wrong PINs',
   value_changed_to_fit: 'Old value changed to fit',
 };
 

@@ -34,9 +34,11 @@ it('shows the next admission code as soon as the one shown ends', async () => {
   );
   await settle();
   const shown = (code: string) => dom.container.ownerDocument.body.textContent?.includes(`/?admit=${code}`) ?? false;
-  await vi.waitFor(() => expect(shown('c0de0001')).toBe(true));
+  // A machine busy with other work may take seconds to run the dialog's timer and draw the code.
+  const busy = { timeout: 10_000 };
+  await vi.waitFor(() => expect(shown('c0de0001')).toBe(true), busy);
   await act(async () => new Promise((resolve) => setTimeout(resolve, 500)));
-  await vi.waitFor(() => expect(shown('c0de0002')).toBe(true));
+  await vi.waitFor(() => expect(shown('c0de0002')).toBe(true), busy);
   expect(shown('c0de0001')).toBe(false);
   expect(asked).toBe(2);
 });

@@ -51,6 +51,15 @@ export const shell: Dictionary = {
   '{host} — check it is switched on and the cable / Wi-Fi is connected.':
     '{host} — तो चालू आहे आणि केबल / Wi-Fi जोडलेले आहे हे तपासा.',
   'Many wrong PINs from the restaurant network': 'रेस्टॉरंटच्या नेटवर्कवरून बरेच चुकीचे PIN',
+  'order {id}': 'ऑर्डर {id}',
+  'Points on bill {bill} not certain': 'बिल {bill} वरील पॉइंट्स निश्चित नाहीत',
+  'Customer of bill {bill} not certain': 'बिल {bill} चा ग्राहक निश्चित नाही',
+  'Paid with the points of {filed}; the order may be of {others}.': '{filed} यांच्या पॉइंट्सने भरले; ऑर्डर {others} यांची असू शकते.',
+  'Filed under {filed}; it may be of {others}.': '{filed} यांच्या नावे नोंदली आहे; ती {others} यांची असू शकते.',
+  'The upgrade could not tell whose it is, and left the order as it was.':
+    'ही ऑर्डर कोणाची आहे हे अपग्रेडला ठरवता आले नाही, म्हणून ती आहे तशीच ठेवली.',
+  '{n} more {n|order|orders} whose customer is not certain': 'ग्राहक निश्चित नसलेल्या आणखी {n} {n|ऑर्डर|ऑर्डर्स}',
+  'Dismiss the ones above to see them.': 'त्या पाहण्यासाठी वरच्या काढून टाका.',
   'Someone may be trying to guess staff PINs. New phones wait their turn to log in; phones already logged in work as usual.':
     'कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. नवीन फोनना लॉग इन करण्यासाठी आपल्या पाळीची वाट पाहावी लागते; आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
   'Backup saved': 'बॅकअप जतन झाला',
@@ -68,6 +77,17 @@ export const shell: Dictionary = {
   'The order was changed after this bill was made. Open it and press Print Bill to print the bill as it stands.':
     'हे बिल बनल्यानंतर ऑर्डर बदलली आहे. ती उघडा आणि आताचे बिल छापण्यासाठी "बिल प्रिंट" दाबा.',
   'The order was cancelled or merged: this bill is no longer due.': 'ऑर्डर रद्द झाली आहे किंवा दुसऱ्या ऑर्डरमध्ये जोडली गेली आहे: हे बिल आता देय नाही.',
+  // The program's own sentence for a waiter's KOT no counter window printed in time
+  'No counter window printed this KOT from a phone in time. Ask the kitchen whether they have it before you print it.':
+    'फोनवरून आलेला हा KOT कोणत्याही काउंटर स्क्रीनवर वेळेत छापला गेला नाही. छापण्यापूर्वी किचनकडे तो आहे का ते विचारा.',
+  'KOT #{n} was not printed: the kitchen has served it.': 'KOT #{n} छापली नाही: किचनने ती सर्व्ह केली आहे.',
+  'KOT #{n} was not printed: the kitchen has already seen and cleared it.':
+    'KOT #{n} छापली नाही: किचनने ती आधीच पाहून बाजूला केली आहे.',
+  'KOT #{n} was not printed: it was sent more than 12 hours ago.':
+    'KOT #{n} छापली नाही: ती 12 तासांपेक्षा जास्त वेळापूर्वी पाठवली होती.',
+  'KOT #{n} was not printed: its order was cancelled.': 'KOT #{n} छापली नाही: तिची ऑर्डर रद्द झाली आहे.',
+  'KOT #{n} was not printed: no bill wants its dishes any more.':
+    'KOT #{n} छापली नाही: तिचे पदार्थ आता कोणत्याही बिलाला नको आहेत.',
   'Printing…': 'छापत आहे…',
   'Print {what}': '{what} छापा',
   'Printing {what}…': '{what} छापत आहे…',

@@ -1,0 +1,472 @@
+#include "core/customer_mend.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "base/text.h"
+#include "core/pin.h"
+#include "core/stored_values.h"
+
+namespace core {
+
+namespace {
+
+constexpr const char* kUserVersionSql = "PRAGMA user_version";
+constexpr const char* kSetVersion8Sql = "PRAGMA user_version = 8;";
+// The copy the mixing upgrade kept, as it named it beside each customer's
+// phone it cut: the last such upgrade's.
+constexpr const char* kMixingCopySql =
+    "SELECT detail FROM audit_log WHERE action = ?1 AND detail LIKE 'customers row %, column phone; the value "
+    "before is in %' ORDER BY id DESC LIMIT 1";
+constexpr std::string_view kCopyNamedAfter = "; the value before is in ";
+// The orders whose phone the mend of version 7 rewrote, with the copy it
+// kept before: each line names that copy, not the mixing upgrade's.
+constexpr const char* kVersion7MendSql =
+    "SELECT detail FROM audit_log WHERE action = ?1 AND detail LIKE 'orders row %, column customer_phone; the value "
+    "before is in %' ORDER BY id";
+constexpr std::string_view kVersion7Row = "orders row ";
+constexpr const char* kCopyPhoneSql = "SELECT customer_phone FROM orders WHERE id = ?1";
+constexpr const char* kCustomersSql = "SELECT id, phone, name, address FROM customers";
+// An order whose phone is not its customer's, as the save compares them or
+// with a blank around it.
+constexpr const char* kOrdersOffTheirPhoneSql =
+    "SELECT o.id FROM orders o JOIN customers c ON c.id = o.customer_id WHERE o.customer_phone <> c.phone";
+constexpr const char* kOrdersOfCustomerSql = "SELECT id FROM orders WHERE customer_id = ?1";
+constexpr const char* kOrderSql =
+    "SELECT customer_id, customer_phone, customer_name, customer_address, bill_no, revision, created_at "
+    "FROM orders WHERE id = ?1";
+// The orders whose phone that upgrade cut: only these can it have mixed up.
+constexpr const char* kCopyLongPhonesSql =
+    "SELECT id FROM orders WHERE customer_id IS NOT NULL AND length(customer_phone) > ?1";
+constexpr const char* kCopyOrderSql = "SELECT customer_id, customer_phone, created_at FROM orders WHERE id = ?1";
+constexpr const char* kRedeemedSql = "SELECT COUNT(*) > 0 FROM loyalty_moves WHERE order_id = ?1 AND kind = 'redeem'";
+constexpr const char* kPointsOfSql =
+    "SELECT COALESCE(SUM(points), 0) FROM loyalty_moves WHERE order_id = ?1 AND customer_id = ?2";
+
+constexpr const char* kRefileSql =
+    "UPDATE orders SET customer_id = ?1, customer_phone = ?2, revision = revision + 1 WHERE id = ?3 AND revision = ?4";
+constexpr const char* kMovePointsSql =
+    "UPDATE loyalty_moves SET customer_id = ?1 WHERE order_id = ?2 AND customer_id = ?3";
+constexpr const char* kRenameSql =
+    "UPDATE customers SET name = ?1, address = ?2 WHERE id = ?3 AND name = ?4 AND address = ?5";
+constexpr const char* kAuditSql = "INSERT INTO audit_log (action, order_id, detail) VALUES (?1, ?2, ?3)";
+constexpr const char* kNoticeSql =
+    "INSERT INTO customer_notices (order_id, reason, customers) VALUES (?1, ?2, ?3) ON CONFLICT(order_id) DO NOTHING";
+
+struct Customer {
+  std::string phone;
+  std::string name;
+  std::string address;
+};
+
+struct KeptOrder {
+  std::optional<std::int64_t> customer;
+  std::string phone;
+  std::string created_at;
+};
+
+struct Order {
+  std::int64_t id = 0;
+  std::int64_t customer = 0;
+  std::string phone;
+  std::string name;
+  std::string address;
+  std::optional<std::string> bill_no;
+  std::int64_t revision = 0;
+  std::string created_at;
+};
+
+// What the copy shows, read whole before anything is decided from it.
+struct Kept {
+  std::map<std::int64_t, Customer> customers;
+  std::map<std::int64_t, KeptOrder> orders;
+};
+
+std::size_t chars_of(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string trimmed(std::string_view text) { return std::string(base::trim(text)); }
+
+// The phone without the ending " (n)" that upgrade gave a cut phone already
+// taken, when it has one and the length it left: its stem.
+std::optional<std::string_view> stem_of_ending(std::string_view phone) {
+  if (chars_of(phone) != kPhoneChars || !phone.ends_with(')')) return std::nullopt;
+  const auto open = phone.rfind(" (");
+  if (open == std::string_view::npos || open == 0) return std::nullopt;
+  const std::string_view number = phone.substr(open + 2, phone.size() - open - 3);
+  if (number.empty() || number.front() == '0' || number.size() > 3 ||
+      !std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  if (number == "1") return std::nullopt;
+  return phone.substr(0, open);
+}
+
+// What that upgrade made of a phone as an order held it: its first 50
+// characters, blanks and all.
+std::string cut_as_mixed(std::string_view phone) {
+  std::size_t chars = 0;
+  for (std::size_t pos = 0; pos < phone.size(); ++pos) {
+    if ((static_cast<unsigned char>(phone[pos]) & 0xC0) != 0x80 && chars++ == kPhoneChars) {
+      return std::string(phone.substr(0, pos));
+    }
+  }
+  return std::string(phone);
+}
+
+base::Result<std::map<std::int64_t, Customer>> read_customers(db::Connection& conn) {
+  std::map<std::int64_t, Customer> customers;
+  auto stmt = TRY(conn.prepare(kCustomersSql));
+  while (TRY(stmt.step())) {
+    customers[TRY(stmt.get_int64(0))] = {TRY(stmt.get_text(1)), TRY(stmt.get_text(2)), TRY(stmt.get_text(3))};
+  }
+  return customers;
+}
+
+// The copy an audit line of the upgrade names.
+std::optional<std::string> copy_named(std::string_view detail) {
+  const auto at = detail.rfind(kCopyNamedAfter);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string name(detail.substr(at + kCopyNamedAfter.size()));
+  // A name the audit line cut short names no file.
+  if (name.empty() || !name.ends_with(".db") || name.find('/') != std::string::npos) return std::nullopt;
+  return name;
+}
+
+base::Result<std::optional<std::string>> mixing_copy_name(db::Connection& conn) {
+  const auto detail = TRY(db::query_optional_text(conn, kMixingCopySql, kValueChangedAction));
+  if (!detail) return std::optional<std::string>{};
+  return copy_named(*detail);
+}
+
+// The orders the mend of version 7 gave a phone, by the copy kept before it.
+base::Result<std::map<std::string, std::vector<std::int64_t>>> version_7_mends(db::Connection& conn,
+                                                                               std::string_view mixing_copy) {
+  std::map<std::string, std::vector<std::int64_t>> mended;
+  auto stmt = TRY(conn.prepare(kVersion7MendSql));
+  TRY(stmt.bind(1, kValueChangedAction));
+  while (TRY(stmt.step())) {
+    const std::string detail = TRY(stmt.get_text(0));
+    const auto copy = copy_named(detail);
+    if (!copy || *copy == mixing_copy) continue;
+    const char* row = detail.data() + kVersion7Row.size();
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(row, detail.data() + detail.size(), id);
+    if (error == std::errc() && end != row) mended[*copy].push_back(id);
+  }
+  return mended;
+}
+
+base::Result<std::vector<std::int64_t>> ids_of(db::Connection& conn, std::string_view sql) {
+  std::vector<std::int64_t> ids;
+  auto stmt = TRY(conn.prepare(sql));
+  while (TRY(stmt.step())) ids.push_back(TRY(stmt.get_int64(0)));
+  return ids;
+}
+
+base::Result<Kept> read_kept(db::Connection& copy, const std::set<std::int64_t>& examined,
+                             std::set<std::int64_t>& long_phones) {
+  Kept kept;
+  kept.customers = TRY(read_customers(copy));
+  {
+    auto stmt = TRY(copy.prepare(kCopyLongPhonesSql));
+    TRY(stmt.bind(1, static_cast<std::int64_t>(kPhoneChars)));
+    while (TRY(stmt.step())) long_phones.insert(TRY(stmt.get_int64(0)));
+  }
+  auto stmt = TRY(copy.prepare(kCopyOrderSql));
+  std::set<std::int64_t> wanted = examined;
+  wanted.insert(long_phones.begin(), long_phones.end());
+  for (const std::int64_t id : wanted) {
+    stmt.reset();
+    TRY(stmt.bind(1, id));
+    if (TRY(stmt.step())) kept.orders[id] = {TRY(stmt.get_opt_int64(0)), TRY(stmt.get_text(1)), TRY(stmt.get_text(2))};
+  }
+  return kept;
+}
+
+std::string order_label(const RefiledOrder& order) {
+  if (order.bill_no) return fmt::format("Bill {}", *order.bill_no);
+  return fmt::format("Order {} (no bill yet)", order.id);
+}
+
+}  // namespace
+
+base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKeptCopy& find_copy) {
+  CustomerMend mend;
+  const std::int64_t version = TRY(db::query_int64(conn, kUserVersionSql));
+  if (version >= 8) return mend;
+  mend.due = true;
+  // Only a release with the column rules cut phones; an older file is
+  // brought inside them by this release's own upgrade, which mixes nothing.
+  if (version < 6) return mend;
+
+  const std::map<std::int64_t, Customer> customers = TRY(read_customers(conn));
+  // Phones that name two customers since that upgrade: the holder of the
+  // cut, and each customer whose phone is the same cut with an ending.
+  std::map<std::int64_t, std::vector<std::int64_t>> endings_of_holder;
+  {
+    std::vector<std::pair<std::int64_t, std::string_view>> stems;
+    std::vector<std::int64_t> full;
+    for (const auto& [id, customer] : customers) {
+      if (chars_of(customer.phone) != kPhoneChars) continue;
+      full.push_back(id);
+      if (const auto stem = stem_of_ending(customer.phone)) stems.emplace_back(id, *stem);
+    }
+    for (const auto& [ending, stem] : stems) {
+      for (const std::int64_t holder : full) {
+        const std::string& phone = customers.at(holder).phone;
+        if (holder == ending || !phone.starts_with(stem)) continue;
+        if (const auto other = stem_of_ending(phone); other && *other == stem) continue;
+        endings_of_holder[holder].push_back(ending);
+      }
+    }
+  }
+
+  std::set<std::int64_t> examined;
+  for (const std::int64_t id : TRY(ids_of(conn, kOrdersOffTheirPhoneSql))) examined.insert(id);
+  {
+    auto stmt = TRY(conn.prepare(kOrdersOfCustomerSql));
+    for (const auto& [holder, endings] : endings_of_holder) {
+      stmt.reset();
+      TRY(stmt.bind(1, holder));
+      while (TRY(stmt.step())) examined.insert(TRY(stmt.get_int64(0)));
+    }
+  }
+
+  // The copy, where it can be had at once; read whole or not at all.
+  std::optional<Kept> kept;
+  if (const auto name = TRY(mixing_copy_name(conn))) {
+    mend.copy_name = *name;
+    if (const auto path = find_copy ? find_copy(conn, *name) : std::nullopt) {
+      std::set<std::int64_t> long_phones;
+      auto read = [&]() -> base::Result<Kept> {
+        auto copy = TRY(db::Connection::open_read_only(*path));
+        return read_kept(copy, examined, long_phones);
+      }();
+      if (read) {
+        kept = std::move(*read);
+        examined.insert(long_phones.begin(), long_phones.end());
+        mend.copy_read = true;
+      } else {
+        fmt::print(stderr, "The copy {} could not be read for the customers' mend: {}\n", *name, read.error());
+      }
+    }
+  }
+
+  const auto true_name = [&](std::int64_t id) {
+    if (kept) {
+      if (const auto found = kept->customers.find(id); found != kept->customers.end())
+        return trimmed(found->second.name);
+    }
+    return trimmed(customers.at(id).name);
+  };
+
+  std::map<std::int64_t, std::vector<const RefiledOrder*>> moved_from;
+  auto order_stmt = TRY(conn.prepare(kOrderSql));
+  for (const std::int64_t id : examined) {
+    order_stmt.reset();
+    TRY(order_stmt.bind(1, id));
+    if (!TRY(order_stmt.step())) continue;
+    const auto customer_id = TRY(order_stmt.get_opt_int64(0));
+    if (!customer_id || !customers.contains(*customer_id)) continue;
+    const Order order{id,
+                      *customer_id,
+                      TRY(order_stmt.get_text(1)),
+                      TRY(order_stmt.get_text(2)),
+                      TRY(order_stmt.get_text(3)),
+                      TRY(order_stmt.get_opt_text(4)),
+                      TRY(order_stmt.get_int64(5)),
+                      TRY(order_stmt.get_text(6))};
+    const Customer& filed = customers.at(order.customer);
+    const std::string phone = trimmed(order.phone);
+
+    std::optional<std::int64_t> own;
+    const KeptOrder* before = nullptr;
+    if (kept) {
+      const auto found = kept->orders.find(id);
+      if (found != kept->orders.end() && found->second.created_at == order.created_at) before = &found->second;
+    }
+    if (before) {
+      // Taken before that upgrade: the copy tells whose it is, where that
+      // upgrade cut its phone and no one has typed another since.
+      if (!before->customer || chars_of(before->phone) <= kPhoneChars) continue;
+      const auto then = kept->customers.find(*before->customer);
+      if (then == kept->customers.end() || trimmed(before->phone) != then->second.phone) continue;
+      const std::string cut = cut_as_mixed(before->phone);
+      if (order.phone != cut && phone != trimmed(cut)) continue;
+      if (!customers.contains(*before->customer)) continue;
+      own = *before->customer;
+    } else if (phone != filed.phone) {
+      // Never saved since that upgrade cut both phones, each on its own:
+      // the order's, blanks and all, and its customer's, with an ending
+      // where the cut was taken.
+      if (chars_of(order.phone) != kPhoneChars || chars_of(filed.phone) != kPhoneChars || phone.empty()) continue;
+      const std::string_view stem = stem_of_ending(filed.phone).value_or(filed.phone);
+      if (!phone.starts_with(stem) && !stem.starts_with(phone)) continue;
+      own = order.customer;
+    } else if (const auto endings = endings_of_holder.find(order.customer); endings != endings_of_holder.end()) {
+      // Filed by a phone that names two customers since: the name it was
+      // taken with tells them apart, or nothing does.
+      std::vector<std::int64_t> candidates{order.customer};
+      candidates.insert(candidates.end(), endings->second.begin(), endings->second.end());
+      const std::string name = trimmed(order.name);
+      std::vector<std::int64_t> named;
+      for (const std::int64_t candidate : candidates) {
+        if (!name.empty() && true_name(candidate) == name) named.push_back(candidate);
+      }
+      if (named.size() != 1) {
+        mend.undecided.push_back({id, "customer", std::move(candidates)});
+        continue;
+      }
+      own = named.front();
+    }
+    if (!own) continue;
+    const Customer& owner = customers.at(*own);
+    if (*own == order.customer && phone == owner.phone) continue;
+    if (*own != order.customer && TRY(db::query_bool(conn, kRedeemedSql, id))) {
+      // Points paid it from the balance it was filed under: whose they
+      // were to spend is the owner's to say.
+      mend.undecided.push_back({id, "points", {order.customer, *own}});
+      continue;
+    }
+    const std::int64_t points =
+        *own == order.customer ? 0 : TRY(db::query_int64(conn, kPointsOfSql, id, order.customer));
+    mend.orders.push_back(
+        {id, order.bill_no, order.revision, order.customer, *own, order.phone, owner.phone, owner.name, points});
+  }
+  // The mend of version 7 gave an order its customer's phone wherever that
+  // phone was the order's cut shorter with an ending, a short phone of that
+  // shape among them: such an order takes back the phone it was taken with,
+  // as the copy kept before that mend holds it.
+  if (version == 7) {
+    for (const auto& [copy_name, ids] : TRY(version_7_mends(conn, mend.copy_name))) {
+      const auto path = find_copy ? find_copy(conn, copy_name) : std::nullopt;
+      if (!path) continue;
+      auto copy = db::Connection::open_read_only(*path);
+      if (!copy) continue;
+      for (const std::int64_t id : ids) {
+        order_stmt.reset();
+        TRY(order_stmt.bind(1, id));
+        if (!TRY(order_stmt.step())) continue;
+        const auto customer_id = TRY(order_stmt.get_opt_int64(0));
+        if (!customer_id || !customers.contains(*customer_id)) continue;
+        const Customer& owner = customers.at(*customer_id);
+        const std::string phone = TRY(order_stmt.get_text(1));
+        if (phone != owner.phone || stem_of_ending(owner.phone)) continue;
+        const auto taken_with = db::query_optional_text(*copy, kCopyPhoneSql, id);
+        if (!taken_with || !*taken_with || **taken_with == phone) continue;
+        mend.orders.push_back({id, TRY(order_stmt.get_opt_text(4)), TRY(order_stmt.get_int64(5)), *customer_id,
+                               *customer_id, phone, **taken_with, owner.name, 0});
+      }
+    }
+  }
+  for (const RefiledOrder& order : mend.orders) {
+    if (order.from_customer != order.to_customer) moved_from[order.from_customer].push_back(&order);
+  }
+
+  // A record that a save of another customer's order renamed takes back the
+  // name and address the copy holds; one named again since keeps its own.
+  if (kept) {
+    std::map<std::int64_t, std::pair<std::set<std::string>, std::set<std::string>>> written;
+    auto stmt = TRY(conn.prepare(kOrderSql));
+    for (const auto& [holder, orders] : moved_from) {
+      for (const RefiledOrder* order : orders) {
+        stmt.reset();
+        TRY(stmt.bind(1, order->id));
+        if (!TRY(stmt.step())) continue;
+        written[holder].first.insert(trimmed(TRY(stmt.get_text(2))));
+        written[holder].second.insert(trimmed(TRY(stmt.get_text(3))));
+      }
+    }
+    for (const auto& [holder, texts] : written) {
+      const auto then = kept->customers.find(holder);
+      if (then == kept->customers.end()) continue;
+      const Customer& now = customers.at(holder);
+      RenamedCustomer renamed{holder, now.name, now.name, now.address, now.address};
+      if (now.name != then->second.name && !now.name.empty() && texts.first.contains(now.name)) {
+        renamed.name = then->second.name;
+      }
+      if (now.address != then->second.address && !now.address.empty() && texts.second.contains(now.address)) {
+        renamed.address = then->second.address;
+      }
+      if (renamed.name != now.name || renamed.address != now.address) mend.customers.push_back(std::move(renamed));
+    }
+  }
+  return mend;
+}
+
+std::string customer_mend_digest(const CustomerMend& mend) {
+  std::string listed;
+  for (const RefiledOrder& order : mend.orders) {
+    listed += fmt::format("order {} {} {} {} {}\n", order.id, order.revision, order.from_customer, order.to_customer,
+                          order.phone);
+  }
+  for (const RenamedCustomer& customer : mend.customers) {
+    listed += fmt::format("customer {}\n{}\n{}\n", customer.id, customer.name, customer.address);
+  }
+  for (const UndecidedOrder& order : mend.undecided) listed += fmt::format("notice {} {}\n", order.id, order.reason);
+  return prefixed_sha256("customers to mend\n", listed);
+}
+
+base::Result<std::int64_t> apply_customer_mend(db::Connection& conn, const CustomerMend& mend,
+                                               std::string_view kept_in) {
+  const std::size_t detail_chars = column_rule("audit_log", "detail").chars;
+  const std::string before =
+      kept_in.empty() ? std::string() : fmt::format("{}{}", kCopyNamedAfter, base::utf8_lossy(kept_in));
+  auto tx = TRY(db::Transaction::begin(conn));
+  std::int64_t changed = 0;
+  for (const RefiledOrder& order : mend.orders) {
+    TRY(db::execute(conn, kRefileSql, order.to_customer, order.phone, order.id, order.revision));
+    if (conn.changes() == 0) continue;
+    ++changed;
+    std::string what;
+    if (order.from_customer != order.to_customer) {
+      TRY(db::execute(conn, kMovePointsSql, order.to_customer, order.id, order.from_customer));
+      what = fmt::format("filed under customer {} ({}) again, from customer {}, with its {} loyalty points; ",
+                         order.to_customer, base::trim(order.customer_name), order.from_customer, order.points);
+    }
+    const std::string detail =
+        base::cut_chars(fmt::format("{}: {}phone {} in place of {}; orders row {}{}", order_label(order), what,
+                                    order.phone, order.phone_before, order.id, before),
+                        detail_chars);
+    TRY(db::execute(conn, kAuditSql, kCustomerMendedAction, order.id, detail));
+  }
+  for (const RenamedCustomer& customer : mend.customers) {
+    TRY(db::execute(conn, kRenameSql, customer.name, customer.address, customer.id, customer.name_before,
+                    customer.address_before));
+    if (conn.changes() == 0) continue;
+    ++changed;
+    std::string what;
+    if (customer.name != customer.name_before) {
+      what = fmt::format("named {} again in place of {}", customer.name, customer.name_before);
+    }
+    if (customer.address != customer.address_before) {
+      what += fmt::format("{}address {} again in place of {}", what.empty() ? "" : ", ", customer.address,
+                          customer.address_before);
+    }
+    const std::string detail = base::cut_chars(
+        fmt::format("Customer {}: {}; customers row {}{}", customer.id, what, customer.id, before), detail_chars);
+    TRY(db::execute(conn, kAuditSql, kCustomerMendedAction, nullptr, detail));
+  }
+  for (const UndecidedOrder& order : mend.undecided) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < order.customers.size(); ++i) {
+      list += fmt::format("{}{}", i ? "," : "", order.customers[i]);
+    }
+    list += "]";
+    TRY(db::execute(conn, kNoticeSql, order.id, order.reason, list));
+  }
+  // A later version stays: its own steps keep it.
+  if (TRY(db::query_int64(conn, kUserVersionSql)) < 8) TRY(conn.exec(kSetVersion8Sql));
+  TRY(tx.commit());
+  return changed;
+}
+
+}  // namespace core

@@ -1,0 +1,46 @@
+#include "orders/phone_kot_commands.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/dispatcher.h"
+#include "orders/phone_kots.h"
+#include "orders/unprinted.h"
+
+namespace orders {
+
+using base::Result;
+using core::Call;
+using core::command;
+using core::RawJson;
+using core::Runs;
+using core::Takes;
+
+std::vector<core::Command> phone_kot_commands() {
+  return {
+      // Answers the phone's KOT this window is to print now, or null when none
+      // waits that another window does not hold.
+      {"claim_phone_kot", Runs::Main, Takes::Writer,
+       command<>({},
+                 [](Call& c) -> Result<RawJson> {
+                   const PhoneKotClaim claim = TRY(claim_phone_kot(c.db()));
+                   // Every counter window shows the failed prints the waiting ones went to.
+                   if (claim.unprinted_changed) c.app.emit(kUnprintedChanged, nullptr);
+                   return RawJson{claim.kot ? serialize_kot(*claim.kot) : "null"};
+                 })},
+      // `unprinted`: null when the printer took the whole KOT, else the places
+      // of its lines it did not take.
+      {"release_phone_kot", Runs::Main, Takes::Writer,
+       command<std::int64_t, std::optional<std::vector<std::int64_t>>>(
+           {"kotId", "unprinted"},
+           [](Call& c, std::int64_t kot_id, std::optional<std::vector<std::int64_t>> unprinted) -> base::Status {
+             const auto places = unprinted ? std::optional<std::span<const std::int64_t>>(*unprinted) : std::nullopt;
+             if (TRY(release_phone_kot(c.db(), kot_id, places))) c.app.emit(kUnprintedChanged, nullptr);
+             return {};
+           })},
+  };
+}
+
+}  // namespace orders

@@ -1,0 +1,145 @@
+#include "orders/phone_kots.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "core/settings.h"
+#include "core/sql_text.h"
+#include "orders/unprinted.h"
+
+namespace orders {
+
+namespace {
+
+// A hold older than this modifier has been let go of: a window prints a
+// phone's ticket as a press prints a failed one, in the same time.
+const std::string kHoldModifier = fmt::format("-{} seconds", kPrintingHoldSeconds);
+// A ticket made before this modifier waited too long.
+const std::string kWaitModifier = fmt::format("-{} seconds", kPhoneKotWaitSeconds);
+
+constexpr const char* kAnyStationSql = "SELECT EXISTS (SELECT 1 FROM printers)";
+// No window holds it: never claimed, or claimed by one that never reported
+// back within the hold (?1 is kHoldModifier).
+constexpr char kFreeSql[] = "(printing_since IS NULL OR printing_since <= datetime('now','localtime', ?1))";
+constexpr auto kOldestFreeSql =
+    core::sql_join("SELECT kot_id FROM phone_kot_prints WHERE ", kFreeSql, " ORDER BY id LIMIT 1");
+constexpr auto kOldestFreeOfWaiterSql =
+    core::sql_join("SELECT kot_id FROM phone_kot_prints WHERE ", kFreeSql, " AND user_id IS ?2 ORDER BY id LIMIT 1");
+constexpr auto kWaitedTooLongSql = core::sql_join("SELECT kot_id FROM phone_kot_prints WHERE ", kFreeSql,
+                                                  " AND created_at <= datetime('now','localtime', ?2) ORDER BY id");
+constexpr const char* kCountSql = "SELECT COUNT(*) FROM phone_kot_prints";
+constexpr const char* kCountOfWaiterSql = "SELECT COUNT(*) FROM phone_kot_prints WHERE user_id IS ?1";
+constexpr const char* kInsertSql = "INSERT INTO phone_kot_prints (kot_id, user_id) VALUES (?1, ?2)";
+constexpr const char* kClaimSql =
+    "UPDATE phone_kot_prints SET printing_since = datetime('now','localtime') WHERE kot_id = ?1";
+constexpr const char* kLeaveSql = "DELETE FROM phone_kot_prints WHERE kot_id = ?1";
+constexpr const char* kLetGoAllSql = "DELETE FROM phone_kot_prints";
+constexpr const char* kKotExistsSql = "SELECT EXISTS (SELECT 1 FROM kots WHERE id = ?1)";
+
+// The whole ticket goes to the failed prints, saying why, and stops waiting.
+base::Status to_failed_prints(db::Connection& conn, std::int64_t kot_id) {
+  TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, {}, kPhoneKotNotPrintedInTime));
+  TRY(db::execute(conn, kLeaveSql, kot_id));
+  return {};
+}
+
+// Tickets no window holds that waited past the bound go to the failed
+// prints. Answers whether any did.
+base::Result<bool> send_on_waited_too_long(db::Connection& conn) {
+  std::vector<std::int64_t> waited;
+  {
+    auto select = TRY(conn.prepare(kWaitedTooLongSql));
+    TRY(select.bind_all(kHoldModifier, kWaitModifier));
+    while (TRY(select.step())) waited.push_back(TRY(select.get_int64(0)));
+  }
+  for (const std::int64_t kot_id : waited) TRY(to_failed_prints(conn, kot_id));
+  return !waited.empty();
+}
+
+// Sends the oldest ticket no window holds (`oldest` found it) to the failed
+// prints; false when every ticket is held.
+base::Result<bool> make_room(db::Connection& conn, std::optional<std::int64_t> oldest) {
+  if (!oldest) return false;
+  TRY(to_failed_prints(conn, *oldest));
+  return true;
+}
+
+base::Result<Kot> read_kot(db::Connection& conn, std::int64_t kot_id) {
+  auto select = TRY(conn.prepare(kKotByIdSql));
+  TRY(select.bind(1, kot_id));
+  auto kots = TRY(read_kots(conn, select));
+  if (kots.empty()) return base::not_found("KOT", kot_id);
+  return std::move(kots.front());
+}
+
+}  // namespace
+
+base::Result<bool> phone_kots_print(db::Connection& conn) {
+  if (TRY(core::setting_is(conn, "print_kot", "0"))) return false;
+  // The bill printer is a receipt printer when the kind chosen names one:
+  // a USB printer by its name, a network printer by its address; the print
+  // dialog, and a kind left without its name, are no such printer.
+  const std::string kind = TRY(core::get_setting(conn, "printer_type"));
+  if (kind != "dialog") {
+    const std::string named = TRY(core::get_setting(conn, kind == "usb" ? "printer_name" : "printer_host"));
+    if (!base::is_blank(named)) return true;
+  }
+  return db::query_bool(conn, kAnyStationSql);
+}
+
+base::Result<bool> keep_phone_kot(db::Connection& conn, const Kot& kot, std::optional<std::int64_t> waiter) {
+  if (!TRY(phone_kots_print(conn))) {
+    TRY(db::execute(conn, kLetGoAllSql));
+    return false;
+  }
+  bool changed = TRY(send_on_waited_too_long(conn));
+  bool room = true;
+  if (TRY(db::query_int64(conn, kCountOfWaiterSql, waiter)) >= kMaxPhoneKotPrintsPerWaiter) {
+    room = TRY(make_room(conn, TRY(db::query_optional_int64(conn, kOldestFreeOfWaiterSql, kHoldModifier, waiter))));
+    changed = changed || room;
+  }
+  if (room && TRY(db::query_int64(conn, kCountSql)) >= kMaxPhoneKotPrints) {
+    room = TRY(make_room(conn, TRY(db::query_optional_int64(conn, kOldestFreeSql, kHoldModifier))));
+    changed = changed || room;
+  }
+  // Every ticket in the way is being printed now: this one cannot wait.
+  if (!room) {
+    TRY(keep_unprinted_within(conn, {.kot = true, .id = kot.id}, {}, kPhoneKotNotPrintedInTime));
+    return true;
+  }
+  TRY(db::execute(conn, kInsertSql, kot.id, waiter));
+  return changed;
+}
+
+base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  PhoneKotClaim claim;
+  if (!TRY(phone_kots_print(conn))) {
+    TRY(db::execute(conn, kLetGoAllSql));
+  } else {
+    claim.unprinted_changed = TRY(send_on_waited_too_long(conn));
+    if (const auto next = TRY(db::query_optional_int64(conn, kOldestFreeSql, kHoldModifier))) {
+      TRY(db::execute(conn, kClaimSql, *next));
+      claim.kot = TRY(read_kot(conn, *next));
+    }
+  }
+  TRY(tx.commit());
+  return claim;
+}
+
+base::Result<bool> release_phone_kot(db::Connection& conn, std::int64_t kot_id,
+                                     std::optional<std::span<const std::int64_t>> unprinted) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(db::execute(conn, kLeaveSql, kot_id));
+  // A failed print is kept whoever holds the ticket now: printed twice
+  // rather than never.
+  const bool kept = unprinted && TRY(db::query_bool(conn, kKotExistsSql, kot_id));
+  if (kept) TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, *unprinted));
+  TRY(tx.commit());
+  return kept;
+}
+
+}  // namespace orders

@@ -1,0 +1,78 @@
+#pragma once
+// The KOTs waiters send from their phones, waiting to be printed at the
+// counter. The page prints, and the counter may have no window open when a
+// KOT comes (reloading, restarting, the program run without one) or several.
+// So each phone KOT to print is kept in the restaurant's database in the
+// transaction that makes it, and handed to exactly one window: the first that
+// claims it. A window claims whatever waits when it starts and whenever a
+// phone sends a KOT, prints it, and reports back: printed, and the entry
+// leaves; or not, and what the printer did not take goes to the failed prints,
+// where the cashier sees it.
+//
+// A claim whose window never reports back (closed or reloaded mid-print) is
+// let go after kPrintingHoldSeconds and printed by the next window that
+// looks: a ticket is never lost, at the cost of a second copy when the window
+// died after the printer took it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "base/result.h"
+#include "core/db.h"
+#include "orders/kot.h"
+
+namespace orders {
+
+// A ticket that waited longer than this for a window is no longer news to
+// the kitchen as it was ordered: printed now, it would come out of the
+// printer as if just ordered. It goes to the failed prints instead, where the
+// cashier decides with the kitchen.
+inline constexpr std::int64_t kPhoneKotWaitSeconds = 10 * 60;
+
+// Phones keep sending while no window prints: the list holds at most this
+// many tickets, and this many of one waiter. Past either, the oldest waiting
+// one (of that waiter first) goes to the failed prints.
+inline constexpr std::int64_t kMaxPhoneKotPrints = 60;
+inline constexpr std::int64_t kMaxPhoneKotPrintsPerWaiter = 20;
+
+// Why a ticket that no window printed in time waits in the failed prints.
+inline constexpr std::string_view kPhoneKotNotPrintedInTime =
+    "No counter window printed this KOT from a phone in time. Ask the kitchen whether they have it before you "
+    "print it.";
+
+// Whether the counter prints phone KOTs at all: automatic KOT printing is not
+// switched off, and a printer takes KOTs without asking (a receipt printer
+// for bills, or a kitchen station). When it does not, no ticket waits: nobody
+// would ever print it.
+base::Result<bool> phone_kots_print(db::Connection& conn);
+
+// Keeps a phone's new KOT to print, inside the transaction that makes it;
+// `waiter` is the staff member who sent it. Nothing waits when the counter
+// does not print phone KOTs. Answers whether the failed prints changed (an
+// older ticket went there to make room).
+base::Result<bool> keep_phone_kot(db::Connection& conn, const Kot& kot, std::optional<std::int64_t> waiter);
+
+struct PhoneKotClaim {
+  // The ticket the asking window is to print now, as it was sent.
+  std::optional<Kot> kot;
+  // Tickets that waited too long went to the failed prints meanwhile.
+  bool unprinted_changed = false;
+};
+
+// Holds the oldest waiting ticket that no window holds for the window that
+// asks, in one step under the writer, and answers it; none when nothing
+// waits. Tickets that waited past kPhoneKotWaitSeconds go to the failed
+// prints first, and when the counter no longer prints phone KOTs the list is
+// let go.
+base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn);
+
+// The window that claimed a ticket reports: printed whole (`unprinted`
+// none), and the entry leaves; or not, and the places of the lines the
+// printer did not take (empty: all of them) go to the failed prints, also
+// when the entry left meanwhile. Answers whether the failed prints changed.
+base::Result<bool> release_phone_kot(db::Connection& conn, std::int64_t kot_id,
+                                     std::optional<std::span<const std::int64_t>> unprinted);
+
+}  // namespace orders

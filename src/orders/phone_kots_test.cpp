@@ -1,0 +1,300 @@
+#include "orders/phone_kots.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "migrated_db.h"
+#include "orders/kot_test_support.h"
+#include "orders/phone_kot_commands.h"
+#include "orders/unprinted.h"
+#include "orders/unprinted_commands.h"
+#include "temp_dir.h"
+
+namespace orders {
+namespace {
+
+using nlohmann::json;
+
+class PhoneKots : public testing::KotDb {
+ protected:
+  void SetUp() override {
+    KotDb::SetUp();
+    dispatcher_.add(phone_kot_commands());
+    dispatcher_.add(unprinted_commands());
+    hear_events();
+    t1_ = add_table(add_area("AC Hall"), "T1");
+    ravi_ = add_user("Ravi");
+    meera_ = add_user("Meera");
+    // A network bill printer: the counter prints what phones send.
+    set_setting("printer_type", "lan");
+    set_setting("printer_host", "192.168.1.50");
+  }
+
+  void hear_events() {
+    app_.core().event_sink = [this](std::string_view event, const std::string&) { events_.emplace_back(event); };
+  }
+
+  // A phone's KOT #n of one Dal Tadka, sent by `waiter`, as the route keeps
+  // it; its id.
+  std::int64_t send(std::int64_t kot_no, std::int64_t waiter) {
+    const std::int64_t kot = add_kot(add_order({.table_id = t1_}), kot_no);
+    add_kot_item(kot, "Dal Tadka", 1);
+    auto locked = state_->lock();
+    auto read = locked->prepare(kKotByIdSql);
+    EXPECT_TRUE(read && read->bind(1, kot));
+    const auto kots = read_kots(locked.db(), *read);
+    EXPECT_TRUE(kots && kots->size() == 1);
+    const auto kept = keep_phone_kot(locked.db(), kots->front(), waiter);
+    EXPECT_TRUE(kept) << kept.error();
+    return kot;
+  }
+
+  // The KOT number a window's claim answers; 0 for null.
+  std::int64_t claim() {
+    const std::string answer = call("claim_phone_kot");
+    if (answer == "null") return 0;
+    const json kot = json::parse(answer);
+    EXPECT_TRUE(kot.contains("kotNo")) << answer;
+    return kot.value("kotNo", -1);
+  }
+
+  std::string release(std::int64_t kot_id, const json& unprinted = nullptr) {
+    return call("release_phone_kot", json{{"kotId", kot_id}, {"unprinted", unprinted}});
+  }
+
+  // What waits: "#n waiter", with " held" while a window prints it.
+  std::string waiting() {
+    return rows(
+        "SELECT '#' || k.kot_no || ' ' || COALESCE(u.name, '-') || "
+        "CASE WHEN p.printing_since IS NULL THEN '' ELSE ' held' END "
+        "FROM phone_kot_prints p JOIN kots k ON k.id = p.kot_id LEFT JOIN users u ON u.id = p.user_id ORDER BY p.id");
+  }
+
+  // The failed prints as the alerts show them: "#n lines reason".
+  std::string failed() {
+    const json list = json::parse(call("list_unprinted"));
+    std::string out;
+    for (const json& entry : list["entries"]) {
+      if (!out.empty()) out += "\n";
+      out += fmt::format("#{} {} {}", entry["kot"]["kotNo"].get<int>(), entry["lines"].dump(),
+                         entry["reason"].get<std::string>());
+    }
+    return out;
+  }
+
+  void age(std::string_view column, std::int64_t kot_id, std::int64_t seconds) {
+    exec(fmt::format("UPDATE phone_kot_prints SET {} = datetime('now','localtime','-{} seconds') WHERE kot_id = {}",
+                     column, seconds, kot_id));
+  }
+
+  void restart() {
+    ASSERT_TRUE(state_->close());
+    state_ = std::make_shared<core::AppState>(::testing_support::open_migrated_db(dir_ / "lumvaro.db"));
+    app_ = host::make_app("com.lumvaro.test");
+    ASSERT_TRUE(app_.manage(state_));
+    hear_events();
+  }
+
+  std::int64_t t1_ = 0;
+  std::int64_t ravi_ = 0;
+  std::int64_t meera_ = 0;
+  std::vector<std::string> events_;
+};
+
+// Each window that asks gets the oldest ticket nobody holds, once; printed,
+// it leaves; not printed, what the printer did not take goes to the alerts.
+TEST_F(PhoneKots, EachTicketIsPrintedByTheWindowThatClaimedIt) {
+  const std::int64_t kot1 = send(1, ravi_);
+  const std::int64_t kot2 = send(2, meera_);
+  send(3, ravi_);
+  EXPECT_EQ(waiting(), "#1 Ravi\n#2 Meera\n#3 Ravi");
+
+  EXPECT_EQ(claim(), 1);
+  EXPECT_EQ(claim(), 2);
+  EXPECT_EQ(waiting(), "#1 Ravi held\n#2 Meera held\n#3 Ravi");
+  EXPECT_EQ(release(kot1), "null");
+  EXPECT_TRUE(events_.empty());
+  // Two lines on KOT #2 now: the station took the first, the bill printer refused the second.
+  add_kot_item(kot2, "Sweet Lassi", 2);
+  EXPECT_EQ(release(kot2, {1}), "null");
+  EXPECT_EQ(events_, std::vector<std::string>{std::string(kUnprintedChanged)});
+  EXPECT_EQ(failed(), "#2 [1] printer");
+  EXPECT_EQ(waiting(), "#3 Ravi");
+
+  EXPECT_EQ(claim(), 3);
+  EXPECT_EQ(claim(), 0);
+  EXPECT_EQ(claim(), 0);
+  EXPECT_EQ(waiting(), "#3 Ravi held");
+}
+
+// Two windows asking at the same moment, over and over: every ticket is
+// handed out once, to one of them.
+TEST_F(PhoneKots, TwoWindowsAskingAtOnceGetEachTicketOnce) {
+  constexpr int kTickets = 40;
+  for (int n = 1; n <= kTickets; ++n) send(n, n % 2 ? ravi_ : meera_);
+  std::vector<std::int64_t> got[2];
+  std::thread windows[2];
+  for (int w = 0; w < 2; ++w) {
+    windows[w] = std::thread([&, w] {
+      while (const std::int64_t kot_no = claim()) got[w].push_back(kot_no);
+    });
+  }
+  for (auto& window : windows) window.join();
+  std::vector<std::int64_t> all = got[0];
+  all.insert(all.end(), got[1].begin(), got[1].end());
+  std::sort(all.begin(), all.end());
+  std::vector<std::int64_t> each(kTickets);
+  for (int n = 0; n < kTickets; ++n) each[n] = n + 1;
+  EXPECT_EQ(all, each) << "first window " << json(got[0]).dump() << ", second " << json(got[1]).dump();
+}
+
+// A window that closed or reloaded in the middle of a print never reports
+// back: the ticket is held for the hold's time, then the next window that
+// looks prints it.
+TEST_F(PhoneKots, AClaimNeverReportedIsLetGoAfterTheHold) {
+  const std::int64_t kot1 = send(1, ravi_);
+  EXPECT_EQ(claim(), 1);
+  age("printing_since", kot1, kPrintingHoldSeconds - 5);
+  EXPECT_EQ(claim(), 0);
+  age("printing_since", kot1, kPrintingHoldSeconds + 1);
+  EXPECT_EQ(claim(), 1);
+  EXPECT_EQ(claim(), 0);
+  // The window that let go reports late: printed (or not) by whoever printed it, the ticket leaves once.
+  EXPECT_EQ(release(kot1), "null");
+  EXPECT_EQ(release(kot1), "null");
+  EXPECT_EQ(waiting(), "");
+  EXPECT_EQ(failed(), "");
+}
+
+// A restart finds the tickets in the restaurant's database as they were:
+// those waiting print at the first window's claim, a held one runs its hold.
+TEST_F(PhoneKots, ARestartLeavesWhatWaitsAndRunsTheHolds) {
+  const std::int64_t kot1 = send(1, ravi_);
+  send(2, meera_);
+  EXPECT_EQ(claim(), 1);
+  const std::string before = waiting();
+
+  restart();
+  EXPECT_EQ(waiting(), before);
+  EXPECT_EQ(waiting(), "#1 Ravi held\n#2 Meera");
+  EXPECT_EQ(claim(), 2);
+  EXPECT_EQ(claim(), 0);
+  age("printing_since", kot1, kPrintingHoldSeconds + 1);
+  EXPECT_EQ(claim(), 1);
+}
+
+// A ticket no window printed for long is not printed as if just ordered: it
+// goes to the alerts, saying why, at the next claim or the next phone KOT.
+// One a window is printing now stays with that window.
+TEST_F(PhoneKots, ATicketThatWaitedTooLongGoesToTheAlerts) {
+  const std::int64_t kot1 = send(1, ravi_);
+  const std::int64_t kot2 = send(2, ravi_);
+  send(3, meera_);
+  EXPECT_EQ(claim(), 1);
+  age("created_at", kot1, kPhoneKotWaitSeconds + 60);
+  age("created_at", kot2, kPhoneKotWaitSeconds + 60);
+
+  EXPECT_EQ(claim(), 3);
+  EXPECT_EQ(failed(), "#2 [0] said");
+  EXPECT_EQ(json::parse(call("list_unprinted"))["entries"][0]["said"], kPhoneKotNotPrintedInTime);
+  EXPECT_EQ(events_, std::vector<std::string>{std::string(kUnprintedChanged)});
+  EXPECT_EQ(waiting(), "#1 Ravi held\n#3 Meera held");
+
+  // The window printing #1 dies; the next phone KOT finds it waited too long.
+  age("printing_since", kot1, kPrintingHoldSeconds + 1);
+  send(4, meera_);
+  EXPECT_EQ(failed(), "#2 [0] said\n#1 [0] said");
+  EXPECT_EQ(waiting(), "#3 Meera held\n#4 Meera");
+}
+
+// The phones of a whole service cannot grow the list without bound while no
+// window prints: past a waiter's share his oldest ticket goes to the alerts,
+// past the whole list's the oldest of all; a ticket a window is printing
+// never goes, and when all in the way are printing the new one goes itself.
+TEST_F(PhoneKots, TheListHasACapPerWaiterAndInAll) {
+  std::vector<std::int64_t> ravis;
+  for (std::int64_t n = 1; n <= kMaxPhoneKotPrintsPerWaiter; ++n) ravis.push_back(send(n, ravi_));
+  const std::int64_t meeras_first = send(100, meera_);
+  EXPECT_EQ(failed(), "");
+  send(kMaxPhoneKotPrintsPerWaiter + 1, ravi_);
+  EXPECT_EQ(failed(), "#1 [0] said");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM phone_kot_prints WHERE user_id = " + std::to_string(ravi_)),
+            kMaxPhoneKotPrintsPerWaiter);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM phone_kot_prints WHERE user_id = " + std::to_string(meera_)), 1);
+
+  // Others fill the list to its end: the oldest of all gives way, whoever sent it.
+  std::int64_t n = 200;
+  while (number("SELECT COUNT(*) FROM phone_kot_prints") < kMaxPhoneKotPrints) {
+    send(++n, add_user(fmt::format("Waiter {}", n)));
+  }
+  EXPECT_EQ(claim(), 2);
+  send(++n, meera_);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM phone_kot_prints"), kMaxPhoneKotPrints);
+  EXPECT_EQ(failed(), "#1 [0] said\n#3 [0] said");
+  EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM phone_kot_prints WHERE kot_id = {}", ravis[1])), 1);
+  EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM phone_kot_prints WHERE kot_id = {}", meeras_first)), 1);
+
+  // Every ticket in the list being printed: the next one cannot wait, and
+  // goes to the alerts itself.
+  exec("UPDATE phone_kot_prints SET printing_since = datetime('now','localtime')");
+  const std::int64_t last = send(++n, meera_);
+  EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM phone_kot_prints WHERE kot_id = {}", last)), 0);
+  EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM unprinted_jobs WHERE kot_id = {} AND reason = 'said'", last)), 1);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM phone_kot_prints"), kMaxPhoneKotPrints);
+}
+
+// The counter prints phone KOTs only while KOT printing is on and a printer
+// takes them without asking; otherwise nothing waits that nobody would print,
+// and what waited is let go. The page decides the same from the same table.
+TEST_F(PhoneKots, NothingWaitsWhenTheCounterDoesNotPrintPhoneKots) {
+  std::ifstream in(::testing_support::test_data_dir() / "kot_printer_cases.json");
+  const json cases = json::parse(in);
+  ASSERT_FALSE(cases.empty());
+  std::int64_t n = 0;
+  for (const json& c : cases) {
+    exec("DELETE FROM phone_kot_prints; DELETE FROM printers;");
+    for (const char* key : {"print_kot", "printer_type", "printer_name", "printer_host"}) {
+      set_setting(key, c["settings"].value(key, ""));
+    }
+    for (int s = 0; s < c["stations"].get<int>(); ++s) add_printer(fmt::format("Station {}", s));
+    {
+      auto locked = state_->lock();
+      EXPECT_EQ(phone_kots_print(locked.db()).value(), c["prints"].get<bool>()) << c["why"];
+    }
+    send(++n, ravi_);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM phone_kot_prints"), c["prints"].get<bool>() ? 1 : 0) << c["why"];
+  }
+
+  // Switched off while tickets wait: the next claim lets them go, printing nothing.
+  set_setting("print_kot", "1");
+  set_setting("printer_type", "lan");
+  set_setting("printer_host", "192.168.1.50");
+  send(++n, ravi_);
+  send(++n, meera_);
+  set_setting("print_kot", "0");
+  EXPECT_EQ(claim(), 0);
+  EXPECT_EQ(waiting(), "");
+  EXPECT_EQ(failed(), "");
+}
+
+// What names no KOT, or a line it does not have, is refused and changes nothing.
+TEST_F(PhoneKots, AReportOfWhatTheTicketDoesNotHaveIsRefused) {
+  const std::int64_t kot1 = send(1, ravi_);
+  EXPECT_EQ(claim(), 1);
+  EXPECT_EQ(release(kot1, {3}), fmt::format("error: KOT {} has 1 lines: it has none at place 3.", kot1));
+  EXPECT_EQ(waiting(), "#1 Ravi held");
+  EXPECT_EQ(release(4242, {0}), "null");
+  EXPECT_EQ(call("release_phone_kot", json{{"kotId", "one"}}).substr(0, 22), "error: invalid args `k");
+  EXPECT_EQ(failed(), "");
+}
+
+}  // namespace
+}  // namespace orders
