@@ -6,7 +6,9 @@
 // answers, trickles a waiter's bodies in, re-saves an order of the most
 // lines an order may hold over hundreds of connections, or opens new
 // connections as fast as one thread can; and phones that pause longer than
-// a stranger's connection is kept, then ask again.
+// a stranger's connection is kept, then ask again. Beside them, the counter's
+// header, two kitchen screens and a phone while one waiter sends KOTs of the
+// most lines, one after another.
 //
 // The program (`lumvaro --headless`, its restaurant-network service on a
 // scratch data folder) runs on cores 0 and 1, the attack on core 2, the
@@ -19,9 +21,9 @@
 //   --only NAMES         these scenarios only, in the bench's order (quiet, pin-turns,
 //                        pin-turns-restart, guessing, admission, pipelines, never-reading,
 //                        slow-bodies, big-orders, answers-waiter, answers-owner,
-//                        answers-shared, answers-manager, answers-quiet, many-keys, pauses,
-//                        new-connections, new-connection-saves, all-floods, screen-strikes,
-//                        screen-after-sign-ins, restart-guessing, idle-addresses)
+//                        answers-shared, answers-manager, answers-quiet, many-keys, big-kots,
+//                        pauses, new-connections, new-connection-saves, all-floods,
+//                        screen-strikes, screen-after-sign-ins, restart-guessing, idle-addresses)
 //   --tries N            flows of each phone under each attack (10)
 //   --seconds N          how long the steady guesser, the guessers of the answers-*
 //                        scenarios, the waiter with many keys, the kitchen screens of
@@ -251,6 +253,15 @@ class Restaurant {
   std::int64_t item() const { return item_; }
   std::int64_t table(std::size_t n) const { return tables_.at(n); }
   const testing_support::HeadlessProcess& program() const { return program_; }
+  // The size of the program's database file and of its journal, in MB.
+  std::pair<double, double> database_mb() const {
+    const auto mb = [](const std::filesystem::path& file) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(file, ec);
+      return ec ? 0.0 : static_cast<double>(size) / (1024 * 1024);
+    };
+    return {mb(data_.path() / "lumvaro.db"), mb(data_.path() / "lumvaro.db-wal")};
+  }
 
  private:
   base::Status launch() {
@@ -1252,6 +1263,229 @@ base::Result<std::unique_ptr<Flood>> big_orders(Restaurant& r, const Options& o,
                   .connection_per_request = fresh});
 }
 
+// ---- a waiter's big KOTs, and the kitchen's answers meanwhile ----
+
+// The KOTs the waiter sends: one after his first save of an order of the
+// most lines, then one after each save of it again with one more of every
+// line.
+constexpr int kBigKots = 540;
+// Two kitchen screens poll this often, a phone reads its floor this often
+// (its page: every 10 s; more samples in the same time), and the counter
+// asks its header's counts this often (its page: every 10 s).
+constexpr auto kScreenPoll = 3s;
+constexpr auto kPhoneRead = 1s;
+constexpr auto kHeaderAsk = 200ms;
+// An answer is timed however long it takes, up to this.
+constexpr auto kAnswerPatience = 60s;
+constexpr int kQuietHeaderCalls = 100;
+
+// The counter's commands through the headless bridge, on one kept
+// connection, as the window calls them.
+class Counter {
+ public:
+  explicit Counter(const Restaurant& r) : port_(r.program().port()), token_(r.program().token()) {}
+
+  // The time of one call of `command`, or nothing when it failed.
+  std::optional<double> time(std::string_view command) {
+    const auto started = Clock::now();
+    try {
+      if (!conn_) conn_.emplace(port_, std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerPatience));
+      const auto res =
+          conn_->request("POST", fmt::format("/ipc/{}", command), testing_support::command_headers(token_), "{}");
+      if (res.status != 200) return std::nullopt;
+      return ms_since(started);
+    } catch (const std::exception&) {
+      conn_.reset();
+      return std::nullopt;
+    }
+  }
+
+ private:
+  std::uint16_t port_;
+  std::string token_;
+  std::optional<HttpConnection> conn_;
+};
+
+// A kitchen screen's polls: each poll's time and the size of its answer.
+struct ScreenPolls {
+  Tally times{"kitchen screens poll GET /api/kds"};
+  std::vector<double> kilobytes;
+};
+
+// One poll of the kitchen display by `screen`, timed and measured.
+void poll_screen(Device& screen, ScreenPolls& polls, std::mutex& tallied) {
+  const auto started = Clock::now();
+  const auto res = screen.send("GET", "/api/kds", {}, started + kAnswerPatience, false);
+  std::lock_guard lock(tallied);
+  polls.times.add(res.status == 200 ? std::optional(ms_since(started)) : std::nullopt);
+  if (res.status == 200) polls.kilobytes.push_back(static_cast<double>(res.body.size()) / 1024);
+}
+
+std::string size_text(std::vector<double> kilobytes) {
+  if (kilobytes.empty()) return "none answered";
+  std::ranges::sort(kilobytes);
+  const auto kb = [](double k) { return k >= 1024 ? fmt::format("{:.1f} MB", k / 1024) : fmt::format("{:.0f} KB", k); };
+  return fmt::format("median {}, max {}", kb(bench::percentile(kilobytes, 50)), kb(kilobytes.back()));
+}
+
+// The waiter with his own key: signs in, saves his order of the most lines
+// and sends its KOT, then saves it again with one more of every line and
+// sends the KOT, each as soon as the last is answered, until he has sent
+// kBigKots. On the attack's core.
+struct WaiterKots {
+  int sent = 0;
+  std::size_t most_lines = 0;
+  double seconds = 0;
+  std::string failed;
+};
+WaiterKots send_big_kots(Restaurant& r) {
+  pin_this_thread({kAttackCore});
+  WaiterKots out;
+  Device waiter(kAttackingWaiterPin);
+  waiter.visit(r.port(), address(17, 0));
+  const auto patience = [] { return Clock::now() + kAnswerPatience; };
+  if (waiter.send("GET", "/api/me", {}, patience(), true).status != 200 || !waiter.has_cookies()) {
+    out.failed = "the waiter did not sign in with a key";
+    return out;
+  }
+  json items = json::array();
+  for (std::int64_t i = 0; i < core::kMaxOrderLines; ++i) {
+    items.push_back({{"itemId", r.item()},
+                     {"name", "Paneer Tikka"},
+                     {"price", 26000},
+                     {"taxRate", 5.0},
+                     {"qty", 1},
+                     {"note", "less spicy, no onion"}});
+  }
+  auto saved =
+      waiter.send("POST", "/api/order",
+                  json{{"orderType", "dine_in"}, {"tableId", r.table(3)}, {"items", items}}.dump(), patience(), true);
+  const auto began = Clock::now();
+  for (;;) {
+    if (saved.status != 200) {
+      out.failed = fmt::format("save {}: {} {}", out.sent + 1, saved.status, saved.body.substr(0, 200));
+      break;
+    }
+    const json order = json::parse(saved.body);
+    const auto kot =
+        waiter.send("POST", fmt::format("/api/order/{}/kot", order["id"].get<std::int64_t>()), "{}", patience(), true);
+    if (kot.status != 200) {
+      out.failed = fmt::format("KOT {}: {} {}", out.sent + 1, kot.status, kot.body.substr(0, 200));
+      break;
+    }
+    ++out.sent;
+    out.most_lines = std::max(out.most_lines, json::parse(kot.body)["items"].size());
+    if (out.sent == kBigKots) break;
+    json again = order["items"];
+    for (auto& line : again) line["qty"] = line["qty"].get<int>() + 1;
+    saved = waiter.send("POST", "/api/order",
+                        json{{"id", order["id"]},
+                             {"orderType", order["orderType"]},
+                             {"tableId", order["tableId"]},
+                             {"items", again},
+                             {"revision", order["revision"]}}
+                            .dump(),
+                        patience(), true);
+  }
+  out.seconds = ms_since(began) / 1000;
+  return out;
+}
+
+// The counter's header, the kitchen screens and a phone while a waiter with
+// his own key sends KOTs of the most lines an order may hold, one after
+// another; and the counter's header and the display's answer on a quiet
+// network before and after.
+base::Status big_kots(const Options& o) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  heading("big-kots",
+          fmt::format("one waiter with his own key saving an order of {} dishes again, one more of each, and sending "
+                      "its KOT after each save, {} times",
+                      core::kMaxOrderLines, kBigKots),
+          r);
+  Device screens[] = {Device(kKitchenPin), Device(kKitchenPin)};
+  Device phone(kWaiterPin);
+  phone.visit(r.port(), std::string(kWaiterAddress));
+  if (phone.send("GET", "/api/me", {}, Clock::now() + 10s, true).status != 200) {
+    return base::fail("the phone cannot sign in");
+  }
+  for (int i = 0; i < 2; ++i) {
+    screens[i].visit(r.port(), address(18, i));
+    if (screens[i].send("GET", "/api/kds", {}, Clock::now() + 10s, true).status != 200) {
+      return base::fail("a kitchen screen cannot sign in");
+    }
+  }
+  Counter counter(r);
+  const auto quiet_header = [&](std::string who) {
+    Tally quiet(std::move(who));
+    for (int i = 0; i < kQuietHeaderCalls; ++i) quiet.add(counter.time("header_status"));
+    return quiet;
+  };
+  std::mutex tallied;
+  ScreenPolls quiet_before;
+  poll_screen(screens[0], quiet_before, tallied);
+  Tally header_before = quiet_header("counter: header_status, quiet, the kitchen empty");
+
+  std::atomic<bool> done = false;
+  WaiterKots kots;
+  std::thread waiter([&] {
+    kots = send_big_kots(r);
+    done = true;
+  });
+  ScreenPolls polls;
+  Tally phone_reads{"phone with a key: GET /api/tables"};
+  Tally header{"counter: header_status"};
+  std::vector<std::thread> devices;
+  for (auto& screen : screens) {
+    devices.emplace_back([&] {
+      while (!done) {
+        const auto started = Clock::now();
+        poll_screen(screen, polls, tallied);
+        std::this_thread::sleep_until(started + kScreenPoll);
+      }
+    });
+  }
+  devices.emplace_back([&] {
+    while (!done) {
+      const auto started = Clock::now();
+      const auto res = phone.send("GET", "/api/tables", {}, started + kAnswerPatience, false);
+      {
+        std::lock_guard lock(tallied);
+        phone_reads.add(res.status == 200 ? std::optional(ms_since(started)) : std::nullopt);
+      }
+      std::this_thread::sleep_until(started + kPhoneRead);
+    }
+  });
+  devices.emplace_back([&] {
+    while (!done) {
+      const auto started = Clock::now();
+      const auto took = counter.time("header_status");
+      {
+        std::lock_guard lock(tallied);
+        header.add(took);
+      }
+      std::this_thread::sleep_until(started + kHeaderAsk);
+    }
+  });
+  waiter.join();
+  for (auto& device : devices) device.join();
+  if (!kots.failed.empty()) fmt::print("  the waiter stopped: {}\n", kots.failed);
+  fmt::print("  the waiter sent {} KOTs of up to {} lines in {:.1f} s\n", kots.sent, kots.most_lines, kots.seconds);
+
+  ScreenPolls quiet_after;
+  for (int i = 0; i < 5; ++i) poll_screen(screens[i % 2], quiet_after, tallied);
+  Tally header_after = quiet_header(fmt::format("counter: header_status, quiet, {} tickets open", kots.sent));
+  quiet_before.times.who = "kitchen screen poll, quiet, the kitchen empty";
+  quiet_after.times.who = "kitchen screen polls, quiet, after the KOTs";
+  print_tallies({header_before, header, phone_reads, polls.times, header_after, quiet_before.times, quiet_after.times});
+  fmt::print("  the display's answer: during the KOTs {}; quiet after them {}\n", size_text(polls.kilobytes),
+             size_text(quiet_after.kilobytes));
+  const auto [database, journal] = r.database_mb();
+  fmt::print("  the database at the end: {:.1f} MB, its journal {:.1f} MB\n", database, journal);
+  fmt::print("  load average at the end {}\n", load_average());
+  return {};
+}
+
 // ---- phones after a pause, under floods of new connections ----
 
 // Address blocks of the phones that pause.
@@ -1632,12 +1866,12 @@ std::vector<PinAnswers> pin_answer_attacks() {
 
 // A kitchen screen polling every three seconds for `seconds`: its answers
 // by status, and the times of those answered.
-struct ScreenPolls {
+struct ScreenAnswers {
   Tally answered{"kitchen screen A polls (GET /api/kds) every 3 s"};
   std::map<int, long> statuses;
 };
-ScreenPolls poll_screen(Device& screen, Clock::duration counted) {
-  ScreenPolls polls;
+ScreenAnswers poll_screen(Device& screen, Clock::duration counted) {
+  ScreenAnswers polls;
   for (const auto until = Clock::now() + counted; Clock::now() < until;) {
     const auto started = Clock::now();
     const auto res = screen.send("GET", "/api/kds", {}, started + kFlowDeadline, false);
@@ -2182,6 +2416,7 @@ std::vector<Scenario> scenarios() {
       {"answers-manager", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[3]); }},
       {"answers-quiet", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[4]); }},
       {"many-keys", many_keys},
+      {"big-kots", big_kots},
       {"pauses",
        [](const Options& o) {
          return after_pauses(o, "pauses", "phones with a key after a pause, with nobody attacking", {});

@@ -503,7 +503,7 @@ try {
     await jobWith(kitchenPrinter, since.kitchen, [`KOT #${takeBack.kotNo}`, 'CANCEL Paneer Tikka']);
     await jobWith(billPrinter, since.bill, [`KOT #${takeBack.kotNo}`, 'CANCEL Dal Tadka', 'CANCEL Butter Roti']);
     // The kitchen screens offer none of the order as food: its own ticket leaves, the taking back shows as such.
-    const kitchenList = await call('kds_list');
+    const kitchenList = (await call('kds_list')).kots;
     assert(kitchenList.some((kot) => kot.id === takeBack.id && kot.cancelsOrder), 'the kitchen screen lists the ticket as the cancel\'s');
     assert(!kitchenList.some((kot) => kot.id === kots[0].id), 'the cancelled order\'s own ticket is no food to make');
     const entries = (await call('list_audit', { from: today(), to: today() })).filter((row) => row.orderId === order.id);

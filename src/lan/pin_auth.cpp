@@ -723,9 +723,13 @@ std::expected<Authorized, Refusal> authorize_pin(core::AppState& state, PinLocko
 
 base::Result<LanFlags> lan_flags(core::AppState& state) {
   auto db = state.lock();
+  return lan_flags(*db);
+}
+
+base::Result<LanFlags> lan_flags(db::Connection& conn) {
   LanFlags flags;
-  flags.kot_on = !TRY(core::setting_is(*db, "kot_enabled", "0"));
-  flags.captain_on = !TRY(core::setting_is(*db, "captain_enabled", "0"));
+  flags.kot_on = !TRY(core::setting_is(conn, "kot_enabled", "0"));
+  flags.captain_on = !TRY(core::setting_is(conn, "captain_enabled", "0"));
   return flags;
 }
 

@@ -494,6 +494,8 @@ struct LanFlags {
   bool captain_on = true;
 };
 base::Result<LanFlags> lan_flags(core::AppState& state);
+// The same on a connection the caller holds (a reader, or the locked writer).
+base::Result<LanFlags> lan_flags(db::Connection& conn);
 
 // The PIN the request carries to check, as it came: a readable `x-pin` that
 // is not blank; nothing otherwise.

@@ -173,6 +173,19 @@ base::Result<KitchenList> list_kitchen(db::Connection& conn) {
   return list;
 }
 
+base::Result<core::RawJson> list_kitchen_json(db::Connection& conn) {
+  // The tickets and the count of the rest from one commit, whatever the till
+  // writes meanwhile.
+  auto tx = TRY(db::Transaction::begin(conn));
+  const KitchenList list = TRY(list_kitchen(conn));
+  TRY(tx.commit());
+  core::OrderedJson out;
+  out["kots"] = core::OrderedJson::array();
+  for (const auto& kot : list.kots) out["kots"].push_back(kot_json(kot));
+  out["more"] = list.more;
+  return core::RawJson{base::write_json(out)};
+}
+
 base::Result<KitchenCounts> count_kitchen_work(db::Connection& conn) {
   KitchenCounts counts;
   auto stmt = TRY(conn.prepare(kWorkSql));

@@ -30,8 +30,13 @@ struct KitchenList {
 // The tickets the kitchen screens list, oldest first, each as kitchen_ticket
 // shows it, within the bounds above. A ticket leaves when it is served or
 // twelve hours old, or when nothing on it is wanted any more. The caller
-// holds the database lock.
+// holds the database lock, or reads on a reader.
 base::Result<KitchenList> list_kitchen(db::Connection& conn);
+
+// The kitchen screens' answer, read from one snapshot: {"kots": [the tickets
+// shown, each written as every KOT is], "more": how many wait past them}.
+// Works on a reader as on the writer.
+base::Result<core::RawJson> list_kitchen_json(db::Connection& conn);
 
 // One ticket as the kitchen list shows it now, with its own number, state
 // and lines in the order they were sent: each dish it sent, as many as the

@@ -95,19 +95,20 @@ TEST_F(Kitchen, MergedKotsShowUnderTheReceivingOrder) {
 
   const auto created_at = rows("SELECT created_at FROM kots WHERE id = ?1", kot);
   EXPECT_EQ(call("kds_list"),
-            fmt::format(R"([{{"id":{},"kotNo":4,"orderId":{},"orderType":"dine_in","tableName":"T2",)"
+            fmt::format(R"({{"kots":[{{"id":{},"kotNo":4,"orderId":{},"orderType":"dine_in","tableName":"T2",)"
                         R"("waiterName":"Meena","status":"new","createdAt":"{}",)"
-                        R"("items":[{{"name":"Naan","qty":2,"note":"","printerId":null}}],"cancelsOrder":false}}])",
+                        R"("items":[{{"name":"Naan","qty":2,"note":"","printerId":null}}],"cancelsOrder":false}}],)"
+                        R"("more":0}})",
                         kot, into, created_at));
 }
 
-TEST_F(Kitchen, AnEmptyKitchenIsAnEmptyList) { EXPECT_EQ(call("kds_list"), "[]"); }
+TEST_F(Kitchen, AnEmptyKitchenIsAnEmptyList) { EXPECT_EQ(call("kds_list"), R"({"kots":[],"more":0})"); }
 
 TEST_F(Kitchen, TheKitchenListDoesNotDependOnTheKotSwitch) {
   exec("UPDATE settings SET value = '0' WHERE key = 'kot_enabled'");
   const auto kot = add_kot(add_order(), 1);
   add_kot_item(kot, "Dal Tadka", 1);
-  const auto listed = nlohmann::json::parse(call("kds_list"));
+  const auto listed = nlohmann::json::parse(call("kds_list")).at("kots");
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].at("id"), kot);
 }
@@ -264,7 +265,7 @@ TEST_F(Kitchen, ACancelledOrderShowsOnlyTheTicketTakingItsDishesBack) {
   }
 
   EXPECT_EQ(kitchen_ids(), (std::vector<std::int64_t>{sent[1], take_back}));
-  const auto listed = nlohmann::ordered_json::parse(call("kds_list"));
+  const auto listed = nlohmann::ordered_json::parse(call("kds_list")).at("kots");
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].at("cancelsOrder"), false);
   EXPECT_EQ(listed[1].at("cancelsOrder"), true);
@@ -293,7 +294,8 @@ TEST_F(Kitchen, ADishSplitOffStaysOnItsTicketWhenItsFirstBillIsCancelled) {
   const auto veg_crispy = add_line(first, {.name = "Veg Crispy", .qty = 4, .note = "less oil"});
   const auto kitchen = [&] {
     std::vector<std::string> cards;
-    for (const auto& kot : nlohmann::ordered_json::parse(call("kds_list"))) {
+    const auto listed = nlohmann::ordered_json::parse(call("kds_list"));
+    for (const auto& kot : listed.at("kots")) {
       cards.push_back(fmt::format("{}{} {}: {}", kot.at("cancelsOrder").get<bool>() ? "cancel " : "",
                                   kot.at("kotNo").get<std::int64_t>(), kot.at("tableName").get<std::string>(),
                                   kot.at("items").dump()));

@@ -31,6 +31,7 @@ import type {
   ImportResult,
   ImportRow,
   Item,
+  KitchenList,
   Kot,
   KotStatus,
   LanAdmission,
@@ -148,7 +149,7 @@ export const api = {
   splitOrder: (orderId: number, lines: SplitLine[]) => call<Order>('split_order', { orderId, lines }),
   openOrders: () => call<OrderSummary[]>('open_orders'),
   runningOrders: () => call<OrderSummary[]>('running_orders'),
-  kdsList: () => call<Kot[]>('kds_list'),
+  kdsList: () => call<KitchenList>('kds_list'),
   tableOrders: (tableId: number) => call<OrderSummary[]>('table_orders', { tableId }),
   listOrders: (from: string, to: string, status: string | null) =>
     call<OrderSummary[]>('list_orders', { from, to, status }),

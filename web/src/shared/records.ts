@@ -328,6 +328,12 @@ export interface Kot {
   cancelsOrder: boolean;
 }
 
+/** What a kitchen screen shows: the oldest open tickets, as many as a screen can show, and how many wait past them. */
+export interface KitchenList {
+  kots: Kot[];
+  more: number;
+}
+
 /** A bill is read again before it is printed: its entry needs only what names it. */
 export type BillRef = Pick<Order, 'id' | 'orderType' | 'tableName' | 'billNo' | 'status'>;
 
