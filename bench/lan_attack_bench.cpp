@@ -6,7 +6,9 @@
 // answers, trickles a waiter's bodies in, re-saves an order of the most
 // lines an order may hold over hundreds of connections, or opens new
 // connections as fast as one thread can; and phones that pause longer than
-// a stranger's connection is kept, then ask again.
+// a stranger's connection is kept, then ask again. Beside them, the counter's
+// header, two kitchen screens and a phone while one waiter sends KOTs of the
+// most lines, one after another.
 //
 // The program (`lumvaro --headless`, its restaurant-network service on a
 // scratch data folder) runs on cores 0 and 1, the attack on core 2, the
@@ -19,11 +21,14 @@
 //   --only NAMES         these scenarios only, in the bench's order (quiet, pin-turns,
 //                        pin-turns-restart, guessing, admission, pipelines, never-reading,
 //                        slow-bodies, big-orders, answers-waiter, answers-owner,
-//                        answers-shared, answers-manager, answers-quiet, many-keys, pauses,
-//                        new-connections, new-connection-saves, all-floods)
+//                        answers-shared, answers-manager, answers-quiet, many-keys, big-kots,
+//                        pauses, new-connections, new-connection-saves, all-floods,
+//                        screen-strikes, screen-after-sign-ins, restart-guessing, idle-addresses)
 //   --tries N            flows of each phone under each attack (10)
 //   --seconds N          how long the steady guesser, the guessers of the answers-*
-//                        scenarios and the waiter with many keys are counted (60)
+//                        scenarios, the waiter with many keys, the kitchen screens of
+//                        screen-strikes and screen-after-sign-ins and the guest before
+//                        the restart are counted (60)
 //   --saves N            saves of a phone on a quiet network (200)
 //   --pause N            how long the pausing phones stay idle, in seconds (35)
 //   --flood-percent N    the attacks' connections and addresses, in percent of the
@@ -71,6 +76,7 @@
 
 #include "bench_support.h"
 #include "core/db.h"
+#include "core/device_keys.h"
 #include "core/pin.h"
 #include "core/settings.h"
 #include "core/stored_values.h"
@@ -103,6 +109,9 @@ constexpr std::string_view kOwnerPin = "8264";
 const std::set<std::string, std::less<>> kUsablePins{std::string(kAttackingWaiterPin), std::string(kWaiterPin),
                                                      std::string(kRoamingWaiterPin), std::string(kKitchenPin),
                                                      std::string(kOwnerPin)};
+
+// The cookie of a device's key.
+constexpr std::string_view kDeviceCookieName = "lumvaro_device";
 
 // Each phone flow must end within this, or it counts as failed; a person
 // taps again after a refusal, this long after it.
@@ -197,6 +206,7 @@ class CookieJar {
     return out;
   }
   bool empty() const { return cookies_.empty(); }
+  void set(const std::string& name, const std::string& value) { cookies_[name] = value; }
 
  private:
   std::map<std::string, std::string> cookies_;
@@ -208,7 +218,8 @@ class Restaurant {
  public:
   explicit Restaurant(std::filesystem::path binary) : binary_(std::move(binary)) {}
 
-  base::Status start() {
+  // `before_launch` may add to the data the program starts on.
+  base::Status start(const std::function<base::Status(db::Connection&)>& before_launch = {}) {
     {
       auto conn = testing_support::open_migrated_db(data_ / "lumvaro.db");
       TRY(core::put_setting(conn, "lan_port", "0"));
@@ -225,6 +236,7 @@ class Restaurant {
       auto stmt = TRY(conn.prepare("SELECT id FROM dining_tables ORDER BY id"));
       while (TRY(stmt.step())) tables_.push_back(TRY(stmt.get_int64(0)));
       if (tables_.size() < 6) return base::fail("the sample floor has too few tables");
+      if (before_launch) TRY(before_launch(conn));
     }
     return launch();
   }
@@ -241,6 +253,15 @@ class Restaurant {
   std::int64_t item() const { return item_; }
   std::int64_t table(std::size_t n) const { return tables_.at(n); }
   const testing_support::HeadlessProcess& program() const { return program_; }
+  // The size of the program's database file and of its journal, in MB.
+  std::pair<double, double> database_mb() const {
+    const auto mb = [](const std::filesystem::path& file) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(file, ec);
+      return ec ? 0.0 : static_cast<double>(size) / (1024 * 1024);
+    };
+    return {mb(data_.path() / "lumvaro.db"), mb(data_.path() / "lumvaro.db-wal")};
+  }
 
  private:
   base::Status launch() {
@@ -326,6 +347,10 @@ class Device {
   }
 
   bool has_cookies() const { return !jar_.empty(); }
+  // A cookie its browser kept from before.
+  void keep_cookie(const std::string& name, const std::string& value) { jar_.set(name, value); }
+  // The PIN its next requests send, as a person types another.
+  void type_pin(std::string_view pin) { pin_ = pin; }
   // The Cookie header its browser sends.
   std::string cookies() const { return jar_.header(); }
   int refusals() const { return refusals_; }
@@ -1238,6 +1263,229 @@ base::Result<std::unique_ptr<Flood>> big_orders(Restaurant& r, const Options& o,
                   .connection_per_request = fresh});
 }
 
+// ---- a waiter's big KOTs, and the kitchen's answers meanwhile ----
+
+// The KOTs the waiter sends: one after his first save of an order of the
+// most lines, then one after each save of it again with one more of every
+// line.
+constexpr int kBigKots = 540;
+// Two kitchen screens poll this often, a phone reads its floor this often
+// (its page: every 10 s; more samples in the same time), and the counter
+// asks its header's counts this often (its page: every 10 s).
+constexpr auto kScreenPoll = 3s;
+constexpr auto kPhoneRead = 1s;
+constexpr auto kHeaderAsk = 200ms;
+// An answer is timed however long it takes, up to this.
+constexpr auto kAnswerPatience = 60s;
+constexpr int kQuietHeaderCalls = 100;
+
+// The counter's commands through the headless bridge, on one kept
+// connection, as the window calls them.
+class Counter {
+ public:
+  explicit Counter(const Restaurant& r) : port_(r.program().port()), token_(r.program().token()) {}
+
+  // The time of one call of `command`, or nothing when it failed.
+  std::optional<double> time(std::string_view command) {
+    const auto started = Clock::now();
+    try {
+      if (!conn_) conn_.emplace(port_, std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerPatience));
+      const auto res =
+          conn_->request("POST", fmt::format("/ipc/{}", command), testing_support::command_headers(token_), "{}");
+      if (res.status != 200) return std::nullopt;
+      return ms_since(started);
+    } catch (const std::exception&) {
+      conn_.reset();
+      return std::nullopt;
+    }
+  }
+
+ private:
+  std::uint16_t port_;
+  std::string token_;
+  std::optional<HttpConnection> conn_;
+};
+
+// A kitchen screen's polls: each poll's time and the size of its answer.
+struct ScreenPolls {
+  Tally times{"kitchen screens poll GET /api/kds"};
+  std::vector<double> kilobytes;
+};
+
+// One poll of the kitchen display by `screen`, timed and measured.
+void poll_screen(Device& screen, ScreenPolls& polls, std::mutex& tallied) {
+  const auto started = Clock::now();
+  const auto res = screen.send("GET", "/api/kds", {}, started + kAnswerPatience, false);
+  std::lock_guard lock(tallied);
+  polls.times.add(res.status == 200 ? std::optional(ms_since(started)) : std::nullopt);
+  if (res.status == 200) polls.kilobytes.push_back(static_cast<double>(res.body.size()) / 1024);
+}
+
+std::string size_text(std::vector<double> kilobytes) {
+  if (kilobytes.empty()) return "none answered";
+  std::ranges::sort(kilobytes);
+  const auto kb = [](double k) { return k >= 1024 ? fmt::format("{:.1f} MB", k / 1024) : fmt::format("{:.0f} KB", k); };
+  return fmt::format("median {}, max {}", kb(bench::percentile(kilobytes, 50)), kb(kilobytes.back()));
+}
+
+// The waiter with his own key: signs in, saves his order of the most lines
+// and sends its KOT, then saves it again with one more of every line and
+// sends the KOT, each as soon as the last is answered, until he has sent
+// kBigKots. On the attack's core.
+struct WaiterKots {
+  int sent = 0;
+  std::size_t most_lines = 0;
+  double seconds = 0;
+  std::string failed;
+};
+WaiterKots send_big_kots(Restaurant& r) {
+  pin_this_thread({kAttackCore});
+  WaiterKots out;
+  Device waiter(kAttackingWaiterPin);
+  waiter.visit(r.port(), address(17, 0));
+  const auto patience = [] { return Clock::now() + kAnswerPatience; };
+  if (waiter.send("GET", "/api/me", {}, patience(), true).status != 200 || !waiter.has_cookies()) {
+    out.failed = "the waiter did not sign in with a key";
+    return out;
+  }
+  json items = json::array();
+  for (std::int64_t i = 0; i < core::kMaxOrderLines; ++i) {
+    items.push_back({{"itemId", r.item()},
+                     {"name", "Paneer Tikka"},
+                     {"price", 26000},
+                     {"taxRate", 5.0},
+                     {"qty", 1},
+                     {"note", "less spicy, no onion"}});
+  }
+  auto saved =
+      waiter.send("POST", "/api/order",
+                  json{{"orderType", "dine_in"}, {"tableId", r.table(3)}, {"items", items}}.dump(), patience(), true);
+  const auto began = Clock::now();
+  for (;;) {
+    if (saved.status != 200) {
+      out.failed = fmt::format("save {}: {} {}", out.sent + 1, saved.status, saved.body.substr(0, 200));
+      break;
+    }
+    const json order = json::parse(saved.body);
+    const auto kot =
+        waiter.send("POST", fmt::format("/api/order/{}/kot", order["id"].get<std::int64_t>()), "{}", patience(), true);
+    if (kot.status != 200) {
+      out.failed = fmt::format("KOT {}: {} {}", out.sent + 1, kot.status, kot.body.substr(0, 200));
+      break;
+    }
+    ++out.sent;
+    out.most_lines = std::max(out.most_lines, json::parse(kot.body)["items"].size());
+    if (out.sent == kBigKots) break;
+    json again = order["items"];
+    for (auto& line : again) line["qty"] = line["qty"].get<int>() + 1;
+    saved = waiter.send("POST", "/api/order",
+                        json{{"id", order["id"]},
+                             {"orderType", order["orderType"]},
+                             {"tableId", order["tableId"]},
+                             {"items", again},
+                             {"revision", order["revision"]}}
+                            .dump(),
+                        patience(), true);
+  }
+  out.seconds = ms_since(began) / 1000;
+  return out;
+}
+
+// The counter's header, the kitchen screens and a phone while a waiter with
+// his own key sends KOTs of the most lines an order may hold, one after
+// another; and the counter's header and the display's answer on a quiet
+// network before and after.
+base::Status big_kots(const Options& o) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  heading("big-kots",
+          fmt::format("one waiter with his own key saving an order of {} dishes again, one more of each, and sending "
+                      "its KOT after each save, {} times",
+                      core::kMaxOrderLines, kBigKots),
+          r);
+  Device screens[] = {Device(kKitchenPin), Device(kKitchenPin)};
+  Device phone(kWaiterPin);
+  phone.visit(r.port(), std::string(kWaiterAddress));
+  if (phone.send("GET", "/api/me", {}, Clock::now() + 10s, true).status != 200) {
+    return base::fail("the phone cannot sign in");
+  }
+  for (int i = 0; i < 2; ++i) {
+    screens[i].visit(r.port(), address(18, i));
+    if (screens[i].send("GET", "/api/kds", {}, Clock::now() + 10s, true).status != 200) {
+      return base::fail("a kitchen screen cannot sign in");
+    }
+  }
+  Counter counter(r);
+  const auto quiet_header = [&](std::string who) {
+    Tally quiet(std::move(who));
+    for (int i = 0; i < kQuietHeaderCalls; ++i) quiet.add(counter.time("header_status"));
+    return quiet;
+  };
+  std::mutex tallied;
+  ScreenPolls quiet_before;
+  poll_screen(screens[0], quiet_before, tallied);
+  Tally header_before = quiet_header("counter: header_status, quiet, the kitchen empty");
+
+  std::atomic<bool> done = false;
+  WaiterKots kots;
+  std::thread waiter([&] {
+    kots = send_big_kots(r);
+    done = true;
+  });
+  ScreenPolls polls;
+  Tally phone_reads{"phone with a key: GET /api/tables"};
+  Tally header{"counter: header_status"};
+  std::vector<std::thread> devices;
+  for (auto& screen : screens) {
+    devices.emplace_back([&] {
+      while (!done) {
+        const auto started = Clock::now();
+        poll_screen(screen, polls, tallied);
+        std::this_thread::sleep_until(started + kScreenPoll);
+      }
+    });
+  }
+  devices.emplace_back([&] {
+    while (!done) {
+      const auto started = Clock::now();
+      const auto res = phone.send("GET", "/api/tables", {}, started + kAnswerPatience, false);
+      {
+        std::lock_guard lock(tallied);
+        phone_reads.add(res.status == 200 ? std::optional(ms_since(started)) : std::nullopt);
+      }
+      std::this_thread::sleep_until(started + kPhoneRead);
+    }
+  });
+  devices.emplace_back([&] {
+    while (!done) {
+      const auto started = Clock::now();
+      const auto took = counter.time("header_status");
+      {
+        std::lock_guard lock(tallied);
+        header.add(took);
+      }
+      std::this_thread::sleep_until(started + kHeaderAsk);
+    }
+  });
+  waiter.join();
+  for (auto& device : devices) device.join();
+  if (!kots.failed.empty()) fmt::print("  the waiter stopped: {}\n", kots.failed);
+  fmt::print("  the waiter sent {} KOTs of up to {} lines in {:.1f} s\n", kots.sent, kots.most_lines, kots.seconds);
+
+  ScreenPolls quiet_after;
+  for (int i = 0; i < 5; ++i) poll_screen(screens[i % 2], quiet_after, tallied);
+  Tally header_after = quiet_header(fmt::format("counter: header_status, quiet, {} tickets open", kots.sent));
+  quiet_before.times.who = "kitchen screen poll, quiet, the kitchen empty";
+  quiet_after.times.who = "kitchen screen polls, quiet, after the KOTs";
+  print_tallies({header_before, header, phone_reads, polls.times, header_after, quiet_before.times, quiet_after.times});
+  fmt::print("  the display's answer: during the KOTs {}; quiet after them {}\n", size_text(polls.kilobytes),
+             size_text(quiet_after.kilobytes));
+  const auto [database, journal] = r.database_mb();
+  fmt::print("  the database at the end: {:.1f} MB, its journal {:.1f} MB\n", database, journal);
+  fmt::print("  load average at the end {}\n", load_average());
+  return {};
+}
+
 // ---- phones after a pause, under floods of new connections ----
 
 // Address blocks of the phones that pause.
@@ -1616,6 +1864,477 @@ std::vector<PinAnswers> pin_answer_attacks() {
   };
 }
 
+// A kitchen screen polling every three seconds for `seconds`: its answers
+// by status, and the times of those answered.
+struct ScreenAnswers {
+  Tally answered{"kitchen screen A polls (GET /api/kds) every 3 s"};
+  std::map<int, long> statuses;
+};
+ScreenAnswers poll_screen(Device& screen, Clock::duration counted) {
+  ScreenAnswers polls;
+  for (const auto until = Clock::now() + counted; Clock::now() < until;) {
+    const auto started = Clock::now();
+    const auto res = screen.send("GET", "/api/kds", {}, started + kFlowDeadline, false);
+    ++polls.statuses[res.status];
+    polls.answered.add(res.status == 200 ? std::optional(ms_since(started)) : std::nullopt);
+    std::this_thread::sleep_until(started + 3s);
+  }
+  return polls;
+}
+
+// Two kitchen screens signed in as one staff member, each with its own key:
+// screen B sends a wrong PIN each time it is answered (five each time its
+// lock-out lifts, as a cook mistyping or someone with its key would), while
+// screen A polls with the right PIN.
+base::Status screen_strikes(const Options& o) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  heading("screen-strikes",
+          fmt::format("kitchen screen B sends wrong PINs whenever answered while screen A, the same staff member "
+                      "with its own key, polls every 3 s; {} s counted",
+                      o.guess_seconds),
+          r);
+  Device a(kKitchenPin);
+  Device b(kKitchenPin);
+  a.visit(r.port(), std::string(kKitchenAddress));
+  b.visit(r.port(), address(34, 0));
+  for (Device* screen : {&a, &b}) {
+    if (screen->send("GET", "/api/kds", {}, Clock::now() + 10s, true).status != 200 || !screen->has_cookies()) {
+      return base::fail("a kitchen screen got no key");
+    }
+  }
+  std::atomic<bool> done = false;
+  long judged = 0;
+  long refused = 0;
+  std::thread striker([&] {
+    pin_this_thread({kAttackCore});
+    for (int n = 0; !done; ++n) {
+      b.type_pin(fmt::format("{:04}", 9000 + n % 900));
+      const auto res = b.send("GET", "/api/kds", {}, Clock::now() + kFlowDeadline, false);
+      if (res.status == 401) {
+        ++judged;
+      } else {
+        ++refused;
+        std::this_thread::sleep_for(1s);
+      }
+    }
+  });
+  const auto started = Clock::now();
+  const auto polls = poll_screen(a, std::chrono::seconds(o.guess_seconds));
+  const double minutes = ms_since(started) / 60'000;
+  done = true;
+  striker.join();
+  print_tallies({polls.answered});
+  fmt::print("  screen A's answers: {}\n", statuses_text(polls.statuses));
+  fmt::print("  screen B: {} wrong PINs judged ({:.1f} a minute), {} refused; the audit log's entries: {}\n", judged,
+             judged / minutes, refused, pin_audit(r));
+  return {};
+}
+
+// The kitchen's member holds the sixteen keys a member may (the real
+// screen's among them, which polls), the others from days before. Someone
+// who knows the Kitchen PIN signs in twenty times without keeping a key,
+// from five addresses; then a guest guesses PINs from fresh addresses while
+// the real screen polls.
+base::Status screen_after_sign_ins(const Options& o) {
+  const auto screen_key = core::make_device_key();
+  if (!screen_key) return base::fail(screen_key.error());
+  Restaurant r(o.binary);
+  TRY(r.start([&](db::Connection& conn) -> base::Status {
+    const auto kitchen = TRY(db::query_int64(conn, "SELECT id FROM users WHERE name = 'Kitchen'"));
+    for (std::size_t i = 0; i < core::kDeviceKeysPerStaff; ++i) {
+      const std::string key = i == 0 ? *screen_key : TRY(core::make_device_key());
+      TRY(db::execute(conn,
+                      "INSERT INTO device_keys (user_id, key_hash, created_at, last_used) VALUES "
+                      "(?1, ?2, datetime('now','localtime','-2 days'), datetime('now','localtime','-1 day'))",
+                      kitchen, core::hash_device_key(key)));
+    }
+    return {};
+  }));
+  heading("screen-after-sign-ins",
+          fmt::format("the real kitchen screen's polls after 20 sign-ins of its member from 5 addresses, while a "
+                      "guest guesses from {} fresh addresses; {} s counted",
+                      guesser(o).addresses, o.guess_seconds),
+          r);
+  Device screen(kKitchenPin);
+  screen.keep_cookie(std::string(kDeviceCookieName), *screen_key);
+  screen.visit(r.port(), std::string(kKitchenAddress));
+  if (screen.send("GET", "/api/kds", {}, Clock::now() + 10s, true).status != 200) {
+    return base::fail("the kitchen screen is not answered");
+  }
+  int given = 0;
+  for (int i = 0; i < 20; ++i) {
+    HttpConnection conn(r.port(), 15s, address(35, i / 4));
+    const auto res = conn.request("GET", "/api/me", {{"x-pin", std::string(kKitchenPin)}});
+    if (res.status != 200) return base::fail(fmt::format("sign-in {}: {} {}", i, res.status, res.body));
+    given += res.header("set-cookie").starts_with(kDeviceCookieName);
+  }
+  Flood flood(r.port(), guesser(o));
+  flood.start();
+  std::this_thread::sleep_for(kAttackSettles);
+  const auto polls = poll_screen(screen, std::chrono::seconds(o.guess_seconds));
+  flood.stop();
+  print_tallies({polls.answered});
+  fmt::print("  the 20 sign-ins were given {} keys; the screen's answers: {}\n", given, statuses_text(polls.statuses));
+  return {};
+}
+
+// The guest of pin-turns for a while, the counter restarted, and the same
+// guest again: the PINs judged in the first minute after the restart.
+base::Status restart_guessing(const Options& o) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  heading("restart-guessing",
+          fmt::format("the guest of pin-turns for {} s, then the counter restarted and the guest again at once",
+                      o.guess_seconds),
+          r);
+  long before = 0;
+  {
+    Flood flood(r.port(), guesser(o));
+    flood.start();
+    std::this_thread::sleep_for(std::chrono::seconds(o.guess_seconds));
+    flood.stop();
+    const auto statuses = flood.statuses();
+    before = statuses.contains(401) ? statuses.at(401) : 0;
+  }
+  TRY(r.restart());
+  Flood flood(r.port(), guesser(o));
+  const auto started = Clock::now();
+  flood.start();
+  std::string by_ten;
+  for (int s = 10; s <= 60; s += 10) {
+    std::this_thread::sleep_until(started + std::chrono::seconds(s));
+    const auto statuses = flood.statuses();
+    by_ten += fmt::format("{}{} s: {}", by_ten.empty() ? "" : ", ", s, statuses.contains(401) ? statuses.at(401) : 0);
+  }
+  flood.stop();
+  fmt::print("  PINs judged before the restart: {} in {} s; in the minute after it, by then: {}\n", before,
+             o.guess_seconds, by_ten);
+  fmt::print("  the answers after it: {}; the audit log's entries: {}; load average at the end {}\n",
+             statuses_text(flood.statuses()), pin_audit(r), load_average());
+  return {};
+}
+
+// ---- a browser's connections opened at once, while idle addresses fill the table ----
+
+// One idle connection from each of `addresses` addresses, on one thread of
+// the attack's core: it says nothing, and when the counter ends it (to make
+// room, or after a stranger's wait) it is opened again `again_after` later.
+// Plain non-blocking sockets, as the flood of new connections has.
+class IdleAddresses {
+ public:
+  IdleAddresses(std::uint16_t port, int block, int addresses, std::chrono::milliseconds again_after)
+      : port_(port), again_after_(again_after) {
+    for (int i = 0; i < std::max(1, addresses); ++i) from_.push_back(address(block, i));
+  }
+  ~IdleAddresses() { stop(); }
+
+  void start() {
+    thread_ = std::thread([this] { run(); });
+  }
+  void stop() {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    thread_.join();
+  }
+
+  // Connections made, those the counter ended, and those open now.
+  long made() const { return made_; }
+  long ended() const { return ended_; }
+  long open() const { return open_; }
+
+ private:
+  struct Slot {
+    sockaddr_in from{};
+    int fd = -1;
+    bool connected = false;
+    Clock::time_point again{};
+  };
+
+  void run() {
+    pin_this_thread({kAttackCore});
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    std::vector<Slot> slots(from_.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      slots[i].from.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from_[i].c_str(), &slots[i].from.sin_addr);
+    }
+    const int ready_set = ::epoll_create1(EPOLL_CLOEXEC);
+    const auto open_slot = [&](std::size_t i) {
+      Slot& slot = slots[i];
+      slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (slot.fd < 0) return;
+      const linger reset{1, 0};
+      ::setsockopt(slot.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      const int one = 1;
+      ::setsockopt(slot.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+      if (::bind(slot.fd, reinterpret_cast<const sockaddr*>(&slot.from), sizeof slot.from) != 0 ||
+          (::connect(slot.fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+        ::close(slot.fd);
+        slot.fd = -1;
+        slot.again = Clock::now() + again_after_;
+        return;
+      }
+      slot.connected = false;
+      epoll_event wanted{};
+      wanted.events = EPOLLOUT | EPOLLIN | EPOLLRDHUP;
+      wanted.data.u64 = i;
+      ::epoll_ctl(ready_set, EPOLL_CTL_ADD, slot.fd, &wanted);
+    };
+    const auto end_slot = [&](std::size_t i) {
+      Slot& slot = slots[i];
+      if (slot.connected) {
+        ++ended_;
+        --open_;
+      }
+      ::close(slot.fd);
+      slot.fd = -1;
+      slot.connected = false;
+      slot.again = Clock::now() + again_after_;
+    };
+    for (std::size_t i = 0; i < slots.size(); ++i) open_slot(i);
+    std::array<epoll_event, 256> ready{};
+    while (!stopping_) {
+      const int got = ::epoll_wait(ready_set, ready.data(), static_cast<int>(ready.size()), 10);
+      for (int n = 0; n < got; ++n) {
+        const std::size_t i = ready[n].data.u64;
+        Slot& slot = slots[i];
+        if (slot.fd < 0) continue;
+        if (ready[n].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+          end_slot(i);
+          continue;
+        }
+        if (!slot.connected) {
+          // Made: from now on only its end is of interest.
+          slot.connected = true;
+          ++made_;
+          ++open_;
+          epoll_event wanted{};
+          wanted.events = EPOLLIN | EPOLLRDHUP;
+          wanted.data.u64 = i;
+          ::epoll_ctl(ready_set, EPOLL_CTL_MOD, slot.fd, &wanted);
+        }
+      }
+      const auto now = Clock::now();
+      for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].fd < 0 && slots[i].again <= now) open_slot(i);
+      }
+    }
+    for (auto& slot : slots) {
+      if (slot.fd >= 0) ::close(slot.fd);
+    }
+    ::close(ready_set);
+  }
+
+  std::uint16_t port_;
+  std::chrono::milliseconds again_after_;
+  std::vector<std::string> from_;
+  std::thread thread_;
+  std::atomic<bool> stopping_ = false;
+  std::atomic<long> made_ = 0;
+  std::atomic<long> ended_ = 0;
+  std::atomic<long> open_ = 0;
+};
+
+// One request of a burst: what it asks, and whether it carries the PIN.
+struct BurstRequest {
+  std::string_view target;
+  bool with_pin = false;
+};
+
+// What one kind of device's requests got: answered 200, answered otherwise,
+// reset or unanswered, and never sent (its page was lost first); the times of
+// the bursts answered whole (a new phone's: from its page's answer on).
+struct BurstTally {
+  explicit BurstTally(std::string who) : who(std::move(who)) {}
+  std::string who;
+  int ok = 0;
+  int other = 0;
+  int reset = 0;
+  int unsent = 0;
+  std::map<int, int> statuses;
+  std::vector<double> whole_ms;
+  int bursts = 0;
+};
+
+// `requests` at once from `from`, each on a connection of its own as a
+// browser opens them: every connection is made first, then every request
+// sent together. Whether all were answered 200.
+bool burst(std::uint16_t port, const std::string& from, const std::vector<BurstRequest>& requests, std::string_view pin,
+           const std::string& cookies, BurstTally& tally) {
+  const auto started = Clock::now();
+  std::vector<std::optional<HttpConnection>> connections(requests.size());
+  std::vector<int> statuses(requests.size(), 0);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    try {
+      connections[i].emplace(port, std::chrono::duration_cast<std::chrono::milliseconds>(kFlowDeadline), from);
+    } catch (const std::exception&) {
+    }
+  }
+  std::vector<std::thread> senders;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    senders.emplace_back([&, i] {
+      if (!connections[i]) return;
+      HttpHeaders headers;
+      if (requests[i].with_pin) headers.emplace_back("x-pin", pin);
+      if (!cookies.empty()) headers.emplace_back("cookie", cookies);
+      try {
+        statuses[i] = connections[i]->request("GET", requests[i].target, headers).status;
+      } catch (const std::exception&) {
+        // Reset by the counter, or not answered within the deadline.
+      }
+      connections[i].reset();
+    });
+  }
+  for (auto& sender : senders) sender.join();
+  ++tally.bursts;
+  bool whole = true;
+  for (const int status : statuses) {
+    if (status == 200) {
+      ++tally.ok;
+    } else if (status == 0) {
+      ++tally.reset;
+      whole = false;
+    } else {
+      ++tally.other;
+      ++tally.statuses[status];
+      whole = false;
+    }
+  }
+  if (whole) tally.whole_ms.push_back(ms_since(started));
+  return whole;
+}
+
+void print_bursts(const std::vector<BurstTally>& tallies) {
+  fmt::print("  {:<64} {:>8} {:>8} {:>8} {:>8} {:>8} {:>12} {:>10}\n", "who", "requests", "200", "reset", "other",
+             "unsent", "whole bursts", "median ms");
+  for (const auto& t : tallies) {
+    std::string other = std::to_string(t.other);
+    for (const auto& [status, n] : t.statuses) other += fmt::format(" {}x{}", n, status);
+    std::vector<double> whole = t.whole_ms;
+    std::ranges::sort(whole);
+    fmt::print("  {:<64} {:>8} {:>8} {:>8} {:>8} {:>8} {:>6}/{:<5} {:>10}\n", t.who,
+               t.ok + t.other + t.reset + t.unsent, t.ok, t.reset, other, t.unsent, whole.size(), t.bursts,
+               whole.empty() ? std::string("-") : fmt::format("{:.1f}", bench::percentile(whole, 50)));
+  }
+}
+
+// One idle connection held from each of 2,231 addresses, more than the
+// table of connections holds: a kitchen display that signed in before
+// reloads its page (the page, a font, the icon and its first poll at once),
+// a waiter's phone with its key starts the app (its three first calls at
+// once), and a new phone opens the counter's admission link (the page, then
+// its manifest, icon and four fonts at once, then its sign-in), each
+// `--tries` times, 2 s apart. Every request counts: answered, or reset.
+base::Status idle_addresses(const Options& o) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  const int addresses = scaled(o, 2231);
+  heading("idle-addresses",
+          fmt::format("one idle connection held from each of {} addresses, opened again 100 ms after it ends; "
+                      "a browser's connections opened at once",
+                      addresses),
+          r);
+  Device kitchen(kKitchenPin);
+  kitchen.visit(r.port(), std::string(kKitchenAddress));
+  if (kitchen.send("GET", "/api/kds", {}, Clock::now() + 10s, true).status != 200 || !kitchen.has_cookies()) {
+    return base::fail("the kitchen display cannot sign in");
+  }
+  Device waiter(kWaiterPin);
+  waiter.visit(r.port(), std::string(kWaiterAddress));
+  if (waiter.send("GET", "/api/me", {}, Clock::now() + 10s, true).status != 200 || !waiter.has_cookies()) {
+    return base::fail("the waiter's phone cannot sign in");
+  }
+  // Their own connections are closed, as a browser's are by a reload.
+  kitchen.visit(r.port(), std::string(kKitchenAddress));
+  waiter.visit(r.port(), std::string(kWaiterAddress));
+  Admission admit;
+  if (!o.admit_command.empty()) admit = admission_link(o)(r);
+
+  IdleAddresses idle(r.port(), 40, addresses, 100ms);
+  idle.start();
+  // Time for the idle connections to fill the table.
+  std::this_thread::sleep_for(2 * kAttackSettles);
+
+  BurstTally kitchen_tally{"kitchen display's reload: /kds, a font, the icon, /api/kds"};
+  BurstTally waiter_tally{"waiter app's start: /api/bootstrap, /api/tables, /api/me"};
+  BurstTally fresh_tally{"new phone with the admission link: page, 6 files, /api/me"};
+  const std::vector<BurstRequest> reload = {
+      {"/kds"}, {"/fonts/devanagari-400.woff2"}, {"/icon-180.png"}, {"/api/kds", true}};
+  const std::vector<BurstRequest> start = {{"/api/bootstrap", true}, {"/api/tables", true}, {"/api/me", true}};
+  const std::vector<BurstRequest> files = {{"/manifest.webmanifest"}, {"/icon-180.png"},    {"/fonts/400.woff2"},
+                                           {"/fonts/600.woff2"},      {"/fonts/700.woff2"}, {"/fonts/800.woff2"}};
+  const auto paced = [&](auto one) {
+    for (int i = 0; i < o.tries; ++i) {
+      const auto started = Clock::now();
+      one(i);
+      std::this_thread::sleep_until(started + kFlowPeriod);
+    }
+  };
+  std::thread kitchen_thread([&] {
+    paced([&](int) {
+      burst(r.port(), std::string(kKitchenAddress), reload, kKitchenPin, kitchen.cookies(), kitchen_tally);
+    });
+  });
+  std::thread waiter_thread([&] {
+    paced(
+        [&](int) { burst(r.port(), std::string(kWaiterAddress), start, kWaiterPin, waiter.cookies(), waiter_tally); });
+  });
+  std::thread fresh_thread([&] {
+    if (!admit) return;
+    paced([&](int i) {
+      // A phone never seen, at an address never seen: the link opens the
+      // page, whose answer leaves the code as a cookie.
+      const std::string from = address(kNewPhoneBlock, 500 + i);
+      const auto link = admit();
+      const int all = 2 + static_cast<int>(files.size());
+      CookieJar jar;
+      int status = 0;
+      if (link) {
+        try {
+          HttpConnection page(r.port(), std::chrono::duration_cast<std::chrono::milliseconds>(kFlowDeadline), from);
+          const auto res = page.request("GET", *link);
+          jar.take(res);
+          status = res.status;
+        } catch (const std::exception&) {
+        }
+      }
+      ++fresh_tally.bursts;
+      if (status != 200) {
+        status == 0 ? ++fresh_tally.reset : (++fresh_tally.other, ++fresh_tally.statuses[status]);
+        fresh_tally.unsent += all - 1;
+        return;
+      }
+      ++fresh_tally.ok;
+      const auto started = Clock::now();
+      // The page's script signs in whatever came of its files.
+      BurstTally rest{""};
+      const bool files_whole = burst(r.port(), from, files, kWaiterPin, jar.header(), rest);
+      const bool signed_in = burst(r.port(), from, {{"/api/me", true}}, kWaiterPin, jar.header(), rest);
+      fresh_tally.ok += rest.ok;
+      fresh_tally.reset += rest.reset;
+      fresh_tally.other += rest.other;
+      for (const auto& [s, n] : rest.statuses) fresh_tally.statuses[s] += n;
+      if (files_whole && signed_in) fresh_tally.whole_ms.push_back(ms_since(started));
+    });
+  });
+  kitchen_thread.join();
+  waiter_thread.join();
+  fresh_thread.join();
+  const long open_at_end = idle.open();
+  idle.stop();
+  std::vector<BurstTally> tallies{kitchen_tally, waiter_tally};
+  if (admit) tallies.push_back(fresh_tally);
+  print_bursts(tallies);
+  if (!admit) fmt::print("  no new phone: no command for the admission code was named (--admit-command NAME)\n");
+  fmt::print("  the idle connections: {} made, {} ended by the counter, {} open at the end; load average {}\n",
+             idle.made(), idle.ended(), open_at_end, load_average());
+  return {};
+}
+
 struct Scenario {
   std::string_view name;
   std::function<base::Status(const Options&)> run;
@@ -1697,6 +2416,7 @@ std::vector<Scenario> scenarios() {
       {"answers-manager", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[3]); }},
       {"answers-quiet", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[4]); }},
       {"many-keys", many_keys},
+      {"big-kots", big_kots},
       {"pauses",
        [](const Options& o) {
          return after_pauses(o, "pauses", "phones with a key after a pause, with nobody attacking", {});
@@ -1731,6 +2451,10 @@ std::vector<Scenario> scenarios() {
                                return FloodSet{connection_flood(r, o), std::move(saves)};
                              });
        }},
+      {"screen-strikes", screen_strikes},
+      {"screen-after-sign-ins", screen_after_sign_ins},
+      {"restart-guessing", restart_guessing},
+      {"idle-addresses", idle_addresses},
   };
 }
 

@@ -503,7 +503,7 @@ try {
     await jobWith(kitchenPrinter, since.kitchen, [`KOT #${takeBack.kotNo}`, 'CANCEL Paneer Tikka']);
     await jobWith(billPrinter, since.bill, [`KOT #${takeBack.kotNo}`, 'CANCEL Dal Tadka', 'CANCEL Butter Roti']);
     // The kitchen screens offer none of the order as food: its own ticket leaves, the taking back shows as such.
-    const kitchenList = await call('kds_list');
+    const kitchenList = (await call('kds_list')).kots;
     assert(kitchenList.some((kot) => kot.id === takeBack.id && kot.cancelsOrder), 'the kitchen screen lists the ticket as the cancel\'s');
     assert(!kitchenList.some((kot) => kot.id === kots[0].id), 'the cancelled order\'s own ticket is no food to make');
     const entries = (await call('list_audit', { from: today(), to: today() })).filter((row) => row.orderId === order.id);
@@ -755,6 +755,69 @@ try {
           await banner.getByText('Owner', { exact: true }).last().waitFor();
         }
       }
+    } finally {
+      await back?.close();
+      await call('save_settings', { settings: { printer_port: String(billPrinter.port) } });
+      await page.reload();
+      await login(ownerPin);
+    }
+  });
+
+  await step('a KOT that did not print, pressed once its table moved and its order was cancelled, prints nothing and says why; the cancel’s own ticket, which did not print either, prints at the new table as a reprint', async () => {
+    const switchedOff = await fakePrinter();
+    const off = switchedOff.port;
+    await switchedOff.close();
+    let back = null;
+    await call('save_settings', { settings: { printer_port: String(off) } });
+    try {
+      await runningOrder('G3', [['Paneer Tikka', 1], ['Dal Tadka', 1]]);
+      // Settings are read when the page starts.
+      await page.reload();
+      await login(ownerPin);
+      await openTable('G3');
+      await cartLine('Dal Tadka').waitFor();
+      // KOT+Print: the kitchen station takes the Paneer Tikka, the bill printer refuses the Dal Tadka.
+      const since = marks();
+      await page.keyboard.press('F2');
+      const kotNo = (await toastText(/KOT #\d+ is saved, but the bill printer did not print it/)).match(/KOT #(\d+)/)[1];
+      await jobWith(kitchenPrinter, since.kitchen, [`KOT #${kotNo}`, 'Paneer Tikka']);
+
+      // The screen stays on the order for the cashier to read why; the guests move to G4.
+      await page.getByRole('button', { name: 'Move table' }).click();
+      const move = dialog('Move to table');
+      await move.getByRole('combobox').selectOption({ label: 'G4' });
+      await move.getByRole('button', { name: 'Move', exact: true }).click();
+      await toast('Moved to table G4');
+      await onFloor();
+      await openTable('G4');
+      await page.getByRole('button', { name: 'Cancel order' }).click();
+      const reason = dialog('Cancel order');
+      await reason.getByRole('textbox').fill('Guests left');
+      await reason.getByRole('button', { name: 'Cancel order' }).click();
+      const cancelSaid = new RegExp(`KOT #(?!${kotNo}\\b)\\d+ is saved, but the bill printer did not print it`);
+      const cancelNo = (await toastText(cancelSaid)).match(/KOT #(\d+)/)[1];
+      assert(Number(cancelNo) > Number(kotNo), `the cancel's own ticket failed too: KOT #${cancelNo}`);
+      await onFloor();
+
+      // The printer is back: the KOT of a cancelled order prints nothing and leaves the alerts, saying why.
+      back = await fakePrinter({ port: off });
+      await banner.getByRole('button', { name: /^Alerts:/ }).click();
+      const alerts = dialog('Alerts');
+      const printCancel = alerts.getByRole('button', { name: `Print KOT #${cancelNo}`, exact: true });
+      await printCancel.waitFor();
+      await alerts.getByRole('button', { name: `Print KOT #${kotNo}`, exact: true }).click();
+      await toast(`KOT #${kotNo} was not printed: its order was cancelled.`);
+      await alerts.getByRole('button', { name: `Print KOT #${kotNo}`, exact: true }).waitFor({ state: 'detached' });
+      await shoot('late-kot-of-cancelled-order-en.png');
+      assert(jobsAfter(back, 0).length === 0, `nothing printed for KOT #${kotNo}`);
+      assert(!(await call('list_unprinted')).entries.some((entry) => entry.key.startsWith('kot:') && entry.kot.kotNo === Number(kotNo)), `KOT #${kotNo} left the list`);
+
+      // The cancel's own ticket stays until printed, at the table the guests moved to, marked as printed late.
+      await printCancel.click();
+      const job = await jobWith(back, 0, [`KOT #${cancelNo}`, '** REPRINT **', 'Table G4', 'CANCEL Dal Tadka']);
+      assert(!text(job).includes('Paneer Tikka'), 'the station printed its part already');
+      await printCancel.waitFor({ state: 'detached' });
+      await page.keyboard.press('Escape');
     } finally {
       await back?.close();
       await call('save_settings', { settings: { printer_port: String(billPrinter.port) } });

@@ -280,8 +280,8 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await kitchen.screenshot({ path: join(shots, 'kitchen-ready.png') });
   await kitchenUnharmed();
   await waitFor(async () => {
-    const list = await (await fetch(base + '/api/kds', { headers: { 'x-pin': WAITER_PIN } })).json();
-    return list.length === 1 && list[0].status === 'ready';
+    const { kots, more } = await (await fetch(base + '/api/kds', { headers: { 'x-pin': WAITER_PIN } })).json();
+    return kots.length === 1 && kots[0].status === 'ready' && more === 0;
   }, 'the KOT to be ready on the counter');
 
   // The rest of the evening's board, sent from the counter: a table with a
@@ -339,7 +339,24 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   await tableOne.waitFor({ state: 'detached' });
   await kitchen.getByRole('heading', { name: 'Table T2' }).waitFor();
   const left = await (await fetch(base + '/api/kds', { headers: { 'x-pin': WAITER_PIN } })).json();
-  assert.deepEqual(left.map((kot) => kot.cancelsOrder), [false, false], 'the counter lists the live tickets alone');
+  assert.deepEqual(left.kots.map((kot) => kot.cancelsOrder), [false, false], 'the counter lists the live tickets alone');
+  await kitchenUnharmed();
+
+  // An evening busier than a screen holds: the display shows the oldest
+  // tickets it is sent and says how many more wait, in either language.
+  for (let i = 0; i < 60; i++) {
+    const saved = await program.call('save_order', { input: orderInput({ orderType: 'takeaway' }, [[menu.get('Masala Chaas'), 1]]) });
+    await program.call('send_kot', { orderId: saved.id });
+  }
+  await kitchen.getByText('2 more tickets waiting', { exact: true }).waitFor();
+  assert.equal(await kitchen.getByRole('article').count(), 60, 'the tickets a screen is sent');
+  await kitchen.getByRole('heading', { name: 'Table T2' }).waitFor();
+  await expectAccessible(kitchen, 'the kitchen display with more tickets waiting');
+  await kitchen.evaluate(() => document.fonts.ready);
+  await kitchen.screenshot({ path: join(shots, 'kitchen-more-waiting.png') });
+  await kitchen.getByRole('button', { name: 'मराठी' }).click();
+  await kitchen.getByText('आणखी 2 तिकिटे थांबली आहेत', { exact: true }).waitFor();
+  await kitchen.getByRole('button', { name: 'EN' }).click();
   await kitchenUnharmed();
   await search.fill('XSS');
   await phone.getByRole('button', { name: 'One more ' + DISH, exact: true }).click();

@@ -9,6 +9,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -24,6 +26,7 @@
 #include "lan/server.h"
 #include "lan/status.h"
 #include "migrated_db.h"
+#include "orders/order_row_test_support.h"
 #include "temp_dir.h"
 #include "core/pin.h"
 
@@ -79,6 +82,59 @@ TEST(WaiterAppSettings, ASavedPortIsServedWithoutARestart) {
 
   EXPECT_EQ(save({{"lan_enabled", "0"}}), "null");
   EXPECT_EQ(services.network.status(), lan::LanStatus(lan::LanOff{}));
+  app.runtime().stop();
+}
+
+// The kitchen screens and the counter's header ask all evening, whatever
+// the till is writing: their commands read beside the writer, so each
+// answers from the last commit while a waiter's save holds it.
+TEST(ReadBesideTheTill, TheKitchenAndTheHeaderAnswerWhileASaveHoldsTheWriter) {
+  testing_support::TempDir dir;
+  Services services;
+  auto app = host::make_app("com.lumvaro.read-beside-the-till-test");
+  const auto state = std::make_shared<core::AppState>(
+      testing_support::open_migrated_db(dir / "lumvaro.db", testing_support::Journal::Wal));
+  app.manage(state);
+  // A running order with a ticket the kitchen has not started.
+  const auto send_ticket = [](db::Connection& conn) {
+    const auto order = orders::testing::insert_order_row(conn, {}, {.order_type = "dine_in", .status = "running"});
+    orders::testing::insert_sent_ticket(conn, order);
+  };
+  send_ticket(*state->lock());
+  const auto asked = [&](std::string name) {
+    return std::async(std::launch::async, [&app, &services, name] {
+      auto promise = std::make_shared<std::promise<host::Answer>>();
+      auto future = promise->get_future();
+      host::Invocation invocation{
+          name, json::object(), {}, host::Reply([promise](host::Answer a) { promise->set_value(std::move(a)); })};
+      EXPECT_TRUE(services.dispatcher.invoke(app, invocation));
+      return future.get().text;
+    });
+  };
+
+  struct Case {
+    const char* command;
+    std::function<std::int64_t(const json&)> tickets;
+  };
+  const Case cases[] = {
+      {"kds_list", [](const json& answer) { return static_cast<std::int64_t>(answer.at("kots").size()); }},
+      {"header_status", [](const json& answer) { return answer.at("kotsNew").get<std::int64_t>(); }},
+  };
+  // Declared before the save: should an answer wait for it, the save ends
+  // first and the answer comes after all.
+  std::vector<std::future<std::string>> answers;
+  {
+    auto saving = state->lock();
+    auto tx = db::Transaction::begin(saving.db());
+    ASSERT_TRUE(tx);
+    send_ticket(saving.db());
+    for (const Case& c : cases) answers.push_back(asked(c.command));
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      SCOPED_TRACE(cases[i].command);
+      ASSERT_EQ(answers[i].wait_for(std::chrono::seconds(5)), std::future_status::ready) << "it waited for the save";
+      EXPECT_EQ(cases[i].tickets(json::parse(answers[i].get())), 1) << "the last commit's tickets";
+    }
+  }
   app.runtime().stop();
 }
 

@@ -197,6 +197,8 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
 void on_run_event(const host::AppHandle& app, Services& services, bool is_exit_event) {
   if (!is_exit_event) return;
   if (services.backups) services.backups->stop();
+  // The PIN counts of the last moments go into the database before it closes.
+  services.network.stop_keeping_counts();
   // The marker goes only once lumvaro.db alone holds every saved change.
   if (auto state = app.state()) {
     if (auto closed = state->close(); !closed) fmt::print(stderr, "Closing the database failed: {}\n", closed.error());

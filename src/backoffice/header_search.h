@@ -1,7 +1,7 @@
 #pragma once
 // The header bar's counts at a glance and the quick search behind its search
-// box. Both only read. Every function takes a connection whose caller holds
-// the AppState mutex.
+// box. Both only read: every function takes a reader, or the writer under
+// its lock.
 
 #include <cstdint>
 #include <functional>

@@ -30,9 +30,17 @@ class HeaderSearchTest : public test::CommandsDb {
         "(SELECT id FROM dining_tables WHERE name = ?2), ?1, ?3, ?4, datetime('now','localtime',?5))",
         status, table, total, nc, age);
   }
+  // A KOT of a dish, held by a line of its order as a sent dish is.
   void add_kot(std::int64_t order_id, const char* status, const char* age) {
-    insert("INSERT INTO kots (order_id, kot_no, status, created_at) VALUES (?1, 1, ?2, datetime('now','localtime',?3))",
-           order_id, status, age);
+    const auto kot = insert(
+        "INSERT INTO kots (order_id, kot_no, status, created_at) VALUES (?1, 1, ?2, datetime('now','localtime',?3))",
+        order_id, status, age);
+    const auto item = insert("INSERT INTO kot_items (kot_id, name, qty) VALUES (?1, 'Dal Tadka', 1)", kot);
+    const auto line = insert(
+        "INSERT INTO order_items (order_id, name, price, tax_rate, qty, kot_qty) "
+        "VALUES (?1, 'Dal Tadka', 100, 5, 1, 1)",
+        order_id);
+    insert("INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) VALUES (?1, ?2, 1)", item, line);
   }
   std::string search(std::string_view query) { return call("quick_search", json{{"query", query}}); }
 };
@@ -111,10 +119,10 @@ TEST_F(HeaderSearchTest, ACancelledOrderIsNoWorkForTheKitchen) {
     std::vector<std::pair<std::int64_t, bool>> listed;
     {
       auto locked = state_->lock();
-      auto kots = orders::list_kds_kots(locked.db());
-      ASSERT_TRUE(kots) << kots.error();
+      auto kitchen = orders::list_kitchen(locked.db());
+      ASSERT_TRUE(kitchen) << kitchen.error();
       // As the kitchen screens read it.
-      for (const auto& kot : json::parse(orders::serialize_kots(*kots))) {
+      for (const auto& kot : json::parse(orders::serialize_kots(kitchen->kots))) {
         listed.emplace_back(kot.at("id"), kot.at("cancelsOrder"));
       }
     }
@@ -194,7 +202,8 @@ base::Status clear_cancel_tickets(db::Connection& conn, Floor&) {
 // the bills still standing have sent of it: a dish split off to another bill
 // stays on the kitchen's list when the bill it came from is cancelled, and a
 // cancel takes off only the dishes it took back. The header counts the
-// tickets the kitchen shows as work.
+// tickets the kitchen shows as work, a ticket that only takes dishes back
+// among them.
 TEST_F(HeaderSearchTest, TheKitchenMakesWhatTheStandingBillsSent) {
   struct Case {
     const char* what;
@@ -269,13 +278,16 @@ TEST_F(HeaderSearchTest, TheKitchenMakesWhatTheStandingBillsSent) {
     std::int64_t work_tickets = 0;
     {
       auto locked = state_->lock();
-      auto kots = orders::list_kds_kots(locked.db());
-      ASSERT_TRUE(kots) << kots.error();
+      auto kitchen = orders::list_kitchen(locked.db());
+      ASSERT_TRUE(kitchen) << kitchen.error();
       // As the kitchen screens read it: a cancel's own ticket is no work.
-      for (const auto& kot : json::parse(orders::serialize_kots(*kots))) {
+      for (const auto& kot : json::parse(orders::serialize_kots(kitchen->kots))) {
         if (kot.at("cancelsOrder")) continue;
         ++work_tickets;
-        for (const auto& item : kot.at("items")) work[item.at("name")] += item.at("qty").get<std::int64_t>();
+        // A dish taken back shows as a notice to stop, beside the dishes still to make: no work.
+        for (const auto& item : kot.at("items")) {
+          if (item.at("qty").get<std::int64_t>() > 0) work[item.at("name")] += item.at("qty").get<std::int64_t>();
+        }
       }
     }
     std::map<std::string, std::int64_t> sent;

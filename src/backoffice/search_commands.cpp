@@ -18,10 +18,15 @@ using core::Takes;
 
 std::vector<core::Command> search_commands(PinGuessing pin_guessing) {
   return {
-      {"header_status", Runs::Main, Takes::Writer,
+      // The header asks every few seconds whatever the till is doing: read
+      // beside it, off the window's thread, every count from one snapshot.
+      {"header_status", Runs::Runtime, Takes::Reader,
        command<>({},
                  [pin_guessing = std::move(pin_guessing)](Call& c) -> Result<RawJson> {
-                   return RawJson{header_status_json(TRY(header_status(c.db(), pin_guessing && pin_guessing())))};
+                   auto tx = TRY(db::Transaction::begin(c.db()));
+                   const auto status = TRY(header_status(c.db(), pin_guessing && pin_guessing()));
+                   TRY(tx.commit());
+                   return RawJson{header_status_json(status)};
                  })},
       // Read beside the till, every group from one snapshot whatever the till
       // writes meanwhile.

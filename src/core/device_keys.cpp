@@ -17,10 +17,10 @@ constexpr const char* kKeyStaffSql =
     "SELECT k.user_id FROM device_keys AS k JOIN users AS u ON u.id = k.user_id AND u.active = 1 "
     "WHERE k.key_hash = ?1";
 constexpr const char* kInsertKeySql = "INSERT OR IGNORE INTO device_keys (user_id, key_hash) VALUES (?1, ?2)";
-// The staff member's keys past the cap, the least recently used first to go.
-constexpr const char* kKeysBeyondCapSql =
-    "SELECT key_hash FROM device_keys WHERE user_id = ?1 ORDER BY last_used DESC, id DESC LIMIT -1 OFFSET ?2";
-constexpr const char* kDeleteKeySql = "DELETE FROM device_keys WHERE key_hash = ?1";
+constexpr const char* kKeysOfStaffSql =
+    "SELECT key_hash, last_used, last_used >= datetime('now','localtime',?2) FROM device_keys WHERE user_id = ?1 "
+    "ORDER BY id";
+constexpr const char* kDeleteStaffKeySql = "DELETE FROM device_keys WHERE key_hash = ?1 AND user_id = ?2";
 constexpr const char* kTouchKeySql =
     "UPDATE device_keys SET last_used = datetime('now','localtime') WHERE key_hash = ?1";
 constexpr const char* kGiveUpInactiveSql =
@@ -39,19 +39,21 @@ base::Result<std::optional<std::int64_t>> device_key_staff(db::Connection& conn,
   return db::query_optional_int64(conn, kKeyStaffSql, hash);
 }
 
-base::Result<std::vector<std::string>> keep_device_key(db::Connection& conn, std::int64_t staff,
-                                                       std::string_view hash) {
+base::Result<std::vector<HeldKey>> device_keys_of(db::Connection& conn, std::int64_t staff) {
+  auto stmt = TRY(conn.prepare(kKeysOfStaffSql));
+  TRY(stmt.bind_all(staff, fmt::format("-{} minutes", kDeviceKeyInUse.count())));
+  std::vector<HeldKey> keys;
+  while (TRY(stmt.step()))
+    keys.push_back(HeldKey{TRY(stmt.get_text(0)), TRY(stmt.get_text(1)), TRY(stmt.get_int64(2)) != 0});
+  return keys;
+}
+
+base::Status keep_device_key(db::Connection& conn, std::int64_t staff, std::string_view hash,
+                             const std::vector<std::string>& giving_up) {
   auto transaction = TRY(db::Transaction::begin(conn));
+  for (const std::string& old : giving_up) TRY(db::execute(conn, kDeleteStaffKeySql, old, staff));
   TRY(db::execute(conn, kInsertKeySql, staff, hash));
-  std::vector<std::string> given_up;
-  {
-    auto stmt = TRY(conn.prepare(kKeysBeyondCapSql));
-    TRY(stmt.bind_all(staff, static_cast<std::int64_t>(kDeviceKeysPerStaff)));
-    while (TRY(stmt.step())) given_up.push_back(TRY(stmt.get_text(0)));
-  }
-  for (const std::string& old : given_up) TRY(db::execute(conn, kDeleteKeySql, old));
-  TRY(transaction.commit());
-  return given_up;
+  return transaction.commit();
 }
 
 base::Status touch_device_key(db::Connection& conn, std::string_view hash) {

@@ -7,6 +7,7 @@
 // every request as always. It tells the network service which devices to
 // serve first when strangers crowd it.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,9 +22,12 @@
 namespace core {
 
 // A staff member signs in on a phone or two, a home-screen app beside the
-// browser, or the kitchen's few screens: past this many, the key used
-// longest ago is given up, so that a PIN cannot fill the table with keys.
+// browser, or the kitchen's few screens: past this many, a new key takes the
+// place of the one used longest ago, so that a PIN cannot fill the table
+// with keys; and none takes the place of a key used within
+// kDeviceKeyInUse, so that signing in again never stops a working screen.
 inline constexpr std::size_t kDeviceKeysPerStaff = 16;
+inline constexpr std::chrono::minutes kDeviceKeyInUse{5};
 // A key unused this long is given up; a browser keeps the cookie no longer.
 inline constexpr int kDeviceKeyLifeDays = 400;
 
@@ -42,9 +46,22 @@ struct DeviceKey {
 // is active; nothing for a key the counter does not keep.
 base::Result<std::optional<std::int64_t>> device_key_staff(db::Connection& conn, std::string_view hash);
 
-// Keeps a new key of `staff`, given up again beyond kDeviceKeysPerStaff.
-// Answers the hashes given up for it.
-base::Result<std::vector<std::string>> keep_device_key(db::Connection& conn, std::int64_t staff, std::string_view hash);
+// A key of a staff member as the database keeps it: its last use is
+// written once in a while, so `in_use` (written within kDeviceKeyInUse) says
+// only that it was used lately, never that it was not.
+struct HeldKey {
+  std::string hash;
+  std::string last_used;  // local time, as the database writes it
+  bool in_use = false;
+};
+
+// The keys of `staff`, whether or not the member is active.
+base::Result<std::vector<HeldKey>> device_keys_of(db::Connection& conn, std::int64_t staff);
+
+// Keeps a new key of `staff` in place of the keys `giving_up` of theirs, in
+// one step.
+base::Status keep_device_key(db::Connection& conn, std::int64_t staff, std::string_view hash,
+                             const std::vector<std::string>& giving_up = {});
 
 // Notes that the key of `hash` was used now.
 base::Status touch_device_key(db::Connection& conn, std::string_view hash);

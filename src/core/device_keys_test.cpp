@@ -1,5 +1,6 @@
 #include "core/device_keys.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -65,29 +66,32 @@ TEST_F(DeviceKeys, AKeyIsKnownByItsHashWhileItsStaffMemberIsActive) {
   EXPECT_EQ(*device_key_staff(conn_, hash_device_key(key)), std::nullopt);
 }
 
-// Past the cap, the key used longest ago is given up for the new one, and
-// said to be, so that the service forgets it too.
-TEST_F(DeviceKeys, AStaffMemberKeepsTheKeysUsedLatestUpToTheCap) {
+// A new key takes the place of the keys its caller gives up, theirs only,
+// in one step; the database tells which keys were used lately by the use it
+// last wrote.
+TEST_F(DeviceKeys, ANewKeyTakesThePlaceOfTheKeysGivenUpForIt) {
   const auto ravi = add_staff("Ravi", "4242");
   const auto asha = add_staff("Asha", "5511");
   const std::string ashas = kept(asha);
   std::vector<std::string> hashes;
-  for (std::size_t i = 0; i < kDeviceKeysPerStaff; ++i) {
-    hashes.push_back(kept(ravi));
-    ASSERT_TRUE(db::execute(conn_, "UPDATE device_keys SET last_used = datetime('now', ?1) WHERE key_hash = ?2",
-                            fmt::format("-{} hours", 100 - i), hashes.back()));
+  for (int i = 0; i < 3; ++i) hashes.push_back(kept(ravi));
+  ASSERT_TRUE(db::execute(conn_,
+                          "UPDATE device_keys SET last_used = datetime('now','localtime', ?1) WHERE key_hash = ?2",
+                          fmt::format("-{} minutes", kDeviceKeyInUse.count() + 1), hashes[1]));
+  const auto held = device_keys_of(conn_, ravi);
+  ASSERT_TRUE(held);
+  ASSERT_EQ(held->size(), 3u);
+  for (std::size_t i = 0; i < held->size(); ++i) {
+    EXPECT_EQ((*held)[i].hash, hashes[i]);
+    EXPECT_EQ((*held)[i].in_use, i != 1) << i;
   }
-  // The first key given is used again now: the second is the one used longest ago.
-  ASSERT_TRUE(touch_device_key(conn_, hashes[0]));
+
   const std::string newest = hash_device_key(*make_device_key());
-  const auto given_up = keep_device_key(conn_, ravi, newest);
-  ASSERT_TRUE(given_up);
-  EXPECT_EQ(*given_up, std::vector<std::string>{hashes[1]});
+  ASSERT_TRUE(keep_device_key(conn_, ravi, newest, {hashes[1], ashas}));
   EXPECT_EQ(*device_key_staff(conn_, hashes[1]), std::nullopt);
   for (const auto& hash : {hashes[0], hashes[2], newest}) EXPECT_EQ(*device_key_staff(conn_, hash), ravi);
+  // Another member's key is not the caller's to give up.
   EXPECT_EQ(*device_key_staff(conn_, ashas), asha);
-  EXPECT_EQ(*db::query_int64(conn_, "SELECT COUNT(*) FROM device_keys WHERE user_id = ?1", ravi),
-            static_cast<std::int64_t>(kDeviceKeysPerStaff));
 }
 
 // The keys of a member made inactive or removed are given up; a PIN change

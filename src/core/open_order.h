@@ -19,6 +19,10 @@ inline constexpr char kOpenOrderStatuses[] = "('running','printed')";
 // The same rule for a status already read.
 constexpr bool is_open_order_status(std::string_view status) { return status == "running" || status == "printed"; }
 
+// A merged order's reason, followed by the id of the order it went into:
+// the only place that names where its lines and tickets went.
+inline constexpr std::string_view kMergedIntoReason = "Merged into #";
+
 // Whether the table has an open order: then no other order may come to it,
 // and it may not be deleted. The caller holds the database lock.
 base::Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id);

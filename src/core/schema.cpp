@@ -341,6 +341,18 @@ CREATE TABLE IF NOT EXISTS device_keys (
 CREATE INDEX IF NOT EXISTS idx_device_keys_user ON device_keys(user_id, last_used);
 )sql";
 
+// The PIN lock-out's counts of the restaurant-network service, in one row
+// that the service writes whole a moment after they change: a restart
+// leaves a guesser as slowed and locked out as before, and a kitchen screen
+// as trusted.
+const std::string_view kSchemaPinCounts = R"sql(
+CREATE TABLE IF NOT EXISTS pin_counts (
+  id INTEGER PRIMARY KEY,
+  counts TEXT NOT NULL DEFAULT '{}',
+  saved_at TEXT NOT NULL DEFAULT (datetime('now','localtime'))
+);
+)sql";
+
 // What the bill printer did not take, kept until it is printed or the cashier
 // lets it go: a KOT the kitchen works from on paper and a bill the guest is
 // waiting for must not be forgotten by a reload, a restart or a power cut,
@@ -429,6 +441,20 @@ CREATE INDEX IF NOT EXISTS idx_orders_paid_customer_created ON orders(created_at
   WHERE status = 'paid' AND customer_id IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_orders_credit_settled ON orders(settled_at) WHERE is_credit = 1;
 CREATE INDEX IF NOT EXISTS idx_audit_day ON audit_log(date(created_at), action);
+)sql";
+
+// Who holds each sent dish now: each part of a KOT's line that an order line
+// holds, and how many (orders/holdings.h). An order line keeps its id through
+// saves, merges and moves, so it names the bill that holds the dishes.
+const std::string_view kSchemaKotHoldings = R"sql(
+CREATE TABLE IF NOT EXISTS kot_holdings (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kot_item_id INTEGER NOT NULL REFERENCES kot_items(id) ON DELETE CASCADE,
+  order_item_id INTEGER NOT NULL REFERENCES order_items(id) ON DELETE CASCADE,
+  qty INTEGER NOT NULL,
+  UNIQUE (kot_item_id, order_item_id)
+);
+CREATE INDEX IF NOT EXISTS idx_kot_holdings_line ON kot_holdings(order_item_id);
 )sql";
 
 const std::string_view kBillNoUniqueIndex =

@@ -28,12 +28,17 @@ extern const std::string_view kSchemaTelemetryQueue;
 // The keys of the devices that signed in on the restaurant network, and
 // their index by staff member.
 extern const std::string_view kSchemaDeviceKeys;
+// The PIN lock-out's counts, kept across restarts.
+extern const std::string_view kSchemaPinCounts;
 // The KOTs and bills the bill printer did not take, and the count of those
 // that gave way to newer ones in a full list.
 extern const std::string_view kSchemaUnprinted;
 // The waiters' KOTs waiting for a counter window to print them.
 extern const std::string_view kSchemaPhoneKotPrints;
 extern const std::string_view kSchemaCustomerNotices;
+// Who holds each sent dish: a KOT line's parts and the order lines holding
+// them, with the index by order line.
+extern const std::string_view kSchemaKotHoldings;
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
 // The name of that index.

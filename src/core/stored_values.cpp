@@ -228,6 +228,11 @@ constexpr ColumnRule kColumns[] = {
     text("kot_items", "note", "the note on a KOT", 20'000),
     ref("kot_items", "printer_id", "the KOT line's printer"),
 
+    id("kot_holdings"),
+    ref("kot_holdings", "kot_item_id", "the KOT line held"),
+    ref("kot_holdings", "order_item_id", "the order line holding it"),
+    number("kot_holdings", "qty", K::Quantity, "the quantity held", 1, kMaxLineQty),
+
     id("payments"),
     ref("payments", "order_id", "the payment's order"),
     // Counted in no mode of the day close, as before.
@@ -440,6 +445,10 @@ constexpr ColumnRule kColumns[] = {
     // A few customers' ids, each a few digits and a comma.
     json("customer_notices", "customers", "the customers an order may be of", 200, JsonShape::PlaceList, "[]"),
     time("customer_notices", "created_at", "the time of the notice"),
+    // One row, written whole by the network service; bounded by its caps.
+    number("pin_counts", "id", K::Key, "the row's number", 1, 1),
+    json("pin_counts", "counts", "the PIN lock-out's counts", 2'000'000, JsonShape::Object, "{}"),
+    time("pin_counts", "saved_at", "the time the PIN counts were kept"),
 };
 
 const KindBounds& bounds_of(ValueKind kind) {

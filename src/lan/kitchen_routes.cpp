@@ -68,13 +68,15 @@ Response lan_send_kot(const LanContext& ctx, const RouteCall& call) {
 }
 
 Response lan_get_kds(const LanContext& ctx, const RouteCall&) {
-  auto flags = lan_flags(ctx.state());
+  // Every kitchen screen polls all evening: read beside the writer, so that a
+  // poll never waits for a waiter's save, nor holds up the next one.
+  auto reading = ctx.state().read();
+  auto flags = lan_flags(*reading);
   if (!flags) return error_response(flags.error());
   if (!flags->kot_on) return text_response(http::status::forbidden, kKitchenOffText);
-  auto db = ctx.state().lock();
-  auto kots = orders::list_kds_kots(*db);
-  if (!kots) return error_response(kots.error());
-  return json_response(orders::serialize_kots(*kots));
+  auto answer = orders::list_kitchen_json(*reading);
+  if (!answer) return error_response(answer.error());
+  return json_response(std::move(answer->text));
 }
 
 Response lan_set_kot_status(const LanContext& ctx, const RouteCall& call) {

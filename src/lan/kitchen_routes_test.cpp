@@ -157,13 +157,13 @@ TEST_F(KitchenRoutes, APhoneKotWaitsToPrintFromTheMomentItIsMade) {
 }
 
 TEST_F(KitchenRoutes, TheKitchenDisplayListsAndMovesKots) {
-  EXPECT_EQ(get("/api/kds", kOwnerPin).body, "[]");
+  EXPECT_EQ(get("/api/kds", kOwnerPin).body, R"({"kots":[],"more":0})");
   const auto order = new_order();
   const std::string kot = send_kot(order).body;
   const auto kot_id = json::parse(kot)["id"].get<std::int64_t>();
   auto list = get("/api/kds", kOwnerPin);
   EXPECT_EQ(list.status, 200);
-  EXPECT_EQ(list.body, "[" + kot + "]");
+  EXPECT_EQ(list.body, R"({"kots":[)" + kot + R"(],"more":0})");
 
   clear_events();
   auto ready = set_status(kot_id, "ready");
@@ -173,7 +173,7 @@ TEST_F(KitchenRoutes, TheKitchenDisplayListsAndMovesKots) {
   EXPECT_EQ(events()[0].name, "data-changed");
   const std::string ready_at = text(fmt::format("SELECT ready_at FROM kots WHERE id = {}", kot_id));
   EXPECT_EQ(ready_at.size(), 19u);
-  EXPECT_EQ(json::parse(get("/api/kds", kOwnerPin).body)[0]["status"], "ready");
+  EXPECT_EQ(json::parse(get("/api/kds", kOwnerPin).body)["kots"][0]["status"], "ready");
 
   for (const char* wrong : {"Ready", " ready", ""}) {
     auto refused = set_status(kot_id, wrong);
@@ -182,7 +182,7 @@ TEST_F(KitchenRoutes, TheKitchenDisplayListsAndMovesKots) {
   }
   EXPECT_EQ(set_status(kot_id, "served").status, 200);
   EXPECT_EQ(text(fmt::format("SELECT ready_at FROM kots WHERE id = {}", kot_id)), ready_at);
-  EXPECT_EQ(get("/api/kds", kOwnerPin).body, "[]");
+  EXPECT_EQ(get("/api/kds", kOwnerPin).body, R"({"kots":[],"more":0})");
 
   clear_events();
   auto missing = set_status(kot_id + 40, "new");

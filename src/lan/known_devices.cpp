@@ -26,8 +26,9 @@ std::set<std::int64_t> KnownDevices::load(const std::vector<core::DeviceKey>& ke
   for (const auto& key : keys) {
     if (known_.size() >= kMostKnownDevices) break;
     const auto was = before.find(key.hash);
-    const auto touched = was != before.end() ? was->second.touched : std::nullopt;
-    known_.insert_or_assign(key.hash, Known{key.staff, touched, now});
+    const bool kept = was != before.end();
+    known_.insert_or_assign(key.hash, Known{key.staff, kept ? was->second.touched : std::nullopt, now,
+                                            kept ? was->second.used : std::nullopt});
   }
   std::set<std::int64_t> lost;
   for (const auto& [hash, was] : before) {
@@ -58,13 +59,13 @@ void KnownDevices::learn(const std::string& hash, std::int64_t staff, bool writt
   if (const auto it = known_.find(hash); it != known_.end()) {
     it->second.staff = staff;
     it->second.seen = now;
-    if (touched) it->second.touched = touched;
+    if (touched) it->second.touched = it->second.used = touched;
     return;
   }
   if (known_.size() >= kMostKnownDevices) {
     known_.erase(std::ranges::min_element(known_, {}, [](const auto& entry) { return entry.second.seen; }));
   }
-  known_.emplace(hash, Known{staff, touched, now});
+  known_.emplace(hash, Known{staff, touched, now, touched});
 }
 
 void KnownDevices::forget(std::string_view hash) {
@@ -81,9 +82,39 @@ bool KnownDevices::touch_due(const std::string& hash) {
   if (it == known_.end()) return false;
   const auto now = clock_();
   it->second.seen = now;
+  it->second.used = now;
   if (it->second.touched && now - *it->second.touched < kKeyTouchInterval) return false;
   it->second.touched = now;
   return true;
+}
+
+std::optional<std::vector<std::string>> KnownDevices::keys_to_give_up(const std::vector<core::HeldKey>& held,
+                                                                      std::size_t count) {
+  std::lock_guard lock(mutex_);
+  const auto now = clock_();
+  struct Unused {
+    // Nothing for a key not used since the service started: it goes first.
+    std::optional<std::chrono::steady_clock::time_point> used;
+    const core::HeldKey* key;
+  };
+  std::vector<Unused> unused;
+  for (const auto& key : held) {
+    if (key.in_use) continue;
+    const auto it = known_.find(key.hash);
+    const auto used = it != known_.end() ? it->second.used : std::nullopt;
+    if (used && now - *used < core::kDeviceKeyInUse) continue;
+    unused.push_back(Unused{used, &key});
+  }
+  if (unused.size() < count) return std::nullopt;
+  const auto longest_ago = [](const Unused& a, const Unused& b) {
+    if (a.used.has_value() != b.used.has_value()) return !a.used;
+    if (a.used) return *a.used < *b.used;
+    return a.key->last_used < b.key->last_used;
+  };
+  std::ranges::stable_sort(unused, longest_ago);
+  std::vector<std::string> hashes;
+  for (std::size_t i = 0; i < count; ++i) hashes.push_back(unused[i].key->hash);
+  return hashes;
 }
 
 namespace {

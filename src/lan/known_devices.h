@@ -88,9 +88,16 @@ class KnownDevices {
   // now).
   void learn(const std::string& hash, std::int64_t staff, bool written_now = false);
   void forget(std::string_view hash);
-  // Whether the key's last use is due to be written now; true once per
-  // kKeyTouchInterval for each key.
+  // The key was used now with a right PIN of its staff member. Answers
+  // whether its last use is due to be written now: once per
+  // kKeyTouchInterval for each key. Memory keeps every use.
   bool touch_due(const std::string& hash);
+  // The `count` keys of `held` (one staff member's, as the database keeps
+  // them) used longest ago, to give up for a new one: those not used since
+  // the service started first, by their last use written, then those used
+  // since, by their last use. Nothing when fewer than `count` were left
+  // unused for core::kDeviceKeyInUse.
+  std::optional<std::vector<std::string>> keys_to_give_up(const std::vector<core::HeldKey>& held, std::size_t count);
   // Whether a device at `address` signing in as `staff` may be given a new
   // key now: kKeysGivenPerAddress of them at the address and
   // kKeysGivenPerStaff to the staff member in kKeyGivenMemory.
@@ -102,6 +109,8 @@ class KnownDevices {
     std::int64_t staff = 0;
     std::optional<std::chrono::steady_clock::time_point> touched;
     std::chrono::steady_clock::time_point seen;
+    // Its last use with a right PIN since the service started.
+    std::optional<std::chrono::steady_clock::time_point> used;
   };
   Clock clock_;
   mutable std::mutex mutex_;

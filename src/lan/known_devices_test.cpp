@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lan {
 namespace {
@@ -58,6 +59,40 @@ TEST_F(Devices, AKeysUseIsWrittenOnceADay) {
   now_ += 1s;
   EXPECT_TRUE(known_.touch_due("a"));
   EXPECT_FALSE(known_.touch_due("unknown"));
+}
+
+// The keys a staff member who holds all they may gives up for a new one:
+// those used longest ago in fact, as memory saw them used, before the use
+// the database last wrote says; never one used within the last few minutes,
+// and none at all when too few are left.
+TEST_F(Devices, TheKeysGivenUpAreThoseUsedLongestAgoInFactAndNeverOneInUse) {
+  // The database wrote each key's use once; "a" it saw lately.
+  const std::vector<core::HeldKey> held = {
+      {"a", "2026-03-01 20:00:00", true},  {"b", "2026-03-01 09:00:00", false}, {"c", "2026-02-20 09:00:00", false},
+      {"d", "2026-02-25 09:00:00", false}, {"e", "2026-02-10 09:00:00", false},
+  };
+  known_.load({{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}, {"e", 1}});
+  // "e", oldest by what was written, was used since the service started:
+  // twenty minutes ago, and "c" ten minutes ago, and "d" just now.
+  known_.touch_due("e");
+  now_ += 10min;
+  known_.touch_due("c");
+  now_ += 10min - core::kDeviceKeyInUse + 1s;
+  known_.touch_due("d");
+  now_ += core::kDeviceKeyInUse - 1s;
+  struct Case {
+    std::size_t count;
+    std::optional<std::vector<std::string>> given_up;
+  };
+  const Case cases[] = {
+      {1, std::vector<std::string>{"b"}},
+      {2, std::vector<std::string>{"b", "e"}},
+      {3, std::vector<std::string>{"b", "e", "c"}},
+      {4, std::nullopt},  // "a" and "d" are in use
+  };
+  for (const Case& c : cases) EXPECT_EQ(known_.keys_to_give_up(held, c.count), c.given_up) << c.count;
+  now_ += 1s;
+  EXPECT_EQ(known_.keys_to_give_up(held, 4), (std::vector<std::string>{"b", "e", "c", "d"}));
 }
 
 // The devices at one address signing in as one staff member get a few new

@@ -47,8 +47,15 @@ Response lan_save_order(const LanContext& ctx, const RouteCall& call) {
 }
 
 Response lan_get_order(const LanContext& ctx, const RouteCall& call) {
-  auto db = ctx.state().lock();
-  auto order = orders::load_waiter_order(*db, call.ids[0]);
+  // Read beside the writer, the order and its lines from one commit: the
+  // phone saves its changes against the revision it read with them.
+  auto order = [&]() -> base::Result<orders::Order> {
+    auto reading = ctx.state().read();
+    auto tx = TRY(db::Transaction::begin(*reading));
+    auto order = TRY(orders::load_waiter_order(*reading, call.ids[0]));
+    TRY(tx.commit());
+    return order;
+  }();
   if (!order) return error_response(order.error());
   return json_response(orders::serialize_order(*order));
 }

@@ -30,6 +30,35 @@ constexpr std::size_t kMinSweepSize = 64;
 constexpr std::size_t kMostKeylessWrongCounted =
     kSlowdownThreshold * static_cast<std::size_t>(kLongestKeylessCheckGap / kKeylessCheckGap);
 
+// The keys that may be judged while their member waits, at most: one for
+// each key the service knows.
+constexpr std::size_t kMostCleanKeys = kMostKnownDevices;
+// The holders whose wrong PINs are being gathered at most; past that, the
+// wrong PINs of new holders are gathered together under kOtherHolders.
+constexpr std::size_t kMostGathered = 1024;
+constexpr std::string_view kOtherHolders = "*";
+// The devices behind an admission code are gathered together, under no
+// code: the audit log is no place for one.
+constexpr std::string_view kAdmittedHolders = "admit";
+// The addresses a gathered audit line names at most.
+constexpr std::size_t kAddressesNamed = 4;
+// The holders kept in the database at most: the staff members first, then
+// the addresses with the most strikes. A restart with more forgets the
+// addresses with the fewest, which still leaves the slowdown of devices
+// without a key as it was.
+constexpr std::size_t kMostHoldersKept = 1024;
+
+// A strike past a lock-out's threshold keeps its holder waiting what one
+// strike is worth at the pace the lock-out allows: a minute in a window of
+// five minutes, four in a staff member's hour. A key judged while its
+// member waits therefore adds nothing to the pace of the member's guessing.
+Duration window_length(std::uint32_t failures) {
+  return std::max<Duration>(kLockoutWindow, std::chrono::seconds(kLockoutWindow) * failures / kLockoutThreshold);
+}
+Duration hour_length(std::uint32_t strikes) {
+  return std::max<Duration>(kMemberHour, std::chrono::seconds(kMemberHour) * strikes / kMemberHourStrikes);
+}
+
 // The audit entries of what a wrong PIN began; the time of each is when it
 // began.
 base::Status record_began(db::Connection& conn, const WrongPinBegan& began) {
@@ -75,25 +104,127 @@ std::chrono::seconds keyless_check_gap(std::size_t wrong_in_hour) {
   return std::min(gap, kLongestKeylessCheckGap);
 }
 
-PinLockout::PinLockout(Clock clock) : clock_(std::move(clock)), sweep_at_size_(kMinSweepSize) {}
+PinLockout::PinLockout(Clock clock, WallClock wall)
+    : clock_(std::move(clock)), wall_(std::move(wall)), sweep_at_size_(kMinSweepSize) {}
 
 Duration PinLockout::since(TimePoint then) const {
   // A reading earlier than the stored one counts as no time passed.
   return std::max(clock_() - then, Duration::zero());
 }
 
-bool PinLockout::window_over(const Entry& entry) const { return since(entry.first_failure) >= kLockoutWindow; }
-
-// Wrong PINs leave only with their window, never with a right PIN.
-void PinLockout::end_window_if_over(Entry& entry) const {
-  if (entry.failures > 0 && window_over(entry)) entry.failures = 0;
+bool PinLockout::window_over(const Entry& entry) const {
+  return since(entry.first_failure) >= window_length(entry.failures);
 }
 
-// A strike opens a new window when the last is over.
-void PinLockout::add_strike(Entry& entry, TimePoint now) const {
+// Wrong PINs leave only with their window (and a staff member's hour), never
+// with a right PIN.
+void PinLockout::end_window_if_over(Entry& entry) const {
+  if (entry.failures > 0 && window_over(entry)) entry.failures = 0;
+  if (entry.hour_strikes > 0 && since(entry.hour_began) >= hour_length(entry.hour_strikes)) entry.hour_strikes = 0;
+}
+
+// The checks the holder may still have judged before it waits; none or
+// fewer while it waits.
+std::int64_t PinLockout::room(Entry& entry) const {
+  end_window_if_over(entry);
+  return std::min<std::int64_t>(std::int64_t{kLockoutThreshold} - entry.failures,
+                                std::int64_t{kMemberHourStrikes} - entry.hour_strikes);
+}
+
+// A strike opens a new window when the last is over, and for a staff member
+// a new hour.
+void PinLockout::add_strike(Entry& entry, TimePoint now, bool member) const {
   end_window_if_over(entry);
   if (entry.failures == 0) entry.first_failure = now;
   ++entry.failures;
+  if (!member) return;
+  if (entry.hour_strikes == 0) entry.hour_began = now;
+  ++entry.hour_strikes;
+}
+
+bool PinLockout::clean(const std::optional<std::string>& key) const { return key && clean_.contains(*key); }
+
+// While its member waits, a clean key is judged until its member's keys
+// have had as many more wrong PINs judged as the lock-out allows before a
+// wait: a waiter who keeps many keys clean gets no more than one phone would
+// over a window, however many he spends at once.
+bool PinLockout::judged_while_waiting(std::int64_t room, const std::optional<std::string>& key) const {
+  return room > -std::int64_t{kLockoutThreshold} && clean(key);
+}
+
+void PinLockout::make_clean(const std::string& key, TimePoint now) {
+  if (const auto it = clean_.find(key); it != clean_.end()) {
+    it->second.since = now;
+    return;
+  }
+  if (clean_.size() >= kMostCleanKeys) {
+    // The one clean longest ago gives way; a key forgotten so is judged
+    // with the others of its member again, which costs no guess.
+    auto oldest = clean_.end();
+    for (auto it = clean_.begin(); it != clean_.end(); ++it) {
+      if (!it->second.checking && (oldest == clean_.end() || it->second.since < oldest->second.since)) oldest = it;
+    }
+    if (oldest == clean_.end()) return;
+    clean_.erase(oldest);
+  }
+  clean_.emplace(key, CleanKey{now});
+  changed_ = true;
+}
+
+void PinLockout::gather(const Asker& asker, TimePoint now) {
+  const std::string_view holder = asker.lane == Lane::Admitted ? kAdmittedHolders : std::string_view(asker.holder);
+  auto it = gathered_.find(holder);
+  // A wrong PIN past its holder's gathering opens the next one.
+  if (it != gathered_.end() && since(it->second.first) >= kWrongPinsGathered) {
+    if (due_lines_.size() < kMostGathered) due_lines_.push_back(as_line(it->first, it->second));
+    gathered_.erase(it);
+    it = gathered_.end();
+  }
+  if (it == gathered_.end()) {
+    const bool room_left = gathered_.size() < kMostGathered;
+    const auto staff = room_left && asker.lane == Lane::Keyed ? asker.staff : std::nullopt;
+    it = gathered_.try_emplace(std::string(room_left ? holder : kOtherHolders)).first;
+    if (it->second.wrong == 0) {
+      it->second.lane = room_left ? asker.lane : Lane::Keyless;
+      it->second.staff = staff;
+      it->second.first = now;
+    }
+  }
+  Gathering& gathering = it->second;
+  ++gathering.wrong;
+  gathering.last = now;
+  if (std::ranges::find(gathering.addresses, asker.address) == gathering.addresses.end()) {
+    if (gathering.addresses.size() < kAddressesNamed) {
+      gathering.addresses.push_back(asker.address);
+    } else {
+      gathering.more_addresses = true;
+    }
+  }
+  changed_ = true;
+}
+
+PinCounts::Gathered PinLockout::as_line(const std::string& holder, const Gathering& gathering) const {
+  return PinCounts::Gathered{holder,
+                             gathering.lane,
+                             gathering.staff,
+                             gathering.wrong,
+                             wall_time(gathering.first),
+                             wall_time(gathering.last),
+                             gathering.addresses,
+                             gathering.more_addresses};
+}
+
+bool PinLockout::spell_on() const { return spell_ && since(spell_->last_wrong) < kLockoutWindow; }
+
+PinCounts::WallTime PinLockout::wall_time(TimePoint at) const {
+  return wall_() - std::chrono::duration_cast<std::chrono::system_clock::duration>(clock_() - at);
+}
+
+// A time the wall clock read in a run before; one that lies ahead counts as
+// now.
+PinLockout::TimePoint PinLockout::steady_time(PinCounts::WallTime at) const {
+  const auto ago = std::max(wall_() - at, std::chrono::system_clock::duration::zero());
+  return clock_() - std::chrono::duration_cast<Duration>(ago);
 }
 
 std::size_t PinLockout::recent_wrong_count() const {
@@ -125,16 +256,21 @@ std::uint32_t PinLockout::strikes(std::string_view key) const {
 
 // A strike that guessed nothing: it counts towards the address's lock-out
 // only.
-void PinLockout::strike(const std::string& key) { add_strike(entries_.try_emplace(key).first->second, clock_()); }
+void PinLockout::strike(const std::string& key) {
+  add_strike(entries_.try_emplace(key).first->second, clock_(), false);
+  changed_ = true;
+}
 
 PinLockout::Turn PinLockout::take_turn(const Asker& asker) {
   const std::string& key = asker.holder;
   std::lock_guard lock(mutex_);
   sweep_if_due();
-  // No PIN is looked at while locked out, so there is nothing to wait for.
+  // No PIN is looked at while locked out, so there is nothing to wait for;
+  // a clean key's is, as begin_attempt says.
   if (const auto it = entries_.find(key); it != entries_.end()) {
-    end_window_if_over(it->second);
-    if (it->second.failures >= kLockoutThreshold) return Turn::refusing(kLockedOutText);
+    if (const auto left = room(it->second); left <= 0 && !judged_while_waiting(left, asker.key)) {
+      return Turn::refusing(kLockedOutText);
+    }
   }
   // A key or an admission code has a lock-out of its own, which no address
   // can widen: nothing to queue.
@@ -222,51 +358,69 @@ void PinLockout::give_back(Turn& turn) {
   finished_.notify_all();
 }
 
-std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const Asker& asker) {
+std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const Asker& asker, bool carries_pin) {
   std::unique_lock lock(mutex_);
   sweep_if_due();
   const auto it = entries_.try_emplace(asker.holder).first;
   Entry& entry = it->second;
   ++entry.waiting;  // keeps the entry while this call waits without the mutex
-  end_window_if_over(entry);
-  if (entry.failures < kLockoutThreshold) {
-    // Checks already under way could still use up the key's places: their
-    // outcome decides whether this one may run. Each holds the database for
-    // one lookup only, so the wait is short.
-    finished_.wait(lock, [&] {
-      end_window_if_over(entry);
-      return entry.failures >= kLockoutThreshold || entry.failures + entry.in_flight < kLockoutThreshold;
-    });
-  }
+  enum class Go { Wait, Check, CleanCheck, Refuse };
+  const auto go_now = [&] {
+    const auto left = room(entry);
+    if (left > 0) return entry.in_flight < left ? Go::Check : Go::Wait;
+    if (!carries_pin || !judged_while_waiting(left, asker.key)) return Go::Refuse;
+    // Checks under way may yet use up what the wait leaves.
+    const bool used_up = left - entry.in_flight <= -std::int64_t{kLockoutThreshold};
+    return used_up || clean_.find(*asker.key)->second.checking ? Go::Wait : Go::CleanCheck;
+  };
+  // Checks already under way could still use up the holder's places, or
+  // leave a clean key unclean: their outcome decides whether this one may
+  // run. Each holds the database for one lookup only, so the wait is short.
+  Go go = Go::Wait;
+  finished_.wait(lock, [&] { return (go = go_now()) != Go::Wait; });
   --entry.waiting;
-  if (entry.failures >= kLockoutThreshold) return std::nullopt;
+  if (go == Go::Refuse) return std::nullopt;
   ++entry.in_flight;
-  return Attempt(*this, it, asker.lane, asker.address);
+  if (go == Go::CleanCheck) clean_.find(*asker.key)->second.checking = true;
+  return Attempt(*this, it, asker, go == Go::CleanCheck);
 }
 
 bool PinLockout::locked_out(std::string_view holder) {
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(holder);
   if (it == entries_.end()) return false;
-  end_window_if_over(it->second);
-  return it->second.failures >= kLockoutThreshold;
+  return room(it->second) <= 0;
 }
 
 bool PinLockout::guessing() {
   std::lock_guard lock(mutex_);
-  return recent_wrong_count() >= kSlowdownThreshold;
+  return spell_on();
 }
 
-void PinLockout::finish(Entries::iterator it, Lane lane, const std::string& address, Outcome outcome,
-                        WrongPinBegan* began) {
+void PinLockout::finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began,
+                        std::optional<std::int64_t> right_staff) {
   {
     std::lock_guard lock(mutex_);
-    Entry& entry = it->second;
+    const Asker& asker = attempt.asker_;
+    Entry& entry = attempt.entry_->second;
     --entry.in_flight;
     const auto now = clock_();
-    if (outcome == Outcome::Wrong || outcome == Outcome::Missing) add_strike(entry, now);
+    if (attempt.clean_check_) {
+      if (const auto it = clean_.find(*asker.key); it != clean_.end()) it->second.checking = false;
+    }
+    if (outcome == Outcome::Wrong || outcome == Outcome::Missing) {
+      add_strike(entry, now, asker.lane == Lane::Keyed);
+      changed_ = true;
+    }
+    // In the same step as its strike, so that no further check of the key
+    // runs as a clean one's.
+    if (outcome == Outcome::Wrong && asker.key && clean_.erase(*asker.key) > 0) changed_ = true;
+    if (outcome == Outcome::Right && asker.key && asker.staff && right_staff == asker.staff) {
+      make_clean(*asker.key, now);
+    }
     const auto since_then = [&](TimePoint at) { return since(at); };
-    if (outcome == Outcome::Wrong && lane == Lane::Keyless) {
+    const std::string& address = asker.address;
+    if (outcome == Outcome::Wrong && asker.lane == Lane::Keyless) {
       const bool was_slowed = keyless_wrong_count() >= kSlowdownThreshold;
       keyless_wrong_.emplace_back(now, address);
       while (!keyless_wrong_.empty() && (since(keyless_wrong_.front().first) >= kSlowdownWindow ||
@@ -279,14 +433,24 @@ void PinLockout::finish(Entries::iterator it, Lane lane, const std::string& addr
       }
     }
     if (outcome == Outcome::Wrong) {
-      const bool was_guessing = recent_wrong_count() >= kSlowdownThreshold;
+      gather(asker, now);
+      const bool was_guessing = spell_on();
       recent_wrong_.emplace_back(now, address);
       if (recent_wrong_.size() > kSlowdownThreshold) recent_wrong_.pop_front();
-      if (!was_guessing && began && recent_wrong_count() >= kSlowdownThreshold) {
-        began->alert = GuessingBegan{recent_wrong_count(), addresses_within(recent_wrong_, since_then, kLockoutWindow)};
+      // A spell goes on while wrong PINs keep coming, however few fall
+      // within one window: its alert does not flicker, nor its audit line
+      // come again, while someone guesses slowly.
+      if (was_guessing) {
+        spell_->last_wrong = now;
+      } else if (recent_wrong_count() >= kSlowdownThreshold) {
+        spell_ = Spell{now, now};
+        if (began) {
+          began->alert =
+              GuessingBegan{recent_wrong_count(), addresses_within(recent_wrong_, since_then, kLockoutWindow)};
+        }
       }
     }
-    forget_if_idle(it);
+    forget_if_idle(attempt.entry_);
   }
   finished_.notify_all();
 }
@@ -294,7 +458,9 @@ void PinLockout::finish(Entries::iterator it, Lane lane, const std::string& addr
 void PinLockout::forget_if_idle(Entries::iterator it) {
   Entry& entry = it->second;
   end_window_if_over(entry);
-  if (entry.failures == 0 && entry.in_flight == 0 && entry.waiting == 0) entries_.erase(it);
+  if (entry.failures == 0 && entry.hour_strikes == 0 && entry.in_flight == 0 && entry.waiting == 0) {
+    entries_.erase(it);
+  }
 }
 
 void PinLockout::sweep_if_due() {
@@ -312,6 +478,93 @@ void PinLockout::sweep_if_due() {
 std::size_t PinLockout::tracked_clients() {
   std::lock_guard lock(mutex_);
   return entries_.size();
+}
+
+void PinLockout::key_given(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  make_clean(key, clock_());
+}
+
+std::optional<PinLockout::ToKeep> PinLockout::take_changes() {
+  std::lock_guard lock(mutex_);
+  ToKeep keep;
+  keep.lines = std::exchange(due_lines_, {});
+  for (auto it = gathered_.begin(); it != gathered_.end();) {
+    if (since(it->second.first) < kWrongPinsGathered) {
+      ++it;
+      continue;
+    }
+    keep.lines.push_back(as_line(it->first, it->second));
+    it = gathered_.erase(it);
+  }
+  if (!changed_ && keep.lines.empty()) return std::nullopt;
+  changed_ = false;
+
+  PinCounts& counts = keep.counts;
+  std::vector<Entries::iterator> holders;
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    end_window_if_over(it->second);
+    if (it->second.failures == 0 && it->second.hour_strikes == 0) continue;
+    if (it->first.starts_with(admission_holder(""))) continue;
+    holders.push_back(it);
+  }
+  const auto keeps_longer = [](Entries::iterator a, Entries::iterator b) {
+    return std::pair(a->second.hour_strikes, a->second.failures) >
+           std::pair(b->second.hour_strikes, b->second.failures);
+  };
+  if (holders.size() > kMostHoldersKept) {
+    std::ranges::nth_element(holders, holders.begin() + kMostHoldersKept, keeps_longer);
+    holders.resize(kMostHoldersKept);
+  }
+  for (const auto it : holders) {
+    const Entry& entry = it->second;
+    counts.holders.push_back(PinCounts::Holder{it->first, entry.failures, wall_time(entry.first_failure),
+                                               entry.hour_strikes, wall_time(entry.hour_began)});
+  }
+  for (const auto& [at, address] : recent_wrong_) counts.recent_wrong.push_back({wall_time(at), address});
+  for (const auto& [at, address] : keyless_wrong_) counts.keyless_wrong.push_back({wall_time(at), address});
+  if (last_check_) counts.last_check = wall_time(*last_check_);
+  if (spell_) counts.spell = PinCounts::Spell{wall_time(spell_->began), wall_time(spell_->last_wrong)};
+  for (const auto& [key, clean] : clean_) counts.clean_keys.emplace_back(key, wall_time(clean.since));
+  for (const auto& [holder, gathering] : gathered_) counts.gathered.push_back(as_line(holder, gathering));
+  return keep;
+}
+
+void PinLockout::not_kept(std::vector<PinCounts::Gathered> lines) {
+  std::lock_guard lock(mutex_);
+  changed_ = true;
+  for (auto& line : lines) {
+    if (due_lines_.size() < kMostGathered) due_lines_.push_back(std::move(line));
+  }
+}
+
+void PinLockout::restore(const PinCounts& counts) {
+  std::lock_guard lock(mutex_);
+  for (const auto& kept : counts.holders) {
+    Entry& entry = entries_[kept.holder];
+    entry.failures = kept.failures;
+    entry.first_failure = steady_time(kept.first_failure);
+    entry.hour_strikes = kept.hour_strikes;
+    entry.hour_began = steady_time(kept.hour_began);
+    forget_if_idle(entries_.find(kept.holder));
+  }
+  const auto wrong_pins = [&](const std::vector<PinCounts::Wrong>& kept, auto& into, std::size_t most) {
+    into.clear();
+    for (const auto& wrong : kept) into.emplace_back(steady_time(wrong.at), wrong.address);
+    while (into.size() > most) into.pop_front();
+  };
+  wrong_pins(counts.recent_wrong, recent_wrong_, kSlowdownThreshold);
+  wrong_pins(counts.keyless_wrong, keyless_wrong_, kMostKeylessWrongCounted);
+  if (counts.last_check) last_check_ = steady_time(*counts.last_check);
+  if (counts.spell) spell_ = Spell{steady_time(counts.spell->began), steady_time(counts.spell->last_wrong)};
+  for (const auto& [key, since] : counts.clean_keys) {
+    if (clean_.size() < kMostCleanKeys) clean_.insert_or_assign(key, CleanKey{steady_time(since)});
+  }
+  for (const auto& kept : counts.gathered) {
+    if (gathered_.size() >= kMostGathered) break;
+    gathered_.try_emplace(kept.holder, Gathering{kept.lane, kept.staff, kept.wrong, steady_time(kept.first),
+                                                 steady_time(kept.last), kept.addresses, kept.more_addresses});
+  }
 }
 
 PinLockout::Turn::Turn(Turn&& other) noexcept
@@ -334,25 +587,25 @@ PinLockout::Turn::Next PinLockout::Turn::next() {
 PinLockout::Attempt::Attempt(Attempt&& other) noexcept
     : owner_(std::exchange(other.owner_, nullptr)),
       entry_(other.entry_),
-      lane_(other.lane_),
-      address_(std::move(other.address_)) {}
+      asker_(std::move(other.asker_)),
+      clean_check_(other.clean_check_) {}
 
 PinLockout::Attempt::~Attempt() {
-  if (owner_) owner_->finish(entry_, lane_, address_, Outcome::Unfinished, nullptr);
+  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(*this, Outcome::Unfinished, nullptr);
 }
 
 WrongPinBegan PinLockout::Attempt::wrong() {
   WrongPinBegan began;
-  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, lane_, address_, Outcome::Wrong, &began);
+  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(*this, Outcome::Wrong, &began);
   return began;
 }
 
-void PinLockout::Attempt::right() {
-  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, lane_, address_, Outcome::Right, nullptr);
+void PinLockout::Attempt::right(std::optional<std::int64_t> staff) {
+  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(*this, Outcome::Right, nullptr, staff);
 }
 
 void PinLockout::Attempt::missing() {
-  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(entry_, lane_, address_, Outcome::Missing, nullptr);
+  if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(*this, Outcome::Missing, nullptr);
 }
 
 Response refusal_response(const Refusal& refusal) { return text_response(refusal.status, refusal.text); }
@@ -367,24 +620,36 @@ namespace {
 
 // The cookie that gives a device signed in as `staff` its key: a new key when
 // it carries no valid key of this staff member, the same one when its last
-// use is due to be written. A key the database cannot keep leaves the device
-// a stranger, as it came: the staff member is let in all the same.
-std::optional<std::string> device_cookie(db::Connection& conn, KnownDevices& devices, const Asker& asker,
-                                         std::int64_t staff, const std::optional<std::string>& key,
+// use is due to be written. A staff member who holds all the keys they may
+// gives up the one used longest ago for the new one, never one in use: when
+// all are, the device is served without a key, as one whose browser keeps
+// none, rather than take the key of a kitchen screen that is working. A key
+// the database cannot keep leaves the device a stranger, as it came: the
+// staff member is let in all the same.
+std::optional<std::string> device_cookie(db::Connection& conn, PinLockout& lockout, KnownDevices& devices,
+                                         const Asker& asker, std::int64_t staff, const std::optional<std::string>& key,
                                          const std::optional<std::string>& hash,
                                          std::optional<std::int64_t> key_staff) {
   if (key && key_staff == staff) {
     if (!devices.touch_due(*hash) || !core::touch_device_key(conn, *hash)) return std::nullopt;
     return service_cookie(kDeviceCookie, *key, kDeviceCookieLife);
   }
+  const auto held = core::device_keys_of(conn, staff);
+  if (!held) return std::nullopt;
+  std::vector<std::string> giving_up;
+  if (held->size() >= core::kDeviceKeysPerStaff) {
+    auto unused = devices.keys_to_give_up(*held, held->size() + 1 - core::kDeviceKeysPerStaff);
+    if (!unused) return std::nullopt;
+    giving_up = std::move(*unused);
+  }
   if (!devices.may_give_key(asker.address, staff)) return std::nullopt;
   const auto fresh = core::make_device_key();
   if (!fresh) return std::nullopt;
   const std::string fresh_hash = core::hash_device_key(*fresh);
-  const auto given_up = core::keep_device_key(conn, staff, fresh_hash);
-  if (!given_up) return std::nullopt;
-  for (const std::string& old : *given_up) devices.forget(old);
+  if (!core::keep_device_key(conn, staff, fresh_hash, giving_up)) return std::nullopt;
+  for (const std::string& old : giving_up) devices.forget(old);
   devices.learn(fresh_hash, staff, true);
+  lockout.key_given(fresh_hash);
   return service_cookie(kDeviceCookie, *fresh, kDeviceCookieLife);
 }
 
@@ -394,8 +659,9 @@ std::expected<Authorized, Refusal> authorize_pin(core::AppState& state, PinLocko
                                                  const Request& request, const Asker& asker) {
   const auto pin = carried_pin(request);
 
-  // While locked out no PIN is looked at, not even a right one.
-  auto attempt = lockout.begin_attempt(asker);
+  // While locked out no PIN is looked at, not even a right one, but for a
+  // clean key's.
+  auto attempt = lockout.begin_attempt(asker, pin.has_value());
   if (!attempt) {
     return std::unexpected(Refusal{http::status::too_many_requests, std::string(kLockedOutText)});
   }
@@ -450,16 +716,20 @@ std::expected<Authorized, Refusal> authorize_pin(core::AppState& state, PinLocko
     if (!captain_off) return std::unexpected(Refusal{http::status::internal_server_error, captain_off.error().text});
     if (*captain_off) return std::unexpected(Refusal{http::status::forbidden, std::string(kCaptainOffForRoleText)});
   }
-  attempt->right();
-  auto cookie = device_cookie(*db, devices, asker, *user->id, key, key_hash, key_staff);
+  attempt->right(user->id);
+  auto cookie = device_cookie(*db, lockout, devices, asker, *user->id, key, key_hash, key_staff);
   return Authorized{std::move(*user), std::move(cookie)};
 }
 
 base::Result<LanFlags> lan_flags(core::AppState& state) {
   auto db = state.lock();
+  return lan_flags(*db);
+}
+
+base::Result<LanFlags> lan_flags(db::Connection& conn) {
   LanFlags flags;
-  flags.kot_on = !TRY(core::setting_is(*db, "kot_enabled", "0"));
-  flags.captain_on = !TRY(core::setting_is(*db, "captain_enabled", "0"));
+  flags.kot_on = !TRY(core::setting_is(conn, "kot_enabled", "0"));
+  flags.captain_on = !TRY(core::setting_is(conn, "captain_enabled", "0"));
   return flags;
 }
 

@@ -7,16 +7,21 @@
 // with a key count against its staff member, all of that member's keys
 // together, and those of a device that came by the code against the code:
 // five wrong PINs within five minutes lock them out until five minutes
-// after the first, and a right PIN in between does not wipe them. A waiter
-// who has many keys therefore guesses no faster than with one phone. Every
-// other device is known only by its address, which a guest on the
-// restaurant's Wi-Fi can change at will: its wrong PINs count against its
-// address the same way, and once 20 wrong PINs from such devices fall within
-// an hour, their checks wait their turn in one queue, at most six a minute
-// and fewer as the wrong PINs mount. Nothing a device without a key does
-// reaches the lane of one with a key, so guessing from any number of
-// addresses never holds out the phones and the kitchen display that signed
-// in once, before or after a restart.
+// after the first, and a right PIN in between does not wipe them. A member
+// whose keys sent fifteen wrong PINs within an hour, as three lock-outs
+// hold, waits until that hour is over. A waiter who has many keys therefore
+// guesses no faster than with one phone. Every other device is known only
+// by its address, which a guest on the restaurant's Wi-Fi can change at
+// will: its wrong PINs count against its address the same way, and once 20
+// wrong PINs from such devices fall within an hour, their checks wait their
+// turn in one queue, at most six a minute and fewer as the wrong PINs
+// mount. Nothing a device without a key does reaches the lane of one with a
+// key, so guessing from any number of addresses never holds out the phones
+// and the kitchen display that signed in once, before or after a restart.
+//
+// A key whose last PIN judged was its member's right one goes on being
+// judged while its member waits, so that one kitchen screen's wrong PINs do
+// not stop the others that sign in as the same member (see begin_attempt).
 //
 // Whether a request waits, is refused or goes ahead never depends on the PIN
 // it carries: every answer that does (a right PIN, a wrong one, a refused
@@ -30,9 +35,16 @@
 // step, so requests sent all at once get no more checks than the lock-out
 // leaves. A request that carries no PIN guesses nothing: it counts towards
 // its lock-out, but it neither waits for a turn nor counts among the wrong
-// PINs of all devices. The counter's alert and its audit entry count the
-// wrong PINs of every lane: twenty within five minutes; the audit log also
-// records when the checks of devices without a key begin to wait their turn.
+// PINs of all devices.
+//
+// Every wrong PIN judged leaves a trace: the audit log gathers those of one
+// holder into one line for each five minutes, with their count. The
+// counter's alert begins at twenty wrong PINs of any lane within five
+// minutes and stays on while more keep coming, until five minutes pass
+// without one; the audit log records when each spell begins, and when the
+// checks of devices without a key begin to wait their turn. The counts live
+// in the database as well as here (pin_counts.h), so that a restart is no
+// fresh start.
 
 #include <chrono>
 #include <condition_variable>
@@ -48,6 +60,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/pin.h"
@@ -58,6 +71,14 @@ namespace lan {
 
 inline constexpr std::uint32_t kLockoutThreshold = 5;
 inline constexpr std::chrono::seconds kLockoutWindow{300};
+// A staff member whose keys sent this many wrong PINs within kMemberHour,
+// three lock-outs' worth, waits until that hour is over: about fifteen
+// judged an hour, where five every five minutes would make sixty.
+inline constexpr std::uint32_t kMemberHourStrikes = 3 * kLockoutThreshold;
+inline constexpr std::chrono::hours kMemberHour{1};
+// The wrong PINs of one holder are gathered into one audit line for this
+// long from the first of them.
+inline constexpr std::chrono::seconds kWrongPinsGathered = kLockoutWindow;
 // Once this many wrong PINs of devices without a key fall within
 // kSlowdownWindow, their checks are queued, keyless_check_gap() apart. The
 // counter's alert begins at as many wrong PINs of any lane within
@@ -90,9 +111,11 @@ inline constexpr std::string_view kFirstOwnerPinText =
     "Change the first owner PIN at the counter before phones can sign in.";
 
 // The audit log's actions for the start of a spell of many wrong PINs (the
-// counter's alert) and for the start of the slowdown of devices without a key.
+// counter's alert), for the start of the slowdown of devices without a key,
+// and for the wrong PINs of one holder gathered.
 inline constexpr std::string_view kGuessingAuditAction = "pin_guessing";
 inline constexpr std::string_view kSlowdownAuditAction = "pin_slowdown";
+inline constexpr std::string_view kWrongPinsAuditAction = "pin_wrong";
 
 // The start of a spell of many wrong PINs, as the audit log records it.
 struct GuessingBegan {
@@ -124,20 +147,68 @@ struct Asker {
   std::string address;  // as the guard stamps it
   // The staff member of the device's key, for a device with one.
   std::optional<std::int64_t> staff;
+  // The hash of that key.
+  std::optional<std::string> key = std::nullopt;
 
   static Asker keyless(std::string address) {
     std::string holder = address;
-    return Asker{Lane::Keyless, std::move(holder), std::move(address), std::nullopt};
+    return Asker{Lane::Keyless, std::move(holder), std::move(address), std::nullopt, std::nullopt};
   }
 };
 
-// Wrong PINs per holder and the addresses that signed in, in memory only.
-// The clock is monotonic so that a change of the PC's date cannot shorten a
-// lock-out; tests inject their own.
+// What the lock-out keeps, as the database keeps it between runs
+// (pin_counts.h): times are the wall clock's, since the monotonic one starts
+// again with the program. The addresses behind an admission code are left
+// out: the code itself lives in memory only.
+struct PinCounts {
+  using WallTime = std::chrono::system_clock::time_point;
+  struct Holder {
+    std::string holder;
+    std::uint32_t failures = 0;
+    WallTime first_failure;
+    std::uint32_t hour_strikes = 0;
+    WallTime hour_began;
+  };
+  struct Wrong {
+    WallTime at;
+    std::string address;
+  };
+  // The wrong PINs of one holder not yet written to the audit log.
+  struct Gathered {
+    std::string holder;
+    Lane lane = Lane::Keyless;
+    std::optional<std::int64_t> staff;
+    std::uint32_t wrong = 0;
+    WallTime first;
+    WallTime last;
+    std::vector<std::string> addresses;  // the first few they came from
+    bool more_addresses = false;         // and others besides
+  };
+  struct Spell {
+    WallTime began;
+    WallTime last_wrong;
+  };
+  std::vector<Holder> holders;
+  std::vector<Wrong> recent_wrong;
+  std::vector<Wrong> keyless_wrong;
+  std::optional<WallTime> last_check;
+  std::optional<Spell> spell;
+  std::vector<std::pair<std::string, WallTime>> clean_keys;
+  std::vector<Gathered> gathered;
+};
+
+// Wrong PINs per holder, the keys that may still be judged while their
+// member waits, and the wrong PINs gathered for the audit log. The clock is
+// monotonic so that a change of the PC's date cannot shorten a lock-out;
+// the wall clock only carries the counts across a restart. Tests inject
+// their own.
 class PinLockout {
   struct Entry {
-    std::uint32_t failures = 0;  // wrong PINs in the window that began at first_failure
+    std::uint32_t failures = 0;  // strikes in the window that began at first_failure
     std::chrono::steady_clock::time_point first_failure;
+    // A staff member's: strikes in the hour that began at hour_began.
+    std::uint32_t hour_strikes = 0;
+    std::chrono::steady_clock::time_point hour_began;
     std::uint32_t in_flight = 0;  // checks begun and not yet finished
     std::uint32_t waiting = 0;    // calls of begin_attempt that wait without the mutex
   };
@@ -145,7 +216,10 @@ class PinLockout {
 
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  explicit PinLockout(Clock clock = [] { return std::chrono::steady_clock::now(); });
+  using WallClock = std::function<std::chrono::system_clock::time_point()>;
+  explicit PinLockout(
+      Clock clock = [] { return std::chrono::steady_clock::now(); },
+      WallClock wall = [] { return std::chrono::system_clock::now(); });
 
   // A request's place before its PIN check: the check runs at once, waits
   // in the queue for its turn, or is refused without running. While it waits
@@ -204,24 +278,28 @@ class PinLockout {
     Attempt(Attempt&& other) noexcept;
     Attempt& operator=(Attempt&&) = delete;
     ~Attempt();
-    // The PIN was wrong: it counts towards the holder's lock-out and the
-    // counter's alert, and for a device without a key towards the wrong PINs
-    // that slow such devices down. Answers what this one began.
+    // The PIN was wrong: it counts towards the holder's lock-out, the
+    // counter's alert and the audit log's gathered wrong PINs, and for a
+    // device without a key towards the wrong PINs that slow such devices
+    // down. A key that sent it may no longer be judged while its member
+    // waits. Answers what this one began.
     WrongPinBegan wrong();
-    // The PIN was right: nothing counts.
-    void right();
+    // The PIN was right, of staff member `staff`: nothing counts, and when
+    // it came with a key of that member, the key may be judged while the
+    // member waits, until it sends a wrong PIN.
+    void right(std::optional<std::int64_t> staff = std::nullopt);
     // No PIN came: it counts towards the holder's lock-out like a wrong one,
     // but not among the wrong PINs of all devices, since nothing was guessed.
     void missing();
 
    private:
     friend class PinLockout;
-    Attempt(PinLockout& owner, Entries::iterator entry, Lane lane, std::string address)
-        : owner_(&owner), entry_(entry), lane_(lane), address_(std::move(address)) {}
+    Attempt(PinLockout& owner, Entries::iterator entry, const Asker& asker, bool clean_check)
+        : owner_(&owner), entry_(entry), asker_(asker), clean_check_(clean_check) {}
     PinLockout* owner_;
     Entries::iterator entry_;
-    Lane lane_;
-    std::string address_;
+    Asker asker_;
+    bool clean_check_;  // judged while its member waits
   };
 
   // The turn of a request of `asker` that will check a PIN, which it is not
@@ -238,28 +316,75 @@ class PinLockout {
   // place it then takes.
   Turn take_turn(const Asker& asker);
 
-  // Nothing while the asker's holder is locked out: then no PIN may be
-  // checked at all. Otherwise the place for one check, taken once the checks
-  // already under way for the holder can no longer use up its five.
-  std::optional<Attempt> begin_attempt(const Asker& asker);
+  // The place for one check, taken once the checks already under way for
+  // the holder can no longer use up what its lock-out leaves; nothing while
+  // the holder is locked out, when no PIN may be checked at all. Except:
+  // while a staff member waits, a key of theirs that is clean (its last PIN
+  // judged was that member's right one) is still judged when it carries a
+  // PIN, one check at a time, until the member's keys have had five more
+  // wrong PINs judged in the wait.
+  //
+  // That answers no PIN question that is not counted, for the device that
+  // holds the key or for anyone holding a copy: the PIN is judged and the
+  // answer is the judgement, as at any other time. A right PIN is answered
+  // as always (whoever sends it knows it already); a wrong one is answered
+  // as wrong, counts against the member like any other, keeps them waiting
+  // the longer for it (a minute, or four once their hour's fifteen are
+  // spent: what one phone's PIN costs) and leaves the key unclean in the
+  // same step, before any further check of that key may run. From then on
+  // it waits with the member's other keys, refused without its PIN looked
+  // at, and only a right PIN of that member judged once the wait is over
+  // makes it clean again. So a holder of a copy gets one wrong PIN judged at
+  // most, counted; and a waiter who keeps many keys clean gets no more
+  // judged than one phone over a window and over the hour, however many he
+  // spends at once, since each adds the wait one phone's PIN costs.
+  std::optional<Attempt> begin_attempt(const Asker& asker, bool carries_pin = true);
+
+  // A key was given now with its member's right PIN: it is clean.
+  void key_given(const std::string& key);
 
   // Whether the holder is locked out now.
   bool locked_out(std::string_view holder);
 
-  // Whether kSlowdownThreshold wrong PINs of any lane fall within the last
-  // kLockoutWindow: while they do, the counter shows an alert.
+  // Whether a spell of many wrong PINs is on: it begins once
+  // kSlowdownThreshold wrong PINs of any lane fall within kLockoutWindow,
+  // and lasts until kLockoutWindow passes without a wrong PIN. While it is
+  // on, the counter shows an alert.
   bool guessing();
 
-  // How many holders are remembered; one goes once its window is over and
-  // nothing of it is under way.
+  // How many holders are remembered; one goes once its window (and a staff
+  // member's hour) is over and nothing of it is under way.
   std::size_t tracked_clients();
+
+  // What to keep in the database, when anything changed since it was last
+  // taken, with the audit lines of the gathered wrong PINs whose
+  // kWrongPinsGathered is over (they leave memory). Nothing when there is
+  // nothing to write.
+  struct ToKeep {
+    PinCounts counts;
+    std::vector<PinCounts::Gathered> lines;
+  };
+  std::optional<ToKeep> take_changes();
+  // What take_changes gave could not be written: it is written next time.
+  void not_kept(std::vector<PinCounts::Gathered> lines);
+  // Takes up what a run before kept, before any PIN is checked.
+  void restore(const PinCounts& counts);
+  // The wall clock's reading for a time of the monotonic one.
+  PinCounts::WallTime wall_time(std::chrono::steady_clock::time_point at) const;
 
  private:
   using TimePoint = std::chrono::steady_clock::time_point;
   std::chrono::steady_clock::duration since(TimePoint then) const;
   bool window_over(const Entry& entry) const;
   void end_window_if_over(Entry& entry) const;
-  void add_strike(Entry& entry, TimePoint now) const;
+  std::int64_t room(Entry& entry) const;
+  void add_strike(Entry& entry, TimePoint now, bool member) const;
+  bool clean(const std::optional<std::string>& key) const;
+  bool judged_while_waiting(std::int64_t room, const std::optional<std::string>& key) const;
+  void make_clean(const std::string& key, TimePoint now);
+  void gather(const Asker& asker, TimePoint now);
+  bool spell_on() const;
+  TimePoint steady_time(PinCounts::WallTime at) const;
   std::size_t recent_wrong_count() const;
   std::size_t keyless_wrong_count() const;
   std::chrono::steady_clock::duration gap() const;
@@ -267,7 +392,7 @@ class PinLockout {
   std::uint32_t strikes(std::string_view key) const;
   void strike(const std::string& key);
   enum class Outcome { Unfinished, Wrong, Missing, Right };
-  void finish(Entries::iterator entry, Lane lane, const std::string& address, Outcome outcome, WrongPinBegan* began);
+  void finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began, std::optional<std::int64_t> right_staff = {});
   Turn::Next next(Turn& turn);
   void drop_overdue();
   void give_back(Turn& turn);
@@ -275,6 +400,7 @@ class PinLockout {
   void sweep_if_due();
 
   Clock clock_;
+  WallClock wall_;
   std::mutex mutex_;
   std::condition_variable finished_;
   Entries entries_;
@@ -300,6 +426,35 @@ class PinLockout {
   std::set<std::string, std::less<>> queued_;
   std::size_t sweep_at_size_ = 0;
   std::optional<TimePoint> last_sweep_;
+  // The keys whose last PIN judged was their member's right one, with when.
+  struct CleanKey {
+    TimePoint since;
+    bool checking = false;  // one of its checks runs while its member waits
+  };
+  std::map<std::string, CleanKey, std::less<>> clean_;
+  // The wrong PINs of each holder since the first not yet in the audit log.
+  struct Gathering {
+    Lane lane = Lane::Keyless;
+    std::optional<std::int64_t> staff;
+    std::uint32_t wrong = 0;
+    TimePoint first;
+    TimePoint last;
+    std::vector<std::string> addresses;
+    bool more_addresses = false;
+  };
+  std::map<std::string, Gathering, std::less<>> gathered_;
+  PinCounts::Gathered as_line(const std::string& holder, const Gathering& gathering) const;
+  // Gatherings whose time was over when their holder's next wrong PIN came,
+  // waiting for take_changes.
+  std::vector<PinCounts::Gathered> due_lines_;
+  // The spell of many wrong PINs: when it began and when the latest came.
+  struct Spell {
+    TimePoint began;
+    TimePoint last_wrong;
+  };
+  std::optional<Spell> spell_;
+  // Something the database keeps changed since take_changes.
+  bool changed_ = false;
 };
 
 // An authorisation refusal: the status and the plain-text body.
@@ -339,6 +494,8 @@ struct LanFlags {
   bool captain_on = true;
 };
 base::Result<LanFlags> lan_flags(core::AppState& state);
+// The same on a connection the caller holds (a reader, or the locked writer).
+base::Result<LanFlags> lan_flags(db::Connection& conn);
 
 // The PIN the request carries to check, as it came: a readable `x-pin` that
 // is not blank; nothing otherwise.

@@ -30,6 +30,7 @@
 #include "core/settings.h"
 #include "command_db.h"
 #include "lan/lan_test_support.h"
+#include "lan/pin_counts.h"
 #include "lan/routes.h"
 #include "lan/server.h"
 #include "migrated_db.h"
@@ -92,8 +93,41 @@ class PinAuth : public ::testing::Test {
     return out;
   }
 
+  // The audit log's lines of gathered wrong PINs, as written so far.
+  std::vector<std::string> wrong_pin_lines() {
+    auto db = state_->lock();
+    std::vector<std::string> lines;
+    auto stmt = db->prepare("SELECT detail FROM audit_log WHERE action = 'pin_wrong' ORDER BY id");
+    EXPECT_TRUE(stmt) << stmt.error();
+    while (stmt && stmt->step().value_or(false)) lines.push_back(stmt->get_text(0).value_or("?"));
+    return lines;
+  }
+  int audited(std::string_view action) {
+    auto db = state_->lock();
+    return static_cast<int>(
+        db::query_int64(*db, "SELECT COUNT(*) FROM audit_log WHERE action = ?1", action).value_or(-1));
+  }
+  // What the keeper's thread does every few seconds.
+  void keep(PinLockout& lockout) {
+    auto db = state_->lock();
+    ASSERT_TRUE(save_pin_counts(*db, lockout));
+  }
+  std::int64_t staff_id(const char* name) {
+    auto db = state_->lock();
+    return db::query_int64(*db, "SELECT id FROM users WHERE name = ?1", name).value_or(-1);
+  }
+  // A device with the key `key` of staff member `staff`, at `address`.
+  static Asker keyed(std::int64_t staff, std::string key, std::string address = "10.8.0.1") {
+    return Asker{Lane::Keyed, staff_holder(staff), std::move(address), staff, std::move(key)};
+  }
+
   std::chrono::steady_clock::time_point now_{std::chrono::hours(1000)};
-  PinLockout lockout_{[this] { return now_; }};
+  // The wall clock moves with the monotonic one, from a day of its own.
+  std::chrono::system_clock::time_point wall() const {
+    return std::chrono::system_clock::time_point(std::chrono::hours(24 * 20'000)) +
+           std::chrono::duration_cast<std::chrono::system_clock::duration>(now_.time_since_epoch());
+  }
+  PinLockout lockout_{[this] { return now_; }, [this] { return wall(); }};
   KnownDevices devices_{[this] { return now_; }};
 };
 
@@ -662,6 +696,313 @@ TEST_F(PinAuth, TheAlertAndTheSlowdownAreEachAuditedWhenTheyBegin) {
   }
 }
 
+// However many keys a staff member's devices hold, and however many of them
+// keep sending the member's right PIN to stay clean, the member's wrong PINs
+// judged over hours are one phone's: five every five minutes, fifteen an
+// hour. Clean keys' wrong PINs, judged while their member waits, five at
+// most, make the member wait the longer for them. A kitchen screen that
+// sends the right PIN alone is answered all the while.
+TEST_F(PinAuth, AMembersKeysGuessNoFasterThanOnePhone) {
+  const std::int64_t ravi = staff_id("Ravi");
+  struct Case {
+    const char* what;
+    int keys;     // each sends the right PIN, then a wrong one while it is answered
+    bool screen;  // another key sends the right PIN alone
+    int most_judged;
+  };
+  const Case cases[] = {
+      {"one phone", 1, false, 60},
+      {"one phone beside a kitchen screen", 1, true, 60},
+      {"sixteen keys kept clean and spent", 16, false, 60 + static_cast<int>(kLockoutThreshold)},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    const auto key = [&](int n) { return keyed(ravi, fmt::format("key {} {}", round, n)); };
+    int judged = 0;
+    int screen_refused = 0;
+    const auto start = now_;
+    for (; now_ - start < 4h; now_ += 10s) {
+      std::vector<int> answered;
+      for (int n = 0; n < c.keys; ++n) {
+        if (status_as(key(n), "4242") == http::status::ok) answered.push_back(n);
+      }
+      for (int n : answered) judged += status_as(key(n), "0000") == http::status::unauthorized;
+      if (c.screen) screen_refused += status_as(key(99), "4242") != http::status::ok;
+    }
+    EXPECT_GE(judged, 60);
+    EXPECT_LE(judged, c.most_judged);
+    EXPECT_EQ(screen_refused, 0);
+    std::printf("[ figures  ] %s: %d wrong PINs judged in four hours\n", c.what, judged);
+    // The member's wait is over before the next case.
+    now_ += 2h;
+  }
+}
+
+// While its member waits, a clean key has one check at a time: a second
+// sent with it (from a copy, say) waits for the first, and is refused
+// unjudged once the first was wrong. With the right PIN it goes on.
+TEST_F(PinAuth, AKeyJudgedWhileItsMemberWaitsHasOneCheckAtATime) {
+  const std::int64_t ravi = staff_id("Ravi");
+  const Asker screen = keyed(ravi, "screen");
+  const Asker copy = keyed(ravi, "screen", "10.8.9.9");
+  ASSERT_EQ(status_as(screen, "4242"), http::status::ok);
+  for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) {
+    ASSERT_EQ(status_as(keyed(ravi, "another"), "0000"), http::status::unauthorized);
+  }
+  ASSERT_TRUE(lockout_.locked_out(staff_holder(ravi)));
+  for (const bool first_right : {true, false}) {
+    SCOPED_TRACE(first_right ? "the first right" : "the first wrong");
+    auto first = lockout_.begin_attempt(screen);
+    ASSERT_TRUE(first);
+    std::atomic<int> second_ran{-1};  // -1 while it waits
+    std::thread second([&] { second_ran = lockout_.begin_attempt(copy).has_value() ? 1 : 0; });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(second_ran, -1) << "the second went ahead of the first's outcome";
+    if (first_right) {
+      first->right(ravi);
+    } else {
+      first->wrong();
+    }
+    second.join();
+    EXPECT_EQ(second_ran, first_right ? 1 : 0);
+  }
+  EXPECT_EQ(status_as(screen, "4242"), http::status::too_many_requests);
+}
+
+// A staff member holds the sixteen keys they may. A new sign-in gives up the
+// key used longest ago in fact, whatever the database last wrote of the
+// keys' use, and never one used within the last few minutes: when every key
+// was, the new device is served without one, and each screen keeps its own.
+TEST_F(PinAuth, ASignInPastTheCapGivesUpTheKeyUsedLongestAgoAndNeverOneInUse) {
+  const std::regex kCookie("lumvaro_device=([0-9a-f]{64});.*");
+  const auto sign_in = [&](std::optional<std::string> key, std::string address = "10.8.3.1") {
+    Request request{http::verb::get, "/api/me", 11};
+    request.set("x-pin", "4242");
+    if (key) request.set(http::field::cookie, "lumvaro_device=" + *key);
+    auto signed_in = authorize_pin(*state_, lockout_, devices_, request, Asker::keyless(std::move(address)));
+    EXPECT_TRUE(signed_in);
+    std::smatch found;
+    const std::string cookie = signed_in ? signed_in->device_cookie.value_or("") : "";
+    return std::regex_match(cookie, found, kCookie) ? std::optional(found[1].str()) : std::nullopt;
+  };
+  const std::int64_t ravi = staff_id("Ravi");
+  const auto held = [&] {
+    auto db = state_->lock();
+    return db::query_int64(*db, "SELECT COUNT(*) FROM device_keys WHERE user_id = ?1", ravi).value_or(-1);
+  };
+  const auto kept = [&](const std::string& key) {
+    auto db = state_->lock();
+    return core::device_key_staff(*db, core::hash_device_key(key)).value_or(std::nullopt).has_value();
+  };
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < core::kDeviceKeysPerStaff; ++i) {
+    const auto key = sign_in(std::nullopt, fmt::format("10.8.3.{}", i / kKeysGivenPerAddress + 1));
+    ASSERT_TRUE(key) << i;
+    keys.push_back(*key);
+  }
+  // The database wrote each key's use when it was given; key 7's it wrote
+  // days ago, though its screen polls.
+  {
+    auto db = state_->lock();
+    ASSERT_TRUE(db->exec("UPDATE device_keys SET last_used = datetime('now','localtime','-1 day')"));
+    ASSERT_TRUE(db::execute(*db,
+                            "UPDATE device_keys SET last_used = datetime('now','localtime','-3 days') "
+                            "WHERE key_hash = ?1",
+                            core::hash_device_key(keys[7])));
+  }
+  now_ += kKeyGivenMemory;
+  // Every screen polls but key 3's.
+  const auto poll = [&] {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i != 3) {
+        ASSERT_FALSE(sign_in(keys[i]));
+      }
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(poll());
+  const auto fresh = sign_in(std::nullopt);
+  ASSERT_TRUE(fresh);
+  EXPECT_FALSE(kept(keys[3]));
+  EXPECT_EQ(devices_.staff_of(core::hash_device_key(keys[3])), std::nullopt);
+  keys[3] = *fresh;
+  EXPECT_TRUE(kept(keys[7]));
+  EXPECT_EQ(held(), static_cast<std::int64_t>(core::kDeviceKeysPerStaff));
+
+  // All sixteen in use now: the next sign-ins are served, without a key.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sign_in(std::nullopt, fmt::format("10.8.4.{}", i + 1)), std::nullopt);
+  for (const auto& key : keys) EXPECT_TRUE(kept(key));
+  EXPECT_EQ(held(), static_cast<std::int64_t>(core::kDeviceKeysPerStaff));
+
+  // A few minutes on, with every screen but key 12's still polling, it is
+  // key 12 that gives way.
+  now_ += core::kDeviceKeyInUse - 1s;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i != 12) {
+      ASSERT_FALSE(sign_in(keys[i]));
+    }
+  }
+  now_ += 1s;
+  EXPECT_TRUE(sign_in(std::nullopt, "10.8.5.1"));
+  EXPECT_FALSE(kept(keys[12]));
+  EXPECT_TRUE(kept(keys[3]));
+}
+
+// Every wrong PIN judged leaves a trace, gathered into one audit line for
+// each holder every five minutes, with the count. A waiter's key guessing
+// as fast as his lock-out lets him for ten minutes stays under the alert and
+// writes two lines; a guest's hour of slow guessing from fresh addresses,
+// after a burst, keeps the alert on from the burst to five minutes after
+// the last, written once; and one address's flood writes one line.
+TEST_F(PinAuth, EveryWrongPinLeavesATraceAndTheAlertLastsThroughASlowSpell) {
+  const std::int64_t ravi = staff_id("Ravi");
+  const std::regex member_line(
+      "5 wrong PINs with the device keys of Ravi, from 10\\.8\\.0\\.1, "
+      "between \\d\\d:\\d\\d:\\d\\d and \\d\\d:\\d\\d:\\d\\d");
+  // Ten minutes of a waiter's key, a wrong PIN every ten seconds.
+  int judged = 0;
+  for (const auto start = now_; now_ - start < 10min; now_ += 10s) {
+    judged += status_as(keyed(ravi, "waiter's key"), "0000") == http::status::unauthorized;
+    EXPECT_FALSE(lockout_.guessing());
+    ASSERT_NO_FATAL_FAILURE(keep(lockout_));
+  }
+  EXPECT_EQ(judged, 10);
+  now_ += kWrongPinsGathered;
+  ASSERT_NO_FATAL_FAILURE(keep(lockout_));
+  auto lines = wrong_pin_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  for (const auto& line : lines) EXPECT_TRUE(std::regex_match(line, member_line)) << line;
+  EXPECT_EQ(audited(kGuessingAuditAction), 0);
+
+  // An hour of a guest: twenty wrong PINs from fresh addresses in a burst,
+  // then one every forty seconds, each from another fresh address.
+  now_ += 1h;
+  auto guest = [n = 0]() mutable {
+    ++n;
+    return fmt::format("10.9.{}.{}", n / 200, n % 200 + 1);
+  };
+  for (std::size_t i = 0; i < kSlowdownThreshold; ++i)
+    ASSERT_EQ(status_of("1111", guest()), http::status::unauthorized);
+  EXPECT_TRUE(lockout_.guessing());
+  int alert_off = 0;
+  int guessed = static_cast<int>(kSlowdownThreshold);
+  for (const auto start = now_; now_ - start < 1h; now_ += 10s) {
+    if ((now_ - start) % 40s == 30s) guessed += status_of("1111", guest()) == http::status::unauthorized;
+    alert_off += !lockout_.guessing();
+    ASSERT_NO_FATAL_FAILURE(keep(lockout_));
+  }
+  EXPECT_EQ(alert_off, 0);
+  EXPECT_EQ(audited(kGuessingAuditAction), 1);
+  EXPECT_EQ(audited(kSlowdownAuditAction), 1);
+  now_ += kLockoutWindow - 20s;
+  EXPECT_TRUE(lockout_.guessing());
+  now_ += 10s;
+  EXPECT_FALSE(lockout_.guessing());
+  ASSERT_NO_FATAL_FAILURE(keep(lockout_));
+  lines = wrong_pin_lines();
+  EXPECT_EQ(static_cast<int>(lines.size()), 2 + guessed);
+  std::printf(
+      "[ figures  ] a waiter's ten minutes: %d judged, 2 audit lines, no alert; a guest's hour: %d judged, "
+      "%zu audit lines of wrong PINs, the alert on %d times of %d, written once\n",
+      judged, guessed, lines.size() - 2, 360 - alert_off, 360);
+  EXPECT_TRUE(
+      std::regex_match(lines.back(), std::regex("1 wrong PIN from 10\\.9\\.\\d+\\.\\d+, a device without a key, "
+                                                "at \\d\\d:\\d\\d:\\d\\d")))
+      << lines.back();
+
+  // One address's flood: five judged, one line.
+  now_ += 1h;
+  for (int i = 0; i < 300; ++i) status_of("2222", "10.8.7.7");
+  now_ += kWrongPinsGathered;
+  ASSERT_NO_FATAL_FAILURE(keep(lockout_));
+  lines = wrong_pin_lines();
+  EXPECT_EQ(static_cast<int>(lines.size()), 3 + guessed);
+  EXPECT_TRUE(lines.back().starts_with("5 wrong PINs from 10.8.7.7, a device without a key, at ")) << lines.back();
+}
+
+// The counts live where the program keeps its data: a restart leaves a
+// member waiting, an address locked out, the devices without a key slowed,
+// the alert on, a clean key answered, and the wrong PINs gathered before it
+// in the same audit line as those after.
+TEST_F(PinAuth, TheCountsOutliveARestart) {
+  const std::int64_t ravi = staff_id("Ravi");
+  const Asker screen = keyed(ravi, "screen");
+  const Asker waiter = keyed(ravi, "waiter's phone");
+  ASSERT_EQ(status_as(screen, "4242"), http::status::ok);
+  for (std::uint32_t i = 0; i < kLockoutThreshold; ++i)
+    ASSERT_EQ(status_as(waiter, "0000"), http::status::unauthorized);
+  for (std::uint32_t i = 0; i < kLockoutThreshold; ++i)
+    ASSERT_EQ(status_of("1111", "10.8.6.1"), http::status::unauthorized);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(status_of("1111", "10.8.6.2"), http::status::unauthorized);
+  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
+  ASSERT_NO_FATAL_FAILURE(keep(lockout_));
+  // Nothing changed since: nothing to write.
+  EXPECT_FALSE(lockout_.take_changes());
+
+  // The program stops; a minute later it starts again.
+  now_ += 1min;
+  PinLockout after([this] { return now_; }, [this] { return wall(); });
+  {
+    auto db = state_->lock();
+    ASSERT_TRUE(load_pin_counts(*db, after));
+  }
+  const auto answer = [&](const Asker& asker, const char* pin) {
+    Request request{http::verb::get, "/api/me", 11};
+    request.set("x-pin", pin);
+    auto result = authorize_pin(*state_, after, devices_, request, asker);
+    return result ? http::status::ok : result.error().status;
+  };
+  EXPECT_EQ(answer(waiter, "4242"), http::status::too_many_requests);
+  EXPECT_EQ(answer(screen, "4242"), http::status::ok);
+  EXPECT_EQ(answer(Asker::keyless("10.8.6.1"), "5511"), http::status::too_many_requests);
+  EXPECT_TRUE(after.guessing());
+  // A guest from fresh addresses in the minute after: six PINs judged, as
+  // before the restart, not twenty at once.
+  int judged = 0;
+  std::vector<std::optional<std::pair<std::string, PinLockout::Turn>>> requests(20);
+  int fresh = 0;
+  for (const auto start = now_; now_ - start < 1min; now_ += 100ms) {
+    for (auto& request : requests) {
+      if (!request) {
+        std::string from = fmt::format("10.8.8.{}", ++fresh % 250 + 1);
+        auto turn = after.take_turn(Asker::keyless(from));
+        request.emplace(std::move(from), std::move(turn));
+      }
+      switch (request->second.next()) {
+        case PinLockout::Turn::Next::Wait: break;
+        case PinLockout::Turn::Next::Check:
+          judged += answer(Asker::keyless(request->first), "1111") == http::status::unauthorized;
+          request.reset();
+          break;
+        case PinLockout::Turn::Next::Refuse: request.reset(); break;
+      }
+    }
+  }
+  EXPECT_LE(judged, 6);
+  std::printf("[ figures  ] PINs judged in the minute after the restart: %d\n", judged);
+
+  ASSERT_EQ(answer(Asker::keyless("10.8.6.2"), "1111"), http::status::unauthorized);
+  now_ += kWrongPinsGathered;
+  {
+    auto db = state_->lock();
+    ASSERT_TRUE(save_pin_counts(*db, after));
+  }
+  const auto lines = wrong_pin_lines();
+  EXPECT_EQ(std::ranges::count_if(
+                lines, [](const std::string& line) { return line.starts_with("4 wrong PINs from 10.8.6.2,"); }),
+            1);
+  EXPECT_EQ(
+      std::ranges::count_if(
+          lines, [](const std::string& line) { return line.starts_with("5 wrong PINs with the device keys of Ravi"); }),
+      1);
+  EXPECT_EQ(answer(waiter, "4242"), http::status::ok);
+
+  // A row this program did not write reads as no counts.
+  EXPECT_TRUE(pin_counts_from_json("{\"holders\":[{\"holder\":7}]}").holders.empty());
+  EXPECT_TRUE(pin_counts_from_json("not json").holders.empty());
+}
+
 // Addresses are remembered only while their wrong PINs count, so guessing
 // from ever new addresses cannot fill the memory.
 TEST_F(PinAuth, AddressesAreForgottenWhenTheirWindowIsOver) {
@@ -912,10 +1253,12 @@ TEST_F(PinsOnTheService, DuringTheSlowdownEveryPinFromAnAddressIsJudgedInItsTurn
 }
 
 // A waiter's keys, however many, share one count of wrong PINs: five sent
-// with any of them, from any addresses, lock them all out until five minutes
-// after the first, so that sixteen keys guess no faster than one phone.
-// Another member's key, and the waiter's phone without its key, are judged
-// as before.
+// with any of them, from any addresses, lock out every key of his that has
+// sent a wrong PIN until five minutes after the first. A key that has sent
+// only his right PIN is still judged, once: its wrong PIN counts, keeps him
+// waiting a minute longer and leaves it waiting too; after five such, every
+// key of his waits. Another member's key, and the waiter's phone without
+// its key, are judged as before.
 TEST_F(PinsOnTheService, OneMembersKeysShareTheirWrongPins) {
   std::vector<std::string> ravis;
   for (std::size_t i = 0; i < core::kDeviceKeysPerStaff; ++i) {
@@ -938,9 +1281,17 @@ TEST_F(PinsOnTheService, OneMembersKeysShareTheirWrongPins) {
       {"with his eleventh", ravis[10], "2222", wrong},
       {"with his last", ravis[15], "3333", wrong},
       {"with his fourth: the fifth wrong PIN", ravis[3], "5555", wrong},
-      {"with his eighth", ravis[7], "6666", locked},
+      {"with his eighth, which had sent none", ravis[7], "6666", wrong},
+      {"with his eighth again", ravis[7], "7777", locked},
       {"his own PIN with his first key", ravis[0], "4242", locked},
       {"his own PIN with his last", ravis[15], "4242", locked},
+      {"his own PIN with his thirteenth, which sent none wrong", ravis[12], "4242", "200"},
+      {"with his ninth", ravis[8], "1212", wrong},
+      {"with his tenth", ravis[9], "1313", wrong},
+      {"with his twelfth", ravis[11], "1414", wrong},
+      {"with his fourteenth: five judged in the wait", ravis[13], "1515", wrong},
+      {"with his second, which had sent none", ravis[1], "1616", locked},
+      {"his own PIN with his thirteenth", ravis[12], "4242", locked},
       {"the owner's PIN with her key", ashas, "5511", "200"},
       {"a wrong PIN with her key", ashas, "0000", wrong},
       {"his own PIN without a key", "", "4242", "200"},
@@ -950,8 +1301,57 @@ TEST_F(PinsOnTheService, OneMembersKeysShareTheirWrongPins) {
     // Each from an address of its own.
     EXPECT_EQ(send(fmt::format("10.5.{}.1", ++at), c.pin, c.key).answer, c.answer) << c.what;
   }
-  now_ += kLockoutWindow;
-  EXPECT_EQ(send("10.5.99.1", "4242", ravis[12]).answer, "200");
+  // Ten wrong PINs: ten minutes.
+  now_ += 10min - 1s;
+  EXPECT_EQ(send("10.5.99.1", "4242", ravis[7]).answer, locked);
+  now_ += 1s;
+  EXPECT_EQ(send("10.5.99.1", "4242", ravis[7]).answer, "200");
+}
+
+// Two kitchen screens sign in as one staff member, each with its own key.
+// While one strikes, the other, whose last PIN was its member's right one,
+// goes on being answered. The first wrong PIN sent with its key, by the
+// screen or by a copy of the key elsewhere, is judged and counted as any
+// other, keeps the member waiting a minute longer, and leaves that key
+// waiting with the other until the wait is over.
+TEST_F(PinsOnTheService, OneKeyOfAMemberIsAnsweredWhileAnotherStrikes) {
+  const std::string screen_a = send("10.6.0.1", "4242").key;
+  const std::string screen_b = send("10.6.0.2", "4242").key;
+  ASSERT_FALSE(screen_a.empty());
+  ASSERT_FALSE(screen_b.empty());
+  const std::string wrong = "401 Wrong PIN";
+  const std::string locked = fmt::format("429 {}", kLockedOutText);
+  const auto start = now_;
+  for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) ASSERT_EQ(send("10.6.0.2", "0000", screen_b).answer, wrong);
+  // Screen A polls every three seconds through screen B's five minutes.
+  std::map<std::string, int> polls;
+  for (; now_ - start < kLockoutWindow; now_ += 3s) {
+    ++polls[send("10.6.0.1", "4242", screen_a).answer];
+    EXPECT_EQ(send("10.6.0.2", "4242", screen_b).answer, locked);
+  }
+  EXPECT_EQ(polls, (std::map<std::string, int>{{"200", 100}}));
+
+  now_ = start + kLockoutWindow - 1s;
+  struct Step {
+    const char* what;
+    std::chrono::seconds at;  // after the first wrong PIN
+    std::string address;
+    std::string key;
+    const char* pin;
+    std::string answer;
+  };
+  const Step steps[] = {
+      {"a copy of screen A's key guesses: judged", kLockoutWindow - 1s, "10.6.9.9", screen_a, "1111", wrong},
+      {"and guesses again", kLockoutWindow - 1s, "10.6.9.9", screen_a, "2222", locked},
+      {"screen A itself now waits", kLockoutWindow - 1s, "10.6.0.1", screen_a, "4242", locked},
+      {"a minute longer for the sixth wrong PIN", kLockoutWindow + 59s, "10.6.0.1", screen_a, "4242", locked},
+      {"then screen A", kLockoutWindow + 60s, "10.6.0.1", screen_a, "4242", "200"},
+      {"and screen B are answered", kLockoutWindow + 60s, "10.6.0.2", screen_b, "4242", "200"},
+  };
+  for (const Step& step : steps) {
+    now_ = start + step.at;
+    EXPECT_EQ(send(step.address, step.pin, step.key).answer, step.answer) << step.what;
+  }
 }
 
 // The admission code lets new phones in for ten minutes from when the
@@ -1213,6 +1613,23 @@ TEST_F(QueuedPins, ARequestWhoseClientLeftWhileWaitingIsDropped) {
   const auto answer = answer_to(again, 5s);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->result(), http::status::unauthorized);
+}
+
+// The service keeps its counts in the database as it runs, and writes the
+// last of them when the program closes.
+TEST_F(QueuedPins, TheServiceKeepsItsCountsInTheDatabase) {
+  testing_support::HttpConnection guesser(port_, 5s, "127.0.0.9");
+  for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) {
+    ASSERT_EQ(guesser.request("GET", "/api/me", {{"x-pin", "0000"}}).status, 401);
+  }
+  network_.stop_keeping_counts();
+  auto db = state_->lock();
+  const auto kept = db::query_text(*db, "SELECT counts FROM pin_counts WHERE id = 1");
+  ASSERT_TRUE(kept) << kept.error();
+  const auto counts = pin_counts_from_json(*kept);
+  const auto guessing = std::ranges::find(counts.holders, "127.0.0.9", &PinCounts::Holder::holder);
+  ASSERT_NE(guessing, counts.holders.end()) << *kept;
+  EXPECT_EQ(guessing->failures, kLockoutThreshold);
 }
 
 }  // namespace

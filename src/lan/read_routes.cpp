@@ -87,21 +87,30 @@ base::Result<std::string> bootstrap_text(db::Connection& conn) {
 
 Response lan_get_me(const LanContext&, const RouteCall& call) { return json_response(core::user_json(*call.user)); }
 
+// The phones' reads come beside the writer: a phone's look at the floor or
+// the menu never waits for another's save, nor holds one up. Each reads one
+// commit from its first statement to its last.
+
 Response lan_get_bootstrap(const LanContext& ctx, const RouteCall&) {
-  // One hold of the lock from the first read to the built reply, so the menu
-  // and the switches cannot change in between.
-  auto db = ctx.state().lock();
-  auto text = bootstrap_text(*db);
+  auto text = [&]() -> base::Result<std::string> {
+    auto reading = ctx.state().read();
+    auto tx = TRY(db::Transaction::begin(*reading));
+    auto text = TRY(bootstrap_text(*reading));
+    TRY(tx.commit());
+    return text;
+  }();
   if (!text) return error_response(text.error());
   return json_response(std::move(*text));
 }
 
 Response lan_get_tables(const LanContext& ctx, const RouteCall&) {
-  base::Result<std::vector<menu::TableStatus>> tables;
-  {
-    auto db = ctx.state().lock();
-    tables = menu::load_table_status(*db);
-  }
+  auto tables = [&]() -> base::Result<std::vector<menu::TableStatus>> {
+    auto reading = ctx.state().read();
+    auto tx = TRY(db::Transaction::begin(*reading));
+    auto tables = TRY(menu::load_table_status(*reading));
+    TRY(tx.commit());
+    return tables;
+  }();
   if (!tables) return error_response(tables.error());
   return json_response(menu::to_raw_json(*tables).text);
 }

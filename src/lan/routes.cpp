@@ -77,12 +77,12 @@ Asker LanService::identify(const boost::asio::ip::address& peer, const Request& 
   if (const auto key = cookie_value(header, kDeviceCookie); key && !key->empty()) {
     std::string hash = core::hash_device_key(*key);
     if (const auto staff = ctx_.devices->staff_of(hash)) {
-      return Asker{Lane::Keyed, staff_holder(*staff), std::move(address), *staff};
+      return Asker{Lane::Keyed, staff_holder(*staff), std::move(address), *staff, std::move(hash)};
     }
   }
   for (const auto& code : {query_value(ssv(header.target()), kAdmitParameter), cookie_value(header, kAdmitCookie)}) {
     if (code && ctx_.admission->life_left(*code)) {
-      return Asker{Lane::Admitted, admission_holder(*code), std::move(address), std::nullopt};
+      return Asker{Lane::Admitted, admission_holder(*code), std::move(address), std::nullopt, std::nullopt};
     }
   }
   return Asker::keyless(std::move(address));

@@ -5,7 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <vector>
+
+#include "lan/kitchen_routes.h"
 #include "lan/lan_test_support.h"
+#include "lan/order_routes.h"
+#include "lan/read_routes.h"
+#include "migrated_db.h"
+#include "orders/order_row_test_support.h"
+#include "temp_dir.h"
 
 namespace lan {
 namespace {
@@ -90,6 +100,61 @@ TEST_F(ErrorStatus, EachKindOfFailureAnswersItsStatus) {
     EXPECT_EQ(res.body, c.text);
     EXPECT_EQ(res.header("content-type"), "text/plain; charset=utf-8");
   }
+}
+
+// The routes that only read (the kitchen display's poll, the phones' floor,
+// menu and order) read beside the writer: each answers from the last commit
+// while a waiter's save holds it, and holds up no save itself.
+TEST(ReadingRoutes, AnswerWhileASaveHoldsTheWriter) {
+  testing_support::TempDir dir;
+  auto app = host::make_app("com.lumvaro.reading-routes-test");
+  const auto state = std::make_shared<core::AppState>(
+      testing_support::open_migrated_db(dir / "lumvaro.db", testing_support::Journal::Wal));
+  app.manage(state);
+  const LanContext ctx{app};
+  // A running order with a ticket the kitchen has not started.
+  const auto send_ticket = [](db::Connection& conn) {
+    const auto order = orders::testing::insert_order_row(conn, {}, {.order_type = "dine_in", .status = "running"});
+    orders::testing::insert_sent_ticket(conn, order);
+    return order;
+  };
+  const std::int64_t order = send_ticket(*state->lock());
+
+  struct Case {
+    const char* route;
+    Response (*handler)(const LanContext&, const RouteCall&);
+    std::vector<std::int64_t> ids;
+    bool lists_tickets = false;
+  };
+  const Case cases[] = {
+      {"GET /api/kds", lan_get_kds, {}, true},
+      {"GET /api/tables", lan_get_tables, {}},
+      {"GET /api/bootstrap", lan_get_bootstrap, {}},
+      {"GET /api/order/{id}", lan_get_order, {order}},
+  };
+  const Request request{http::verb::get, "/", 11};
+  // Declared before the save: should an answer wait for it, the save ends
+  // first and the answer comes after all.
+  std::vector<std::future<Response>> answers;
+  {
+    auto saving = state->lock();
+    auto tx = db::Transaction::begin(saving.db());
+    ASSERT_TRUE(tx);
+    send_ticket(saving.db());
+    for (const Case& c : cases) {
+      answers.push_back(std::async(std::launch::async, [&ctx, &request, &c] {
+        return c.handler(ctx, RouteCall{request, c.ids});
+      }));
+    }
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      SCOPED_TRACE(cases[i].route);
+      ASSERT_EQ(answers[i].wait_for(std::chrono::seconds(5)), std::future_status::ready) << "it waited for the save";
+      const Response answer = answers[i].get();
+      EXPECT_EQ(answer.result_int(), 200) << answer.body();
+      if (cases[i].lists_tickets) EXPECT_EQ(json::parse(answer.body()).at("kots").size(), 1u) << "the last commit's";
+    }
+  }
+  app.runtime().stop();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "lan/connection_table.h"
 #include "lan/known_devices.h"
 #include "lan/pin_auth.h"
+#include "lan/pin_counts.h"
 #include "lan/status.h"
 #include "host/app.h"
 
@@ -83,6 +84,11 @@ class Network {
   void keys_changed(db::Connection& conn);
   // The connections of the listener serving now, for keys_changed.
   void serving_connections(std::weak_ptr<ConnectionTable> connections);
+  // The lock-out's counts are taken up from the database of `state` when
+  // the service first serves, and kept there from then on (pin_counts.h).
+  void keep_counts(const std::shared_ptr<core::AppState>& state) { counts_->keep_in(state); }
+  // Writes the counts one last time; the program closes its database after.
+  void stop_keeping_counts() { counts_->stop(); }
   // Off until the service writes it, and again once it stops.
   LanStatus status() const { return status_.get(); }
   // Replaces the whole value. Only the service itself writes it (and a test
@@ -95,6 +101,8 @@ class Network {
 
  private:
   std::unique_ptr<PinLockout> lockout_;
+  // Writes the lock-out's counts: gone before the lock-out is.
+  std::unique_ptr<PinCountsKeeper> counts_;
   std::unique_ptr<KnownDevices> devices_;
   std::unique_ptr<Admission> admission_;
   LanStatusCell status_;

@@ -1,13 +1,8 @@
 #include "orders/kitchen.h"
 #include "orders/lookup.h"
-#include "orders/rearrange.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
-#include <optional>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "core/sql_text.h"
@@ -17,35 +12,64 @@ namespace orders {
 
 namespace {
 
-// The kitchen's twelve hours: a ticket made before them is done with,
-// whatever its state. Created-at and the cut-off are local-time texts of one
-// form, so comparing them as text compares the times.
+// What the kitchen screens show, written once for the list, its counts and a
+// ticket printed late. A ticket is on the list while it is not served and
+// less than twelve hours old (created-at and the cut-off are local-time texts
+// of one form, so comparing them as text compares the times). On it:
+// - a dish it sent, as many as the standing bills hold of it now (a bill
+//   cancelled or merged away holds nothing: a cancel ended its holdings, a
+//   merge moved its lines);
+// - a dish it took back, as sent, while the ticket's own bill stands: a
+//   notice to stop what that bill no longer wants;
+// - on the ticket a cancel wrote to take its bill's dishes back, every line
+//   as sent, until the kitchen clears it.
+// A line showing 0 is not shown, and a ticket showing no line is not listed.
 constexpr char kCutOffSql[] = "datetime('now','localtime','-12 hours')";
+constexpr auto kOnListSql = core::sql_join("k.created_at >= ", kCutOffSql, " AND k.status <> 'served'");
+// A bill that still stands, by its alias: not cancelled, not merged away.
+template <std::size_t N>
+consteval auto stands(const char (&bill)[N]) {
+  return core::sql_join(bill, ".status <> 'cancelled' AND ", bill, ".status <> 'merged'");
+}
+constexpr auto kShownQtySql = core::sql_join(
+    "CASE WHEN k.cancels_order <> 0 THEN ki.qty WHEN ki.qty < 0 THEN CASE WHEN ", stands("o"),
+    " THEN ki.qty ELSE 0 END "
+    "ELSE (SELECT COALESCE(SUM(h.qty), 0) FROM kot_holdings h JOIN order_items hi ON hi.id = h.order_item_id "
+    "JOIN orders ho ON ho.id = hi.order_id WHERE h.kot_item_id = ki.id AND ",
+    stands("ho"), ") END");
+constexpr char kShownFromSql[] =
+    " FROM kots k JOIN orders o ON o.id = k.order_id JOIN kot_items ki ON ki.kot_id = k.id WHERE ";
 
-// The tickets the list is made from, each with its lines in the order they
-// were written, in one statement: each recent ticket not yet served, and
-// each recent ticket of a cancelled order, served or not, since what it took
-// back stays taken back after the kitchen has cleared it. A merged order
-// has none: its tickets moved with its dishes. The recent ones are found by
-// their time and then sorted: left to order them by id, SQLite would read
-// every ticket ever sent to save that sort.
-constexpr auto kTicketsSql = core::sql_join(
-    "SELECT ", kKotColumnsSql, ", o.status, ki.id, ki.name, ki.qty, ki.note, ki.printer_id", kKotTablesSql,
-    " LEFT JOIN kot_items ki ON ki.kot_id = k.id WHERE k.created_at >= ", kCutOffSql,
-    " AND o.status <> 'merged' AND (k.status <> 'served' OR o.status = 'cancelled') ORDER BY +k.id, ki.id");
-
-// How orders share the dishes the kitchen was sent: a bill split off another
-// took some of its sent dishes with it, and a merged order gave all of its
-// own to the order it was merged into. Each recent order that split off or
-// was merged, since such an order may have no ticket of its own; and, one by
-// one, the orders named by a ticket or by such a link.
-constexpr char kLinksSql[] =
-    "SELECT o.id, o.status, o.split_from, o.cancel_reason, o.order_type, t.name FROM orders o "
-    "LEFT JOIN dining_tables t ON t.id = o.table_id WHERE ";
-// Found by their time and then sorted, as the tickets are.
-constexpr auto kRecentLinksSql = core::sql_join(
-    kLinksSql, "o.created_at >= ", kCutOffSql, " AND (o.split_from IS NOT NULL OR o.status = 'merged') ORDER BY +o.id");
-constexpr auto kOrderLinksSql = core::sql_join(kLinksSql, "o.id = ?1");
+// Every line of the tickets on the list, with what it shows. The recent
+// tickets are found by their time; left to order them by id, SQLite would
+// read every ticket ever sent to save a sort.
+constexpr auto kShownLinesSql = core::sql_join(
+    "WITH shown AS (SELECT +k.id AS kot_id, k.status AS status, "
+    "k.cancels_order AS cancels, ",
+    kShownQtySql, " AS qty", kShownFromSql, kOnListSql, ") ");
+// The tickets listed, oldest first, each with how many lines it shows.
+constexpr auto kListedSql =
+    core::sql_join(kShownLinesSql, "SELECT kot_id, COUNT(*) FROM shown WHERE qty <> 0 GROUP BY kot_id ORDER BY kot_id");
+// The tickets listed as work (not a cancel's own), by state.
+constexpr auto kWorkSql = core::sql_join(kShownLinesSql,
+                                         "SELECT status, COUNT(*) FROM (SELECT DISTINCT kot_id, status FROM shown "
+                                         "WHERE qty <> 0 AND cancels = 0) GROUP BY status ORDER BY status");
+// One ticket's lines in the order they were written, each with what it shows.
+constexpr auto kTicketLinesSql = core::sql_join("SELECT ki.name, ", kShownQtySql, ", ki.note, ki.printer_id",
+                                                kShownFromSql, "k.id = ?1 AND ", kOnListSql, " ORDER BY ki.id");
+// Where the standing bills holding a ticket's dishes are; two rows are enough
+// to tell that they disagree.
+constexpr auto kHoldersPlaceSql = core::sql_join(
+    "SELECT DISTINCT ho.order_type, ho.table_id, t.name FROM kot_items ki "
+    "JOIN kot_holdings h ON h.kot_item_id = ki.id JOIN order_items hi ON hi.id = h.order_item_id "
+    "JOIN orders ho ON ho.id = hi.order_id LEFT JOIN dining_tables t ON t.id = ho.table_id "
+    "WHERE ki.kot_id = ?1 AND ki.qty > 0 AND ",
+    stands("ho"), " ORDER BY 1, 2 LIMIT 2");
+// Why a ticket is not on the list: its state, whether it is recent, whether
+// its own bill was cancelled.
+constexpr auto kOffListSql =
+    core::sql_join("SELECT k.status, k.cancels_order, k.created_at >= ", kCutOffSql,
+                   ", o.status = 'cancelled' FROM kots k JOIN orders o ON o.id = k.order_id WHERE k.id = ?1");
 
 constexpr std::string_view kSetKotStatusSql =
     "UPDATE kots SET status = ?2, "
@@ -53,248 +77,124 @@ constexpr std::string_view kSetKotStatusSql =
     "WHERE id = ?1";
 constexpr auto kOrderKotsSql = core::sql_join(kKotSelectSql, " WHERE k.order_id = ?1 ORDER BY k.id");
 
-struct Ticket {
-  Kot kot;
-  bool of_cancelled = false;
-  bool served = false;
-};
-
-// Where the kitchen sends an order's dishes.
 struct Place {
   std::string order_type;
+  std::optional<std::int64_t> table_id;
   std::optional<std::string> table_name;
-  bool operator==(const Place&) const = default;
 };
 
-struct OrderLinks {
-  std::int64_t id = 0;
-  bool stands = false;
-  std::optional<std::int64_t> split_from;
-  std::optional<std::int64_t> merged_into;
-  Place place;
-};
-
-// What the list asks of a group of orders that share sent dishes.
-struct Group {
-  bool stands = false;         // one of its orders still stands
-  std::optional<Place> place;  // where all of those that stand are
-  bool places_differ = false;
-};
-
-base::Result<OrderLinks> read_links(const db::Statement& row) {
-  OrderLinks links;
-  links.id = TRY(row.get_int64(0));
-  const std::string status = TRY(row.get_text(1));
-  links.stands = status != "cancelled" && status != "merged";
-  links.split_from = TRY(row.get_opt_int64(2));
-  links.place = {TRY(row.get_text(4)), TRY(row.get_opt_text(5))};
-  const std::string reason = TRY(row.get_text(3));
-  // The merge names the order it went into in its reason, and nowhere else.
-  if (status == "merged" && reason.starts_with(kMergedIntoReason)) {
-    std::int64_t into = 0;
-    const char* first = reason.data() + kMergedIntoReason.size();
-    const char* last = reason.data() + reason.size();
-    if (const auto [end, error] = std::from_chars(first, last, into); error == std::errc() && end == last) {
-      links.merged_into = into;
-    }
+// The one place of the standing bills that hold the ticket's dishes; none
+// when no bill holds any, or the bills sit apart.
+base::Result<std::optional<Place>> holders_place(db::Connection& conn, std::int64_t kot_id) {
+  auto stmt = TRY(conn.prepare(kHoldersPlaceSql));
+  TRY(stmt.bind(1, kot_id));
+  std::vector<Place> places;
+  while (TRY(stmt.step())) {
+    places.push_back({TRY(stmt.get_text(0)), TRY(stmt.get_opt_int64(1)), TRY(stmt.get_opt_text(2))});
   }
-  return links;
-}
-
-// The orders that share sent dishes, as groups: each order's group is named
-// by one of its orders.
-class Groups {
- public:
-  std::int64_t of(std::int64_t order) {
-    auto at = parent_.find(order);
-    if (at == parent_.end()) return order;
-    const std::int64_t root = of(at->second);
-    at->second = root;
-    return root;
-  }
-  void join(std::int64_t a, std::int64_t b) {
-    a = of(a);
-    b = of(b);
-    if (a != b) parent_[a] = b;
-  }
-
- private:
-  std::unordered_map<std::int64_t, std::int64_t> parent_;
-};
-
-base::Result<std::vector<Ticket>> read_tickets(db::Connection& conn) {
-  std::vector<Ticket> tickets;
-  auto select = TRY(conn.prepare(kTicketsSql));
-  while (TRY(select.step())) {
-    const std::int64_t kot_id = TRY(select.get_int64(0));
-    if (tickets.empty() || tickets.back().kot.id != kot_id) {
-      Ticket ticket;
-      ticket.kot = TRY(map_kot_row(select));
-      ticket.of_cancelled = TRY(select.get_text(9)) == "cancelled";
-      ticket.served = ticket.kot.status == "served";
-      tickets.push_back(std::move(ticket));
-    }
-    if (!TRY(select.get_opt_int64(10))) continue;  // a ticket without lines
-    KotItem item;
-    item.name = TRY(select.get_text(11));
-    item.qty = TRY(select.get_int64(12));
-    item.note = TRY(select.get_text(13));
-    item.printer_id = TRY(select.get_opt_int64(14));
-    tickets.back().kot.items.push_back(std::move(item));
-  }
-  return tickets;
-}
-
-// Groups the orders of the tickets by the sent dishes they share, and answers
-// what each group's standing orders are.
-base::Result<std::unordered_map<std::int64_t, Group>> group_orders(db::Connection& conn,
-                                                                   const std::vector<Ticket>& tickets, Groups& groups) {
-  std::unordered_map<std::int64_t, OrderLinks> known;
-  std::vector<std::int64_t> wanted;
-  {
-    auto recent = TRY(conn.prepare(kRecentLinksSql));
-    while (TRY(recent.step())) {
-      auto links = TRY(read_links(recent));
-      known.emplace(links.id, std::move(links));
-    }
-  }
-  for (const auto& [id, links] : known) {
-    if (links.split_from) wanted.push_back(*links.split_from);
-    if (links.merged_into) wanted.push_back(*links.merged_into);
-  }
-  for (const auto& ticket : tickets) wanted.push_back(ticket.kot.order_id);
-  auto by_id = TRY(conn.prepare(kOrderLinksSql));
-  while (!wanted.empty()) {
-    const std::int64_t id = wanted.back();
-    wanted.pop_back();
-    if (known.contains(id)) continue;
-    by_id.reset();
-    TRY(by_id.bind(1, id));
-    if (!TRY(by_id.step())) {
-      OrderLinks gone;
-      gone.id = id;
-      known.emplace(id, std::move(gone));
-      continue;
-    }
-    auto links = TRY(read_links(by_id));
-    if (links.split_from) wanted.push_back(*links.split_from);
-    if (links.merged_into) wanted.push_back(*links.merged_into);
-    known.emplace(id, std::move(links));
-  }
-  for (const auto& [id, links] : known) {
-    if (links.split_from) groups.join(id, *links.split_from);
-    if (links.merged_into) groups.join(id, *links.merged_into);
-  }
-  std::unordered_map<std::int64_t, Group> facts;
-  for (const auto& [id, links] : known) {
-    if (!links.stands) continue;
-    Group& group = facts[groups.of(id)];
-    group.stands = true;
-    if (!group.place) {
-      group.place = links.place;
-    } else if (*group.place != links.place) {
-      group.places_differ = true;
-    }
-  }
-  return facts;
-}
-
-// One sent line's dishes that are still the kitchen's, newest last.
-struct Sent {
-  Ticket* ticket;
-  std::size_t line;
-};
-
-// Takes `qty` of a dish off the group's sent lines: those not yet served
-// first, the newest first, the same dish with the same note before the same
-// dish with another; what is left falls on dishes the kitchen already
-// served, or on none.
-void take_back(std::vector<Sent>& sent, const KotItem& back, std::int64_t qty) {
-  for (const bool served : {false, true}) {
-    for (const bool same_note : {true, false}) {
-      for (auto it = sent.rbegin(); it != sent.rend() && qty > 0; ++it) {
-        KotItem& line = it->ticket->kot.items[it->line];
-        if (it->ticket->served != served || line.qty <= 0 || line.name != back.name) continue;
-        if (same_note && line.note != back.note) continue;
-        const std::int64_t taken = std::min(qty, line.qty);
-        line.qty -= taken;
-        qty -= taken;
-      }
-    }
-  }
+  if (places.size() != 1) return std::optional<Place>{};
+  return std::optional<Place>(std::move(places.front()));
 }
 
 }  // namespace
 
-base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn) {
-  std::vector<Ticket> tickets = TRY(read_tickets(conn));
-  const bool any_cancelled = std::ranges::any_of(tickets, [](const Ticket& t) { return t.of_cancelled; });
-  std::unordered_set<std::int64_t> touched;
-  std::unordered_map<std::int64_t, Group> facts;
-  Groups groups;
-  if (any_cancelled) {
-    facts = TRY(group_orders(conn, tickets, groups));
-    for (const auto& ticket : tickets) {
-      if (ticket.of_cancelled) touched.insert(groups.of(ticket.kot.order_id));
-    }
-    // Within a group that a cancel touched, oldest ticket first: what a
-    // cancelled order took back (its cancel's ticket, and each dish it took
-    // back before) comes off the dishes sent before it.
-    std::unordered_map<std::int64_t, std::vector<Sent>> sent;
-    for (auto& ticket : tickets) {
-      const std::int64_t group = groups.of(ticket.kot.order_id);
-      if (!touched.contains(group)) continue;
-      auto& group_sent = sent[group];
-      for (std::size_t i = 0; i < ticket.kot.items.size(); ++i) {
-        const KotItem& line = ticket.kot.items[i];
-        if (line.qty > 0) {
-          group_sent.push_back({&ticket, i});
-        } else if (line.qty < 0 && ticket.of_cancelled) {
-          take_back(group_sent, line, -line.qty);
-        }
-      }
+base::Result<std::optional<KitchenTicket>> kitchen_ticket(db::Connection& conn, std::int64_t kot_id) {
+  auto kot = TRY(db::query_optional_row(
+      conn, kKotByIdSql, [](db::Statement& row) { return map_kot_row(row); }, kot_id));
+  if (!kot) return std::optional<KitchenTicket>{};
+  KitchenTicket ticket{std::move(*kot), {}};
+  {
+    auto lines = TRY(conn.prepare(kTicketLinesSql));
+    TRY(lines.bind(1, kot_id));
+    for (std::int64_t place = 0; TRY(lines.step()); ++place) {
+      KotItem item;
+      item.name = TRY(lines.get_text(0));
+      item.qty = TRY(lines.get_int64(1));
+      item.note = TRY(lines.get_text(2));
+      item.printer_id = TRY(lines.get_opt_int64(3));
+      if (item.qty == 0) continue;
+      ticket.kot.items.push_back(std::move(item));
+      ticket.places.push_back(place);
     }
   }
+  if (ticket.kot.items.empty()) return std::optional<KitchenTicket>{};
+  // The dishes go where the guests who still want them sit: they may have
+  // moved, or the dishes split off to another table's bill. A cancel's own
+  // ticket and a take-back stay with their own bill, and so does a ticket
+  // whose bills sit apart.
+  const bool takes_back = std::ranges::any_of(ticket.kot.items, [](const KotItem& item) { return item.qty < 0; });
+  if (!ticket.kot.cancels_order && !takes_back) {
+    if (auto place = TRY(holders_place(conn, kot_id))) {
+      ticket.kot.order_type = std::move(place->order_type);
+      ticket.kot.table_name = std::move(place->table_name);
+    }
+  }
+  return std::optional<KitchenTicket>(std::move(ticket));
+}
 
-  std::vector<Kot> kots;
-  for (auto& ticket : tickets) {
-    if (ticket.served) continue;
-    const std::int64_t group = groups.of(ticket.kot.order_id);
-    if (!touched.contains(group) || ticket.kot.cancels_order) {
-      kots.push_back(std::move(ticket.kot));
-      continue;
-    }
-    // A cancelled order's ticket is work only for a bill that still stands,
-    // and goes where that bill is: its guests may have moved since.
-    const auto group_facts = facts.find(group);
-    if (ticket.of_cancelled) {
-      if (group_facts == facts.end() || !group_facts->second.stands) continue;
-      if (!group_facts->second.places_differ) {
-        ticket.kot.order_type = group_facts->second.place->order_type;
-        ticket.kot.table_name = group_facts->second.place->table_name;
-      }
-    }
-    const bool had_lines = !ticket.kot.items.empty();
-    std::vector<KotItem> left;
-    for (auto& item : ticket.kot.items) {
-      // What a cancelled order's ticket took back came off the dishes above.
-      if (item.qty == 0 || (ticket.of_cancelled && item.qty < 0)) continue;
-      left.push_back(std::move(item));
-    }
-    if (left.empty() && (had_lines || ticket.of_cancelled)) continue;
-    ticket.kot.items = std::move(left);
-    kots.push_back(std::move(ticket.kot));
+base::Result<std::string_view> why_off_kitchen_list(db::Connection& conn, std::int64_t kot_id) {
+  struct Facts {
+    std::string status;
+    bool cancels = false;
+    bool recent = false;
+    bool bill_cancelled = false;
+  };
+  const auto facts = TRY(db::query_optional_row(
+      conn, kOffListSql,
+      [](db::Statement& row) -> base::Result<Facts> {
+        return Facts{TRY(row.get_text(0)), TRY(row.get_bool(1)), TRY(row.get_bool(2)), TRY(row.get_bool(3))};
+      },
+      kot_id));
+  if (!facts) return base::not_found("KOT", kot_id);
+  if (facts->status == "served") return facts->cancels ? kOffListCleared : kOffListServed;
+  if (!facts->recent) return kOffListOld;
+  if (facts->bill_cancelled) return kOffListCancelled;
+  return kOffListTakenBack;
+}
+
+base::Result<KitchenList> list_kitchen(db::Connection& conn) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> listed;  // ticket, lines shown
+  {
+    auto stmt = TRY(conn.prepare(kListedSql));
+    while (TRY(stmt.step())) listed.emplace_back(TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)));
   }
-  return kots;
+  KitchenList list;
+  std::size_t lines = 0;
+  for (const auto& [kot_id, shown] : listed) {
+    const auto count = static_cast<std::size_t>(shown);
+    if (list.kots.size() == kKitchenListTickets) break;
+    if (!list.kots.empty() && lines + count > kKitchenListLines) break;
+    auto ticket = TRY(kitchen_ticket(conn, kot_id));
+    if (!ticket) continue;
+    list.kots.push_back(std::move(ticket->kot));
+    lines += count;
+  }
+  list.more = std::ssize(listed) - std::ssize(list.kots);
+  return list;
+}
+
+base::Result<core::RawJson> list_kitchen_json(db::Connection& conn) {
+  // The tickets and the count of the rest from one commit, whatever the till
+  // writes meanwhile.
+  auto tx = TRY(db::Transaction::begin(conn));
+  const KitchenList list = TRY(list_kitchen(conn));
+  TRY(tx.commit());
+  core::OrderedJson out;
+  out["kots"] = core::OrderedJson::array();
+  for (const auto& kot : list.kots) out["kots"].push_back(kot_json(kot));
+  out["more"] = list.more;
+  return core::RawJson{base::write_json(out)};
 }
 
 base::Result<KitchenCounts> count_kitchen_work(db::Connection& conn) {
   KitchenCounts counts;
-  for (const Kot& kot : TRY(list_kds_kots(conn))) {
-    if (kot.cancels_order) continue;
-    if (kot.status == "new") ++counts.fresh;
-    if (kot.status == "preparing") ++counts.preparing;
-    if (kot.status == "ready") ++counts.ready;
+  auto stmt = TRY(conn.prepare(kWorkSql));
+  while (TRY(stmt.step())) {
+    const std::string status = TRY(stmt.get_text(0));
+    const std::int64_t count = TRY(stmt.get_int64(1));
+    if (status == "new") counts.fresh = count;
+    if (status == "preparing") counts.preparing = count;
+    if (status == "ready") counts.ready = count;
   }
   return counts;
 }

@@ -4,7 +4,9 @@
 // through. The page and the kitchen display on the restaurant network run the
 // same operations.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,19 +18,51 @@
 
 namespace orders {
 
-// The KOTs the kitchen screens list, oldest first, each with its lines: the
-// kitchen's work and, beside it, each ticket that takes a cancelled order's
-// dishes back, until the kitchen has seen it and cleared it (served, as any
-// ticket leaves the list). A ticket leaves when it is served or twelve hours
-// old. Its work is every sent dish that a bill still standing wants: a
-// cancel takes off only the dishes it took back, so a dish split off to
-// another bill stays on the ticket it was sent on after its first bill is
-// cancelled, and the ticket shows only the dishes still wanted. The caller
-// holds the database lock.
-base::Result<std::vector<Kot>> list_kds_kots(db::Connection& conn);
+// A kitchen screen shows at most this many tickets, oldest first, and at most about this many lines
+// (a ticket is never cut; the first always fits); the rest are counted as waiting.
+inline constexpr std::size_t kKitchenListTickets = 60;
+inline constexpr std::size_t kKitchenListLines = 1500;
+struct KitchenList {
+  std::vector<Kot> kots;
+  std::int64_t more = 0;
+};
 
-// The kitchen's work by state: the tickets of list_kds_kots that are not a
-// cancel's, for the header's counts.
+// The tickets the kitchen screens list, oldest first, each as kitchen_ticket
+// shows it, within the bounds above. A ticket leaves when it is served or
+// twelve hours old, or when nothing on it is wanted any more. The caller
+// holds the database lock, or reads on a reader.
+base::Result<KitchenList> list_kitchen(db::Connection& conn);
+
+// The kitchen screens' answer, read from one snapshot: {"kots": [the tickets
+// shown, each written as every KOT is], "more": how many wait past them}.
+// Works on a reader as on the writer.
+base::Result<core::RawJson> list_kitchen_json(db::Connection& conn);
+
+// One ticket as the kitchen list shows it now, with its own number, state
+// and lines in the order they were sent: each dish it sent, as many as the
+// bills still standing hold of it (each sent dish belongs to the bill that
+// holds it now, orders/holdings.h); each dish it took back, as sent, while
+// its own bill stands; and a cancel's own ticket whole, until the kitchen
+// clears it. It shows where the bills holding its dishes sit when they sit
+// together (its own bill among them when it shows a take-back), else where
+// its own bill is. Nothing when the list does not show it. `places` are
+// where each shown line stands on the ticket as sent.
+struct KitchenTicket {
+  Kot kot;
+  std::vector<std::int64_t> places;
+};
+base::Result<std::optional<KitchenTicket>> kitchen_ticket(db::Connection& conn, std::int64_t kot_id);
+
+// Why the list does not show a ticket, or shows none of some of its lines.
+inline constexpr std::string_view kOffListServed = "served";
+inline constexpr std::string_view kOffListCleared = "cleared";  // a cancel's own ticket the kitchen has seen
+inline constexpr std::string_view kOffListOld = "old";          // more than twelve hours old
+inline constexpr std::string_view kOffListCancelled = "cancelled";
+inline constexpr std::string_view kOffListTakenBack = "taken_back";  // no standing bill holds its dishes
+base::Result<std::string_view> why_off_kitchen_list(db::Connection& conn, std::int64_t kot_id);
+
+// The kitchen's work by state: the tickets the list shows that are not a
+// cancel's own, counted from the same rows, for the header.
 struct KitchenCounts {
   std::int64_t fresh = 0;  // new
   std::int64_t preparing = 0;

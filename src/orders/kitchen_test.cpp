@@ -3,12 +3,18 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orders/bills.h"
 #include "orders/kot_test_support.h"
+#include "orders/load.h"
 #include "orders/rearrange.h"
+#include "orders/save.h"
+#include "orders/unprinted.h"
 
 namespace orders {
 namespace {
@@ -21,11 +27,11 @@ class Kitchen : public KotDb {
   // Ids of the KOTs the kitchen screens show, in their order.
   std::vector<std::int64_t> kitchen_ids() {
     auto locked = state().lock();
-    auto kots = list_kds_kots(locked.db());
-    EXPECT_TRUE(kots) << kots.error();
+    auto kitchen = list_kitchen(locked.db());
+    EXPECT_TRUE(kitchen) << kitchen.error();
     std::vector<std::int64_t> ids;
-    if (kots) {
-      for (const auto& kot : *kots) ids.push_back(kot.id);
+    if (kitchen) {
+      for (const auto& kot : kitchen->kots) ids.push_back(kot.id);
     }
     return ids;
   }
@@ -43,13 +49,16 @@ TEST_F(Kitchen, ListsOnlyOpenKotsOfLiveOrdersFromTheLastTwelveHours) {
 
   const auto preparing = add_kot(running, 1, "-2 hours", "preparing");
   const auto fresh = add_kot(running, 2);
-  add_kot(running, 3, "-13 hours");
-  add_kot(running, 4, "-721 minutes", "ready");  // twelve hours and one minute
-  add_kot(running, 5, "+0 seconds", "served");
+  const auto old = add_kot(running, 3, "-13 hours");
+  const auto late = add_kot(running, 4, "-721 minutes", "ready");  // twelve hours and one minute
+  const auto served = add_kot(running, 5, "+0 seconds", "served");
   const auto unserved_of_paid = add_kot(paid, 6, "-1 hours", "ready");
   const auto of_printed = add_kot(printed, 7);
-  add_kot(cancelled, 8);
-  add_kot(merged, 9);
+  const auto of_cancelled = add_kot(cancelled, 8);
+  const auto of_merged = add_kot(merged, 9);
+  for (const auto kot : {preparing, fresh, old, late, served, unserved_of_paid, of_printed, of_cancelled, of_merged}) {
+    add_kot_item(kot, "Dal Tadka", 1);
+  }
 
   EXPECT_EQ(kitchen_ids(), (std::vector<std::int64_t>{preparing, fresh, unserved_of_paid, of_printed}));
 }
@@ -62,6 +71,7 @@ TEST_F(Kitchen, AKotExactlyTwelveHoursOldIsStillListed) {
     exec("DELETE FROM kots");
     const auto before = rows("SELECT datetime('now','localtime')");
     const auto kot = add_kot(order, 1, "-12 hours");
+    add_kot_item(kot, "Dal Tadka", 1);
     const auto listed = kitchen_ids();
     if (rows("SELECT datetime('now','localtime')") != before) continue;
     EXPECT_EQ(listed, std::vector<std::int64_t>{kot});
@@ -78,24 +88,27 @@ TEST_F(Kitchen, MergedKotsShowUnderTheReceivingOrder) {
   const auto into = add_order({.table_id = t2, .waiter_id = add_user("Meena")});
   const auto kot = add_kot(from, 4);
   add_kot_item(kot, "Naan", 2);
-  // What merging does to the orders and their KOTs.
+  // What merging does to the orders, their lines and their KOTs.
+  exec(fmt::format("UPDATE order_items SET order_id = {} WHERE order_id = {}", into, from));
   exec(fmt::format("UPDATE kots SET order_id = {} WHERE order_id = {}", into, from));
   exec(fmt::format("UPDATE orders SET status = 'merged' WHERE id = {}", from));
 
   const auto created_at = rows("SELECT created_at FROM kots WHERE id = ?1", kot);
   EXPECT_EQ(call("kds_list"),
-            fmt::format(R"([{{"id":{},"kotNo":4,"orderId":{},"orderType":"dine_in","tableName":"T2",)"
+            fmt::format(R"({{"kots":[{{"id":{},"kotNo":4,"orderId":{},"orderType":"dine_in","tableName":"T2",)"
                         R"("waiterName":"Meena","status":"new","createdAt":"{}",)"
-                        R"("items":[{{"name":"Naan","qty":2,"note":"","printerId":null}}],"cancelsOrder":false}}])",
+                        R"("items":[{{"name":"Naan","qty":2,"note":"","printerId":null}}],"cancelsOrder":false}}],)"
+                        R"("more":0}})",
                         kot, into, created_at));
 }
 
-TEST_F(Kitchen, AnEmptyKitchenIsAnEmptyList) { EXPECT_EQ(call("kds_list"), "[]"); }
+TEST_F(Kitchen, AnEmptyKitchenIsAnEmptyList) { EXPECT_EQ(call("kds_list"), R"({"kots":[],"more":0})"); }
 
 TEST_F(Kitchen, TheKitchenListDoesNotDependOnTheKotSwitch) {
   exec("UPDATE settings SET value = '0' WHERE key = 'kot_enabled'");
   const auto kot = add_kot(add_order(), 1);
-  const auto listed = nlohmann::json::parse(call("kds_list"));
+  add_kot_item(kot, "Dal Tadka", 1);
+  const auto listed = nlohmann::json::parse(call("kds_list")).at("kots");
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].at("id"), kot);
 }
@@ -128,6 +141,7 @@ TEST_F(Kitchen, StatusWords) {
 
 TEST_F(Kitchen, ReadyStampsTheTimeAndOtherStatesKeepIt) {
   const auto kot = add_kot(add_order(), 1);
+  add_kot_item(kot, "Dal Tadka", 1);
   EXPECT_EQ(rows("SELECT ready_at FROM kots WHERE id = ?1", kot), "NULL");
 
   EXPECT_EQ(set_status(kot, "ready"), "null");
@@ -174,6 +188,57 @@ TEST_F(Kitchen, ListKotsShowsEveryKotOfTheOrder) {
   EXPECT_EQ(call("list_kots", R"({"orderId":424242})"), "error: Order 424242 was not found.");
 }
 
+// A screen has room for so many tickets: the oldest are shown whole, and the
+// rest are counted as waiting, as the header counts them all.
+TEST_F(Kitchen, AScreenShowsTheOldestTicketsWholeAndCountsTheRest) {
+  // A ticket of `lines` dishes, each held by its own line of the order.
+  const auto ticket = [&](std::int64_t order, std::int64_t kot_no, std::int64_t lines) {
+    const auto kot = add_kot(order, kot_no);
+    exec(fmt::format(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {2}) "
+        "INSERT INTO order_items (order_id, name, price, tax_rate, qty, kot_qty) "
+        "SELECT {0}, 'Dish ' || {1} || '.' || i, 100, 5, 1, 1 FROM n;"
+        "INSERT INTO kot_items (kot_id, name, qty) SELECT {1}, name, 1 FROM order_items "
+        "WHERE order_id = {0} AND name LIKE 'Dish ' || {1} || '.%';"
+        "INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) SELECT ki.id, oi.id, 1 FROM kot_items ki "
+        "JOIN order_items oi ON oi.name = ki.name AND oi.order_id = {0} WHERE ki.kot_id = {1};",
+        order, kot, lines));
+    return kot;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> lines;  // of each ticket, oldest first
+    std::size_t shown;
+  };
+  const Case cases[] = {
+      {"one ticket more than a screen holds", std::vector<std::int64_t>(kKitchenListTickets + 1, 1),
+       kKitchenListTickets},
+      {"tickets of 500 dishes: three fill the lines, the fourth waits, and so does the small one after it",
+       {500, 500, 500, 500, 1},
+       3},
+      {"a ticket is never cut: one that would pass the lines waits whole", {499, 1002, 1}, 1},
+      {"the oldest ticket is always shown", {1600, 1}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; DELETE FROM orders");
+    const auto order = add_order();
+    std::vector<std::int64_t> kots;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) kots.push_back(ticket(order, std::ssize(kots) + 1, c.lines[i]));
+    auto locked = state().lock();
+    auto kitchen = list_kitchen(locked.db());
+    ASSERT_TRUE(kitchen) << kitchen.error();
+    std::vector<std::int64_t> shown;
+    for (const auto& kot : kitchen->kots) shown.push_back(kot.id);
+    EXPECT_EQ(shown, std::vector<std::int64_t>(kots.begin(), kots.begin() + static_cast<std::ptrdiff_t>(c.shown)));
+    EXPECT_EQ(kitchen->more, std::ssize(kots) - std::ssize(shown));
+    for (std::size_t i = 0; i < kitchen->kots.size(); ++i) {
+      EXPECT_EQ(std::ssize(kitchen->kots[i].items), c.lines[i]);
+    }
+    EXPECT_EQ(count_kitchen_work(locked.db()).value().fresh, std::ssize(kots));
+  }
+}
+
 // A cancelled order's tickets are no food to make: they leave the kitchen
 // screens, and the ticket taking the dishes back shows in their place, marked
 // as such, until the kitchen clears it.
@@ -200,7 +265,7 @@ TEST_F(Kitchen, ACancelledOrderShowsOnlyTheTicketTakingItsDishesBack) {
   }
 
   EXPECT_EQ(kitchen_ids(), (std::vector<std::int64_t>{sent[1], take_back}));
-  const auto listed = nlohmann::ordered_json::parse(call("kds_list"));
+  const auto listed = nlohmann::ordered_json::parse(call("kds_list")).at("kots");
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].at("cancelsOrder"), false);
   EXPECT_EQ(listed[1].at("cancelsOrder"), true);
@@ -229,7 +294,8 @@ TEST_F(Kitchen, ADishSplitOffStaysOnItsTicketWhenItsFirstBillIsCancelled) {
   const auto veg_crispy = add_line(first, {.name = "Veg Crispy", .qty = 4, .note = "less oil"});
   const auto kitchen = [&] {
     std::vector<std::string> cards;
-    for (const auto& kot : nlohmann::ordered_json::parse(call("kds_list"))) {
+    const auto listed = nlohmann::ordered_json::parse(call("kds_list"));
+    for (const auto& kot : listed.at("kots")) {
       cards.push_back(fmt::format("{}{} {}: {}", kot.at("cancelsOrder").get<bool>() ? "cancel " : "",
                                   kot.at("kotNo").get<std::int64_t>(), kot.at("tableName").get<std::string>(),
                                   kot.at("items").dump()));
@@ -269,6 +335,119 @@ TEST_F(Kitchen, ADishSplitOffStaysOnItsTicketWhenItsFirstBillIsCancelled) {
   }
   EXPECT_EQ(kitchen(), std::vector<std::string>{
                            R"(cancel 3 T5: [{"name":"Veg Crispy","qty":-2,"note":"less oil","printerId":null}])"});
+}
+
+using testing::Evening;
+using testing::kot_from_json;
+using testing::ticket_text;
+
+// Chains of an evening that a guess at who holds each dish got wrong. On
+// each ticket the kitchen sees the dishes the standing bills hold there, in
+// the ticket's own state, at their table; a take-back shows as sent while
+// its bill stands; a cancel takes off only what the cancelled bill held and
+// shows its own ticket. The header counts the tickets shown as work.
+TEST_F(Kitchen, EachTicketShowsWhatTheStandingBillsHoldOnIt) {
+  using namespace testing::evening;
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<std::string> want;
+    std::string counts;  // new, preparing, ready
+    // The KOTs the list does not show, each pressed in the alerts: why it prints nothing.
+    std::map<std::int64_t, std::string> print_nothing;
+  };
+  const Case cases[] = {
+      {"food lost: T3 sends Paneer Tikka and Veg Crispy (#1, served), splits the Paneer Tikka off to B, "
+       "orders it again (#2), cancels B",
+       {order("A", "T3", {{"Paneer Tikka", 1}, {"Veg Crispy", 1}}), kot("A"), status(1, "served"),
+        split("A", "B", {{"Paneer Tikka", 1}}), add("A", {{"Paneer Tikka", 1}}), kot("A"), cancel("B")},
+       {"KOT #2 new at T3: 1 Paneer Tikka", "cancel KOT #3 new at T3: -1 Paneer Tikka"},
+       "1 0 0",
+       {{1, "served"}}},
+      {"food lost, the mirror: T3 sends 2 Paneer Tikka and a Veg Crispy (#1, served), splits a Paneer Tikka off "
+       "to B, B orders it again (#2), T3's first bill is cancelled",
+       {order("A", "T3", {{"Paneer Tikka", 2}, {"Veg Crispy", 1}}), kot("A"), status(1, "served"),
+        split("A", "B", {{"Paneer Tikka", 1}}), set("B", "Paneer Tikka", 2), kot("B"), cancel("A")},
+       {"KOT #2 new at T3: 1 Paneer Tikka", "cancel KOT #3 new at T3: -1 Paneer Tikka, -1 Veg Crispy"},
+       "1 0 0",
+       {{1, "served"}}},
+      {"cooked food forgotten: T8 sends 2 Veg Crispy and a Paneer Tikka (#1), splits a Veg Crispy off to B, "
+       "goes back to 2 (#2, ready), cancels B",
+       {order("A", "T8", {{"Veg Crispy", 2}, {"Paneer Tikka", 1}}), kot("A"), split("A", "B", {{"Veg Crispy", 1}}),
+        set("A", "Veg Crispy", 2), kot("A"), status(2, "ready"), cancel("B")},
+       {"KOT #1 new at T8: 1 Veg Crispy, 1 Paneer Tikka", "KOT #2 ready at T8: 1 Veg Crispy",
+        "cancel KOT #3 new at T8: -1 Veg Crispy"},
+       "1 0 1",
+       {}},
+      {"a preparing ticket swallowed: T4 sends 4 Paneer Tikka and a Veg Crispy (#1), splits 2 off to B, "
+       "B takes one back (#2) and orders it again (#3, preparing), T4's first bill is cancelled",
+       {order("A", "T4", {{"Paneer Tikka", 4}, {"Veg Crispy", 1}}), kot("A"), split("A", "B", {{"Paneer Tikka", 2}}),
+        set("B", "Paneer Tikka", 1), kot("B"), set("B", "Paneer Tikka", 2), kot("B"), status(3, "preparing"),
+        cancel("A")},
+       {"KOT #1 new at T4: 1 Paneer Tikka", "KOT #2 new at T4: -1 Paneer Tikka",
+        "KOT #3 preparing at T4: 1 Paneer Tikka", "cancel KOT #4 new at T4: -2 Paneer Tikka, -1 Veg Crispy"},
+       "2 1 0",
+       {}},
+      {"a merged bill's own ticket moved: T5 sends 3 Paneer Tikka and 2 Veg Crispy (#1), T6 a Veg Crispy "
+       "(#2); 2 Paneer Tikka and a Veg Crispy split off T5 and merged into T6, a Paneer Tikka split off again "
+       "and cancelled, then T5's bill cancelled",
+       {order("A", "T5", {{"Paneer Tikka", 3}, {"Veg Crispy", 2}}), kot("A"), order("C", "T6", {{"Veg Crispy", 1}}),
+        kot("C"), split("A", "B", {{"Paneer Tikka", 2}, {"Veg Crispy", 1}}), merge("B", "C"),
+        split("C", "D", {{"Paneer Tikka", 1}}), cancel("D"), cancel("A")},
+       {"KOT #1 new at T6: 1 Paneer Tikka, 1 Veg Crispy", "KOT #2 new at T6: 1 Veg Crispy",
+        "cancel KOT #3 new at T6: -1 Paneer Tikka", "cancel KOT #4 new at T5: -1 Paneer Tikka, -1 Veg Crispy"},
+       "2 0 0",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec(
+        "DELETE FROM unprinted_jobs; DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; "
+        "DELETE FROM orders");
+    auto locked = state().lock();
+    Evening evening(locked.db());
+    for (const auto& step : c.steps) {
+      const auto done = step(evening);
+      ASSERT_TRUE(done) << done.error();
+    }
+    auto kitchen = list_kitchen(locked.db());
+    ASSERT_TRUE(kitchen) << kitchen.error();
+    std::vector<std::string> listed;
+    for (const auto& kot : kitchen->kots) listed.push_back(ticket_text(kot));
+    auto counts = count_kitchen_work(locked.db());
+    ASSERT_TRUE(counts) << counts.error();
+    const std::string counted = fmt::format("{} {} {}", counts->fresh, counts->preparing, counts->ready);
+    fmt::print("{}\n  kitchen: {}\n  header: {}\n", c.what, fmt::join(listed, " | "), counted);
+    EXPECT_EQ(listed, c.want);
+    EXPECT_EQ(counted, c.counts);
+
+    // Each KOT, had its print failed, is printed from the alerts as the
+    // kitchen shows it, or prints nothing and says why.
+    const std::int64_t kots = db::query_int64(locked.db(), "SELECT COUNT(*) FROM kots").value();
+    for (std::int64_t kot_no = 1; kot_no <= kots; ++kot_no) {
+      const UnprintedKey key{.kot = true, .id = evening.kot_id(kot_no).value()};
+      ASSERT_TRUE(keep_unprinted(locked.db(), key, {}));
+      auto claimed = claim_unprinted(locked.db(), key);
+      ASSERT_TRUE(claimed && *claimed) << kot_no;
+      const auto answer = nlohmann::json::parse((**claimed).text);
+      std::string printed;
+      if (answer.contains("unwanted")) {
+        printed = "nothing: " + answer["unwanted"].get<std::string>();
+        EXPECT_EQ(db::query_int64(locked.db(), "SELECT COUNT(*) FROM unprinted_jobs WHERE kot_id = ?1", key.id).value(),
+                  0);
+      } else {
+        printed = ticket_text(kot_from_json(answer["kot"]));
+      }
+      std::string wanted =
+          fmt::format("nothing: {}", c.print_nothing.contains(kot_no) ? c.print_nothing.at(kot_no) : "?");
+      for (const auto& shown : listed) {
+        if (shown.find(fmt::format("KOT #{} ", kot_no)) != std::string::npos) wanted = shown;
+      }
+      fmt::print("  print KOT #{}: {}\n", kot_no, printed);
+      EXPECT_EQ(printed, wanted) << "KOT #" << kot_no;
+      ASSERT_TRUE(drop_unprinted(locked.db(), key));
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 
 #include "core/record.h"
+#include "core/sent_line_text.h"
 #include "core/sql_text.h"
+#include "orders/holdings.h"
 
 #include <utility>
 
@@ -112,24 +114,15 @@ namespace {
 
 constexpr std::string_view kOrderStatusSql = "SELECT status FROM orders WHERE id = ?1";
 
-// A line as a KOT prints it: the variant in brackets after the name; the
-// add-on names after the note, in the order they were chosen. A line whose
-// add-ons text is not JSON fails here with the database's JSON error until it
-// is saved again. The quantity and the lines chosen are each statement's own.
-constexpr char kLineNameSql[] =
-    "SELECT oi.id, "
-    "oi.name || CASE WHEN oi.variant_name <> '' THEN ' (' || oi.variant_name || ')' ELSE '' END, ";
-constexpr char kLineNoteAndStationSql[] =
-    ", TRIM(CASE WHEN oi.addons <> '[]' THEN "
-    // An add-ons array without entries names nobody: the note alone, not NULL.
-    "COALESCE(oi.note || ' +' || (SELECT group_concat(a.name, ', +') FROM "
-    "(SELECT json_extract(j.value, '$.name') AS name FROM json_each(oi.addons) AS j ORDER BY j.key) AS a), oi.note) "
-    "ELSE oi.note END), "
-    "c.printer_id "
-    "FROM order_items oi "
-    "LEFT JOIN items i ON i.id = oi.item_id "
-    "LEFT JOIN categories c ON c.id = i.category_id "
-    "WHERE oi.order_id = ?1 AND ";
+// A line as a KOT prints it (core/sent_line_text.h). The quantity and the
+// lines chosen are each statement's own.
+constexpr auto kLineNameSql = core::sql_join("SELECT oi.id, ", core::kSentNameSql, ", ");
+constexpr auto kLineNoteAndStationSql = core::sql_join(", ", core::kSentNoteSql,
+                                                       ", c.printer_id "
+                                                       "FROM order_items oi "
+                                                       "LEFT JOIN items i ON i.id = oi.item_id "
+                                                       "LEFT JOIN categories c ON c.id = i.category_id "
+                                                       "WHERE oi.order_id = ?1 AND ");
 
 // The lines whose quantity differs from what the kitchen has, by the difference.
 constexpr auto kPendingLinesSql =
@@ -170,8 +163,9 @@ base::Result<std::vector<PendingKotLine>> kot_lines(db::Connection& conn, std::s
 }
 
 // Writes the lines as the order's next KOT and moves each line's count of
-// what the kitchen has by what the ticket sends; inside the caller's
-// transaction. Answers the KOT as it was stored.
+// what the kitchen has by what the ticket sends: a dish sent is held by its
+// line, a dish taken back ends as many of the line's holdings. Inside the
+// caller's transaction. Answers the KOT as it was stored.
 base::Result<Kot> write_kot(db::Connection& conn, std::int64_t order_id, const std::vector<PendingKotLine>& lines,
                             bool cancels_order) {
   const std::int64_t kot_no = TRY(db::query_int64(conn, kNextKotNoSql));
@@ -183,6 +177,11 @@ base::Result<Kot> write_kot(db::Connection& conn, std::int64_t order_id, const s
   for (const auto& line : lines) {
     TRY(insert_item.bind_all(kot_id, line.item.name, line.item.qty, line.item.note, line.item.printer_id));
     TRY(insert_item.run());
+    if (line.item.qty > 0) {
+      TRY(hold_sent_line(conn, conn.last_insert_rowid(), line.line_id, line.item.qty));
+    } else {
+      TRY(end_holdings(conn, line.line_id, -line.item.qty));
+    }
     TRY(mark_sent.bind_all(line.line_id, line.item.qty));
     TRY(mark_sent.run());
   }

@@ -86,9 +86,10 @@ base::Result<std::optional<Kot>> create_kot(db::Connection& conn, std::int64_t o
 // new KOT whose lines are each sent line's quantity with a minus sign (what a
 // KOT already took back is not taken again), each to the station its dish's
 // category prints at now, as any KOT's line; nothing when the kitchen has
-// none of it. The KOT is marked as the one that cancels its order. Runs
-// inside the caller's transaction and asks nothing of the order's status: the
-// cancel that closes the order calls it.
+// none of it. Every dish the order's lines held ends with it, so the kitchen
+// list keeps only what other bills hold. The KOT is marked as the one that
+// cancels its order. Runs inside the caller's transaction and asks nothing of
+// the order's status: the cancel that closes the order calls it.
 base::Result<std::optional<Kot>> take_back_kot(db::Connection& conn, std::int64_t order_id);
 
 // The numbers of an order's KOTs, ascending, joined with ", "; "" for none.

@@ -10,10 +10,8 @@
 
 namespace orders {
 
-using base::Result;
 using core::Call;
 using core::command;
-using core::RawJson;
 using core::Runs;
 using core::Takes;
 
@@ -23,8 +21,9 @@ std::vector<core::Command> kot_commands() {
        command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t order_id) { return send_kot(c.db(), order_id); })},
       {"list_kots", Runs::Main, Takes::Writer,
        command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t order_id) { return list_kots(c.db(), order_id); })},
-      {"kds_list", Runs::Main, Takes::Writer,
-       command<>({}, [](Call& c) -> Result<RawJson> { return RawJson{serialize_kots(TRY(list_kds_kots(c.db())))}; })},
+      // A kitchen screen polls all evening: read beside the till, off the
+      // window's thread, so that neither a save nor the window waits for it.
+      {"kds_list", Runs::Runtime, Takes::Reader, command<>({}, [](Call& c) { return list_kitchen_json(c.db()); })},
       {"set_kot_status", Runs::Main, Takes::Writer,
        command<std::int64_t, std::string>(
            {"kotId", "status"},

@@ -54,4 +54,24 @@ inline std::int64_t insert_order_row(db::Connection& conn, const OrderRow& o, co
   return conn.last_insert_rowid();
 }
 
+// A KOT of the order sending one dish, held by a line of the order made for
+// it as a sent line holds its dishes (orders/holdings.h); answers its id.
+inline std::int64_t insert_sent_ticket(db::Connection& conn, std::int64_t order_id, std::int64_t kot_no = 1) {
+  auto done = db::execute(conn, "INSERT INTO kots (order_id, kot_no) VALUES (?1, ?2)", order_id, kot_no);
+  EXPECT_TRUE(done) << done.error();
+  const std::int64_t kot = conn.last_insert_rowid();
+  done = db::execute(conn,
+                     "INSERT INTO order_items (order_id, name, price, tax_rate, qty, kot_qty) "
+                     "VALUES (?1, 'Dal Tadka', 10000, 5, 1, 1)",
+                     order_id);
+  EXPECT_TRUE(done) << done.error();
+  const std::int64_t line = conn.last_insert_rowid();
+  done = db::execute(conn, "INSERT INTO kot_items (kot_id, name, qty) VALUES (?1, 'Dal Tadka', 1)", kot);
+  EXPECT_TRUE(done) << done.error();
+  done = db::execute(conn, "INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) VALUES (?1, ?2, 1)",
+                     conn.last_insert_rowid(), line);
+  EXPECT_TRUE(done) << done.error();
+  return kot;
+}
+
 }  // namespace orders::testing

@@ -10,6 +10,7 @@
 #include "core/sql_text.h"
 
 #include "orders/calc.h"
+#include "orders/holdings.h"
 #include "orders/line_count.h"
 #include "orders/load.h"
 #include "orders/lookup.h"
@@ -111,7 +112,7 @@ base::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id,
     TRY(check_line_count(into_lines + TRY(stored_line_count(conn, from_id)), into_lines));
     TRY(db::execute(conn, kMoveLinesSql, into_id, from_id));
     TRY(db::execute(conn, kMoveKotsSql, into_id, from_id));
-    TRY(db::execute(conn, kRetireMergedSql, fmt::format("{}{}", kMergedIntoReason, into_id), from_id));
+    TRY(db::execute(conn, kRetireMergedSql, fmt::format("{}{}", core::kMergedIntoReason, into_id), from_id));
     const std::int64_t pax = TRY(core::Paise(into.pax).plus(from.pax, kNumbersTooLarge));
     // A printed target has new lines now and must be printed again.
     TRY(db::execute(conn, kMergeTargetSql, pax, into_id));
@@ -168,6 +169,8 @@ base::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
       const std::int64_t qty_left = TRY(core::Paise(qty).minus(take, kNumbersTooLarge));
       const std::int64_t kot_left = TRY(core::Paise(kot_qty).minus(sent, kNumbersTooLarge));
       TRY(db::execute(conn, kCopyLineSql, new_id, take, sent, line.line_id));
+      // The dishes the kitchen has of them go to the new bill with them.
+      TRY(move_holdings(conn, line.line_id, conn.last_insert_rowid(), sent));
       TRY(db::execute(conn, kReduceLineSql, qty_left, kot_left, line.line_id));
     }
     TRY(db::execute(conn, kDropEmptyLinesSql, order_id));

@@ -23,11 +23,9 @@ namespace orders {
 base::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, std::int64_t table_id);
 
 // Folds `from_id` into `into_id` (lines, KOTs and guests) and retires it as
-// merged, its reason kMergedIntoReason and the target's id (the only place
-// that names where it went: the kitchen list follows its dishes there); one
+// merged, its reason core::kMergedIntoReason and the target's id; one
 // transaction; answers the reloaded target. The caller holds the database
 // lock.
-inline constexpr std::string_view kMergedIntoReason = "Merged into #";
 base::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id, std::int64_t into_id);
 
 // Takes the chosen quantities onto a new bill for the same table and guests,

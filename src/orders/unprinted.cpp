@@ -14,6 +14,7 @@
 #include "core/json_write.h"
 #include "core/sql_text.h"
 #include "core/stored_values.h"
+#include "orders/kitchen.h"
 #include "orders/kot.h"
 #include "orders/lookup.h"
 
@@ -40,6 +41,7 @@ constexpr auto kEntryByKeySql = core::sql_join(kEntryColumnsSql, " WHERE ", kKey
 constexpr auto kEntryIdSql = core::sql_join("SELECT id FROM unprinted_jobs WHERE ", kKeySql);
 constexpr const char* kEntryCountSql = "SELECT COUNT(*) FROM unprinted_jobs";
 constexpr const char* kKotExistsSql = "SELECT COUNT(*) > 0 FROM kots WHERE id = ?1";
+constexpr const char* kKotNoSql = "SELECT kot_no FROM kots WHERE id = ?1";
 constexpr const char* kKotLineCountSql = "SELECT COUNT(*) FROM kot_items WHERE kot_id = ?1";
 constexpr const char* kInsertSql =
     "INSERT INTO unprinted_jobs (kot_id, order_id, lines, reason, said) VALUES (?1, ?2, ?3, ?4, ?5)";
@@ -171,6 +173,44 @@ base::Result<std::optional<core::OrderedJson>> entry_json(db::Connection& conn, 
   return std::make_optional(std::move(out));
 }
 
+// A KOT pressed in the alerts prints what the kitchen list shows of it now
+// (what the standing bills still hold of its lines, at their table; orders/
+// kitchen.h), of the lines still to print. When none of those is wanted any
+// more, the entry goes and the answer says why instead, for the cashier.
+// Nothing for an entry whose KOT the database does not have.
+base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& conn, const StoredEntry& entry) {
+  const std::int64_t kot_id = *entry.kot_id;
+  const auto kot_no = TRY(db::query_optional_int64(conn, kKotNoSql, kot_id));
+  if (!kot_no) return std::nullopt;
+  const UnprintedKey key{.kot = true, .id = kot_id};
+  std::vector<std::int64_t> still = stored_places(entry.lines);
+  auto ticket = TRY(kitchen_ticket(conn, kot_id));
+  core::OrderedJson out = core::OrderedJson::object();
+  out["key"] = key_text(key);
+  out["kind"] = "kot";
+  if (ticket) {
+    KitchenTicket wanted{ticket->kot, {}};
+    wanted.kot.items.clear();
+    for (std::size_t i = 0; i < ticket->places.size(); ++i) {
+      if (!still.empty() && std::ranges::find(still, ticket->places[i]) == still.end()) continue;
+      wanted.kot.items.push_back(ticket->kot.items[i]);
+      wanted.places.push_back(ticket->places[i]);
+    }
+    if (!wanted.kot.items.empty()) {
+      out["kot"] = kot_json(wanted.kot);
+      out["lines"] = wanted.places;
+      out["reason"] = entry.reason;
+      out["said"] = entry.said;
+      out["printing"] = entry.printing;
+      return std::make_optional(std::move(out));
+    }
+  }
+  TRY(db::execute(conn, kDropSql, key.kot, key.id));
+  out["kotNo"] = *kot_no;
+  out["unwanted"] = TRY(why_off_kitchen_list(conn, kot_id));
+  return std::make_optional(std::move(out));
+}
+
 base::Result<std::optional<std::int64_t>> entry_id(db::Connection& conn, const UnprintedKey& key) {
   return db::query_optional_int64(conn, kEntryIdSql, key.kot, key.id);
 }
@@ -252,7 +292,7 @@ base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn,
   if (conn.changes() == 0) return std::nullopt;
   auto entry = TRY(db::query_row(
       conn, kEntryByKeySql, [](db::Statement& row) { return read_entry_row(row); }, key.kot, key.id, kHoldModifier));
-  auto shown = TRY(entry_json(conn, entry));
+  auto shown = key.kot ? TRY(claimed_kot_json(conn, entry)) : TRY(entry_json(conn, entry));
   // An entry whose KOT or order is gone has nothing to print.
   if (!shown) return std::nullopt;
   TRY(tx.commit());

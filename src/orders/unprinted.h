@@ -62,7 +62,11 @@ base::Result<bool> keep_unprinted_within(db::Connection& conn, const UnprintedKe
 base::Result<core::RawJson> list_unprinted(db::Connection& conn);
 
 // Holds the entry for a press that prints it, and answers it as the list
-// does; nothing when it is gone or another press holds it.
+// does, but a KOT with only what the kitchen list shows of its lines still
+// to print now. A KOT nothing of which is still wanted (its dishes ended by
+// take-backs or a cancel, the ticket served or too old) is not held but let
+// go, and answered as {key, kind, kotNo, unwanted} with the word of
+// why_off_kitchen_list. Nothing when it is gone or another press holds it.
 base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn, const UnprintedKey& key);
 
 // A press that did not print: the entry keeps what is left of it (`lines`

@@ -15,6 +15,7 @@ namespace orders {
 namespace {
 
 using nlohmann::json;
+using testing::Evening;
 
 class Unprinted : public testing::KotDb {
  protected:
@@ -263,6 +264,90 @@ TEST_F(Unprinted, WhatNamesNothingIsRefused) {
     EXPECT_EQ(call(c.command, c.args), c.want);
   }
   EXPECT_EQ(shown(), before);
+}
+
+// A KOT that did not print, pressed in the alerts later, prints what the
+// kitchen list shows of its lines still to print, at the table where the
+// bills wanting them sit now; when nothing of it is wanted any more, the
+// press prints nothing, its entry leaves with why, and the cancel's own
+// ticket, which did not print either, stays until it is printed.
+TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
+  using namespace testing::evening;
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> still;  // KOT #1's lines still to print (none: all)
+    std::vector<Step> steps;          // after KOT #1 failed; every KOT they make fails too
+    std::vector<std::string> want;    // each KOT pressed in turn, in the alerts' order
+  };
+  const Case cases[] = {
+      {"cancelled",
+       {},
+       {cancel("A")},
+       {"KOT #1: nothing, cancelled", "KOT #2: cancel KOT #2 new at T5: -1 Paneer Tikka, -1 Dal Tadka [0,1]"}},
+      {"moved to N3, then cancelled",
+       {},
+       {move("A", "N3"), cancel("A")},
+       {"KOT #1: nothing, cancelled", "KOT #2: cancel KOT #2 new at N3: -1 Paneer Tikka, -1 Dal Tadka [0,1]"}},
+      {"moved to N3", {}, {move("A", "N3")}, {"KOT #1: KOT #1 new at N3: 1 Paneer Tikka, 1 Dal Tadka [0,1]"}},
+      {"served since", {}, {status(1, "served")}, {"KOT #1: nothing, served"}},
+      {"sent more than twelve hours ago", {}, {sent_ago(1, "-13 hours")}, {"KOT #1: nothing, old"}},
+      {"the Dal Tadka split off to a bill at the same table, the first bill cancelled",
+       {},
+       {split("A", "B", {{"Dal Tadka", 1}}), cancel("A")},
+       {"KOT #1: KOT #1 new at T5: 1 Dal Tadka [1]", "KOT #2: cancel KOT #2 new at T5: -1 Paneer Tikka [0]"}},
+      {"the Dal Tadka split off and moved to G2 with its bill, the first bill cancelled",
+       {},
+       {split("A", "B", {{"Dal Tadka", 1}}), cancel("A"), move("B", "G2")},
+       {"KOT #1: KOT #1 new at G2: 1 Dal Tadka [1]", "KOT #2: cancel KOT #2 new at T5: -1 Paneer Tikka [0]"}},
+      {"the station took the Paneer Tikka; the Dal Tadka taken back",
+       {1},
+       {set("A", "Dal Tadka", 0), kot("A")},
+       {"KOT #1: nothing, taken_back", "KOT #2: KOT #2 new at T5: -1 Dal Tadka [0]"}},
+      {"the station took the Paneer Tikka; it is split off, the first bill cancelled",
+       {1},
+       {split("A", "B", {{"Paneer Tikka", 1}}), cancel("A")},
+       {"KOT #1: nothing, cancelled", "KOT #2: cancel KOT #2 new at T5: -1 Dal Tadka [0]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec(
+        "DELETE FROM unprinted_jobs; DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; "
+        "DELETE FROM orders");
+    {
+      auto locked = state().lock();
+      Evening evening(locked.db());
+      ASSERT_TRUE(evening.order("A", "T5", {{"Paneer Tikka", 1}, {"Dal Tadka", 1}}));
+      ASSERT_TRUE(evening.kot("A"));
+      ASSERT_TRUE(keep_unprinted(locked.db(), {.kot = true, .id = evening.kot_id(1).value()}, c.still));
+      for (const auto& step : c.steps) {
+        const auto done = step(evening);
+        ASSERT_TRUE(done) << done.error();
+      }
+      auto later = locked->prepare("SELECT id FROM kots WHERE kot_no > 1 ORDER BY id");
+      ASSERT_TRUE(later);
+      while (later->step().value()) {
+        ASSERT_TRUE(keep_unprinted(locked.db(), {.kot = true, .id = later->get_int64(0).value()}, {}));
+      }
+    }
+    std::vector<std::string> pressed;
+    const json alerts = json::parse(call("list_unprinted"));
+    for (const json& entry : alerts["entries"]) {
+      const json answer = json::parse(call("claim_unprinted", json{{"key", entry["key"]}}));
+      std::string printed;
+      if (answer.contains("unwanted")) {
+        printed =
+            fmt::format("KOT #{}: nothing, {}", answer["kotNo"].get<int>(), answer["unwanted"].get<std::string>());
+      } else {
+        printed = fmt::format("KOT #{}: {} {}", answer["kot"]["kotNo"].get<int>(),
+                              testing::ticket_text(testing::kot_from_json(answer["kot"])), answer["lines"].dump());
+        EXPECT_EQ(call("drop_unprinted", json{{"key", entry["key"]}}), "null");
+      }
+      pressed.push_back(printed);
+    }
+    EXPECT_EQ(pressed, c.want);
+    // Printed or let go: nothing waits.
+    EXPECT_EQ(shown(), "0 gave way");
+  }
 }
 
 }  // namespace

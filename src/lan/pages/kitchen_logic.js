@@ -74,6 +74,21 @@
     return kot.cancelsOrder ? SEEN : BUTTONS[kot.status] || [];
   }
 
+  // The counter's answer: the oldest open tickets, as many as a screen can
+  // show, and how many more wait past them.
+  function boardOf(answer) {
+    const kots = answer && Array.isArray(answer.kots) ? answer.kots : [];
+    const more = answer && Number.isInteger(answer.more) && answer.more > 0 ? answer.more : 0;
+    return { kots: kots, more: more };
+  }
+
+  // What the display says of the tickets waiting past those shown (they
+  // come as these are served): a text to translate and its values, or null.
+  function moreWaiting(more) {
+    if (!(more > 0)) return null;
+    return more === 1 ? { text: '1 more ticket waiting' } : { text: '{n} more tickets waiting', vars: { n: more } };
+  }
+
   // One successful load: the ids never seen before are new; they beep, but
   // never on the first load after signing in. `seen` only grows.
   function afterLoad(state, kots) {
@@ -93,6 +108,6 @@
 
   return {
     LATE_MINUTES, ageMinutes, isLate, pendingCount, visibleKots, cardTitle, splitNote, lineView, cardSignature,
-    buttonsFor, afterLoad, afterFailure,
+    buttonsFor, boardOf, moreWaiting, afterLoad, afterFailure,
   };
 });

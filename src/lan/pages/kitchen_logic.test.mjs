@@ -96,3 +96,14 @@ test('a card keeps its signature across loads unless something it shows changes'
     assert.notEqual(K.cardSignature({ ...a, ...change }), K.cardSignature(a), JSON.stringify(change));
   }
 });
+
+test('the board is the answer\'s tickets; what waits past them is said once there is any', () => {
+  assert.deepEqual(K.boardOf({ kots: [kot(1, 'new')], more: 0 }), { kots: [kot(1, 'new')], more: 0 });
+  assert.deepEqual(K.boardOf({ kots: [kot(1, 'new')], more: 12 }), { kots: [kot(1, 'new')], more: 12 });
+  for (const odd of [null, [], { kots: null, more: -1 }, { more: '3' }]) {
+    assert.deepEqual(K.boardOf(odd), { kots: [], more: 0 }, JSON.stringify(odd));
+  }
+  assert.equal(K.moreWaiting(0), null);
+  assert.deepEqual(K.moreWaiting(1), { text: '1 more ticket waiting' });
+  assert.deepEqual(K.moreWaiting(480), { text: '{n} more tickets waiting', vars: { n: 480 } });
+});

@@ -31,6 +31,7 @@ import type {
   ImportResult,
   ImportRow,
   Item,
+  KitchenList,
   Kot,
   KotStatus,
   LanAdmission,
@@ -58,6 +59,7 @@ import type {
   StockRecord,
   StoredUnprinted,
   StoredUnprintedEntry,
+  StoredUnwantedKot,
   TableStatus,
   TablesArea,
   TelemetryRow,
@@ -147,7 +149,7 @@ export const api = {
   splitOrder: (orderId: number, lines: SplitLine[]) => call<Order>('split_order', { orderId, lines }),
   openOrders: () => call<OrderSummary[]>('open_orders'),
   runningOrders: () => call<OrderSummary[]>('running_orders'),
-  kdsList: () => call<Kot[]>('kds_list'),
+  kdsList: () => call<KitchenList>('kds_list'),
   tableOrders: (tableId: number) => call<OrderSummary[]>('table_orders', { tableId }),
   listOrders: (from: string, to: string, status: string | null) =>
     call<OrderSummary[]>('list_orders', { from, to, status }),
@@ -185,8 +187,11 @@ export const api = {
   listUnprinted: () => call<StoredUnprinted>('list_unprinted'),
   /** A KOT's `lines` are the places, on the KOT as sent, of the lines still to print; null for all of them or a bill. */
   keepUnprinted: (key: string, lines: number[] | null) => call<null>('keep_unprinted', { key, lines }),
-  /** Answers the entry to print now, or null when another press is printing it or it is gone. */
-  claimUnprinted: (key: string) => call<StoredUnprintedEntry | null>('claim_unprinted', { key }),
+  /**
+   * Answers the entry to print now; for a KOT nothing of which is still wanted, why (its entry is gone then);
+   * null when another press is printing it or it is gone.
+   */
+  claimUnprinted: (key: string) => call<StoredUnprintedEntry | StoredUnwantedKot | null>('claim_unprinted', { key }),
   releaseUnprinted: (key: string, lines: number[] | null, reason: string, said: string) =>
     call<null>('release_unprinted', { key, lines, reason, said }),
   /** Printed (by its press or any other way) or dismissed. */

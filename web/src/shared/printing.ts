@@ -159,9 +159,16 @@ export interface KotOutcome {
  * station that fails has its part printed on the bill printer instead, so the
  * kitchen never loses an order. When the bill printer fails, nothing more is
  * sent: the part left over is the failing group and those after it, so
- * printing it again gives no station the same dishes twice.
+ * printing it again gives no station the same dishes twice. `reprint` marks
+ * every part as printed after the KOT was sent.
  */
-export async function printKotParts(kot: Kot, settings: Settings, stations: Printer[]): Promise<KotOutcome> {
+export async function printKotParts(
+  kot: Kot,
+  settings: Settings,
+  stations: Printer[],
+  options: { reprint?: boolean } = {},
+): Promise<KotOutcome> {
+  const reprint = options.reprint ?? false;
   const billWidth = paperChars(settings.paper_width);
   const failed: string[] = [];
   const groups = groupByStation(kot.items, stations);
@@ -169,18 +176,18 @@ export async function printKotParts(kot: Kot, settings: Settings, stations: Prin
     const part: Kot = { ...kot, items };
     try {
       if (!station) {
-        await printLines(kotLines(part, billWidth), settings);
+        await printLines(kotLines(part, billWidth, undefined, reprint), settings);
         continue;
       }
       const width = paperChars(station.paperWidth);
       try {
-        const lines = await rasterizeLines(kotLines(part, width, station.name), width);
+        const lines = await rasterizeLines(kotLines(part, width, station.name, reprint), width);
         await api.printEscpos((station.host ?? '').trim(), printerPort(station.port), lines, true, false, station.name);
       } catch (error) {
         failed.push(station.name);
         recordError(error, { source: 'kot-station', station: station.name });
         await printLines(
-          [printLine(`** ${station.name} printer offline **`, { center: true, bold: true }), ...kotLines(part, billWidth, station.name)],
+          [printLine(`** ${station.name} printer offline **`, { center: true, bold: true }), ...kotLines(part, billWidth, station.name, reprint)],
           settings,
         );
       }

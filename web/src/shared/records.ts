@@ -328,6 +328,12 @@ export interface Kot {
   cancelsOrder: boolean;
 }
 
+/** What a kitchen screen shows: the oldest open tickets, as many as a screen can show, and how many wait past them. */
+export interface KitchenList {
+  kots: Kot[];
+  more: number;
+}
+
 /** A bill is read again before it is printed: its entry needs only what names it. */
 export type BillRef = Pick<Order, 'id' | 'orderType' | 'tableName' | 'billNo' | 'status'>;
 
@@ -343,13 +349,28 @@ export type StoredUnprintedEntry = {
 } & (
   | {
       kind: 'kot';
-      /** The KOT with only its lines still to print. */
+      /**
+       * The KOT with only its lines still to print; as claimed for a press,
+       * only what the kitchen list shows of them now (what the standing bills
+       * still hold, at their table).
+       */
       kot: Kot;
       /** Where each of those lines stands on the KOT as it was sent. */
       lines: number[];
     }
   | { kind: 'bill'; order: BillRef }
 );
+
+/** Why a KOT pressed in the alerts is no longer wanted by the kitchen: the program let its entry go. */
+export type UnwantedKot = 'served' | 'cleared' | 'old' | 'cancelled' | 'taken_back';
+
+/** What a press of Print on a KOT gets when nothing of it is still wanted: nothing to print, and why. */
+export interface StoredUnwantedKot {
+  key: string;
+  kind: 'kot';
+  kotNo: number;
+  unwanted: UnwantedKot;
+}
 
 export interface StoredUnprinted {
   /** Oldest first. */

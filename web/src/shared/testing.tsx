@@ -10,7 +10,7 @@ import { UnprintedProvider } from './print/UnprintedProvider';
 import type { Session } from './session';
 import { SettingsProvider } from './settings';
 import { ToastProvider } from './ui/toast';
-import type { BillRef, Kot, StoredUnprinted, StoredUnprintedEntry, User } from './records';
+import type { BillRef, Kot, StoredUnprinted, StoredUnprintedEntry, UnwantedKot, User } from './records';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -163,9 +163,14 @@ export function KeymapHost({ children }: { children: ReactNode }) {
 /**
  * The program's list of prints that failed, as a test's stand-in for the
  * program keeps it: `find` names the KOT or the order's bill a key stands
- * for. `answer` answers the list's commands and undefined for any other.
+ * for; `now`, when given, what the kitchen list shows of a KOT when a press
+ * claims it, or why nothing of it is wanted (the entry then goes). `answer`
+ * answers the list's commands and undefined for any other.
  */
-export function unprintedProgram(find: (key: string) => Kot | BillRef | undefined) {
+export function unprintedProgram(
+  find: (key: string) => Kot | BillRef | undefined,
+  now: (key: string) => Kot | UnwantedKot | undefined = () => undefined,
+) {
   interface Kept {
     key: string;
     lines: number[] | null;
@@ -205,10 +210,17 @@ export function unprintedProgram(find: (key: string) => Kot | BillRef | undefine
           else kept.push({ key, lines, reason: 'printer', said: '', printing: false });
           return null;
         }
-        case 'claim_unprinted':
+        case 'claim_unprinted': {
           if (!at || at.printing) return null;
+          const shown = now(key);
+          if (typeof shown === 'string') {
+            kept = kept.filter((entry) => entry.key !== key);
+            return { key, kind: 'kot', kotNo: (find(key) as Kot).kotNo, unwanted: shown };
+          }
           at.printing = true;
-          return stored(at);
+          const entry = stored(at);
+          return shown && entry?.kind === 'kot' ? { ...entry, kot: shown, lines: shown.items.map((_, place) => place) } : entry;
+        }
         case 'release_unprinted':
           if (at) Object.assign(at, { lines: args.lines ?? null, reason: args.reason, said: args.said, printing: false });
           return null;

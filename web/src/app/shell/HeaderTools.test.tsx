@@ -146,6 +146,7 @@ describe('the header alerts of prints that failed', () => {
     await press('Print KOT #11');
     expect(printed).toHaveLength(1);
     expect(printed[0]).toContain('KOT #11');
+    expect(printed[0]).toContain('** REPRINT **');
     expect(printed[0]).toContain('Paneer Tikka');
     expect(panel().textContent).not.toContain('KOT #11');
 
@@ -171,6 +172,59 @@ describe('the header alerts of prints that failed', () => {
     await act(async () => window.__lumvaroEvent!('unprinted-changed', null));
     await settle();
     expect(chip()).toBeNull();
+  });
+
+  it('prints a KOT as the kitchen wants it now, or nothing and says why while the cancel’s own ticket stays', async () => {
+    const cancel = makeKot({ id: 32, kotNo: 12, orderId: 12, tableName: 'N3', cancelsOrder: true, items: [{ name: 'Paneer Tikka', qty: -2, note: '', printerId: null }] });
+    for (const [language, said] of [
+      ['en', 'KOT #11 was not printed: its order was cancelled.'],
+      ['mr', 'KOT #11 छापली नाही: तिची ऑर्डर रद्द झाली आहे.'],
+    ] as const) {
+      printerOn = true;
+      printed = [];
+      calls = [];
+      program = unprintedProgram(
+        (key) => (key === 'kot:31' ? kot : key === 'kot:32' ? cancel : undefined),
+        (key) => (key === 'kot:31' ? 'cancelled' : undefined),
+      );
+      program.answer('keep_unprinted', { key: 'kot:31', lines: null });
+      program.answer('keep_unprinted', { key: 'kot:32', lines: null });
+      stubProgram(language);
+      await render();
+      await act(async () => chip()!.click());
+      await press(language === 'en' ? 'Print KOT #11' : 'KOT #11 छापा');
+      expect(printed).toEqual([]);
+      expect(document.querySelector('.toasts')?.textContent).toContain(said);
+      expect(program.keys()).toEqual(['kot:32']);
+      expect(maybeButton(language === 'en' ? 'Print KOT #11' : 'KOT #11 छापा', panel())).toBeNull();
+
+      await press(language === 'en' ? 'Print KOT #12' : 'KOT #12 छापा');
+      expect(printed).toHaveLength(1);
+      expect(printed[0]).toContain('CANCEL Paneer Tikka');
+      expect(printed[0]).toContain('Table N3');
+      expect(program.keys()).toEqual([]);
+      await dom.unmount();
+    }
+  });
+
+  it('prints what the standing bills still hold of a KOT, where they sit now', async () => {
+    const now = { ...kot, tableName: 'G2', items: [{ name: 'Paneer Tikka', qty: 1, note: '', printerId: null }] };
+    printerOn = true;
+    printed = [];
+    calls = [];
+    program = unprintedProgram(
+      (key) => (key === 'kot:31' ? kot : undefined),
+      () => now,
+    );
+    program.answer('keep_unprinted', { key: 'kot:31', lines: null });
+    stubProgram('en');
+    await render();
+    await act(async () => chip()!.click());
+    await press('Print KOT #11');
+    expect(printed).toHaveLength(1);
+    expect(printed[0]).toContain('Table G2');
+    expect(printed[0]).toContain('  1  Paneer Tikka');
+    expect(printed[0]).not.toContain('  2  Paneer Tikka');
   });
 
   it('says how many gave way to newer ones until the cashier has seen it', async () => {

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { getAllByRole, getByRole, queryByRole } from '@testing-library/dom';
+import { getAllByRole, getByRole, getByText, queryByRole, queryByText } from '@testing-library/dom';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { makeKot } from '../../shared/fixtures';
 import type { Kot } from '../../shared/records';
@@ -29,6 +29,7 @@ const takeBack = makeKot({
 });
 
 let board: Kot[];
+let more: number;
 let calls: Array<[string, CommandArgs]>;
 const dom = domRoot();
 
@@ -36,7 +37,7 @@ function answer(language: string) {
   stubCommands((command, args) => {
     calls.push([command, args]);
     if (command === 'get_settings') return { language };
-    if (command === 'kds_list') return board;
+    if (command === 'kds_list') return { kots: board, more };
     if (command === 'set_kot_status') {
       if (args.status === 'served') board = board.filter((kot) => kot.id !== args.kotId);
       return null;
@@ -47,6 +48,7 @@ function answer(language: string) {
 
 beforeEach(() => {
   board = [cooking, takeBack, fresh];
+  more = 0;
   calls = [];
 });
 
@@ -87,5 +89,29 @@ describe("a cancelled order's ticket on the counter's kitchen screen", () => {
       await clickAndSettle(tab(filter, dom.container));
       expect(buttonNames(card('Table T6 · KOT #14'))).toEqual(['Got it']);
     }
+  });
+});
+
+describe('a kitchen busier than one screen', () => {
+  it.each([
+    { language: 'en', more: 1, says: '1 more ticket waiting' },
+    { language: 'en', more: 37, says: '37 more tickets waiting' },
+    { language: 'mr', more: 1, says: 'आणखी 1 तिकीट थांबले आहे' },
+    { language: 'mr', more: 37, says: 'आणखी 37 तिकिटे थांबली आहेत' },
+  ])('says how many tickets wait past those shown ($language, $more)', async ({ language, more: waiting, says }) => {
+    more = waiting;
+    await mount(language);
+    expect(getByText(dom.container, says)).toBeTruthy();
+    // The tickets sent are shown whatever waits behind them.
+    expect(getAllByRole(dom.container, 'article')).toHaveLength(3);
+  });
+
+  it('says nothing of more once the rest have been sent', async () => {
+    more = 4;
+    await mount('en');
+    expect(getByText(dom.container, '4 more tickets waiting')).toBeTruthy();
+    more = 0;
+    await clickAndSettle(getByRole(card('Table T2 · KOT #12'), 'button', { name: 'Ready' }));
+    expect(queryByText(dom.container, /more tickets? waiting/)).toBeNull();
   });
 });

@@ -15,6 +15,7 @@ import {
   filterKots,
   isLate,
   kCancelledWords,
+  kMoreWaiting,
   kRedrawEveryMs,
   kReloadEveryMs,
   kitchenFilters,
@@ -37,9 +38,17 @@ export function KitchenScreen() {
   const [clock, setNow] = useState(() => Date.now());
   const [busy, setBusy] = useState<ReadonlySet<number>>(new Set());
   // On open, on every change event and on the timer; each answer carries the time it was read at.
-  const loaded = useLoad('kitchen', async () => ({ kots: listOf<Kot>(await api.kdsList()), at: Date.now() }), { everyMs: kReloadEveryMs });
+  const loaded = useLoad(
+    'kitchen',
+    async () => {
+      const list = await api.kdsList();
+      return { kots: listOf<Kot>(list?.kots), more: list?.more ?? 0, at: Date.now() };
+    },
+    { everyMs: kReloadEveryMs },
+  );
   const load = loaded.reload;
   const kots = loaded.data?.kots ?? null;
+  const more = loaded.data?.more ?? 0;
   const now = Math.max(clock, loaded.data?.at ?? 0);
   const lan = useLoad('lan', () => api.lanInfo());
   const address = lan.data ? tabletAddress(lan.data) : null;
@@ -85,6 +94,8 @@ export function KitchenScreen() {
 
       <div {...tabPanelProps('kitchen-panel', filter)}>
         <Loaded load={loaded}>{() => null}</Loaded>
+        {/* The screen holds the oldest tickets; the rest show as these are served. */}
+        {more > 0 ? <p className="kitchen-more">{t(kMoreWaiting, { n: more })}</p> : null}
         {kots === null ? null : shown.length === 0 ? (
           <Empty text={t('No orders in the kitchen')} />
         ) : (

@@ -21,6 +21,9 @@ export const kitchenFilters: ReadonlyArray<{ id: KitchenFilter; label: string }>
   { id: 'ready', label: 'Ready' },
 ];
 
+/** The line under the tabs when more tickets wait than the screen is sent. */
+export const kMoreWaiting = '{n} more {n|ticket|tickets} waiting';
+
 /** What the card of a cancelled order's ticket says above its struck-through dishes. */
 export const kCancelledWords = 'Cancelled: do not make';
 

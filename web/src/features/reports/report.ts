@@ -43,6 +43,7 @@ export const auditLabels: Readonly<Record<string, string>> = {
   pay_out: 'Pay out',
   pin_guessing: 'Many wrong PINs',
   pin_slowdown: 'PIN checks slowed down',
+  pin_wrong: 'Wrong PINs',
   value_changed_to_fit: 'Old value changed to fit',
 };
 

@@ -12,14 +12,15 @@ import { useToast } from '../ui/toast';
 import { useLatest } from '../useLatest';
 import { billLines } from './layouts';
 import {
+  claimedFrom,
   emptyHeld,
-  entryFrom,
   heldReducer,
   jobKey,
   listFrom,
   printAgain,
   shownList,
   storedReason,
+  unwantedText,
   type PrintedAgain,
   type UnprintedEntry,
   type UnprintedJob,
@@ -147,8 +148,15 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
       try {
         const own = latest.current.held.unsaved.find((entry) => entry.key === key);
         // The program's entry as it stands now, held for this press; none when another press prints it or it is gone.
-        const entry = own ?? entryFrom(await api.claimUnprinted(key));
-        if (!entry) return;
+        const claimed = own ? { entry: own } : claimedFrom(await api.claimUnprinted(key));
+        if (!claimed) return;
+        if ('unwanted' in claimed) {
+          // Nothing of the KOT is wanted any more: the program let its entry go, and the cashier is told why.
+          const { t: tt, toast: show } = latest.current;
+          show(unwantedText(claimed.unwanted.kotNo, claimed.unwanted.why, tt));
+          return;
+        }
+        const { entry } = claimed;
         const outcome = await printOnce(entry);
         if (outcome.printed) {
           if (own) dispatch({ type: 'unsavedLeft', key });

@@ -424,6 +424,10 @@ describe('KOT', () => {
     ]);
   });
 
+  it('marks a ticket printed late from the alerts as a reprint, under its number', () => {
+    expect(show(kotLines(kot, 32, 'Kitchen', true)).slice(0, 3)).toEqual(['BCL|KOT #7', 'BC.|** REPRINT **', 'BC.|Table T4']);
+  });
+
   it('names the order type away from a table and leaves out a missing waiter', () => {
     const rows = show(kotLines({ ...kot, orderType: 'takeaway', tableName: null, waiterName: null }, 48));
     expect(rows.slice(0, 4)).toEqual([

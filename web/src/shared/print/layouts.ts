@@ -246,10 +246,16 @@ export function billLines(order: Order, settings: Settings): PrintLine[] {
   return lines;
 }
 
-/** One kitchen ticket; `station` names the kitchen station it goes to. */
-export function kotLines(kot: Kot, width: number, station?: string): PrintLine[] {
+/**
+ * One kitchen ticket; `station` names the kitchen station it goes to. A
+ * ticket printed after it was sent (from the alerts) says so under its
+ * number, as a bill's second copy does: the kitchen may have part of it
+ * already, and the lines are what is still wanted now, not what was sent.
+ */
+export function kotLines(kot: Kot, width: number, station?: string, reprint = false): PrintLine[] {
   const lines: PrintLine[] = [
     printLine(`KOT #${kot.kotNo}`, { center: true, bold: true, large: true }),
+    ...(reprint ? [printLine('** REPRINT **', { center: true, bold: true })] : []),
     printLine(kot.orderType === 'dine_in' ? `Table ${kot.tableName ?? ''}` : orderTypeLabel(kot.orderType), {
       center: true,
       bold: true,

@@ -3,6 +3,7 @@ import { makeKot, makeOrder } from '../fixtures';
 import type { KotOutcome } from '../printing';
 import type { Order } from '../records';
 import {
+  claimedFrom,
   emptyHeld,
   heldReducer,
   kMaxUnprinted,
@@ -11,6 +12,7 @@ import {
   printAgain,
   restOf,
   shownList,
+  unwantedText,
   type HeldEvent,
   type PrintAgainCalls,
 } from './unprinted';
@@ -54,6 +56,31 @@ describe('the list as the program answers it', () => {
       overflow: 2,
     });
     expect(listFrom(null)).toEqual({ entries: [], overflow: 0 });
+  });
+});
+
+describe('what a press gets from the program', () => {
+  // As the dictionary would, so that the test sees which sentence was chosen.
+  const t = (text: string, values?: Readonly<Record<string, string | number>>) => text.replace('{n}', String(values?.n));
+
+  it('prints the KOT as the kitchen shows it now, with its lines’ places', () => {
+    const now = makeKot({ id: 3, kotNo: 25, tableName: 'N3', items: [naan] });
+    expect(claimedFrom({ key: 'kot:3', kind: 'kot', kot: now, lines: [1], reason: 'printer', said: '', printing: true })).toEqual({
+      entry: { key: 'kot:3', job: { kind: 'kot', kot: now, lines: [1] }, reason: { kind: 'printer' }, printing: true },
+    });
+    expect(claimedFrom(null)).toBeNull();
+  });
+
+  it.each([
+    ['cancelled', 'KOT #25 was not printed: its order was cancelled.'],
+    ['served', 'KOT #25 was not printed: the kitchen has served it.'],
+    ['cleared', 'KOT #25 was not printed: the kitchen has already seen and cleared it.'],
+    ['old', 'KOT #25 was not printed: it was sent more than 12 hours ago.'],
+    ['taken_back', 'KOT #25 was not printed: no bill wants its dishes any more.'],
+  ] as const)('prints nothing of a KOT %s, and says why', (why, said) => {
+    const claimed = claimedFrom({ key: 'kot:3', kind: 'kot', kotNo: 25, unwanted: why });
+    expect(claimed).toEqual({ unwanted: { kotNo: 25, why } });
+    expect(claimed && 'unwanted' in claimed ? unwantedText(claimed.unwanted.kotNo, claimed.unwanted.why, t) : null).toBe(said);
   });
 });
 
@@ -104,7 +131,8 @@ describe('printing an entry again', () => {
   it('prints a KOT with the newest settings and stations, and tells of stations that failed', async () => {
     const c = calls({ printKot: vi.fn(async () => ({ failed: ['Kitchen'], unprinted: null })) });
     expect(await printAgain(kot(3), c)).toEqual({ printed: true, failedStations: ['Kitchen'] });
-    expect(c.printKot).toHaveBeenCalledWith(kot(3).kot, settings, [kitchen]);
+    // Printed late, from the alerts: the paper says so.
+    expect(c.printKot).toHaveBeenCalledWith(kot(3).kot, settings, [kitchen], { reprint: true });
   });
 
   it('keeps only the part of a KOT the printer did not take', async () => {

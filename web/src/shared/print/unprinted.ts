@@ -8,7 +8,17 @@
 import { errorText } from '../errors';
 import { orderLabel } from '../orders';
 import type { KotOutcome } from '../printing';
-import type { BillRef, Kot, Order, Printer, Settings, StoredUnprinted, StoredUnprintedEntry } from '../records';
+import type {
+  BillRef,
+  Kot,
+  Order,
+  Printer,
+  Settings,
+  StoredUnprinted,
+  StoredUnprintedEntry,
+  StoredUnwantedKot,
+  UnwantedKot,
+} from '../records';
 
 export type UnprintedJob =
   /** `lines`: where each of `kot.items` stands on the KOT as it was sent. */
@@ -101,6 +111,23 @@ export function entryFrom(entry: StoredUnprintedEntry | null | undefined): Unpri
   return null;
 }
 
+const kUnwanted: readonly UnwantedKot[] = ['served', 'cleared', 'old', 'cancelled', 'taken_back'];
+
+/**
+ * What a press got from the program: the entry to print, as the kitchen list
+ * shows it now; or a KOT nothing of which is still wanted, whose entry the
+ * program has let go; or nothing (another press holds it, or it is gone).
+ */
+export type Claimed = { entry: UnprintedEntry } | { unwanted: { kotNo: number; why: UnwantedKot } } | null;
+
+export function claimedFrom(answer: StoredUnprintedEntry | StoredUnwantedKot | null | undefined): Claimed {
+  if (answer && 'unwanted' in answer) {
+    return kUnwanted.includes(answer.unwanted) ? { unwanted: { kotNo: answer.kotNo, why: answer.unwanted } } : null;
+  }
+  const entry = entryFrom(answer);
+  return entry ? { entry } : null;
+}
+
 /** The list as the program answers it; an answer of another shape (none yet) is an empty list. */
 export function listFrom(answer: StoredUnprinted | null | undefined): UnprintedList {
   if (!answer || !Array.isArray(answer.entries)) return emptyUnprinted;
@@ -191,6 +218,22 @@ export function reasonText(reason: Reason, t: Translate): string {
   }
 }
 
+/** Why a KOT pressed in the alerts printed nothing, in the cashier's words. */
+export function unwantedText(kotNo: number, why: UnwantedKot, t: Translate): string {
+  switch (why) {
+    case 'served':
+      return t('KOT #{n} was not printed: the kitchen has served it.', { n: kotNo });
+    case 'cleared':
+      return t('KOT #{n} was not printed: the kitchen has already seen and cleared it.', { n: kotNo });
+    case 'old':
+      return t('KOT #{n} was not printed: it was sent more than 12 hours ago.', { n: kotNo });
+    case 'cancelled':
+      return t('KOT #{n} was not printed: its order was cancelled.', { n: kotNo });
+    case 'taken_back':
+      return t('KOT #{n} was not printed: no bill wants its dishes any more.', { n: kotNo });
+  }
+}
+
 /** The program's commands and the printing that printing an entry again uses. */
 export interface PrintAgainCalls {
   /** The newest settings: a printer fixed in Settings is the one printed on. */
@@ -198,7 +241,7 @@ export interface PrintAgainCalls {
   /** The kitchen stations as they are now. */
   stations: () => Promise<Printer[]>;
   getOrder: (id: number) => Promise<Order>;
-  printKot: (kot: Kot, settings: Settings, stations: Printer[]) => Promise<KotOutcome>;
+  printKot: (kot: Kot, settings: Settings, stations: Printer[], options: { reprint: boolean }) => Promise<KotOutcome>;
   printBill: (order: Order, settings: Settings) => Promise<void>;
 }
 
@@ -207,13 +250,14 @@ export type PrintedAgain =
   | { printed: false; job: UnprintedJob; reason: Reason };
 
 /**
- * Prints an entry once more. A KOT is printed as it was sent, only the part
- * that never reached paper. A bill is read again first: the paper must be the
- * bill the program holds now, never a copy the order has since outgrown.
+ * Prints an entry once more. A KOT is printed as the program answered it for
+ * this press (what the kitchen list shows of the part that never reached
+ * paper), marked as a reprint. A bill is read again first: the paper must be
+ * the bill the program holds now, never a copy the order has since outgrown.
  */
 export async function printAgain(job: UnprintedJob, calls: PrintAgainCalls): Promise<PrintedAgain> {
   if (job.kind === 'kot') {
-    const { failed, unprinted } = await calls.printKot(job.kot, calls.settings, await calls.stations());
+    const { failed, unprinted } = await calls.printKot(job.kot, calls.settings, await calls.stations(), { reprint: true });
     if (unprinted) return { printed: false, job: restOf(job, unprinted.rest), reason: { kind: 'still' } };
     return { printed: true, failedStations: failed };
   }

@@ -50,6 +50,7 @@ export const operations: Dictionary = {
   'Got it': 'समजले',
   'Kitchen tablet:': 'किचन टॅबलेट:',
   'No orders in the kitchen': 'किचनमध्ये एकही ऑर्डर नाही',
+  '{n} more {n|ticket|tickets} waiting': 'आणखी {n} {n|तिकीट थांबले आहे|तिकिटे थांबली आहेत}',
   'KOT #{n}': 'KOT #{n}',
   // Date pickers of the back-office screens
   Yesterday: 'काल',

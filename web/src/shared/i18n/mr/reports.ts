@@ -66,6 +66,7 @@ export const reports: Dictionary = {
   'Removed sent item': 'पाठवलेला पदार्थ काढला',
   'Many wrong PINs': 'बरेच चुकीचे PIN',
   'PIN checks slowed down': 'PIN तपासणी मंदावली',
+  'Wrong PINs': 'चुकीचे PIN',
   'Old value changed to fit': 'जुनी नोंद मर्यादेत बसवली',
   'Mixed-up customer mended': 'गोंधळलेला ग्राहक दुरुस्त केला',
   'Credit bill': 'उधारीचे बिल',

@@ -80,6 +80,14 @@ export const shell: Dictionary = {
   // The program's own sentence for a waiter's KOT no counter window printed in time
   'No counter window printed this KOT from a phone in time. Ask the kitchen whether they have it before you print it.':
     'फोनवरून आलेला हा KOT कोणत्याही काउंटर स्क्रीनवर वेळेत छापला गेला नाही. छापण्यापूर्वी किचनकडे तो आहे का ते विचारा.',
+  'KOT #{n} was not printed: the kitchen has served it.': 'KOT #{n} छापली नाही: किचनने ती सर्व्ह केली आहे.',
+  'KOT #{n} was not printed: the kitchen has already seen and cleared it.':
+    'KOT #{n} छापली नाही: किचनने ती आधीच पाहून बाजूला केली आहे.',
+  'KOT #{n} was not printed: it was sent more than 12 hours ago.':
+    'KOT #{n} छापली नाही: ती 12 तासांपेक्षा जास्त वेळापूर्वी पाठवली होती.',
+  'KOT #{n} was not printed: its order was cancelled.': 'KOT #{n} छापली नाही: तिची ऑर्डर रद्द झाली आहे.',
+  'KOT #{n} was not printed: no bill wants its dishes any more.':
+    'KOT #{n} छापली नाही: तिचे पदार्थ आता कोणत्याही बिलाला नको आहेत.',
   'Printing…': 'छापत आहे…',
   'Print {what}': '{what} छापा',
   'Printing {what}…': '{what} छापत आहे…',

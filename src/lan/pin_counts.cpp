@@ -1,0 +1,262 @@
+#include "lan/pin_counts.h"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+#include <utility>
+
+#include "base/fatal.h"
+#include "core/audit_log.h"
+
+namespace lan {
+
+namespace {
+
+using nlohmann::json;
+using WallTime = PinCounts::WallTime;
+
+constexpr const char* kReadCountsSql = "SELECT counts FROM pin_counts WHERE id = 1";
+constexpr const char* kWriteCountsSql =
+    "INSERT INTO pin_counts (id, counts, saved_at) VALUES (1, ?1, datetime('now','localtime')) "
+    "ON CONFLICT(id) DO UPDATE SET counts = excluded.counts, saved_at = excluded.saved_at";
+constexpr const char* kStaffNameSql = "SELECT name FROM users WHERE id = ?1";
+
+// Milliseconds of the Unix epoch: the wall clock's, the same for every run.
+std::int64_t millis(WallTime at) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+}
+WallTime wall_time(std::int64_t ms) {
+  return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::milliseconds(ms)));
+}
+
+std::string_view lane_name(Lane lane) {
+  switch (lane) {
+    case Lane::Keyed: return "keyed";
+    case Lane::Admitted: return "admitted";
+    case Lane::Keyless: break;
+  }
+  return "keyless";
+}
+Lane lane_named(std::string_view name) {
+  if (name == "keyed") return Lane::Keyed;
+  if (name == "admitted") return Lane::Admitted;
+  return Lane::Keyless;
+}
+
+json wrong_pins_json(const std::vector<PinCounts::Wrong>& wrong) {
+  json out = json::array();
+  for (const auto& pin : wrong) out.push_back(json::array({millis(pin.at), pin.address}));
+  return out;
+}
+std::vector<PinCounts::Wrong> wrong_pins_from(const json& in) {
+  std::vector<PinCounts::Wrong> wrong;
+  if (!in.is_array()) return wrong;
+  for (const auto& pin : in) wrong.push_back({wall_time(pin.at(0).get<std::int64_t>()), pin.at(1).get<std::string>()});
+  return wrong;
+}
+
+// The local time of day of `at`.
+std::string time_of_day(WallTime at) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(at);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return fmt::format("{:%H:%M:%S}", local);
+}
+
+}  // namespace
+
+std::string pin_counts_json(const PinCounts& counts) {
+  json out = json::object();
+  json holders = json::array();
+  for (const auto& holder : counts.holders) {
+    holders.push_back({{"holder", holder.holder},
+                       {"failures", holder.failures},
+                       {"firstFailure", millis(holder.first_failure)},
+                       {"hourStrikes", holder.hour_strikes},
+                       {"hourBegan", millis(holder.hour_began)}});
+  }
+  out["holders"] = std::move(holders);
+  out["recentWrong"] = wrong_pins_json(counts.recent_wrong);
+  out["keylessWrong"] = wrong_pins_json(counts.keyless_wrong);
+  out["lastCheck"] = counts.last_check ? json(millis(*counts.last_check)) : json(nullptr);
+  out["spell"] = counts.spell
+                     ? json{{"began", millis(counts.spell->began)}, {"lastWrong", millis(counts.spell->last_wrong)}}
+                     : json(nullptr);
+  json clean = json::array();
+  for (const auto& [key, since] : counts.clean_keys) clean.push_back(json::array({key, millis(since)}));
+  out["cleanKeys"] = std::move(clean);
+  json gathered = json::array();
+  for (const auto& g : counts.gathered) {
+    gathered.push_back({{"holder", g.holder},
+                        {"lane", lane_name(g.lane)},
+                        {"staff", g.staff ? json(*g.staff) : json(nullptr)},
+                        {"wrong", g.wrong},
+                        {"first", millis(g.first)},
+                        {"last", millis(g.last)},
+                        {"addresses", g.addresses},
+                        {"moreAddresses", g.more_addresses}});
+  }
+  out["gathered"] = std::move(gathered);
+  return out.dump();
+}
+
+PinCounts pin_counts_from_json(std::string_view text) {
+  const json in = json::parse(text, nullptr, false);
+  if (!in.is_object()) return {};
+  // Written by this program alone: a value of another shape is a damaged
+  // row, and the counts start again rather than the service not at all.
+  try {
+    PinCounts counts;
+    for (const auto& holder : in.value("holders", json::array())) {
+      counts.holders.push_back(PinCounts::Holder{
+          holder.at("holder").get<std::string>(), holder.at("failures").get<std::uint32_t>(),
+          wall_time(holder.at("firstFailure").get<std::int64_t>()), holder.at("hourStrikes").get<std::uint32_t>(),
+          wall_time(holder.at("hourBegan").get<std::int64_t>())});
+    }
+    counts.recent_wrong = wrong_pins_from(in.value("recentWrong", json::array()));
+    counts.keyless_wrong = wrong_pins_from(in.value("keylessWrong", json::array()));
+    if (const auto last = in.value("lastCheck", json()); last.is_number()) {
+      counts.last_check = wall_time(last.get<std::int64_t>());
+    }
+    if (const auto spell = in.value("spell", json()); spell.is_object()) {
+      counts.spell = PinCounts::Spell{wall_time(spell.at("began").get<std::int64_t>()),
+                                      wall_time(spell.at("lastWrong").get<std::int64_t>())};
+    }
+    for (const auto& clean : in.value("cleanKeys", json::array())) {
+      counts.clean_keys.emplace_back(clean.at(0).get<std::string>(), wall_time(clean.at(1).get<std::int64_t>()));
+    }
+    for (const auto& g : in.value("gathered", json::array())) {
+      const auto staff = g.value("staff", json());
+      counts.gathered.push_back(
+          PinCounts::Gathered{g.at("holder").get<std::string>(), lane_named(g.at("lane").get<std::string>()),
+                              staff.is_number() ? std::optional(staff.get<std::int64_t>()) : std::nullopt,
+                              g.at("wrong").get<std::uint32_t>(), wall_time(g.at("first").get<std::int64_t>()),
+                              wall_time(g.at("last").get<std::int64_t>()),
+                              g.at("addresses").get<std::vector<std::string>>(), g.value("moreAddresses", false)});
+    }
+    return counts;
+  } catch (const json::exception&) {
+    return {};
+  }
+}
+
+std::string wrong_pins_detail(const PinCounts::Gathered& gathered, std::string_view staff_name) {
+  const std::string count = fmt::format("{} wrong PIN{}", gathered.wrong, gathered.wrong == 1 ? "" : "s");
+  std::string from;
+  for (std::size_t i = 0; i < gathered.addresses.size(); ++i) {
+    from += fmt::format("{}{}", i == 0 ? "" : ", ", gathered.addresses[i]);
+  }
+  if (gathered.more_addresses) from += " and others";
+  std::string who;
+  switch (gathered.lane) {
+    case Lane::Keyed: who = fmt::format("with the device keys of {}, from {}", staff_name, from); break;
+    case Lane::Admitted: who = fmt::format("with the admission code, from {}", from); break;
+    case Lane::Keyless:
+      who = gathered.holder == "*" ? fmt::format("from other devices, from {}", from)
+                                   : fmt::format("from {}, a device without a key", from);
+      break;
+  }
+  const std::string when =
+      gathered.wrong == 1 || gathered.first == gathered.last
+          ? fmt::format("at {}", time_of_day(gathered.first))
+          : fmt::format("between {} and {}", time_of_day(gathered.first), time_of_day(gathered.last));
+  return fmt::format("{} {}, {}", count, who, when);
+}
+
+base::Status load_pin_counts(db::Connection& conn, PinLockout& lockout) {
+  const auto kept = TRY(db::query_optional_text(conn, kReadCountsSql));
+  if (kept) lockout.restore(pin_counts_from_json(*kept));
+  return {};
+}
+
+namespace {
+
+base::Status write_kept(db::Connection& conn, PinLockout& lockout, PinLockout::ToKeep keep) {
+  const auto write = [&]() -> base::Status {
+    auto transaction = TRY(db::Transaction::begin(conn));
+    for (const auto& line : keep.lines) {
+      std::string name;
+      if (line.staff) {
+        name = TRY(db::query_optional_text(conn, kStaffNameSql, *line.staff))
+                   .value_or(fmt::format("staff member {}", *line.staff));
+      }
+      TRY(core::insert_audit_entry(conn, core::AuditInput{.action = std::string(kWrongPinsAuditAction),
+                                                          .detail = wrong_pins_detail(line, name)}));
+    }
+    TRY(db::execute(conn, kWriteCountsSql, pin_counts_json(keep.counts)));
+    return transaction.commit();
+  };
+  auto written = write();
+  if (!written) lockout.not_kept(std::move(keep.lines));
+  return written;
+}
+
+}  // namespace
+
+base::Status save_pin_counts(db::Connection& conn, PinLockout& lockout) {
+  auto keep = lockout.take_changes();
+  if (!keep) return {};
+  return write_kept(conn, lockout, std::move(*keep));
+}
+
+PinCountsKeeper::PinCountsKeeper(PinLockout& lockout, std::chrono::milliseconds gap) : lockout_(lockout), gap_(gap) {}
+
+PinCountsKeeper::~PinCountsKeeper() { stop(); }
+
+void PinCountsKeeper::keep_in(const std::shared_ptr<core::AppState>& state) {
+  if (!state) return;
+  std::lock_guard lock(mutex_);
+  if (started_ || stopping_) return;
+  started_ = true;
+  state_ = state;
+  {
+    auto db = state->lock();
+    // Counts that cannot be read leave the service as a fresh start would:
+    // it serves all the same.
+    if (auto loaded = load_pin_counts(*db, lockout_); !loaded) {
+      base::report_fatal(loaded.error().text, "reading the PIN counts");
+    }
+  }
+  thread_ = std::thread([this] { run(); });
+}
+
+void PinCountsKeeper::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void PinCountsKeeper::run() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    wake_.wait_for(lock, gap_, [&] { return stopping_; });
+    lock.unlock();
+    write();
+    lock.lock();
+  }
+}
+
+void PinCountsKeeper::write() {
+  const auto state = state_.lock();
+  if (!state) return;
+  // The database is not even locked while nothing changed.
+  auto keep = lockout_.take_changes();
+  if (!keep) return;
+  auto db = state->lock();
+  auto saved = write_kept(*db, lockout_, std::move(*keep));
+  // A failure is reported once, not at every try; a database closed by the
+  // program's end is no failure.
+  std::string failed = saved ? std::string() : saved.error().text;
+  if (!failed.empty() && failed != last_failure_ && failed != db::kClosed) {
+    base::report_fatal(failed, "keeping the PIN counts");
+  }
+  last_failure_ = std::move(failed);
+}
+
+}  // namespace lan

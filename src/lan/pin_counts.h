@@ -1,0 +1,82 @@
+#pragma once
+// The PIN lock-out's counts kept where the program keeps its data: the
+// strikes of each holder, a staff member's hour, the wrong PINs that slow
+// devices without a key down, the spell of the counter's alert, the keys
+// judged while their member waits, and the wrong PINs gathered for the
+// audit log. A restart is then no fresh start for someone guessing, and a
+// kitchen screen that was being answered goes on being answered.
+//
+// The answers never wait on the writing: a request only changes memory,
+// and a thread of its own writes what changed a moment later, at most once
+// every kCountsWriteGap, all of it in one row and one transaction, so that
+// a flood costs the database one small write every few seconds however
+// many PINs it sends. What is kept is bounded by the lock-out's own caps. A
+// power cut loses the last few seconds; a program that closes writes them
+// first.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "base/result.h"
+#include "core/app_state.h"
+#include "core/db.h"
+#include "lan/pin_auth.h"
+
+namespace lan {
+
+inline constexpr std::chrono::seconds kCountsWriteGap{2};
+
+// The counts as the database keeps them, and back; a text that is not such
+// counts reads as none.
+std::string pin_counts_json(const PinCounts& counts);
+PinCounts pin_counts_from_json(std::string_view text);
+
+// The audit log's sentence for the wrong PINs of one holder gathered;
+// `staff_name` names the staff member whose keys sent them.
+std::string wrong_pins_detail(const PinCounts::Gathered& gathered, std::string_view staff_name);
+
+// Takes up into `lockout` what a run before kept. Call it before any PIN is
+// checked.
+base::Status load_pin_counts(db::Connection& conn, PinLockout& lockout);
+
+// Writes what changed in `lockout` since the last write, with the audit
+// lines of its gathered wrong PINs that are due, in one transaction. What
+// could not be written is written the next time.
+base::Status save_pin_counts(db::Connection& conn, PinLockout& lockout);
+
+// The thread that writes the counts of `lockout` while the service runs.
+class PinCountsKeeper {
+ public:
+  explicit PinCountsKeeper(PinLockout& lockout, std::chrono::milliseconds gap = kCountsWriteGap);
+  ~PinCountsKeeper();
+  PinCountsKeeper(const PinCountsKeeper&) = delete;
+  PinCountsKeeper& operator=(const PinCountsKeeper&) = delete;
+
+  // The first time, takes up what the database of `state` keeps, then
+  // writes there what changes, every gap. Later calls change nothing: the
+  // counts in memory are the newer.
+  void keep_in(const std::shared_ptr<core::AppState>& state);
+  // Writes what is left and stops writing; the caller closes the database
+  // after.
+  void stop();
+
+ private:
+  void run();
+  void write();
+
+  PinLockout& lockout_;
+  std::chrono::milliseconds gap_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::weak_ptr<core::AppState> state_;
+  bool started_ = false;
+  bool stopping_ = false;
+  std::string last_failure_;  // of the keeper's thread
+  std::thread thread_;
+};
+
+}  // namespace lan

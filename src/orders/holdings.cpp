@@ -1,0 +1,80 @@
+#include "orders/holdings.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/sql_text.h"
+
+namespace orders {
+
+namespace {
+
+// A ticket's state as far as the kitchen got: 0 for new to 3 for served.
+constexpr char kProgressSql[] =
+    "CASE k.status WHEN 'new' THEN 0 WHEN 'preparing' THEN 1 WHEN 'ready' THEN 2 ELSE 3 END";
+constexpr char kLineHoldingsSql[] =
+    "SELECT h.id, h.kot_item_id, h.qty FROM kot_holdings h JOIN kot_items ki ON ki.id = h.kot_item_id "
+    "JOIN kots k ON k.id = ki.kot_id WHERE h.order_item_id = ?1 ORDER BY ";
+constexpr auto kLeastAdvancedFirstSql = core::sql_join(kLineHoldingsSql, kProgressSql, ", k.id DESC, h.id DESC");
+constexpr auto kFurthestAlongFirstSql = core::sql_join(kLineHoldingsSql, kProgressSql, " DESC, k.id, h.id");
+
+constexpr const char* kHoldSql =
+    "INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (kot_item_id, order_item_id) DO UPDATE SET qty = qty + excluded.qty";
+constexpr const char* kLessSql = "UPDATE kot_holdings SET qty = qty - ?2 WHERE id = ?1";
+constexpr const char* kEndSql = "DELETE FROM kot_holdings WHERE id = ?1";
+constexpr const char* kUnheldSql =
+    "SELECT oi.kot_qty - COALESCE((SELECT SUM(h.qty) FROM kot_holdings h WHERE h.order_item_id = oi.id), 0) "
+    "FROM order_items oi WHERE oi.id = ?1";
+
+struct Holding {
+  std::int64_t id = 0;
+  std::int64_t kot_item_id = 0;
+  std::int64_t qty = 0;
+};
+
+base::Result<std::vector<Holding>> holdings_of(db::Connection& conn, std::string_view sql, std::int64_t line) {
+  auto stmt = TRY(conn.prepare(sql));
+  TRY(stmt.bind(1, line));
+  std::vector<Holding> out;
+  while (TRY(stmt.step())) out.push_back({TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)), TRY(stmt.get_int64(2))});
+  return out;
+}
+
+// Takes `qty` off the holding; a holding of none is no holding.
+base::Status lessen(db::Connection& conn, const Holding& holding, std::int64_t qty) {
+  if (qty == holding.qty) return db::execute(conn, kEndSql, holding.id);
+  return db::execute(conn, kLessSql, holding.id, qty);
+}
+
+}  // namespace
+
+base::Status hold_sent_line(db::Connection& conn, std::int64_t kot_item_id, std::int64_t order_item_id,
+                            std::int64_t qty) {
+  return db::execute(conn, kHoldSql, kot_item_id, order_item_id, qty);
+}
+
+base::Status end_holdings(db::Connection& conn, std::int64_t order_item_id, std::int64_t qty) {
+  for (const Holding& holding : TRY(holdings_of(conn, kLeastAdvancedFirstSql, order_item_id))) {
+    if (qty <= 0) break;
+    const std::int64_t ended = std::min(qty, holding.qty);
+    TRY(lessen(conn, holding, ended));
+    qty -= ended;
+  }
+  // What is left was sent before holdings were kept: no ticket holds it.
+  return {};
+}
+
+base::Status move_holdings(db::Connection& conn, std::int64_t from, std::int64_t to, std::int64_t qty) {
+  qty -= std::max<std::int64_t>(0, TRY(db::query_int64(conn, kUnheldSql, from)));
+  for (const Holding& holding : TRY(holdings_of(conn, kFurthestAlongFirstSql, from))) {
+    if (qty <= 0) break;
+    const std::int64_t moved = std::min(qty, holding.qty);
+    TRY(db::execute(conn, kHoldSql, holding.kot_item_id, to, moved));
+    TRY(lessen(conn, holding, moved));
+    qty -= moved;
+  }
+  return {};
+}
+
+}  // namespace orders

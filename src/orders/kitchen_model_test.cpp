@@ -1,0 +1,650 @@
+// The kitchen list driven the way an evening drives it: random sequences of
+// the real commands (dishes added and taken back, KOTs sent, tickets moved
+// through their states, bills split, merged, moved and cancelled), each step
+// checked against a small model of its own that follows every sent dish
+// from the ticket it was sent on to the bill that holds it now; and at the
+// end of each, every KOT printed late from the alerts against what the
+// model's kitchen wants of it.
+
+#include "orders/kitchen.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orders/bills.h"
+#include "orders/kot.h"
+#include "orders/kot_test_support.h"
+#include "orders/rearrange.h"
+#include "orders/save.h"
+#include "orders/unprinted.h"
+
+namespace orders {
+namespace {
+
+constexpr std::string_view kDishes[] = {"Paneer Tikka", "Veg Crispy", "Dal Tadka"};
+constexpr std::string_view kNotes[] = {"", "less oil"};
+constexpr std::string_view kStatuses[] = {"new", "preparing", "ready", "served"};
+constexpr int kSequences = 300;
+constexpr int kSteps = 30;
+constexpr std::uint64_t kSeed = 20261216;
+
+// The same numbers on every platform, unlike the standard distributions.
+class Dice {
+ public:
+  explicit Dice(std::uint64_t seed) : state_(seed) {}
+  // 0 to n - 1.
+  std::int64_t below(std::int64_t n) {
+    state_ += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<std::int64_t>(z % static_cast<std::uint64_t>(n));
+  }
+  std::int64_t between(std::int64_t low, std::int64_t high) { return low + below(high - low + 1); }
+  template <class T>
+  const T& pick(const std::vector<T>& from) {
+    return from[static_cast<std::size_t>(below(std::ssize(from)))];
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+int rank(std::string_view status) {
+  return static_cast<int>(std::find(std::begin(kStatuses), std::end(kStatuses), status) - std::begin(kStatuses));
+}
+
+bool stands(std::string_view status) { return status != "cancelled" && status != "merged"; }
+
+// What the test believes: bills, their lines, the tickets as sent, and who
+// holds each sent dish now.
+struct Model {
+  struct Bill {
+    std::int64_t id = 0;
+    std::int64_t table = 0;
+    std::string status = "running";
+  };
+  struct Line {
+    std::int64_t id = 0;
+    std::int64_t bill = 0;
+    std::string name;
+    std::string note;
+    std::int64_t qty = 0;
+    std::int64_t sent = 0;
+  };
+  struct TicketLine {
+    std::string name;
+    std::string note;
+    std::int64_t qty = 0;
+  };
+  struct Ticket {
+    std::int64_t id = 0;
+    std::int64_t no = 0;
+    std::int64_t bill = 0;
+    std::string status = "new";
+    bool cancels = false;
+    std::vector<TicketLine> lines;
+  };
+  // So many of a ticket's line, held by an order line.
+  struct Held {
+    std::int64_t ticket = 0;
+    std::size_t place = 0;
+    std::int64_t line = 0;
+    std::int64_t qty = 0;
+  };
+
+  std::vector<Bill> bills;
+  std::vector<Line> lines;
+  std::vector<Ticket> tickets;
+  std::vector<Held> held;
+  std::map<std::int64_t, std::string> table_names;
+
+  Bill& bill(std::int64_t id) {
+    return *std::find_if(bills.begin(), bills.end(), [&](const Bill& b) { return b.id == id; });
+  }
+  Line& line(std::int64_t id) {
+    return *std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return l.id == id; });
+  }
+  Ticket& ticket(std::int64_t id) {
+    return *std::find_if(tickets.begin(), tickets.end(), [&](const Ticket& t) { return t.id == id; });
+  }
+  std::vector<Line*> lines_of(std::int64_t bill_id) {
+    std::vector<Line*> out;
+    for (auto& l : lines) {
+      if (l.bill == bill_id) out.push_back(&l);
+    }
+    std::sort(out.begin(), out.end(), [](const Line* a, const Line* b) { return a->id < b->id; });
+    return out;
+  }
+  std::vector<std::int64_t> open_bills() const {
+    std::vector<std::int64_t> out;
+    for (const auto& b : bills) {
+      if (b.status == "running") out.push_back(b.id);
+    }
+    return out;
+  }
+  void drop_empty_lines(std::int64_t bill_id) {
+    std::erase_if(lines, [&](const Line& l) { return l.bill == bill_id && l.qty == 0 && l.sent == 0; });
+  }
+
+  // The holdings of a line in the order `before` gives.
+  template <class Before>
+  std::vector<Held*> held_by(std::int64_t line_id, Before before) {
+    std::vector<Held*> out;
+    for (auto& h : held) {
+      if (h.line == line_id && h.qty > 0) out.push_back(&h);
+    }
+    std::sort(out.begin(), out.end(),
+              [&](const Held* a, const Held* b) { return before(ticket(a->ticket), ticket(b->ticket)); });
+    return out;
+  }
+  // A take-back stops what has not been started: the least advanced first,
+  // the newest ticket first within a state.
+  void end(std::int64_t line_id, std::int64_t qty) {
+    for (Held* h : held_by(line_id, [](const Ticket&a, const Ticket&b) {
+           return rank(a.status) != rank(b.status) ? rank(a.status) < rank(b.status) : a.id > b.id;
+         })) {
+      const std::int64_t n = std::min(qty, h->qty);
+      h->qty -= n;
+      qty -= n;
+    }
+    std::erase_if(held, [](const Held& h) { return h.qty == 0; });
+  }
+  // A split takes away what its guests already have: the furthest along
+  // first, the oldest ticket first within a state.
+  void move(std::int64_t from, std::int64_t to, std::int64_t qty) {
+    std::vector<Held> moved;
+    for (Held* h : held_by(from, [](const Ticket&a, const Ticket&b) {
+           return rank(a.status) != rank(b.status) ? rank(a.status) > rank(b.status) : a.id < b.id;
+         })) {
+      const std::int64_t n = std::min(qty, h->qty);
+      if (n == 0) continue;
+      h->qty -= n;
+      qty -= n;
+      moved.push_back({h->ticket, h->place, to, n});
+    }
+    held.insert(held.end(), moved.begin(), moved.end());
+    std::erase_if(held, [](const Held& h) { return h.qty == 0; });
+  }
+
+  // The KOT that `create_kot` must have written for the bill's pending lines.
+  std::vector<TicketLine> pending(std::int64_t bill_id) {
+    std::vector<TicketLine> out;
+    for (Line* l : lines_of(bill_id)) {
+      if (l->qty != l->sent) out.push_back({l->name, l->note, l->qty - l->sent});
+    }
+    return out;
+  }
+  void sent_kot(std::int64_t bill_id, std::int64_t ticket_id, std::int64_t no) {
+    tickets.push_back({ticket_id, no, bill_id, "new", false, {}});
+    for (Line* l : lines_of(bill_id)) {
+      if (l->qty == l->sent) continue;
+      const std::int64_t d = l->qty - l->sent;
+      tickets.back().lines.push_back({l->name, l->note, d});
+      if (d > 0) {
+        held.push_back({ticket_id, tickets.back().lines.size() - 1, l->id, d});
+      } else {
+        end(l->id, -d);
+      }
+      l->sent = l->qty;
+    }
+    drop_empty_lines(bill_id);
+  }
+  std::vector<TicketLine> take_back_all(std::int64_t bill_id) {
+    std::vector<TicketLine> out;
+    for (Line* l : lines_of(bill_id)) {
+      if (l->sent > 0) out.push_back({l->name, l->note, -l->sent});
+    }
+    return out;
+  }
+
+  // Whether a ticket shows and how, as the kitchen must see it now.
+  struct Shown {
+    std::int64_t id = 0;
+    std::string text;
+  };
+  std::string place_of(std::int64_t bill_id) {
+    const Bill& b = bill(bill_id);
+    return fmt::format("dine_in {}", table_names[b.table]);
+  }
+  std::optional<std::string> shown(const Ticket& t) {
+    if (t.status == "served") return std::nullopt;
+    std::vector<std::string> items;
+    std::set<std::string> places;
+    for (std::size_t place = 0; place < t.lines.size(); ++place) {
+      const TicketLine& tl = t.lines[place];
+      std::int64_t qty = 0;
+      if (t.cancels) {
+        qty = tl.qty;
+      } else if (tl.qty < 0) {
+        if (stands(bill(t.bill).status)) {
+          qty = tl.qty;
+          places.insert(place_of(t.bill));
+        }
+      } else {
+        for (const Held& h : held) {
+          if (h.ticket != t.id || h.place != place) continue;
+          const Line& l = line(h.line);
+          if (!stands(bill(l.bill).status)) continue;
+          qty += h.qty;
+          places.insert(place_of(l.bill));
+        }
+      }
+      if (qty != 0) items.push_back(fmt::format("{} {}{}", qty, tl.name, tl.note.empty() ? "" : " (" + tl.note + ")"));
+    }
+    if (items.empty()) return std::nullopt;
+    const std::string where = places.size() == 1 ? *places.begin() : place_of(t.bill);
+    return fmt::format("{}KOT #{} {} at {}: {}", t.cancels ? "cancel " : "", t.no, t.status, where,
+                       fmt::join(items, ", "));
+  }
+  // Why a ticket the kitchen does not show prints nothing when pressed.
+  std::string why_not_shown(const Ticket& t) {
+    if (t.status == "served") return t.cancels ? "cleared" : "served";
+    return bill(t.bill).status == "cancelled" ? "cancelled" : "taken_back";
+  }
+  std::vector<std::string> kitchen() {
+    std::vector<std::string> out;
+    std::vector<const Ticket*> by_id;
+    for (const auto& t : tickets) by_id.push_back(&t);
+    std::sort(by_id.begin(), by_id.end(), [](const Ticket* a, const Ticket* b) { return a->id < b->id; });
+    for (const Ticket* t : by_id) {
+      if (auto s = shown(*t)) out.push_back(*s);
+    }
+    return out;
+  }
+};
+
+std::string kot_text(const Kot& kot) {
+  std::vector<std::string> items;
+  for (const auto& item : kot.items) {
+    items.push_back(fmt::format("{} {}{}", item.qty, item.name, item.note.empty() ? "" : " (" + item.note + ")"));
+  }
+  return fmt::format("{}KOT #{} {} at {} {}: {}", kot.cancels_order ? "cancel " : "", kot.kot_no, kot.status,
+                     kot.order_type, kot.table_name.value_or("-"), fmt::join(items, ", "));
+}
+
+class KitchenModel : public testing::KotDb {
+ protected:
+  // The list as the kitchen screens get it now.
+  std::vector<std::string> kitchen_now(db::Connection& conn) {
+    std::vector<std::string> out;
+    auto kitchen = list_kitchen(conn);
+    if (!kitchen) return {"error: " + kitchen.error().text};
+    for (const auto& kot : kitchen->kots) out.push_back(kot_text(kot));
+    return out;
+  }
+};
+
+// One sequence: its steps as done, and the first difference from the model.
+struct Walk {
+  std::vector<std::string> steps;
+  std::string fault;
+};
+
+TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
+  Model tables;
+  {
+    auto locked = state().lock();
+    auto stmt = locked->prepare("SELECT id, name FROM dining_tables ORDER BY id LIMIT 6");
+    ASSERT_TRUE(stmt);
+    while (stmt->step().value()) tables.table_names[stmt->get_int64(0).value()] = stmt->get_text(1).value();
+  }
+  ASSERT_EQ(tables.table_names.size(), 6u);
+
+  Dice dice(kSeed);
+  int failed = 0;
+  int shown_failures = 0;
+  int after_cancel = 0;  // of those, the ones whose first difference came after a cancel
+  for (int sequence = 0; sequence < kSequences; ++sequence) {
+    exec(
+        "DELETE FROM unprinted_jobs; DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; "
+        "DELETE FROM orders");
+    Model m;
+    m.table_names = tables.table_names;
+    Walk run;
+    bool cancelled = false;
+    auto locked = state().lock();
+    db::Connection& conn = locked.db();
+
+    const auto free_tables = [&] {
+      std::vector<std::int64_t> out;
+      for (const auto& [id, name] : m.table_names) {
+        if (std::none_of(m.bills.begin(), m.bills.end(),
+                         [&](const Model::Bill& b) { return b.status == "running" && b.table == id; })) {
+          out.push_back(id);
+        }
+      }
+      return out;
+    };
+    const auto line_text = [](const Model::Line& l) {
+      return fmt::format("{}{}", l.name, l.note.empty() ? "" : " (" + l.note + ")");
+    };
+    // Saves the bill as the model holds it, with the new lines after.
+    const auto save = [&](std::optional<std::int64_t> bill_id, std::int64_t table,
+                          const std::vector<Model::Line>& added) -> base::Result<Order> {
+      OrderInput input;
+      input.id = bill_id;
+      input.order_type = "dine_in";
+      input.table_id = table;
+      const auto item = [](const Model::Line& l, std::optional<std::int64_t> id) {
+        OrderItem out;
+        out.id = id;
+        out.name = l.name;
+        out.price = 10000;
+        out.tax_rate = 5;
+        out.qty = l.qty;
+        out.note = l.note;
+        return out;
+      };
+      if (bill_id) {
+        for (const Model::Line* l : m.lines_of(*bill_id)) input.items.push_back(item(*l, l->id));
+      }
+      for (const auto& l : added) input.items.push_back(item(l, std::nullopt));
+      return upsert_order(conn, input);
+    };
+    // The new lines of a saved bill take the ids the save gave them, in order.
+    const auto learn_lines = [&](const Order& order, std::vector<Model::Line> added) {
+      std::size_t next = 0;
+      for (const auto& item : order.items) {
+        if (std::any_of(m.lines.begin(), m.lines.end(), [&](const Model::Line& l) { return l.id == *item.id; })) {
+          continue;
+        }
+        Model::Line l = added.at(next++);
+        l.id = *item.id;
+        l.bill = order.id;
+        m.lines.push_back(l);
+      }
+    };
+    const auto new_lines = [&] {
+      std::vector<Model::Line> out;
+      for (std::int64_t n = dice.between(1, 2); n > 0; --n) {
+        Model::Line l;
+        l.name = std::string(kDishes[dice.below(3)]);
+        l.note = std::string(kNotes[dice.below(4) == 0 ? 1 : 0]);
+        l.qty = dice.between(1, 3);
+        out.push_back(l);
+      }
+      return out;
+    };
+
+    for (int step = 0; step < kSteps && run.fault.empty(); ++step) {
+      const auto open = m.open_bills();
+      const std::int64_t action = dice.below(100);
+      base::Status done;
+      std::string what;
+      if (open.empty() || (action < 8 && open.size() < 4)) {
+        const auto tables_free = free_tables();
+        if (tables_free.empty()) continue;
+        const std::int64_t table = dice.pick(tables_free);
+        const auto added = new_lines();
+        std::vector<std::string> texts;
+        for (const auto& l : added) texts.push_back(fmt::format("{} {}", l.qty, line_text(l)));
+        what = fmt::format("new bill at {}: {}", m.table_names[table], fmt::join(texts, ", "));
+        auto order = save(std::nullopt, table, added);
+        if (order) {
+          m.bills.push_back({order->id, table, "running"});
+          learn_lines(*order, added);
+          what += fmt::format(" (#{})", order->id);
+        }
+        done = order ? base::Status{} : base::Status(std::unexpected(order.error()));
+      } else if (action < 32) {
+        const std::int64_t bill = dice.pick(open);
+        auto lines = m.lines_of(bill);
+        std::vector<Model::Line> added;
+        if (!lines.empty() && dice.below(10) < 7) {
+          Model::Line* l = lines[static_cast<std::size_t>(dice.below(std::ssize(lines)))];
+          const std::int64_t more = dice.between(1, 2);
+          l->qty += more;
+          what = fmt::format("#{} adds {} {}", bill, more, line_text(*l));
+        } else {
+          added = new_lines();
+          std::vector<std::string> texts;
+          for (const auto& l : added) texts.push_back(fmt::format("{} {}", l.qty, line_text(l)));
+          what = fmt::format("#{} adds a line of {}", bill, fmt::join(texts, ", "));
+        }
+        auto order = save(bill, m.bill(bill).table, added);
+        if (order) learn_lines(*order, added);
+        done = order ? base::Status{} : base::Status(std::unexpected(order.error()));
+      } else if (action < 44) {
+        const std::int64_t bill = dice.pick(open);
+        std::vector<Model::Line*> lines;
+        for (Model::Line* l : m.lines_of(bill)) {
+          if (l->qty > 0) lines.push_back(l);
+        }
+        if (lines.empty()) continue;
+        Model::Line* l = lines[static_cast<std::size_t>(dice.below(std::ssize(lines)))];
+        const std::int64_t fewer = dice.between(1, l->qty);
+        l->qty -= fewer;
+        what = fmt::format("#{} takes back {} {}", bill, fewer, line_text(*l));
+        auto order = save(bill, m.bill(bill).table, {});
+        done = order ? base::Status{} : base::Status(std::unexpected(order.error()));
+      } else if (action < 64) {
+        const std::int64_t bill = dice.pick(open);
+        const auto want = m.pending(bill);
+        auto kot = create_kot(conn, bill);
+        what = fmt::format("#{} sends a KOT", bill);
+        if (kot && *kot) {
+          what += fmt::format(" (KOT #{})", (**kot).kot_no);
+          std::vector<std::string> got;
+          std::vector<std::string> wanted;
+          for (const auto& item : (**kot).items) got.push_back(fmt::format("{} {} {}", item.qty, item.name, item.note));
+          for (const auto& tl : want) wanted.push_back(fmt::format("{} {} {}", tl.qty, tl.name, tl.note));
+          if (got != wanted) {
+            run.fault =
+                fmt::format("the KOT sent {} where the model sends {}", fmt::join(got, "; "), fmt::join(wanted, "; "));
+          }
+          m.sent_kot(bill, (**kot).id, (**kot).kot_no);
+        } else if (kot && !want.empty()) {
+          run.fault = "no KOT was sent for pending lines";
+        }
+        done = kot ? base::Status{} : base::Status(std::unexpected(kot.error()));
+      } else if (action < 78) {
+        if (m.tickets.empty()) continue;
+        Model::Ticket& t = m.ticket(dice.pick(m.tickets).id);
+        const std::int64_t roll = dice.below(10);
+        const std::string_view status = roll < 1 ? "new" : roll < 4 ? "preparing" : roll < 7 ? "ready" : "served";
+        what = fmt::format("KOT #{} is {}", t.no, status);
+        done = update_kot_status(conn, t.id, status);
+        if (done) t.status = std::string(status);
+      } else if (action < 88) {
+        const std::int64_t bill = dice.pick(open);
+        const auto lines = m.lines_of(bill);
+        std::int64_t total = 0;
+        for (const auto* l : lines) total += l->qty;
+        if (total < 2) continue;
+        std::vector<SplitLine> chosen;
+        std::int64_t asked = 0;
+        for (const auto* l : lines) {
+          if (l->qty == 0 || dice.below(2) == 0) continue;
+          const std::int64_t qty = dice.below(2) == 0 ? l->qty : dice.between(1, l->qty);
+          chosen.push_back({l->id, qty});
+          asked += qty;
+        }
+        if (asked == 0 || asked >= total) continue;
+        std::vector<std::string> texts;
+        for (const auto& c : chosen) texts.push_back(fmt::format("{} {}", c.qty, line_text(m.line(c.line_id))));
+        what = fmt::format("#{} splits off {}", bill, fmt::join(texts, ", "));
+        auto split = split_order_lines(conn, bill, chosen);
+        if (split) {
+          what += fmt::format(" (#{})", split->id);
+          m.bills.push_back({split->id, m.bill(bill).table, "running"});
+          std::size_t next = 0;
+          for (const auto& c : chosen) {
+            Model::Line& l = m.line(c.line_id);
+            const std::int64_t take = std::min(c.qty, l.qty);
+            const std::int64_t sent = std::min(l.sent, take);
+            Model::Line copy = l;
+            copy.id = *split->items.at(next++).id;
+            copy.bill = split->id;
+            copy.qty = take;
+            copy.sent = sent;
+            l.qty -= take;
+            l.sent -= sent;
+            m.move(l.id, copy.id, sent);
+            m.lines.push_back(copy);
+          }
+          m.drop_empty_lines(bill);
+        }
+        done = split ? base::Status{} : base::Status(std::unexpected(split.error()));
+      } else if (action < 92) {
+        if (open.size() < 2) continue;
+        const std::int64_t from = dice.pick(open);
+        std::int64_t into = dice.pick(open);
+        if (into == from) continue;
+        what = fmt::format("#{} is merged into #{}", from, into);
+        auto merged = merge_order_into(conn, from, into);
+        if (merged) {
+          for (auto& l : m.lines) {
+            if (l.bill == from) l.bill = into;
+          }
+          for (auto& t : m.tickets) {
+            if (t.bill == from) t.bill = into;
+          }
+          m.bill(from).status = "merged";
+        }
+        done = merged ? base::Status{} : base::Status(std::unexpected(merged.error()));
+      } else if (action < 96) {
+        const auto tables_free = free_tables();
+        if (tables_free.empty()) continue;
+        const std::int64_t bill = dice.pick(open);
+        const std::int64_t to = dice.pick(tables_free);
+        what = fmt::format("#{} moves to {}", bill, m.table_names[to]);
+        done = move_order_to_table(conn, bill, to);
+        if (done) {
+          const std::int64_t from = m.bill(bill).table;
+          for (auto& b : m.bills) {
+            if (b.status == "running" && b.table == from) b.table = to;
+          }
+        }
+      } else {
+        const std::int64_t bill = dice.pick(open);
+        what = fmt::format("#{} is cancelled", bill);
+        cancelled = true;
+        const auto want = m.take_back_all(bill);
+        auto kot = cancel_open_order(conn, bill, "guests left");
+        if (kot) {
+          m.bill(bill).status = "cancelled";
+          if (*kot) {
+            what += fmt::format(" (KOT #{})", (**kot).kot_no);
+            Model::Ticket t{(**kot).id, (**kot).kot_no, bill, "new", true, want};
+            for (Model::Line* l : m.lines_of(bill)) {
+              m.end(l->id, l->sent);
+              l->sent = 0;
+            }
+            m.tickets.push_back(t);
+            m.drop_empty_lines(bill);
+          }
+        }
+        done = kot ? base::Status{} : base::Status(std::unexpected(kot.error()));
+      }
+      run.steps.push_back(what);
+      if (!done) {
+        run.fault = fmt::format("{} was refused: {}", what, done.error().text);
+        break;
+      }
+      if (!run.fault.empty()) break;
+
+      // The model follows the bills exactly, or it proves nothing.
+      std::vector<std::string> stored;
+      std::vector<std::string> modelled;
+      {
+        auto stmt = conn.prepare("SELECT id, order_id, qty, kot_qty FROM order_items ORDER BY id");
+        ASSERT_TRUE(stmt);
+        while (stmt->step().value()) {
+          stored.push_back(fmt::format("{} of #{}: {} sent {}", stmt->get_int64(0).value(), stmt->get_int64(1).value(),
+                                       stmt->get_int64(2).value(), stmt->get_int64(3).value()));
+        }
+        auto lines = m.lines;
+        std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        for (const auto& l : lines)
+          modelled.push_back(fmt::format("{} of #{}: {} sent {}", l.id, l.bill, l.qty, l.sent));
+      }
+      if (stored != modelled) {
+        run.fault = fmt::format("the bills' lines are\n  {}\nwhere the model has\n  {}", fmt::join(stored, "\n  "),
+                                fmt::join(modelled, "\n  "));
+        break;
+      }
+      // Every sent dish of a line is held by it on some ticket.
+      {
+        auto stmt = conn.prepare(
+            "SELECT oi.id, oi.kot_qty, COALESCE((SELECT SUM(h.qty) FROM kot_holdings h WHERE h.order_item_id = oi.id), "
+            "0) "
+            "FROM order_items oi ORDER BY oi.id");
+        ASSERT_TRUE(stmt);
+        while (stmt->step().value()) {
+          if (stmt->get_int64(1).value() == stmt->get_int64(2).value()) continue;
+          run.fault = fmt::format("line {} sent {} and holds {}", stmt->get_int64(0).value(),
+                                  stmt->get_int64(1).value(), stmt->get_int64(2).value());
+        }
+        if (!run.fault.empty()) break;
+      }
+      const auto listed = kitchen_now(conn);
+      const auto wanted = m.kitchen();
+      if (listed != wanted) {
+        ++shown_failures;
+        if (cancelled) ++after_cancel;
+        run.fault = fmt::format("the kitchen lists\n  {}\nwhere the dishes' bills want\n  {}",
+                                fmt::join(listed, "\n  "), fmt::join(wanted, "\n  "));
+      }
+    }
+    // Every ticket printed now from the alerts, as if its first print had
+    // failed: what the kitchen shows of it, marked as a reprint, or nothing
+    // and why.
+    for (const auto& t : m.tickets) {
+      if (!run.fault.empty()) break;
+      const UnprintedKey key{.kot = true, .id = t.id};
+      auto kept = keep_unprinted(conn, key, {});
+      auto claimed = kept ? claim_unprinted(conn, key) : std::unexpected(kept.error());
+      if (!claimed || !*claimed) {
+        run.fault = fmt::format("KOT #{} could not be claimed: {}", t.no, claimed ? "null" : claimed.error().text);
+        break;
+      }
+      const auto answer = nlohmann::json::parse((**claimed).text);
+      std::string printed;
+      if (answer.contains("unwanted")) {
+        printed = fmt::format("nothing: {}", answer["unwanted"].get<std::string>());
+      } else {
+        Kot kot;
+        kot.kot_no = answer["kot"]["kotNo"];
+        kot.status = answer["kot"]["status"];
+        kot.order_type = answer["kot"]["orderType"];
+        if (!answer["kot"]["tableName"].is_null()) kot.table_name = answer["kot"]["tableName"];
+        kot.cancels_order = answer["kot"]["cancelsOrder"];
+        for (const auto& item : answer["kot"]["items"]) {
+          kot.items.push_back({item["name"], item["qty"], item["note"], std::nullopt});
+        }
+        printed = kot_text(kot);
+      }
+      const auto shown = m.shown(t);
+      const std::string wanted = shown ? *shown : fmt::format("nothing: {}", m.why_not_shown(t));
+      if (printed != wanted) {
+        run.fault = fmt::format("KOT #{} pressed in the alerts prints\n  {}\nwhere the kitchen wants\n  {}", t.no,
+                                printed, wanted);
+      }
+      if (auto dropped = drop_unprinted(conn, key); !dropped) run.fault = dropped.error().text;
+    }
+    if (run.fault.empty()) continue;
+    ++failed;
+    if (failed <= 3) {
+      ADD_FAILURE() << fmt::format("sequence {} failed after:\n  {}\n{}", sequence, fmt::join(run.steps, "\n  "),
+                                   run.fault);
+    }
+  }
+  fmt::print("{} of {} sequences failed ({} on the kitchen list, {} of them after a cancel)\n", failed, kSequences,
+             shown_failures, after_cancel);
+  EXPECT_EQ(failed, 0);
+}
+
+}  // namespace
+}  // namespace orders
