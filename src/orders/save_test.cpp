@@ -585,6 +585,13 @@ class MixedUpFile : public Save {
 
   std::string filed() { return rows("SELECT o.id, o.customer_id, o.customer_phone FROM orders o ORDER BY o.id"); }
   std::string book() { return rows("SELECT id, phone, name, address FROM customers ORDER BY id"); }
+  // Each record's spend (paid bills) and points, as the customer book counts them.
+  std::string ledger() {
+    return rows(
+        "SELECT c.id, c.name, c.address, (SELECT COALESCE(SUM(total), 0) FROM orders WHERE customer_id = c.id AND "
+        "status = 'paid'), (SELECT COALESCE(SUM(points), 0) FROM loyalty_moves WHERE customer_id = c.id) "
+        "FROM customers c ORDER BY c.id");
+  }
 
   // Saves the order as the counter loads it; answers the save's answer.
   std::string save_as_loaded(std::int64_t id) {
@@ -668,6 +675,7 @@ TEST_P(MixedUpCustomers, EachOrderGoesBackToItsOwnCustomerWhereTheFileOrTheCopyS
   lay_mixed_file(copy);
   const std::string before = filed();
   const std::string book_before = book();
+  const std::string ledger_before = ledger();
   int copies = 0;
   const core::Upgraded upgraded = start(copies);
   EXPECT_EQ(copies, 1);
@@ -689,8 +697,11 @@ TEST_P(MixedUpCustomers, EachOrderGoesBackToItsOwnCustomerWhereTheFileOrTheCopyS
     changed += later.changed;
   }
   EXPECT_EQ(due(), copy == Copy::Lost ? "1" : "0");
-  fmt::print("{}\norders before (id, customer, phone):\n{}\nafter:\n{}\nbook before:\n{}\nafter:\n{}\n",
-             copy_found ? "the copy found" : "the copy lost", before, filed(), book_before, book());
+  fmt::print(
+      "{}\norders before (id, customer, phone):\n{}\nafter:\n{}\nbook before:\n{}\nafter:\n{}\n"
+      "spend and points before (id, name, address, spend, points):\n{}\nafter:\n{}\nnotices:\n{}\n",
+      ::testing::UnitTest::GetInstance()->current_test_info()->name(), before, filed(), book_before, book(),
+      ledger_before, ledger(), rows("SELECT order_id, reason, customers FROM customer_notices ORDER BY order_id"));
   for (const Case& c : cases) {
     SCOPED_TRACE(orders()[static_cast<std::size_t>(c.order - 1)].what);
     const std::int64_t customer = copy_found ? c.customer : c.customer_alone;
