@@ -5,7 +5,9 @@
 // server is down, or a USB drive that hangs, waits in the kernel. Deleting
 // that file lets the folder answer again. With $LUMVARO_TEST_OTHER_DRIVE
 // set, the folder is on another drive too: a rename or link between it and
-// anywhere else fails with EXDEV.
+// anywhere else fails with EXDEV. With $LUMVARO_TEST_STUCK_LOOKS set, each
+// such call first writes the name of the thread that makes it, one line each,
+// to that file: which of the program's threads look into the folder.
 
 #undef _FORTIFY_SOURCE
 
@@ -16,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -45,9 +48,26 @@ bool gate_shut() {
   return gate && *gate && syscall(SYS_faccessat, AT_FDCWD, gate, F_OK, 0) == 0;
 }
 
+// Written with the kernel's own calls, which this file does not stand in for.
+void note_look() {
+  static const char* looks = getenv("LUMVARO_TEST_STUCK_LOOKS");
+  if (!looks || !*looks) return;
+  char name[17] = {};
+  prctl(PR_GET_NAME, name, 0, 0, 0);
+  const size_t n = strlen(name);
+  name[n] = '\n';
+  const int fd =
+      static_cast<int>(syscall(SYS_openat, AT_FDCWD, looks, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  if (fd < 0) return;
+  // One write of a line with O_APPEND: lines of two threads never mix.
+  (void)!write(fd, name, n + 1);
+  close(fd);
+}
+
 void wait_if_inside(const char* path) {
   if (!inside(path)) return;
   const int saved = errno;
+  note_look();
   const timespec pause{0, 20 * 1000 * 1000};
   while (gate_shut()) nanosleep(&pause, nullptr);
   errno = saved;

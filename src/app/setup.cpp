@@ -125,10 +125,13 @@ std::string damaged_database_sentence(const fs::path& file, std::string_view dam
 }
 
 base::Result<db::Connection> open_database(const fs::path& file) {
+  // The copy an earlier upgrade kept is looked for beside the database only:
+  // the backup thread finishes the mend with a copy it moved into the backup
+  // folder, which may hang.
   return open_database(
       file,
       [](db::Connection& conn, std::string_view outside) { return safety::keep_copy_before_upgrade(conn, outside); },
-      [](db::Connection& conn, std::string_view name) { return safety::find_kept_copy(conn, name); });
+      [folder = file.parent_path()](std::string_view name) { return safety::find_kept_copy(folder, name); });
 }
 
 base::Result<db::Connection> open_database(const fs::path& file, const core::KeepCopy& keep_copy,

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -109,31 +110,52 @@ TEST(StuckBackupFolder, TheTillStartsAndOnlyTheBackupsWaitForTheFolder) {
   EXPECT_EQ(program.terminate(), 0) << program.stderr_text();
 }
 
+// The lines of the file of looks into the stuck folder (the names of the
+// threads that looked), without the backup thread's.
+std::string looks_but_the_backup_threads(const fs::path& looks) {
+  std::ifstream in(looks);
+  std::string others;
+  for (std::string line; std::getline(in, line);) {
+    if (line != "backup") others += line + "\n";
+  }
+  return others;
+}
+
 // The copy an earlier upgrade kept lies in the backup folder, where the
 // backup thread moved it, and the folder hangs: the start that mends the
-// customers that upgrade mixed up does not wait for it. It decides what the
-// file alone shows and names the rest to the owner.
+// customers that upgrade mixed up does not look there at all. It decides
+// what the file alone shows, names the rest to the owner, and marks the mend
+// with the copy as due; once the folder answers, the backup thread finds the
+// copy, keeps a copy of the database there first, finishes the mend and
+// tells the page to read its data again.
 TEST(StuckBackupFolder, TheMendOfMixedUpCustomersGoesOnWithoutTheCopy) {
   TempDir dir;
   TempDir home;
   const fs::path data = dir / "data";
   const fs::path folder = dir / "usb" / "Lumvaro Backups";
   const fs::path hangs = dir / "the folder hangs";
+  const fs::path looks = dir / "looks into the folder";
   fs::create_directories(data);
   fs::create_directories(folder);
   const std::string kept = "lumvaro-before-upgrade-20261216-101500.db";
   const std::string priya_long = "98400-33333/98400-44444 Priya Nair, Row-House-7, Aundh, Pune";
   const std::string ramesh = priya_long.substr(0, 50);
   const std::string priya = priya_long.substr(0, 46) + " (2)";
+  const std::string taken = "2026-12-12 20:12:00";
   ASSERT_NO_FATAL_FAILURE(testing_support::make_lumvaro_db(folder / kept));
   {
     auto copy = db::Connection::open(folder / kept);
     ASSERT_TRUE(copy) << copy.error();
-    // As the release before the rules left it: a phone past the rule.
+    // As the release before the rules left it: a phone past the rule, and
+    // her order taken with it.
     testing_support::as_release_before_rules(*copy);
     ASSERT_TRUE(db::execute(
         *copy, "INSERT INTO customers (id, phone, name) VALUES (8, ?1, 'Ramesh Iyer'), (9, ?2, 'Priya Nair')", ramesh,
         priya_long));
+    ASSERT_TRUE(db::execute(*copy,
+                            "INSERT INTO orders (id, order_type, customer_id, customer_phone, customer_name, "
+                            "created_at) VALUES (12, 'delivery', 9, ?1, 'Priya Nair', ?2)",
+                            priya_long, taken));
   }
   ASSERT_NO_FATAL_FAILURE(testing_support::make_lumvaro_db(data / "lumvaro.db"));
   {
@@ -147,9 +169,9 @@ TEST(StuckBackupFolder, TheMendOfMixedUpCustomersGoesOnWithoutTheCopy) {
         *conn, "INSERT INTO customers (id, phone, name) VALUES (8, ?1, 'Priya Nair'), (9, ?2, 'Priya Nair')", ramesh,
         priya));
     ASSERT_TRUE(db::execute(*conn,
-                            "INSERT INTO orders (id, order_type, customer_id, customer_phone, customer_name) "
-                            "VALUES (12, 'delivery', 8, ?1, 'Priya Nair')",
-                            ramesh));
+                            "INSERT INTO orders (id, order_type, customer_id, customer_phone, customer_name, "
+                            "created_at) VALUES (12, 'delivery', 8, ?1, 'Priya Nair', ?2)",
+                            ramesh, taken));
     ASSERT_TRUE(db::execute(*conn, "INSERT INTO audit_log (action, detail) VALUES ('value_changed_to_fit', ?1)",
                             "customers row 9, column phone; the value before is in " + kept));
   }
@@ -163,17 +185,46 @@ TEST(StuckBackupFolder, TheMendOfMixedUpCustomersGoesOnWithoutTheCopy) {
                                {{"HOME", home.path().string()},
                                 {"LD_PRELOAD", stuck.string()},
                                 {"LUMVARO_TEST_STUCK_FOLDER", folder.string()},
-                                {"LUMVARO_TEST_STUCK_WHILE", hangs.string()}});
+                                {"LUMVARO_TEST_STUCK_WHILE", hangs.string()},
+                                {"LUMVARO_TEST_STUCK_LOOKS", looks.string()}});
   ASSERT_TRUE(started) << started.error();
   const auto notices = program.call("list_customer_notices");
   EXPECT_LT(Clock::now() - begun, kUsableWithin) << "the start waited on the backup folder";
+  // No thread but the backup thread has looked into the folder: the start
+  // did not wait on it at all.
+  EXPECT_EQ(looks_but_the_backup_threads(looks), "");
   ASSERT_EQ(notices.status, 200) << notices.body;
   EXPECT_EQ(nlohmann::json::parse(notices.body)["entries"].size(), 1u) << notices.body;
   const auto order = program.call("get_order", R"({"id":12})");
   ASSERT_EQ(order.status, 200) << order.body;
   EXPECT_EQ(nlohmann::json::parse(order.body)["customerPhone"], ramesh);
+  const auto settings = program.call("get_settings");
+  ASSERT_EQ(settings.status, 200) << settings.body;
+  EXPECT_TRUE(nlohmann::json::parse(settings.body).contains("customer_mend_due")) << settings.body;
 
+  auto events = program.open_events();
+  ASSERT_EQ(events.status(), 200);
   fs::remove(hangs);
+  bool reloaded = false;
+  while (!reloaded) {
+    const auto event = events.next(30s);
+    if (!event) break;
+    reloaded = event->name == "data-changed";
+  }
+  EXPECT_TRUE(reloaded) << "the page was not told to read its data again";
+  const auto after = program.call("get_order", R"({"id":12})");
+  ASSERT_EQ(after.status, 200) << after.body;
+  EXPECT_EQ(nlohmann::json::parse(after.body)["customerPhone"], priya);
+  const auto resolved = program.call("list_customer_notices");
+  EXPECT_EQ(nlohmann::json::parse(resolved.body)["entries"].size(), 0u) << resolved.body;
+  // The copies there: the mixing upgrade's, the start's (moved in) and the pass's.
+  std::string copies;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("lumvaro-before-upgrade-") && name.ends_with(".db")) copies += name + "\n";
+  }
+  EXPECT_EQ(std::count(copies.begin(), copies.end(), '\n'), 3) << copies;
+  EXPECT_EQ(looks_but_the_backup_threads(looks), "");
   EXPECT_EQ(program.terminate(), 0) << program.stderr_text();
 }
 

@@ -8,8 +8,12 @@
 #include <set>
 #include <utility>
 
+#include "base/json_parse.h"
+#include "base/json_write.h"
 #include "base/text.h"
+#include "core/app_state.h"
 #include "core/pin.h"
+#include "core/settings.h"
 #include "core/stored_values.h"
 
 namespace core {
@@ -86,6 +90,25 @@ struct Kept {
   std::map<std::int64_t, Customer> customers;
   std::map<std::int64_t, KeptOrder> orders;
 };
+
+// The mark that the mend with the copies is due: the copy the start kept
+// before it mended, the copies it did not find, and how often the backup
+// thread has looked for them since.
+struct DueMark {
+  std::string decided_on;
+  std::vector<std::string> copies;
+  std::int64_t looks = 0;
+  bool operator==(const DueMark&) const = default;
+};
+
+std::string due_text(const DueMark& due) {
+  nlohmann::ordered_json json;
+  json["decidedOn"] = base::utf8_lossy(due.decided_on);
+  json["copies"] = nlohmann::ordered_json::array();
+  for (const std::string& copy : due.copies) json["copies"].push_back(base::utf8_lossy(copy));
+  json["looks"] = due.looks;
+  return base::write_json(json);
+}
 
 std::size_t chars_of(std::string_view text) {
   return static_cast<std::size_t>(
@@ -191,6 +214,12 @@ base::Result<Kept> read_kept(db::Connection& copy, const std::set<std::int64_t>&
   return kept;
 }
 
+std::string customer_list(const std::vector<std::int64_t>& customers) {
+  std::string list = "[";
+  for (std::size_t i = 0; i < customers.size(); ++i) list += fmt::format("{}{}", i ? "," : "", customers[i]);
+  return list + "]";
+}
+
 std::string order_label(const RefiledOrder& order) {
   if (order.bill_no) return fmt::format("Bill {}", *order.bill_no);
   return fmt::format("Order {} (no bill yet)", order.id);
@@ -240,11 +269,21 @@ base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKe
     }
   }
 
-  // The copy, where it can be had at once; read whole or not at all.
+  // A copy the caller looked for and did not find: the mend with it is due later.
+  const auto find = [&](const std::string& name) -> std::optional<std::filesystem::path> {
+    if (!find_copy) return std::nullopt;
+    auto path = find_copy(name);
+    if (!path && std::ranges::find(mend.copies_missing, name) == mend.copies_missing.end()) {
+      mend.copies_missing.push_back(name);
+    }
+    return path;
+  };
+
+  // The copy, where it can be had; read whole or not at all.
   std::optional<Kept> kept;
   if (const auto name = TRY(mixing_copy_name(conn))) {
     mend.copy_name = *name;
-    if (const auto path = find_copy ? find_copy(conn, *name) : std::nullopt) {
+    if (const auto path = find(*name)) {
       std::set<std::int64_t> long_phones;
       auto read = [&]() -> base::Result<Kept> {
         auto copy = TRY(db::Connection::open_read_only(*path));
@@ -347,7 +386,7 @@ base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKe
   // as the copy kept before that mend holds it.
   if (version == 7) {
     for (const auto& [copy_name, ids] : TRY(version_7_mends(conn, mend.copy_name))) {
-      const auto path = find_copy ? find_copy(conn, copy_name) : std::nullopt;
+      const auto path = find(copy_name);
       if (!path) continue;
       auto copy = db::Connection::open_read_only(*path);
       if (!copy) continue;
@@ -411,16 +450,29 @@ std::string customer_mend_digest(const CustomerMend& mend) {
   for (const RenamedCustomer& customer : mend.customers) {
     listed += fmt::format("customer {}\n{}\n{}\n", customer.id, customer.name, customer.address);
   }
-  for (const UndecidedOrder& order : mend.undecided) listed += fmt::format("notice {} {}\n", order.id, order.reason);
+  for (const UndecidedOrder& order : mend.undecided) {
+    listed += fmt::format("notice {} {} {}\n", order.id, order.reason, customer_list(order.customers));
+  }
+  for (const std::int64_t id : mend.resolved) listed += fmt::format("resolved {}\n", id);
+  for (const UndecidedOrder& order : mend.restated) {
+    listed += fmt::format("restated {} {} {}\n", order.id, order.reason, customer_list(order.customers));
+  }
+  for (const std::string& name : mend.copies_missing) listed += fmt::format("due with {}\n", name);
   return prefixed_sha256("customers to mend\n", listed);
 }
 
-base::Result<std::int64_t> apply_customer_mend(db::Connection& conn, const CustomerMend& mend,
-                                               std::string_view kept_in) {
+namespace {
+
+constexpr const char* kRestateSql = "UPDATE customer_notices SET reason = ?2, customers = ?3 WHERE order_id = ?1";
+constexpr const char* kResolveSql = "DELETE FROM customer_notices WHERE order_id = ?1";
+constexpr const char* kForgetSettingSql = "DELETE FROM settings WHERE key = ?1";
+
+// The rows of a mend, inside the caller's transaction. Answers how many
+// orders and records it changed.
+base::Result<std::int64_t> write_mend(db::Connection& conn, const CustomerMend& mend, std::string_view kept_in) {
   const std::size_t detail_chars = column_rule("audit_log", "detail").chars;
   const std::string before =
       kept_in.empty() ? std::string() : fmt::format("{}{}", kCopyNamedAfter, base::utf8_lossy(kept_in));
-  auto tx = TRY(db::Transaction::begin(conn));
   std::int64_t changed = 0;
   for (const RefiledOrder& order : mend.orders) {
     TRY(db::execute(conn, kRefileSql, order.to_customer, order.phone, order.id, order.revision));
@@ -456,17 +508,224 @@ base::Result<std::int64_t> apply_customer_mend(db::Connection& conn, const Custo
     TRY(db::execute(conn, kAuditSql, kCustomerMendedAction, nullptr, detail));
   }
   for (const UndecidedOrder& order : mend.undecided) {
-    std::string list = "[";
-    for (std::size_t i = 0; i < order.customers.size(); ++i) {
-      list += fmt::format("{}{}", i ? "," : "", order.customers[i]);
-    }
-    list += "]";
-    TRY(db::execute(conn, kNoticeSql, order.id, order.reason, list));
+    TRY(db::execute(conn, kNoticeSql, order.id, order.reason, customer_list(order.customers)));
+  }
+  // A notice the owner dismissed meanwhile stays dismissed.
+  for (const UndecidedOrder& order : mend.restated) {
+    TRY(db::execute(conn, kRestateSql, order.id, order.reason, customer_list(order.customers)));
+  }
+  for (const std::int64_t id : mend.resolved) TRY(db::execute(conn, kResolveSql, id));
+  return changed;
+}
+
+}  // namespace
+
+base::Result<std::int64_t> apply_customer_mend(db::Connection& conn, const CustomerMend& mend,
+                                               std::string_view kept_in) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  const std::int64_t changed = TRY(write_mend(conn, mend, kept_in));
+  // Without the copy the start kept, the file it decided on is gone: the
+  // mend with the missing copies could not tell what the start did.
+  if (!mend.copies_missing.empty() && !kept_in.empty()) {
+    TRY(put_setting(conn, kCustomerMendDueSetting, due_text({std::string(kept_in), mend.copies_missing, 0})));
   }
   // A later version stays: its own steps keep it.
   if (TRY(db::query_int64(conn, kUserVersionSql)) < 8) TRY(conn.exec(kSetVersion8Sql));
   TRY(tx.commit());
   return changed;
+}
+
+// ---------------------------------------------------------------------------
+// The mend with the copies the start did not find. It decides as the start
+// would have, from the copy the start kept before it mended (the file as it
+// was then) and the copies found now, and writes the difference between that
+// and what the start did on the file alone, order by order, where the order
+// is still as the start left it.
+
+namespace {
+
+constexpr const char* kCustomerNameSql = "SELECT name FROM customers WHERE id = ?1";
+constexpr const char* kCustomerRecordSql = "SELECT name, address FROM customers WHERE id = ?1";
+
+struct OrderNow {
+  std::optional<std::int64_t> customer;
+  std::string phone;
+  std::optional<std::string> bill_no;
+  std::int64_t revision = 0;
+};
+
+base::Result<std::optional<OrderNow>> order_now(db::Connection& conn, std::int64_t id) {
+  auto stmt = TRY(conn.prepare(kOrderSql));
+  TRY(stmt.bind(1, id));
+  if (!TRY(stmt.step())) return std::optional<OrderNow>();
+  return OrderNow{TRY(stmt.get_opt_int64(0)), TRY(stmt.get_text(1)), TRY(stmt.get_opt_text(4)), TRY(stmt.get_int64(5))};
+}
+
+template <class Entry>
+const Entry* entry_of(const std::vector<Entry>& entries, std::int64_t id) {
+  const auto found = std::ranges::find(entries, id, &Entry::id);
+  return found == entries.end() ? nullptr : &*found;
+}
+
+// What is left to write on `live`: `by_file` is what the start decided from
+// the file alone, `by_copies` what it would have decided with the copies,
+// both on `decided_on`, the file as the start found it.
+base::Result<CustomerMend> plan_rest(db::Connection& live, db::Connection& decided_on, const CustomerMend& by_file,
+                                     const CustomerMend& by_copies) {
+  CustomerMend rest;
+  std::set<std::int64_t> ids;
+  for (const CustomerMend* mend : {&by_file, &by_copies}) {
+    for (const RefiledOrder& order : mend->orders) ids.insert(order.id);
+    for (const UndecidedOrder& order : mend->undecided) ids.insert(order.id);
+  }
+  for (const std::int64_t id : ids) {
+    const auto then = TRY(order_now(decided_on, id));
+    if (!then || !then->customer) continue;
+    // As the start left it: each refile raised the revision by one.
+    const RefiledOrder* filed = entry_of(by_file.orders, id);
+    const std::int64_t left_with = filed ? filed->to_customer : *then->customer;
+    const std::string& left_phone = filed ? filed->phone : then->phone;
+    const auto now = TRY(order_now(live, id));
+    if (!now || now->revision != then->revision + (filed ? 1 : 0) || now->customer != left_with ||
+        now->phone != left_phone) {
+      continue;
+    }
+    const RefiledOrder* copied = entry_of(by_copies.orders, id);
+    const std::int64_t owner = copied ? copied->to_customer : *then->customer;
+    const std::string& phone = copied ? copied->phone : then->phone;
+    if (owner != left_with || phone != left_phone) {
+      const auto name = TRY(db::query_optional_text(live, kCustomerNameSql, owner));
+      if (!name) continue;  // the record is gone
+      const std::int64_t points = owner == left_with ? 0 : TRY(db::query_int64(live, kPointsOfSql, id, left_with));
+      rest.orders.push_back({id, now->bill_no, now->revision, left_with, owner, left_phone, phone, *name, points});
+    }
+    const UndecidedOrder* told = entry_of(by_file.undecided, id);
+    const UndecidedOrder* undecided = entry_of(by_copies.undecided, id);
+    if (told && !undecided) {
+      rest.resolved.push_back(id);
+    } else if (!told && undecided) {
+      rest.undecided.push_back(*undecided);
+    } else if (told && undecided && !(*told == *undecided)) {
+      rest.restated.push_back(*undecided);
+    }
+  }
+  // A record renamed by a save is named back where it still holds what the
+  // start found; one named again since keeps its own.
+  auto record = TRY(live.prepare(kCustomerRecordSql));
+  for (const RenamedCustomer& customer : by_copies.customers) {
+    record.reset();
+    TRY(record.bind(1, customer.id));
+    if (!TRY(record.step())) continue;
+    if (TRY(record.get_text(0)) == customer.name_before && TRY(record.get_text(1)) == customer.address_before) {
+      rest.customers.push_back(customer);
+    }
+  }
+  return rest;
+}
+
+base::Result<std::optional<DueMark>> read_due(db::Connection& conn) {
+  const std::string text = TRY(get_setting(conn, kCustomerMendDueSetting));
+  if (text.empty()) return std::optional<DueMark>();
+  const auto parsed = base::json_read::parse_json(text);
+  // Only this program writes the mark; one it cannot read names nothing to look for.
+  if (!parsed || !parsed->is_object()) return std::optional<DueMark>();
+  const nlohmann::json& json = *parsed;
+  const auto decided_on = json.find("decidedOn");
+  const auto copies = json.find("copies");
+  const auto looks = json.find("looks");
+  if (decided_on == json.end() || !decided_on->is_string() || copies == json.end() || !copies->is_array() ||
+      looks == json.end() || !looks->is_number_integer()) {
+    return std::optional<DueMark>();
+  }
+  DueMark due{decided_on->get<std::string>(), {}, looks->get<std::int64_t>()};
+  for (const auto& copy : *copies) {
+    if (!copy.is_string()) return std::optional<DueMark>();
+    due.copies.push_back(copy.get<std::string>());
+  }
+  return std::optional<DueMark>(std::move(due));
+}
+
+LaterMended ended(LaterMend outcome) {
+  LaterMended ended;
+  ended.outcome = outcome;
+  return ended;
+}
+
+// The looks are over: the notices stay as they are, and the audit log says why.
+base::Status give_up(db::Connection& conn, const DueMark& due, const std::vector<std::string>& lost) {
+  std::string names;
+  for (const std::string& name : lost) names += fmt::format("{}{}", names.empty() ? "" : ", ", name);
+  const std::string detail =
+      base::cut_chars(fmt::format("Customers: {} not found in {} looks; the orders stay as the file alone showed them",
+                                  names, due.looks),
+                      column_rule("audit_log", "detail").chars);
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(db::execute(conn, kAuditSql, kCustomerMendedAction, nullptr, detail));
+  TRY(db::execute(conn, kForgetSettingSql, kCustomerMendDueSetting));
+  return tx.commit();
+}
+
+}  // namespace
+
+base::Result<LaterMended> mend_customers_with_copies(AppState& state, const FindKeptCopy& find, const KeepCopy& keep) {
+  std::optional<DueMark> due;
+  {
+    auto locked = state.lock();
+    due = TRY(read_due(locked.db()));
+  }
+  if (!due) return LaterMended{};
+  // Looked for without any lock: the backup folder may make this wait.
+  const auto decided_on_file = find(due->decided_on);
+  std::vector<std::string> lost;
+  if (!decided_on_file) lost.push_back(due->decided_on);
+  for (const std::string& name : due->copies) {
+    if (!find(name)) lost.push_back(name);
+  }
+  if (!lost.empty()) {
+    auto locked = state.lock();
+    // A restore may have brought a file with a mark of its own meanwhile.
+    if (TRY(read_due(locked.db())) != due) return ended(LaterMend::Waiting);
+    DueMark looked = *due;
+    ++looked.looks;
+    if (looked.looks < kCustomerMendLooks) {
+      TRY(put_setting(locked.db(), kCustomerMendDueSetting, due_text(looked)));
+      return ended(LaterMend::Waiting);
+    }
+    TRY(give_up(locked.db(), looked, lost));
+    return ended(LaterMend::GaveUp);
+  }
+
+  // Both decisions on the file the start decided on, reading only copies:
+  // with what the start found, and with everything found now.
+  auto decided_on = TRY(db::Connection::open_read_only(*decided_on_file));
+  const FindKeptCopy found_at_start = [&](std::string_view name) -> std::optional<std::filesystem::path> {
+    if (std::ranges::find(due->copies, name) != due->copies.end()) return std::nullopt;
+    return find(name);
+  };
+  const CustomerMend by_file = TRY(plan_customer_mend(decided_on, found_at_start));
+  const CustomerMend by_copies = TRY(plan_customer_mend(decided_on, find));
+
+  LaterMended done = ended(LaterMend::Done);
+  std::string digest;
+  {
+    auto reading = state.read();
+    const CustomerMend rest = TRY(plan_rest(reading.db(), decided_on, by_file, by_copies));
+    digest = customer_mend_digest(rest);
+    // As any step that rewrites rows: a copy first, through the reader, so
+    // that no save waits for it however slow the disk it goes to.
+    if (rest.writes()) done.copy = TRY(keep(reading.db(), digest));
+  }
+  auto locked = state.lock();
+  if (TRY(read_due(locked.db())) != due) return ended(LaterMend::Waiting);
+  const CustomerMend rest = TRY(plan_rest(locked.db(), decided_on, by_file, by_copies));
+  // Saved while the copy was kept: the next check keeps one of the rows as
+  // they are then.
+  if (customer_mend_digest(rest) != digest) return ended(LaterMend::Waiting);
+  auto tx = TRY(db::Transaction::begin(locked.db()));
+  done.changed = TRY(write_mend(locked.db(), rest, done.copy.filename().native()));
+  TRY(db::execute(locked.db(), kForgetSettingSql, kCustomerMendDueSetting));
+  TRY(tx.commit());
+  return done;
 }
 
 }  // namespace core

@@ -28,10 +28,18 @@
 
 namespace core {
 
+class AppState;
+
 // Where the copy named `name`, which an upgrade kept of this database, lies
-// now; nothing when it cannot be found without waiting on a folder that
-// does not answer.
-using FindKeptCopy = std::function<std::optional<std::filesystem::path>(db::Connection&, std::string_view name)>;
+// now; nothing when it is not where the caller may look. The start looks
+// only beside the database: nothing on the way to a usable till waits on
+// the backup folder.
+using FindKeptCopy = std::function<std::optional<std::filesystem::path>(std::string_view name)>;
+
+// Keeps a copy of the database as it is and answers where it went; called
+// before rows are rewritten, and only then, with the digest of what is about
+// to be rewritten: a step cut off before it committed finds that copy again.
+using KeepCopy = std::function<base::Result<std::filesystem::path>(db::Connection&, std::string_view outside)>;
 
 // The audit log's action for each order given back and each record named back.
 inline constexpr std::string_view kCustomerMendedAction = "customer_mended";
@@ -60,6 +68,7 @@ struct UndecidedOrder {
   std::int64_t id = 0;
   std::string reason;                   // kCustomerNoticeReasons
   std::vector<std::int64_t> customers;  // it may be of, the one it is filed under first
+  bool operator==(const UndecidedOrder&) const = default;
 };
 
 struct CustomerMend {
@@ -68,10 +77,19 @@ struct CustomerMend {
   // when it named none.
   std::string copy_name;
   bool copy_read = false;  // found and read
+  // The copies named for the mend that were not where the start looked:
+  // the mend with them is due later (mend_customers_with_copies).
+  std::vector<std::string> copies_missing;
   std::vector<RefiledOrder> orders;
   std::vector<RenamedCustomer> customers;
   std::vector<UndecidedOrder> undecided;
-  bool writes() const { return !orders.empty() || !customers.empty() || !undecided.empty(); }
+  // Of the mend with the copies only: notices the copies decide, which go,
+  // and notices they tell otherwise, which say it in their place.
+  std::vector<std::int64_t> resolved;
+  std::vector<UndecidedOrder> restated;
+  bool writes() const {
+    return !orders.empty() || !customers.empty() || !undecided.empty() || !resolved.empty() || !restated.empty();
+  }
 };
 
 // Decides the mend, reading only: the file, and the copy the mixing upgrade
@@ -86,9 +104,47 @@ std::string customer_mend_digest(const CustomerMend& mend);
 // Writes the mend in one transaction with the step's version: each order
 // given back, with its earned points, and listed in the audit log by its
 // bill number; each record named back; a notice for each order left as it
-// was. `kept_in` names the copy kept before. Answers how many orders and
-// records it changed.
+// was. `kept_in` names the copy kept before. Where copies were missing and
+// a copy was kept, the mark that the mend with them is due goes in with it.
+// Answers how many orders and records it changed.
 base::Result<std::int64_t> apply_customer_mend(db::Connection& conn, const CustomerMend& mend,
                                                std::string_view kept_in);
+
+// ---- the mend with the copies the start did not find ----
+// The start mends what the file alone shows and marks the rest as due; the
+// backup thread, which may wait on the backup folder, finds the copies
+// there and finishes it. The mark (a setting) names the copy the start kept
+// before it mended, which holds the file the mend decided on, and the copies
+// it did not find.
+inline constexpr std::string_view kCustomerMendDueSetting = "customer_mend_due";
+// How many checks, each finding the backup folder answering without the
+// copies, before the mend gives up and the notices stay as they are: a week
+// of hourly checks, time for a backup drive to be plugged in again.
+inline constexpr std::int64_t kCustomerMendLooks = 168;
+
+enum class LaterMend {
+  NotDue,   // no mark
+  Waiting,  // a copy not found yet, or the rows changed while a copy was kept
+  GaveUp,   // not found in kCustomerMendLooks looks: the mark is gone, the rest stays
+  Done,     // mended and the mark gone
+};
+
+struct LaterMended {
+  LaterMend outcome = LaterMend::NotDue;
+  std::int64_t changed = 0;    // orders and records changed, notices resolved or told
+  std::filesystem::path copy;  // kept before, when rows were rewritten
+};
+
+// The mend with the copies, on the data as it is now: what the start would
+// have done had it found them, on every order not saved since the start (a
+// save since, on this release, is the counter's or the owner's own choice,
+// which no mend overrides; such an order and its notice stay as they are).
+// `find` looks where the copies may lie now and may wait; it is called
+// without any lock. `keep` keeps a copy of the database, through a reader,
+// before any row is rewritten. The writer is held only to read the mark and
+// to write, in one transaction, the orders given back (in the audit log by
+// bill number, naming the copy kept), the records named back, the notices
+// the copies decide, and the mark's removal.
+base::Result<LaterMended> mend_customers_with_copies(AppState& state, const FindKeptCopy& find, const KeepCopy& keep);
 
 }  // namespace core

@@ -660,7 +660,9 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
       rules_due ? TRY(values_to_bring_inside(conn)) : std::optional<std::string>();
   const bool rewrite = outside.has_value();
   const CustomerMend mend = TRY(plan_customer_mend(conn, find_copy));
-  const bool mending = mend.writes();
+  // With a copy missing, the copy kept now is the file the mend decides on,
+  // for its part with that copy later, even where nothing is written now.
+  const bool mending = mend.writes() || !mend.copies_missing.empty();
   if ((rewrite || mending) && keep_copy) {
     std::string digest = rewrite ? *outside : std::string();
     if (mending) digest += (rewrite ? "+" : "") + customer_mend_digest(mend);

@@ -16,11 +16,6 @@
 
 namespace core {
 
-// Keeps a copy of the database as it is and answers where it went; called
-// by the upgrade before it rewrites a row, and only then, with the digest of
-// the values it is about to rewrite (core::values_to_bring_inside).
-using KeepCopy = std::function<base::Result<std::filesystem::path>(db::Connection&, std::string_view outside)>;
-
 // What an open did to the rows it found.
 struct Upgraded {
   // Values brought inside the column rules, and orders and records of the
@@ -43,8 +38,13 @@ struct Upgraded {
 // mixed up mended (once per file: version 8), `keep_copy` keeps the database as it was before any step
 // wrote; when it fails, no row is rewritten and both are left for a later
 // open.
+// `keep_copy` (core/customer_mend.h) is given the digest of the values it is
+// about to rewrite (core::values_to_bring_inside) and of the mend.
 // `find_copy` finds the copy the upgrade that mixed up the customers kept,
 // for their mend; without it the mend decides what the file alone shows.
+// Where it finds a copy missing, the mend decides what the file alone shows
+// now and marks the rest as due, with the copy it kept
+// (core::mend_customers_with_copies).
 base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy, const FindKeptCopy& find_copy = {});
 // The same without a copy: for a database that a file elsewhere keeps as it
 // was (a restore's scratch copy of the chosen file), or that holds no rows of

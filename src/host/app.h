@@ -150,6 +150,10 @@ struct Invocation {
   Reply reply;
 };
 
+// The event on which the page reads its data again: something it shows
+// was changed from elsewhere than its own commands.
+inline constexpr std::string_view kDataChangedEvent = "data-changed";
+
 using InvokeHandler = std::function<bool(const AppHandle&, Invocation&)>;
 using EventSink = std::function<void(std::string_view event, const std::string& json)>;
 using MainPoster = std::function<void(std::function<void()>)>;

@@ -37,7 +37,7 @@ void emit_event(const host::AppHandle& app, std::string_view event, const nlohma
   });
 }
 
-void emit_data_changed(const host::AppHandle& app) { emit_event(app, "data-changed", nullptr); }
+void emit_data_changed(const host::AppHandle& app) { emit_event(app, host::kDataChangedEvent, nullptr); }
 
 void emit_json_text(const host::AppHandle& app, std::string_view event, const std::string& json_text) {
   send_recorded(event, [&] {

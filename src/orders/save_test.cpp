@@ -361,8 +361,12 @@ TEST_F(Save, AfterTheUpgradeEachOrderIsSavedUnderTheCustomerItNamed) {
 // with its spend and points, and wrote her name and address into his record.
 // Their copy of the file (lumvaro-before-upgrade-...db, named by their audit
 // lines) holds every order as it was taken. The file is laid here as those
-// releases left it, with that copy beside it or lost.
-class MixedUpCustomers : public Save, public ::testing::WithParamInterface<bool> {
+// releases left it, with that copy beside it, lost, or in the backup folder,
+// where the backup thread moved it: the start looks only beside the database,
+// and the backup thread's pass finishes the mend with the copy it finds.
+enum class Copy { Beside, Lost, InTheBackupFolder };
+
+class MixedUpFile : public Save {
  protected:
   static constexpr const char* kCopy = "lumvaro-before-upgrade-20261216-101500.db";
   // Sita's and Priya's phones ran past the rule; Ravi's and Ramesh's are
@@ -471,9 +475,9 @@ class MixedUpCustomers : public Save, public ::testing::WithParamInterface<bool>
     };
   }
 
-  // The copy as those releases kept it, beside the database, and the file as
+  // The copy as those releases kept it, where `copy` says, and the file as
   // they left it: the rules' version, their audit lines naming the copy.
-  void lay_mixed_file() {
+  void lay_mixed_file(Copy copy) {
     set_setting("loyalty_enabled", "1");
     set_setting("loyalty_earn_per_100", "2");
     {
@@ -522,22 +526,32 @@ class MixedUpCustomers : public Save, public ::testing::WithParamInterface<bool>
       insert("INSERT INTO audit_log (action, detail) VALUES ('value_changed_to_fit', ?1)",
              fmt::format("{}; the value before is in {}", line, kCopy));
     }
+    place(kCopy, copy);
+  }
+
+  // Leaves the copy `name`, made beside the database, where `copy` says.
+  void place(const std::string& name, Copy copy) {
+    if (copy == Copy::Lost) std::filesystem::remove(dir_ / name);
+    if (copy == Copy::InTheBackupFolder) {
+      std::filesystem::create_directories(backups_);
+      std::filesystem::rename(dir_ / name, backups_ / name);
+    }
   }
 
   static std::string created_at(const Order& o) {
     return fmt::format("2026-12-{:02} 20:{:02}:00", o.in_copy ? 12 : 17, o.id);
   }
 
-  // Starts on the file: the copy is found beside the database unless lost.
-  core::Upgraded start(bool copy_found, int& copies) {
+  // Starts on the file, looking for the copies beside the database only, as
+  // the program's start does; keeps its copy there.
+  core::Upgraded start(int& copies) {
     const core::KeepCopy keep = [&](db::Connection& conn, std::string_view) -> base::Result<std::filesystem::path> {
       const auto file = dir_ / fmt::format("lumvaro-before-upgrade-20261217-09000{}.db", ++copies);
       TRY(db::execute(conn, "VACUUM INTO ?1", file.string()));
       return file;
     };
-    const core::FindKeptCopy find = [&](db::Connection&,
-                                        std::string_view name) -> std::optional<std::filesystem::path> {
-      if (!copy_found || !std::filesystem::exists(dir_ / name)) return std::nullopt;
+    const core::FindKeptCopy find = [&](std::string_view name) -> std::optional<std::filesystem::path> {
+      if (!std::filesystem::exists(dir_ / name)) return std::nullopt;
       return dir_ / name;
     };
     auto locked = state().lock();
@@ -546,34 +560,90 @@ class MixedUpCustomers : public Save, public ::testing::WithParamInterface<bool>
     return started.value_or(core::Upgraded{});
   }
 
+  // The backup thread's pass after its backup: it looks for the copies
+  // beside the database and in the backup folder, and keeps its copy in the
+  // backup folder.
+  core::LaterMended look_again(int& copies) {
+    const core::KeepCopy keep = [&](db::Connection& conn, std::string_view) -> base::Result<std::filesystem::path> {
+      std::filesystem::create_directories(backups_);
+      const auto file = backups_ / fmt::format("lumvaro-before-upgrade-20261217-10000{}.db", ++copies);
+      TRY(db::execute(conn, "VACUUM INTO ?1", file.string()));
+      return file;
+    };
+    const core::FindKeptCopy find = [&](std::string_view name) -> std::optional<std::filesystem::path> {
+      for (const std::filesystem::path& folder : {dir_.path(), backups_}) {
+        if (std::filesystem::exists(folder / name)) return folder / name;
+      }
+      return std::nullopt;
+    };
+    auto done = core::mend_customers_with_copies(state(), find, keep);
+    EXPECT_TRUE(done) << done.error();
+    return done.value_or(core::LaterMended{});
+  }
+
+  std::string due() { return rows("SELECT COUNT(*) FROM settings WHERE key = 'customer_mend_due'"); }
+
   std::string filed() { return rows("SELECT o.id, o.customer_id, o.customer_phone FROM orders o ORDER BY o.id"); }
   std::string book() { return rows("SELECT id, phone, name, address FROM customers ORDER BY id"); }
+  // Each record's spend (paid bills) and points, as the customer book counts them.
+  std::string ledger() {
+    return rows(
+        "SELECT c.id, c.name, c.address, (SELECT COALESCE(SUM(total), 0) FROM orders WHERE customer_id = c.id AND "
+        "status = 'paid'), (SELECT COALESCE(SUM(points), 0) FROM loyalty_moves WHERE customer_id = c.id) "
+        "FROM customers c ORDER BY c.id");
+  }
+
+  // Saves the order as the counter loads it; answers the save's answer.
+  std::string save_as_loaded(std::int64_t id) {
+    const json loaded = json::parse(call("get_order", json{{"id", id}}));
+    return call("save_order", json{{"input",
+                                    {{"id", id},
+                                     {"orderType", loaded["orderType"]},
+                                     {"customerName", loaded["customerName"]},
+                                     {"customerPhone", loaded["customerPhone"]},
+                                     {"customerAddress", loaded["customerAddress"]},
+                                     {"items", loaded["items"]},
+                                     {"revision", loaded["revision"]}}}}
+                                  .dump());
+  }
 
   // Saves each order as the counter loads it; answers, for each, the
   // customer it is filed under after, or the refusal.
   std::string save_each() {
     std::string out;
     for (const Order& o : orders()) {
-      const json loaded = json::parse(call("get_order", json{{"id", o.id}}));
-      const std::string answer = call("save_order", json{{"input",
-                                                          {{"id", o.id},
-                                                           {"orderType", loaded["orderType"]},
-                                                           {"customerName", loaded["customerName"]},
-                                                           {"customerPhone", loaded["customerPhone"]},
-                                                           {"customerAddress", loaded["customerAddress"]},
-                                                           {"items", loaded["items"]},
-                                                           {"revision", loaded["revision"]}}}}
-                                                        .dump());
+      const std::string answer = save_as_loaded(o.id);
       out += fmt::format(
           "{}|{}\n", o.id,
           answer.starts_with("error: ") ? answer : rows("SELECT quote(customer_id) FROM orders WHERE id = ?1", o.id));
     }
     return out;
   }
+
+  // The owner's notices as the alerts list them: by bill number, with the
+  // customers each may be of.
+  std::string told() {
+    const json notices = json::parse(call("list_customer_notices"));
+    std::string told;
+    for (const auto& entry : notices["entries"]) {
+      told += fmt::format(
+          "{} {}:", entry["billNo"].is_null() ? "order " + entry["orderId"].dump() : entry["billNo"].get<std::string>(),
+          entry["reason"].get<std::string>());
+      for (const auto& customer : entry["customers"]) told += " " + customer["name"].get<std::string>();
+      told += "\n";
+    }
+    return told;
+  }
+
+  std::filesystem::path backups_ = dir_ / "backups";
 };
 
-// Each order after the first start, with the copy found and with the copy
-// lost: its customer and phone, and a notice where the mend could not tell.
+class MixedUpCustomers : public MixedUpFile, public ::testing::WithParamInterface<Copy> {};
+
+// Each order after the first start, with the copy found beside the database,
+// lost, or found in the backup folder by the backup thread's pass: its
+// customer and phone, and a notice where the mend could not tell. The copy
+// found later gives what the copy found at once gives.
 TEST_P(MixedUpCustomers, EachOrderGoesBackToItsOwnCustomerWhereTheFileOrTheCopyShowsIt) {
   struct Case {
     std::int64_t order;
@@ -600,104 +670,122 @@ TEST_P(MixedUpCustomers, EachOrderGoesBackToItsOwnCustomerWhereTheFileOrTheCopyS
       {13, 1, ravi, "points [1,2]", 1, ravi, "points [1,2]"},
       {14, 8, ramesh, "", 8, ramesh, "customer [8,9]"},
   };
-  {
-    const bool copy_found = GetParam();
-    lay_mixed_file();
-    const std::string before = filed();
-    const std::string book_before = book();
-    int copies = 0;
-    const core::Upgraded upgraded = start(copy_found, copies);
-    EXPECT_EQ(copies, 1);
-    fmt::print("{}\norders before (id, customer, phone):\n{}\nafter:\n{}\nbook before:\n{}\nafter:\n{}\n",
-               copy_found ? "the copy found" : "the copy lost", before, filed(), book_before, book());
-    for (const Case& c : cases) {
-      SCOPED_TRACE(orders()[static_cast<std::size_t>(c.order - 1)].what);
-      const std::int64_t customer = copy_found ? c.customer : c.customer_alone;
-      EXPECT_EQ(rows("SELECT quote(customer_id) FROM orders WHERE id = ?1", c.order),
-                customer ? std::to_string(customer) : "NULL");
-      EXPECT_EQ(rows("SELECT customer_phone FROM orders WHERE id = ?1", c.order), copy_found ? c.phone : c.phone_alone);
-      EXPECT_EQ(rows("SELECT reason || ' ' || customers FROM customer_notices WHERE order_id = ?1", c.order),
-                copy_found ? c.notice : c.notice_alone);
-      // Each order's points stay with the customer it is filed under.
-      EXPECT_EQ(rows("SELECT COUNT(*) FROM loyalty_moves WHERE order_id = ?1 AND customer_id IS NOT "
-                     "(SELECT customer_id FROM orders WHERE id = ?1)",
-                     c.order),
-                "0");
-    }
-    // Spend and points as the customer book shows them.
-    const auto figures = [&](std::int64_t id) {
-      const json customer =
-          json::parse(call("find_customer", json{{"phone", rows("SELECT phone FROM customers WHERE id = ?1", id)}}));
-      return fmt::format("{} {} {} {}", customer["name"].get<std::string>(), customer["address"].get<std::string>(),
-                         customer["spent"].get<std::int64_t>(), customer["points"].get<std::int64_t>());
-    };
-    if (copy_found) {
-      EXPECT_EQ(upgraded.changed, 7);
-      EXPECT_EQ(figures(1), "Ravi Sharma Kothrud 102000 114");
-      EXPECT_EQ(figures(2), "Sita Kulkarni Flat-4B, Baner 77300 14");
-      EXPECT_EQ(figures(8), "Ramesh Iyer Shivajinagar 25000 5");
-      EXPECT_EQ(figures(9), "Priya Nair Row-House-7, Aundh 0 0");
-      const std::string kept = "; the value before is in lumvaro-before-upgrade-20261217-090001.db";
-      EXPECT_EQ(rows("SELECT quote(order_id), detail FROM audit_log WHERE action = 'customer_mended' ORDER BY id"),
-                fmt::format("1|Order 1 (no bill yet): phone {0} in place of {1}; orders row 1{2}\n"
-                            "2|Bill LM/000102: filed under customer 2 (Sita Kulkarni) again, from customer 1, with "
-                            "its 7 loyalty points; phone {0} in place of {1}; orders row 2{2}\n"
-                            "3|Bill LM/000131: filed under customer 2 (Sita Kulkarni) again, from customer 1, with "
-                            "its 7 loyalty points; phone {0} in place of {1}; orders row 3{2}\n"
-                            "6|Order 6 (no bill yet): phone {3} in place of {4}; orders row 6{2}\n"
-                            "12|Order 12 (no bill yet): filed under customer 9 (Priya Nair) again, from customer 8, "
-                            "with its 0 loyalty points; phone {5} in place of {6}; orders row 12{2}\n"
-                            "NULL|Customer 1: address Kothrud again in place of Flat-4B, Baner; customers row 1{2}\n"
-                            "NULL|Customer 8: named Ramesh Iyer again in place of Priya Nair, address Shivajinagar "
-                            "again in place of Row-House-7, Aundh; customers row 8{2}",
-                            sita, ravi, kept, anil, (" " + anil_long).substr(0, 50), priya, ramesh));
-    } else {
-      EXPECT_EQ(upgraded.changed, 4);
-      EXPECT_EQ(figures(1), "Ravi Sharma Flat-4B, Baner 102000 114");
-      EXPECT_EQ(figures(2), "Sita Kulkarni Flat-4B, Baner 77300 14");
-      EXPECT_EQ(figures(8), "Priya Nair Row-House-7, Aundh 25000 5");
-    }
-    // The owner is told by bill number, with the customers each may be of.
-    const json notices = json::parse(call("list_customer_notices"));
-    std::string told;
-    for (const auto& entry : notices["entries"]) {
-      told += fmt::format(
-          "{} {}:", entry["billNo"].is_null() ? "order " + entry["orderId"].dump() : entry["billNo"].get<std::string>(),
-          entry["reason"].get<std::string>());
-      for (const auto& customer : entry["customers"]) told += " " + customer["name"].get<std::string>();
-      told += "\n";
-    }
-    EXPECT_EQ(told, copy_found ? "LM/000140 customer: Ravi Sharma Sita Kulkarni\n"
-                                 "LM/000120 points: Ravi Sharma Sita Kulkarni\n"
-                               : "LM/000140 customer: Ravi Sharma Sita Kulkarni\n"
-                                 "order 12 customer: Priya Nair Priya Nair\n"
-                                 "LM/000120 points: Ravi Sharma Sita Kulkarni\n"
-                                 "LM/000080 customer: Priya Nair Priya Nair\n");
-
-    // Once: a second start keeps no copy and changes nothing.
-    const std::string after = filed() + book() + rows("SELECT * FROM customer_notices") +
-                              rows("SELECT * FROM loyalty_moves") + rows("SELECT * FROM audit_log");
-    const core::Upgraded again = start(copy_found, copies);
-    EXPECT_EQ(again.changed, 0);
-    EXPECT_EQ(copies, 1);
-    EXPECT_EQ(filed() + book() + rows("SELECT * FROM customer_notices") + rows("SELECT * FROM loyalty_moves") +
-                  rows("SELECT * FROM audit_log"),
-              after);
-
-    // The counter saves each order as it loads it: an open one stays with
-    // the customer it is filed under, and the book gains no customer.
-    const std::string saved = save_each();
-    fmt::print("each order saved (id|customer or refusal):\n{}", saved);
-    const std::string closed = "error: Order is already paid.";
-    for (const Order& o : orders()) {
-      SCOPED_TRACE(o.what);
-      const std::string line = rows("SELECT quote(customer_id) FROM orders WHERE id = ?1", o.id);
-      EXPECT_NE(saved.find(fmt::format("{}|{}\n", o.id, std::string(o.status) == "paid" ? closed : line)),
-                std::string::npos);
-    }
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM customers"), "9");
-    EXPECT_EQ(rows("SELECT name FROM customers WHERE id = 1"), "Ravi Sharma");
+  const Copy copy = GetParam();
+  const bool copy_found = copy != Copy::Lost;
+  lay_mixed_file(copy);
+  const std::string before = filed();
+  const std::string book_before = book();
+  const std::string ledger_before = ledger();
+  int copies = 0;
+  const core::Upgraded upgraded = start(copies);
+  EXPECT_EQ(copies, 1);
+  std::int64_t changed = upgraded.changed;
+  const std::string told_alone =
+      "LM/000140 customer: Ravi Sharma Sita Kulkarni\n"
+      "order 12 customer: Priya Nair Priya Nair\n"
+      "LM/000120 points: Ravi Sharma Sita Kulkarni\n"
+      "LM/000080 customer: Priya Nair Priya Nair\n";
+  if (copy == Copy::InTheBackupFolder) {
+    // The start mends what the file alone shows, tells the owner the rest,
+    // and leaves the mark that the copy is due.
+    EXPECT_EQ(upgraded.changed, 4);
+    EXPECT_EQ(told(), told_alone);
+    EXPECT_EQ(due(), "1");
+    const core::LaterMended later = look_again(copies);
+    EXPECT_EQ(later.outcome, core::LaterMend::Done);
+    EXPECT_EQ(later.copy.filename(), "lumvaro-before-upgrade-20261217-100002.db");
+    changed += later.changed;
   }
+  EXPECT_EQ(due(), copy == Copy::Lost ? "1" : "0");
+  fmt::print(
+      "{}\norders before (id, customer, phone):\n{}\nafter:\n{}\nbook before:\n{}\nafter:\n{}\n"
+      "spend and points before (id, name, address, spend, points):\n{}\nafter:\n{}\nnotices:\n{}\n",
+      ::testing::UnitTest::GetInstance()->current_test_info()->name(), before, filed(), book_before, book(),
+      ledger_before, ledger(), rows("SELECT order_id, reason, customers FROM customer_notices ORDER BY order_id"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(orders()[static_cast<std::size_t>(c.order - 1)].what);
+    const std::int64_t customer = copy_found ? c.customer : c.customer_alone;
+    EXPECT_EQ(rows("SELECT quote(customer_id) FROM orders WHERE id = ?1", c.order),
+              customer ? std::to_string(customer) : "NULL");
+    EXPECT_EQ(rows("SELECT customer_phone FROM orders WHERE id = ?1", c.order), copy_found ? c.phone : c.phone_alone);
+    EXPECT_EQ(rows("SELECT reason || ' ' || customers FROM customer_notices WHERE order_id = ?1", c.order),
+              copy_found ? c.notice : c.notice_alone);
+    // Each order's points stay with the customer it is filed under.
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM loyalty_moves WHERE order_id = ?1 AND customer_id IS NOT "
+                   "(SELECT customer_id FROM orders WHERE id = ?1)",
+                   c.order),
+              "0");
+  }
+  // Spend and points as the customer book shows them.
+  const auto figures = [&](std::int64_t id) {
+    const json customer =
+        json::parse(call("find_customer", json{{"phone", rows("SELECT phone FROM customers WHERE id = ?1", id)}}));
+    return fmt::format("{} {} {} {}", customer["name"].get<std::string>(), customer["address"].get<std::string>(),
+                       customer["spent"].get<std::int64_t>(), customer["points"].get<std::int64_t>());
+  };
+  const std::string kept = "; the value before is in lumvaro-before-upgrade-20261217-090001.db";
+  const std::string kept_later = "; the value before is in lumvaro-before-upgrade-20261217-100002.db";
+  if (copy_found) {
+    EXPECT_EQ(changed, 7);
+    EXPECT_EQ(figures(1), "Ravi Sharma Kothrud 102000 114");
+    EXPECT_EQ(figures(2), "Sita Kulkarni Flat-4B, Baner 77300 14");
+    EXPECT_EQ(figures(8), "Ramesh Iyer Shivajinagar 25000 5");
+    EXPECT_EQ(figures(9), "Priya Nair Row-House-7, Aundh 0 0");
+    // Found later, the start's lines name the copy it kept and the pass's
+    // lines the copy the pass kept.
+    const std::string kept_then = copy == Copy::Beside ? kept : kept_later;
+    EXPECT_EQ(rows("SELECT quote(order_id), detail FROM audit_log WHERE action = 'customer_mended' ORDER BY id"),
+              fmt::format("1|Order 1 (no bill yet): phone {0} in place of {1}; orders row 1{2}\n"
+                          "2|Bill LM/000102: filed under customer 2 (Sita Kulkarni) again, from customer 1, with "
+                          "its 7 loyalty points; phone {0} in place of {1}; orders row 2{2}\n"
+                          "3|Bill LM/000131: filed under customer 2 (Sita Kulkarni) again, from customer 1, with "
+                          "its 7 loyalty points; phone {0} in place of {1}; orders row 3{2}\n"
+                          "6|Order 6 (no bill yet): phone {3} in place of {4}; orders row 6{2}\n"
+                          "12|Order 12 (no bill yet): filed under customer 9 (Priya Nair) again, from customer 8, "
+                          "with its 0 loyalty points; phone {5} in place of {6}; orders row 12{7}\n"
+                          "NULL|Customer 1: address Kothrud again in place of Flat-4B, Baner; customers row 1{7}\n"
+                          "NULL|Customer 8: named Ramesh Iyer again in place of Priya Nair, address Shivajinagar "
+                          "again in place of Row-House-7, Aundh; customers row 8{7}",
+                          sita, ravi, kept, anil, (" " + anil_long).substr(0, 50), priya, ramesh, kept_then));
+  } else {
+    EXPECT_EQ(changed, 4);
+    EXPECT_EQ(figures(1), "Ravi Sharma Flat-4B, Baner 102000 114");
+    EXPECT_EQ(figures(2), "Sita Kulkarni Flat-4B, Baner 77300 14");
+    EXPECT_EQ(figures(8), "Priya Nair Row-House-7, Aundh 25000 5");
+  }
+  EXPECT_EQ(told(), copy_found ? "LM/000140 customer: Ravi Sharma Sita Kulkarni\n"
+                                 "LM/000120 points: Ravi Sharma Sita Kulkarni\n"
+                               : told_alone);
+
+  // Once: a second start keeps no copy and changes nothing, nor does the
+  // backup thread's next pass once the copy has been found.
+  const auto everything = [&] {
+    return filed() + book() + rows("SELECT * FROM customer_notices") + rows("SELECT * FROM loyalty_moves") +
+           rows("SELECT * FROM audit_log") + due();
+  };
+  const std::string after = everything();
+  const int copies_after = copies;
+  const core::Upgraded again = start(copies);
+  EXPECT_EQ(again.changed, 0);
+  if (copy_found) {
+    EXPECT_EQ(look_again(copies).outcome, core::LaterMend::NotDue);
+  }
+  EXPECT_EQ(copies, copies_after);
+  EXPECT_EQ(everything(), after);
+
+  // The counter saves each order as it loads it: an open one stays with
+  // the customer it is filed under, and the book gains no customer.
+  const std::string saved = save_each();
+  fmt::print("each order saved (id|customer or refusal):\n{}", saved);
+  const std::string closed = "error: Order is already paid.";
+  for (const Order& o : orders()) {
+    SCOPED_TRACE(o.what);
+    const std::string line = rows("SELECT quote(customer_id) FROM orders WHERE id = ?1", o.id);
+    EXPECT_NE(saved.find(fmt::format("{}|{}\n", o.id, std::string(o.status) == "paid" ? closed : line)),
+              std::string::npos);
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM customers"), "9");
+  EXPECT_EQ(rows("SELECT name FROM customers WHERE id = 1"), "Ravi Sharma");
 }
 
 // The mend of the release before this one gave an order its customer's phone
@@ -705,15 +793,17 @@ TEST_P(MixedUpCustomers, EachOrderGoesBackToItsOwnCustomerWhereTheFileOrTheCopyS
 // phone of that shape among them. On a file it left, such an order takes back
 // the phone it was taken with, as the copy kept before that mend holds it.
 TEST_P(MixedUpCustomers, AShortPhoneOfThatShapeLeavesItsOrderThePhoneItWasTakenWith) {
-  const bool copy_found = GetParam();
+  const Copy copy = GetParam();
+  const bool copy_found = copy != Copy::Lost;
   const std::string kept = "lumvaro-before-upgrade-20261217-080000.db";
   {
-    auto copy = testing_support::open_migrated_db(dir_ / kept);
-    ASSERT_TRUE(copy.exec(
+    auto kept_copy = testing_support::open_migrated_db(dir_ / kept);
+    ASSERT_TRUE(kept_copy.exec(
         "INSERT INTO customers (id, phone, name) VALUES (4, '98200 (2)', 'Ravi Patil'), (5, '9820012345', 'Kiran Rao');"
         "INSERT INTO orders (id, order_type, status, bill_no, customer_id, customer_phone, customer_name) "
         "VALUES (7, 'delivery', 'paid', 'LM/000050', 4, '9820012345', 'Ravi Patil');"));
   }
+  place(kept, copy);
   exec(
       "PRAGMA user_version = 7;"
       "INSERT INTO customers (id, phone, name) VALUES (4, '98200 (2)', 'Ravi Patil'), (5, '9820012345', 'Kiran Rao');"
@@ -722,19 +812,90 @@ TEST_P(MixedUpCustomers, AShortPhoneOfThatShapeLeavesItsOrderThePhoneItWasTakenW
   insert("INSERT INTO audit_log (action, detail) VALUES ('value_changed_to_fit', ?1)",
          "orders row 7, column customer_phone; the value before is in " + kept);
   int copies = 0;
-  const core::Upgraded upgraded = start(copy_found, copies);
-  EXPECT_EQ(upgraded.changed, copy_found ? 1 : 0);
+  const core::Upgraded upgraded = start(copies);
+  std::int64_t changed = upgraded.changed;
+  if (copy == Copy::InTheBackupFolder) {
+    // Nothing to write from the file alone; the copy the start keeps is the
+    // file the pass decides on.
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(copies, 1);
+    const core::LaterMended later = look_again(copies);
+    EXPECT_EQ(later.outcome, core::LaterMend::Done);
+    changed += later.changed;
+  }
+  EXPECT_EQ(changed, copy_found ? 1 : 0);
   EXPECT_EQ(rows("SELECT customer_id, customer_phone FROM orders WHERE id = 7"),
             copy_found ? "4|9820012345" : "4|98200 (2)");
   EXPECT_EQ(rows("SELECT detail FROM audit_log WHERE action = 'customer_mended'"),
-            copy_found ? "Bill LM/000050: phone 9820012345 in place of 98200 (2); orders row 7; the value before is "
-                         "in lumvaro-before-upgrade-20261217-090001.db"
+            copy_found ? fmt::format("Bill LM/000050: phone 9820012345 in place of 98200 (2); orders row 7; the value "
+                                     "before is in lumvaro-before-upgrade-20261217-{}.db",
+                                     copy == Copy::Beside ? "090001" : "100002")
                        : "");
   EXPECT_EQ(rows("PRAGMA user_version"), "8");
 }
 
-INSTANTIATE_TEST_SUITE_P(CopyFoundOrLost, MixedUpCustomers, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "TheCopyFound" : "TheCopyLost"; });
+// Between the start and the backup thread's pass the till runs: an order
+// saved meanwhile was saved on a revision the mend did not decide on, so it
+// stays as saved, with its notice, as a stale save is never merged; a notice
+// the owner dismissed meanwhile stays dismissed. Everything else is as the
+// copy found at once makes it.
+TEST_F(MixedUpFile, AnOrderSavedBeforeTheCopyIsFoundStaysAsSaved) {
+  lay_mixed_file(Copy::InTheBackupFolder);
+  int copies = 0;
+  start(copies);
+  EXPECT_EQ(rows("SELECT customer_id, customer_phone FROM orders WHERE id = 12"), "8|" + ramesh);
+  EXPECT_FALSE(save_as_loaded(12).starts_with("error: "));
+  EXPECT_EQ(call("dismiss_customer_notice", json{{"id", number("SELECT id FROM customer_notices WHERE order_id = 5")}}),
+            "true");
+
+  EXPECT_EQ(look_again(copies).outcome, core::LaterMend::Done);
+  EXPECT_EQ(rows("SELECT customer_id, customer_phone FROM orders WHERE id = 12"), "8|" + ramesh);
+  EXPECT_EQ(told(), "order 12 customer: Ramesh Iyer Priya Nair\nLM/000120 points: Ravi Sharma Sita Kulkarni\n");
+  EXPECT_EQ(rows("SELECT order_id FROM audit_log WHERE action = 'customer_mended' AND order_id IS NOT NULL "
+                 "ORDER BY id"),
+            "1\n2\n3\n6");
+  EXPECT_EQ(book(), fmt::format("1|{}|Ravi Sharma|Kothrud\n2|{}|Sita Kulkarni|Flat-4B, Baner\n3|{}|Anil "
+                                "Deshmukh|\n4|98200 (2)|Ravi Patil|\n5|9820012345|Kiran Rao|\n6|98111 22222|Meera "
+                                "Joshi|\n7|020 2345 6789|Deshpande family|\n8|{}|Ramesh Iyer|Shivajinagar\n9|{}|Priya "
+                                "Nair|Row-House-7, Aundh",
+                                ravi, sita, anil, ramesh, priya));
+  EXPECT_EQ(due(), "0");
+}
+
+// A copy the backup thread does not find is looked for again at each check;
+// after kCustomerMendLooks looks the mend gives up, says so in the audit
+// log, and leaves every order and notice as the start left them.
+TEST_F(MixedUpFile, ACopyNotFoundIsLookedForAtEachCheckUntilTheLooksAreOver) {
+  lay_mixed_file(Copy::Lost);
+  int copies = 0;
+  start(copies);
+  const auto everything = [&] {
+    return filed() + book() + rows("SELECT * FROM customer_notices") + rows("SELECT * FROM loyalty_moves");
+  };
+  const std::string left = everything();
+  for (std::int64_t look = 1; look < core::kCustomerMendLooks; ++look) {
+    ASSERT_EQ(look_again(copies).outcome, core::LaterMend::Waiting) << look;
+    ASSERT_EQ(due(), "1");
+  }
+  EXPECT_EQ(look_again(copies).outcome, core::LaterMend::GaveUp);
+  EXPECT_EQ(due(), "0");
+  EXPECT_EQ(look_again(copies).outcome, core::LaterMend::NotDue);
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(everything(), left);
+  EXPECT_EQ(rows("SELECT detail FROM audit_log WHERE action = 'customer_mended' AND order_id IS NULL"),
+            fmt::format("Customers: {} not found in {} looks; the orders stay as the file alone showed them", kCopy,
+                        core::kCustomerMendLooks));
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyFoundOrLost, MixedUpCustomers,
+                         ::testing::Values(Copy::Beside, Copy::Lost, Copy::InTheBackupFolder), [](const auto& info) {
+                           switch (info.param) {
+                             case Copy::Beside: return "TheCopyFound";
+                             case Copy::Lost: return "TheCopyLost";
+                             case Copy::InTheBackupFolder: break;
+                           }
+                           return "TheCopyFoundLaterInTheBackupFolder";
+                         });
 
 TEST_F(Save, TheWaiterChangesOnlyWhenNamedAndTheCreatorNever) {
   const auto waiter = insert("INSERT INTO users (name, pin_hash, role) VALUES ('Ravi', 'x', 'captain')");

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -459,7 +460,8 @@ base::Result<std::string> backup_now(core::AppState& state) {
 }
 
 void remove_backup_leftovers(const fs::path& folder) {
-  remove_abandoned_scratch(folder, std::array{kBackupScratch});
+  // A step of the backup thread keeps its copy before an upgrade here too.
+  remove_abandoned_scratch(folder, std::array{kBackupScratch, kUpgradeCopyScratch});
   if (auto backups = backups_oldest_first(folder)) {
     for (const fs::path& backup : *backups) settle_journal(backup);
   }
@@ -547,7 +549,7 @@ namespace {
 // One check of the backup thread. The folder is read only here, off every
 // path the till needs: when it stops answering, this thread waits and the
 // next check comes an hour after it returns.
-void backup_check(core::AppState& state, bool& leftovers_removed) {
+void backup_check(core::AppState& state, bool& leftovers_removed, const std::function<void()>& mended) {
   std::string configured;
   base::Result<fs::path> data_dir = base::fail("");
   {
@@ -573,6 +575,16 @@ void backup_check(core::AppState& state, bool& leftovers_removed) {
     }
   }
   auto_backup_if_due(state);
+  // The customers' mend that waits for a copy in the backup folder: never on
+  // the way to a usable till, so here, after the backup.
+  if (folder && data_dir) {
+    auto done = mend_customers_with_copies(state, *data_dir, *folder);
+    if (!done) {
+      fmt::print(stderr, "The mend of the customers with the kept copies waits for the next check: {}\n", done.error());
+    } else if (done->outcome == core::LaterMend::Done && mended) {
+      mended();
+    }
+  }
 }
 
 }  // namespace
@@ -580,8 +592,11 @@ void backup_check(core::AppState& state, bool& leftovers_removed) {
 std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app, std::weak_ptr<core::AppState> state) {
   return std::make_unique<BackupSchedule>(app.runtime().blocking_executor(),
                                           std::chrono::steady_clock::duration::zero(), BackupSchedule::kPeriod,
-                                          [state, leftovers_removed = false]() mutable {
-                                            if (auto held = state.lock()) backup_check(*held, leftovers_removed);
+                                          [app, state, leftovers_removed = false]() mutable {
+                                            // The counter windows read the orders and notices again.
+                                            const auto reload = [&app] { app.emit(host::kDataChangedEvent, nullptr); };
+                                            if (auto held = state.lock())
+                                              backup_check(*held, leftovers_removed, reload);
                                           });
 }
 

@@ -123,10 +123,13 @@ class BackupSchedule {
 
 // Starts the backup thread of `state` on the run time's pool for work that
 // may wait: at once, then hourly. Each check moves the before-upgrade copies
-// into the backup folder and runs auto_backup_if_due; the first removes what
-// cut-off backups left there before anything else. Nothing on the way to a
-// usable till waits on the backup folder: a folder that stops answering
-// holds only this thread.
+// into the backup folder, runs auto_backup_if_due, and then the mend of the
+// customers an earlier upgrade mixed up where it waits for a copy that lies
+// there (mend_customers_with_copies, before_upgrade.h), telling the page to
+// read its data again once that is done; the first removes what cut-off
+// backups left there before anything else. Nothing on the way to a usable
+// till waits on the backup folder: a folder that stops answering holds only
+// this thread.
 std::unique_ptr<BackupSchedule> start_backup_schedule(const host::AppHandle& app, std::weak_ptr<core::AppState> state);
 
 // ---- the steps of backup_now, open to tests ----

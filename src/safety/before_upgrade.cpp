@@ -4,16 +4,12 @@
 
 #include <cstdint>
 #include <fstream>
-#include <future>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
-#include "core/settings.h"
 #include "safety/backup.h"
 #include "safety/temp_file.h"
 
@@ -58,12 +54,17 @@ base::Result<fs::path> keep_copy_before_upgrade(db::Connection& conn, std::strin
 
 base::Result<fs::path> keep_copy_before_upgrade(db::Connection& conn, std::string_view outside,
                                                 const FreeSpaceProbe& free_bytes) {
-  const fs::path folder = TRY(data_dir_of(conn));
-  // A start cut off after its copy was kept, before the rewrite committed,
+  return keep_copy_before_upgrade(conn, outside, free_bytes, TRY(data_dir_of(conn)));
+}
+
+base::Result<fs::path> keep_copy_before_upgrade(db::Connection& conn, std::string_view outside,
+                                                const FreeSpaceProbe& free_bytes, const fs::path& folder) {
+  const fs::path data_dir = TRY(data_dir_of(conn));
+  // A step cut off after its copy was kept, before the rewrite committed,
   // left the values as that copy holds them: one copy serves, wherever the
   // backup thread has put it since. Known by the record beside the
   // database, never by reading the backup folder, which may hang.
-  if (auto kept = recorded_copy(folder, outside)) return folder / *kept;
+  if (auto kept = recorded_copy(data_dir, outside)) return folder / *kept;
   // The till's saves after the upgrade must not be the ones to find the disk full.
   if (free_bytes) {
     const auto database = static_cast<std::uint64_t>(TRY(db::query_int64(conn, kDatabaseBytesSql)));
@@ -72,34 +73,32 @@ base::Result<fs::path> keep_copy_before_upgrade(db::Connection& conn, std::strin
     }
   }
   const fs::path copy = TRY(write_copy(conn, folder, kBeforeUpgradePrefix, kUpgradeCopyScratch, TRY(copy_stamp(conn))));
-  // Without its record the copy is still whole: only a start cut off before
+  // Without its record the copy is still whole: only a step cut off before
   // the rewrite would keep another.
-  if (auto recorded = record_copy(folder, outside, copy); !recorded) {
+  if (auto recorded = record_copy(data_dir, outside, copy); !recorded) {
     fmt::print(stderr, "The copy kept before the upgrade was not recorded: {}\n", recorded.error());
   }
   return copy;
 }
 
-std::optional<fs::path> find_kept_copy(db::Connection& conn, std::string_view name, std::chrono::milliseconds wait) {
+std::optional<fs::path> find_kept_copy(const fs::path& folder, std::string_view name) {
   if (!is_before_upgrade_copy(name)) return std::nullopt;
   std::error_code ec;
-  if (const auto folder = data_dir_of(conn)) {
-    const fs::path beside = *folder / name;
-    if (fs::is_regular_file(beside, ec)) return beside;
-  }
-  const auto folder = backup_folder_for(core::get_setting(conn, "backup_dir").value_or(std::string()));
-  if (!folder) return std::nullopt;
-  const fs::path moved = *folder / name;
-  // Shared with the thread that looks, which may outlive this call in a
-  // folder that never answers.
-  auto looked = std::make_shared<std::promise<bool>>();
-  std::future<bool> found = looked->get_future();
-  std::thread([looked, moved] {
-    std::error_code error;
-    looked->set_value(fs::is_regular_file(moved, error));
-  }).detach();
-  if (found.wait_for(wait) != std::future_status::ready || !found.get()) return std::nullopt;
-  return moved;
+  fs::path file = folder / name;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  return file;
+}
+
+base::Result<core::LaterMended> mend_customers_with_copies(core::AppState& state, const fs::path& data_dir,
+                                                           const fs::path& folder) {
+  const core::FindKeptCopy find = [&](std::string_view name) {
+    return find_kept_copy(data_dir, name).or_else([&] { return find_kept_copy(folder, name); });
+  };
+  const core::KeepCopy keep = [&](db::Connection& conn, std::string_view outside) -> base::Result<fs::path> {
+    TRY(make_backup_folder(folder));
+    return keep_copy_before_upgrade(conn, outside, disk_free_bytes, folder);
+  };
+  return core::mend_customers_with_copies(state, find, keep);
 }
 
 }  // namespace safety

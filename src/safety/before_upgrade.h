@@ -3,14 +3,16 @@
 // the data folder, beside the database file, so that nothing on the way to a
 // usable till waits on the backup folder (a network folder may hang). The
 // backup thread then moves it into the backup folder, where the restore list
-// offers it (move_before_upgrade_copies, backup.h).
+// offers it (move_before_upgrade_copies, backup.h). A step the backup thread
+// runs itself keeps its copy straight in the backup folder.
 
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include "base/result.h"
+#include "core/app_state.h"
+#include "core/customer_mend.h"
 #include "core/db.h"
 #include "safety/restore.h"
 
@@ -39,14 +41,26 @@ base::Result<std::filesystem::path> keep_copy_before_upgrade(db::Connection& con
 base::Result<std::filesystem::path> keep_copy_before_upgrade(db::Connection& conn, std::string_view outside,
                                                              const FreeSpaceProbe& free_bytes);
 
-// Where the copy named `name` that an earlier upgrade kept lies now: beside
-// the database, where it was made, or in the backup folder, where the
-// backup thread moved it. The backup folder may be a network folder that
-// stops answering: it is looked at on a thread of its own, and a folder that
-// has not answered within `wait` counts as not holding the copy, so that the
-// start goes on without it. Nothing for a name that is not such a copy's.
-inline constexpr std::chrono::milliseconds kKeptCopyWait{500};
-std::optional<std::filesystem::path> find_kept_copy(db::Connection& conn, std::string_view name,
-                                                    std::chrono::milliseconds wait = kKeptCopyWait);
+// The same, keeping the copy in `folder` (the backup folder, where the
+// backup thread writes) with its record beside the database: for a step
+// that the backup thread runs.
+base::Result<std::filesystem::path> keep_copy_before_upgrade(db::Connection& conn, std::string_view outside,
+                                                             const FreeSpaceProbe& free_bytes,
+                                                             const std::filesystem::path& folder);
+
+// The copy named `name` that an earlier upgrade kept, when it lies in
+// `folder`; nothing for a name that is not such a copy's. It looks into
+// that folder alone: the start gives it the data folder, where the copy was
+// made, and never the backup folder, where the backup thread moves it, which
+// may hang.
+std::optional<std::filesystem::path> find_kept_copy(const std::filesystem::path& folder, std::string_view name);
+
+// The mend of the customers an earlier upgrade mixed up, with the copies the
+// start did not find beside the database (core::mend_customers_with_copies):
+// run by the backup thread, which looks for them there and in the backup
+// folder `folder` and may wait on it, and keeps its copy of the database
+// there first.
+base::Result<core::LaterMended> mend_customers_with_copies(core::AppState& state, const std::filesystem::path& data_dir,
+                                                           const std::filesystem::path& folder);
 
 }  // namespace safety

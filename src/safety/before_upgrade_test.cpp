@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
 
@@ -94,29 +93,31 @@ TEST_F(BeforeUpgradeTest, NoCopyWhereItWouldLeaveTheDiskNearlyFull) {
   EXPECT_TRUE(fs::exists(*made));
 }
 
-// The copy an earlier upgrade kept is found beside the database, where it
-// was made, or in the backup folder the backup thread moved it to; a name
-// that is not such a copy's, or a copy in neither place, is not found.
-TEST_F(BeforeUpgradeTest, AKeptCopyIsFoundBesideTheDatabaseOrInTheBackupFolder) {
+// The copy an earlier upgrade kept is found in the folder it is looked for
+// in, and only there: the start looks beside the database, the backup thread
+// in the backup folder too. A name that is not such a copy's is not found.
+TEST_F(BeforeUpgradeTest, AKeptCopyIsFoundInTheFolderItIsLookedForIn) {
   testing_support::TempDir backups;
-  ASSERT_TRUE(core::put_setting(conn_, "backup_dir", backups.path().string()));
   const std::string beside = "lumvaro-before-upgrade-20261216-101500.db";
   const std::string moved = "lumvaro-before-upgrade-20261216-101500-2.db";
   std::ofstream(dir_ / beside) << "a copy";
   std::ofstream(backups / moved) << "a copy";
   std::ofstream(dir_ / "lumvaro-2026-12-16.db") << "a backup";
   struct Case {
+    fs::path folder;
     std::string name;
     std::optional<fs::path> found;
   };
   const Case cases[] = {
-      {beside, dir_ / beside},
-      {moved, backups / moved},
-      {"lumvaro-before-upgrade-20261215-101500.db", std::nullopt},
-      {"lumvaro-2026-12-16.db", std::nullopt},
-      {"../lumvaro.db", std::nullopt},
+      {dir_.path(), beside, dir_ / beside},
+      {dir_.path(), moved, std::nullopt},
+      {backups.path(), moved, backups / moved},
+      {backups.path(), beside, std::nullopt},
+      {dir_.path(), "lumvaro-before-upgrade-20261215-101500.db", std::nullopt},
+      {dir_.path(), "lumvaro-2026-12-16.db", std::nullopt},
+      {backups.path(), "../" + dir_.path().filename().string() + "/" + beside, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(find_kept_copy(conn_, c.name), c.found) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(find_kept_copy(c.folder, c.name), c.found) << c.folder << " " << c.name;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 import { getByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { describe, expect, it } from 'vitest';
+import { EventHubProvider } from '../../shared/eventHub';
 import { marathi } from '../../shared/i18n/dictionary';
 import { makeKot, makeOrder } from '../../shared/fixtures';
 import { SessionContext } from '../../shared/session';
@@ -264,7 +265,7 @@ describe('the header alerts of orders whose customer is not certain', () => {
     return { ...quiet, lastBackup: at };
   };
 
-  async function showTo(user: User, language = 'en') {
+  async function showTo(user: User, language = 'en', withEvents = false) {
     notices = [
       { id: 1, orderId: 5, billNo: 'LM/000140', reason: 'customer', customers: [ravi, sita] },
       { id: 2, orderId: 13, billNo: 'LM/000120', reason: 'points', customers: [ravi, sita] },
@@ -284,9 +285,10 @@ describe('the header alerts of orders whose customer is not certain', () => {
           return null;
       }
     });
+    const alerts = <AlertsChip status={justBackedUp()} />;
     await dom.render(
       <SessionContext.Provider value={testSession(user)}>
-        <AlertsChip status={justBackedUp()} />
+        {withEvents ? <EventHubProvider>{alerts}</EventHubProvider> : alerts}
       </SessionContext.Provider>,
     );
     await settle();
@@ -305,6 +307,17 @@ describe('the header alerts of orders whose customer is not certain', () => {
     await act(async () => getByRole(panel, 'button', { name: 'Dismiss Customer of bill LM/000140 not certain' }).click());
     await settle();
     expect(dismissed).toEqual([{ id: 1 }]);
+    expect(chip()?.title).toBe('Points on bill LM/000120 not certain');
+  });
+
+  // The backup thread settles a notice once it finds the copy that upgrade
+  // kept, and tells the windows to read their data again.
+  it('drops a notice settled later as soon as the program says the data changed', async () => {
+    await showTo(owner, 'en', true);
+    expect(chip()?.title).toBe('Customer of bill LM/000140 not certain · Points on bill LM/000120 not certain');
+    notices = notices.filter((notice) => notice.orderId !== 5);
+    await act(async () => window.__lumvaroEvent!('data-changed', null));
+    await settle();
     expect(chip()?.title).toBe('Points on bill LM/000120 not certain');
   });
 

@@ -225,8 +225,9 @@ function usePrinterReachable(): boolean | null {
 
 /** The orders the upgrade could not tell the customer of, for the owner and managers until each is dismissed. */
 function useCustomerNotices(shown: boolean) {
-  // Made once, by the start that upgraded the file: no event or timer brings new ones.
-  const load = useLoad(shown ? 'customer-notices' : null, () => api.listCustomerNotices(), { refreshOnChange: false });
+  // Made by the start that upgraded the file, and settled later by the backup thread once it finds the copy
+  // that upgrade kept, which tells the windows to read their data again.
+  const load = useLoad(shown ? 'customer-notices' : null, () => api.listCustomerNotices());
   return { entries: shown ? (load.data?.entries ?? []) : [], more: shown ? (load.data?.more ?? 0) : 0, reload: load.reload };
 }
 
