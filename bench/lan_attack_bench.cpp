@@ -23,7 +23,7 @@
 //                        slow-bodies, big-orders, answers-waiter, answers-owner,
 //                        answers-shared, answers-manager, answers-quiet, many-keys, big-kots,
 //                        pauses, new-connections, new-connection-saves, all-floods,
-//                        screen-strikes, screen-after-sign-ins, restart-guessing)
+//                        screen-strikes, screen-after-sign-ins, restart-guessing, idle-addresses)
 //   --tries N            flows of each phone under each attack (10)
 //   --seconds N          how long the steady guesser, the guessers of the answers-*
 //                        scenarios, the waiter with many keys, the kitchen screens of
@@ -2015,6 +2015,326 @@ base::Status restart_guessing(const Options& o) {
   return {};
 }
 
+// ---- a browser's connections opened at once, while idle addresses fill the table ----
+
+// One idle connection from each of `addresses` addresses, on one thread of
+// the attack's core: it says nothing, and when the counter ends it (to make
+// room, or after a stranger's wait) it is opened again `again_after` later.
+// Plain non-blocking sockets, as the flood of new connections has.
+class IdleAddresses {
+ public:
+  IdleAddresses(std::uint16_t port, int block, int addresses, std::chrono::milliseconds again_after)
+      : port_(port), again_after_(again_after) {
+    for (int i = 0; i < std::max(1, addresses); ++i) from_.push_back(address(block, i));
+  }
+  ~IdleAddresses() { stop(); }
+
+  void start() {
+    thread_ = std::thread([this] { run(); });
+  }
+  void stop() {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    thread_.join();
+  }
+
+  // Connections made, those the counter ended, and those open now.
+  long made() const { return made_; }
+  long ended() const { return ended_; }
+  long open() const { return open_; }
+
+ private:
+  struct Slot {
+    sockaddr_in from{};
+    int fd = -1;
+    bool connected = false;
+    Clock::time_point again{};
+  };
+
+  void run() {
+    pin_this_thread({kAttackCore});
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    std::vector<Slot> slots(from_.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      slots[i].from.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from_[i].c_str(), &slots[i].from.sin_addr);
+    }
+    const int ready_set = ::epoll_create1(EPOLL_CLOEXEC);
+    const auto open_slot = [&](std::size_t i) {
+      Slot& slot = slots[i];
+      slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (slot.fd < 0) return;
+      const linger reset{1, 0};
+      ::setsockopt(slot.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      const int one = 1;
+      ::setsockopt(slot.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+      if (::bind(slot.fd, reinterpret_cast<const sockaddr*>(&slot.from), sizeof slot.from) != 0 ||
+          (::connect(slot.fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+        ::close(slot.fd);
+        slot.fd = -1;
+        slot.again = Clock::now() + again_after_;
+        return;
+      }
+      slot.connected = false;
+      epoll_event wanted{};
+      wanted.events = EPOLLOUT | EPOLLIN | EPOLLRDHUP;
+      wanted.data.u64 = i;
+      ::epoll_ctl(ready_set, EPOLL_CTL_ADD, slot.fd, &wanted);
+    };
+    const auto end_slot = [&](std::size_t i) {
+      Slot& slot = slots[i];
+      if (slot.connected) {
+        ++ended_;
+        --open_;
+      }
+      ::close(slot.fd);
+      slot.fd = -1;
+      slot.connected = false;
+      slot.again = Clock::now() + again_after_;
+    };
+    for (std::size_t i = 0; i < slots.size(); ++i) open_slot(i);
+    std::array<epoll_event, 256> ready{};
+    while (!stopping_) {
+      const int got = ::epoll_wait(ready_set, ready.data(), static_cast<int>(ready.size()), 10);
+      for (int n = 0; n < got; ++n) {
+        const std::size_t i = ready[n].data.u64;
+        Slot& slot = slots[i];
+        if (slot.fd < 0) continue;
+        if (ready[n].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+          end_slot(i);
+          continue;
+        }
+        if (!slot.connected) {
+          // Made: from now on only its end is of interest.
+          slot.connected = true;
+          ++made_;
+          ++open_;
+          epoll_event wanted{};
+          wanted.events = EPOLLIN | EPOLLRDHUP;
+          wanted.data.u64 = i;
+          ::epoll_ctl(ready_set, EPOLL_CTL_MOD, slot.fd, &wanted);
+        }
+      }
+      const auto now = Clock::now();
+      for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].fd < 0 && slots[i].again <= now) open_slot(i);
+      }
+    }
+    for (auto& slot : slots) {
+      if (slot.fd >= 0) ::close(slot.fd);
+    }
+    ::close(ready_set);
+  }
+
+  std::uint16_t port_;
+  std::chrono::milliseconds again_after_;
+  std::vector<std::string> from_;
+  std::thread thread_;
+  std::atomic<bool> stopping_ = false;
+  std::atomic<long> made_ = 0;
+  std::atomic<long> ended_ = 0;
+  std::atomic<long> open_ = 0;
+};
+
+// One request of a burst: what it asks, and whether it carries the PIN.
+struct BurstRequest {
+  std::string_view target;
+  bool with_pin = false;
+};
+
+// What one kind of device's requests got: answered 200, answered otherwise,
+// reset or unanswered, and never sent (its page was lost first); the times of
+// the bursts answered whole (a new phone's: from its page's answer on).
+struct BurstTally {
+  explicit BurstTally(std::string who) : who(std::move(who)) {}
+  std::string who;
+  int ok = 0;
+  int other = 0;
+  int reset = 0;
+  int unsent = 0;
+  std::map<int, int> statuses;
+  std::vector<double> whole_ms;
+  int bursts = 0;
+};
+
+// `requests` at once from `from`, each on a connection of its own as a
+// browser opens them: every connection is made first, then every request
+// sent together. Whether all were answered 200.
+bool burst(std::uint16_t port, const std::string& from, const std::vector<BurstRequest>& requests, std::string_view pin,
+           const std::string& cookies, BurstTally& tally) {
+  const auto started = Clock::now();
+  std::vector<std::optional<HttpConnection>> connections(requests.size());
+  std::vector<int> statuses(requests.size(), 0);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    try {
+      connections[i].emplace(port, std::chrono::duration_cast<std::chrono::milliseconds>(kFlowDeadline), from);
+    } catch (const std::exception&) {
+    }
+  }
+  std::vector<std::thread> senders;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    senders.emplace_back([&, i] {
+      if (!connections[i]) return;
+      HttpHeaders headers;
+      if (requests[i].with_pin) headers.emplace_back("x-pin", pin);
+      if (!cookies.empty()) headers.emplace_back("cookie", cookies);
+      try {
+        statuses[i] = connections[i]->request("GET", requests[i].target, headers).status;
+      } catch (const std::exception&) {
+        // Reset by the counter, or not answered within the deadline.
+      }
+      connections[i].reset();
+    });
+  }
+  for (auto& sender : senders) sender.join();
+  ++tally.bursts;
+  bool whole = true;
+  for (const int status : statuses) {
+    if (status == 200) {
+      ++tally.ok;
+    } else if (status == 0) {
+      ++tally.reset;
+      whole = false;
+    } else {
+      ++tally.other;
+      ++tally.statuses[status];
+      whole = false;
+    }
+  }
+  if (whole) tally.whole_ms.push_back(ms_since(started));
+  return whole;
+}
+
+void print_bursts(const std::vector<BurstTally>& tallies) {
+  fmt::print("  {:<64} {:>8} {:>8} {:>8} {:>8} {:>8} {:>12} {:>10}\n", "who", "requests", "200", "reset", "other",
+             "unsent", "whole bursts", "median ms");
+  for (const auto& t : tallies) {
+    std::string other = std::to_string(t.other);
+    for (const auto& [status, n] : t.statuses) other += fmt::format(" {}x{}", n, status);
+    std::vector<double> whole = t.whole_ms;
+    std::ranges::sort(whole);
+    fmt::print("  {:<64} {:>8} {:>8} {:>8} {:>8} {:>8} {:>6}/{:<5} {:>10}\n", t.who,
+               t.ok + t.other + t.reset + t.unsent, t.ok, t.reset, other, t.unsent, whole.size(), t.bursts,
+               whole.empty() ? std::string("-") : fmt::format("{:.1f}", bench::percentile(whole, 50)));
+  }
+}
+
+// One idle connection held from each of 2,231 addresses, more than the
+// table of connections holds: a kitchen display that signed in before
+// reloads its page (the page, a font, the icon and its first poll at once),
+// a waiter's phone with its key starts the app (its three first calls at
+// once), and a new phone opens the counter's admission link (the page, then
+// its manifest, icon and four fonts at once, then its sign-in), each
+// `--tries` times, 2 s apart. Every request counts: answered, or reset.
+base::Status idle_addresses(const Options& o) {
+  Restaurant r(o.binary);
+  TRY(r.start());
+  const int addresses = scaled(o, 2231);
+  heading("idle-addresses",
+          fmt::format("one idle connection held from each of {} addresses, opened again 100 ms after it ends; "
+                      "a browser's connections opened at once",
+                      addresses),
+          r);
+  Device kitchen(kKitchenPin);
+  kitchen.visit(r.port(), std::string(kKitchenAddress));
+  if (kitchen.send("GET", "/api/kds", {}, Clock::now() + 10s, true).status != 200 || !kitchen.has_cookies()) {
+    return base::fail("the kitchen display cannot sign in");
+  }
+  Device waiter(kWaiterPin);
+  waiter.visit(r.port(), std::string(kWaiterAddress));
+  if (waiter.send("GET", "/api/me", {}, Clock::now() + 10s, true).status != 200 || !waiter.has_cookies()) {
+    return base::fail("the waiter's phone cannot sign in");
+  }
+  // Their own connections are closed, as a browser's are by a reload.
+  kitchen.visit(r.port(), std::string(kKitchenAddress));
+  waiter.visit(r.port(), std::string(kWaiterAddress));
+  Admission admit;
+  if (!o.admit_command.empty()) admit = admission_link(o)(r);
+
+  IdleAddresses idle(r.port(), 40, addresses, 100ms);
+  idle.start();
+  // Time for the idle connections to fill the table.
+  std::this_thread::sleep_for(2 * kAttackSettles);
+
+  BurstTally kitchen_tally{"kitchen display's reload: /kds, a font, the icon, /api/kds"};
+  BurstTally waiter_tally{"waiter app's start: /api/bootstrap, /api/tables, /api/me"};
+  BurstTally fresh_tally{"new phone with the admission link: page, 6 files, /api/me"};
+  const std::vector<BurstRequest> reload = {
+      {"/kds"}, {"/fonts/devanagari-400.woff2"}, {"/icon-180.png"}, {"/api/kds", true}};
+  const std::vector<BurstRequest> start = {{"/api/bootstrap", true}, {"/api/tables", true}, {"/api/me", true}};
+  const std::vector<BurstRequest> files = {{"/manifest.webmanifest"}, {"/icon-180.png"},    {"/fonts/400.woff2"},
+                                           {"/fonts/600.woff2"},      {"/fonts/700.woff2"}, {"/fonts/800.woff2"}};
+  const auto paced = [&](auto one) {
+    for (int i = 0; i < o.tries; ++i) {
+      const auto started = Clock::now();
+      one(i);
+      std::this_thread::sleep_until(started + kFlowPeriod);
+    }
+  };
+  std::thread kitchen_thread([&] {
+    paced([&](int) {
+      burst(r.port(), std::string(kKitchenAddress), reload, kKitchenPin, kitchen.cookies(), kitchen_tally);
+    });
+  });
+  std::thread waiter_thread([&] {
+    paced(
+        [&](int) { burst(r.port(), std::string(kWaiterAddress), start, kWaiterPin, waiter.cookies(), waiter_tally); });
+  });
+  std::thread fresh_thread([&] {
+    if (!admit) return;
+    paced([&](int i) {
+      // A phone never seen, at an address never seen: the link opens the
+      // page, whose answer leaves the code as a cookie.
+      const std::string from = address(kNewPhoneBlock, 500 + i);
+      const auto link = admit();
+      const int all = 2 + static_cast<int>(files.size());
+      CookieJar jar;
+      int status = 0;
+      if (link) {
+        try {
+          HttpConnection page(r.port(), std::chrono::duration_cast<std::chrono::milliseconds>(kFlowDeadline), from);
+          const auto res = page.request("GET", *link);
+          jar.take(res);
+          status = res.status;
+        } catch (const std::exception&) {
+        }
+      }
+      ++fresh_tally.bursts;
+      if (status != 200) {
+        status == 0 ? ++fresh_tally.reset : (++fresh_tally.other, ++fresh_tally.statuses[status]);
+        fresh_tally.unsent += all - 1;
+        return;
+      }
+      ++fresh_tally.ok;
+      const auto started = Clock::now();
+      // The page's script signs in whatever came of its files.
+      BurstTally rest{""};
+      const bool files_whole = burst(r.port(), from, files, kWaiterPin, jar.header(), rest);
+      const bool signed_in = burst(r.port(), from, {{"/api/me", true}}, kWaiterPin, jar.header(), rest);
+      fresh_tally.ok += rest.ok;
+      fresh_tally.reset += rest.reset;
+      fresh_tally.other += rest.other;
+      for (const auto& [s, n] : rest.statuses) fresh_tally.statuses[s] += n;
+      if (files_whole && signed_in) fresh_tally.whole_ms.push_back(ms_since(started));
+    });
+  });
+  kitchen_thread.join();
+  waiter_thread.join();
+  fresh_thread.join();
+  const long open_at_end = idle.open();
+  idle.stop();
+  std::vector<BurstTally> tallies{kitchen_tally, waiter_tally};
+  if (admit) tallies.push_back(fresh_tally);
+  print_bursts(tallies);
+  if (!admit) fmt::print("  no new phone: no command for the admission code was named (--admit-command NAME)\n");
+  fmt::print("  the idle connections: {} made, {} ended by the counter, {} open at the end; load average {}\n",
+             idle.made(), idle.ended(), open_at_end, load_average());
+  return {};
+}
+
 struct Scenario {
   std::string_view name;
   std::function<base::Status(const Options&)> run;
@@ -2134,6 +2454,7 @@ std::vector<Scenario> scenarios() {
       {"screen-strikes", screen_strikes},
       {"screen-after-sign-ins", screen_after_sign_ins},
       {"restart-guessing", restart_guessing},
+      {"idle-addresses", idle_addresses},
   };
 }
 

@@ -317,38 +317,47 @@ TEST(StoredValues, OldRowsTakeTheNearestValueTheirRulesAllow) {
 // seventy times as long as without the triggers.
 TEST(StoredValues, TheRulesCostABulkWriterLittleOnAPlainConnection) {
   testing_support::TempDir dir;
-  const auto file = dir / "lumvaro.db";
-  testing_support::open_migrated_db(file).close();
-  sqlite3* plain = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  const auto run = [&](const std::string& sql) {
+  const auto ruled = dir / "lumvaro.db";
+  const auto bare = dir / "bare.db";
+  testing_support::open_migrated_db(ruled).close();
+  testing_support::open_migrated_db(bare).close();
+  struct Plain {
+    sqlite3* db = nullptr;
+    ~Plain() { sqlite3_close(db); }
+  };
+  Plain with_rules;
+  Plain without_rules;
+  ASSERT_EQ(sqlite3_open_v2(ruled.c_str(), &with_rules.db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2(bare.c_str(), &without_rules.db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const auto run = [](sqlite3* db, const std::string& sql) {
     char* error = nullptr;
-    const int rc = sqlite3_exec(plain, sql.c_str(), nullptr, nullptr, &error);
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
     EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in " << sql;
     sqlite3_free(error);
   };
+  run(without_rules.db, "DROP TRIGGER stored_rule_orders_insert");
   constexpr const char* kInsertOrders =
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
       "INSERT INTO orders (order_type, status, subtotal, total, created_at) "
       "SELECT 'takeaway', 'paid', 10000, 10500, '2025-06-15 12:00:00' FROM n";
-  // The quickest of three runs: the machine's other work only ever slows one.
-  const auto quickest = [&] {
-    double best = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < 3; ++i) {
-      run("BEGIN");
-      const auto start = std::chrono::steady_clock::now();
-      run(kInsertOrders);
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      run("ROLLBACK");
-    }
-    return best;
+  const auto timed = [&](sqlite3* db) {
+    run(db, "BEGIN");
+    const auto start = std::chrono::steady_clock::now();
+    run(db, kInsertOrders);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run(db, "ROLLBACK");
+    return took;
   };
-  const double with_rules = quickest();
-  run("DROP TRIGGER stored_rule_orders_insert");
-  const double without = quickest();
-  sqlite3_close(plain);
+  // The quickest of five runs of each, taken in turn: the machine's other
+  // work only ever slows a run, and slows both kinds alike.
+  double with = std::numeric_limits<double>::infinity();
+  double without = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < 5; ++i) {
+    with = std::min(with, timed(with_rules.db));
+    without = std::min(without, timed(without_rules.db));
+  }
   // About twice as long; five times leaves room for a busy machine.
-  EXPECT_LE(with_rules, 5 * without) << with_rules << " s with the rules, " << without << " s without";
+  EXPECT_LE(with, 5 * without) << with << " s with the rules, " << without << " s without";
 }
 
 // The sentences people read, the bounds in the Indian way of writing them.

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <boost/asio/ip/address.hpp>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -239,6 +243,163 @@ TEST(ConnectionTable, AStaffMembersPinKeepsNoMoreThanTheirShareOfConnections) {
   ASSERT_TRUE(open("phone 2", "10.0.0.5", 9));
   EXPECT_EQ(closed, (std::map<std::string, int>{{"waiter 3", 1}, {"waiter 1", 1}}));
   EXPECT_EQ(table->open(), 4u);
+}
+
+// A browser opens its page, fonts, icon and first calls at once, before any
+// of its connections has carried its key. While strangers hold one
+// connection each from more addresses than the table keeps, the address a
+// device of a staff member (or one that came by the admission code) used
+// last finds room for that many, each in a stranger's place; any other
+// address gets its first alone, since each stranger holds no more than one.
+TEST(ConnectionTable, AKnownAddressFindsRoomForABrowsersConnectionsAmongStrangers) {
+  struct Case {
+    const char* what;
+    std::function<void(ConnectionTable::Place&)> vouch;  // on an earlier connection from the device's address
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"a staff member's key or right PIN", [](ConnectionTable::Place& place) { place.signed_in(7); }, 4},
+      {"the admission code", [](ConnectionTable::Place& place) { place.came_by_admission("admit:code"); }, 4},
+      {"a stranger's request", [](ConnectionTable::Place& place) { place.asked_as_stranger(); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto table = ConnectionTable::make({.total = 8, .per_address = 8, .per_known_address = 3});
+    {
+      auto earlier = table->admit(make_address("10.0.0.2"), [] {});
+      ASSERT_TRUE(earlier && earlier->busy());
+      c.vouch(*earlier);
+    }
+    int strangers_closed = 0;
+    std::vector<ConnectionTable::Place> places;
+    places.reserve(16);
+    for (int i = 0; i < 8; ++i) {
+      auto place = table->admit(make_address(fmt::format("10.0.5.{}", i)), [&] { ++strangers_closed; });
+      ASSERT_TRUE(place);
+      places.push_back(std::move(*place));
+    }
+    std::size_t kept = 0;
+    for (int i = 0; i < 6; ++i) {
+      auto place = table->admit(make_address("10.0.0.2"), [] {});
+      if (!place) continue;
+      ++kept;
+      places.push_back(std::move(*place));
+    }
+    // Past its room of three, a known address's next is weighed as an
+    // address's first: all else it holds is kept as a phone's.
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(strangers_closed, static_cast<int>(kept));
+    EXPECT_EQ(table->open(), 8u);
+  }
+}
+
+// The connections a known address's browser opened wait for their first
+// requests while strangers keep coming: a stranger's new connection takes
+// another stranger's place, and theirs only once no stranger's can give
+// way. One of them that carries a stranger's request is a stranger's from
+// then on, and gives way as one.
+TEST(ConnectionTable, AStrangerTakesNoRoomOfAKnownAddressWhileAStrangerCanGiveWay) {
+  auto table = ConnectionTable::make({.total = 4, .per_address = 4});
+  {
+    auto earlier = table->admit(make_address("10.0.0.2"), [] {});
+    ASSERT_TRUE(earlier && earlier->busy());
+    earlier->signed_in(7);
+  }
+  std::map<std::string, int> closed;
+  std::map<std::string, ConnectionTable::Place> places;
+  const auto open = [&](const std::string& name, const char* address) {
+    auto place = table->admit(make_address(address), [&closed, name] { ++closed[name]; });
+    if (place) places.emplace(name, std::move(*place));
+    return place.has_value();
+  };
+  ASSERT_TRUE(open("phone 1", "10.0.0.2"));
+  ASSERT_TRUE(open("phone 2", "10.0.0.2"));
+  ASSERT_TRUE(open("guest a", "10.0.5.1"));
+  ASSERT_TRUE(open("guest b", "10.0.5.2"));
+  ASSERT_TRUE(open("guest c", "10.0.5.3"));
+  ASSERT_TRUE(open("guest d", "10.0.5.4"));
+  EXPECT_EQ(closed, (std::map<std::string, int>{{"guest a", 1}, {"guest b", 1}}));
+
+  // A guest's request on the phone's address: its connection is a stranger's.
+  ASSERT_TRUE(places.at("phone 2").busy());
+  places.at("phone 2").asked_as_stranger();
+  places.at("phone 2").may_give_way();
+  ASSERT_TRUE(open("guest e", "10.0.5.5"));  // the longest waiting of the strangers
+  ASSERT_TRUE(open("guest f", "10.0.5.6"));
+  ASSERT_TRUE(open("guest g", "10.0.5.7"));
+  EXPECT_EQ(closed, (std::map<std::string, int>{
+                        {"guest a", 1}, {"guest b", 1}, {"guest c", 1}, {"guest d", 1}, {"phone 2", 1}}));
+  EXPECT_FALSE(closed.contains("phone 1"));
+}
+
+// What keeps a known address's connections has its caps: the address's
+// room, its staff member's share (with the connections signed in), the
+// addresses remembered for a holder and in all, and how long an address is
+// remembered. A key given up forgets the addresses its staff member's
+// devices made known.
+TEST(ConnectionTable, WhatAKnownAddressKeepsHasItsCaps) {
+  auto now = std::chrono::steady_clock::now();
+  auto table = ConnectionTable::make({.total = 1024, .per_address = 64, .per_staff = 5, .per_known_address = 3},
+                                     [&] { return now; });
+  const auto sign_in = [&](const std::string& address, std::int64_t staff) {
+    auto place = table->admit(make_address(address), [] {});
+    ASSERT_TRUE(place && place->busy());
+    place->signed_in(staff);
+  };
+  std::vector<ConnectionTable::Place> held;
+  held.reserve(16);
+  const auto hold = [&](const std::string& address) {
+    auto place = table->admit(make_address(address), [] {});
+    ASSERT_TRUE(place);
+    held.push_back(std::move(*place));
+  };
+
+  // The address's room, then the staff member's share across their
+  // addresses, with the connections they signed in on.
+  sign_in("10.0.0.2", 7);
+  sign_in("10.0.0.3", 7);
+  hold("10.0.0.4");
+  ASSERT_TRUE(held.back().busy());
+  held.back().signed_in(7);
+  for (int i = 0; i < 3; ++i) hold("10.0.0.2");
+  EXPECT_FALSE(table->known(make_address("10.0.0.2")));
+  EXPECT_TRUE(table->known(make_address("10.0.0.3")));
+  hold("10.0.0.3");
+  EXPECT_FALSE(table->known(make_address("10.0.0.3")));
+  held.clear();
+  EXPECT_TRUE(table->known(make_address("10.0.0.3")));
+
+  // A holder's addresses past kKnownAddressesPerHolder: the one used longest
+  // ago is forgotten.
+  for (std::size_t i = 0; i < kKnownAddressesPerHolder; ++i) {
+    now += std::chrono::seconds(1);
+    sign_in(fmt::format("10.0.1.{}", i), 8);
+  }
+  EXPECT_TRUE(table->known(make_address("10.0.1.0")));
+  sign_in("10.0.1.200", 8);
+  EXPECT_FALSE(table->known(make_address("10.0.1.0")));
+  EXPECT_TRUE(table->known(make_address("10.0.1.1")));
+  EXPECT_TRUE(table->known(make_address("10.0.0.3")));
+
+  // All holders' past kMostKnownAddresses: the oldest of all goes.
+  now += std::chrono::seconds(1);
+  for (std::size_t i = 0; i < kMostKnownAddresses; ++i) {
+    sign_in(fmt::format("10.1.{}.{}", i / 200, i % 200), 100 + static_cast<std::int64_t>(i / 8));
+  }
+  EXPECT_FALSE(table->known(make_address("10.0.0.2")));
+  EXPECT_TRUE(table->known(make_address("10.1.0.0")));
+
+  // Forgotten once unused for kKnownAddressMemory; a key given up forgets
+  // its staff member's at once.
+  now += kKnownAddressMemory - std::chrono::seconds(1);
+  EXPECT_TRUE(table->known(make_address("10.1.1.0")));
+  now += std::chrono::seconds(1);
+  EXPECT_FALSE(table->known(make_address("10.1.1.0")));
+  sign_in("10.2.0.1", 9);
+  sign_in("10.2.0.2", 10);
+  table->sign_out({9});
+  EXPECT_FALSE(table->known(make_address("10.2.0.1")));
+  EXPECT_TRUE(table->known(make_address("10.2.0.2")));
 }
 
 // The bodies being read share one budget, of all addresses and of each:

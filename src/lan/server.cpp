@@ -272,7 +272,17 @@ class Session : public std::enable_shared_from_this<Session> {
     changes_ = service_->sign_in_changes();
     sign_out_if_ended(changes_);
     asker_.emplace(service_->identify(peer_, parser_->get()));
-    if (asker_->staff) sign_in(*asker_->staff);
+    // Who asks tells the table how to weigh the connection from now on: a
+    // key signs it in, and the admission code keeps it as a known address's;
+    // on a connection kept only because its address is known, anything else
+    // is a stranger's.
+    if (asker_->staff) {
+      sign_in(*asker_->staff);
+    } else if (asker_->lane == Lane::Admitted) {
+      place_->came_by_admission(asker_->holder);
+    } else if (!signed_in_) {
+      place_->asked_as_stranger();
+    }
     if (!found_->for_staff()) return handle();
     // Checking its PIN changes nothing the request asks: the connection may
     // give way until the check is done and busy() is asked again.

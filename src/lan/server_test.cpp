@@ -636,6 +636,76 @@ TEST_F(FewConnections, ClientsThatDoNotTakeTheirAnswersGiveWayToAPhone) {
   EXPECT_EQ(phone.request("GET", "/api/me", {{"x-pin", std::string(kOwnerPin)}}).status, 200);
 }
 
+class StrangersFillTheTable : public LanServer {
+ protected:
+  ServerOptions options() const override {
+    ServerOptions options;
+    options.connections = ConnectionLimits{.total = 12, .per_address = 12};
+    return options;
+  }
+
+  // `targets` at once from `from`, each on a connection of its own, as a
+  // browser opens them: every connection is made first. How many were
+  // answered 200; the others were closed unanswered. The connections stay
+  // open, as a browser keeps them.
+  int answered_at_once(const char* from, const std::vector<std::string>& targets, const std::string& headers) {
+    const std::size_t first = kept_.size();
+    for (std::size_t i = 0; i < targets.size(); ++i) kept_.push_back(std::make_unique<RawClient>(port_, from));
+    std::this_thread::sleep_for(100ms);
+    int answered = 0;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      RawClient& client = *kept_[first + i];
+      try {
+        client.send(fmt::format("GET {} HTTP/1.1\r\nHost: 127.0.0.1\r\n{}\r\n", targets[i], headers));
+      } catch (const boost::system::system_error&) {
+        continue;  // reset before it could send
+      }
+      const auto res = client.answer();
+      if (res && res->result_int() == 200) ++answered;
+    }
+    return answered;
+  }
+
+  std::vector<std::unique_ptr<RawClient>> kept_;
+};
+
+// Strangers hold one idle connection each from more addresses than the
+// service keeps. The waiter app starts on a phone that signed in before,
+// its three first calls at once on connections of their own, and a new
+// phone opens the counter's admission link, then its manifest, icon and a
+// font at once: every request is answered. A device the counter does not
+// know gets its first connection alone.
+TEST_F(StrangersFillTheTable, ABrowsersConnectionsFromAKnownAddressAreAllAnswered) {
+  std::string key;
+  {
+    testing_support::HttpConnection phone(port_, 5s, "127.0.0.2");
+    const auto res = phone.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}});
+    ASSERT_EQ(res.status, 200);
+    key = res.header("set-cookie").substr(0, res.header("set-cookie").find(';'));
+  }
+  const auto code = network_.admit_devices();
+  ASSERT_TRUE(code);
+  std::this_thread::sleep_for(100ms);
+  std::vector<std::unique_ptr<RawClient>> strangers;
+  for (int i = 1; i <= 14; ++i) strangers.push_back(std::make_unique<RawClient>(port_, fmt::format("127.0.1.{}", i)));
+  std::this_thread::sleep_for(200ms);
+
+  EXPECT_EQ(answered_at_once("127.0.0.2", {"/api/bootstrap", "/api/tables", "/api/me"},
+                             fmt::format("X-Pin: {}\r\nCookie: {}\r\n", kCaptainPin, key)),
+            3);
+
+  RawClient page(port_, "127.0.0.9");
+  const auto opened = page.ask(fmt::format("GET /?admit={} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", code->code));
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(opened->result_int(), 200);
+  const std::string admitted{(*opened)[http::field::set_cookie]};
+  EXPECT_EQ(answered_at_once("127.0.0.9", {"/manifest.webmanifest", "/icon-180.png", "/fonts/400.woff2"},
+                             fmt::format("Cookie: {}\r\n", admitted.substr(0, admitted.find(';')))),
+            3);
+
+  EXPECT_EQ(answered_at_once("127.0.0.10", {"/", "/fonts/400.woff2", "/icon-180.png"}, ""), 1);
+}
+
 class SlowTransfers : public LanServer {
  protected:
   ServerOptions options() const override {
