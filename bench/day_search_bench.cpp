@@ -98,7 +98,8 @@ base::Status run(int runs) {
     const auto start = Clock::now();
     auto locked = till->state().lock();
     TRY(bench::seed_busy_evening(locked.db()));
-    fmt::print("seeded a busy evening ({} tickets) in {:.0f} ms\n", bench::kBusyBills * bench::kBusyTicketsPerBill, ms_since(start));
+    fmt::print("seeded a busy evening ({} tickets) in {:.0f} ms\n", bench::kBusyBills * bench::kBusyTicketsPerBill,
+               ms_since(start));
   }
   const std::string busy = fmt::format("a busy evening on top ({} open tickets, split, merged and cancelled bills)",
                                        bench::kBusyBills * bench::kBusyTicketsPerBill);

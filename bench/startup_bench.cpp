@@ -97,7 +97,8 @@ base::Result<std::int64_t> as_older_release_ran_the_evening(db::Connection& conn
     TRY(db::execute(conn,
                     "INSERT INTO kots (order_id, kot_no) VALUES (?1, (SELECT COALESCE(MAX(kot_no), 0) + 1 FROM kots))",
                     bill));
-    TRY(db::execute(conn, "INSERT INTO kot_items (kot_id, name, qty, note) SELECT ?1, name, ?3, note FROM order_items "
+    TRY(db::execute(conn,
+                    "INSERT INTO kot_items (kot_id, name, qty, note) SELECT ?1, name, ?3, note FROM order_items "
                     "WHERE id = ?2",
                     conn.last_insert_rowid(), *line, qty));
     TRY(db::execute(conn, "UPDATE order_items SET qty = qty + ?2, kot_qty = kot_qty + ?2 WHERE id = ?1", *line, qty));
@@ -257,13 +258,32 @@ base::Status run_bench(const std::filesystem::path& binary) {
       TRY(bench::seed_busy_evening(conn));
       TRY(conn.checkpoint_and_close());
     }
-    const std::string evening = fmt::format("a year and a busy evening ({} open tickets)",
-                                            bench::kBusyBills * bench::kBusyTicketsPerBill);
+    const std::string evening =
+        fmt::format("a year and a busy evening ({} open tickets)", bench::kBusyBills * bench::kBusyTicketsPerBill);
     Row agreeing{"start to first get_settings, " + evening + ", the dishes' holdings agreeing", {}};
     for (int run = 0; run < kStartRuns; ++run) {
       agreeing.samples.push_back(TRY(time_first_answer(binary, data_dir, scratch.path())));
     }
     rows.push_back(std::move(agreeing));
+
+    // The same evening as the release before the holdings left it, on the
+    // first start that makes them: every ticket of the last day gets its
+    // holdings, once.
+    const auto before_holdings = scratch / "before-holdings.db";
+    std::filesystem::copy_file(data_dir / "lumvaro.db", before_holdings);
+    {
+      auto conn = TRY(db::Connection::open(before_holdings));
+      TRY(conn.exec("DROP TABLE kot_holdings"));
+      TRY(conn.checkpoint_and_close());
+    }
+    Row upgraded{"first start after the upgrade to the dishes' holdings, " + evening, {}};
+    for (int run = 0; run < kStartRuns; ++run) {
+      const auto run_dir = scratch / fmt::format("holdings-{}", run);
+      std::filesystem::create_directories(run_dir);
+      std::filesystem::copy_file(before_holdings, run_dir / "lumvaro.db");
+      upgraded.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
+    }
+    rows.push_back(std::move(upgraded));
 
     // The same evening after a release from before the holdings ran it for
     // a while: the next start holds what that release sent and ends what it
@@ -276,9 +296,11 @@ base::Status run_bench(const std::filesystem::path& binary) {
       fmt::print("the older release's evening: {} tickets sent without holdings\n", changed);
       TRY(conn.checkpoint_and_close());
     }
-    Row reconciled{"first start after a release from before the holdings sent a ticket on each bill and took a dish "
-                   "back on every third, " + evening,
-                   {}};
+    Row reconciled{
+        "first start after a release from before the holdings sent a ticket on each bill and took a dish "
+        "back on every third, " +
+            evening,
+        {}};
     for (int run = 0; run < kStartRuns; ++run) {
       const auto run_dir = scratch / fmt::format("older-{}", run);
       std::filesystem::create_directories(run_dir);

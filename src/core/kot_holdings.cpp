@@ -45,10 +45,10 @@ constexpr const char* kLaterBillsSql =
     "SELECT id, split_from, status, cancel_reason FROM orders WHERE (created_at >= ?1 OR id IN "
     "(SELECT value FROM json_each(?2))) AND (split_from IS NOT NULL OR status = 'merged') ORDER BY +id";
 // The bills whose lines hold a dish of those tickets now.
-constexpr auto kHoldingBillsSql =
-    sql_join("SELECT DISTINCT hi.order_id FROM kot_holdings h JOIN kot_items ki ON ki.id = h.kot_item_id "
-             "JOIN order_items hi ON hi.id = h.order_item_id WHERE ki.kot_id IN (",
-             kTicketsToReconcileSql, ")");
+constexpr auto kHoldingBillsSql = sql_join(
+    "SELECT DISTINCT hi.order_id FROM kot_holdings h JOIN kot_items ki ON ki.id = h.kot_item_id "
+    "JOIN order_items hi ON hi.id = h.order_item_id WHERE ki.kot_id IN (",
+    kTicketsToReconcileSql, ")");
 // The lines of those bills (?1, a JSON array) whose holdings disagree with
 // what they sent, by how many they have sent that nothing holds (less than
 // none: held too many). A bill that no longer stands holds nothing.
@@ -60,14 +60,14 @@ constexpr const char* kUnheldLinesSql =
     "WHERE unheld <> 0 ORDER BY id";
 // A line as a ticket reads it; a line whose add-ons are not JSON cannot be
 // read so, and is passed over rather than stop the start.
-constexpr auto kSentTextSql =
-    sql_join("SELECT ", kSentNameSql, ", ", kSentNoteSql, " FROM order_items oi WHERE oi.id = ?1 AND json_valid(oi.addons)");
+constexpr auto kSentTextSql = sql_join("SELECT ", kSentNameSql, ", ", kSentNoteSql,
+                                       " FROM order_items oi WHERE oi.id = ?1 AND json_valid(oi.addons)");
 // Every line of those tickets, oldest first, with what it has left to hold.
-constexpr auto kTicketLinesSql = sql_join(
-    "SELECT ki.id, k.order_id, ki.name, ki.note, ki.qty, k.cancels_order, ", kKotProgressSql,
-    ", ki.qty - (SELECT COALESCE(SUM(h.qty), 0) FROM kot_holdings h WHERE h.kot_item_id = ki.id) "
-    "FROM kots k JOIN kot_items ki ON ki.kot_id = k.id WHERE k.id IN (",
-    kTicketsToReconcileSql, ") ORDER BY k.id, ki.id");
+constexpr auto kTicketLinesSql =
+    sql_join("SELECT ki.id, k.order_id, ki.name, ki.note, ki.qty, k.cancels_order, ", kKotProgressSql,
+             ", ki.qty - (SELECT COALESCE(SUM(h.qty), 0) FROM kot_holdings h WHERE h.kot_item_id = ki.id) "
+             "FROM kots k JOIN kot_items ki ON ki.kot_id = k.id WHERE k.id IN (",
+             kTicketsToReconcileSql, ") ORDER BY k.id, ki.id");
 constexpr const char* kHoldSql =
     "INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (kot_item_id, order_item_id) DO UPDATE SET qty = MIN(qty + excluded.qty, ?4)";

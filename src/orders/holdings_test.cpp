@@ -39,8 +39,8 @@ class HoldingsAfterAnOlderRelease : public testing::KotDb {
     auto stmt = conn.prepare("SELECT kot_item_id, order_item_id, qty FROM kot_holdings ORDER BY 1, 2");
     std::string out;
     while (stmt && stmt->step().value_or(false)) {
-      out += fmt::format("{}|{}|{}\n", stmt->get_int64(0).value(), stmt->get_int64(1).value(),
-                         stmt->get_int64(2).value());
+      out +=
+          fmt::format("{}|{}|{}\n", stmt->get_int64(0).value(), stmt->get_int64(1).value(), stmt->get_int64(2).value());
     }
     return out;
   }
@@ -113,8 +113,9 @@ TEST_F(HoldingsAfterAnOlderRelease, TheNextStartShowsTheKitchenWhatTheBillsHold)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    exec("DELETE FROM kot_holdings; DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; "
-         "DELETE FROM orders");
+    exec(
+        "DELETE FROM kot_holdings; DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; "
+        "DELETE FROM orders");
     auto locked = state().lock();
     Evening evening(locked.db());
     for (const auto& step : c.here) {

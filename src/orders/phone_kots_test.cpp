@@ -364,8 +364,8 @@ TEST_F(PhoneKots, AWaitingTicketPrintsWhatTheKitchenStillWants) {
     std::vector<std::string> claimed;
     for (std::string answer; (answer = call("claim_phone_kot")) != "null";) {
       const json got = json::parse(answer);
-      claimed.push_back(fmt::format("{} {}", testing::ticket_text(testing::kot_from_json(got["kot"])),
-                                    got["lines"].dump()));
+      claimed.push_back(
+          fmt::format("{} {}", testing::ticket_text(testing::kot_from_json(got["kot"])), got["lines"].dump()));
       // No reprint mark: nothing of it reached paper before.
       EXPECT_EQ(call("release_phone_kot", json{{"kotId", got["kot"]["id"]}, {"unprinted", nullptr}}), "null");
       ASSERT_LT(claimed.size(), 3u) << answer;
