@@ -366,7 +366,7 @@ TEST_F(PhoneKots, AWaitingTicketPrintsWhatTheKitchenStillWants) {
       const json got = json::parse(answer);
       claimed.push_back(
           fmt::format("{} {}", testing::ticket_text(testing::kot_from_json(got["kot"])), got["lines"].dump()));
-      // No reprint mark: nothing of it reached paper before.
+      // The window printed it whole.
       EXPECT_EQ(call("release_phone_kot", json{{"kotId", got["kot"]["id"]}, {"unprinted", nullptr}}), "null");
       ASSERT_LT(claimed.size(), 3u) << answer;
     }

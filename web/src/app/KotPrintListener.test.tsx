@@ -176,6 +176,7 @@ describe('KOTs from waiter phones', () => {
     vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: wanted, error: 'Printer "EPSON" is out of paper.' } });
     answering({ kot: wanted, lines: [1] });
     await mount(usb);
+    // Its first print: no reprint option, so no "** REPRINT **" mark.
     expect(vi.mocked(printKotParts).mock.calls).toEqual([[wanted, usb, [kitchen]]]);
     expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, [1]]]);
   });
