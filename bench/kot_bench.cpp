@@ -217,7 +217,7 @@ base::Status time_phone_kots(Till& till, std::string_view label, std::vector<Row
     const double claim_ms = ms_since(start);
     if (kot.is_null()) return base::fail("claim_phone_kot found nothing waiting");
     start = Clock::now();
-    TRY(till.call("release_phone_kot", {{"kotId", kot["id"]}, {"unprinted", nullptr}}));
+    TRY(till.call("release_phone_kot", {{"kotId", kot["kot"]["id"]}, {"unprinted", nullptr}}));
     const double release_ms = ms_since(start);
     if (run >= kWarmUp) {
       claim.samples.push_back(claim_ms);
@@ -239,7 +239,7 @@ base::Status time_phone_kots(Till& till, std::string_view label, std::vector<Row
   for (;;) {
     const nlohmann::json kot = nlohmann::json::parse(TRY(till.call("claim_phone_kot")));
     if (kot.is_null()) break;
-    TRY(till.call("release_phone_kot", {{"kotId", kot["id"]}, {"unprinted", nullptr}}));
+    TRY(till.call("release_phone_kot", {{"kotId", kot["kot"]["id"]}, {"unprinted", nullptr}}));
   }
   Row look{fmt::format("claim_phone_kot with none waiting, {}", label), {}};
   for (int run = 0; run < kWarmUp + kKotRuns; ++run) {

@@ -5,7 +5,8 @@
 // every column to its rule: with nothing to rewrite, and with one value to
 // rewrite, which keeps a copy of the file first; and on the year as the
 // releases that cut long phones left it, with customers their upgrade mixed
-// up.
+// up; and on the year with a busy evening on the floor, as this program
+// leaves it and as a release from before the dishes' holdings leaves it.
 //
 // Usage: build/lumvaro_startup_bench [--binary build/lumvaro]
 
@@ -30,6 +31,7 @@
 #include "headless_app.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
+#include "evening_seed.h"
 #include "year_seed.h"
 
 namespace {
@@ -74,6 +76,45 @@ base::Result<double> time_first_answer(const std::filesystem::path& binary, cons
     return base::fail(fmt::format("the program ended with {}: {}", code, process.stderr_text()));
   }
   return elapsed;
+}
+
+// What a release from before the holdings leaves on the busy evening: each
+// running bill sent one more of its last dish, and every third took one of
+// its first back, writing the tickets and the lines' sent counts as this
+// program does, and no holding. Answers how many tickets it wrote.
+base::Result<std::int64_t> as_older_release_ran_the_evening(db::Connection& conn) {
+  std::vector<std::int64_t> bills;
+  {
+    auto stmt = TRY(conn.prepare(
+        "SELECT id FROM orders WHERE status = 'running' AND created_at >= datetime('now','localtime','-1 day') "
+        "ORDER BY id"));
+    while (TRY(stmt.step())) bills.push_back(TRY(stmt.get_int64(0)));
+  }
+  std::int64_t tickets = 0;
+  const auto send = [&](std::int64_t bill, std::string_view line_sql, std::int64_t qty) -> base::Status {
+    const auto line = TRY(db::query_optional_int64(conn, line_sql, bill));
+    if (!line) return {};
+    TRY(db::execute(conn,
+                    "INSERT INTO kots (order_id, kot_no) VALUES (?1, (SELECT COALESCE(MAX(kot_no), 0) + 1 FROM kots))",
+                    bill));
+    TRY(db::execute(conn,
+                    "INSERT INTO kot_items (kot_id, name, qty, note) SELECT ?1, name, ?3, note FROM order_items "
+                    "WHERE id = ?2",
+                    conn.last_insert_rowid(), *line, qty));
+    TRY(db::execute(conn, "UPDATE order_items SET qty = qty + ?2, kot_qty = kot_qty + ?2 WHERE id = ?1", *line, qty));
+    ++tickets;
+    return {};
+  };
+  TRY(conn.exec("BEGIN"));
+  for (std::size_t b = 0; b < bills.size(); ++b) {
+    TRY(send(bills[b], "SELECT MAX(id) FROM order_items WHERE order_id = ?1 HAVING COUNT(*) > 0", 1));
+    if (b % 3 == 0) {
+      TRY(send(bills[b], "SELECT MIN(id) FROM order_items WHERE order_id = ?1 AND kot_qty > 1 HAVING COUNT(*) > 0",
+               -1));
+    }
+  }
+  TRY(conn.exec("COMMIT"));
+  return tickets;
 }
 
 base::Status run_bench(const std::filesystem::path& binary) {
@@ -202,6 +243,71 @@ base::Status run_bench(const std::filesystem::path& binary) {
       mended.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
     }
     rows.push_back(std::move(mended));
+  }
+
+  {
+    // A year with a busy evening on the floor: every start reconciles the
+    // holdings of the last day's tickets with what their lines sent, and
+    // finds them agreeing.
+    TempDir scratch;
+    const auto data_dir = scratch / "data";
+    TRY(time_first_answer(binary, data_dir, scratch.path()));
+    {
+      auto conn = TRY(db::Connection::open(data_dir / "lumvaro.db"));
+      TRY(bench::seed_year(conn));
+      TRY(bench::seed_busy_evening(conn));
+      TRY(conn.checkpoint_and_close());
+    }
+    const std::string evening =
+        fmt::format("a year and a busy evening ({} open tickets)", bench::kBusyBills * bench::kBusyTicketsPerBill);
+    Row agreeing{"start to first get_settings, " + evening + ", the dishes' holdings agreeing", {}};
+    for (int run = 0; run < kStartRuns; ++run) {
+      agreeing.samples.push_back(TRY(time_first_answer(binary, data_dir, scratch.path())));
+    }
+    rows.push_back(std::move(agreeing));
+
+    // The same evening as the release before the holdings left it, on the
+    // first start that makes them: every ticket of the last day gets its
+    // holdings, once.
+    const auto before_holdings = scratch / "before-holdings.db";
+    std::filesystem::copy_file(data_dir / "lumvaro.db", before_holdings);
+    {
+      auto conn = TRY(db::Connection::open(before_holdings));
+      TRY(conn.exec("DROP TABLE kot_holdings"));
+      TRY(conn.checkpoint_and_close());
+    }
+    Row upgraded{"first start after the upgrade to the dishes' holdings, " + evening, {}};
+    for (int run = 0; run < kStartRuns; ++run) {
+      const auto run_dir = scratch / fmt::format("holdings-{}", run);
+      std::filesystem::create_directories(run_dir);
+      std::filesystem::copy_file(before_holdings, run_dir / "lumvaro.db");
+      upgraded.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
+    }
+    rows.push_back(std::move(upgraded));
+
+    // The same evening after a release from before the holdings ran it for
+    // a while: the next start holds what that release sent and ends what it
+    // took back, once.
+    const auto older = scratch / "older-release.db";
+    std::filesystem::copy_file(data_dir / "lumvaro.db", older);
+    {
+      auto conn = TRY(db::Connection::open(older));
+      const std::int64_t changed = TRY(as_older_release_ran_the_evening(conn));
+      fmt::print("the older release's evening: {} tickets sent without holdings\n", changed);
+      TRY(conn.checkpoint_and_close());
+    }
+    Row reconciled{
+        "first start after a release from before the holdings sent a ticket on each bill and took a dish "
+        "back on every third, " +
+            evening,
+        {}};
+    for (int run = 0; run < kStartRuns; ++run) {
+      const auto run_dir = scratch / fmt::format("older-{}", run);
+      std::filesystem::create_directories(run_dir);
+      std::filesystem::copy_file(older, run_dir / "lumvaro.db");
+      reconciled.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
+    }
+    rows.push_back(std::move(reconciled));
   }
 
   {

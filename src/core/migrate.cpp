@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,10 +15,9 @@
 #include "base/text.h"
 #include "build_config.h"
 #include "core/customer_mend.h"
-#include "core/open_order.h"
+#include "core/kot_holdings.h"
 #include "core/pin.h"
 #include "core/schema.h"
-#include "core/sent_line_text.h"
 #include "core/sql_text.h"
 #include "core/stored_values.h"
 
@@ -508,142 +505,21 @@ base::Status ensure_bill_no_unique(db::Connection& conn) {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Who holds each sent dish (orders/holdings.h), made on the first open that
-// finds the table missing. The KOTs sent before it have no holdings, and the
-// kitchen list shows on a ticket only what a bill holds: once, when the
-// table is made, the tickets the list could still show (sent in the last
-// day, or waiting in the failed prints) are given holdings, best effort.
-// Each of their lines is matched by its sent text to the lines, of its own
-// bill and of the bills that took dishes from it (split off it, or what
-// those were merged into), that read so on a ticket, up to what each line
-// has sent, the oldest ticket first; what matches nothing stays unheld. It
-// adds rows and rewrites none, so it keeps no copy of the file first.
-
-constexpr const char* kHoldingsMadeSql =
-    "SELECT COUNT(*) > 0 FROM sqlite_master WHERE type = 'table' AND name = 'kot_holdings'";
-// The recent tickets are found by their time, the waiting ones by their entry.
-constexpr const char* kLinesToHoldSql =
-    "SELECT ki.id, k.order_id, ki.name, ki.note, ki.qty, k.created_at FROM kots k "
-    "JOIN kot_items ki ON ki.kot_id = k.id WHERE k.id IN (SELECT id FROM kots "
-    "WHERE created_at >= datetime('now','localtime','-24 hours') UNION "
-    "SELECT kot_id FROM unprinted_jobs WHERE kot_id IS NOT NULL) AND k.cancels_order = 0 AND ki.qty > 0 "
-    "ORDER BY k.id, ki.id";
-// The bills made since the oldest of those tickets that took dishes from
-// another: split off it, or merged into another (whose id its reason names).
-constexpr const char* kLaterBillsSql =
-    "SELECT id, split_from, status, cancel_reason FROM orders WHERE created_at >= ?1 "
-    "AND (split_from IS NOT NULL OR status = 'merged') ORDER BY +id";
-// Each sent line of a bill as a ticket reads it; a line whose add-ons are not
-// JSON cannot be read so, and is passed over rather than stop the start.
-constexpr auto kSentLinesSql =
-    sql_join("SELECT oi.id, ", kSentNameSql, ", ", kSentNoteSql,
-             ", oi.kot_qty FROM order_items oi WHERE oi.order_id = ?1 AND oi.kot_qty > 0 AND json_valid(oi.addons) "
-             "ORDER BY oi.id");
-constexpr const char* kHoldSql =
-    "INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) VALUES (?1, ?2, ?3) "
-    "ON CONFLICT (kot_item_id, order_item_id) DO UPDATE SET qty = MIN(qty + excluded.qty, ?4)";
-
-struct LineToHold {
-  std::int64_t kot_item_id = 0;
-  std::int64_t order_id = 0;
-  std::string name;
-  std::string note;
-  std::int64_t qty = 0;
-};
-
-struct SentLine {
-  std::int64_t id = 0;
-  std::string name;
-  std::string note;
-  std::int64_t unheld = 0;  // what it sent that no ticket line holds yet
-};
-
-// The bill's own lines first, then those of the bills that took dishes
-// from it, nearest first.
-std::vector<std::int64_t> bills_holding_from(std::int64_t bill,
-                                             const std::map<std::int64_t, std::vector<std::int64_t>>& took_from) {
-  std::vector<std::int64_t> out{bill};
-  for (std::size_t next = 0; next < out.size(); ++next) {
-    const auto found = took_from.find(out[next]);
-    if (found == took_from.end()) continue;
-    for (const std::int64_t later : found->second) {
-      if (std::find(out.begin(), out.end(), later) == out.end()) out.push_back(later);
-    }
-  }
-  return out;
-}
-
-base::Status hold_recent_tickets(db::Connection& conn) {
-  std::vector<LineToHold> to_hold;
-  std::string oldest;
-  {
-    auto stmt = TRY(conn.prepare(kLinesToHoldSql));
-    while (TRY(stmt.step())) {
-      to_hold.push_back({TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)), TRY(stmt.get_text(2)), TRY(stmt.get_text(3)),
-                         TRY(stmt.get_int64(4))});
-      const std::string sent_at = TRY(stmt.get_text(5));
-      if (oldest.empty() || sent_at < oldest) oldest = sent_at;
-    }
-  }
-  if (to_hold.empty()) return {};
-
-  // Which bills took dishes from which: a split from its first bill, a
-  // merged bill's target from it.
-  std::map<std::int64_t, std::vector<std::int64_t>> took_from;
-  {
-    auto stmt = TRY(conn.prepare(kLaterBillsSql));
-    TRY(stmt.bind(1, oldest));
-    while (TRY(stmt.step())) {
-      const std::int64_t id = TRY(stmt.get_int64(0));
-      if (const auto parent = TRY(stmt.get_opt_int64(1))) took_from[*parent].push_back(id);
-      const std::string reason = TRY(stmt.get_text(3));
-      if (TRY(stmt.get_text(2)) != "merged" || !reason.starts_with(kMergedIntoReason)) continue;
-      std::int64_t into = 0;
-      const char* last = reason.data() + reason.size();
-      const auto [end, error] = std::from_chars(reason.data() + kMergedIntoReason.size(), last, into);
-      if (error == std::errc() && end == last) took_from[id].push_back(into);
-    }
-  }
-
-  std::map<std::int64_t, std::vector<SentLine>> lines_of;
-  auto sent_lines = TRY(conn.prepare(kSentLinesSql));
-  const auto lines = [&](std::int64_t bill) -> base::Result<std::vector<SentLine>*> {
-    auto [at, fresh] = lines_of.try_emplace(bill);
-    if (fresh) {
-      sent_lines.reset();
-      TRY(sent_lines.bind(1, bill));
-      while (TRY(sent_lines.step())) {
-        at->second.push_back({TRY(sent_lines.get_int64(0)), TRY(sent_lines.get_text(1)), TRY(sent_lines.get_text(2)),
-                              TRY(sent_lines.get_int64(3))});
-      }
-    }
-    return &at->second;
-  };
-  auto hold = TRY(conn.prepare(kHoldSql));
-  for (const LineToHold& ticket_line : to_hold) {
-    std::int64_t left = ticket_line.qty;
-    for (const std::int64_t bill : bills_holding_from(ticket_line.order_id, took_from)) {
-      for (SentLine& line : *TRY(lines(bill))) {
-        if (left == 0) break;
-        if (line.unheld <= 0 || line.name != ticket_line.name || line.note != ticket_line.note) continue;
-        const std::int64_t held = std::min({left, line.unheld, kMaxLineQty});
-        hold.reset();
-        TRY(hold.bind_all(ticket_line.kot_item_id, line.id, held, kMaxLineQty));
-        TRY(hold.run());
-        line.unheld -= held;
-        left -= held;
-      }
-    }
-  }
-  return {};
-}
+// Who holds each sent dish (orders/holdings.h). The table is made on the
+// first open that finds it missing, and every start then reconciles the
+// holdings of the tickets the kitchen may still need with what their order
+// lines have sent (core/kot_holdings.h): on that first open it gives those
+// tickets their holdings, matched by what each ticket says; after a release
+// from before the holdings ran on the file, it holds what that release sent
+// and ends what it took back. It adds, lessens and ends holdings and rewrites
+// no other row, so it keeps no copy of the file first.
 
 base::Status add_kot_holdings(db::Connection& conn) {
-  const bool made = TRY(db::query_bool(conn, kHoldingsMadeSql));
-  // All of it or nothing: a table made without its holdings would never get them.
+  // All of it or nothing: a table made without its holdings would show the
+  // kitchen nothing of the tickets it must still cook.
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(conn.exec(kSchemaKotHoldings));
-  if (!made) TRY(hold_recent_tickets(conn));
+  TRY(reconcile_kot_holdings(conn));
   return tx.commit();
 }
 

@@ -1,6 +1,6 @@
 // The upgrade that first keeps who holds each sent dish: the tickets the
-// kitchen list could still show get holdings once, from the lines that read
-// as they do, and nothing else is touched.
+// kitchen list could still show get holdings, from the lines that read as
+// they do, and nothing else is touched.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ INSERT INTO kot_items (id, kot_id, name, qty, note) VALUES
 INSERT INTO unprinted_jobs (kot_id) VALUES (4);
 )sql";
 
-TEST(KotHoldingsUpgrade, TheTicketsTheKitchenCouldStillShowAreHeldOnce) {
+TEST(KotHoldingsUpgrade, TheTicketsTheKitchenCouldStillShowAreHeld) {
   testing_support::TempDir dir;
   auto conn = testing_support::open_migrated_db(dir / "lumvaro.db");
   // The file as the release before left it: no holdings, and this evening.
@@ -115,11 +115,11 @@ TEST(KotHoldingsUpgrade, TheTicketsTheKitchenCouldStillShowAreHeldOnce) {
   EXPECT_EQ(rows(conn, "SELECT * FROM order_items ORDER BY id"), lines_before);
   EXPECT_EQ(rows(conn, "SELECT * FROM kot_items ORDER BY id"), kots_before);
 
-  // Once: a holding ended since is not given again by the next open.
-  ASSERT_TRUE(conn.exec("DELETE FROM kot_holdings WHERE kot_item_id = 401;"));
+  // Every start after finds them agreeing with what the lines sent, and
+  // changes nothing.
+  const std::string held = rows(conn, "SELECT * FROM kot_holdings ORDER BY id");
   ASSERT_TRUE(migrate_db(conn));
-  EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM kot_holdings WHERE kot_item_id = 401"), "0");
-  EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM kot_holdings"), "6");
+  EXPECT_EQ(rows(conn, "SELECT * FROM kot_holdings ORDER BY id"), held);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // How an order line reads on a KOT, as SQL over an `order_items` row named
 // `oi`: the name with its size in brackets, and the note followed by the
 // add-ons' names in the order they were chosen. Every KOT's lines are written
-// with it, and the upgrade that first gave sent dishes their holders found
-// each ticket's lines by it.
+// with it, and the start's reconcile of the sent dishes' holdings
+// (core/kot_holdings.h) finds the order lines a ticket's lines were sent for
+// by it.
 
 namespace core {
 

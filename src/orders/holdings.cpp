@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/kot_holdings.h"
 #include "core/sql_text.h"
 
 namespace orders {
 
 namespace {
 
-// A ticket's state as far as the kitchen got: 0 for new to 3 for served.
-constexpr char kProgressSql[] =
-    "CASE k.status WHEN 'new' THEN 0 WHEN 'preparing' THEN 1 WHEN 'ready' THEN 2 ELSE 3 END";
-constexpr char kLineHoldingsSql[] =
+constexpr auto kFurthestAlongFirstSql = core::sql_join(
     "SELECT h.id, h.kot_item_id, h.qty FROM kot_holdings h JOIN kot_items ki ON ki.id = h.kot_item_id "
-    "JOIN kots k ON k.id = ki.kot_id WHERE h.order_item_id = ?1 ORDER BY ";
-constexpr auto kLeastAdvancedFirstSql = core::sql_join(kLineHoldingsSql, kProgressSql, ", k.id DESC, h.id DESC");
-constexpr auto kFurthestAlongFirstSql = core::sql_join(kLineHoldingsSql, kProgressSql, " DESC, k.id, h.id");
+    "JOIN kots k ON k.id = ki.kot_id WHERE h.order_item_id = ?1 ORDER BY ",
+    core::kKotProgressSql, " DESC, k.id, h.id");
 
 constexpr const char* kHoldSql =
     "INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) VALUES (?1, ?2, ?3) "
@@ -55,14 +52,8 @@ base::Status hold_sent_line(db::Connection& conn, std::int64_t kot_item_id, std:
 }
 
 base::Status end_holdings(db::Connection& conn, std::int64_t order_item_id, std::int64_t qty) {
-  for (const Holding& holding : TRY(holdings_of(conn, kLeastAdvancedFirstSql, order_item_id))) {
-    if (qty <= 0) break;
-    const std::int64_t ended = std::min(qty, holding.qty);
-    TRY(lessen(conn, holding, ended));
-    qty -= ended;
-  }
-  // What is left was sent before holdings were kept: no ticket holds it.
-  return {};
+  // The rule is the start's too: it ends what an older release took back.
+  return core::end_line_holdings(conn, order_item_id, qty);
 }
 
 base::Status move_holdings(db::Connection& conn, std::int64_t from, std::int64_t to, std::int64_t qty) {

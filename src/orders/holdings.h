@@ -11,7 +11,10 @@
 // After every command, an order line's holdings add up to its `kot_qty`,
 // except for the units a line was sent before holdings were kept, which no
 // ticket holds. Every writer of `kot_qty` keeps it so, through these three,
-// inside its own transaction; the caller holds the database lock.
+// inside its own transaction; the caller holds the database lock. A release
+// from before the holdings keeps none of this; every start brings the
+// holdings of the recent tickets back to what their lines sent
+// (core/kot_holdings.h).
 
 #include <cstdint>
 

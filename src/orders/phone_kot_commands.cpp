@@ -5,7 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "base/json_write.h"
 #include "core/dispatcher.h"
+#include "core/json_write.h"
 #include "orders/phone_kots.h"
 #include "orders/unprinted.h"
 
@@ -20,15 +22,20 @@ using core::Takes;
 
 std::vector<core::Command> phone_kot_commands() {
   return {
-      // Answers the phone's KOT this window is to print now, or null when none
-      // waits that another window does not hold.
+      // Answers the phone's KOT this window is to print now, as {kot: what the
+      // kitchen still wants of it, lines: the places of those lines on the
+      // KOT as sent}, or null when none waits that another window does not hold.
       {"claim_phone_kot", Runs::Main, Takes::Writer,
        command<>({},
                  [](Call& c) -> Result<RawJson> {
                    const PhoneKotClaim claim = TRY(claim_phone_kot(c.db()));
                    // Every counter window shows the failed prints the waiting ones went to.
                    if (claim.unprinted_changed) c.app.emit(kUnprintedChanged, nullptr);
-                   return RawJson{claim.kot ? serialize_kot(*claim.kot) : "null"};
+                   if (!claim.kot) return RawJson{"null"};
+                   core::OrderedJson out = core::OrderedJson::object();
+                   out["kot"] = kot_json(claim.kot->kot);
+                   out["lines"] = claim.kot->places;
+                   return RawJson{base::write_json(out)};
                  })},
       // `unprinted`: null when the printer took the whole KOT, else the places
       // of its lines it did not take.

@@ -39,9 +39,15 @@ constexpr const char* kLeaveSql = "DELETE FROM phone_kot_prints WHERE kot_id = ?
 constexpr const char* kLetGoAllSql = "DELETE FROM phone_kot_prints";
 constexpr const char* kKotExistsSql = "SELECT EXISTS (SELECT 1 FROM kots WHERE id = ?1)";
 
-// The whole ticket goes to the failed prints, saying why, and stops waiting.
+// A ticket stops waiting without being printed: to the failed prints, whole
+// and saying why, when the kitchen still wants some of it. One whose dishes
+// were all cancelled, taken back or served meanwhile is nothing the cashier
+// must act on: the cancel or the take-back that ended them is in the audit
+// log already, and a served ticket was in the kitchen's hands.
 base::Status to_failed_prints(db::Connection& conn, std::int64_t kot_id) {
-  TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, {}, kPhoneKotNotPrintedInTime));
+  if (TRY(kot_to_print(conn, kot_id, {}))) {
+    TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, {}, kPhoneKotNotPrintedInTime));
+  }
   TRY(db::execute(conn, kLeaveSql, kot_id));
   return {};
 }
@@ -59,20 +65,12 @@ base::Result<bool> send_on_waited_too_long(db::Connection& conn) {
   return !waited.empty();
 }
 
-// Sends the oldest ticket no window holds (`oldest` found it) to the failed
-// prints; false when every ticket is held.
+// Sends the oldest ticket no window holds (`oldest` found it) on its way
+// (to_failed_prints); false when every ticket is held.
 base::Result<bool> make_room(db::Connection& conn, std::optional<std::int64_t> oldest) {
   if (!oldest) return false;
   TRY(to_failed_prints(conn, *oldest));
   return true;
-}
-
-base::Result<Kot> read_kot(db::Connection& conn, std::int64_t kot_id) {
-  auto select = TRY(conn.prepare(kKotByIdSql));
-  TRY(select.bind(1, kot_id));
-  auto kots = TRY(read_kots(conn, select));
-  if (kots.empty()) return base::not_found("KOT", kot_id);
-  return std::move(kots.front());
 }
 
 }  // namespace
@@ -121,9 +119,15 @@ base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn) {
     TRY(db::execute(conn, kLetGoAllSql));
   } else {
     claim.unprinted_changed = TRY(send_on_waited_too_long(conn));
-    if (const auto next = TRY(db::query_optional_int64(conn, kOldestFreeSql, kHoldModifier))) {
-      TRY(db::execute(conn, kClaimSql, *next));
-      claim.kot = TRY(read_kot(conn, *next));
+    // The first print of the ticket, of what the kitchen wants of it now;
+    // one it wants nothing of is passed over for good.
+    while (const auto next = TRY(db::query_optional_int64(conn, kOldestFreeSql, kHoldModifier))) {
+      claim.kot = TRY(kot_to_print(conn, *next, {}));
+      if (claim.kot) {
+        TRY(db::execute(conn, kClaimSql, *next));
+        break;
+      }
+      TRY(db::execute(conn, kLeaveSql, *next));
     }
   }
   TRY(tx.commit());

@@ -21,6 +21,7 @@
 
 #include "base/result.h"
 #include "core/db.h"
+#include "orders/kitchen.h"
 #include "orders/kot.h"
 
 namespace orders {
@@ -33,7 +34,8 @@ inline constexpr std::int64_t kPhoneKotWaitSeconds = 10 * 60;
 
 // Phones keep sending while no window prints: the list holds at most this
 // many tickets, and this many of one waiter. Past either, the oldest waiting
-// one (of that waiter first) goes to the failed prints.
+// one (of that waiter first) goes to the failed prints, or just stops waiting
+// when nothing of it is wanted any more.
 inline constexpr std::int64_t kMaxPhoneKotPrints = 60;
 inline constexpr std::int64_t kMaxPhoneKotPrintsPerWaiter = 20;
 
@@ -55,17 +57,23 @@ base::Result<bool> phone_kots_print(db::Connection& conn);
 base::Result<bool> keep_phone_kot(db::Connection& conn, const Kot& kot, std::optional<std::int64_t> waiter);
 
 struct PhoneKotClaim {
-  // The ticket the asking window is to print now, as it was sent.
-  std::optional<Kot> kot;
+  // The ticket the asking window is to print now, as kot_to_print gives it:
+  // what the kitchen still wants of it, where the bills wanting it sit, with
+  // the places of those lines on the ticket as sent.
+  std::optional<KitchenTicket> kot;
   // Tickets that waited too long went to the failed prints meanwhile.
   bool unprinted_changed = false;
 };
 
 // Holds the oldest waiting ticket that no window holds for the window that
 // asks, in one step under the writer, and answers it; none when nothing
-// waits. Tickets that waited past kPhoneKotWaitSeconds go to the failed
-// prints first, and when the counter no longer prints phone KOTs the list is
-// let go.
+// waits. A ticket may have waited while its order was moved, split, taken
+// back, cancelled or served from the kitchen screen: it is answered as the
+// kitchen list shows it now, and one nothing of which is wanted any more
+// stops waiting unprinted and the next is claimed instead. Tickets that
+// waited past kPhoneKotWaitSeconds go to the failed prints first (those
+// still wanted; the others just stop waiting), and when the counter no
+// longer prints phone KOTs the list is let go.
 base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn);
 
 // The window that claimed a ticket reports: printed whole (`unprinted`

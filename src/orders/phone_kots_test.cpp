@@ -48,22 +48,27 @@ class PhoneKots : public testing::KotDb {
     const std::int64_t kot = add_kot(add_order({.table_id = t1_}), kot_no);
     add_kot_item(kot, "Dal Tadka", 1);
     auto locked = state_->lock();
-    auto read = locked->prepare(kKotByIdSql);
-    EXPECT_TRUE(read && read->bind(1, kot));
-    const auto kots = read_kots(locked.db(), *read);
-    EXPECT_TRUE(kots && kots->size() == 1);
-    const auto kept = keep_phone_kot(locked.db(), kots->front(), waiter);
-    EXPECT_TRUE(kept) << kept.error();
+    keep(locked.db(), kot, waiter);
     return kot;
+  }
+
+  // Keeps a stored KOT to print as the route keeps a phone's.
+  static void keep(db::Connection& conn, std::int64_t kot_id, std::optional<std::int64_t> waiter) {
+    auto read = conn.prepare(kKotByIdSql);
+    ASSERT_TRUE(read && read->bind(1, kot_id));
+    const auto kots = read_kots(conn, *read);
+    ASSERT_TRUE(kots && kots->size() == 1);
+    const auto kept = keep_phone_kot(conn, kots->front(), waiter);
+    EXPECT_TRUE(kept) << kept.error();
   }
 
   // The KOT number a window's claim answers; 0 for null.
   std::int64_t claim() {
     const std::string answer = call("claim_phone_kot");
     if (answer == "null") return 0;
-    const json kot = json::parse(answer);
-    EXPECT_TRUE(kot.contains("kotNo")) << answer;
-    return kot.value("kotNo", -1);
+    const json claimed = json::parse(answer);
+    EXPECT_TRUE(claimed.contains("kot") && claimed["kot"].contains("kotNo")) << answer;
+    return claimed.contains("kot") ? claimed["kot"].value("kotNo", -1) : -1;
   }
 
   std::string release(std::int64_t kot_id, const json& unprinted = nullptr) {
@@ -283,6 +288,92 @@ TEST_F(PhoneKots, NothingWaitsWhenTheCounterDoesNotPrintPhoneKots) {
   EXPECT_EQ(claim(), 0);
   EXPECT_EQ(waiting(), "");
   EXPECT_EQ(failed(), "");
+}
+
+// A phone's ticket that waited for a window (none was open, one died
+// mid-print, a hold ran out) prints, when a window claims it, what the
+// kitchen list shows of it then, at the place where the bills wanting it sit,
+// as a first print; one nothing of which is wanted any more prints nothing,
+// stops waiting without an alert, and the next ticket is claimed instead. So
+// does one that waited too long: only a ticket still wanted goes to the alerts.
+TEST_F(PhoneKots, AWaitingTicketPrintsWhatTheKitchenStillWants) {
+  using namespace testing::evening;
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;           // after phones sent A's KOT #1 and C's KOT #2
+    bool waited_too_long;              // KOT #1 waited past the bound meanwhile
+    std::vector<std::string> claimed;  // each claim in turn, until none is answered
+    std::string alerts;
+  };
+  const std::string c2 = "KOT #2 new at T2: 1 Veg Crispy [0]";
+  const Case cases[] = {
+      {"as sent", {}, false, {"KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2}, ""},
+      {"the order cancelled", {cancel("A")}, false, {c2}, ""},
+      {"the order moved to N3",
+       {move("A", "N3")},
+       false,
+       {"KOT #1 new at N3: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
+       ""},
+      {"the Dal Tadka taken back",
+       {set("A", "Dal Tadka", 0), kot("A")},
+       false,
+       {"KOT #1 new at T5: 1 Paneer Tikka [0]", c2},
+       ""},
+      {"everything taken back", {set("A", "Dal Tadka", 0), set("A", "Paneer Tikka", 0), kot("A")}, false, {c2}, ""},
+      {"the Dal Tadka split off to a bill moved to G2, the first bill cancelled",
+       {split("A", "B", {{"Dal Tadka", 1}}), move("B", "G2"), cancel("A")},
+       false,
+       {"KOT #1 new at G2: 1 Dal Tadka [1]", c2},
+       ""},
+      {"the Dal Tadka split off, both bills cancelled",
+       {split("A", "B", {{"Dal Tadka", 1}}), cancel("A"), cancel("B")},
+       false,
+       {c2},
+       ""},
+      {"served from the kitchen screen", {status(1, "served")}, false, {c2}, ""},
+      {"started on the kitchen screen",
+       {status(1, "preparing")},
+       false,
+       {"KOT #1 preparing at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
+       ""},
+      {"the order cancelled, and the ticket waited too long", {cancel("A")}, true, {c2}, ""},
+      {"the order moved, and the ticket waited too long", {move("A", "N3")}, true, {c2}, "#1 [0,1] said"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec(
+        "DELETE FROM phone_kot_prints; DELETE FROM unprinted_jobs; DELETE FROM kot_items; DELETE FROM kots; "
+        "DELETE FROM order_items; DELETE FROM orders");
+    std::int64_t first = 0;
+    {
+      auto locked = state_->lock();
+      testing::Evening evening(locked.db());
+      ASSERT_TRUE(evening.order("A", "T5", {{"Paneer Tikka", 1}, {"Dal Tadka", 1}}));
+      ASSERT_TRUE(evening.kot("A"));
+      first = evening.kot_id(1).value();
+      keep(locked.db(), first, ravi_);
+      ASSERT_TRUE(evening.order("C", "T2", {{"Veg Crispy", 1}}));
+      ASSERT_TRUE(evening.kot("C"));
+      keep(locked.db(), evening.kot_id(2).value(), meera_);
+      for (const auto& step : c.steps) {
+        const auto done = step(evening);
+        ASSERT_TRUE(done) << done.error();
+      }
+    }
+    if (c.waited_too_long) age("created_at", first, kPhoneKotWaitSeconds + 60);
+    std::vector<std::string> claimed;
+    for (std::string answer; (answer = call("claim_phone_kot")) != "null";) {
+      const json got = json::parse(answer);
+      claimed.push_back(
+          fmt::format("{} {}", testing::ticket_text(testing::kot_from_json(got["kot"])), got["lines"].dump()));
+      // The window printed it whole.
+      EXPECT_EQ(call("release_phone_kot", json{{"kotId", got["kot"]["id"]}, {"unprinted", nullptr}}), "null");
+      ASSERT_LT(claimed.size(), 3u) << answer;
+    }
+    EXPECT_EQ(claimed, c.claimed);
+    EXPECT_EQ(failed(), c.alerts);
+    EXPECT_EQ(waiting(), "");
+  }
 }
 
 // What names no KOT, or a line it does not have, is refused and changes nothing.

@@ -173,37 +173,25 @@ base::Result<std::optional<core::OrderedJson>> entry_json(db::Connection& conn, 
   return std::make_optional(std::move(out));
 }
 
-// A KOT pressed in the alerts prints what the kitchen list shows of it now
-// (what the standing bills still hold of its lines, at their table; orders/
-// kitchen.h), of the lines still to print. When none of those is wanted any
-// more, the entry goes and the answer says why instead, for the cashier.
-// Nothing for an entry whose KOT the database does not have.
+// A KOT pressed in the alerts prints what kot_to_print gives of its lines
+// still to print. When none of those is wanted any more, the entry goes and
+// the answer says why instead, for the cashier. Nothing for an entry whose
+// KOT the database does not have.
 base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& conn, const StoredEntry& entry) {
   const std::int64_t kot_id = *entry.kot_id;
   const auto kot_no = TRY(db::query_optional_int64(conn, kKotNoSql, kot_id));
   if (!kot_no) return std::nullopt;
   const UnprintedKey key{.kot = true, .id = kot_id};
-  std::vector<std::int64_t> still = stored_places(entry.lines);
-  auto ticket = TRY(kitchen_ticket(conn, kot_id));
   core::OrderedJson out = core::OrderedJson::object();
   out["key"] = key_text(key);
   out["kind"] = "kot";
-  if (ticket) {
-    KitchenTicket wanted{ticket->kot, {}};
-    wanted.kot.items.clear();
-    for (std::size_t i = 0; i < ticket->places.size(); ++i) {
-      if (!still.empty() && std::ranges::find(still, ticket->places[i]) == still.end()) continue;
-      wanted.kot.items.push_back(ticket->kot.items[i]);
-      wanted.places.push_back(ticket->places[i]);
-    }
-    if (!wanted.kot.items.empty()) {
-      out["kot"] = kot_json(wanted.kot);
-      out["lines"] = wanted.places;
-      out["reason"] = entry.reason;
-      out["said"] = entry.said;
-      out["printing"] = entry.printing;
-      return std::make_optional(std::move(out));
-    }
+  if (const auto wanted = TRY(kot_to_print(conn, kot_id, stored_places(entry.lines)))) {
+    out["kot"] = kot_json(wanted->kot);
+    out["lines"] = wanted->places;
+    out["reason"] = entry.reason;
+    out["said"] = entry.said;
+    out["printing"] = entry.printing;
+    return std::make_optional(std::move(out));
   }
   TRY(db::execute(conn, kDropSql, key.kot, key.id));
   out["kotNo"] = *kot_no;
@@ -284,6 +272,22 @@ base::Result<core::RawJson> list_unprinted(db::Connection& conn) {
   out["entries"] = std::move(entries);
   out["overflow"] = TRY(db::query_int64(conn, kGaveWaySql));
   return core::RawJson{base::write_json(out)};
+}
+
+base::Result<std::optional<KitchenTicket>> kot_to_print(db::Connection& conn, std::int64_t kot_id,
+                                                        std::span<const std::int64_t> still) {
+  auto ticket = TRY(kitchen_ticket(conn, kot_id));
+  if (!ticket) return std::optional<KitchenTicket>{};
+  KitchenTicket wanted{std::move(ticket->kot), {}};
+  std::vector<KotItem> shown = std::move(wanted.kot.items);
+  wanted.kot.items.clear();
+  for (std::size_t i = 0; i < ticket->places.size(); ++i) {
+    if (!still.empty() && std::ranges::find(still, ticket->places[i]) == still.end()) continue;
+    wanted.kot.items.push_back(std::move(shown[i]));
+    wanted.places.push_back(ticket->places[i]);
+  }
+  if (wanted.kot.items.empty()) return std::optional<KitchenTicket>{};
+  return std::optional<KitchenTicket>(std::move(wanted));
 }
 
 base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn, const UnprintedKey& key) {

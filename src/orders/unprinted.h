@@ -21,6 +21,7 @@
 #include "base/result.h"
 #include "core/db.h"
 #include "core/raw_json.h"
+#include "orders/kitchen.h"
 
 namespace orders {
 
@@ -60,6 +61,15 @@ base::Result<bool> keep_unprinted_within(db::Connection& conn, const UnprintedKe
 // The list, oldest first, with how many gave way:
 // {"entries":[{key, kind, kot|order, lines, reason, said, printing}], "overflow": n}.
 base::Result<core::RawJson> list_unprinted(db::Connection& conn);
+
+// What a KOT that never reached paper prints now, for a press in the alerts
+// and for a window's claim of a phone's ticket alike: of its lines `still`
+// to print (their places on the ticket as sent; none: all of them), what the
+// kitchen list shows of them now (kitchen_ticket: as many as the standing
+// bills hold, at the place where those sit). Nothing when none of them is
+// wanted any more; why_off_kitchen_list says why.
+base::Result<std::optional<KitchenTicket>> kot_to_print(db::Connection& conn, std::int64_t kot_id,
+                                                        std::span<const std::int64_t> still);
 
 // Holds the entry for a press that prints it, and answers it as the list
 // does, but a KOT with only what the kitchen list shows of its lines still

@@ -6,7 +6,7 @@ import { listenerCount } from '../shared/bridge';
 import { makeKot } from '../shared/fixtures';
 import { printKotParts } from '../shared/printing';
 import { useUnprinted } from '../shared/print/UnprintedProvider';
-import type { Kot } from '../shared/records';
+import type { ClaimedPhoneKot, Kot } from '../shared/records';
 import { domRoot, hookProbe, settle } from '../shared/testing';
 import { KotPrintListener, kLookAgainMs } from './KotPrintListener';
 
@@ -31,9 +31,13 @@ const kot = makeKot({ id: 3, kotNo: 14, orderId: 9, tableName: '4', items: [{ na
 const other = makeKot({ id: 4, kotNo: 21, orderId: 11, tableName: '6', items: [{ name: 'Jeera Rice', qty: 2, note: '', printerId: null }] });
 const dom = domRoot();
 
-/** The program's answers to this window's claims, in turn; null once they are used up. */
+/** The program's answers to this window's claims, in turn, each a whole ticket as sent; null once they are used up. */
 function waiting(...kots: Kot[]) {
-  const queue = [...kots];
+  answering(...kots.map((sent) => ({ kot: sent, lines: sent.items.map((_, place) => place) })));
+}
+
+function answering(...claims: ClaimedPhoneKot[]) {
+  const queue = [...claims];
   vi.mocked(api.claimPhoneKot).mockImplementation(async () => queue.shift() ?? null);
 }
 
@@ -163,6 +167,18 @@ describe('KOTs from waiter phones', () => {
     expect(toasts()).toEqual(['KOT छापता आला नाही: Printer "EPSON" has its cover open.']);
     expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, [1]]]);
     expect(api.keepUnprinted).not.toHaveBeenCalled();
+  });
+
+  it('prints what the kitchen still wants of a ticket, and names what did not print by its place on the ticket as sent', async () => {
+    // KOT #14 was sent with a paneer and a dal; the paneer was taken back while it waited, and the guests moved to table 7.
+    const dal = { name: 'Dal Fry', qty: 1, note: '', printerId: null };
+    const wanted = { ...kot, tableName: '7', items: [dal] };
+    vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: wanted, error: 'Printer "EPSON" is out of paper.' } });
+    answering({ kot: wanted, lines: [1] });
+    await mount(usb);
+    // Its first print: no reprint option, so no "** REPRINT **" mark.
+    expect(vi.mocked(printKotParts).mock.calls).toEqual([[wanted, usb, [kitchen]]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, [1]]]);
   });
 
   it('holds what did not print in this window when the program cannot be told', async () => {

@@ -4,10 +4,9 @@ import { listen } from '../shared/bridge';
 import { errorText } from '../shared/errors';
 import { loadPrinters } from '../shared/eventHub';
 import { useT } from '../shared/i18n/language';
-import { kotJob, restOf, type UnprintedJob } from '../shared/print/unprinted';
+import { restOf, type UnprintedJob } from '../shared/print/unprinted';
 import { useUnprinted } from '../shared/print/UnprintedProvider';
 import { kotPrinterSetUp, printKotParts } from '../shared/printing';
-import type { Kot } from '../shared/records';
 import { recordError } from '../shared/reporting';
 import { useSettings } from '../shared/settings';
 import { switchOn } from '../shared/switches';
@@ -46,9 +45,13 @@ export function KotPrintListener() {
     let looking = false;
     let lookAgain = false;
 
-    /** Prints a ticket this window claimed, and tells the program how it went. */
-    const printClaimed = async (kot: Kot) => {
+    /**
+     * Prints a ticket this window claimed, as the program answered it (what the kitchen still wants of it, which
+     * may be less than was sent), and tells the program how it went, by the places of its lines as sent.
+     */
+    const printClaimed = async (job: UnprintedJob & { kind: 'kot' }) => {
       const { settings: current, t: tt, toast: show, keep: holdHere } = latest.current;
+      const { kot } = job;
       // Stations are read afresh: one may have been added or switched since the last ticket.
       const stations = (await loadPrinters()) ?? [];
       let left: (UnprintedJob & { kind: 'kot' }) | null = null;
@@ -59,12 +62,12 @@ export function KotPrintListener() {
         }
         if (unprinted) {
           show(tt('KOT print failed: {error}', { error: errorText(unprinted.error) }), 'error');
-          left = restOf(kotJob(kot), unprinted.rest);
+          left = restOf(job, unprinted.rest);
         }
       } else {
         // The stations could not be read and the bill printer is the print dialog: a waiter's
         // ticket never opens it on its own. It waits in the alerts for the cashier.
-        left = kotJob(kot);
+        left = job;
       }
       try {
         // Not printed: nobody stood over this ticket, so it waits in the header's alerts until it is.
@@ -87,9 +90,9 @@ export function KotPrintListener() {
         do {
           lookAgain = false;
           while (!stopped) {
-            const kot = await api.claimPhoneKot();
-            if (!kot) break;
-            await printClaimed(kot);
+            const claimed = await api.claimPhoneKot();
+            if (!claimed) break;
+            await printClaimed({ kind: 'kot', kot: claimed.kot, lines: claimed.lines });
           }
         } while (lookAgain && !stopped);
       } catch (error) {

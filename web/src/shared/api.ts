@@ -13,6 +13,7 @@ import type {
   AuditPage,
   BackupEntry,
   CashMove,
+  ClaimedPhoneKot,
   Category,
   Coupon,
   Customer,
@@ -199,8 +200,11 @@ export const api = {
   dismissUnprintedOverflow: () => call<null>('dismiss_unprinted_overflow'),
 
   // The KOTs waiters' phones sent, waiting for a counter window to print them
-  /** Holds the oldest phone KOT no other window holds for this window to print now; null when none waits. */
-  claimPhoneKot: () => call<Kot | null>('claim_phone_kot'),
+  /**
+   * Holds the oldest phone KOT no other window holds for this window to print now, as the kitchen still wants
+   * it (one it wants nothing of is passed over); null when none waits.
+   */
+  claimPhoneKot: () => call<ClaimedPhoneKot | null>('claim_phone_kot'),
   /** `unprinted`: null when the printer took the whole KOT, else the places of the lines it did not take, which go to the alerts. */
   releasePhoneKot: (kotId: number, unprinted: number[] | null) => call<null>('release_phone_kot', { kotId, unprinted }),
 

@@ -361,6 +361,14 @@ export type StoredUnprintedEntry = {
   | { kind: 'bill'; order: BillRef }
 );
 
+/** A phone's KOT a counter window claimed to print: what the kitchen still wants of it, where its guests sit now. */
+export interface ClaimedPhoneKot {
+  /** The KOT with only the lines the kitchen list shows of it now, as many as the bills still want. */
+  kot: Kot;
+  /** Where each of those lines stands on the KOT as it was sent. */
+  lines: number[];
+}
+
 /** Why a KOT pressed in the alerts is no longer wanted by the kitchen: the program let its entry go. */
 export type UnwantedKot = 'served' | 'cleared' | 'old' | 'cancelled' | 'taken_back';
 
