@@ -78,14 +78,16 @@ constexpr auto kWorkSql =
 // One ticket's lines in the order they were written, each with what it shows.
 constexpr auto kTicketLinesSql = core::sql_join("SELECT ki.name, ", kShownQtySql, ", ki.note, ki.printer_id",
                                                 kShownFromSql, "k.id = ?1 AND ", kOnListSql, " ORDER BY ki.id");
-// Where the standing bills holding a ticket's dishes are; two rows are enough
-// to tell that they disagree.
+// Where the standing bills holding a ticket's dishes are, a row for each
+// holding. Read as they come and told apart here: a DISTINCT or an ORDER BY
+// would have SQLite make a temporary table for every ticket shown, whose
+// page cache costs more than the ticket itself.
 constexpr auto kHoldersPlaceSql = core::sql_join(
-    "SELECT DISTINCT ho.order_type, ho.table_id, t.name FROM kot_items ki "
+    "SELECT ho.order_type, ho.table_id, t.name FROM kot_items ki "
     "JOIN kot_holdings h ON h.kot_item_id = ki.id JOIN order_items hi ON hi.id = h.order_item_id "
     "JOIN orders ho ON ho.id = hi.order_id LEFT JOIN dining_tables t ON t.id = ho.table_id "
     "WHERE ki.kot_id = ?1 AND ki.qty > 0 AND ",
-    stands("ho"), " ORDER BY 1, 2 LIMIT 2");
+    stands("ho"));
 // Why a ticket is not on the list: its state, whether it is recent, whether
 // its own bill was cancelled.
 constexpr auto kOffListSql =
@@ -109,12 +111,16 @@ struct Place {
 base::Result<std::optional<Place>> holders_place(db::Connection& conn, std::int64_t kot_id) {
   auto stmt = TRY(conn.prepare(kHoldersPlaceSql));
   TRY(stmt.bind(1, kot_id));
-  std::vector<Place> places;
+  std::optional<Place> found;
   while (TRY(stmt.step())) {
-    places.push_back({TRY(stmt.get_text(0)), TRY(stmt.get_opt_int64(1)), TRY(stmt.get_opt_text(2))});
+    Place place{TRY(stmt.get_text(0)), TRY(stmt.get_opt_int64(1)), TRY(stmt.get_opt_text(2))};
+    if (!found) {
+      found = std::move(place);
+    } else if (place.order_type != found->order_type || place.table_id != found->table_id) {
+      return std::optional<Place>{};  // the bills sit apart
+    }
   }
-  if (places.size() != 1) return std::optional<Place>{};
-  return std::optional<Place>(std::move(places.front()));
+  return found;
 }
 
 }  // namespace
