@@ -20,11 +20,43 @@ std::filesystem::path reader_file_of(db::Connection& conn) {
   return std::filesystem::path(file);
 }
 
+// SQLite's own: a checkpoint that waits for no one once the journal holds
+// this many pages.
+constexpr int kCheckpointPages = 1000;
+// About 16 MB of 4 KiB pages: past it the journal is to start again.
+constexpr int kRestartPages = 4096;
+constexpr auto kRestartEvery = std::chrono::seconds(1);
+// The wait for the reads that began before: the kitchen's and the header's
+// take milliseconds; a long report is not waited for, and the next try comes
+// a second later.
+constexpr int kRestartPatienceMs = 100;
+
 }  // namespace
 
 AppState::AppState(db::Connection conn) : db_(std::move(conn)) {
   writer_handle_ = db_.raw();
   reader_file_ = reader_file_of(db_);
+  // In place of SQLite's own checkpoint after a commit, which it keeps.
+  if (!reader_file_.empty()) sqlite3_wal_hook(db_.raw(), &AppState::after_commit, this);
+}
+
+int AppState::after_commit(void* self, sqlite3* conn, const char* name, int pages) {
+  auto& state = *static_cast<AppState*>(self);
+  if (pages < kCheckpointPages) return SQLITE_OK;
+  const auto now = std::chrono::steady_clock::now();
+  if (pages < kRestartPages || now - state.last_restart_try_ < kRestartEvery) {
+    // What cannot be moved now is moved by a later commit.
+    sqlite3_wal_checkpoint_v2(conn, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+  }
+  state.last_restart_try_ = now;
+  // The journal is emptied, so that its file does not keep the size it grew
+  // to. A read that holds it on past the patience leaves it for the next try.
+  sqlite3_busy_timeout(conn, kRestartPatienceMs);
+  sqlite3_wal_checkpoint_v2(conn, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(conn, db::kBusyTimeoutMs);
+  // The commit is done whatever the checkpoint did.
+  return SQLITE_OK;
 }
 
 AppState::~AppState() = default;

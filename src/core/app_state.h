@@ -11,6 +11,12 @@
 // for a report. A database that cannot have a second connection (one in
 // memory, or one not in WAL mode, where a reader would wait on the writer
 // anyway) reads through the writer under its lock.
+//
+// Readers that overlap without a pause keep SQLite from starting its journal
+// again from the beginning, and it grows with every save. The writer bounds
+// it: past a size, a commit tries at most once a second to move the whole
+// journal into the file and start it again, waiting briefly for the reads
+// that began before (those that begin meanwhile read the file alone).
 
 #include <chrono>
 #include <condition_variable>
@@ -88,10 +94,15 @@ class AppState {
  private:
   static constexpr std::size_t kMaxReaders = 4;
   void give_back(db::Connection reader);
+  // The writer's hook after each commit (sqlite3_wal_hook), with the pages
+  // the journal holds.
+  static int after_commit(void* self, sqlite3* conn, const char* name, int pages);
 
   std::mutex mutex_;
   db::Connection db_;
   sqlite3* writer_handle_ = nullptr;  // for interrupt(), which takes no lock
+  // When the writer last tried to start the journal again; under its lock.
+  std::chrono::steady_clock::time_point last_restart_try_;
 
   // Readers: open while the file can have them and the state is not closed.
   std::filesystem::path reader_file_;  // empty: no readers

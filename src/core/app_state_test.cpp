@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -83,6 +84,34 @@ TEST(Reading, ClosingStopsALongReadAndEveryLaterOneGetsTheClosingSentence) {
   ASSERT_EQ(read.wait_for(std::chrono::seconds(1)), std::future_status::ready);
   EXPECT_EQ(read.get().error().text, "interrupted");
   EXPECT_EQ(state.read()->prepare("SELECT 1").error().text, db::kClosed);
+}
+
+// A read that holds the journal keeps it from starting again, and the saves
+// meanwhile grow it; the first save after the read ends empties it, though
+// no save is kept waiting for the read while it goes on.
+TEST(Writing, AJournalGrownWhileAReadHeldItIsEmptiedByTheNextSaveAfterTheRead) {
+  TempDir dir;
+  const auto file = dir / "lumvaro.db";
+  AppState state(open_migrated_db(file, Journal::Wal));
+  ASSERT_TRUE(state.lock()->exec("CREATE TABLE filler (b BLOB NOT NULL)"));
+  const auto journal_mb = [&] {
+    return static_cast<double>(std::filesystem::file_size(file.string() + "-wal")) / (1024 * 1024);
+  };
+  {
+    auto reading = state.read();
+    ASSERT_TRUE(reading->exec("BEGIN"));
+    ASSERT_TRUE(db::query_int64(*reading, "SELECT COUNT(*) FROM filler"));
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 48; ++i) ASSERT_TRUE(state.lock()->exec("INSERT INTO filler VALUES (zeroblob(512 * 1024))"));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4)) << "a save waited for the read";
+    EXPECT_GT(journal_mb(), 20);
+    ASSERT_TRUE(reading->exec("COMMIT"));
+  }
+  // Past the second between two tries.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(state.lock()->exec("INSERT INTO filler VALUES (zeroblob(16))"));
+  EXPECT_LT(journal_mb(), 1);
+  EXPECT_EQ(db::query_int64(*state.read(), "SELECT COUNT(*) FROM filler"), 49);
 }
 
 TEST(Closing, ALongWriteIsInterruptedAndRolledBackWithinThePatience) {

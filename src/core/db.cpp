@@ -73,7 +73,7 @@ base::Result<Connection> Connection::open_with(const std::filesystem::path& file
     return base::database_error(message);
   }
   sqlite3_extended_result_codes(handle, 0);
-  sqlite3_busy_timeout(handle, 5000);
+  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
   return Connection(handle);
 }
 

@@ -32,6 +32,10 @@ class Statement;
 struct CachedStatement;
 struct StatementCache;
 
+// How long a connection waits for another that holds the file (a writer,
+// or the readers a checkpoint waits for) before it gives up with "busy".
+inline constexpr int kBusyTimeoutMs = 5000;
+
 class Connection {
  public:
   // Read-write, created when missing, URI names allowed, multi-thread mode (the

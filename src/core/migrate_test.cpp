@@ -411,6 +411,8 @@ TEST_F(MigrateTest, Version1DatabaseUpgradesWithItsRowsKept) {
   };
   for (const auto& c : cases) EXPECT_EQ(rows(conn_, c.query), c.want) << c.query;
   EXPECT_NE(index_names(conn_).find("idx_orders_bill_no"), std::string::npos);
+  // The kitchen list's step per ticket.
+  EXPECT_NE(index_names(conn_).find("idx_kot_items_kot_qty"), std::string::npos);
 }
 
 // The sample item and variants only fill gaps; they never touch what the owner made.

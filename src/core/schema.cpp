@@ -417,6 +417,9 @@ CREATE INDEX IF NOT EXISTS idx_kots_created ON kots(created_at);
 -- rather than by looking at every KOT sent since the morning.
 CREATE INDEX IF NOT EXISTS idx_kots_day_no ON kots(date(created_at), kot_no);
 CREATE INDEX IF NOT EXISTS idx_kot_items_kot ON kot_items(kot_id);
+-- Whether a ticket takes a dish back, or holds any line at all, is one step
+-- for the kitchen list however many lines the ticket has.
+CREATE INDEX IF NOT EXISTS idx_kot_items_kot_qty ON kot_items(kot_id, qty);
 CREATE INDEX IF NOT EXISTS idx_payments_order ON payments(order_id);
 )sql";
 

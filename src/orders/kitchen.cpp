@@ -40,31 +40,54 @@ constexpr auto kShownQtySql = core::sql_join(
 constexpr char kShownFromSql[] =
     " FROM kots k JOIN orders o ON o.id = k.order_id JOIN kot_items ki ON ki.kot_id = k.id WHERE ";
 
-// Every line of the tickets on the list, with what it shows. The recent
-// tickets are found by their time; left to order them by id, SQLite would
-// read every ticket ever sent to save a sort.
-constexpr auto kShownLinesSql = core::sql_join(
-    "WITH shown AS (SELECT +k.id AS kot_id, k.status AS status, "
-    "k.cancels_order AS cancels, ",
-    kShownQtySql, " AS qty", kShownFromSql, kOnListSql, ") ");
-// The tickets listed, oldest first, each with how many lines it shows.
+// Whether a ticket on the list shows a line, asked of the ticket as a whole
+// so that each costs a step or two of an index however many lines it has:
+// the list, its count of the rest and the header's counts are asked on every
+// poll of every screen, with every ticket of the evening open.
+// - A cancel's own ticket and a take-back are found by their lines' sign
+//   (kot_items by ticket and quantity).
+// - A dish a standing bill holds: a ticket's lines are written together, one
+//   after another, so their ids make one run and their holdings sit together
+//   in the holdings' index by line; the run is read from the first line's id
+//   to the last's. Lines of another ticket within the run (written by hand)
+//   are passed over, so the answer never depends on the run being whole.
+// A line shows 0 only when nothing of it is wanted: a holding holds at
+// least one dish, so a ticket's dish shows while some standing bill holds
+// any of it.
+constexpr auto kHeldByStandingSql = core::sql_join(
+    "EXISTS (SELECT 1 FROM kot_holdings h JOIN kot_items hk ON hk.id = h.kot_item_id "
+    "JOIN order_items hi ON hi.id = h.order_item_id JOIN orders ho ON ho.id = hi.order_id "
+    "WHERE h.kot_item_id BETWEEN (SELECT MIN(id) FROM kot_items WHERE kot_id = k.id) "
+    "AND (SELECT MAX(id) FROM kot_items WHERE kot_id = k.id) AND +hk.kot_id = k.id AND +hk.qty >= 0 AND ",
+    stands("ho"), ")");
+constexpr auto kShowsSql = core::sql_join(
+    "CASE WHEN k.cancels_order <> 0 "
+    "THEN EXISTS (SELECT 1 FROM kot_items WHERE kot_id = k.id AND qty <> 0) "
+    "ELSE ",
+    kHeldByStandingSql, " OR (", stands("o"),
+    " AND EXISTS (SELECT 1 FROM kot_items WHERE kot_id = k.id AND qty < 0)) END");
+// The tickets listed, oldest first. The recent tickets are found by their time; left to order
+// them by id, SQLite would read every ticket ever sent to save a sort.
 constexpr auto kListedSql =
-    core::sql_join(kShownLinesSql, "SELECT kot_id, COUNT(*) FROM shown WHERE qty <> 0 GROUP BY kot_id ORDER BY kot_id");
+    core::sql_join("SELECT +k.id AS kot_id FROM kots k JOIN orders o ON o.id = k.order_id WHERE ", kOnListSql, " AND ",
+                   kShowsSql, " ORDER BY kot_id");
 // The tickets listed as work (not a cancel's own), by state.
-constexpr auto kWorkSql = core::sql_join(kShownLinesSql,
-                                         "SELECT status, COUNT(*) FROM (SELECT DISTINCT kot_id, status FROM shown "
-                                         "WHERE qty <> 0 AND cancels = 0) GROUP BY status ORDER BY status");
+constexpr auto kWorkSql =
+    core::sql_join("SELECT k.status, COUNT(*) FROM kots k JOIN orders o ON o.id = k.order_id WHERE ", kOnListSql,
+                   " AND k.cancels_order = 0 AND ", kShowsSql, " GROUP BY k.status ORDER BY k.status");
 // One ticket's lines in the order they were written, each with what it shows.
 constexpr auto kTicketLinesSql = core::sql_join("SELECT ki.name, ", kShownQtySql, ", ki.note, ki.printer_id",
                                                 kShownFromSql, "k.id = ?1 AND ", kOnListSql, " ORDER BY ki.id");
-// Where the standing bills holding a ticket's dishes are; two rows are enough
-// to tell that they disagree.
+// Where the standing bills holding a ticket's dishes are, a row for each
+// holding. Read as they come and told apart here: a DISTINCT or an ORDER BY
+// would have SQLite make a temporary table for every ticket shown, whose
+// page cache costs more than the ticket itself.
 constexpr auto kHoldersPlaceSql = core::sql_join(
-    "SELECT DISTINCT ho.order_type, ho.table_id, t.name FROM kot_items ki "
+    "SELECT ho.order_type, ho.table_id, t.name FROM kot_items ki "
     "JOIN kot_holdings h ON h.kot_item_id = ki.id JOIN order_items hi ON hi.id = h.order_item_id "
     "JOIN orders ho ON ho.id = hi.order_id LEFT JOIN dining_tables t ON t.id = ho.table_id "
     "WHERE ki.kot_id = ?1 AND ki.qty > 0 AND ",
-    stands("ho"), " ORDER BY 1, 2 LIMIT 2");
+    stands("ho"));
 // Why a ticket is not on the list: its state, whether it is recent, whether
 // its own bill was cancelled.
 constexpr auto kOffListSql =
@@ -88,12 +111,16 @@ struct Place {
 base::Result<std::optional<Place>> holders_place(db::Connection& conn, std::int64_t kot_id) {
   auto stmt = TRY(conn.prepare(kHoldersPlaceSql));
   TRY(stmt.bind(1, kot_id));
-  std::vector<Place> places;
+  std::optional<Place> found;
   while (TRY(stmt.step())) {
-    places.push_back({TRY(stmt.get_text(0)), TRY(stmt.get_opt_int64(1)), TRY(stmt.get_opt_text(2))});
+    Place place{TRY(stmt.get_text(0)), TRY(stmt.get_opt_int64(1)), TRY(stmt.get_opt_text(2))};
+    if (!found) {
+      found = std::move(place);
+    } else if (place.order_type != found->order_type || place.table_id != found->table_id) {
+      return std::optional<Place>{};  // the bills sit apart
+    }
   }
-  if (places.size() != 1) return std::optional<Place>{};
-  return std::optional<Place>(std::move(places.front()));
+  return found;
 }
 
 }  // namespace
@@ -153,19 +180,19 @@ base::Result<std::string_view> why_off_kitchen_list(db::Connection& conn, std::i
 }
 
 base::Result<KitchenList> list_kitchen(db::Connection& conn) {
-  std::vector<std::pair<std::int64_t, std::int64_t>> listed;  // ticket, lines shown
+  std::vector<std::int64_t> listed;
   {
     auto stmt = TRY(conn.prepare(kListedSql));
-    while (TRY(stmt.step())) listed.emplace_back(TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)));
+    while (TRY(stmt.step())) listed.push_back(TRY(stmt.get_int64(0)));
   }
   KitchenList list;
   std::size_t lines = 0;
-  for (const auto& [kot_id, shown] : listed) {
-    const auto count = static_cast<std::size_t>(shown);
+  for (const std::int64_t kot_id : listed) {
     if (list.kots.size() == kKitchenListTickets) break;
-    if (!list.kots.empty() && lines + count > kKitchenListLines) break;
     auto ticket = TRY(kitchen_ticket(conn, kot_id));
     if (!ticket) continue;
+    const std::size_t count = ticket->kot.items.size();
+    if (!list.kots.empty() && lines + count > kKitchenListLines) break;
     list.kots.push_back(std::move(ticket->kot));
     lines += count;
   }

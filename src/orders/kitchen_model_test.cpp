@@ -284,6 +284,23 @@ class KitchenModel : public testing::KotDb {
     for (const auto& kot : kitchen->kots) out.push_back(kot_text(kot));
     return out;
   }
+  // The header's counts beside the list's tickets of work (not a cancel's
+  // own) counted by state; nothing when they agree.
+  std::optional<std::string> counts_differ(db::Connection& conn) {
+    auto kitchen = list_kitchen(conn);
+    auto counts = count_kitchen_work(conn);
+    if (!kitchen || !counts) return "error: " + (kitchen ? counts.error().text : kitchen.error().text);
+    std::map<std::string, std::int64_t> listed;
+    for (const auto& kot : kitchen->kots) {
+      if (!kot.cancels_order) ++listed[kot.status];
+    }
+    const std::string header =
+        fmt::format("{} new, {} preparing, {} ready", counts->fresh, counts->preparing, counts->ready);
+    const std::string shown =
+        fmt::format("{} new, {} preparing, {} ready", listed["new"], listed["preparing"], listed["ready"]);
+    if (header == shown && kitchen->more == 0) return std::nullopt;
+    return fmt::format("the header counts {} where the list shows {} and {} more", header, shown, kitchen->more);
+  }
 };
 
 // One sequence: its steps as done, and the first difference from the model.
@@ -597,6 +614,7 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
         run.fault = fmt::format("the kitchen lists\n  {}\nwhere the dishes' bills want\n  {}",
                                 fmt::join(listed, "\n  "), fmt::join(wanted, "\n  "));
       }
+      if (auto differ = counts_differ(conn); run.fault.empty() && differ) run.fault = *differ;
     }
     // Every ticket printed now from the alerts, as if its first print had
     // failed: what the kitchen shows of it, marked as a reprint, or nothing

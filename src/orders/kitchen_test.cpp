@@ -239,6 +239,42 @@ TEST_F(Kitchen, AScreenShowsTheOldestTicketsWholeAndCountsTheRest) {
   }
 }
 
+// The list finds a ticket's dishes among the holdings of the lines written
+// from its first line to its last, as a KOT writes them, one after another;
+// a ticket whose lines were written between another's is still judged by its
+// own lines alone.
+TEST_F(Kitchen, TicketsWhoseLinesInterleaveAreEachJudgedByTheirOwn) {
+  struct Case {
+    const char* what;
+    bool first_held;
+    bool second_held;
+  };
+  const Case cases[] = {
+      {"both held", true, true},
+      {"the first's dishes taken back: the second's held line sits between its lines", false, true},
+      {"the second's dish taken back", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; DELETE FROM orders");
+    const auto order = add_order();
+    const auto first = add_kot(order, 1);
+    const auto second = add_kot(order, 2);
+    // Written in this order (a braced list is evaluated left to right).
+    const std::vector<std::int64_t> lines = {add_kot_item(first, "Dal Tadka", 1),
+                                             add_kot_item(second, "Paneer Tikka", 1),
+                                             add_kot_item(first, "Veg Crispy", 1)};
+    if (!c.first_held) exec(fmt::format("DELETE FROM kot_holdings WHERE kot_item_id IN ({}, {})", lines[0], lines[2]));
+    if (!c.second_held) exec(fmt::format("DELETE FROM kot_holdings WHERE kot_item_id = {}", lines[1]));
+    std::vector<std::int64_t> want;
+    if (c.first_held) want.push_back(first);
+    if (c.second_held) want.push_back(second);
+    EXPECT_EQ(kitchen_ids(), want);
+    auto locked = state().lock();
+    EXPECT_EQ(count_kitchen_work(locked.db()).value().fresh, std::ssize(want));
+  }
+}
+
 // A cancelled order's tickets are no food to make: they leave the kitchen
 // screens, and the ticket taking the dishes back shows in their place, marked
 // as such, until the kitchen clears it.
