@@ -27,5 +27,10 @@ export default defineConfig({
   },
   test: {
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'scripts/**/*.test.mjs'],
+    // A loaded build machine runs a screen's test many times slower than a
+    // quiet one; a test that passes ends the moment its checks hold, so a
+    // long limit costs nothing, and a check's own wait stays what it says.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

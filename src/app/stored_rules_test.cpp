@@ -71,6 +71,10 @@ TEST_F(EveryWayIn, RefusesWhatTheRestoreWouldAndTheBackupRestoresWithTheBillsAsT
   ASSERT_TRUE(running.contains("id")) << running.dump();
   // The waiter's phone signed in before, and sends the key it keeps.
   const std::string key = phone_key(lan::testing::kCaptainPin);
+  // The service writes its own counts of PINs every few seconds as they
+  // change: they are not the restaurant's data, and on a loaded machine one
+  // such write falls between two looks at it. They are written now, once.
+  network_.stop_keeping_counts();
   const std::string stored = dump();
   const std::string bills = dump(true);
 

@@ -194,8 +194,8 @@ class ConnectionTable : public std::enable_shared_from_this<ConnectionTable> {
   // The keys of `staff` were given up: their connections that wait on
   // their clients are closed at once, so that none keeps a phone's place or
   // its long wait for a next request, and the addresses they made known are
-  // forgotten. One busy with a request is signed out by its own connection
-  // before its next (Place::signed_out).
+  // forgotten. One busy with a request ends by itself once its answer is
+  // written (KnownDevices::sign_in_ended).
   void sign_out(const std::set<std::int64_t>& staff);
 
   // The connections kept now.

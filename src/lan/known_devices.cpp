@@ -20,6 +20,10 @@ KnownDevices::KnownDevices(Clock clock) : clock_(std::move(clock)) {}
 
 std::set<std::int64_t> KnownDevices::load(const std::vector<core::DeviceKey>& keys) {
   std::lock_guard lock(mutex_);
+  return load_locked(keys);
+}
+
+std::set<std::int64_t> KnownDevices::load_locked(const std::vector<core::DeviceKey>& keys) {
   auto before = std::move(known_);
   known_.clear();
   const auto now = clock_();
@@ -38,11 +42,26 @@ std::set<std::int64_t> KnownDevices::load(const std::vector<core::DeviceKey>& ke
   return lost;
 }
 
-std::set<std::int64_t> KnownDevices::follow_database(db::Connection& conn) {
+std::set<std::int64_t> KnownDevices::follow_database(db::Connection& conn) { return follow(conn, false); }
+
+std::set<std::int64_t> KnownDevices::end_sign_ins(db::Connection& conn) { return follow(conn, true); }
+
+std::set<std::int64_t> KnownDevices::follow(db::Connection& conn, bool ends_sign_ins) {
   const auto keys = core::device_keys_in_use(conn);
-  auto lost = load(keys ? *keys : std::vector<core::DeviceKey>{});
-  changes_.fetch_add(1, std::memory_order_acq_rel);
+  std::lock_guard lock(mutex_);
+  auto lost = load_locked(keys ? *keys : std::vector<core::DeviceKey>{});
+  const std::uint64_t counted = changes_.load(std::memory_order_relaxed) + 1;
+  if (ends_sign_ins) {
+    for (const std::int64_t staff : lost) sign_ins_ended_[staff] = counted;
+  }
+  changes_.store(counted, std::memory_order_release);
   return lost;
+}
+
+bool KnownDevices::sign_in_ended(std::int64_t staff, std::uint64_t since) const {
+  std::lock_guard lock(mutex_);
+  const auto it = sign_ins_ended_.find(staff);
+  return it != sign_ins_ended_.end() && it->second > since;
 }
 
 std::optional<std::int64_t> KnownDevices::staff_of(std::string_view hash) const {

@@ -76,6 +76,15 @@ class KnownDevices {
   // this has just seen given up. Answers the staff members who lost a key,
   // and counts a change in changes().
   std::set<std::int64_t> follow_database(db::Connection& conn);
+  // follow_database, for a change of the counter that ends the sign-ins
+  // standing on the keys it gives up: the staff members who lost a key are
+  // told by sign_in_ended to every connection that signed in as one of them
+  // before this change was counted, in the same step, so that no connection
+  // sees the count move without seeing whose sign-ins it ended.
+  std::set<std::int64_t> end_sign_ins(db::Connection& conn);
+  // Whether the counter ended the sign-ins of `staff` (end_sign_ins) after
+  // changes() stood at `since`.
+  bool sign_in_ended(std::int64_t staff, std::uint64_t since) const;
   // How many times the counter may have given keys up or ended sign-ins
   // (a member saved, a restore) or a key was forgotten: a connection that
   // signed in before the count moved asks again whether it still may be.
@@ -115,7 +124,12 @@ class KnownDevices {
   Clock clock_;
   mutable std::mutex mutex_;
   std::map<std::string, Known, std::less<>> known_;
+  // Moved under mutex_ only, so that a change is counted in the same step
+  // as what it changed; read without it.
   std::atomic<std::uint64_t> changes_{0};
+  // The count at which the counter last ended each staff member's sign-ins:
+  // one a member, however often their keys are given up.
+  std::map<std::int64_t, std::uint64_t> sign_ins_ended_;
   // The keys given at an address to a staff member since the time kept.
   struct Given {
     std::chrono::steady_clock::time_point since;
@@ -123,6 +137,9 @@ class KnownDevices {
   };
   std::map<std::pair<std::string, std::int64_t>, Given> given_;
   std::map<std::int64_t, Given> given_to_staff_;
+
+  std::set<std::int64_t> load_locked(const std::vector<core::DeviceKey>& keys);
+  std::set<std::int64_t> follow(db::Connection& conn, bool ends_sign_ins);
 };
 
 // How long an admission code lets new devices in from when the counter first

@@ -1436,12 +1436,15 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
 }
 
 // A connection from `from` that has sent `ask` and waits for the answer.
+// The service may end one it keeps no room for before the request is sent
+// (an address's connections past its share): that one gets no answer.
 asio::ip::tcp::socket held_request(asio::io_context& io, std::uint16_t port, const std::string& from,
                                    std::string_view ask) {
   asio::ip::tcp::socket socket(io);
   if (const auto ec = open_from(socket, from)) throw boost::system::system_error(ec);
   socket.connect({asio::ip::make_address("127.0.0.1"), port});
-  asio::write(socket, asio::buffer(ask.data(), ask.size()));
+  boost::system::error_code refused;
+  asio::write(socket, asio::buffer(ask.data(), ask.size()), refused);
   return socket;
 }
 

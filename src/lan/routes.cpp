@@ -72,6 +72,10 @@ std::expected<Router::Found, Response> LanService::judge(const boost::asio::ip::
 
 std::uint64_t LanService::sign_in_changes() const { return ctx_.devices ? ctx_.devices->changes() : 0; }
 
+bool LanService::sign_in_ended(std::int64_t staff, std::uint64_t since) const {
+  return ctx_.devices && ctx_.devices->sign_in_ended(staff, since);
+}
+
 Asker LanService::identify(const boost::asio::ip::address& peer, const Request& header) const {
   std::string address = client_ip_text(peer);
   if (const auto key = cookie_value(header, kDeviceCookie); key && !key->empty()) {

@@ -39,6 +39,9 @@ class LanService {
   // Moves each time the counter may have ended sign-ins (KnownDevices::changes):
   // a connection signed in before it moved asks again whether it still is.
   std::uint64_t sign_in_changes() const;
+  // Whether the counter ended the sign-ins of `staff` after the count of
+  // changes stood at `since`, giving up their keys (KnownDevices::sign_in_ended).
+  bool sign_in_ended(std::int64_t staff, std::uint64_t since) const;
 
   // The turn of a request to a staff route before its PIN check, which the
   // caller keeps until the check is done: it may have to wait for it

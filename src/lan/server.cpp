@@ -221,8 +221,17 @@ class Session : public std::enable_shared_from_this<Session> {
     user_.reset();
     asker_.reset();
     device_cookie_.reset();
-    // A sign-in the counter ended since keeps no phone's wait.
-    sign_out_if_ended(service_->sign_in_changes());
+    // A connection whose sign-in the counter ended by giving up its staff
+    // member's keys ends now, once its answer is written: the table closes
+    // one that waits already, but not one that was busy with a request then,
+    // nor one that learned of it first and signed itself out. Any other
+    // change of the counter is told by the next request, whenever this one
+    // ended, so that what the connection is kept as does not depend on
+    // which came first.
+    if (sign_in_ended_ ||
+        (signed_in_ && signed_at_ != service_->sign_in_changes() && service_->sign_in_ended(*staff_, signed_at_))) {
+      return close();
+    }
     if (signed_in_ && buffer_.size() == 0) return wait_while_idle();
     read_header();
   }
@@ -300,6 +309,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void sign_in(std::int64_t staff) {
     place_->signed_in(staff);
     signed_in_ = true;
+    sign_in_ended_ = false;
     signed_at_ = changes_;
     staff_ = staff;
   }
@@ -310,6 +320,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // stranger's until its key or a right PIN signs it in again.
   void sign_out_if_ended(std::uint64_t changes) {
     if (!signed_in_ || signed_at_ == changes) return;
+    if (service_->sign_in_ended(*staff_, signed_at_)) sign_in_ended_ = true;
     place_->signed_out();
     signed_in_ = false;
     staff_.reset();
@@ -610,6 +621,10 @@ class Session : public std::enable_shared_from_this<Session> {
   std::uint64_t signed_at_ = 0;
   // The staff member it signed in as, last.
   std::optional<std::int64_t> staff_;
+  // Its sign-in was ended by the counter giving up the staff member's keys,
+  // and no right PIN or key signed it in again since: it ends once its
+  // answer is written.
+  bool sign_in_ended_ = false;
   std::optional<ConnectionTable::BodyRoom> body_room_;
   bool closed_ = false;
 };
@@ -821,7 +836,7 @@ Network::Network()
 Network::~Network() = default;
 
 void Network::keys_changed(db::Connection& conn) {
-  const auto lost = devices_->follow_database(conn);
+  const auto lost = devices_->end_sign_ins(conn);
   if (lost.empty()) return;
   std::shared_ptr<ConnectionTable> connections;
   {

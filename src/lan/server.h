@@ -79,8 +79,8 @@ class Network {
   base::Result<Admission::Code> admit_devices();
   // The counter changed what device keys and sign-ins stand on (a member
   // saved, a restore): memory follows the database, and the connections
-  // signed in with a key given up lose their phone's place at once. The
-  // caller holds the database's lock.
+  // signed in as a staff member whose key was given up are closed at once,
+  // or once their answer is written. The caller holds the database's lock.
   void keys_changed(db::Connection& conn);
   // The connections of the listener serving now, for keys_changed.
   void serving_connections(std::weak_ptr<ConnectionTable> connections);

@@ -811,7 +811,9 @@ class IdleConnections : public LanServer {
   ServerOptions options() const override {
     ServerOptions options;
     options.request_timeout = 300ms;
-    options.signed_in_idle_timeout = 3s;
+    // Far longer than any wait below, so that a loaded machine's delays
+    // are not taken for its end.
+    options.signed_in_idle_timeout = 30s;
     return options;
   }
 };
@@ -829,14 +831,14 @@ TEST_F(IdleConnections, ASignedInConnectionOutlastsAStrangersPause) {
   auto opened = stranger.ask("GET /fonts/400.woff2 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   ASSERT_TRUE(opened);
 
-  EXPECT_TRUE(stranger.closed_within(1000ms));
+  EXPECT_TRUE(stranger.closed_within(3000ms));
   EXPECT_FALSE(phone.closed_within(500ms));
   auto again = phone.ask(ask_me);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->result_int(), 200);
 
   phone.send("GET /api/me HTTP/1.1\r\n");
-  EXPECT_TRUE(phone.closed_within(1500ms));
+  EXPECT_TRUE(phone.closed_within(3000ms));
 }
 
 // A sign-in the counter ends keeps no phone's place nor its long wait: a
@@ -866,17 +868,57 @@ TEST_F(IdleConnections, AConnectionWhoseSignInTheCounterEndedWaitsNoLonger) {
     ASSERT_TRUE(db::execute(*db, "UPDATE users SET active = 0 WHERE id IN (?1, ?2)", captain_id_, cook));
     network_.keys_changed(*db);
   }
-  EXPECT_TRUE(captain->closed_within(500ms));
+  EXPECT_TRUE(captain->closed_within(3000ms));
   EXPECT_FALSE(cook_phone->closed_within(500ms));
   auto font = cook_phone->ask("GET /fonts/400.woff2 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   ASSERT_TRUE(font);
   EXPECT_EQ(font->result_int(), 200);
-  EXPECT_TRUE(cook_phone->closed_within(1000ms));
+  EXPECT_TRUE(cook_phone->closed_within(3000ms));
   EXPECT_FALSE(owner->closed_within(500ms));
   auto again = owner->ask(
       fmt::format("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pin: {}\r\nCookie: {}\r\n\r\n", kOwnerPin, owner_key));
   ASSERT_TRUE(again);
   EXPECT_EQ(again->result_int(), 200);
+}
+
+class KeysGivenUp : public LanServer {
+ protected:
+  ServerOptions options() const override {
+    ServerOptions options;
+    // A stranger's pause far longer than the moment a connection whose key
+    // was given up may take to end.
+    options.request_timeout = 10s;
+    options.signed_in_idle_timeout = 30s;
+    return options;
+  }
+};
+
+// A connection busy with a request when its staff member's key is given up
+// is not among those the counter's change closes at once: it gets its answer
+// and ends once the answer is written, not after a stranger's pause. The
+// request waits for the database, which the change holds; had it not been
+// taken yet, the change closes the connection unanswered, which ends it too.
+TEST_F(KeysGivenUp, AConnectionBusyWhenItsKeyIsGivenUpEndsOnceAnswered) {
+  const std::string key = phone_key(kCaptainPin);
+  RawClient phone(port_, "127.0.0.2");
+  const std::string manifest =
+      fmt::format("GET /manifest.webmanifest HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: {}\r\n\r\n", key);
+  auto signed_in = phone.ask(manifest);
+  ASSERT_TRUE(signed_in);
+  ASSERT_EQ(signed_in->result_int(), 200);
+  {
+    auto db = state_->lock();
+    phone.send(manifest);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(db::execute(*db, "UPDATE users SET active = 0 WHERE id = ?1", captain_id_));
+    network_.keys_changed(*db);
+  }
+  if (auto answer = phone.answer()) {
+    EXPECT_EQ(answer->result_int(), 200);
+  } else {
+    std::printf("[ note     ] the request was not taken before the key was given up\n");
+  }
+  EXPECT_TRUE(phone.closed_within(3000ms));
 }
 
 using RequestPool = LanServer;

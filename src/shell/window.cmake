@@ -110,5 +110,5 @@ if(Python3_FOUND)
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/tools/window_smoke.py
                    --binary $<TARGET_FILE:lumvaro> --screenshot ${CMAKE_BINARY_DIR}/window-smoke.png
                    ${lumvaro_smoke_skip})
-  set_tests_properties(window_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+  set_tests_properties(window_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()

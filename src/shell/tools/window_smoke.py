@@ -43,6 +43,8 @@ START_FAILED_TITLE = b"Lumvaro cannot start"
 SETUP_FAILED = "Failed to setup app: error encountered during setup hook: "
 PIN = "1234"
 ENTER = "\ue007"
+# How long anything may take to show or start: generous, since a loaded build machine is slow to
+# start a process or draw a window, and a check that passes goes on the moment it sees its condition.
 SETTLE_SECONDS = 90
 
 
@@ -235,12 +237,12 @@ def check_damaged_start(binary, env, work, log):
         program = subprocess.Popen([binary], env=dict(env, LUMVARO_DATA_DIR=data_dir), stdout=log, stderr=errors)
     try:
         wait_for("a damaged database is explained in a message box",
-                 lambda: program.poll() is None and window_shown(env["DISPLAY"], START_FAILED_TITLE), seconds=30)
+                 lambda: program.poll() is None and window_shown(env["DISPLAY"], START_FAILED_TITLE))
         time.sleep(1)  # the box stays until it is closed
         if program.poll() is not None:
             fail("the program ended before its message box was closed")
         press_close_button(env["DISPLAY"], START_FAILED_TITLE)
-        code = program.wait(timeout=30)
+        code = program.wait(timeout=SETTLE_SECONDS)
     finally:
         if program.poll() is None:
             program.kill()
@@ -275,7 +277,7 @@ class Driver:
             raise RuntimeError(f"{method} {path}: {error.code} {detail}") from None
 
     def wait_ready(self):
-        deadline = time.time() + 30
+        deadline = time.time() + SETTLE_SECONDS
         while time.time() < deadline:
             try:
                 if self.call("GET", "/status", timeout=5).get("ready"):
@@ -316,18 +318,24 @@ def page_text(driver):
 
 
 def click_button(driver, label, ends_program=False):
+    """Clicks the button and answers the time of the click (time.time()), as the page planned it."""
     # Clicked after the script has answered, since the click may end the
-    # program; even so the driver may lose the answer when it does.
+    # program; even so the driver may lose the answer when it does, and the
+    # click is then taken to have come when it was asked for. The page's
+    # clock is the machine's, so a slow answer of the driver is not counted
+    # as time after the click.
+    asked = time.time()
     try:
-        clicked = driver.script(
+        planned = driver.script(
             "const b = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);"
-            "if (!b) return false; setTimeout(() => b.click(), 100); return true;", label)
+            "if (!b) return false; setTimeout(() => b.click(), 100); return Date.now() + 100;", label)
     except RuntimeError:
         if not ends_program:
             raise
-        clicked = True
-    if not clicked:
+        planned = asked * 1000
+    if planned is False:
         fail(f"no button {label!r}")
+    return planned / 1000
 
 
 def wait_for(what, predicate, seconds=SETTLE_SECONDS):
@@ -436,11 +444,13 @@ def main():
             state = driver.script("return window.__longCommand;")
             if state != "running":
                 fail(f"the sales report was {state!r} before the close; it no longer tests a long command")
-            closing = time.monotonic()
-            click_button(driver, "Close Lumvaro", ends_program=True)
-            wait_for("Close Lumvaro ends the program while a long command runs",
-                     lambda: process_ended(program), seconds=30)
-            took = time.monotonic() - closing
+            clicked = click_button(driver, "Close Lumvaro", ends_program=True)
+            deadline = time.time() + SETTLE_SECONDS
+            while not process_ended(program):
+                if time.time() > deadline:
+                    fail("Close Lumvaro did not end the program while a long command ran")
+                time.sleep(0.02)
+            took = time.time() - clicked
             if took >= 2:
                 fail(f"closing the window while a long command ran took {took:.2f} s to end the program")
             print(f"the window closed during a long command; the program ended {took:.2f} s after the click")

@@ -3,7 +3,9 @@ import { describe, expect, it } from 'vitest';
 import { marathi } from '../shared/i18n/dictionary';
 import { pluralNamesOf } from '../shared/i18n/translate';
 
-// Every English text the page shows must have its Marathi wording.
+// Every English text the page shows must have its Marathi wording. Reading
+// every source file takes seconds on a quiet machine and many times that on
+// a loaded one: each read has a limit far beyond either.
 describe('texts the page uses', () => {
   const literalCalls = (source: string) =>
     [...source.matchAll(/\b(?:t|tt|tr)\(\s*(['"])((?:\\.|(?!\1).)*)\1/g)].map((m) => m[2].replace(/\\(.)/g, '$1'));
@@ -15,7 +17,7 @@ describe('texts the page uses', () => {
     for (const load of Object.values({ ...files, ...more })) for (const key of literalCalls((await load()))) keys.add(key);
     expect(keys.size).toBeGreaterThan(20);
     expect([...keys].filter((key) => !marathi[key])).toEqual([]);
-  }, 30_000);
+  }, 120_000);
 
   it('every label of the page tables has a Marathi entry', async () => {
     const { pages } = await import('./shell/pages');
@@ -43,7 +45,7 @@ describe('texts the page uses', () => {
       ]),
     ];
     expect(labels.filter((label) => !marathi[label])).toEqual([]);
-  }, 30_000);
+  }, 120_000);
 
   // "1 bills" is wrong in both languages: a count's noun goes through the plural choice.
   it('every text that counts something chooses its words by the count', async () => {
@@ -61,7 +63,7 @@ describe('texts the page uses', () => {
       }
     }
     expect(bare).toEqual([]);
-  }, 30_000);
+  }, 120_000);
 
   // The program runs on Linux: no text tells the owner to use another system's drivers, folders or tools.
   it('no text on screen speaks of another operating system', async () => {
@@ -70,7 +72,7 @@ describe('texts the page uses', () => {
     for (const load of Object.values(files)) for (const key of literalCalls((await load()))) shown.add(key);
     const otherSystem = /\bWindows\b|\b[A-Z]:\\|\/Volumes\/|Generic \/ Text Only|Quick Assist|\.exe\b|macOS/;
     expect([...shown].filter((text) => otherSystem.test(text))).toEqual([]);
-  }, 30_000);
+  }, 120_000);
 
   it('finds calls the way the page writes them', () => {
     const sample = readFileSync(new URL('../features/login/PinScreen.tsx', import.meta.url), 'utf8');

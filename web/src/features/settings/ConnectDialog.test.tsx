@@ -34,11 +34,21 @@ it('shows the next admission code as soon as the one shown ends', async () => {
   );
   await settle();
   const shown = (code: string) => dom.container.ownerDocument.body.textContent?.includes(`/?admit=${code}`) ?? false;
-  // A machine busy with other work may take seconds to run the dialog's timer and draw the code.
-  const busy = { timeout: 10_000 };
-  await vi.waitFor(() => expect(shown('c0de0001')).toBe(true), busy);
+  // A machine busy with other work may take seconds to run the dialog's timer and draw the code; by
+  // then the first code's tenth of a second may be over and the next drawn in its place, between two
+  // looks. So every drawing is looked at as it comes, and the first code counts once it was drawn.
+  const drawn = new Set<string>();
+  const look = () => {
+    for (const code of ['c0de0001', 'c0de0002']) if (shown(code)) drawn.add(code);
+  };
+  const watcher = new MutationObserver(look);
+  watcher.observe(dom.container.ownerDocument.body, { subtree: true, childList: true, characterData: true });
+  look();
+  const busy = { timeout: 30_000 };
+  await vi.waitFor(() => expect(drawn.has('c0de0001')).toBe(true), busy);
   await act(async () => new Promise((resolve) => setTimeout(resolve, 500)));
   await vi.waitFor(() => expect(shown('c0de0002')).toBe(true), busy);
+  watcher.disconnect();
   expect(shown('c0de0001')).toBe(false);
   expect(asked).toBe(2);
 });
