@@ -90,34 +90,7 @@ class CommandDb : public ::testing::Test {
   template <class... A>
   std::string rows(std::string_view sql, const A&... args) {
     auto locked = state_->lock();
-    auto stmt = locked->prepare(sql);
-    if (!stmt) return "ERROR: " + stmt.error().text;
-    if (auto bound = stmt->bind_all(args...); !bound) return "ERROR: " + bound.error().text;
-    std::string out;
-    while (true) {
-      auto more = stmt->step();
-      if (!more) return "ERROR: " + more.error().text;
-      if (!*more) break;
-      if (!out.empty()) out += '\n';
-      for (int c = 0; c < stmt->column_count(); ++c) {
-        if (c > 0) out += '|';
-        out += std::visit(
-            [](const auto& v) -> std::string {
-              using V = std::decay_t<decltype(v)>;
-              if constexpr (std::is_same_v<V, std::nullptr_t>) {
-                return "NULL";
-              } else if constexpr (std::is_same_v<V, std::string>) {
-                return v;
-              } else if constexpr (std::is_same_v<V, db::Blob>) {
-                return "blob";
-              } else {
-                return fmt::format("{}", v);
-              }
-            },
-            stmt->get_value(c));
-      }
-    }
-    return out;
+    return query_rows(locked.db(), sql, args...);
   }
 
   // Runs one statement with bound values; answers the last inserted row id.

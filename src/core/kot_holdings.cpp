@@ -140,6 +140,11 @@ bool sends(const TicketLine& line) { return line.qty > 0 && !line.cancels; }
 
 }  // namespace
 
+base::Status lessen_holding(db::Connection& conn, std::int64_t id, std::int64_t held, std::int64_t by) {
+  if (by == held) return db::execute(conn, kEndSql, id);
+  return db::execute(conn, kLessSql, id, by);
+}
+
 base::Status end_line_holdings(db::Connection& conn, std::int64_t order_item_id, std::int64_t qty) {
   std::vector<std::pair<std::int64_t, std::int64_t>> holdings;  // id, qty
   {
@@ -150,12 +155,7 @@ base::Status end_line_holdings(db::Connection& conn, std::int64_t order_item_id,
   for (const auto& [id, held] : holdings) {
     if (qty <= 0) break;
     const std::int64_t ended = std::min(qty, held);
-    // A holding of none is no holding.
-    if (ended == held) {
-      TRY(db::execute(conn, kEndSql, id));
-    } else {
-      TRY(db::execute(conn, kLessSql, id, ended));
-    }
+    TRY(lessen_holding(conn, id, held, ended));
     qty -= ended;
   }
   return {};

@@ -15,6 +15,10 @@ namespace core {
 inline constexpr char kKotProgressSql[] =
     "CASE k.status WHEN 'new' THEN 0 WHEN 'preparing' THEN 1 WHEN 'ready' THEN 2 ELSE 3 END";
 
+// Takes `by` off the holding `id` of `held` dishes; a holding of none is no
+// holding, and goes.
+base::Status lessen_holding(db::Connection& conn, std::int64_t id, std::int64_t held, std::int64_t by);
+
 // Ends `qty` of the order line's holdings: those the kitchen has not started
 // on first (new, then preparing, ready, served), the newest ticket first
 // within a state. What is left was sent before holdings were kept: no ticket

@@ -2,49 +2,21 @@
 // kitchen list could still show get holdings, from the lines that read as
 // they do, and nothing else is touched.
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <variant>
 
 #include "core/db.h"
 #include "core/migrate.h"
 #include "migrated_db.h"
+#include "query_value.h"
 #include "temp_dir.h"
 
 namespace core {
 namespace {
 
-// Every row of a query, columns joined by '|' and rows by '\n'.
-std::string rows(db::Connection& conn, std::string_view sql) {
-  auto stmt = conn.prepare(sql);
-  if (!stmt) return "ERROR: " + stmt.error().text;
-  std::string out;
-  while (stmt->step().value_or(false)) {
-    if (!out.empty()) out += '\n';
-    for (int c = 0; c < stmt->column_count(); ++c) {
-      if (c > 0) out += '|';
-      out += std::visit(
-          [](const auto& v) -> std::string {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::nullptr_t>) {
-              return "NULL";
-            } else if constexpr (std::is_same_v<V, std::string>) {
-              return v;
-            } else if constexpr (std::is_same_v<V, db::Blob>) {
-              return "blob";
-            } else {
-              return fmt::format("{}", v);
-            }
-          },
-          stmt->get_value(c));
-    }
-  }
-  return out;
-}
+std::string rows(db::Connection& conn, std::string_view sql) { return testing_support::query_rows(conn, sql); }
 
 // An evening as the release before left it: T1's bill sent its dishes on
 // KOT 1, two hours ago (one Paneer Tikka split off since to bill 2, one of

@@ -18,8 +18,6 @@ constexpr auto kFurthestAlongFirstSql = core::sql_join(
 constexpr const char* kHoldSql =
     "INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (kot_item_id, order_item_id) DO UPDATE SET qty = qty + excluded.qty";
-constexpr const char* kLessSql = "UPDATE kot_holdings SET qty = qty - ?2 WHERE id = ?1";
-constexpr const char* kEndSql = "DELETE FROM kot_holdings WHERE id = ?1";
 constexpr const char* kUnheldSql =
     "SELECT oi.kot_qty - COALESCE((SELECT SUM(h.qty) FROM kot_holdings h WHERE h.order_item_id = oi.id), 0) "
     "FROM order_items oi WHERE oi.id = ?1";
@@ -36,12 +34,6 @@ base::Result<std::vector<Holding>> holdings_of(db::Connection& conn, std::string
   std::vector<Holding> out;
   while (TRY(stmt.step())) out.push_back({TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)), TRY(stmt.get_int64(2))});
   return out;
-}
-
-// Takes `qty` off the holding; a holding of none is no holding.
-base::Status lessen(db::Connection& conn, const Holding& holding, std::int64_t qty) {
-  if (qty == holding.qty) return db::execute(conn, kEndSql, holding.id);
-  return db::execute(conn, kLessSql, holding.id, qty);
 }
 
 }  // namespace
@@ -62,7 +54,7 @@ base::Status move_holdings(db::Connection& conn, std::int64_t from, std::int64_t
     if (qty <= 0) break;
     const std::int64_t moved = std::min(qty, holding.qty);
     TRY(db::execute(conn, kHoldSql, holding.kot_item_id, to, moved));
-    TRY(lessen(conn, holding, moved));
+    TRY(core::lessen_holding(conn, holding.id, holding.qty, moved));
     qty -= moved;
   }
   return {};
