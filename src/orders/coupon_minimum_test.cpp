@@ -15,7 +15,7 @@ constexpr std::int64_t kTikka = 26000;  // a dish at 5 % GST; no service charge
 class CouponMinimum : public order_testing::OrderDb {
  protected:
   // A dine-in bill at T1 of `qty` dishes with `code` (FEST50: ₹50 off), saved
-  // the way the counter saves i Answers the order's id.
+  // the way the counter saves it. Answers the order's id.
   std::int64_t bill(std::int64_t qty, std::string_view code, std::string_view type = "flat") {
     const json input = {{"orderType", "dine_in"}, {"tableId", t1()},
                         {"discountType", type},   {"discountValue", 50},
@@ -25,7 +25,7 @@ class CouponMinimum : public order_testing::OrderDb {
     return saved["id"].get<std::int64_t>();
   }
 
-  // The counter's save of the bill with its one line at `qty`, the discount as the page holds i
+  // The counter's save of the bill with its one line at `qty`, the discount as the page holds it.
   std::string counter_save(std::int64_t id, std::int64_t qty) {
     const json stored = json::parse(call("get_order", json{{"id", id}}));
     json item = order_testing::line("Tikka", kTikka, qty);
@@ -68,7 +68,7 @@ class CouponMinimum : public order_testing::OrderDb {
 // Every way a bill's dishes change, it is printed or settled, against one
 // rule: the bill keeps its coupon while its subtotal reaches the coupon's
 // minimum (that minimum included), and otherwise goes on without it, never
-// refused for i A manual discount is no coupon and stays.
+// refused for it. A manual discount is no coupon and stays.
 TEST_F(CouponMinimum, EveryWayTheBillChangesHoldsItToTheCouponsMinimum) {
   using Way = std::function<std::string(std::int64_t order)>;
   struct Case {
