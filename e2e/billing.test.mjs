@@ -607,6 +607,64 @@ try {
     }
   });
 
+  await step('a coupon is refused below its minimum, and taken off with a sentence when dishes taken off leave the bill below it; the bill is saved, printed and settled without it', async () => {
+    // ₹50 off a bill of ₹400 or more; the screen reads the offers when it opens.
+    const coupon = await call('crud_save', { table: 'coupons', row: { code: 'FEST50', kind: 'flat', value: 50, minBill: 40000, autoApply: 0, active: 1 } });
+    try {
+      await onFloor();
+      await page.getByRole('button', { name: 'Pick Up', exact: true }).click();
+      await page.getByRole('radio', { name: 'Pick Up', checked: true }).waitFor();
+      await searchAndEnter('vc');
+      await cartLine('Veg Crispy').waitFor();
+      const discountDialog = dialog('Discount / offer');
+      const applyFest = async () => {
+        await page.keyboard.press('F7');
+        await discountDialog.getByRole('textbox', { name: 'Coupon code' }).fill('FEST50');
+        await discountDialog.getByRole('button', { name: 'Apply', exact: true }).click();
+      };
+      // One Veg Crispy, ₹210: refused.
+      await applyFest();
+      await discountDialog.getByRole('alert').getByText('Needs a bill of ₹400.00+', { exact: true }).waitFor();
+      await page.keyboard.press('Escape');
+      await closedDialogs();
+      await searchAndEnter('2*vc');
+      await until(async () => (await cartLine('Veg Crispy').inputValue()) === '3', 'three Veg Crispy');
+      await applyFest();
+      await closedDialogs();
+      const cart = page.getByRole('complementary');
+      await cart.getByRole('button', { name: /^Offer FEST50/ }).waitFor();
+      const totals = page.locator('.bill-totals');
+      await totals.getByText('-₹50.00', { exact: true }).waitFor();
+
+      const sentence = 'Coupon FEST50 taken off: it needs a bill of ₹400.00+';
+      await cart.getByRole('button', { name: 'One less Veg Crispy' }).click();
+      // ₹420 still reaches ₹400.
+      await totals.getByText('-₹50.00', { exact: true }).waitFor();
+      assert((await page.getByText(sentence).count()) === 0, 'no sentence while the bill reaches the minimum');
+      await cart.getByRole('button', { name: 'One less Veg Crispy' }).click();
+      await page.getByText(sentence, { exact: true }).waitFor();
+      await cart.getByRole('button', { name: /^Discount/ }).waitFor();
+      // ₹210 and 5 % GST, no discount: ₹220.50, rounded.
+      await page.locator('.bill-totals-total').getByText('₹221.00', { exact: true }).waitFor();
+      await untilStill(page);
+      await shoot('billing-coupon-taken-off-en.png');
+
+      const since = marks();
+      await page.keyboard.press('F4');
+      await toast('settled');
+      await onFloor();
+      const bill = await jobWith(billPrinter, since.bill, ['GRAND TOTAL', 'Veg Crispy']);
+      writeFileSync(join(shots, 'bill-coupon-taken-off-job.bin'), bill);
+      assert(!text(bill).includes('FEST50') && text(bill).includes('Rs 221.00'), 'the printed bill has no coupon and its total is 221.00');
+      const orders = await call('list_orders', { from: today(), to: today(), status: null });
+      const order = await call('get_order', { id: Math.max(...orders.map((row) => row.id)) });
+      const got = [order.couponCode, order.discountAmount, order.total, order.status, order.payments.map((p) => `${p.mode} ${p.amount}`).join()];
+      assert(JSON.stringify(got) === JSON.stringify(['', 0, 22100, 'paid', 'cash 22100']), `saved and settled without the coupon: ${JSON.stringify(got)}`);
+    } finally {
+      await call('crud_delete', { table: 'coupons', id: coupon });
+    }
+  });
+
   await step('the audit log shows the approved cancel with who approved it, and each NC and credit bill once', async () => {
     await banner.getByRole('button', { name: 'Reports' }).click();
     await page.getByRole('heading', { name: 'Reports', level: 1 }).waitFor();

@@ -207,13 +207,15 @@ try {
     assert(entry.orderId === dineIn.id && entry.detail === dineInPaid.billNo && entry.amount === stored.total, `the duplicate of this bill: ${JSON.stringify(entry)}`);
   });
 
-  await step('a KOT of the order prints again', async () => {
+  await step('a KOT of the order prints again, marked as a reprint', async () => {
     const detail = dialog(new RegExp(`^Order #${dineIn.id}`));
     const since = billPrinter.jobs.length;
     await detail.getByRole('button', { name: /^KOT #\d+ · 2 items$/ }).click();
     await toast('Sent to printer');
     const job = await jobWith(since, ['KOT #', 'Butter Naan']);
     writeFileSync(join(shots, 'orders-kot-reprint.bin'), job);
+    // The ticket as it was sent, marked under its number so the kitchen does not cook it again.
+    assert(/KOT #\d+[^]*?\*\* REPRINT \*\*[^]*?Table T2/.test(text(job)), `a reprint mark under the number: ${JSON.stringify(text(job))}`);
   });
 
   await step('WhatsApp bill from the detail opens the chat with the customer’s number; a name with & stays whole', async () => {

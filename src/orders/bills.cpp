@@ -6,6 +6,7 @@
 #include "core/sql_text.h"
 
 #include "orders/bill_no.h"
+#include "orders/coupon_minimum.h"
 #include "orders/load.h"
 #include "orders/lookup.h"
 
@@ -32,6 +33,8 @@ base::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id
     auto tx = TRY(db::Transaction::begin(conn));
     const std::string status = TRY(order_status(conn, order_id));
     TRY(require_open(status));
+    // The paper shows no coupon the bill does not reach.
+    TRY(drop_unmet_coupon(conn, order_id));
     TRY(assign_bill_no(conn, order_id));
     TRY(db::execute(conn, kMarkPrintedSql, order_id));
     TRY(tx.commit());

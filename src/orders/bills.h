@@ -15,8 +15,9 @@
 
 namespace orders {
 
-// Numbers the bill (keeping a number it has), marks the order printed and
-// counts the print, in one transaction; then reloads it. An order that is no
+// Numbers the bill (keeping a number it has), takes off a coupon whose
+// minimum the bill no longer reaches (orders/coupon_minimum.h), marks the
+// order printed and counts the print, in one transaction; then reloads it. An order that is no
 // longer open is refused with "Order is already {status}." before a number is
 // taken, so a cancelled or merged order never uses up an invoice number.
 base::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id);

@@ -10,6 +10,7 @@
 #include "core/sql_text.h"
 
 #include "orders/calc.h"
+#include "orders/coupon_minimum.h"
 #include "orders/holdings.h"
 #include "orders/line_count.h"
 #include "orders/load.h"
@@ -117,6 +118,7 @@ base::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id,
     // A printed target has new lines now and must be printed again.
     TRY(db::execute(conn, kMergeTargetSql, pax, into_id));
     TRY(recalc_order(conn, into_id));
+    TRY(drop_unmet_coupon(conn, into_id));
     TRY(tx.commit());
   }
   return load_order(conn, into_id);
@@ -176,6 +178,8 @@ base::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
     TRY(db::execute(conn, kDropEmptyLinesSql, order_id));
     TRY(db::execute(conn, kRaiseRevisionSql, order_id));
     TRY(recalc_order(conn, order_id));
+    // The dishes split away may take the first bill below its coupon's minimum.
+    TRY(drop_unmet_coupon(conn, order_id));
     TRY(recalc_order(conn, new_id));
     TRY(tx.commit());
   }

@@ -30,9 +30,10 @@ base::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id,
 
 // Takes the chosen quantities onto a new bill for the same table and guests,
 // units already sent to the kitchen first; one transaction; answers the new
-// order. A source that is no longer open is refused with "Order is already
-// {status}." so that a paid bill's lines are never billed twice. The caller
-// holds the database lock.
+// order. A source left below its coupon's minimum loses the coupon
+// (orders/coupon_minimum.h). A source that is no longer open is refused with
+// "Order is already {status}." so that a paid bill's lines are never billed
+// twice. The caller holds the database lock.
 base::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_id, const std::vector<SplitLine>& lines);
 
 // merge_order_into and split_order_lines as the commands answer them. An

@@ -11,6 +11,7 @@
 #include "core/open_order.h"
 #include "core/number.h"
 #include "orders/calc.h"
+#include "orders/coupon_minimum.h"
 #include "orders/line_count.h"
 #include "orders/line_size.h"
 #include "orders/load.h"
@@ -254,6 +255,8 @@ base::Result<Order> write_order(db::Connection& conn, const OrderInput& input, s
   const std::int64_t order_id = TRY(write_order_row(conn, input, customer_id));
   TRY(write_lines(conn, order_id, input.items, stored));
   TRY(recalc_order(conn, order_id));
+  // A dish taken off is never refused for the coupon: the coupon comes off instead.
+  TRY(drop_unmet_coupon(conn, order_id));
   TRY(tx.commit());
   return load_order(conn, order_id);
 }

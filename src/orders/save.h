@@ -59,10 +59,11 @@ base::Status check_order_lines(db::Connection& conn, std::int64_t order_id, cons
 // {status}."), a save naming a revision the order has moved past
 // (kStaleOrderText) or a new order on a table that has an open one
 // (kTableTakenText), writes the order and its lines, zeroes or deletes the
-// stored lines the input no longer has, recalculates the bill, commits and
-// reloads the order. Any failure before the commit leaves nothing behind, not
-// even the customer. The caller holds the database lock; the transaction is
-// this function's own.
+// stored lines the input no longer has, recalculates the bill, takes off a
+// coupon whose minimum the subtotal no longer reaches (the save goes on
+// without it: orders/coupon_minimum.h), commits and reloads the order. Any
+// failure before the commit leaves nothing behind, not even the customer. The
+// caller holds the database lock; the transaction is this function's own.
 base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input);
 
 // upsert_order for a sender that may not touch the customer book: no

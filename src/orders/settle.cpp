@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "orders/bill_no.h"
 #include "orders/calc.h"
+#include "orders/coupon_minimum.h"
 #include "orders/load.h"
 #include "orders/lookup.h"
 #include "orders/loyalty.h"
@@ -99,6 +100,9 @@ base::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, co
     auto tx = TRY(db::Transaction::begin(conn));
     const std::string status = TRY(order_status(conn, order_id));
     TRY(require_open(status));
+    // Before any figure is read: a bill stored below its coupon's minimum (an
+    // older release's, or a minimum raised since) is settled without it.
+    TRY(drop_unmet_coupon(conn, order_id));
 
     std::string payment_mode;
     switch (kind) {

@@ -30,7 +30,9 @@ enum class SettleKind { Paid, Credit, NoCharge };
 base::Result<SettleKind> settle_kind(const std::optional<std::string>& word);
 
 // Settles the order and answers it reloaded; the caller holds the database
-// lock. Credit and no charge ignore `payments`. `nc_reason` is empty when absent.
+// lock. A coupon whose minimum the bill does not reach comes off first
+// (orders/coupon_minimum.h), so the payments must match the bill without it.
+// Credit and no charge ignore `payments`. `nc_reason` is empty when absent.
 // With an `approval`, a credit or NC bill writes its audit entry (action
 // "credit" or "nc", the order, its total or the subtotal written off, the
 // customer's phone or the reason) in the settlement's transaction; a paid

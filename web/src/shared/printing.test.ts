@@ -175,6 +175,22 @@ describe('printKot', () => {
     ]);
   });
 
+  it('marks a reprint under the number on every station, the bill printer and a station printed there instead', async () => {
+    printEscpos.mockImplementation(async (host) => {
+      if (host === '192.168.1.21') throw 'not reachable';
+      return null;
+    });
+    expect(await printKot(mixed, settings, stations, { reprint: true })).toEqual(['Kitchen']);
+    const jobs = [...printEscpos.mock.calls.map((call) => call[2]), ...printRaw.mock.calls.map((call) => call[1])];
+    const heads = jobs.map((lines) => ticket(lines).filter((text) => !text.startsWith('** Kitchen')).slice(0, 3));
+    expect(heads).toEqual([
+      ['KOT #7', '** REPRINT **', 'Table T4'],
+      ['KOT #7', '** REPRINT **', 'Table T4'],
+      ['KOT #7', '** REPRINT **', 'Table T4'],
+      ['KOT #7', '** REPRINT **', 'Table T4'],
+    ]);
+  });
+
   it('prints a ticket of one station only there', async () => {
     await printKot(kot(item('Paneer Tikka', 1), item('Dal Fry', 1)), settings, stations);
     expect(printEscpos).toHaveBeenCalledTimes(1);

@@ -202,8 +202,13 @@ export async function printKotParts(
 }
 
 /** `printKotParts` for a caller that only tells: answers the failed stations, or fails with the bill printer's error. */
-export async function printKot(kot: Kot, settings: Settings, stations: Printer[]): Promise<string[]> {
-  const { failed, unprinted } = await printKotParts(kot, settings, stations);
+export async function printKot(
+  kot: Kot,
+  settings: Settings,
+  stations: Printer[],
+  options: { reprint?: boolean } = {},
+): Promise<string[]> {
+  const { failed, unprinted } = await printKotParts(kot, settings, stations, options);
   if (unprinted) throw unprinted.error;
   return failed;
 }

@@ -5,7 +5,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { makeItem, makeKot, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { GuardContext, NavigationContext, guardHolder, mayLeave, type View } from '../../shared/navigation';
-import type { Approval, Item, Kot, Order, OrderLine, Printer, User } from '../../shared/records';
+import type { Approval, Coupon, Item, Kot, Order, OrderLine, Printer, User } from '../../shared/records';
 import { SessionContext, type ApprovalDetails, type Session } from '../../shared/session';
 import { domRoot, hookProbe, KeymapHost, refusal, settle, stubCommands, testSession, typeInto, unprintedProgram } from '../../shared/testing';
 import { jobName } from '../../shared/print/unprinted';
@@ -15,6 +15,7 @@ import { fillPlaceholders } from '../../shared/i18n/translate';
 import { button, dialogNamed, field } from '../../shared/testQueries';
 import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
+import { makeCoupon } from './fixtures';
 
 const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' };
 // What the session hands an action a manager approved.
@@ -57,6 +58,7 @@ let actionRefused: boolean;
 let stored: Order;
 let menu: Item[];
 let stations: Printer[];
+let coupons: Coupon[];
 let kotToSend: Kot | null;
 /** The ticket a cancel answers, taking the order's dishes back. */
 let takeBackKot: Kot | null;
@@ -83,7 +85,7 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     case 'list_categories':
       return [{ id: 1, name: 'Drinks', sort: 0, active: 1, printerId: null }];
     case 'crud_list':
-      return args.table === 'printers' ? stations : [];
+      return args.table === 'printers' ? stations : args.table === 'coupons' ? coupons : [];
     case 'list_areas':
     case 'list_tables':
     case 'list_users':
@@ -93,11 +95,17 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       return stored;
     case 'save_order': {
       if (stored.status === 'paid') return refusal(kAlreadyPaid, 'refused');
-      const input = args.input as { items: Array<Omit<OrderLine, 'id'> & { id?: number }>; revision?: number };
+      const input = args.input as Pick<Order, 'discountType' | 'discountValue' | 'couponCode'> & {
+        items: Array<Omit<OrderLine, 'id'> & { id?: number }>;
+        revision?: number;
+      };
       if (input.revision !== undefined && input.revision !== stored.revision) return staleSave();
       const items = input.items.map((l, i) => ({ ...l, id: l.id ?? 100 + i }));
       stored = order({
         ...stored,
+        discountType: input.discountType,
+        discountValue: input.discountValue,
+        couponCode: input.couponCode,
         status: 'running',
         items,
         total: items.reduce((sum, l) => sum + l.price * l.qty, 0),
@@ -137,6 +145,7 @@ beforeEach(() => {
   stored = order();
   menu = [lassi];
   stations = [];
+  coupons = [];
   kotToSend = null;
   takeBackKot = null;
   program = unprintedProgram((key) =>
@@ -672,6 +681,64 @@ describe('approvals on a new order', () => {
     await act(async () => dialogButton('Apply discount').click());
     await settle();
     expect(approvals.map((a) => [a.key, a.details?.orderId])).toEqual([['discount', 31]]);
+  });
+});
+
+// FEST50: ₹50 off a bill of ₹400 or more. The bill never keeps it below that:
+// the screen takes it off with a sentence, and the save goes on without it.
+describe('a coupon below its minimum', () => {
+  const tikka = (qty: number) => makeOrderLine({ id: 1, price: 26000, taxRate: 0, qty, kotQty: 0 });
+  const withFest = (qty: number) =>
+    order({ items: [tikka(qty)], discountType: 'flat', discountValue: 50, couponCode: 'FEST50', discountAmount: 5000 });
+  const discountRow = () => document.querySelector('.bill-totals-row:nth-child(2)')?.textContent ?? '';
+  const grandTotal = () => document.querySelector('.bill-totals-total')?.textContent ?? '';
+  const note = () => document.querySelector('.bill-totals-note')?.textContent ?? null;
+
+  beforeEach(() => {
+    coupons = [makeCoupon({ id: 3, code: 'FEST50', kind: 'flat', value: 50, minBill: 40000 })];
+  });
+
+  it.each([
+    ['en', 'Coupon FEST50 taken off: it needs a bill of ₹400.00+', 'Discount'],
+    ['mr', 'कूपन FEST50 काढले: त्यासाठी किमान ₹400.00 चे बिल हवे', marathi.Discount],
+  ])('comes off when dishes are taken off below it, said in %s, and the bill is saved and settled without it', async (language, sentence, discount) => {
+    settings = { ...counterSettings, language };
+    stored = withFest(3);
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    expect(discountRow()).toContain('-₹50.00');
+    const oneLess = new RegExp(`^(One less Paneer Tikka|${marathi['One less {name}'].replace('{name}', 'Paneer Tikka')})$`);
+    await act(async () => screen.getByRole('button', { name: oneLess }).click());
+    // ₹520 still reaches ₹400: the coupon stays.
+    expect(note()).toBeNull();
+    await act(async () => screen.getByRole('button', { name: oneLess }).click());
+    expect(note()).toBe(sentence);
+    expect(discountRow()).toBe(`${discount}F7₹0.00`);
+    expect(grandTotal()).toContain('₹260.00');
+    await press('F4');
+    expect(sent('save_order')[0].args).toMatchObject({ input: { discountValue: 0, couponCode: '' } });
+    expect(sent('settle_order')[0].args).toMatchObject({ payments: [{ mode: 'cash', amount: 26000 }] });
+  });
+
+  it('names the minimum when a phone\'s save took the coupon off, and goes when the cashier sets a discount', async () => {
+    stored = withFest(3);
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    // The program's answer to the phone: the dishes and no coupon.
+    stored = order({ items: [tikka(1)], revision: 2, waiterName: 'Ravi' });
+    await act(async () => window.__lumvaroEvent!('data-changed'));
+    await settle();
+    expect(note()).toBe('Coupon FEST50 taken off: it needs a bill of ₹400.00+');
+    await press('F7');
+    await act(async () => dialogButton('Remove').click());
+    expect(note()).toBeNull();
+  });
+
+  it('a manual discount stays on a bill of any size', async () => {
+    stored = order({ items: [tikka(3)], discountType: 'flat', discountValue: 50 });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await act(async () => button('One less Paneer Tikka').click());
+    await act(async () => button('One less Paneer Tikka').click());
+    expect(note()).toBeNull();
+    expect(discountRow()).toContain('-₹50.00');
   });
 });
 

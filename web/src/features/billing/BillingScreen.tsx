@@ -300,6 +300,7 @@ export function BillingScreen({ view }: { view: View }) {
         <Totals
           preview={preview}
           discount={discount}
+          couponDropped={draft.couponDropped}
           charges={charges}
           orderType={orderType}
           gstOn={features.gst}

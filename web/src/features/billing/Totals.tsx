@@ -5,12 +5,15 @@ import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import type { Redemption } from './loyalty';
 import type { BillPreview } from './model';
+import type { DroppedCoupon } from './offers';
 import type { Charges, Discount } from './types';
 import type { OrderType } from '../../shared/records';
 
 export interface TotalsProps {
   preview: BillPreview;
   discount: Discount;
+  /** The coupon taken off because the bill fell below its minimum, or null. */
+  couponDropped: DroppedCoupon | null;
   charges: Charges;
   orderType: OrderType;
   gstOn: boolean;
@@ -20,7 +23,18 @@ export interface TotalsProps {
   onCharges: () => void;
 }
 
-export function Totals({ preview, discount, charges, orderType, gstOn, redemption, canDiscount, onDiscount, onCharges }: TotalsProps) {
+export function Totals({
+  preview,
+  discount,
+  couponDropped,
+  charges,
+  orderType,
+  gstOn,
+  redemption,
+  canDiscount,
+  onDiscount,
+  onCharges,
+}: TotalsProps) {
   const t = useT();
   const row = (label: ReactNode, amount: string, className = 'bill-totals-row') => (
     <div className={className}>
@@ -39,6 +53,16 @@ export function Totals({ preview, discount, charges, orderType, gstOn, redemptio
         </button>,
         preview.discountAmount > 0 ? `-${formatMoney(preview.discountAmount)}` : formatMoney(0),
       )}
+      {couponDropped ? (
+        <p className="bill-totals-note" role="status">
+          {couponDropped.minBill === null
+            ? t('Coupon {code} taken off: the bill is below its minimum', { code: couponDropped.code })
+            : t('Coupon {code} taken off: it needs a bill of {amount}+', {
+                code: couponDropped.code,
+                amount: formatMoney(couponDropped.minBill),
+              })}
+        </p>
+      ) : null}
       {preview.serviceCharge > 0 ? row(t('Service Charge ({n}%)', { n: preview.servicePercent }), formatMoney(preview.serviceCharge)) : null}
       {gstOn ? row(t('GST (CGST + SGST)'), formatMoney(preview.taxAmount)) : null}
       {orderType !== 'dine_in' || charges.tip > 0

@@ -9,9 +9,10 @@ import {
   cartFromOrder,
   initialCharges,
   stepSelection,
+  subtotalOf,
   withUnsavedLines,
 } from './model';
-import { autoDiscount } from './offers';
+import { autoDiscount, couponMinimum, unmetCoupon, type DroppedCoupon } from './offers';
 import type { CartLine, Charges, Coupon, CustomerFields, Discount } from './types';
 import type { Addon, Area, Item, Order, OrderType, Settings, Variant } from '../../shared/records';
 
@@ -30,6 +31,8 @@ export interface Draft {
   selectedKey: string | null;
   /** The happy-hour offer last looked at, and whether the bill was empty then; null before the first look. */
   offerSeen: { code: string | null; emptyBill: boolean } | null;
+  /** The coupon last taken off because the bill fell below its minimum, told until the cashier sets a discount. */
+  couponDropped: DroppedCoupon | null;
 }
 
 export type DraftEvent =
@@ -55,7 +58,9 @@ export type DraftEvent =
   | { type: 'discountSet'; discount: Discount }
   | { type: 'chargesSet'; charges: Charges }
   /** The happy-hour offer running now (looked up outside: it depends on the clock). */
-  | { type: 'offerChecked'; offer: Coupon | null; coupons: readonly Coupon[]; emptyBill: boolean };
+  | { type: 'offerChecked'; offer: Coupon | null; coupons: readonly Coupon[]; emptyBill: boolean }
+  /** The coupon on the bill held to its minimum, with the offers known. */
+  | { type: 'couponChecked'; coupons: readonly Coupon[] };
 
 export const noDiscount: Discount = { type: 'percent', value: 0, code: '' };
 
@@ -77,7 +82,19 @@ export function newDraft(
     charges: initialCharges(orderType, settings),
     selectedKey: null,
     offerSeen: null,
+    couponDropped: null,
   };
+}
+
+/**
+ * The program answered the order without the coupon this draft held: only
+ * its minimum takes a coupon off (a phone never changes one), after a phone's
+ * save or a split took dishes away. Its minimum is filled in when the coupon
+ * is checked.
+ */
+function droppedByProgram(draft: Draft, next: Draft): Draft {
+  if (draft.discount.code === '' || next.discount.code !== '') return next;
+  return { ...next, couponDropped: { code: draft.discount.code, minBill: null } };
 }
 
 function fromOrder(draft: Draft, order: Order, cart: CartLine[]): Draft {
@@ -107,13 +124,13 @@ function fromOrder(draft: Draft, order: Order, cart: CartLine[]): Draft {
 export function draftReducer(draft: Draft, event: DraftEvent): Draft {
   switch (event.type) {
     case 'loaded':
-      return fromOrder(draft, event.order, cartFromOrder(event.order));
+      return { ...fromOrder(draft, event.order, cartFromOrder(event.order)), couponDropped: null };
     case 'reloaded':
-      return fromOrder(draft, event.order, withUnsavedLines(event.order, draft.cart));
+      return droppedByProgram(draft, fromOrder(draft, event.order, withUnsavedLines(event.order, draft.cart)));
     case 'saved': {
       const sent = new Set(event.sentKeys);
       const later = draft.cart.filter((line) => line.id === undefined && !sent.has(line.key));
-      return fromOrder(draft, event.order, [...cartFromOrder(event.order), ...later]);
+      return droppedByProgram(draft, fromOrder(draft, event.order, [...cartFromOrder(event.order), ...later]));
     }
     case 'revisionKept':
       if (!draft.loaded || draft.loaded.id !== event.order.id) return draft;
@@ -150,7 +167,7 @@ export function draftReducer(draft: Draft, event: DraftEvent): Draft {
     case 'customerSet':
       return { ...draft, customer: event.customer };
     case 'discountSet':
-      return { ...draft, discount: event.discount };
+      return { ...draft, discount: event.discount, couponDropped: null };
     case 'chargesSet':
       return { ...draft, charges: event.charges };
     case 'offerChecked': {
@@ -159,6 +176,17 @@ export function draftReducer(draft: Draft, event: DraftEvent): Draft {
       if (!draft.opened || (seen && seen.code === code && seen.emptyBill === event.emptyBill)) return draft;
       const discount = autoDiscount(draft.discount, event.offer, event.coupons) ?? draft.discount;
       return { ...draft, offerSeen: { code, emptyBill: event.emptyBill }, discount };
+    }
+    case 'couponChecked': {
+      // A dish taken off is never refused for the coupon: the coupon comes off, as the program takes it off.
+      const subtotal = subtotalOf(draft.cart);
+      const unmet = unmetCoupon(draft.discount, event.coupons, subtotal);
+      if (unmet) return { ...draft, discount: noDiscount, couponDropped: unmet };
+      const dropped = draft.couponDropped;
+      if (!dropped || dropped.minBill !== null) return draft;
+      const minBill = couponMinimum(event.coupons, dropped.code);
+      // The offers read here may be older than the program's: their minimum is named only when it explains the drop.
+      return minBill !== null && subtotal < minBill ? { ...draft, couponDropped: { ...dropped, minBill } } : draft;
     }
   }
 }

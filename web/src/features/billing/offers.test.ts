@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { makeCoupon } from './fixtures';
 import { couponValid } from '../../shared/offers';
-import { applyCode, autoDiscount, checkManualDiscount, currentOffer, discountAmount } from './offers';
+import { applyCode, autoDiscount, checkManualDiscount, currentOffer, discountAmount, unmetCoupon } from './offers';
 import type { Coupon, Discount } from './types';
 
 // 15 June 2024 is a Saturday.
@@ -99,6 +99,31 @@ describe('applyCode', () => {
     ['the valid one of two rows with the same code', 'TWICE', 1000, sat(), { ok: { type: 'percent', value: 15, code: 'twice' } }],
   ] as const)('%s', (_, typed, subtotal, now, want) => {
     expect(applyCode(list, typed, subtotal, now)).toEqual(want);
+  });
+});
+
+describe('unmetCoupon', () => {
+  const fest = coupon({ code: 'FEST50', kind: 'flat', value: 50, minBill: 40000 });
+  const onFest: Discount = { type: 'flat', value: 50, code: 'FEST50' };
+  // A happy hour past midnight is kept as two offers of one code.
+  const late = [coupon({ code: 'LATE', minBill: 40000 }), coupon({ code: 'LATE', minBill: 20000 })];
+  it.each([
+    ['below the minimum', [fest], onFest, 26000, { code: 'FEST50', minBill: 40000 }],
+    ['a paisa below', [fest], onFest, 39999, { code: 'FEST50', minBill: 40000 }],
+    ['at the minimum', [fest], onFest, 40000, null],
+    ['a manual discount', [fest], { type: 'flat', value: 50, code: '' }, 0, null],
+    ['a code no offer has any more', [], onFest, 0, null],
+    ['the lower minimum of one code', late, { type: 'percent', value: 10, code: 'LATE' }, 30000, null],
+    ['below both minimums of one code', late, { type: 'percent', value: 10, code: 'LATE' }, 19999, { code: 'LATE', minBill: 20000 }],
+  ] as const)('%s', (_, list, discount, subtotal, want) => {
+    expect(unmetCoupon(discount, list, subtotal)).toEqual(want);
+  });
+
+  it('takes a coupon off exactly the bills its code is refused on for the minimum', () => {
+    for (const subtotal of [0, 26000, 39999, 40000, 40001, 78000]) {
+      const refused = 'error' in applyCode([fest], 'FEST50', subtotal, sat());
+      expect(unmetCoupon(onFest, [fest], subtotal) !== null).toBe(refused);
+    }
   });
 });
 

@@ -44,6 +44,34 @@ export function autoDiscount(discount: Discount, offer: Coupon | null, coupons: 
   return fromOffer ? { ...noDiscount } : null;
 }
 
+/**
+ * The smallest bill (paise) an offer with this code asks, or null when no
+ * offer has it. Two offers may share a code (a happy hour past midnight is
+ * kept as two): the lower minimum counts, as the program counts it.
+ */
+export function couponMinimum(coupons: readonly Coupon[], code: string): number | null {
+  const minimums = coupons.filter((coupon) => coupon.code === code).map((coupon) => Number(coupon.minBill) || 0);
+  return minimums.length > 0 ? Math.min(...minimums) : null;
+}
+
+/** A coupon taken off the bill, and the smallest bill it asks when that is known (paise). */
+export interface DroppedCoupon {
+  code: string;
+  minBill: number | null;
+}
+
+/**
+ * The coupon on the bill that its subtotal (paise, before any discount: what
+ * the refusal of a code measures) no longer reaches, or null. The program
+ * takes the same coupon off when the bill is saved, printed or settled; a
+ * manual discount, or a code no offer has, stays.
+ */
+export function unmetCoupon(discount: Discount, coupons: readonly Coupon[], subtotal: number): DroppedCoupon | null {
+  if (discount.code === '') return null;
+  const minBill = couponMinimum(coupons, discount.code);
+  return minBill !== null && subtotal < minBill ? { code: discount.code, minBill } : null;
+}
+
 export type CodeAnswer =
   | { ok: Discount }
   /** `amount` (paise) fills "{amount}" in the message. */

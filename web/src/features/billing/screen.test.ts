@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { makeItem } from '../../shared/fixtures';
+import { makeItem, makeOrder, makeOrderLine } from '../../shared/fixtures';
 import { newDraft } from './draft';
 import { makeCoupon } from './fixtures';
 import { initialScreen, screenReducer, type BillingState, type Reference, type ScreenEvent } from './screen';
@@ -17,6 +17,16 @@ const reference: Reference = {
   coupons: [happyHour],
   staff: [],
 };
+// ₹50 off a bill of ₹400 or more, typed by the cashier.
+const fest = makeCoupon({ id: 8, code: 'FEST50', kind: 'flat', value: 50, minBill: 40000 });
+const withFest: Reference = { ...reference, coupons: [happyHour, fest] };
+const onFest = { type: 'flat', value: 50, code: 'FEST50' } as const;
+/** The order as the program answers it: `qty` Lassis, with FEST50 or without. */
+const lassis = (qty: number, couponCode: string) =>
+  makeOrder({
+    items: [makeOrderLine({ id: 1, itemId: 9, name: 'Lassi', price: 6000, qty, kotQty: 0 })],
+    ...(couponCode ? { discountType: 'flat', discountValue: 50, couponCode } : {}),
+  });
 const asha: Customer = {
   id: 4,
   phone: '9876543210',
@@ -113,6 +123,40 @@ describe('the billing screen reducer', () => {
       ],
       (s) => s.draft.discount.code,
       'HAPPY20',
+    ],
+    [
+      'a typed coupon comes off, with its minimum told, when a dish taken off leaves the bill below it',
+      blank,
+      [
+        [{ type: 'referenceLoaded', reference: withFest }, '12:00'],
+        [add(7), '12:00'],
+        [{ type: 'discountSet', discount: onFest }, '12:00'],
+        [{ type: 'qtySet', key: 'new-7', qty: 6 }, '12:00'],
+      ],
+      (s) => [s.draft.discount, s.draft.couponDropped],
+      [{ type: 'percent', value: 0, code: '' }, { code: 'FEST50', minBill: 40000 }],
+    ],
+    [
+      'the program answering without the coupon (a phone took dishes off) is told with the minimum',
+      blank,
+      [
+        [{ type: 'referenceLoaded', reference: withFest }, '12:00'],
+        [{ type: 'loaded', order: lassis(7, 'FEST50') }, '12:00'],
+        [{ type: 'reloaded', order: lassis(6, '') }, '12:00'],
+      ],
+      (s) => s.draft.couponDropped,
+      { code: 'FEST50', minBill: 40000 },
+    ],
+    [
+      'a minimum the offers read here say the bill reaches is not told',
+      blank,
+      [
+        [{ type: 'referenceLoaded', reference: withFest }, '12:00'],
+        [{ type: 'loaded', order: lassis(8, 'FEST50') }, '12:00'],
+        [{ type: 'saved', order: lassis(7, ''), sentKeys: [] }, '12:00'],
+      ],
+      (s) => s.draft.couponDropped,
+      { code: 'FEST50', minBill: null },
     ],
   ])('%s', (_, before, steps, read, want) => {
     expect(read(run(before, steps))).toEqual(want);

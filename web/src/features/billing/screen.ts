@@ -76,6 +76,14 @@ function withOffer(state: BillingState, now: Date): BillingState {
   return draft === state.draft ? state : { ...state, draft };
 }
 
+/** The coupon on the draft held to its minimum, as the program holds it when the order is saved. */
+function withCouponMinimum(state: BillingState): BillingState {
+  const coupons = state.reference?.coupons;
+  if (!coupons) return state;
+  const draft = draftReducer(state.draft, { type: 'couponChecked', coupons });
+  return draft === state.draft ? state : { ...state, draft };
+}
+
 function apply(state: BillingState, event: ScreenEvent): BillingState {
   switch (event.type) {
     case 'referenceLoaded':
@@ -111,5 +119,5 @@ function apply(state: BillingState, event: ScreenEvent): BillingState {
 
 export function screenReducer(state: BillingState, { event, now }: ScreenAction): BillingState {
   const next = apply(state, event);
-  return kSubtotalEvents.has(event.type) ? withOffer(next, now) : next;
+  return kSubtotalEvents.has(event.type) ? withCouponMinimum(withOffer(next, now)) : next;
 }

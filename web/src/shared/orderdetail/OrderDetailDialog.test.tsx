@@ -140,10 +140,13 @@ describe('the order detail', () => {
     expect(maybeButton('WhatsApp bill')).not.toBeNull();
   });
 
-  it('reprints a KOT', async () => {
+  // The ticket as it was first sent, which the kitchen must not take for a new order.
+  it('reprints a KOT as it was sent, marked as a reprint under its number', async () => {
     await show();
     await click(button('KOT #3 · 1 item'));
-    expect(printedText(0)).toContain('Naan');
+    const lines = printedText(0).split('\n');
+    expect(lines.slice(0, 3)).toEqual(['KOT #3', '** REPRINT **', 'Table T4']);
+    expect(lines.filter((line) => /^ +-?\d+  /.test(line))).toEqual(['  1  Naan']);
     expect(doc().body.textContent).toContain('Sent to printer');
   });
 

@@ -86,8 +86,9 @@ export function OrderDetailDialog({ id, onClose, onOpen }: { id: number; onClose
 
   const reprintKot = (kot: Kot) =>
     run(async () => {
-      // Stations that fail print their part on the bill printer; the kitchen still gets it.
-      await printKot(kot, settings, printers);
+      // Stations that fail print their part on the bill printer; the kitchen still gets it. The
+      // ticket is as it was first sent, so the kitchen must not take it for a new order.
+      await printKot(kot, settings, printers, { reprint: true });
       printed(kotKey(kot));
       toast(t('Sent to printer'), 'ok');
     });

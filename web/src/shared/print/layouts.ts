@@ -248,9 +248,10 @@ export function billLines(order: Order, settings: Settings): PrintLine[] {
 
 /**
  * One kitchen ticket; `station` names the kitchen station it goes to. A
- * ticket printed after it was sent (from the alerts) says so under its
- * number, as a bill's second copy does: the kitchen may have part of it
- * already, and the lines are what is still wanted now, not what was sent.
+ * ticket printed after it was sent says so under its number, as a bill's
+ * second copy does: the kitchen may have part of it already. From the alerts
+ * the lines are what is still wanted now; from the Orders screen they are the
+ * ticket as it was first sent, dishes taken back or split away since included.
  */
 export function kotLines(kot: Kot, width: number, station?: string, reprint = false): PrintLine[] {
   const lines: PrintLine[] = [

@@ -33,6 +33,8 @@ export const billing: Dictionary = {
   'Note for {name}': '{name} साठी सूचना',
   'Sub Total ({n} {n|item|items})': 'उप-एकूण ({n} नग)',
   'Offer {code}': 'ऑफर {code}',
+  'Coupon {code} taken off: it needs a bill of {amount}+': 'कूपन {code} काढले: त्यासाठी किमान {amount} चे बिल हवे',
+  'Coupon {code} taken off: the bill is below its minimum': 'कूपन {code} काढले: बिल त्याच्या किमान रकमेपेक्षा कमी आहे',
   'Service Charge ({n}%)': 'सेवा शुल्क ({n}%)',
   'GST (CGST + SGST)': 'GST (CGST + SGST)',
   'Round Off': 'राउंड ऑफ',

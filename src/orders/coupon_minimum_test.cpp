@@ -1,0 +1,174 @@
+#include "orders/coupon_minimum.h"
+
+#include <functional>
+
+#include "orders/order_test_support.h"
+#include "orders/waiter_save.h"
+
+namespace orders {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::int64_t kTikka = 26000;  // a dish at 5 % GST; no service charge
+
+class CouponMinimum : public order_testing::OrderDb {
+ protected:
+  // A dine-in bill at T1 of `qty` dishes with `code` (FEST50: ₹50 off), saved
+  // the way the counter saves it. Answers the order's id.
+  std::int64_t bill(std::int64_t qty, std::string_view code, std::string_view type = "flat") {
+    const json input = {{"orderType", "dine_in"}, {"tableId", t1()},
+                        {"discountType", type},   {"discountValue", 50},
+                        {"couponCode", code},     {"items", json::array({order_testing::line("Tikka", kTikka, qty)})}};
+    const json saved = save(input);
+    line_ = saved["items"][0]["id"].get<std::int64_t>();
+    return saved["id"].get<std::int64_t>();
+  }
+
+  // The counter's save of the bill with its one line at `qty`, the discount as the page holds it.
+  std::string counter_save(std::int64_t id, std::int64_t qty) {
+    const json stored = json::parse(call("get_order", json{{"id", id}}));
+    json item = order_testing::line("Tikka", kTikka, qty);
+    item["id"] = line_;
+    const json input = {{"id", id},
+                        {"orderType", "dine_in"},
+                        {"tableId", t1()},
+                        {"discountType", stored["discountType"]},
+                        {"discountValue", stored["discountValue"]},
+                        {"couponCode", stored["couponCode"]},
+                        {"items", json::array({item})},
+                        {"revision", stored["revision"]}};
+    return call("save_order", json{{"input", input}});
+  }
+
+  // A waiter's phone sending the bill with its one line at `qty`.
+  std::string phone_save(std::int64_t id, std::int64_t qty) {
+    OrderInput input;
+    input.id = id;
+    input.order_type = "dine_in";
+    input.table_id = t1();
+    OrderItem item;
+    item.id = line_;
+    item.name = "Tikka";
+    item.price = kTikka;
+    item.tax_rate = 5;
+    item.qty = qty;
+    input.items.push_back(item);
+    auto locked = state().lock();
+    const auto saved = save_waiter_order(locked.db(), input, std::nullopt);
+    return saved ? std::string() : "error: " + saved.error().text;
+  }
+
+  std::int64_t line() const { return line_; }
+
+ private:
+  std::int64_t line_ = 0;
+};
+
+// Every way a bill's dishes change, it is printed or settled, against one
+// rule: the bill keeps its coupon while its subtotal reaches the coupon's
+// minimum (that minimum included), and otherwise goes on without it, never
+// refused for it. A manual discount is no coupon and stays.
+TEST_F(CouponMinimum, EveryWayTheBillChangesHoldsItToTheCouponsMinimum) {
+  using Way = std::function<std::string(std::int64_t order)>;
+  struct Case {
+    const char* what;
+    std::int64_t qty;        // dishes on the bill when the coupon went on
+    std::int64_t min_bill;   // the coupon's minimum then
+    std::int64_t min_after;  // and when the way is taken
+    Way way;
+    std::string want;              // the order after: coupon|discount value|subtotal|discount|total|status
+    std::string want_answer = "";  // "error: " and the sentence of a refused way
+    std::string code = "FEST50";
+    std::string type = "flat";
+  };
+  auto counter = [this](std::int64_t qty) -> Way {
+    return [this, qty](std::int64_t id) {
+      const std::string answer = counter_save(id, qty);
+      return answer.starts_with("error: ") ? answer : std::string();
+    };
+  };
+  auto phone = [this](std::int64_t qty) -> Way { return [this, qty](std::int64_t id) { return phone_save(id, qty); }; };
+  auto settle = [this](std::int64_t amount) -> Way {
+    return [this, amount](std::int64_t id) {
+      const std::string answer = call(
+          "settle_order", json{{"orderId", id}, {"payments", json::array({{{"mode", "cash"}, {"amount", amount}}})}});
+      return answer.starts_with("error: ") ? answer : std::string();
+    };
+  };
+  const Way split_two = [this](std::int64_t id) {
+    const std::string answer =
+        call("split_order", json{{"orderId", id}, {"lines", json::array({{{"lineId", line()}, {"qty", 2}}})}});
+    return answer.starts_with("error: ") ? answer : std::string();
+  };
+  const Way print = [this](std::int64_t id) {
+    const std::string answer = call("print_bill", json{{"orderId", id}});
+    return answer.starts_with("error: ") ? answer : std::string();
+  };
+  const Way merge_one = [this](std::int64_t id) {
+    json other = {{"orderType", "takeaway"}, {"items", json::array({order_testing::line("Tikka", kTikka, 1)})}};
+    const std::int64_t from = save(other)["id"].get<std::int64_t>();
+    const std::string answer = call("merge_orders", json{{"fromId", from}, {"intoId", id}});
+    return answer.starts_with("error: ") ? answer : std::string();
+  };
+  const Case cases[] = {
+      {"the counter takes 3 dishes down to 1", 3, 40000, 40000, counter(1), "|0|26000|0|27300|running"},
+      {"the counter takes 3 dishes down to 2, still above", 3, 40000, 40000, counter(2),
+       "FEST50|50|52000|5000|49400|running"},
+      {"the counter leaves the bill at exactly the minimum", 3, 52000, 52000, counter(2),
+       "FEST50|50|52000|5000|49400|running"},
+      {"the counter leaves the bill a paisa below", 3, 52001, 52001, counter(2), "|0|52000|0|54600|running"},
+      {"a manual discount is no coupon", 3, 40000, 40000, counter(1), "|50|26000|5000|22100|running", "", ""},
+      {"a percent coupon comes off as a flat one does", 3, 40000, 40000, counter(1), "|0|26000|0|27300|running", "",
+       "FEST50", "percent"},
+      {"a code no offer has any more", 3, 40000, 40000, counter(1), "WELCOME|50|26000|5000|22100|running", "",
+       "WELCOME"},
+      {"a phone takes 3 unsent dishes down to 1", 3, 40000, 40000, phone(1), "|0|26000|0|27300|running"},
+      {"two of the three dishes split onto a new bill", 3, 40000, 40000, split_two, "|0|26000|0|27300|running"},
+      {"the minimum raised since, then the bill printed", 1, 20000, 40000, print, "|0|26000|0|27300|printed"},
+      {"the minimum raised since, then the bill settled", 1, 20000, 40000, settle(27300), "|0|26000|0|27300|paid"},
+      {"settled for the total with the coupon: refused, nothing changes", 1, 20000, 40000, settle(22100),
+       "FEST50|50|26000|5000|22100|running", "error: Payment 22100 does not match bill total 27300."},
+      {"a bill merged in does not reach the raised minimum", 1, 20000, 60000, merge_one, "|0|52000|0|54600|running"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM payments; DELETE FROM order_items; DELETE FROM kots; DELETE FROM orders; DELETE FROM coupons");
+    insert("INSERT INTO coupons (code, kind, value, min_bill) VALUES ('FEST50', ?1, 50, ?2)",
+           c.type == "percent" ? "percent" : "flat", c.min_bill);
+    const std::int64_t id = bill(c.qty, c.code, c.type);
+    exec(fmt::format("UPDATE coupons SET min_bill = {}", c.min_after));
+    EXPECT_EQ(c.way(id), c.want_answer);
+    EXPECT_EQ(rows("SELECT coupon_code, discount_value, subtotal, discount_amount, total, status FROM orders "
+                   "WHERE id = ?1",
+                   id),
+              c.want);
+  }
+}
+
+// Two offers may share a code, as a happy hour past midnight is kept: a bill
+// that reaches either minimum keeps the coupon.
+TEST_F(CouponMinimum, TheLowerMinimumOfOneCodeCounts) {
+  insert("INSERT INTO coupons (code, kind, value, min_bill) VALUES ('FEST50', 'flat', 50, 40000)");
+  insert("INSERT INTO coupons (code, kind, value, min_bill) VALUES ('FEST50', 'flat', 50, 20000)");
+  const std::int64_t id = bill(1, "FEST50");
+  const auto drop = [&] {
+    auto locked = state().lock();
+    auto tx = db::Transaction::begin(locked.db());
+    EXPECT_TRUE(tx);
+    auto dropped = drop_unmet_coupon(locked.db(), id);
+    EXPECT_TRUE(tx->commit());
+    return dropped;
+  };
+  const auto kept = drop();
+  ASSERT_TRUE(kept) << kept.error().text;
+  EXPECT_EQ(*kept, std::nullopt);
+  exec("UPDATE coupons SET min_bill = 30000 WHERE min_bill = 20000");
+  const auto dropped = drop();
+  ASSERT_TRUE(dropped) << dropped.error().text;
+  EXPECT_EQ(*dropped, (DroppedCoupon{"FEST50", 30000}));
+  EXPECT_EQ(rows("SELECT coupon_code, discount_amount, total FROM orders WHERE id = ?1", id), "|0|27300");
+}
+
+}  // namespace
+}  // namespace orders
