@@ -58,6 +58,8 @@ using testing_support::TempDir;
 constexpr int kKotRuns = 200;
 constexpr int kListRuns = 300;
 constexpr int kWarmUp = 10;
+// Each run of the switched-off look sends a full list of phone KOTs first.
+constexpr int kStoppedRuns = 30;
 constexpr int kLinesPerOrder = 12;
 constexpr int kOpenTables = 60;
 constexpr int kPastOrders = 50'000;
@@ -234,6 +236,38 @@ base::Status time_phone_kots(Till& till, std::string_view label, std::vector<Row
   }
   rows.push_back(std::move(claim));
   rows.push_back(std::move(release));
+
+  // KOT printing switched off with the list at its cap: the next look sends
+  // every waiting ticket to the alerts, once. The cashier has dealt with the
+  // alerts before each run, and the phones fill the list again after it.
+  Row stopped{fmt::format("claim_phone_kot with {} waiting, KOT printing just switched off (all to the alerts), {}",
+                          orders::kMaxPhoneKotPrints, label),
+              {}};
+  for (int run = 0; run < kWarmUp + kStoppedRuns; ++run) {
+    {
+      auto locked = till.state().lock();
+      TRY(locked->exec("DELETE FROM unprinted_jobs"));
+      TRY(core::put_setting(locked.db(), "print_kot", "0"));
+    }
+    const auto start = Clock::now();
+    if (TRY(till.call("claim_phone_kot")) != "null") return base::fail("claim_phone_kot printed with printing off");
+    const double stopped_ms = ms_since(start);
+    if (run >= kWarmUp) stopped.samples.push_back(stopped_ms);
+    auto locked = till.state().lock();
+    if (TRY(db::query_int64(locked.db(), "SELECT COUNT(*) FROM unprinted_jobs")) != orders::kMaxPhoneKotPrints) {
+      return base::fail("the waiting tickets did not all go to the alerts");
+    }
+    TRY(core::put_setting(locked.db(), "print_kot", "1"));
+    for (std::int64_t sent = 0; sent < orders::kMaxPhoneKotPrints; ++sent) {
+      const std::int64_t order = TRY(add_unsent_order(locked.db(), kLinesPerOrder));
+      const std::optional<std::int64_t> waiter = waiters[static_cast<std::size_t>(sent) % waiters.size()];
+      TRY(orders::create_kot(locked.db(), order, [&](db::Connection& conn, const orders::Kot& made) -> base::Status {
+        TRY(orders::keep_phone_kot(conn, made, waiter));
+        return {};
+      }));
+    }
+  }
+  rows.push_back(std::move(stopped));
 
   // Every counter window looks every 30 seconds: mostly nothing waits.
   for (;;) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,9 +59,10 @@ constexpr const char* kUnheldLinesSql =
     "(SELECT COALESCE(SUM(h.qty), 0) FROM kot_holdings h WHERE h.order_item_id = oi.id) AS unheld "
     "FROM order_items oi JOIN orders o ON o.id = oi.order_id WHERE oi.order_id IN (SELECT value FROM json_each(?1))) "
     "WHERE unheld <> 0 ORDER BY id";
-// A line as a ticket reads it; a line whose add-ons are not JSON cannot be
-// read so, and is passed over rather than stop the start.
-constexpr auto kSentTextSql = sql_join("SELECT ", kSentNameSql, ", ", kSentNoteSql,
+// A line as a ticket reads it, and its add-ons as the ticket's note ends
+// with them; a line whose add-ons are not JSON cannot be read so, and is
+// passed over rather than stop the start.
+constexpr auto kSentTextSql = sql_join("SELECT ", kSentNameSql, ", ", kSentNoteSql, ", ", kSentAddonsSql,
                                        " FROM order_items oi WHERE oi.id = ?1 AND json_valid(oi.addons)");
 // Every line of those tickets, oldest first, with what it has left to hold.
 constexpr auto kTicketLinesSql =
@@ -87,8 +89,32 @@ struct UnheldLine {
   std::int64_t id = 0;
   std::string name;
   std::string note;
+  std::string addons;  // as the note ends with them; empty for none
   std::int64_t unheld = 0;
 };
+
+// How near a ticket's line reads to an order line it could have been sent
+// for. A save may change a sent line's note, and its add-ons, and no ticket
+// follows: what the guest ordered is the dish in its size (the name, which
+// no save changes), and the note only tells apart lines of the same dish.
+// Each dish is held first where the ticket reads as the line does, then
+// where the add-ons agree, then on any line of the same dish.
+enum class Match { Same, SameAddons, SameDish, Not };
+constexpr Match kMatches[] = {Match::Same, Match::SameAddons, Match::SameDish};
+
+// The note a ticket wrote ends with the line's add-ons, after the note's
+// own words and a blank.
+bool ends_with_addons(std::string_view note, std::string_view addons) {
+  if (addons.empty() || !note.ends_with(addons)) return false;
+  return note.size() == addons.size() || note[note.size() - addons.size() - 1] == ' ';
+}
+
+Match match(const TicketLine& sent, const UnheldLine& line) {
+  if (sent.name != line.name) return Match::Not;
+  if (sent.note == line.note) return Match::Same;
+  if (ends_with_addons(sent.note, line.addons)) return Match::SameAddons;
+  return Match::SameDish;
+}
 
 // Which bills took dishes from which: a split from its first bill, a merged
 // bill's target from it.
@@ -201,7 +227,7 @@ base::Status reconcile_kot_holdings(db::Connection& conn) {
         if (count < 0) {
           excess.emplace_back(line, -count);
         } else {
-          unheld.push_back({TRY(stmt.get_int64(1)), UnheldLine{line, {}, {}, count}});
+          unheld.push_back({TRY(stmt.get_int64(1)), UnheldLine{line, {}, {}, {}, count}});
         }
       }
     }
@@ -213,6 +239,7 @@ base::Status reconcile_kot_holdings(db::Connection& conn) {
       if (!TRY(text.step())) continue;
       line.name = TRY(text.get_text(0));
       line.note = TRY(text.get_text(1));
+      line.addons = TRY(text.get_text(2));
       unheld_of[bill].push_back(std::move(line));
     }
   }
@@ -231,43 +258,50 @@ base::Status reconcile_kot_holdings(db::Connection& conn) {
   // A ticket line's room that a later take-back of its dish took off (this
   // program ended holdings there; the older release left the line fewer to
   // send) is no room: the take-back ends it as one ends holdings, the least
-  // advanced first, the newest ticket first within a state. A take-back's
-  // bill takes only from the tickets whose dishes it could hold.
+  // advanced first, the newest ticket first within a state; first of the
+  // lines that read as the take-back does, then of any of the same dish (its
+  // note may have changed in between). A take-back's bill takes only from
+  // the tickets whose dishes it could hold.
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].qty >= 0) continue;
     std::int64_t left = -lines[i].qty;
-    while (left > 0) {
-      TicketLine* taken = nullptr;
-      for (std::size_t j = i; j-- > 0;) {
-        TicketLine& sent = lines[j];
-        if (!sends(sent) || sent.room == 0 || sent.name != lines[i].name || sent.note != lines[i].note) continue;
-        if (taken && taken->progress <= sent.progress) continue;
-        const auto& could = holding_from(sent.order_id);
-        if (std::find(could.begin(), could.end(), lines[i].order_id) == could.end()) continue;
-        taken = &sent;
+    for (const bool same_note : {true, false}) {
+      while (left > 0) {
+        TicketLine* taken = nullptr;
+        for (std::size_t j = i; j-- > 0;) {
+          TicketLine& sent = lines[j];
+          if (!sends(sent) || sent.room == 0 || sent.name != lines[i].name) continue;
+          if (same_note && sent.note != lines[i].note) continue;
+          if (taken && taken->progress <= sent.progress) continue;
+          const auto& could = holding_from(sent.order_id);
+          if (std::find(could.begin(), could.end(), lines[i].order_id) == could.end()) continue;
+          taken = &sent;
+        }
+        if (!taken) break;
+        const std::int64_t ended = std::min(left, taken->room);
+        taken->room -= ended;
+        left -= ended;
       }
-      if (!taken) break;
-      const std::int64_t ended = std::min(left, taken->room);
-      taken->room -= ended;
-      left -= ended;
     }
   }
 
   auto hold = TRY(conn.prepare(kHoldSql));
-  for (TicketLine& sent : lines) {
-    if (!sends(sent)) continue;
-    for (const std::int64_t bill : holding_from(sent.order_id)) {
-      const auto found = unheld_of.find(bill);
-      if (found == unheld_of.end()) continue;
-      for (UnheldLine& line : found->second) {
-        if (sent.room == 0) break;
-        if (line.unheld <= 0 || line.name != sent.name || line.note != sent.note) continue;
-        const std::int64_t held = std::min({sent.room, line.unheld, kMaxLineQty});
-        hold.reset();
-        TRY(hold.bind_all(sent.id, line.id, held, kMaxLineQty));
-        TRY(hold.run());
-        line.unheld -= held;
-        sent.room -= held;
+  for (const Match near : kMatches) {
+    for (TicketLine& sent : lines) {
+      if (!sends(sent) || sent.room == 0) continue;
+      for (const std::int64_t bill : holding_from(sent.order_id)) {
+        const auto found = unheld_of.find(bill);
+        if (found == unheld_of.end()) continue;
+        for (UnheldLine& line : found->second) {
+          if (sent.room == 0) break;
+          if (line.unheld <= 0 || match(sent, line) > near) continue;
+          const std::int64_t held = std::min({sent.room, line.unheld, kMaxLineQty});
+          hold.reset();
+          TRY(hold.bind_all(sent.id, line.id, held, kMaxLineQty));
+          TRY(hold.run());
+          line.unheld -= held;
+          sent.room -= held;
+        }
       }
     }
   }

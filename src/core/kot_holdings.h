@@ -34,11 +34,13 @@ base::Status end_line_holdings(db::Connection& conn, std::int64_t order_item_id,
 // more than it has sent (a standing bill's `kot_qty`; a cancelled one's
 // nothing), the excess ends as a take-back ends it (end_line_holdings); for
 // each that has more sent than held, the rest is held on those tickets,
-// matched by what a ticket says, oldest first, on what each ticket line has
-// left to hold: what it sent less what its bills hold of it and what a later
-// take-back of the same dish by one of those bills took off it. What matches
-// nothing stays unheld. Adds, lessens and ends holdings only, inside the
-// caller's transaction; a file whose holdings agree is read, not written.
+// matched by the dish a ticket's line names (a note changed since the ticket
+// only tells apart lines of one dish), oldest first, on what each ticket
+// line has left to hold: what it sent less what its bills hold of it and
+// what a later take-back of the same dish by one of those bills took off it.
+// What matches nothing stays unheld. Adds, lessens and ends holdings only,
+// inside the caller's transaction; a file whose holdings agree is read, not
+// written.
 base::Status reconcile_kot_holdings(db::Connection& conn);
 
 }  // namespace core

@@ -9,6 +9,7 @@
 #include "orders/kot_commands.h"
 #include "orders/order_commands.h"
 #include "orders/order_list_commands.h"
+#include "orders/unprinted.h"
 
 namespace lan {
 namespace {
@@ -148,12 +149,17 @@ TEST_F(KitchenRoutes, APhoneKotWaitsToPrintFromTheMomentItIsMade) {
   EXPECT_TRUE(events().empty());
   exec("DROP TRIGGER no_room");
 
-  // Automatic KOT printing off: the KOT is made, and nothing waits to print it.
+  // Automatic KOT printing off: the KOT is made, and nothing waits to print
+  // it; the one that waited goes to the alerts, and every window hears so.
   set_setting("print_kot", "0");
   const auto unprinted = send_kot(order);
   ASSERT_EQ(unprinted.status, 200) << unprinted.body;
   EXPECT_EQ(number("SELECT COUNT(*) FROM kots"), 2);
   EXPECT_EQ(number("SELECT COUNT(*) FROM phone_kot_prints"), 0);
+  EXPECT_EQ(rows("SELECT kot_id, reason FROM unprinted_jobs"), fmt::format("{}|said", kot_id));
+  bool told = false;
+  for (const auto& event : events()) told = told || event.name == orders::kUnprintedChanged;
+  EXPECT_TRUE(told);
 }
 
 TEST_F(KitchenRoutes, TheKitchenDisplayListsAndMovesKots) {

@@ -129,6 +129,16 @@ class Evening {
     TRY(upsert_order(conn_, input));
     return {};
   }
+  // The cart saved with the bill's line of the dish given this note: no
+  // ticket follows, as the quantity stays.
+  base::Status note(const std::string& bill, std::string_view dish, std::string_view note) {
+    OrderInput input = TRY(as_saved(bill));
+    for (auto& item : input.items) {
+      if (item.name == dish) item.note = note;
+    }
+    TRY(upsert_order(conn_, input));
+    return {};
+  }
   base::Status kot(const std::string& bill) {
     TRY(create_kot(conn_, bills_.at(bill)));
     return {};
@@ -232,6 +242,9 @@ inline Step add(std::string bill, Dishes dishes) {
 }
 inline Step set(std::string bill, std::string dish, std::int64_t qty) {
   return [=](Evening& e) { return e.set(bill, dish, qty); };
+}
+inline Step note(std::string bill, std::string dish, std::string note) {
+  return [=](Evening& e) { return e.note(bill, dish, note); };
 }
 inline Step kot(std::string bill) {
   return [=](Evening& e) { return e.kot(bill); };

@@ -30,13 +30,13 @@ constexpr auto kOldestFreeOfWaiterSql =
     core::sql_join("SELECT kot_id FROM phone_kot_prints WHERE ", kFreeSql, " AND user_id IS ?2 ORDER BY id LIMIT 1");
 constexpr auto kWaitedTooLongSql = core::sql_join("SELECT kot_id FROM phone_kot_prints WHERE ", kFreeSql,
                                                   " AND created_at <= datetime('now','localtime', ?2) ORDER BY id");
+constexpr auto kAllFreeSql = core::sql_join("SELECT kot_id FROM phone_kot_prints WHERE ", kFreeSql, " ORDER BY id");
 constexpr const char* kCountSql = "SELECT COUNT(*) FROM phone_kot_prints";
 constexpr const char* kCountOfWaiterSql = "SELECT COUNT(*) FROM phone_kot_prints WHERE user_id IS ?1";
 constexpr const char* kInsertSql = "INSERT INTO phone_kot_prints (kot_id, user_id) VALUES (?1, ?2)";
 constexpr const char* kClaimSql =
     "UPDATE phone_kot_prints SET printing_since = datetime('now','localtime') WHERE kot_id = ?1";
 constexpr const char* kLeaveSql = "DELETE FROM phone_kot_prints WHERE kot_id = ?1";
-constexpr const char* kLetGoAllSql = "DELETE FROM phone_kot_prints";
 constexpr const char* kKotExistsSql = "SELECT EXISTS (SELECT 1 FROM kots WHERE id = ?1)";
 
 // A ticket stops waiting without being printed: to the failed prints, whole
@@ -44,25 +44,40 @@ constexpr const char* kKotExistsSql = "SELECT EXISTS (SELECT 1 FROM kots WHERE i
 // were all cancelled, taken back or served meanwhile is nothing the cashier
 // must act on: the cancel or the take-back that ended them is in the audit
 // log already, and a served ticket was in the kitchen's hands.
-base::Status to_failed_prints(db::Connection& conn, std::int64_t kot_id) {
+base::Status to_failed_prints(db::Connection& conn, std::int64_t kot_id,
+                              std::string_view why = kPhoneKotNotPrintedInTime) {
   if (TRY(kot_to_print(conn, kot_id, {}))) {
-    TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, {}, kPhoneKotNotPrintedInTime));
+    TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, {}, why));
   }
   TRY(db::execute(conn, kLeaveSql, kot_id));
   return {};
 }
 
-// Tickets no window holds that waited past the bound go to the failed
-// prints. Answers whether any did.
+// The tickets no window holds that `select` finds go to the failed prints,
+// saying `why`. Answers whether any did.
+base::Result<bool> send_on(db::Connection& conn, db::Statement select, std::string_view why) {
+  std::vector<std::int64_t> found;
+  while (TRY(select.step())) found.push_back(TRY(select.get_int64(0)));
+  select.reset();
+  for (const std::int64_t kot_id : found) TRY(to_failed_prints(conn, kot_id, why));
+  return !found.empty();
+}
+
+// Tickets no window holds that waited past the bound.
 base::Result<bool> send_on_waited_too_long(db::Connection& conn) {
-  std::vector<std::int64_t> waited;
-  {
-    auto select = TRY(conn.prepare(kWaitedTooLongSql));
-    TRY(select.bind_all(kHoldModifier, kWaitModifier));
-    while (TRY(select.step())) waited.push_back(TRY(select.get_int64(0)));
-  }
-  for (const std::int64_t kot_id : waited) TRY(to_failed_prints(conn, kot_id));
-  return !waited.empty();
+  auto select = TRY(conn.prepare(kWaitedTooLongSql));
+  TRY(select.bind_all(kHoldModifier, kWaitModifier));
+  return send_on(conn, std::move(select), kPhoneKotNotPrintedInTime);
+}
+
+// The counter stopped printing phone KOTs: no window would print what waits,
+// and dropping it would leave the kitchen without it and nobody the wiser.
+// Every ticket no window holds goes to the failed prints; one a window holds
+// is that window's to report, and goes here once its hold runs out.
+base::Result<bool> send_on_printing_stopped(db::Connection& conn) {
+  auto select = TRY(conn.prepare(kAllFreeSql));
+  TRY(select.bind(1, kHoldModifier));
+  return send_on(conn, std::move(select), kPhoneKotPrintingStopped);
 }
 
 // Sends the oldest ticket no window holds (`oldest` found it) on its way
@@ -89,10 +104,7 @@ base::Result<bool> phone_kots_print(db::Connection& conn) {
 }
 
 base::Result<bool> keep_phone_kot(db::Connection& conn, const Kot& kot, std::optional<std::int64_t> waiter) {
-  if (!TRY(phone_kots_print(conn))) {
-    TRY(db::execute(conn, kLetGoAllSql));
-    return false;
-  }
+  if (!TRY(phone_kots_print(conn))) return send_on_printing_stopped(conn);
   bool changed = TRY(send_on_waited_too_long(conn));
   bool room = true;
   if (TRY(db::query_int64(conn, kCountOfWaiterSql, waiter)) >= kMaxPhoneKotPrintsPerWaiter) {
@@ -116,7 +128,7 @@ base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn) {
   auto tx = TRY(db::Transaction::begin(conn));
   PhoneKotClaim claim;
   if (!TRY(phone_kots_print(conn))) {
-    TRY(db::execute(conn, kLetGoAllSql));
+    claim.unprinted_changed = TRY(send_on_printing_stopped(conn));
   } else {
     claim.unprinted_changed = TRY(send_on_waited_too_long(conn));
     // The first print of the ticket, of what the kitchen wants of it now;

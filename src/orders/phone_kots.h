@@ -44,16 +44,24 @@ inline constexpr std::string_view kPhoneKotNotPrintedInTime =
     "No counter window printed this KOT from a phone in time. Ask the kitchen whether they have it before you "
     "print it.";
 
+// Why a ticket that waited when the counter stopped printing phone KOTs
+// waits in the failed prints: no window will print it, and the kitchen may
+// have it by other means (its screen, a word from the waiter).
+inline constexpr std::string_view kPhoneKotPrintingStopped =
+    "The counter stopped printing KOTs from phones (KOT printing switched off, or no printer set up for them) "
+    "while this one waited. Ask the kitchen whether they have it before you print it.";
+
 // Whether the counter prints phone KOTs at all: automatic KOT printing is not
 // switched off, and a printer takes KOTs without asking (a receipt printer
-// for bills, or a kitchen station). When it does not, no ticket waits: nobody
-// would ever print it.
+// for bills, or a kitchen station). When it does not, no new ticket waits:
+// nobody would ever print it.
 base::Result<bool> phone_kots_print(db::Connection& conn);
 
 // Keeps a phone's new KOT to print, inside the transaction that makes it;
 // `waiter` is the staff member who sent it. Nothing waits when the counter
-// does not print phone KOTs. Answers whether the failed prints changed (an
-// older ticket went there to make room).
+// does not print phone KOTs, and what waited goes to the failed prints, as
+// claim_phone_kot sends it. Answers whether the failed prints changed (an
+// older ticket went there to make room, or printing stopped).
 base::Result<bool> keep_phone_kot(db::Connection& conn, const Kot& kot, std::optional<std::int64_t> waiter);
 
 struct PhoneKotClaim {
@@ -72,8 +80,14 @@ struct PhoneKotClaim {
 // kitchen list shows it now, and one nothing of which is wanted any more
 // stops waiting unprinted and the next is claimed instead. Tickets that
 // waited past kPhoneKotWaitSeconds go to the failed prints first (those
-// still wanted; the others just stop waiting), and when the counter no
-// longer prints phone KOTs the list is let go.
+// still wanted; the others just stop waiting). When the counter no longer
+// prints phone KOTs (KOT printing switched off, the bill printer's kind
+// changed or its name cleared, the last station removed), every ticket no
+// window holds goes to the failed prints, saying so, and none is answered:
+// the cashier decides with the kitchen, and switching printing on again
+// prints none of them a second time. A ticket a window holds stays with
+// that window, which reports it printed or not; one whose window never
+// reports goes once its hold runs out.
 base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn);
 
 // The window that claimed a ticket reports: printed whole (`unprinted`

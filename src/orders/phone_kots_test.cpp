@@ -53,13 +53,14 @@ class PhoneKots : public testing::KotDb {
   }
 
   // Keeps a stored KOT to print as the route keeps a phone's.
-  static void keep(db::Connection& conn, std::int64_t kot_id, std::optional<std::int64_t> waiter) {
+  void keep(db::Connection& conn, std::int64_t kot_id, std::optional<std::int64_t> waiter) {
     auto read = conn.prepare(kKotByIdSql);
     ASSERT_TRUE(read && read->bind(1, kot_id));
     const auto kots = read_kots(conn, *read);
     ASSERT_TRUE(kots && kots->size() == 1);
     const auto kept = keep_phone_kot(conn, kots->front(), waiter);
-    EXPECT_TRUE(kept) << kept.error();
+    ASSERT_TRUE(kept) << kept.error();
+    kept_changed_ = *kept;
   }
 
   // The KOT number a window's claim answers; 0 for null.
@@ -112,6 +113,8 @@ class PhoneKots : public testing::KotDb {
   std::int64_t ravi_ = 0;
   std::int64_t meera_ = 0;
   std::vector<std::string> events_;
+  // Whether the last phone KOT kept changed the failed prints.
+  bool kept_changed_ = false;
 };
 
 // Each window that asks gets the oldest ticket nobody holds, once; printed,
@@ -257,8 +260,8 @@ TEST_F(PhoneKots, TheListHasACapPerWaiterAndInAll) {
 }
 
 // The counter prints phone KOTs only while KOT printing is on and a printer
-// takes them without asking; otherwise nothing waits that nobody would print,
-// and what waited is let go. The page decides the same from the same table.
+// takes them without asking; otherwise nothing waits that nobody would print.
+// The page decides the same from the same table.
 TEST_F(PhoneKots, NothingWaitsWhenTheCounterDoesNotPrintPhoneKots) {
   std::ifstream in(::testing_support::test_data_dir() / "kot_printer_cases.json");
   const json cases = json::parse(in);
@@ -277,17 +280,90 @@ TEST_F(PhoneKots, NothingWaitsWhenTheCounterDoesNotPrintPhoneKots) {
     send(++n, ravi_);
     EXPECT_EQ(number("SELECT COUNT(*) FROM phone_kot_prints"), c["prints"].get<bool>() ? 1 : 0) << c["why"];
   }
+}
 
-  // Switched off while tickets wait: the next claim lets them go, printing nothing.
-  set_setting("print_kot", "1");
-  set_setting("printer_type", "lan");
-  set_setting("printer_host", "192.168.1.50");
-  send(++n, ravi_);
-  send(++n, meera_);
+// Every way the counter stops printing phone KOTs while tickets wait for a
+// window: the next window's look, or the next phone's KOT, sends each ticket
+// no window holds to the alerts, saying why, and prints none; the one a
+// window is printing stays with it. Switched on again, none of them prints a
+// second time, and a restart keeps them in the alerts.
+TEST_F(PhoneKots, TicketsWaitingWhenTheCounterStopsPrintingGoToTheAlerts) {
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* what;
+    Settings before;  // the counter printing phone KOTs
+    Settings stop;    // what the cashier changed
+    int stations;     // kitchen stations before; stopping removes them all when `stop` is empty
+    bool by_phone;    // a phone's next KOT finds it, not a window's look
+  };
+  const Settings lan{{"print_kot", "1"}, {"printer_type", "lan"}, {"printer_host", "192.168.1.50"}};
+  const Settings usb{{"print_kot", "1"}, {"printer_type", "usb"}, {"printer_name", "EPSON TM-T82"}};
+  const Settings dialog{{"print_kot", "1"}, {"printer_type", "dialog"}};
+  const Case cases[] = {
+      {"KOT printing switched off", lan, {{"print_kot", "0"}}, 0, false},
+      {"KOT printing switched off, found by a phone's KOT", lan, {{"print_kot", "0"}}, 0, true},
+      {"KOT printing switched off with a kitchen station", usb, {{"print_kot", "0"}}, 1, false},
+      {"the bill printer's kind changed to the print dialog", lan, {{"printer_type", "dialog"}}, 0, false},
+      {"the bill printer's kind changed from network to USB", lan, {{"printer_type", "usb"}}, 0, true},
+      {"the USB printer's name cleared", usb, {{"printer_name", ""}}, 0, false},
+      {"the network printer's address cleared", lan, {{"printer_host", "  "}}, 0, false},
+      {"the last kitchen station removed, the print dialog the bill printer", dialog, {}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM phone_kot_prints; DELETE FROM unprinted_jobs; DELETE FROM printers; DELETE FROM kots;");
+    for (const char* key : {"print_kot", "printer_type", "printer_name", "printer_host"}) set_setting(key, "");
+    for (const auto& [key, value] : c.before) set_setting(key, value);
+    for (int s = 0; s < c.stations; ++s) add_printer(fmt::format("Station {}", s));
+    const std::int64_t kot1 = send(1, ravi_);
+    send(2, meera_);
+    send(3, ravi_);
+    EXPECT_EQ(claim(), 1);
+    events_.clear();
+
+    for (const auto& [key, value] : c.stop) set_setting(key, value);
+    if (c.stop.empty()) exec("DELETE FROM printers");
+    if (c.by_phone) {
+      send(4, meera_);
+      // The network service tells every window as the command does.
+      if (kept_changed_) events_.emplace_back(kUnprintedChanged);
+    } else {
+      EXPECT_EQ(claim(), 0);
+    }
+    EXPECT_EQ(waiting(), "#1 Ravi held");
+    EXPECT_EQ(failed(), "#2 [0] said\n#3 [0] said");
+    for (const json& entry : json::parse(call("list_unprinted"))["entries"]) {
+      EXPECT_EQ(entry["said"], kPhoneKotPrintingStopped);
+    }
+    EXPECT_EQ(events_, std::vector<std::string>{std::string(kUnprintedChanged)});
+
+    // Printing on again: the window reports #1 printed, and nothing else prints.
+    for (const auto& [key, value] : c.before) set_setting(key, value);
+    for (int s = 0; s < c.stations; ++s) add_printer(fmt::format("Station {}", s));
+    EXPECT_EQ(claim(), 0);
+    EXPECT_EQ(release(kot1), "null");
+    EXPECT_EQ(waiting(), "");
+    restart();
+    EXPECT_EQ(claim(), 0);
+    EXPECT_EQ(failed(), "#2 [0] said\n#3 [0] said");
+  }
+}
+
+// A window that dies mid-print while the counter prints no phone KOTs: once
+// its hold runs out, its ticket goes to the alerts too, never printed again
+// by a window that looks later.
+TEST_F(PhoneKots, ATicketHeldWhenPrintingStoppedGoesToTheAlertsAfterItsHold) {
+  const std::int64_t kot1 = send(1, ravi_);
+  EXPECT_EQ(claim(), 1);
   set_setting("print_kot", "0");
   EXPECT_EQ(claim(), 0);
+  EXPECT_EQ(waiting(), "#1 Ravi held");
+  age("printing_since", kot1, kPrintingHoldSeconds + 1);
+  EXPECT_EQ(claim(), 0);
   EXPECT_EQ(waiting(), "");
-  EXPECT_EQ(failed(), "");
+  EXPECT_EQ(failed(), "#1 [0] said");
+  set_setting("print_kot", "1");
+  EXPECT_EQ(claim(), 0);
 }
 
 // A phone's ticket that waited for a window (none was open, one died

@@ -23,11 +23,18 @@ describe('KOTs printed by themselves', () => {
 });
 
 describe('what the program says of a phone KOT it kept from the kitchen', () => {
-  it('reads in Marathi in the alerts', () => {
-    const header = readFileSync(new URL('../../../src/orders/phone_kots.h', import.meta.url), 'utf8');
-    const literal = /kPhoneKotNotPrintedInTime =((?:\s*"[^"]*")+);/.exec(header)?.[1] ?? '';
-    const sentence = [...literal.matchAll(/"([^"]*)"/g)].map((part) => part[1]).join('');
-    expect(sentence).toMatch(/^No counter window printed/);
-    expect(marathi[sentence]).toBeTruthy();
+  const header = readFileSync(new URL('../../../src/orders/phone_kots.h', import.meta.url), 'utf8');
+  /** The program's sentence, joined from its string literal's pieces. */
+  const sentence = (name: string) => {
+    const literal = new RegExp(`${name} =((?:\\s*"[^"]*")+);`).exec(header)?.[1] ?? '';
+    return [...literal.matchAll(/"([^"]*)"/g)].map((part) => part[1]).join('');
+  };
+  it.each([
+    ['kPhoneKotNotPrintedInTime', /^No counter window printed/],
+    ['kPhoneKotPrintingStopped', /^The counter stopped printing KOTs from phones/],
+  ])('%s reads in Marathi in the alerts', (name, start) => {
+    const said = sentence(name);
+    expect(said).toMatch(start);
+    expect(marathi[said]).toBeTruthy();
   });
 });

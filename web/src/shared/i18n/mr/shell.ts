@@ -80,6 +80,9 @@ export const shell: Dictionary = {
   // The program's own sentence for a waiter's KOT no counter window printed in time
   'No counter window printed this KOT from a phone in time. Ask the kitchen whether they have it before you print it.':
     'फोनवरून आलेला हा KOT कोणत्याही काउंटर स्क्रीनवर वेळेत छापला गेला नाही. छापण्यापूर्वी किचनकडे तो आहे का ते विचारा.',
+  // The program's own sentence for a waiter's KOT that waited when the counter stopped printing them
+  'The counter stopped printing KOTs from phones (KOT printing switched off, or no printer set up for them) while this one waited. Ask the kitchen whether they have it before you print it.':
+    'फोनवरून आलेला हा KOT छापण्याची वाट पाहत असताना काउंटरने फोनवरचे KOT छापणे थांबवले (KOT छपाई बंद केली, किंवा त्यांच्यासाठी प्रिंटर जोडलेला नाही). छापण्यापूर्वी किचनकडे तो आहे का ते विचारा.',
   'KOT #{n} was not printed: the kitchen has served it.': 'KOT #{n} छापली नाही: किचनने ती सर्व्ह केली आहे.',
   'KOT #{n} was not printed: the kitchen has already seen and cleared it.':
     'KOT #{n} छापली नाही: किचनने ती आधीच पाहून बाजूला केली आहे.',
