@@ -68,6 +68,8 @@ base::Status check_answer(const testing_support::HttpResponse& res) {
 base::Result<double> time_first_answer(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
                                        const std::filesystem::path& scratch) {
   HeadlessProcess process;
+  // A program before a change may take far longer than the till should.
+  process.set_start_patience(std::chrono::seconds(180));
   const auto start = Clock::now();
   TRY(process.start(binary, data_dir, scratch_env(scratch)));
   TRY(check_answer(process.call("get_settings")));
