@@ -68,6 +68,8 @@ base::Status check_answer(const testing_support::HttpResponse& res) {
 base::Result<double> time_first_answer(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
                                        const std::filesystem::path& scratch) {
   HeadlessProcess process;
+  // A program before a change may take far longer than the till should.
+  process.set_start_patience(std::chrono::seconds(180));
   const auto start = Clock::now();
   TRY(process.start(binary, data_dir, scratch_env(scratch)));
   TRY(check_answer(process.call("get_settings")));
@@ -115,6 +117,60 @@ base::Result<std::int64_t> as_older_release_ran_the_evening(db::Connection& conn
   }
   TRY(conn.exec("COMMIT"));
   return tickets;
+}
+
+// The copy the upgrade that cut long phones kept, as its audit lines name it.
+constexpr const char* kMixingCopy = "lumvaro-before-upgrade-20261216-101500.db";
+
+// The year as the releases that cut long phones left it, with 3,600
+// customers (2 to 3,601) mixed up, each with another (10,003 to 13,602): his
+// phone was the rule's 50 characters, hers longer and the same in those;
+// that upgrade cut hers to 46 with " (2)" and her bills' to his. Every bill
+// of a known customer earned points, and every second bill of hers was saved
+// on those releases, filed under him with its points. That upgrade's audit
+// lines name each phone it cut and its copy.
+base::Status mix_up_many_customers(db::Connection& conn) {
+  return conn.exec(
+      "PRAGMA user_version = 6;"
+      "BEGIN;"
+      "UPDATE customers SET phone = substr(phone || ' / alternate number of the family, evening orders', 1, 50) "
+      "WHERE id BETWEEN 10003 AND 13602;"
+      "UPDATE orders SET customer_name = (SELECT name FROM customers c WHERE c.id = orders.customer_id), "
+      "customer_phone = (SELECT phone FROM customers c WHERE c.id = orders.customer_id) "
+      "WHERE customer_id BETWEEN 10003 AND 13602;"
+      "UPDATE orders SET customer_name = (SELECT name FROM customers c WHERE c.id = orders.customer_id), "
+      "customer_phone = (SELECT phone FROM customers c WHERE c.id = orders.customer_id + 10001) "
+      "WHERE customer_id BETWEEN 2 AND 3601;"
+      "UPDATE customers SET phone = substr((SELECT phone FROM customers c WHERE c.id = customers.id + 10001), 1, 46) "
+      "|| ' (2)' WHERE id BETWEEN 2 AND 3601;"
+      "INSERT INTO loyalty_moves (customer_id, order_id, points, kind, created_at) "
+      "SELECT customer_id, id, total / 10000, 'earn', created_at FROM orders "
+      "WHERE customer_id IS NOT NULL AND status = 'paid' AND id % 8 <> 0;"
+      "INSERT INTO audit_log (action, detail) SELECT 'value_changed_to_fit', 'customers row ' || id || "
+      "', column phone; the value before is in lumvaro-before-upgrade-20261216-101500.db' "
+      "FROM customers WHERE id BETWEEN 2 AND 3601 ORDER BY id;"
+      "INSERT INTO audit_log (action, detail) SELECT 'value_changed_to_fit', 'orders row ' || id || "
+      "', column customer_phone; the value before is in lumvaro-before-upgrade-20261216-101500.db' "
+      "FROM orders WHERE customer_id BETWEEN 2 AND 3601 ORDER BY id;"
+      "UPDATE loyalty_moves SET customer_id = customer_id + 10001 "
+      "WHERE customer_id BETWEEN 2 AND 3601 AND order_id % 4 = 0;"
+      "UPDATE orders SET customer_id = customer_id + 10001 WHERE customer_id BETWEEN 2 AND 3601 AND id % 4 = 0;"
+      "COMMIT;");
+}
+
+// The copy that upgrade kept of the same year: each of those customers with
+// her phone as it was, past the rule, and her bills with it.
+base::Status as_kept_before_the_cut(db::Connection& conn) {
+  return conn.exec(
+      "BEGIN;"
+      "UPDATE customers SET phone = substr(phone || ' / alternate number of the family, evening orders', 1, 50) "
+      "WHERE id BETWEEN 10003 AND 13602;"
+      "UPDATE customers SET phone = (SELECT phone FROM customers c WHERE c.id = customers.id + 10001) || ' (mobile)' "
+      "WHERE id BETWEEN 2 AND 3601;"
+      "UPDATE orders SET customer_name = (SELECT name FROM customers c WHERE c.id = orders.customer_id), "
+      "customer_phone = (SELECT phone FROM customers c WHERE c.id = orders.customer_id) "
+      "WHERE customer_id BETWEEN 2 AND 3601 OR customer_id BETWEEN 10003 AND 13602;"
+      "COMMIT;");
 }
 
 base::Status run_bench(const std::filesystem::path& binary) {
@@ -243,6 +299,51 @@ base::Status run_bench(const std::filesystem::path& binary) {
       mended.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
     }
     rows.push_back(std::move(mended));
+
+    // The same year with thousands of its customers mixed up, points earned
+    // on every bill: 3,600 customers' phones ran past the rule, each meeting
+    // another's once cut, and every second bill of hers was saved on those
+    // releases and filed under him with its points. The first start mends
+    // about 9,000 orders before the till opens, with that upgrade's copy
+    // lost, and with it beside the database. Made from a run of the year's
+    // first start under the rules that the case above left alone.
+    const auto many_mixed = scratch / "many-mixed-up.db";
+    std::filesystem::copy_file(scratch / "upgrade-1" / "lumvaro.db", many_mixed);
+    std::int64_t to_mend = 0;
+    {
+      auto conn = TRY(db::Connection::open(many_mixed));
+      TRY(mix_up_many_customers(conn));
+      to_mend = TRY(db::query_int64(conn,
+                                    "SELECT COUNT(*) FROM orders WHERE customer_id BETWEEN 2 AND 3601"
+                                    " OR (customer_id BETWEEN 10003 AND 13602 AND customer_name <>"
+                                    " (SELECT name FROM customers WHERE id = orders.customer_id))"));
+      TRY(conn.checkpoint_and_close());
+    }
+    const auto kept_before_the_cut = scratch / "kept-before-the-cut.db";
+    std::filesystem::copy_file(before_rules, kept_before_the_cut);
+    {
+      auto conn = TRY(db::Connection::open(kept_before_the_cut));
+      TRY(as_kept_before_the_cut(conn));
+      TRY(conn.checkpoint_and_close());
+    }
+    for (const bool copy_beside : {false, true}) {
+      Row many{fmt::format("first start on the year with {} orders of 3,600 mixed-up customers to mend, the copy {}",
+                           to_mend, copy_beside ? "beside" : "lost"),
+               {}};
+      std::int64_t mended_orders = 0;
+      for (int run = 0; run < kStartRuns; ++run) {
+        const auto run_dir = scratch / fmt::format("many-{}-{}", copy_beside ? "beside" : "lost", run);
+        std::filesystem::create_directories(run_dir);
+        std::filesystem::copy_file(many_mixed, run_dir / "lumvaro.db");
+        if (copy_beside) std::filesystem::copy_file(kept_before_the_cut, run_dir / kMixingCopy);
+        many.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
+        auto conn = TRY(db::Connection::open_read_only(run_dir / "lumvaro.db"));
+        mended_orders = TRY(db::query_int64(
+            conn, "SELECT COUNT(*) FROM audit_log WHERE action = 'customer_mended' AND order_id IS NOT NULL"));
+      }
+      fmt::print("the first start with the copy {} mended {} orders\n", copy_beside ? "beside" : "lost", mended_orders);
+      rows.push_back(std::move(many));
+    }
   }
 
   {

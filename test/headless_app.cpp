@@ -36,7 +36,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-constexpr auto kStartTimeout = std::chrono::seconds(10);
 constexpr auto kStopTimeout = std::chrono::seconds(10);
 
 std::string lower(std::string_view text) {
@@ -387,7 +386,7 @@ base::Status HeadlessProcess::spawn(const std::filesystem::path& binary, const s
   std::string line;
   {
     std::unique_lock lock(mutex_);
-    const bool got = changed_.wait_for(lock, kStartTimeout,
+    const bool got = changed_.wait_for(lock, start_patience_,
                                        [this] { return stdout_.find('\n') != std::string::npos || stdout_closed_; });
     const auto newline = stdout_.find('\n');
     if (got && newline != std::string::npos) {

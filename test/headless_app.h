@@ -105,6 +105,10 @@ class HeadlessProcess {
   // The program to start: $LUMVARO_BINARY (the build sets it for tests).
   static std::filesystem::path binary_from_env();
 
+  // How long start waits for the address line: 10 s unless set, longer for
+  // a benchmark that times a start of a program that may be slow to start.
+  void set_start_patience(std::chrono::seconds patience) { start_patience_ = patience; }
+
   // Starts `binary --headless` with LUMVARO_DATA_DIR=data_dir and `extra_env`
   // on top of this process's environment, then waits up to 10 s for the
   // address line on its standard output. On failure the error names what
@@ -150,6 +154,7 @@ class HeadlessProcess {
   void stop_draining();
 
   pid_t pid_ = -1;
+  std::chrono::seconds start_patience_{10};
   std::optional<int> exit_status_;
   std::uint16_t port_ = 0;
   std::string token_;

@@ -20,6 +20,7 @@
 
 #include "core/db.h"
 #include "core/migrate.h"
+#include "core/schema.h"
 #include "core/settings.h"
 #include "db_files.h"
 #include "headless_app.h"
@@ -387,6 +388,42 @@ TEST_F(Program, DamagedDatabaseStopsStartUpNamingTheNewestBackupAndIsKept) {
     ASSERT_TRUE(fs::is_directory(run_data / "crash-reports"));
     EXPECT_FALSE(fs::is_empty(run_data / "crash-reports"));
   }
+}
+
+// A file a newer release upgraded: a run without a window says on standard
+// error to install that version again and ends, leaving the file exactly as
+// it was; no backup is made of it and no start marker is left.
+TEST_F(Program, ANewerReleasesFileStopsStartUpAndIsKept) {
+  const fs::path file = data / "lumvaro.db";
+  {
+    HeadlessProcess first;
+    start(first);
+    EXPECT_EQ(first.terminate(), 0);
+  }
+  {
+    auto conn = db::Connection::open(file);
+    ASSERT_TRUE(conn) << conn.error();
+    ASSERT_TRUE(conn->exec(fmt::format("PRAGMA user_version = {};", core::kSchemaVersion + 1)));
+    ASSERT_TRUE(core::put_setting(*conn, "restaurant_name", "Hotel Surya"));
+    ASSERT_TRUE(conn->checkpoint_and_close());
+  }
+  fs::remove_all(data / "backups");
+  const std::string before = testing_support::file_bytes(file);
+
+  HeadlessProcess program;
+  auto started = program.start(HeadlessProcess::binary_from_env(), data.path(), {{"HOME", home.path().string()}});
+  ASSERT_FALSE(started);
+  EXPECT_EQ(program.exit_status(), 1);
+  EXPECT_NE(program.stderr_text().find(fmt::format(
+                "Failed to setup app: error encountered during setup hook: The database file {} was made by a newer "
+                "version of Lumvaro, so this version cannot start. The file has been left as it is. Install the newer "
+                "version of Lumvaro again, then start it.\n",
+                file.string())),
+            std::string::npos)
+      << program.stderr_text();
+  EXPECT_TRUE(testing_support::file_bytes(file) == before) << "the newer release's file was written to";
+  EXPECT_FALSE(fs::exists(data / "running"));
+  EXPECT_FALSE(fs::exists(data / "backups"));
 }
 
 TEST_F(Program, UnusableDataDirectoryStopsStartUpWithoutAReport) {

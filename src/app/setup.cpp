@@ -142,6 +142,14 @@ base::Result<db::Connection> open_database(const fs::path& file, const core::Kee
   if (fs::file_size(file, ec) > 0 && !ec && !db::is_wal_database(file)) {
     if (auto damage = db::find_damage(file)) return base::fail(damaged_database_sentence(file, *damage));
   }
+  // A newer release's file is read through a connection that cannot write,
+  // before anything else opens it: this release neither switches its journal,
+  // nor upgrades it, nor keeps a copy of it, nor writes a setting into it.
+  if (auto existing = db::Connection::open_read_only(file)) {
+    if (core::made_by_newer_release(*existing).value_or(false)) {
+      return base::fail(core::newer_database_sentence(file));
+    }
+  }
   auto conn = TRY(db::Connection::open(file));
   auto ready = conn.exec(kPragmas);
   if (ready) {

@@ -38,7 +38,8 @@ void on_run_event(const host::AppHandle& app, Services& services, bool is_exit_e
 // schema, keeping a copy of the file beside it before the upgrade rewrites a
 // row (safety/before_upgrade.h). A damaged file (SQLite finds it malformed or
 // not a database) is left exactly as it is and answered with
-// damaged_database_sentence. Where the copy cannot be kept, the database opens
+// damaged_database_sentence; so is a file a newer release made, answered
+// with core::newer_database_sentence. Where the copy cannot be kept, the database opens
 // with the rows as they were, and the reason is told on standard error and
 // queued for the vendor ("upgrade_held_back").
 base::Result<db::Connection> open_database(const std::filesystem::path& file);

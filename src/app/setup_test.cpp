@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/schema.h"
 #include "core/settings.h"
 #include "db_files.h"
 #include "migrated_db.h"
@@ -294,6 +297,76 @@ TEST(OpenDatabase, DamagedFileIsRefusedAndLeftAsItIs) {
                                                              (data / "backups").string())));
     EXPECT_TRUE(testing_support::file_bytes(file) == before) << "the damaged file was written to";
     EXPECT_TRUE(testing_support::file_bytes(file.string() + "-wal") == journal_before);
+  }
+}
+
+// A file that a newer release upgraded (its schema version past ours) is
+// refused with a sentence that says to install that version again, and left
+// exactly as it is, its journal too: no switch of journal mode, no upgrade
+// step, no copy kept, no setting written. A newer release of our own runs in
+// WAL mode; it may have been closed or cut off with saves in the journal.
+TEST(OpenDatabase, ANewerReleasesFileIsRefusedAndLeftAsItIs) {
+  const std::string newer = fmt::format("PRAGMA user_version = {};", core::kSchemaVersion + 1);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"closed, every save in the file",
+       [&](const fs::path& f) {
+         testing_support::make_lumvaro_db(f);
+         auto conn = *db::Connection::open(f);
+         ASSERT_TRUE(conn.exec(newer));
+         ASSERT_TRUE(conn.checkpoint_and_close());
+       }},
+      {"cut off, its last saves and its version still in the journal",
+       [&](const fs::path& f) {
+         testing_support::make_lumvaro_db(f);
+         auto conn = *db::Connection::open(f);
+         ASSERT_TRUE(conn.exec(newer));
+         ASSERT_TRUE(core::put_setting(conn, "restaurant_name", "Hotel Surya"));
+         conn.close_without_checkpoint();
+         ASSERT_GT(fs::file_size(f.string() + "-wal"), 0u);
+       }},
+      {"in rollback mode, with values an upgrade of ours would rewrite",
+       [&](const fs::path& f) {
+         auto conn = testing_support::open_migrated_db(f);
+         testing_support::drop_rule_triggers(conn);
+         ASSERT_TRUE(conn.exec("INSERT INTO orders (order_type, note) VALUES ('takeaway', printf('%.*c', 820, 'n'))"));
+         ASSERT_TRUE(conn.exec(newer));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir data;
+    const fs::path file = data / "lumvaro.db";
+    ASSERT_NO_FATAL_FAILURE(c.make(file));
+    const std::string before = testing_support::file_bytes(file);
+    const std::string journal_before = testing_support::file_bytes(file.string() + "-wal");
+    const auto names = [&] {
+      std::vector<std::string> found;
+      for (const auto& entry : fs::directory_iterator(data.path())) found.push_back(entry.path().filename().string());
+      std::sort(found.begin(), found.end());
+      return found;
+    };
+    const std::vector<std::string> names_before = names();
+
+    auto opened = open_database(file);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().text,
+              fmt::format("The database file {} was made by a newer version of Lumvaro, so this version cannot "
+                          "start. The file has been left as it is. Install the newer version of Lumvaro again, then "
+                          "start it.",
+                          file.string()));
+    EXPECT_TRUE(testing_support::file_bytes(file) == before) << "the newer release's file was written to";
+    EXPECT_TRUE(testing_support::file_bytes(file.string() + "-wal") == journal_before);
+    // Reading it may leave SQLite's empty journal and its index beside it;
+    // nothing else appears, no copy and no record of one.
+    std::vector<std::string> added;
+    std::ranges::set_difference(names(), names_before, std::back_inserter(added));
+    for (const std::string& name : added) {
+      EXPECT_TRUE(name == "lumvaro.db-wal" || name == "lumvaro.db-shm") << name;
+    }
   }
 }
 

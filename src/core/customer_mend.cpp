@@ -28,6 +28,11 @@ constexpr const char* kMixingCopySql =
     "SELECT detail FROM audit_log WHERE action = ?1 AND detail LIKE 'customers row %, column phone; the value "
     "before is in %' ORDER BY id DESC LIMIT 1";
 constexpr std::string_view kCopyNamedAfter = "; the value before is in ";
+// Whether an upgrade cut a customer's phone or an order's: the marks the
+// upgrade that mixed customers up left in the file.
+constexpr const char* kPhonesCutSql =
+    "SELECT EXISTS (SELECT 1 FROM audit_log WHERE action = ?1 AND (detail LIKE 'customers row %, column phone%' "
+    "OR detail LIKE 'orders row %, column customer_phone%'))";
 // The orders whose phone the mend of version 7 rewrote, with the copy it
 // kept before: each line names that copy, not the mixing upgrade's.
 constexpr const char* kVersion7MendSql =
@@ -44,11 +49,22 @@ constexpr const char* kOrdersOfCustomerSql = "SELECT id FROM orders WHERE custom
 constexpr const char* kOrderSql =
     "SELECT customer_id, customer_phone, customer_name, customer_address, bill_no, revision, created_at "
     "FROM orders WHERE id = ?1";
-// The orders whose phone that upgrade cut: only these can it have mixed up.
-constexpr const char* kCopyLongPhonesSql =
-    "SELECT id FROM orders WHERE customer_id IS NOT NULL AND length(customer_phone) > ?1";
-constexpr const char* kCopyOrderSql = "SELECT customer_id, customer_phone, created_at FROM orders WHERE id = ?1";
-constexpr const char* kRedeemedSql = "SELECT COUNT(*) > 0 FROM loyalty_moves WHERE order_id = ?1 AND kind = 'redeem'";
+// The orders to look at are read in one pass over the table, as are those of
+// the copy: on a year's customers, asked for one by one, they held the start
+// for seconds.
+constexpr const char* kOrdersSql =
+    "SELECT id, customer_id, customer_phone, customer_name, customer_address, bill_no, revision, created_at "
+    "FROM orders ORDER BY id";
+// With whether that upgrade cut its phone: only such an order can it have
+// mixed up.
+constexpr const char* kCopyOrdersSql =
+    "SELECT id, customer_id, customer_phone, created_at, customer_id IS NOT NULL AND length(customer_phone) > ?1 "
+    "FROM orders ORDER BY id";
+// The orders paid with points. Read once: loyalty moves have no index by
+// order, and asked order by order on a year of them, the mend of thousands
+// of orders held the start for many seconds.
+constexpr const char* kRedeemingOrdersSql =
+    "SELECT DISTINCT order_id FROM loyalty_moves WHERE kind = 'redeem' AND order_id IS NOT NULL ORDER BY order_id";
 constexpr const char* kPointsOfSql =
     "SELECT COALESCE(SUM(points), 0) FROM loyalty_moves WHERE order_id = ?1 AND customer_id = ?2";
 
@@ -198,18 +214,14 @@ base::Result<Kept> read_kept(db::Connection& copy, const std::set<std::int64_t>&
                              std::set<std::int64_t>& long_phones) {
   Kept kept;
   kept.customers = TRY(read_customers(copy));
-  {
-    auto stmt = TRY(copy.prepare(kCopyLongPhonesSql));
-    TRY(stmt.bind(1, static_cast<std::int64_t>(kPhoneChars)));
-    while (TRY(stmt.step())) long_phones.insert(TRY(stmt.get_int64(0)));
-  }
-  auto stmt = TRY(copy.prepare(kCopyOrderSql));
-  std::set<std::int64_t> wanted = examined;
-  wanted.insert(long_phones.begin(), long_phones.end());
-  for (const std::int64_t id : wanted) {
-    stmt.reset();
-    TRY(stmt.bind(1, id));
-    if (TRY(stmt.step())) kept.orders[id] = {TRY(stmt.get_opt_int64(0)), TRY(stmt.get_text(1)), TRY(stmt.get_text(2))};
+  auto stmt = TRY(copy.prepare(kCopyOrdersSql));
+  TRY(stmt.bind(1, static_cast<std::int64_t>(kPhoneChars)));
+  while (TRY(stmt.step())) {
+    const std::int64_t id = TRY(stmt.get_int64(0));
+    const bool cut = TRY(stmt.get_int64(4)) != 0;
+    if (cut) long_phones.insert(id);
+    if (!cut && !examined.contains(id)) continue;
+    kept.orders[id] = {TRY(stmt.get_opt_int64(1)), TRY(stmt.get_text(2)), TRY(stmt.get_text(3))};
   }
   return kept;
 }
@@ -235,25 +247,38 @@ base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKe
   // Only a release with the column rules cut phones; an older file is
   // brought inside them by this release's own upgrade, which mixes nothing.
   if (version < 6) return mend;
+  // That upgrade listed every phone it cut in the audit log, naming the copy
+  // it kept: a file without such a line was never mixed up, however its
+  // customers' phones happen to read.
+  if (!TRY(db::query_bool(conn, kPhonesCutSql, kValueChangedAction))) return mend;
 
   const std::map<std::int64_t, Customer> customers = TRY(read_customers(conn));
   // Phones that name two customers since that upgrade: the holder of the
   // cut, and each customer whose phone is the same cut with an ending.
   std::map<std::int64_t, std::vector<std::int64_t>> endings_of_holder;
   {
+    // The phones of the rule's whole length, sorted: those that begin with
+    // a stem lie together from where the stem would stand, so each stem
+    // finds its holders in a few steps, however many such phones the file has.
+    struct Full {
+      std::string_view phone;
+      std::int64_t id = 0;
+      std::optional<std::string_view> stem;
+    };
     std::vector<std::pair<std::int64_t, std::string_view>> stems;
-    std::vector<std::int64_t> full;
+    std::vector<Full> full;
     for (const auto& [id, customer] : customers) {
       if (chars_of(customer.phone) != kPhoneChars) continue;
-      full.push_back(id);
-      if (const auto stem = stem_of_ending(customer.phone)) stems.emplace_back(id, *stem);
+      const auto stem = stem_of_ending(customer.phone);
+      full.push_back({customer.phone, id, stem});
+      if (stem) stems.emplace_back(id, *stem);
     }
+    std::ranges::sort(full, {}, &Full::phone);
     for (const auto& [ending, stem] : stems) {
-      for (const std::int64_t holder : full) {
-        const std::string& phone = customers.at(holder).phone;
-        if (holder == ending || !phone.starts_with(stem)) continue;
-        if (const auto other = stem_of_ending(phone); other && *other == stem) continue;
-        endings_of_holder[holder].push_back(ending);
+      for (auto holder = std::ranges::lower_bound(full, stem, {}, &Full::phone);
+           holder != full.end() && holder->phone.starts_with(stem); ++holder) {
+        if (holder->id == ending || holder->stem == stem) continue;
+        endings_of_holder[holder->id].push_back(ending);
       }
     }
   }
@@ -308,21 +333,21 @@ base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKe
   };
 
   std::map<std::int64_t, std::vector<const RefiledOrder*>> moved_from;
-  auto order_stmt = TRY(conn.prepare(kOrderSql));
-  for (const std::int64_t id : examined) {
-    order_stmt.reset();
-    TRY(order_stmt.bind(1, id));
-    if (!TRY(order_stmt.step())) continue;
-    const auto customer_id = TRY(order_stmt.get_opt_int64(0));
+  std::optional<std::set<std::int64_t>> redeeming;  // read once an order is to move
+  auto order_rows = TRY(conn.prepare(kOrdersSql));
+  while (TRY(order_rows.step())) {
+    const std::int64_t id = TRY(order_rows.get_int64(0));
+    if (!examined.contains(id)) continue;
+    const auto customer_id = TRY(order_rows.get_opt_int64(1));
     if (!customer_id || !customers.contains(*customer_id)) continue;
     const Order order{id,
                       *customer_id,
-                      TRY(order_stmt.get_text(1)),
-                      TRY(order_stmt.get_text(2)),
-                      TRY(order_stmt.get_text(3)),
-                      TRY(order_stmt.get_opt_text(4)),
-                      TRY(order_stmt.get_int64(5)),
-                      TRY(order_stmt.get_text(6))};
+                      TRY(order_rows.get_text(2)),
+                      TRY(order_rows.get_text(3)),
+                      TRY(order_rows.get_text(4)),
+                      TRY(order_rows.get_opt_text(5)),
+                      TRY(order_rows.get_int64(6)),
+                      TRY(order_rows.get_text(7))};
     const Customer& filed = customers.at(order.customer);
     const std::string phone = trimmed(order.phone);
 
@@ -369,7 +394,11 @@ base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKe
     if (!own) continue;
     const Customer& owner = customers.at(*own);
     if (*own == order.customer && phone == owner.phone) continue;
-    if (*own != order.customer && TRY(db::query_bool(conn, kRedeemedSql, id))) {
+    if (*own != order.customer && !redeeming) {
+      const std::vector<std::int64_t> ids = TRY(ids_of(conn, kRedeemingOrdersSql));
+      redeeming.emplace(ids.begin(), ids.end());
+    }
+    if (*own != order.customer && redeeming->contains(id)) {
       // Points paid it from the balance it was filed under: whose they
       // were to spend is the owner's to say.
       mend.undecided.push_back({id, "points", {order.customer, *own}});
@@ -385,6 +414,7 @@ base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKe
   // shape among them: such an order takes back the phone it was taken with,
   // as the copy kept before that mend holds it.
   if (version == 7) {
+    auto order_stmt = TRY(conn.prepare(kOrderSql));
     for (const auto& [copy_name, ids] : TRY(version_7_mends(conn, mend.copy_name))) {
       const auto path = find(copy_name);
       if (!path) continue;

@@ -94,7 +94,9 @@ struct CustomerMend {
 
 // Decides the mend, reading only: the file, and the copy the mixing upgrade
 // kept where `find_copy` finds it. Due once, on a file that a release with
-// the column rules opened (versions 6 and 7).
+// the column rules opened (versions 6 and 7), and only where the audit log
+// holds that an upgrade cut a customer's phone or an order's: a file without
+// such a line was never mixed up, and nothing of it is changed.
 base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKeptCopy& find_copy);
 
 // What a copy kept before the mend is recorded against: a start cut off

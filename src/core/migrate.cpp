@@ -525,7 +525,22 @@ base::Status add_kot_holdings(db::Connection& conn) {
 
 }  // namespace
 
+base::Result<bool> made_by_newer_release(db::Connection& conn) {
+  return TRY(db::query_int64(conn, kUserVersionSql)) > kSchemaVersion;
+}
+
+std::string newer_database_sentence(const std::filesystem::path& file) {
+  return fmt::format(
+      "The database file {} was made by a newer version of Lumvaro, so this version cannot start. The file has been "
+      "left as it is. Install the newer version of Lumvaro again, then start it.",
+      base::utf8_lossy(file.native()));
+}
+
 base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy, const FindKeptCopy& find_copy) {
+  if (TRY(made_by_newer_release(conn))) {
+    const char* file = sqlite3_db_filename(conn.raw(), "main");
+    return base::fail(newer_database_sentence(file ? file : ""));
+  }
   Upgraded upgraded;
   // Asked before any step writes, so that the copy holds the file exactly
   // as the release before left it. Only the rows outside the rules and the

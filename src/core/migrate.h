@@ -45,11 +45,22 @@ struct Upgraded {
 // Where it finds a copy missing, the mend decides what the file alone shows
 // now and marks the rest as due, with the copy it kept
 // (core::mend_customers_with_copies).
+// A database whose schema a newer release made is refused before anything
+// is written (newer_database_sentence).
 base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy, const FindKeptCopy& find_copy = {});
 // The same without a copy: for a database that a file elsewhere keeps as it
 // was (a restore's scratch copy of the chosen file), or that holds no rows of
 // a release before the rules.
 base::Status migrate_db(db::Connection& conn);
+
+// Whether the database's schema version is past this release's
+// (kSchemaVersion): a newer release upgraded it, and this one cannot know
+// what that release's rows mean nor keep them as it needs them, so it
+// neither upgrades nor writes such a file.
+base::Result<bool> made_by_newer_release(db::Connection& conn);
+// What a start, or an upgrade, on such a file answers: the file and that it
+// was left as it is, and to install the newer version again.
+std::string newer_database_sentence(const std::filesystem::path& file);
 
 // Whether the database's rule triggers are exactly those the current rules
 // make, by name and text: the upgrade then leaves its rows as they are.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -896,6 +897,95 @@ INSTANTIATE_TEST_SUITE_P(CopyFoundOrLost, MixedUpCustomers,
                            }
                            return "TheCopyFoundLaterInTheBackupFolder";
                          });
+
+// A file that no upgrade cut a phone of was never mixed up, however its
+// customers' phones read: on a file the release before this one made, a
+// customer's phone may happen to be another's 50 characters cut to 46 with
+// " (2)", and her name stand on his bills. Only the audit lines the upgrade
+// that cut phones left, naming the copy it kept, mark a file it may have
+// mixed up; the mend leaves every other file as it is, and is then done.
+struct FileMarks {
+  const char* name;
+  std::vector<std::string> changed;  // the audit log's lines of values changed to fit
+  bool mended;
+};
+
+void PrintTo(const FileMarks& marks, std::ostream* out) { *out << marks.name; }
+
+class FilesMarkedOrNot : public MixedUpFile, public ::testing::WithParamInterface<FileMarks> {};
+
+TEST_P(FilesMarkedOrNot, OnlyAFileWhosePhonesAnUpgradeCutIsMended) {
+  const FileMarks& c = GetParam();
+  const std::string caterers = "020-2567-8901 / 98220-45678 Rao Caterers, Kothrud.";  // the rule's 50 characters
+  ASSERT_EQ(caterers.size(), 50u);
+  const std::string sunita = caterers.substr(0, 46) + " (2)";
+  set_setting("loyalty_enabled", "1");
+  exec("PRAGMA user_version = 7;");
+  insert("INSERT INTO customers (id, phone, name) VALUES (1, ?1, 'Sunita Rao'), (2, ?2, 'Rao Caterers')", sunita,
+         caterers);
+  struct Bill {
+    std::int64_t id;
+    const char* bill_no;
+    std::int64_t customer;
+    const std::string& phone;
+    const char* name;
+    std::int64_t points;
+  };
+  const Bill bills[] = {
+      {6, "LM000006", 2, caterers, "Sunita Rao", 18},  {7, "LM000007", 1, sunita, "Sunita Rao", 5},
+      {19, "LM000019", 2, caterers, "Sunita Rao", 19}, {25, "LM000025", 2, caterers, "Rao Caterers", 30},
+      {32, "LM000032", 2, caterers, "Sunita Rao", 19},
+  };
+  for (const Bill& b : bills) {
+    insert(
+        "INSERT INTO orders (id, order_type, status, bill_no, total, customer_id, customer_phone, customer_name, "
+        "loyalty_earned, created_at, settled_at) VALUES (?1, 'delivery', 'paid', ?2, ?3, ?4, ?5, ?6, ?7, "
+        "'2026-12-0' || (?1 % 9 + 1) || ' 20:00:00', '2026-12-0' || (?1 % 9 + 1) || ' 20:30:00')",
+        b.id, b.bill_no, b.points * 5000, b.customer, b.phone, b.name, b.points);
+    insert("INSERT INTO loyalty_moves (customer_id, order_id, points, kind) VALUES (?1, ?2, ?3, 'earn')", b.customer,
+           b.id, b.points);
+  }
+  for (const std::string& line : c.changed) {
+    insert("INSERT INTO audit_log (action, detail) VALUES ('value_changed_to_fit', ?1)", line);
+  }
+  const std::string before = filed() + "\n" + ledger();
+
+  int copies = 0;
+  const core::Upgraded upgraded = start(copies);
+  fmt::print("{}\nbefore (id, customer, phone; id, name, address, spend, points):\n{}\nafter:\n{}\n", c.name, before,
+             filed() + "\n" + ledger());
+  EXPECT_EQ(rows("PRAGMA user_version"), "8");
+  const std::string mended = rows("SELECT order_id FROM audit_log WHERE action = 'customer_mended' ORDER BY id");
+  if (!c.mended) {
+    EXPECT_EQ(filed() + "\n" + ledger(), before);
+    EXPECT_EQ(mended, "");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM customer_notices"), "0");
+    EXPECT_EQ(upgraded.changed, 0);
+    EXPECT_EQ(copies, 0) << "no copy is kept where nothing is mended";
+  } else {
+    EXPECT_EQ(mended, "6\n19\n32");
+    EXPECT_EQ(rows("SELECT customer_id FROM loyalty_moves WHERE order_id IN (6, 19, 32) GROUP BY customer_id"), "1");
+    EXPECT_EQ(copies, 1);
+  }
+  // Once: a second start changes nothing more.
+  const std::string after = filed() + ledger() + rows("SELECT * FROM audit_log");
+  start(copies);
+  EXPECT_EQ(filed() + ledger() + rows("SELECT * FROM audit_log"), after);
+}
+
+const FileMarks kFileMarks[] = {
+    {"NeverMixed", {}, false},
+    {"NoteCut",
+     {"orders row 25, column note; the value before is in lumvaro-before-upgrade-20261216-101500.db"},
+     false},
+    {"CustomerPhoneCut",
+     {"customers row 1, column phone; the value before is in lumvaro-before-upgrade-20261216-101500.db"},
+     true},
+    {"OrderPhoneCutWithoutACopy", {"orders row 7, column customer_phone"}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(MarkedOrNot, FilesMarkedOrNot, ::testing::ValuesIn(kFileMarks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Save, TheWaiterChangesOnlyWhenNamedAndTheCreatorNever) {
   const auto waiter = insert("INSERT INTO users (name, pin_hash, role) VALUES ('Ravi', 'x', 'captain')");

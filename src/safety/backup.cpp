@@ -368,7 +368,7 @@ base::Result<std::string> copy_stamp(db::Connection& conn) { return db::query_te
 // thread clears the folder before its first backup, an upgrade's at the next
 // start.
 base::Result<fs::path> write_copy(db::Connection& conn, const fs::path& folder, std::string_view prefix,
-                                  ScratchName scratch, std::string_view stamp) {
+                                  ScratchName scratch, std::string_view stamp, const BeforeNaming& before_naming) {
   auto copy = TempFile::create(folder, scratch);
   if (!copy) {
     return base::fail(fmt::format("A backup file could not be created in {}: {}", shown(folder), copy.error().text));
@@ -376,6 +376,7 @@ base::Result<fs::path> write_copy(db::Connection& conn, const fs::path& folder, 
   TRY(copy_database(conn, copy->path(), Durability::OnDisk));
   for (std::uint64_t counter = 1;; ++counter) {
     const fs::path file = folder / copy_name(prefix, stamp, counter);
+    if (before_naming) before_naming(file);
     const auto placed = copy->place_as(file);
     if (!placed) {
       return base::fail(fmt::format("Backup file {} could not be created: {}", shown(file), placed.error().text));

@@ -56,8 +56,12 @@ base::Result<std::string> copy_stamp(db::Connection& conn);
 // `folder` named as `scratch` says, pushes it to the disk, and only then gives
 // it its name: {prefix}{stamp}.db, else -2, -3, ... before ".db", never one
 // that is taken. Answers the named file. A backup's prefix is "lumvaro-".
+// `before_naming`, when given, is told each name the copy is about to take,
+// just before it takes it.
+using BeforeNaming = std::function<void(const std::filesystem::path& name)>;
 base::Result<std::filesystem::path> write_copy(db::Connection& conn, const std::filesystem::path& folder,
-                                               std::string_view prefix, ScratchName scratch, std::string_view stamp);
+                                               std::string_view prefix, ScratchName scratch, std::string_view stamp,
+                                               const BeforeNaming& before_naming = {});
 
 // Writes a full copy of the database into a new file of the backup folder,
 // prunes the oldest copies beyond `backup_keep` and stores `last_backup`.

@@ -21,29 +21,52 @@ namespace {
 
 constexpr const char* kDatabaseBytesSql = "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()";
 
-// The name of the last copy kept, when it was kept of the values `digest`
-// names; nothing otherwise, or when there is no record that can be read.
-std::optional<std::string> recorded_copy(const fs::path& folder, std::string_view digest) {
-  std::ifstream in(folder / kUpgradeCopyRecord, std::ios::binary);
-  std::string recorded;
+// The record's last line while the copy it names is about to take its name.
+constexpr std::string_view kNotYetNamed = "not yet named";
+
+// The record of the last copy kept: the digest of the values it was kept
+// before rewriting, the copy's name, and whether the copy had taken it when
+// the record was written.
+struct Record {
+  std::string digest;
   std::string name;
-  if (!std::getline(in, recorded) || !std::getline(in, name)) return std::nullopt;
-  if (recorded != digest || !is_before_upgrade_copy(name)) return std::nullopt;
-  return name;
+  bool named = true;
+};
+
+std::optional<Record> read_record(const fs::path& data_dir) {
+  std::ifstream in(data_dir / kUpgradeCopyRecord, std::ios::binary);
+  Record record;
+  if (!std::getline(in, record.digest) || !std::getline(in, record.name)) return std::nullopt;
+  if (!is_before_upgrade_copy(record.name)) return std::nullopt;
+  std::string mark;
+  if (std::getline(in, mark) && mark == kNotYetNamed) record.named = false;
+  return record;
 }
 
-// Written whole under a scratch name and only then named, once the copy has
-// its own name: a start cut off before that leaves the record of the copy
-// before, which names other values, and keeps a copy again.
-base::Status record_copy(const fs::path& folder, std::string_view digest, const fs::path& copy) {
-  auto record = TRY(TempFile::create(folder, kUpgradeCopyScratch));
-  const std::string text = fmt::format("{}\n{}\n", digest, copy.filename().native());
-  TRY(record.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
-  TRY(record.finish());
+// The copy in `folder` kept of the values `digest` names, by the record
+// beside the database; nothing when the record names other values, or when
+// it cannot be read. A record written before its copy took its name, by a
+// run cut off before it could write the record again, names a copy that has
+// its name in `folder` when the cut came after the naming, and none when it
+// came before: the copy's scratch file went then as a leftover.
+std::optional<fs::path> recorded_copy(const fs::path& data_dir, const fs::path& folder, std::string_view digest) {
+  const auto record = read_record(data_dir);
+  if (!record || record->digest != digest) return std::nullopt;
+  const fs::path copy = folder / record->name;
   std::error_code ec;
-  fs::remove(folder / kUpgradeCopyRecord, ec);
-  if (!TRY(record.place_as(folder / kUpgradeCopyRecord))) return base::fail("another record took its place");
-  return {};
+  if (!record->named && !fs::is_regular_file(copy, ec)) return std::nullopt;
+  return copy;
+}
+
+// Written whole under a scratch name and put in the old record's place in
+// one step: a start cut off at any moment leaves the one record or the other.
+base::Status write_record(const fs::path& data_dir, const Record& record) {
+  auto file = TRY(TempFile::create(data_dir, kUpgradeCopyScratch));
+  const std::string text = fmt::format("{}\n{}\n{}", record.digest, record.name,
+                                       record.named ? std::string() : fmt::format("{}\n", kNotYetNamed));
+  TRY(file.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+  TRY(file.finish());
+  return file.place_over(data_dir / kUpgradeCopyRecord);
 }
 
 }  // namespace
@@ -64,7 +87,7 @@ base::Result<fs::path> keep_copy_before_upgrade(db::Connection& conn, std::strin
   // left the values as that copy holds them: one copy serves, wherever the
   // backup thread has put it since. Known by the record beside the
   // database, never by reading the backup folder, which may hang.
-  if (auto kept = recorded_copy(data_dir, outside)) return folder / *kept;
+  if (auto kept = recorded_copy(data_dir, folder, outside)) return *kept;
   // The till's saves after the upgrade must not be the ones to find the disk full.
   if (free_bytes) {
     const auto database = static_cast<std::uint64_t>(TRY(db::query_int64(conn, kDatabaseBytesSql)));
@@ -72,12 +95,18 @@ base::Result<fs::path> keep_copy_before_upgrade(db::Connection& conn, std::strin
       return base::fail(kNoRoomForUpgradeCopy);
     }
   }
-  const fs::path copy = TRY(write_copy(conn, folder, kBeforeUpgradePrefix, kUpgradeCopyScratch, TRY(copy_stamp(conn))));
-  // Without its record the copy is still whole: only a step cut off before
-  // the rewrite would keep another.
-  if (auto recorded = record_copy(data_dir, outside, copy); !recorded) {
-    fmt::print(stderr, "The copy kept before the upgrade was not recorded: {}\n", recorded.error());
-  }
+  // Recorded before the copy takes its name, and again once it has it: a
+  // start cut off between the two finds the copy by its record and keeps no
+  // second one. Without its record the copy is still whole: only a step cut
+  // off before the rewrite would keep another.
+  const auto record = [&](const fs::path& copy, bool named) {
+    if (auto recorded = write_record(data_dir, {std::string(outside), copy.filename().native(), named}); !recorded) {
+      fmt::print(stderr, "The copy kept before the upgrade was not recorded: {}\n", recorded.error());
+    }
+  };
+  const fs::path copy = TRY(write_copy(conn, folder, kBeforeUpgradePrefix, kUpgradeCopyScratch, TRY(copy_stamp(conn)),
+                                       [&](const fs::path& name) { record(name, false); }));
+  record(copy, true);
   return copy;
 }
 

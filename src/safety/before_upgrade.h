@@ -22,20 +22,23 @@ namespace safety {
 // after the time where that name is taken.
 inline constexpr std::string_view kBeforeUpgradePrefix = "lumvaro-before-upgrade-";
 // Beside the database, the record of the last copy kept: the digest of the
-// values outside the rules it was kept before rewriting, then the copy's name.
+// values outside the rules it was kept before rewriting, then the copy's
+// name, and while the copy is about to take that name, a line that says so.
 inline constexpr std::string_view kUpgradeCopyRecord = ".lumvaro-upgrade-copy-record";
 inline constexpr const char* kNoRoomForUpgradeCopy =
     "There is not enough free space on this computer's disk to keep a copy of the database before the upgrade.";
 
 // Copies the whole database, as its last commit left it, under a scratch
-// name beside it, pushes it to the disk, and only then gives it its name and
-// records it with `outside`, the digest of the values the upgrade is about to
-// rewrite (core::values_to_bring_inside). Refuses (kNoRoomForUpgradeCopy)
-// when the copy would leave less than kFreeSpaceKept free on the disk.
-// Answers where the copy went. Where the record names a copy kept of the
-// same values (a start cut off before its rewrite committed), keeps none and
-// answers that copy's path beside the database, though the backup thread may
-// have moved it into the backup folder since.
+// name beside it, pushes it to the disk, and only then gives it its name,
+// recorded with `outside`, the digest of the values the upgrade is about to
+// rewrite (core::values_to_bring_inside), just before and again just after.
+// Refuses (kNoRoomForUpgradeCopy) when the copy would leave less than
+// kFreeSpaceKept free on the disk. Answers where the copy went. Where the
+// record names a copy kept of the same values (a start cut off before its
+// rewrite committed, or between the copy's naming and its record), keeps
+// none and answers that copy's path beside the database, though the backup
+// thread may have moved it into the backup folder since; a copy recorded as
+// about to take its name counts only where it has it.
 base::Result<std::filesystem::path> keep_copy_before_upgrade(db::Connection& conn, std::string_view outside);
 // The same, with the free space of a disk read by `free_bytes`.
 base::Result<std::filesystem::path> keep_copy_before_upgrade(db::Connection& conn, std::string_view outside,

@@ -35,7 +35,6 @@ namespace {
 
 constexpr const char* kCoreTablesSql = "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('settings','orders','items')";
 constexpr const char* kQuickCheckSql = "PRAGMA quick_check(1)";
-constexpr const char* kUserVersionSql = "PRAGMA user_version";
 constexpr const char* kPageSizeSql = "PRAGMA page_size";
 constexpr const char* kPageCountSql = "PRAGMA page_count";
 constexpr const char* kSchemaObjectsSql = "SELECT type, name FROM sqlite_master ORDER BY type, name";
@@ -95,7 +94,6 @@ struct OurSchema {
   std::vector<OurObject> tables;
   std::vector<OurObject> indexes;
   std::vector<OurObject> views_and_triggers;
-  std::int64_t version = 0;
 };
 
 base::Result<std::set<SchemaObject>> schema_objects(db::Connection& conn) {
@@ -113,7 +111,6 @@ const base::Result<OurSchema>& our_schema() {
     TRY(core::migrate_db(conn));
     OurSchema ours;
     ours.objects = TRY(schema_objects(conn));
-    ours.version = TRY(db::query_int64(conn, kUserVersionSql));
     const std::pair<std::vector<OurObject>*, const char*> lists[] = {
         {&ours.tables, kOurTablesSql},
         {&ours.indexes, kOurIndexesSql},
@@ -221,9 +218,9 @@ base::Result<std::string> check_copy(const fs::path& copy) {
   auto check = db::query_text(*conn, kQuickCheckSql);
   if (!check || *check != "ok") return base::fail(kBackupDamaged);
   const OurSchema& ours = TRY(our_schema());
-  auto version = db::query_int64(*conn, kUserVersionSql);
-  if (!version) return base::fail(kBackupDamaged);
-  if (*version > ours.version) return base::fail(kBackupTooNew);
+  auto newer = core::made_by_newer_release(*conn);
+  if (!newer) return base::fail(kBackupDamaged);
+  if (*newer) return base::fail(kBackupTooNew);
   auto objects = schema_objects(*conn);
   if (!objects) return base::fail(kBackupDamaged);
   for (const SchemaObject& object : *objects) {

@@ -134,6 +134,12 @@ base::Result<bool> TempFile::place_as(const fs::path& target) {
   return true;
 }
 
+base::Status TempFile::place_over(const fs::path& target) {
+  if (::rename(path_.c_str(), target.c_str()) != 0) return base::fail(base::os_error_text(errno));
+  path_.clear();
+  return base::sync_folder(target.parent_path());
+}
+
 base::Result<fs::path> data_dir_of(db::Connection& conn) {
   if (!conn.is_open()) return base::database_error(db::kClosed);
   const char* file = sqlite3_db_filename(conn.raw(), "main");

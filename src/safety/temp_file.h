@@ -67,6 +67,11 @@ class TempFile {
   // already has that name (false then), and pushes the folder's new entry to
   // the disk. From then on the file is no longer scratch: it stays.
   base::Result<bool> place_as(const std::filesystem::path& target);
+  // Gives the file the name `target` in the same folder in one step, in
+  // place of any file of that name, and pushes the folder's new entry to the
+  // disk: a run cut off at any moment leaves the one or the other under it.
+  // From then on the file is no longer scratch.
+  base::Status place_over(const std::filesystem::path& target);
 
  private:
   TempFile(std::filesystem::path path, int fd, int lock_fd) : path_(std::move(path)), fd_(fd), lock_fd_(lock_fd) {}

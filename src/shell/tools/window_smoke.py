@@ -15,8 +15,9 @@ copied without its journal, holds the restaurant's data; that last close is
 made while a long sales report runs, and the program still ends within two
 seconds of the click. A screenshot of the
 logged-in window is saved. Last, the program is started on a damaged
-database: it shows why it cannot start in a message box, ends when the box is
-closed, and leaves the file as it was.
+database, and on the window's own file as a newer release leaves it (its
+schema version raised by one): each time it shows why it cannot start in a
+message box, ends when the box is closed, and leaves the file as it was.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (the window is not built).
 """
@@ -223,24 +224,20 @@ def check_database_file_alone(data_dir, work):
         fail(f"the database file alone is not whole after the window closed: {name!r}, {check!r}")
 
 
-def check_damaged_start(binary, env, work, log):
-    """A damaged database: a message box says why, closing it ends the program, the file stays as it was."""
-    data_dir = os.path.join(work, "damaged")
-    os.makedirs(data_dir)
+def check_refused_start(binary, env, work, log, name, data_dir, sentence):
+    """A start the program refuses: a message box says why, closing it ends the program, the file stays as it was."""
     database = os.path.join(data_dir, "lumvaro.db")
-    with open(database, "wb") as out:
-        out.write(b"this is not a database, just text that is long enough to be read" * 8)
     with open(database, "rb") as f:
         before = hashlib.sha256(f.read()).hexdigest()
-    errors_path = os.path.join(work, "damaged-stderr.log")
+    errors_path = os.path.join(work, f"{name}-stderr.log")
     with open(errors_path, "wb") as errors:
         program = subprocess.Popen([binary], env=dict(env, LUMVARO_DATA_DIR=data_dir), stdout=log, stderr=errors)
     try:
-        wait_for("a damaged database is explained in a message box",
+        wait_for(f"the {name} start is explained in a message box",
                  lambda: program.poll() is None and window_shown(env["DISPLAY"], START_FAILED_TITLE))
         time.sleep(1)  # the box stays until it is closed
         if program.poll() is not None:
-            fail("the program ended before its message box was closed")
+            fail(f"the {name} start ended before its message box was closed")
         press_close_button(env["DISPLAY"], START_FAILED_TITLE)
         code = program.wait(timeout=SETTLE_SECONDS)
     finally:
@@ -250,14 +247,44 @@ def check_damaged_start(binary, env, work, log):
     with open(errors_path, "rb") as f:
         errors = f.read().decode(errors="replace")
     if code != 1:
-        fail(f"closing the message box ended the program with {code}")
-    if SETUP_FAILED + f"The database file {database} is damaged (file is not a database)" not in errors:
-        fail(f"standard error does not name the damage: {errors!r}")
+        fail(f"closing the {name} start's message box ended the program with {code}")
+    if SETUP_FAILED + sentence not in errors:
+        fail(f"standard error does not say why the {name} start stopped: {errors!r}")
     with open(database, "rb") as f:
         if hashlib.sha256(f.read()).hexdigest() != before:
-            fail("the damaged database file was changed")
+            fail(f"the {name} start changed the database file")
     if os.path.exists(os.path.join(data_dir, "running")):
-        fail("a start that failed left the start marker")
+        fail(f"the {name} start left the start marker")
+
+
+def check_damaged_start(binary, env, work, log):
+    """A damaged database: the message box names the damage."""
+    data_dir = os.path.join(work, "damaged")
+    os.makedirs(data_dir)
+    database = os.path.join(data_dir, "lumvaro.db")
+    with open(database, "wb") as out:
+        out.write(b"this is not a database, just text that is long enough to be read" * 8)
+    check_refused_start(binary, env, work, log, "damaged", data_dir,
+                        f"The database file {database} is damaged (file is not a database)")
+
+
+def check_newer_start(binary, env, work, log, source):
+    """The window's own file as a newer release leaves it: the box says to install that version again."""
+    data_dir = os.path.join(work, "newer")
+    os.makedirs(data_dir)
+    database = os.path.join(data_dir, "lumvaro.db")
+    shutil.copyfile(source, database)
+    connection = sqlite3.connect(database)
+    try:
+        version = connection.execute("PRAGMA user_version").fetchone()[0]
+        connection.execute(f"PRAGMA user_version = {version + 1}")
+        connection.commit()
+    finally:
+        connection.close()
+    check_refused_start(binary, env, work, log, "newer release's", data_dir,
+                        f"The database file {database} was made by a newer version of Lumvaro, so this version "
+                        "cannot start. The file has been left as it is. Install the newer version of Lumvaro again, "
+                        "then start it.")
 
 
 class Driver:
@@ -460,6 +487,7 @@ def main():
             check_database_file_alone(data_dir, work)
 
             check_damaged_start(os.path.abspath(args.binary), env, work, log)
+            check_newer_start(os.path.abspath(args.binary), env, work, log, os.path.join(work, "copy.db"))
             passed = True
     except RuntimeError as error:
         fail(str(error))
