@@ -13,8 +13,8 @@ namespace orders {
 
 namespace {
 
-// The ticket, while the kitchen list could show it.
-constexpr auto kTicketSql = core::sql_join(kKotSelectSql, " WHERE k.id = ?1 AND ", kOnKitchenListSql);
+// The ticket, while it is less than twelve hours old.
+constexpr auto kTicketSql = core::sql_join(kKotSelectSql, " WHERE k.id = ?1 AND k.created_at >= ", kKitchenCutOffSql);
 // Its lines in the order they were written: what the standing bills hold of
 // each (a dish it sent), whether its take-back was recorded, and whether its
 // own bill stands.
@@ -120,7 +120,6 @@ base::Result<std::optional<KitchenTicket>> kot_to_print(db::Connection& conn, st
                                                         std::vector<std::int64_t>* printed_with) {
   auto kot = TRY(db::query_optional_row(
       conn, kTicketSql, [](db::Statement& row) { return map_kot_row(row); }, kot_id));
-  if (!kot) return std::optional<KitchenTicket>{};
   struct Line {
     std::int64_t id = 0;
     KotItem item;
@@ -142,6 +141,25 @@ base::Result<std::optional<KitchenTicket>> kot_to_print(db::Connection& conn, st
       lines.push_back(std::move(line));
     }
   }
+  // Old, it never reaches paper: the take-backs still to print of the dishes
+  // it sent have nothing on paper to take off, and what it took back is no
+  // take-back on paper either. Served, the dishes it sent never reach paper
+  // either, but what it took back does: the kitchen that cleared it on a
+  // screen loses nothing by a stop slip, one that reads paper needs it.
+  const bool old = !kot;
+  const bool served = kot && kot->status == "served";
+  if (old || served) {
+    for (std::int64_t place = 0; place < std::ssize(lines); ++place) {
+      if (!still.empty() && std::ranges::find(still, place) == still.end()) continue;
+      const Line& line = lines[static_cast<std::size_t>(place)];
+      const bool sent = line.item.qty > 0 && !(kot && kot->cancels_order);
+      if (!sent && !old) continue;
+      for (const Part& part : TRY(parts(conn, sent ? kTakenOffSql : kTookSql, line.id, !sent))) {
+        if (!part.settled && (!sent || TRY(waits(conn, *part.line)))) TRY(db::execute(conn, kSettleSql, part.id));
+      }
+    }
+    if (old) return std::optional<KitchenTicket>{};
+  }
   std::vector<std::int64_t> settled_with;
   KitchenTicket ticket{std::move(*kot), {}};
   for (std::int64_t place = 0; place < std::ssize(lines); ++place) {
@@ -149,11 +167,14 @@ base::Result<std::optional<KitchenTicket>> kot_to_print(db::Connection& conn, st
     Line& line = lines[static_cast<std::size_t>(place)];
     KotItem item = std::move(line.item);
     if (ticket.kot.cancels_order || item.qty < 0) {
+      if (served && !line.recorded) continue;
       if (line.recorded) {
         item.qty = TRY(taken_back_on_paper(conn, line.id, settled_with));
       } else if (!ticket.kot.cancels_order && !line.bill_stands) {
         item.qty = 0;
       }
+    } else if (served) {
+      continue;
     } else {
       item.qty = TRY(sent_on_paper(conn, line.id, line.held, item.note));
     }
