@@ -381,6 +381,84 @@ using testing::Evening;
 using testing::kot_from_json;
 using testing::ticket_text;
 
+// A take-back is shown once: the ticket it came off shows what is left, and
+// the take-back is a notice naming that ticket, no work for the header.
+// What came off a ticket the kitchen served is left off; a take-back from a
+// file of an earlier release, which kept no record, shows as sent, naming no
+// ticket.
+TEST_F(Kitchen, ATakeBackIsANoticeNamingTheTicketsItCameOff) {
+  using namespace testing::evening;
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    bool unrecorded;  // the take-backs written as an earlier release wrote them
+    std::vector<std::string> want;
+    std::string counts;  // new, preparing, ready
+  };
+  const Case cases[] = {
+      {"T1: 2 Paneer Tikka (#1), the guest wants one (#2)",
+       {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), set("A", "Paneer Tikka", 1), kot("A")},
+       false,
+       {"KOT #1 new at T1: 1 Paneer Tikka", "notice KOT #2 new at T1: -1 Paneer Tikka from #1"},
+       "1 0 0"},
+      {"Gulab Jamun x3 (#1), then -1 (#2), started on an older kitchen page",
+       {order("A", "T2", {{"Gulab Jamun", 3}}), kot("A"), set("A", "Gulab Jamun", 2), kot("A"), status(2, "preparing")},
+       false,
+       {"KOT #1 new at T2: 2 Gulab Jamun", "notice KOT #2 preparing at T2: -1 Gulab Jamun from #1"},
+       "1 0 0"},
+      {"two tickets of Paneer Tikka (#1, #2 preparing), all three taken back (#3): off the newest not started first",
+       {order("A", "T1", {{"Paneer Tikka", 1}}), kot("A"), set("A", "Paneer Tikka", 3), kot("A"),
+        status(2, "preparing"), set("A", "Paneer Tikka", 0), kot("A")},
+       false,
+       {"notice KOT #3 new at T1: -3 Paneer Tikka from #1, #2"},
+       "0 0 0"},
+      {"a dish added and another taken back on one ticket: work, with its notice",
+       {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), set("A", "Paneer Tikka", 1), add("A", {{"Butter Naan", 2}}),
+        kot("A")},
+       false,
+       {"KOT #1 new at T1: 1 Paneer Tikka", "KOT #2 new at T1: -1 Paneer Tikka, 2 Butter Naan from #1"},
+       "2 0 0"},
+      {"N3: Paneer Tikka (#1, served), one more (#2); the served one split off and cancelled",
+       {order("A", "N3", {{"Paneer Tikka", 1}}), kot("A"), status(1, "served"), set("A", "Paneer Tikka", 2), kot("A"),
+        split("A", "B", {{"Paneer Tikka", 1}}), cancel("B")},
+       false,
+       {"KOT #2 new at N3: 1 Paneer Tikka"},
+       "1 0 0"},
+      {"a take-back of a served ticket",
+       {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), status(1, "served"), set("A", "Paneer Tikka", 1), kot("A")},
+       false,
+       {},
+       "0 0 0"},
+      {"a take-back from an earlier release's file",
+       {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), status(1, "served"), set("A", "Paneer Tikka", 1), kot("A")},
+       true,
+       {"notice KOT #2 new at T1: -1 Paneer Tikka"},
+       "0 0 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec(
+        "DELETE FROM kot_takebacks; DELETE FROM kot_holdings; DELETE FROM kot_items; DELETE FROM kots; "
+        "DELETE FROM order_items; DELETE FROM orders");
+    auto locked = state().lock();
+    Evening evening(locked.db());
+    for (const auto& step : c.steps) ASSERT_TRUE(step(evening));
+    if (c.unrecorded) ASSERT_TRUE(locked->exec("DELETE FROM kot_takebacks"));
+    auto kitchen = list_kitchen(locked.db());
+    ASSERT_TRUE(kitchen) << kitchen.error();
+    std::vector<std::string> listed;
+    for (const auto& kot : kitchen->kots) {
+      listed.push_back(fmt::format(
+          "{}{}{}", is_kitchen_notice(kot) ? "notice " : "", ticket_text(kot),
+          kot.taken_back_from.empty() ? "" : fmt::format(" from #{}", fmt::join(kot.taken_back_from, ", #"))));
+    }
+    auto counts = count_kitchen_work(locked.db());
+    ASSERT_TRUE(counts) << counts.error();
+    EXPECT_EQ(listed, c.want);
+    EXPECT_EQ(fmt::format("{} {} {}", counts->fresh, counts->preparing, counts->ready), c.counts);
+  }
+}
+
 // Chains of an evening that a guess at who holds each dish got wrong. On
 // each ticket the kitchen sees the dishes the standing bills hold there, in
 // the ticket's own state, at their table; a take-back shows, while its bill
