@@ -67,7 +67,8 @@ inline constexpr int kBusyTicketsPerBill = 4;
 
 // A busy evening on top of that: 250 more bills on the floor, each sending
 // four tickets of two or three dishes (1,000 open tickets), some started,
-// some ready; every fifth bill splits a whole line and part of another off
+// some ready; every third bill then takes one dish back (84 more tickets,
+// each a take-back only); every fifth bill splits a whole line and part of another off
 // to a new bill, every tenth is merged into the next, and every twenty-fifth
 // is cancelled, after its split.
 inline base::Status seed_busy_evening(db::Connection& conn) {
@@ -88,6 +89,14 @@ inline base::Status seed_busy_evening(db::Connection& conn) {
       const auto kot = TRY(orders::create_kot(conn, order));
       if (kot && (b + ticket) % 4 == 1) TRY(orders::update_kot_status(conn, kot->id, "preparing"));
       if (kot && (b + ticket) % 4 == 2) TRY(orders::update_kot_status(conn, kot->id, "ready"));
+    }
+    if (b % 3 == 0) {
+      // A guest's change of mind: one dish of the first line taken back.
+      TRY(db::execute(conn,
+                      "UPDATE order_items SET qty = qty - 1 WHERE id = (SELECT MIN(id) FROM order_items "
+                      "WHERE order_id = ?1)",
+                      order));
+      TRY(orders::create_kot(conn, order));
     }
     bills.push_back(order);
   }

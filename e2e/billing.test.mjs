@@ -542,6 +542,48 @@ try {
     await onFloor();
   });
 
+  await step("a guest's take-back shows once on the kitchen screen: its ticket shows what is left, the take-back is a notice naming it, no work, in English and मराठी", async () => {
+    const order = await runningOrder('G3', [['Paneer Butter Masala', 2, 'less spicy, no onion, gravy on the side'], ['Butter Naan', 4], ['Veg Biryani', 1]]);
+    const sent = await call('send_kot', { orderId: order.id });
+    const lessened = order.items.map((item) => ({
+      id: item.id, itemId: item.itemId, name: item.name, price: item.price, taxRate: item.taxRate, note: item.note,
+      qty: item.name === 'Paneer Butter Masala' ? 1 : item.qty,
+    }));
+    await call('save_order', { input: { ...dineInInput('G3', []), id: order.id, items: lessened } });
+    const takeBack = await call('send_kot', { orderId: order.id });
+    const header = await call('header_status');
+    await banner.getByRole('button', { name: 'Kitchen' }).click();
+    const ticket = page.getByRole('article', { name: `Table G3 · KOT #${sent.kotNo}`, exact: true });
+    await ticket.getByText('Paneer Butter Masala', { exact: true }).waitFor();
+    assert((await ticket.locator('.kitchen-kot-qty').first().textContent()) === '1×', 'the ticket shows the one still wanted');
+    const notice = page.getByRole('article', { name: `Table G3 · KOT #${takeBack.kotNo}`, exact: true });
+    await notice.getByText(`Taken back from KOT #${sent.kotNo}`, { exact: true }).waitFor();
+    const buttons = await notice.getByRole('button').allTextContents();
+    assert(buttons.length === 1 && buttons[0] === 'Got it', `one button, Got it: ${JSON.stringify(buttons)}`);
+    const work = (await call('kds_list')).kots.filter((kot) => kot.items.some((item) => item.qty > 0)).length;
+    assert(header.kotsNew + header.kotsPreparing + header.kotsReady === work, `the header counts the work alone: ${JSON.stringify(header)}`);
+    await shoot('kitchen-take-back-en.png');
+    await expectNoAccessibilityProblems('the kitchen screen with a take-back');
+    // A change of language goes back to the floor.
+    await chooseLanguage('मराठी');
+    try {
+      await banner.getByRole('button', { name: 'किचन' }).click();
+      const noticeMr = page.getByRole('article', { name: `टेबल G3 · KOT #${takeBack.kotNo}`, exact: true });
+      await noticeMr.getByText(`KOT #${sent.kotNo} मधून परत घेतले`, { exact: true }).waitFor();
+      await noticeMr.getByRole('button', { name: 'समजले' }).waitFor();
+      await shoot('kitchen-take-back-mr.png');
+    } finally {
+      await chooseLanguage('English');
+    }
+    await banner.getByRole('button', { name: 'Kitchen' }).click();
+    await notice.getByRole('button', { name: 'Got it' }).click();
+    await notice.waitFor({ state: 'detached' });
+    await call('cancel_order', { orderId: order.id, reason: 'Guests left' });
+    await page.getByRole('article', { name: /^Table G3 · KOT #\d+$/ }).getByRole('button', { name: 'Got it' }).click();
+    await toBrand();
+    await onFloor();
+  });
+
   await step('an NC bill, a credit bill and a discount asked on a new pick-up each name their order in the audit log', async () => {
     const auditOf = async (action) => (await call('list_audit', { from: today(), to: today() })).filter((row) => row.action === action);
     /** A new pick-up with a lassi, not saved yet. */
@@ -821,7 +863,7 @@ try {
     }
   });
 
-  await step('a KOT that did not print, pressed once its table moved and its order was cancelled, prints nothing and says why; the cancel’s own ticket, which did not print either, prints at the new table as a reprint', async () => {
+  await step('a KOT that did not print, pressed once its table moved and its order was cancelled, prints nothing and says why; so does the cancel’s own ticket, which did not print either: the kitchen never had the dish on paper', async () => {
     const switchedOff = await fakePrinter();
     const off = switchedOff.port;
     await switchedOff.close();
@@ -870,11 +912,12 @@ try {
       assert(jobsAfter(back, 0).length === 0, `nothing printed for KOT #${kotNo}`);
       assert(!(await call('list_unprinted')).entries.some((entry) => entry.key.startsWith('kot:') && entry.kot.kotNo === Number(kotNo)), `KOT #${kotNo} left the list`);
 
-      // The cancel's own ticket stays until printed, at the table the guests moved to, marked as printed late.
+      // The cancel's own ticket took back a Dal Tadka the kitchen's paper never had: a CANCEL line printed
+      // now would take it off what the kitchen has of the table. It prints nothing and says so.
       await printCancel.click();
-      const job = await jobWith(back, 0, [`KOT #${cancelNo}`, '** REPRINT **', 'Table G4', 'CANCEL Dal Tadka']);
-      assert(!text(job).includes('Paneer Tikka'), 'the station printed its part already');
+      await toast(`KOT #${cancelNo} was not printed: what it took back was never on the kitchen's paper, and KOT #${kotNo} is printed with the change.`);
       await printCancel.waitFor({ state: 'detached' });
+      assert(jobsAfter(back, 0).length === 0, `nothing printed for KOT #${cancelNo}`);
       await page.keyboard.press('Escape');
     } finally {
       await back?.close();

@@ -288,14 +288,42 @@ test('a waiter sends a KOT from the captain app and the kitchen marks it ready',
   // long dish and a note, and a pick-up.
   const menu = new Map((await program.call('list_items')).map((item) => [item.name, item]));
   const tables = new Map((await program.call('table_status')).map((row) => [row.name, row.id]));
+  const boards = [];
   for (const [fields, lines] of [
     [{ tableId: tables.get('T2') }, [['Paneer Butter Masala', 2, 'less spicy, no onion, gravy on the side'], ['Butter Naan', 4]]],
     [{ orderType: 'takeaway' }, [['Veg Crispy', 1], ['Masala Chaas', 2]]],
   ]) {
     const saved = await program.call('save_order', { input: orderInput(fields, lines.map(([name, qty, remark]) => [menu.get(name), qty, remark])) });
-    await program.call('send_kot', { orderId: saved.id });
+    boards.push({ order: saved, kot: await program.call('send_kot', { orderId: saved.id }) });
   }
   await kitchen.getByRole('heading', { name: 'Pick Up' }).waitFor();
+
+  // T2 wants one naan fewer: its ticket shows three, and the take-back is a
+  // notice naming that ticket, with one button and no step of the cooking,
+  // counted as no work.
+  const [tableTwo] = boards;
+  const lessened = (await program.call('get_order', { id: tableTwo.order.id })).items.map((item) => ({
+    id: item.id, itemId: item.itemId, name: item.name, price: item.price, taxRate: item.taxRate, note: item.note,
+    qty: item.name === 'Butter Naan' ? 3 : item.qty,
+  }));
+  await program.call('save_order', { input: { ...orderInput({ tableId: tables.get('T2') }), id: tableTwo.order.id, items: lessened } });
+  const naanBack = await program.call('send_kot', { orderId: tableTwo.order.id });
+  const naanNotice = kitchen.getByRole('article').filter({ has: kitchen.getByRole('button', { name: `Got it · Table T2 · KOT #${naanBack.kotNo}`, exact: true }) });
+  await naanNotice.getByText(`Taken back from KOT #${tableTwo.kot.kotNo}`, { exact: true }).waitFor();
+  await naanNotice.locator('.item.cancel').filter({ hasText: '✕1× Butter Naan' }).waitFor();
+  assert.equal(await naanNotice.getByRole('button').count(), 1, 'no Start, Ready or Served on a take-back');
+  const tableTwoTicket = kitchen.getByRole('article').filter({ has: kitchen.getByRole('button', { name: `Start · Table T2 · KOT #${tableTwo.kot.kotNo}`, exact: true }) });
+  await tableTwoTicket.getByText('3× Butter Naan').waitFor();
+  await waitFor(async () => (await kitchen.locator('#pending').textContent()) === '2 pending', 'the header to count the work alone');
+  await kitchen.evaluate(() => document.fonts.ready);
+  await kitchen.screenshot({ path: join(shots, 'kitchen-naan-taken-back.png'), fullPage: true });
+  await kitchen.getByRole('button', { name: 'मराठी' }).click();
+  await kitchen.getByText(`KOT #${tableTwo.kot.kotNo} मधून परत घेतले`, { exact: true }).waitFor();
+  await kitchen.evaluate(() => document.fonts.ready);
+  await kitchen.screenshot({ path: join(shots, 'kitchen-naan-taken-back-mr.png'), fullPage: true });
+  await kitchen.getByRole('button', { name: 'EN' }).click();
+  await naanNotice.getByRole('button', { name: `Got it · Table T2 · KOT #${naanBack.kotNo}`, exact: true }).click();
+  await naanNotice.waitFor({ state: 'detached' });
 
   // The counter cancels the bill while the phone holds it: the phone's send
   // says so and goes back to the tables.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -202,8 +203,8 @@ base::Status clear_cancel_tickets(db::Connection& conn, Floor&) {
 // the bills still standing have sent of it: a dish split off to another bill
 // stays on the kitchen's list when the bill it came from is cancelled, and a
 // cancel takes off only the dishes it took back. The header counts the
-// tickets the kitchen shows as work, a ticket that only takes dishes back
-// among them.
+// tickets the kitchen shows as work: a ticket that only takes dishes back is
+// a notice, no work.
 TEST_F(HeaderSearchTest, TheKitchenMakesWhatTheStandingBillsSent) {
   struct Case {
     const char* what;
@@ -280,9 +281,15 @@ TEST_F(HeaderSearchTest, TheKitchenMakesWhatTheStandingBillsSent) {
       auto locked = state_->lock();
       auto kitchen = orders::list_kitchen(locked.db());
       ASSERT_TRUE(kitchen) << kitchen.error();
-      // As the kitchen screens read it: a cancel's own ticket is no work.
+      // As the kitchen screens read it: a ticket with no dish to make (a
+      // cancel's own, or one only taking dishes back) is no work.
       for (const auto& kot : json::parse(orders::serialize_kots(kitchen->kots))) {
         if (kot.at("cancelsOrder")) continue;
+        const auto& items = kot.at("items");
+        if (std::none_of(items.begin(), items.end(),
+                         [](const json& item) { return item.at("qty").get<std::int64_t>() > 0; })) {
+          continue;
+        }
         ++work_tickets;
         // A dish taken back shows as a notice to stop, beside the dishes still to make: no work.
         for (const auto& item : kot.at("items")) {

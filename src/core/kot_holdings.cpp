@@ -22,7 +22,7 @@ namespace {
 // A take-back
 
 constexpr auto kLeastAdvancedFirstSql = sql_join(
-    "SELECT h.id, h.qty FROM kot_holdings h JOIN kot_items ki ON ki.id = h.kot_item_id "
+    "SELECT h.id, h.qty, h.kot_item_id FROM kot_holdings h JOIN kot_items ki ON ki.id = h.kot_item_id "
     "JOIN kots k ON k.id = ki.kot_id WHERE h.order_item_id = ?1 ORDER BY ",
     kKotProgressSql, ", k.id DESC, h.id DESC");
 constexpr const char* kLessSql = "UPDATE kot_holdings SET qty = qty - ?2 WHERE id = ?1";
@@ -171,18 +171,26 @@ base::Status lessen_holding(db::Connection& conn, std::int64_t id, std::int64_t 
   return db::execute(conn, kLessSql, id, by);
 }
 
-base::Status end_line_holdings(db::Connection& conn, std::int64_t order_item_id, std::int64_t qty) {
-  std::vector<std::pair<std::int64_t, std::int64_t>> holdings;  // id, qty
+base::Status end_line_holdings(db::Connection& conn, std::int64_t order_item_id, std::int64_t qty,
+                               std::vector<EndedHolding>* ended) {
+  struct Holding {
+    std::int64_t id = 0;
+    std::int64_t qty = 0;
+    std::int64_t kot_item_id = 0;
+  };
+  std::vector<Holding> holdings;
   {
     auto stmt = TRY(conn.prepare(kLeastAdvancedFirstSql));
     TRY(stmt.bind(1, order_item_id));
-    while (TRY(stmt.step())) holdings.emplace_back(TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)));
+    while (TRY(stmt.step()))
+      holdings.push_back({TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)), TRY(stmt.get_int64(2))});
   }
-  for (const auto& [id, held] : holdings) {
+  for (const Holding& holding : holdings) {
     if (qty <= 0) break;
-    const std::int64_t ended = std::min(qty, held);
-    TRY(lessen_holding(conn, id, held, ended));
-    qty -= ended;
+    const std::int64_t count = std::min(qty, holding.qty);
+    TRY(lessen_holding(conn, holding.id, holding.qty, count));
+    if (ended) ended->push_back({holding.kot_item_id, count});
+    qty -= count;
   }
   return {};
 }

@@ -4,6 +4,7 @@
 // start's reconcile of the holdings with what each order line has sent.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/result.h"
 #include "core/db.h"
@@ -22,8 +23,13 @@ base::Status lessen_holding(db::Connection& conn, std::int64_t id, std::int64_t 
 // Ends `qty` of the order line's holdings: those the kitchen has not started
 // on first (new, then preparing, ready, served), the newest ticket first
 // within a state. What is left was sent before holdings were kept: no ticket
-// holds it.
-base::Status end_line_holdings(db::Connection& conn, std::int64_t order_item_id, std::int64_t qty);
+// holds it. `ended`, when given, gets each KOT line ended and how many.
+struct EndedHolding {
+  std::int64_t kot_item_id = 0;
+  std::int64_t qty = 0;
+};
+base::Status end_line_holdings(db::Connection& conn, std::int64_t order_item_id, std::int64_t qty,
+                               std::vector<EndedHolding>* ended = nullptr);
 
 // Brings the holdings of the tickets the kitchen may still need (sent in the
 // last 24 hours, waiting in the failed prints or for a counter window) back

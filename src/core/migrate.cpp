@@ -582,6 +582,9 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   TRY(conn.exec(kSchemaPinCounts));
   TRY(add_later_columns(conn));
   TRY(add_kot_holdings(conn));
+  // A new table, rewriting no row: the take-backs written before it have no
+  // record, and the kitchen is shown them as they were sent.
+  TRY(conn.exec(kSchemaKotTakebacks));
   // Without its copy no row is rewritten: the rows and the triggers stay as
   // the release before left them, and the next open tries again.
   if (rules_due && upgraded.held_back.empty()) {

@@ -67,8 +67,9 @@ INSERT INTO unprinted_jobs (kot_id) VALUES (4);
 TEST(KotHoldingsUpgrade, TheTicketsTheKitchenCouldStillShowAreHeld) {
   testing_support::TempDir dir;
   auto conn = testing_support::open_migrated_db(dir / "lumvaro.db");
-  // The file as the release before left it: no holdings, and this evening.
-  ASSERT_TRUE(conn.exec("DROP TABLE kot_holdings;"));
+  // The file as the release before left it: no holdings, no record of what
+  // a take-back ended, and this evening.
+  ASSERT_TRUE(conn.exec("DROP TABLE kot_holdings; DROP TABLE kot_takebacks;"));
   ASSERT_TRUE(conn.exec(kEvening));
   const std::string lines_before = rows(conn, "SELECT * FROM order_items ORDER BY id");
   const std::string kots_before = rows(conn, "SELECT * FROM kot_items ORDER BY id");
@@ -83,6 +84,9 @@ TEST(KotHoldingsUpgrade, TheTicketsTheKitchenCouldStillShowAreHeld) {
             "103|13|1\n"
             "104|14|2\n"
             "401|51|1");
+  // The record of take-backs is there, empty: the cancel's own ticket, written
+  // before it, is shown as it was sent.
+  EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM kot_takebacks"), "0");
   // Nothing was rewritten.
   EXPECT_EQ(rows(conn, "SELECT * FROM order_items ORDER BY id"), lines_before);
   EXPECT_EQ(rows(conn, "SELECT * FROM kot_items ORDER BY id"), kots_before);

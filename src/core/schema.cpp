@@ -460,6 +460,28 @@ CREATE TABLE IF NOT EXISTS kot_holdings (
 CREATE INDEX IF NOT EXISTS idx_kot_holdings_line ON kot_holdings(order_item_id);
 )sql";
 
+// What each take-back ended: so many dishes of a sent KOT line
+// (`from_kot_item_id`; NULL for dishes sent before holdings were kept, which
+// no ticket holds), ended by a line taking them back (`kot_item_id`, on a
+// take-back or on a cancel's own ticket). The kitchen's notice of a
+// take-back names the tickets its dishes came off and leaves off those
+// already served; the slips printed late leave off or add back what the
+// kitchen's paper needs to add up (orders/kot_paper.h).
+// `printed_with_source`: the sent line reached paper after this take-back,
+// printed as the bills held it then, so the take-back's own slip leaves
+// these dishes off.
+const std::string_view kSchemaKotTakebacks = R"sql(
+CREATE TABLE IF NOT EXISTS kot_takebacks (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kot_item_id INTEGER NOT NULL REFERENCES kot_items(id) ON DELETE CASCADE,
+  from_kot_item_id INTEGER REFERENCES kot_items(id) ON DELETE SET NULL,
+  qty INTEGER NOT NULL,
+  printed_with_source INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS idx_kot_takebacks_line ON kot_takebacks(kot_item_id);
+CREATE INDEX IF NOT EXISTS idx_kot_takebacks_from ON kot_takebacks(from_kot_item_id);
+)sql";
+
 const std::string_view kBillNoUniqueIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_orders_bill_no ON orders(bill_no) WHERE bill_no IS NOT NULL;";
 

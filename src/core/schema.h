@@ -39,6 +39,8 @@ extern const std::string_view kSchemaCustomerNotices;
 // Who holds each sent dish: a KOT line's parts and the order lines holding
 // them, with the index by order line.
 extern const std::string_view kSchemaKotHoldings;
+// What each take-back ended of which sent KOT line, with its indexes.
+extern const std::string_view kSchemaKotTakebacks;
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
 // The name of that index.

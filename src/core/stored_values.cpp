@@ -233,6 +233,12 @@ constexpr ColumnRule kColumns[] = {
     ref("kot_holdings", "order_item_id", "the order line holding it"),
     number("kot_holdings", "qty", K::Quantity, "the quantity held", 1, kMaxLineQty),
 
+    id("kot_takebacks"),
+    ref("kot_takebacks", "kot_item_id", "the KOT line taking dishes back"),
+    ref("kot_takebacks", "from_kot_item_id", "the KOT line the dishes came off"),
+    number("kot_takebacks", "qty", K::Quantity, "the quantity taken back", 1, kMaxLineQty),
+    flag("kot_takebacks", "printed_with_source", "the mark of a take-back its source was printed with"),
+
     id("payments"),
     ref("payments", "order_id", "the payment's order"),
     // Counted in no mode of the day close, as before.

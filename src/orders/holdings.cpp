@@ -1,6 +1,7 @@
 #include "orders/holdings.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/kot_holdings.h"
@@ -18,6 +19,8 @@ constexpr auto kFurthestAlongFirstSql = core::sql_join(
 constexpr const char* kHoldSql =
     "INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (kot_item_id, order_item_id) DO UPDATE SET qty = qty + excluded.qty";
+constexpr const char* kRecordTakeBackSql =
+    "INSERT INTO kot_takebacks (kot_item_id, from_kot_item_id, qty) VALUES (?1, ?2, ?3)";
 constexpr const char* kUnheldSql =
     "SELECT oi.kot_qty - COALESCE((SELECT SUM(h.qty) FROM kot_holdings h WHERE h.order_item_id = oi.id), 0) "
     "FROM order_items oi WHERE oi.id = ?1";
@@ -43,9 +46,22 @@ base::Status hold_sent_line(db::Connection& conn, std::int64_t kot_item_id, std:
   return db::execute(conn, kHoldSql, kot_item_id, order_item_id, qty);
 }
 
-base::Status end_holdings(db::Connection& conn, std::int64_t order_item_id, std::int64_t qty) {
+base::Status end_holdings(db::Connection& conn, std::int64_t order_item_id, std::int64_t qty,
+                          std::int64_t takeback_kot_item_id) {
   // The rule is the start's too: it ends what an older release took back.
-  return core::end_line_holdings(conn, order_item_id, qty);
+  std::vector<core::EndedHolding> ended;
+  TRY(core::end_line_holdings(conn, order_item_id, qty, &ended));
+  auto record = TRY(conn.prepare(kRecordTakeBackSql));
+  for (const auto& [from, count] : ended) {
+    TRY(record.bind_all(takeback_kot_item_id, from, count));
+    TRY(record.run());
+    qty -= count;
+  }
+  if (qty > 0) {
+    TRY(record.bind_all(takeback_kot_item_id, std::optional<std::int64_t>(), qty));
+    TRY(record.run());
+  }
+  return {};
 }
 
 base::Status move_holdings(db::Connection& conn, std::int64_t from, std::int64_t to, std::int64_t qty) {

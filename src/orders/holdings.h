@@ -27,10 +27,14 @@ namespace orders {
 base::Status hold_sent_line(db::Connection& conn, std::int64_t kot_item_id, std::int64_t order_item_id,
                             std::int64_t qty);
 
-// A take-back of `qty` of the order line ends that many of its holdings:
-// those the kitchen has not started on first (new, then preparing, ready,
-// served), the newest ticket first within a state.
-base::Status end_holdings(db::Connection& conn, std::int64_t order_item_id, std::int64_t qty);
+// A take-back of `qty` of the order line, by the KOT line `takeback_kot_item_id`,
+// ends that many of its holdings: those the kitchen has not started on first
+// (new, then preparing, ready, served), the newest ticket first within a
+// state. It records which KOT lines it ended and how many (`kot_takebacks`;
+// what no ticket held, sent before holdings were kept, with none), so that
+// the kitchen's notice of it names the tickets its dishes came off.
+base::Status end_holdings(db::Connection& conn, std::int64_t order_item_id, std::int64_t qty,
+                          std::int64_t takeback_kot_item_id);
 
 // A split that moves `qty` sent units of `from` to the new bill's line `to`
 // moves that many holdings: those furthest along first (served, ready,

@@ -87,7 +87,8 @@ TEST_F(HoldingsAfterAnOlderRelease, TheNextStartShowsTheKitchenWhatTheBillsHold)
         set("A", "Paneer Tikka", 0), kot("A")},
        {add("A", {{"Paneer Tikka", 1}}), kot("A")},
        {},
-       {"KOT #2 new at T3: -1 Paneer Tikka", "KOT #3 new at T3: 1 Paneer Tikka"}},
+       // The take-back came off a served ticket: nothing to stop.
+       {"KOT #3 new at T3: 1 Paneer Tikka"}},
       {"the older release cancelled a bill",
        {order("A", "T3", {{"Paneer Tikka", 1}, {"Dal Tadka", 1}}), kot("A"), order("B", "T4", {{"Veg Crispy", 1}}),
         kot("B")},

@@ -12,28 +12,42 @@ namespace orders {
 
 namespace {
 
-// What the kitchen screens show, written once for the list, its counts and a
-// ticket printed late. A ticket is on the list while it is not served and
-// less than twelve hours old (created-at and the cut-off are local-time texts
-// of one form, so comparing them as text compares the times). On it:
+// What the kitchen screens show, written once for the list and its counts.
+// A ticket is on the list while it is not served and less than twelve hours
+// old (created-at and the cut-off are local-time texts of one form, so
+// comparing them as text compares the times). Each ticket shows what the
+// standing bills still want of it, so a take-back is a notice, never a
+// second subtraction:
 // - a dish it sent, as many as the standing bills hold of it now (a bill
 //   cancelled or merged away holds nothing: a cancel ended its holdings, a
 //   merge moved its lines);
-// - a dish it took back, as sent, while the ticket's own bill stands: a
-//   notice to stop what that bill no longer wants;
-// - on the ticket a cancel wrote to take its bill's dishes back, every line
-//   as sent, until the kitchen clears it.
+// - a dish it took back, while the ticket's own bill stands, or on the
+//   ticket a cancel wrote: as many as came off tickets the kitchen has not
+//   served (kot_takebacks), for a notice naming them; a take-back written
+//   before that record, as sent.
 // A line showing 0 is not shown, and a ticket showing no line is not listed.
-constexpr char kCutOffSql[] = "datetime('now','localtime','-12 hours')";
-constexpr auto kOnListSql = core::sql_join("k.created_at >= ", kCutOffSql, " AND k.status <> 'served'");
-// A bill that still stands, by its alias: not cancelled, not merged away.
+// A ticket showing no dish to make (a cancel's own ticket, or one showing
+// only take-backs) is a notice: cleared once seen, and no work.
+constexpr const auto& kCutOffSql = kKitchenCutOffSql;
+constexpr const auto& kOnListSql = kOnKitchenListSql;
+// The parts of a take-back line (by its alias) that the kitchen may still
+// be making: dishes of tickets not served, or of none the program knows.
 template <std::size_t N>
-consteval auto stands(const char (&bill)[N]) {
-  return core::sql_join(bill, ".status <> 'cancelled' AND ", bill, ".status <> 'merged'");
+consteval auto unserved_parts(const char (&line)[N]) {
+  return core::sql_join(
+      "FROM kot_takebacks r LEFT JOIN kot_items fi ON fi.id = r.from_kot_item_id "
+      "LEFT JOIN kots fk ON fk.id = fi.kot_id WHERE r.kot_item_id = ",
+      line, ".id AND (fk.id IS NULL OR fk.status <> 'served')");
 }
+template <std::size_t N>
+consteval auto recorded(const char (&line)[N]) {
+  return core::sql_join("EXISTS (SELECT 1 FROM kot_takebacks r WHERE r.kot_item_id = ", line, ".id)");
+}
+constexpr auto kTakenBackShownSql = core::sql_join(
+    "CASE WHEN ", recorded("ki"), " THEN -(SELECT COALESCE(SUM(r.qty), 0) ", unserved_parts("ki"), ") ELSE ki.qty END");
 constexpr auto kShownQtySql = core::sql_join(
-    "CASE WHEN k.cancels_order <> 0 THEN ki.qty WHEN ki.qty < 0 THEN CASE WHEN ", stands("o"),
-    " THEN ki.qty ELSE 0 END "
+    "CASE WHEN ki.qty < 0 THEN CASE WHEN k.cancels_order <> 0 OR (", stands("o"), ") THEN ", kTakenBackShownSql,
+    " ELSE 0 END "
     "ELSE (SELECT COALESCE(SUM(h.qty), 0) FROM kot_holdings h JOIN order_items hi ON hi.id = h.order_item_id "
     "JOIN orders ho ON ho.id = hi.order_id WHERE h.kot_item_id = ki.id AND ",
     stands("ho"), ") END");
@@ -44,8 +58,8 @@ constexpr char kShownFromSql[] =
 // so that each costs a step or two of an index however many lines it has:
 // the list, its count of the rest and the header's counts are asked on every
 // poll of every screen, with every ticket of the evening open.
-// - A cancel's own ticket and a take-back are found by their lines' sign
-//   (kot_items by ticket and quantity).
+// - A take-back line is found by its sign (kot_items by ticket and
+//   quantity), and what it shows by its record's index.
 // - A dish a standing bill holds: a ticket's lines are written together, one
 //   after another, so their ids make one run and their holdings sit together
 //   in the holdings' index by line; the run is read from the first line's id
@@ -60,24 +74,29 @@ constexpr auto kHeldByStandingSql = core::sql_join(
     "WHERE h.kot_item_id BETWEEN (SELECT MIN(id) FROM kot_items WHERE kot_id = k.id) "
     "AND (SELECT MAX(id) FROM kot_items WHERE kot_id = k.id) AND +hk.kot_id = k.id AND +hk.qty >= 0 AND ",
     stands("ho"), ")");
-constexpr auto kShowsSql = core::sql_join(
-    "CASE WHEN k.cancels_order <> 0 "
-    "THEN EXISTS (SELECT 1 FROM kot_items WHERE kot_id = k.id AND qty <> 0) "
-    "ELSE ",
-    kHeldByStandingSql, " OR (", stands("o"),
-    " AND EXISTS (SELECT 1 FROM kot_items WHERE kot_id = k.id AND qty < 0)) END");
+constexpr auto kShowsTakeBackSql =
+    core::sql_join("EXISTS (SELECT 1 FROM kot_items tb WHERE tb.kot_id = k.id AND tb.qty < 0 AND (NOT ", recorded("tb"),
+                   " OR EXISTS (SELECT 1 ", unserved_parts("tb"), ")))");
+constexpr auto kShowsSql =
+    core::sql_join("CASE WHEN k.cancels_order <> 0 THEN ", kShowsTakeBackSql, " ELSE ", kHeldByStandingSql, " OR (",
+                   stands("o"), " AND ", kShowsTakeBackSql, ") END");
 // The tickets listed, oldest first. The recent tickets are found by their time; left to order
 // them by id, SQLite would read every ticket ever sent to save a sort.
 constexpr auto kListedSql =
     core::sql_join("SELECT +k.id AS kot_id FROM kots k JOIN orders o ON o.id = k.order_id WHERE ", kOnListSql, " AND ",
                    kShowsSql, " ORDER BY kot_id");
-// The tickets listed as work (not a cancel's own), by state.
+// The tickets listed as work, by state: those showing a dish to make.
 constexpr auto kWorkSql =
     core::sql_join("SELECT k.status, COUNT(*) FROM kots k JOIN orders o ON o.id = k.order_id WHERE ", kOnListSql,
-                   " AND k.cancels_order = 0 AND ", kShowsSql, " GROUP BY k.status ORDER BY k.status");
+                   " AND k.cancels_order = 0 AND ", kHeldByStandingSql, " GROUP BY k.status ORDER BY k.status");
 // One ticket's lines in the order they were written, each with what it shows.
 constexpr auto kTicketLinesSql = core::sql_join("SELECT ki.name, ", kShownQtySql, ", ki.note, ki.printer_id",
                                                 kShownFromSql, "k.id = ?1 AND ", kOnListSql, " ORDER BY ki.id");
+// The tickets the shown take-backs of a ticket came off, by number.
+constexpr auto kTakenBackFromSql = core::sql_join(
+    "SELECT DISTINCT fk.kot_no FROM kot_items ki JOIN kot_takebacks r ON r.kot_item_id = ki.id "
+    "JOIN kot_items fi ON fi.id = r.from_kot_item_id JOIN kots fk ON fk.id = fi.kot_id "
+    "WHERE ki.kot_id = ?1 AND ki.qty < 0 AND fk.status <> 'served' ORDER BY fk.kot_no");
 // Where the standing bills holding a ticket's dishes are, a row for each
 // holding. Read as they come and told apart here: a DISTINCT or an ORDER BY
 // would have SQLite make a temporary table for every ticket shown, whose
@@ -145,18 +164,31 @@ base::Result<std::optional<KitchenTicket>> kitchen_ticket(db::Connection& conn, 
     }
   }
   if (ticket.kot.items.empty()) return std::optional<KitchenTicket>{};
+  TRY(place_ticket(conn, ticket.kot));
+  if (std::ranges::any_of(ticket.kot.items, [](const KotItem& item) { return item.qty < 0; })) {
+    auto from = TRY(conn.prepare(kTakenBackFromSql));
+    TRY(from.bind(1, kot_id));
+    while (TRY(from.step())) ticket.kot.taken_back_from.push_back(TRY(from.get_int64(0)));
+  }
+  return std::optional<KitchenTicket>(std::move(ticket));
+}
+
+base::Status place_ticket(db::Connection& conn, Kot& kot) {
   // The dishes go where the guests who still want them sit: they may have
   // moved, or the dishes split off to another table's bill. A cancel's own
   // ticket and a take-back stay with their own bill, and so does a ticket
   // whose bills sit apart.
-  const bool takes_back = std::ranges::any_of(ticket.kot.items, [](const KotItem& item) { return item.qty < 0; });
-  if (!ticket.kot.cancels_order && !takes_back) {
-    if (auto place = TRY(holders_place(conn, kot_id))) {
-      ticket.kot.order_type = std::move(place->order_type);
-      ticket.kot.table_name = std::move(place->table_name);
-    }
+  const bool takes_back = std::ranges::any_of(kot.items, [](const KotItem& item) { return item.qty < 0; });
+  if (kot.cancels_order || takes_back) return {};
+  if (auto place = TRY(holders_place(conn, kot.id))) {
+    kot.order_type = std::move(place->order_type);
+    kot.table_name = std::move(place->table_name);
   }
-  return std::optional<KitchenTicket>(std::move(ticket));
+  return {};
+}
+
+bool is_kitchen_notice(const Kot& kot) {
+  return kot.cancels_order || std::ranges::none_of(kot.items, [](const KotItem& item) { return item.qty > 0; });
 }
 
 base::Result<std::string_view> why_off_kitchen_list(db::Connection& conn, std::int64_t kot_id) {

@@ -14,9 +14,22 @@
 #include "base/result.h"
 #include "core/db.h"
 #include "core/raw_json.h"
+#include "core/sql_text.h"
 #include "orders/kot.h"
 
 namespace orders {
+
+// A ticket is on the kitchen list while it is not served and less than
+// twelve hours old, as SQL over `kots k`. Created-at and the cut-off are
+// local-time texts of one form, so comparing them as text compares the times.
+inline constexpr char kKitchenCutOffSql[] = "datetime('now','localtime','-12 hours')";
+inline constexpr auto kOnKitchenListSql =
+    core::sql_join("k.created_at >= ", kKitchenCutOffSql, " AND k.status <> 'served'");
+// A bill that still stands, by its alias: not cancelled, not merged away.
+template <std::size_t N>
+consteval auto stands(const char (&bill)[N]) {
+  return core::sql_join(bill, ".status <> 'cancelled' AND ", bill, ".status <> 'merged'");
+}
 
 // A kitchen screen shows at most this many tickets, oldest first, and at most about this many lines
 // (a ticket is never cut; the first always fits); the rest are counted as waiting.
@@ -41,9 +54,11 @@ base::Result<core::RawJson> list_kitchen_json(db::Connection& conn);
 // One ticket as the kitchen list shows it now, with its own number, state
 // and lines in the order they were sent: each dish it sent, as many as the
 // bills still standing hold of it (each sent dish belongs to the bill that
-// holds it now, orders/holdings.h); each dish it took back, as sent, while
-// its own bill stands; and a cancel's own ticket whole, until the kitchen
-// clears it. It shows where the bills holding its dishes sit when they sit
+// holds it now, orders/holdings.h); each dish it took back, while its own
+// bill stands, and on a cancel's own ticket until the kitchen clears it, as
+// many as came off tickets the kitchen has not served, naming those tickets
+// (`taken_back_from`); a take-back written before that record was kept, as
+// sent. It shows where the bills holding its dishes sit when they sit
 // together (its own bill among them when it shows a take-back), else where
 // its own bill is. Nothing when the list does not show it. `places` are
 // where each shown line stands on the ticket as sent.
@@ -53,6 +68,14 @@ struct KitchenTicket {
 };
 base::Result<std::optional<KitchenTicket>> kitchen_ticket(db::Connection& conn, std::int64_t kot_id);
 
+// Puts a ticket showing only dishes to make where the standing bills
+// holding them sit, when they sit together (as kitchen_ticket does).
+base::Status place_ticket(db::Connection& conn, Kot& kot);
+
+// A ticket with nothing on it to make: a cancel's own ticket, or one showing
+// only dishes taken back. The kitchen clears it once seen; it is no work.
+bool is_kitchen_notice(const Kot& kot);
+
 // Why the list does not show a ticket, or shows none of some of its lines.
 inline constexpr std::string_view kOffListServed = "served";
 inline constexpr std::string_view kOffListCleared = "cleared";  // a cancel's own ticket the kitchen has seen
@@ -61,8 +84,8 @@ inline constexpr std::string_view kOffListCancelled = "cancelled";
 inline constexpr std::string_view kOffListTakenBack = "taken_back";  // no standing bill holds its dishes
 base::Result<std::string_view> why_off_kitchen_list(db::Connection& conn, std::int64_t kot_id);
 
-// The kitchen's work by state: the tickets the list shows that are not a
-// cancel's own, counted from the same rows, for the header.
+// The kitchen's work by state: the tickets the list shows that are no
+// notice (is_kitchen_notice), counted from the same rows, for the header.
 struct KitchenCounts {
   std::int64_t fresh = 0;  // new
   std::int64_t preparing = 0;

@@ -2,9 +2,13 @@
 // the real commands (dishes added and taken back, KOTs sent, tickets moved
 // through their states, bills split, merged, moved and cancelled), each step
 // checked against a small model of its own that follows every sent dish
-// from the ticket it was sent on to the bill that holds it now; and at the
-// end of each, every KOT printed late from the alerts against what the
-// model's kitchen wants of it.
+// from the ticket it was sent on to the bill that holds it now, and read as
+// a cook reads it: the dishes to make on the tickets that are work add up to
+// what the bills want, and a notice only names what came off tickets still
+// in the kitchen's hands. The slips go to paper as an evening sends them:
+// most at once, some failing to the alerts or waiting for a counter window,
+// printed later in any order; at the end of each, the paper, read as paper
+// is read, adds up to what the bills want.
 
 #include "orders/kitchen.h"
 
@@ -24,6 +28,7 @@
 #include "orders/bills.h"
 #include "orders/kot.h"
 #include "orders/kot_test_support.h"
+#include "orders/phone_kots.h"
 #include "orders/rearrange.h"
 #include "orders/save.h"
 #include "orders/unprinted.h"
@@ -103,11 +108,20 @@ struct Model {
     std::int64_t line = 0;
     std::int64_t qty = 0;
   };
+  // So many dishes of a ticket's line (`from`) that a take-back line ended.
+  struct Took {
+    std::int64_t ticket = 0;
+    std::size_t place = 0;
+    std::int64_t from_ticket = 0;
+    std::size_t from_place = 0;
+    std::int64_t qty = 0;
+  };
 
   std::vector<Bill> bills;
   std::vector<Line> lines;
   std::vector<Ticket> tickets;
   std::vector<Held> held;
+  std::vector<Took> took;
   std::map<std::int64_t, std::string> table_names;
 
   Bill& bill(std::int64_t id) {
@@ -149,17 +163,26 @@ struct Model {
               [&](const Held* a, const Held* b) { return before(ticket(a->ticket), ticket(b->ticket)); });
     return out;
   }
-  // A take-back stops what has not been started: the least advanced first,
-  // the newest ticket first within a state.
-  void end(std::int64_t line_id, std::int64_t qty) {
+  // A take-back, by the ticket's line at `place`, stops what has not been
+  // started: the least advanced first, the newest ticket first within a state.
+  void end(std::int64_t line_id, std::int64_t qty, std::int64_t ticket_id, std::size_t place) {
     for (Held* h : held_by(line_id, [](const Ticket&a, const Ticket&b) {
            return rank(a.status) != rank(b.status) ? rank(a.status) < rank(b.status) : a.id > b.id;
          })) {
       const std::int64_t n = std::min(qty, h->qty);
+      if (n > 0) took.push_back({ticket_id, place, h->ticket, h->place, n});
       h->qty -= n;
       qty -= n;
     }
     std::erase_if(held, [](const Held& h) { return h.qty == 0; });
+  }
+  // Held of a ticket's line by the standing bills.
+  std::int64_t held_standing(std::int64_t ticket_id, std::size_t place) {
+    std::int64_t qty = 0;
+    for (const Held& h : held) {
+      if (h.ticket == ticket_id && h.place == place && stands(bill(line(h.line).bill).status)) qty += h.qty;
+    }
+    return qty;
   }
   // A split takes away what its guests already have: the furthest along
   // first, the oldest ticket first within a state.
@@ -195,7 +218,7 @@ struct Model {
       if (d > 0) {
         held.push_back({ticket_id, tickets.back().lines.size() - 1, l->id, d});
       } else {
-        end(l->id, -d);
+        end(l->id, -d, ticket_id, tickets.back().lines.size() - 1);
       }
       l->sent = l->qty;
     }
@@ -222,14 +245,15 @@ struct Model {
     if (t.status == "served") return std::nullopt;
     std::vector<std::string> items;
     std::set<std::string> places;
+    std::set<std::int64_t> from;
     for (std::size_t place = 0; place < t.lines.size(); ++place) {
       const TicketLine& tl = t.lines[place];
       std::int64_t qty = 0;
       if (t.cancels) {
-        qty = tl.qty;
+        qty = -taken_back_shown(t.id, place, from);
       } else if (tl.qty < 0) {
         if (stands(bill(t.bill).status)) {
-          qty = tl.qty;
+          qty = -taken_back_shown(t.id, place, from);
           places.insert(place_of(t.bill));
         }
       } else {
@@ -245,8 +269,21 @@ struct Model {
     }
     if (items.empty()) return std::nullopt;
     const std::string where = places.size() == 1 ? *places.begin() : place_of(t.bill);
-    return fmt::format("{}KOT #{} {} at {}: {}", t.cancels ? "cancel " : "", t.no, t.status, where,
-                       fmt::join(items, ", "));
+    return fmt::format("{}KOT #{} {} at {}: {}{}", t.cancels ? "cancel " : "", t.no, t.status, where,
+                       fmt::join(items, ", "), from.empty() ? "" : fmt::format(" (from #{})", fmt::join(from, ", #")));
+  }
+  // What a take-back line shows: what it took off tickets not served; the
+  // numbers of those tickets go to `from`.
+  std::int64_t taken_back_shown(std::int64_t ticket_id, std::size_t place, std::set<std::int64_t>& from) {
+    std::int64_t qty = 0;
+    for (const Took& r : took) {
+      if (r.ticket != ticket_id || r.place != place) continue;
+      const Ticket& source = ticket(r.from_ticket);
+      if (source.status == "served") continue;
+      qty += r.qty;
+      from.insert(source.no);
+    }
+    return qty;
   }
   // Why a ticket the kitchen does not show prints nothing when pressed.
   std::string why_not_shown(const Ticket& t) {
@@ -270,8 +307,10 @@ std::string kot_text(const Kot& kot) {
   for (const auto& item : kot.items) {
     items.push_back(fmt::format("{} {}{}", item.qty, item.name, item.note.empty() ? "" : " (" + item.note + ")"));
   }
-  return fmt::format("{}KOT #{} {} at {} {}: {}", kot.cancels_order ? "cancel " : "", kot.kot_no, kot.status,
-                     kot.order_type, kot.table_name.value_or("-"), fmt::join(items, ", "));
+  return fmt::format(
+      "{}KOT #{} {} at {} {}: {}{}", kot.cancels_order ? "cancel " : "", kot.kot_no, kot.status, kot.order_type,
+      kot.table_name.value_or("-"), fmt::join(items, ", "),
+      kot.taken_back_from.empty() ? "" : fmt::format(" (from #{})", fmt::join(kot.taken_back_from, ", #")));
 }
 
 class KitchenModel : public testing::KotDb {
@@ -284,15 +323,15 @@ class KitchenModel : public testing::KotDb {
     for (const auto& kot : kitchen->kots) out.push_back(kot_text(kot));
     return out;
   }
-  // The header's counts beside the list's tickets of work (not a cancel's
-  // own) counted by state; nothing when they agree.
+  // The header's counts beside the list's tickets of work (no notice)
+  // counted by state; nothing when they agree.
   std::optional<std::string> counts_differ(db::Connection& conn) {
     auto kitchen = list_kitchen(conn);
     auto counts = count_kitchen_work(conn);
     if (!kitchen || !counts) return "error: " + (kitchen ? counts.error().text : kitchen.error().text);
     std::map<std::string, std::int64_t> listed;
     for (const auto& kot : kitchen->kots) {
-      if (!kot.cancels_order) ++listed[kot.status];
+      if (!is_kitchen_notice(kot)) ++listed[kot.status];
     }
     const std::string header =
         fmt::format("{} new, {} preparing, {} ready", counts->fresh, counts->preparing, counts->ready);
@@ -302,6 +341,47 @@ class KitchenModel : public testing::KotDb {
     return fmt::format("the header counts {} where the list shows {} and {} more", header, shown, kitchen->more);
   }
 };
+
+// The list read as a cook reads it: the make lines of the tickets that are
+// work add up, dish by dish, to what the standing bills hold on the tickets
+// the kitchen has not served; a notice has nothing to make, and a take-back
+// line only names tickets the kitchen has not served, whose lines already
+// show what is left. Nothing when it reads right.
+std::optional<std::string> as_a_cook_reads(db::Connection& conn, Model& m) {
+  auto kitchen = list_kitchen(conn);
+  if (!kitchen) return "error: " + kitchen.error().text;
+  std::map<std::string, std::int64_t> made;
+  for (const auto& kot : kitchen->kots) {
+    const bool notice = is_kitchen_notice(kot);
+    for (const auto& item : kot.items) {
+      if (item.qty > 0 && !notice) made[fmt::format("{} {}", item.name, item.note)] += item.qty;
+      if (item.qty < 0 && !kot.cancels_order && kot.taken_back_from.empty()) {
+        return fmt::format("KOT #{} takes back {} without naming a ticket", kot.kot_no, item.name);
+      }
+    }
+    for (const std::int64_t no : kot.taken_back_from) {
+      for (const auto& t : m.tickets) {
+        if (t.no == no && t.status == "served") return fmt::format("KOT #{} names KOT #{}, served", kot.kot_no, no);
+      }
+    }
+  }
+  std::map<std::string, std::int64_t> wanted;
+  for (const auto& t : m.tickets) {
+    if (t.status == "served" || t.cancels) continue;
+    for (std::size_t place = 0; place < t.lines.size(); ++place) {
+      if (t.lines[place].qty <= 0) continue;
+      if (const std::int64_t held = m.held_standing(t.id, place)) {
+        wanted[fmt::format("{} {}", t.lines[place].name, t.lines[place].note)] += held;
+      }
+    }
+  }
+  if (made == wanted) return std::nullopt;
+  std::vector<std::string> got;
+  std::vector<std::string> want;
+  for (const auto& [dish, qty] : made) got.push_back(fmt::format("{} {}", qty, dish));
+  for (const auto& [dish, qty] : wanted) want.push_back(fmt::format("{} {}", qty, dish));
+  return fmt::format("a cook reads {} to make where the bills want {}", fmt::join(got, ", "), fmt::join(want, ", "));
+}
 
 // One sequence: its steps as done, and the first difference from the model.
 struct Walk {
@@ -319,14 +399,19 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
   }
   ASSERT_EQ(tables.table_names.size(), 6u);
 
+  // A receipt printer, so that a phone's ticket waits for a window.
+  exec(
+      "INSERT INTO settings (key, value) VALUES ('print_kot', '1'), ('printer_type', 'lan'), "
+      "('printer_host', '10.0.0.5') ON CONFLICT (key) DO UPDATE SET value = excluded.value");
   Dice dice(kSeed);
   int failed = 0;
   int shown_failures = 0;
   int after_cancel = 0;  // of those, the ones whose first difference came after a cancel
+  int paper_failures = 0;
   for (int sequence = 0; sequence < kSequences; ++sequence) {
     exec(
-        "DELETE FROM unprinted_jobs; DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; "
-        "DELETE FROM orders");
+        "DELETE FROM unprinted_jobs; DELETE FROM phone_kot_prints; DELETE FROM kot_takebacks; DELETE FROM "
+        "kot_holdings; DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; DELETE FROM orders");
     Model m;
     m.table_names = tables.table_names;
     Walk run;
@@ -395,7 +480,105 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       return out;
     };
 
+    // The kitchen's paper: each dish's make lines less its CANCEL lines, as
+    // printed; which sent lines reached paper; which take-back lines were
+    // printed with their KOT, at once.
+    std::map<std::string, std::int64_t> paper;
+    std::set<std::pair<std::int64_t, std::size_t>> on_paper;
+    std::set<std::pair<std::int64_t, std::size_t>> at_once;
+    const auto dish = [&](std::int64_t ticket, std::size_t place) {
+      const Model::TicketLine& tl = m.ticket(ticket).lines.at(place);
+      return fmt::format("{}{}", tl.name, tl.note.empty() ? "" : " (" + tl.note + ")");
+    };
+    const auto print = [&](std::int64_t ticket, std::size_t place, std::int64_t qty) {
+      paper[dish(ticket, place)] += qty;
+      if (qty > 0) on_paper.insert({ticket, place});
+    };
+    // A new KOT prints at once, as it was sent; or fails to the alerts; or,
+    // one with nothing taken back, as a phone's waits for a counter window.
+    const auto to_paper = [&](const Kot& kot, bool may_wait) -> std::string {
+      const std::int64_t roll = dice.below(10);
+      if (roll < 2) {
+        if (auto kept = keep_unprinted(conn, {.kot = true, .id = kot.id}, {}); !kept) run.fault = kept.error().text;
+        return " (failed to print)";
+      }
+      if (roll < 3 && may_wait) {
+        if (auto kept = keep_phone_kot(conn, kot, std::nullopt); !kept) run.fault = kept.error().text;
+        return " (waits for a window)";
+      }
+      for (std::size_t place = 0; place < kot.items.size(); ++place) {
+        print(kot.id, place, kot.items[place].qty);
+        if (kot.items[place].qty < 0) at_once.insert({kot.id, place});
+      }
+      return "";
+    };
+    // A slip printed late: what the program answered to print, each line at
+    // its place on the ticket as sent.
+    const auto print_late = [&](std::int64_t ticket, const nlohmann::json& answer) {
+      const auto& items = answer["kot"]["items"];
+      const auto& places = answer["lines"];
+      std::vector<std::string> texts;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        print(ticket, places[i].get<std::size_t>(), items[i]["qty"].get<std::int64_t>());
+        texts.push_back(fmt::format("{} {}", items[i]["qty"].get<std::int64_t>(), items[i]["name"].get<std::string>()));
+      }
+      return fmt::format("{}", fmt::join(texts, ", "));
+    };
+    // The cashier presses Print on one entry of the alerts.
+    const auto press = [&](std::int64_t ticket) {
+      const UnprintedKey key{.kot = true, .id = ticket};
+      auto claimed = claim_unprinted(conn, key);
+      if (!claimed || !*claimed) {
+        run.fault = fmt::format("KOT #{} could not be claimed: {}", m.ticket(ticket).no,
+                                claimed ? "null" : claimed.error().text);
+        return;
+      }
+      const auto answer = nlohmann::json::parse((**claimed).text);
+      if (answer.contains("unwanted")) {
+        run.steps.push_back(fmt::format("KOT #{} pressed in the alerts prints nothing: {}", m.ticket(ticket).no,
+                                        answer["unwanted"].get<std::string>()));
+        return;
+      }
+      run.steps.push_back(
+          fmt::format("KOT #{} pressed in the alerts prints {}", m.ticket(ticket).no, print_late(ticket, answer)));
+      if (auto dropped = drop_unprinted(conn, key); !dropped) run.fault = dropped.error().text;
+    };
+    // A counter window claims the oldest ticket waiting and prints it whole.
+    const auto claim_window = [&]() -> bool {
+      auto claim = claim_phone_kot(conn);
+      if (!claim) {
+        run.fault = claim.error().text;
+        return false;
+      }
+      if (!claim->kot) return false;
+      const std::int64_t ticket = claim->kot->kot.id;
+      nlohmann::json answer;
+      answer["kot"]["items"] = nlohmann::json::array();
+      for (const auto& item : claim->kot->kot.items)
+        answer["kot"]["items"].push_back({{"qty", item.qty}, {"name", item.name}});
+      answer["lines"] = claim->kot->places;
+      run.steps.push_back(
+          fmt::format("a window prints the waiting KOT #{}: {}", m.ticket(ticket).no, print_late(ticket, answer)));
+      if (auto released = release_phone_kot(conn, ticket, std::nullopt); !released) run.fault = released.error().text;
+      return run.fault.empty();
+    };
+    const auto failed_now = [&] {
+      std::vector<std::int64_t> out;
+      auto stmt = conn.prepare("SELECT kot_id FROM unprinted_jobs ORDER BY id");
+      while (stmt && stmt->step().value_or(false)) out.push_back(stmt->get_int64(0).value());
+      return out;
+    };
+
     for (int step = 0; step < kSteps && run.fault.empty(); ++step) {
+      // Now and then the printer is back for one entry, or a window looks.
+      if (dice.below(8) == 0) {
+        if (const auto failed = failed_now(); !failed.empty() && dice.below(2) == 0) {
+          press(dice.pick(failed));
+        } else {
+          claim_window();
+        }
+        if (!run.fault.empty()) break;
+      }
       const auto open = m.open_bills();
       const std::int64_t action = dice.below(100);
       base::Status done;
@@ -462,6 +645,8 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
                 fmt::format("the KOT sent {} where the model sends {}", fmt::join(got, "; "), fmt::join(wanted, "; "));
           }
           m.sent_kot(bill, (**kot).id, (**kot).kot_no);
+          what +=
+              to_paper(**kot, std::ranges::none_of((**kot).items, [](const KotItem& item) { return item.qty < 0; }));
         } else if (kot && !want.empty()) {
           run.fault = "no KOT was sent for pending lines";
         }
@@ -555,12 +740,14 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
           if (*kot) {
             what += fmt::format(" (KOT #{})", (**kot).kot_no);
             Model::Ticket t{(**kot).id, (**kot).kot_no, bill, "new", true, want};
+            std::size_t place = 0;
             for (Model::Line* l : m.lines_of(bill)) {
-              m.end(l->id, l->sent);
+              if (l->sent > 0) m.end(l->id, l->sent, t.id, place++);
               l->sent = 0;
             }
             m.tickets.push_back(t);
             m.drop_empty_lines(bill);
+            what += to_paper(**kot, false);
           }
         }
         done = kot ? base::Status{} : base::Status(std::unexpected(kot.error()));
@@ -615,42 +802,39 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
                                 fmt::join(listed, "\n  "), fmt::join(wanted, "\n  "));
       }
       if (auto differ = counts_differ(conn); run.fault.empty() && differ) run.fault = *differ;
+      if (auto misread = as_a_cook_reads(conn, m); run.fault.empty() && misread) run.fault = *misread;
     }
-    // Every ticket printed now from the alerts, as if its first print had
-    // failed: what the kitchen shows of it, marked as a reprint, or nothing
-    // and why.
-    for (const auto& t : m.tickets) {
-      if (!run.fault.empty()) break;
-      const UnprintedKey key{.kot = true, .id = t.id};
-      auto kept = keep_unprinted(conn, key, {});
-      auto claimed = kept ? claim_unprinted(conn, key) : std::unexpected(kept.error());
-      if (!claimed || !*claimed) {
-        run.fault = fmt::format("KOT #{} could not be claimed: {}", t.no, claimed ? "null" : claimed.error().text);
-        break;
-      }
-      const auto answer = nlohmann::json::parse((**claimed).text);
-      std::string printed;
-      if (answer.contains("unwanted")) {
-        printed = fmt::format("nothing: {}", answer["unwanted"].get<std::string>());
-      } else {
-        Kot kot;
-        kot.kot_no = answer["kot"]["kotNo"];
-        kot.status = answer["kot"]["status"];
-        kot.order_type = answer["kot"]["orderType"];
-        if (!answer["kot"]["tableName"].is_null()) kot.table_name = answer["kot"]["tableName"];
-        kot.cancels_order = answer["kot"]["cancelsOrder"];
-        for (const auto& item : answer["kot"]["items"]) {
-          kot.items.push_back({item["name"], item["qty"], item["note"], std::nullopt});
+    // The rest goes to paper, the alerts and the windows in turn: then the
+    // kitchen's paper, each dish's make lines less its CANCEL lines, adds up
+    // to what the bills want of the tickets that reached paper, less what
+    // take-backs printed at once took off tickets that never did (those the
+    // kitchen served from its screen before they printed).
+    for (auto failed = failed_now(); run.fault.empty() && !failed.empty(); failed = failed_now()) {
+      if (dice.below(3) == 0 && claim_window()) continue;
+      press(dice.pick(failed));
+    }
+    while (run.fault.empty() && claim_window()) {
+    }
+    if (run.fault.empty()) {
+      std::map<std::string, std::int64_t> wanted;
+      for (const auto& [ticket, place] : on_paper) wanted[dish(ticket, place)] += m.held_standing(ticket, place);
+      for (const auto& r : m.took) {
+        if (at_once.contains({r.ticket, r.place}) && !on_paper.contains({r.from_ticket, r.from_place})) {
+          wanted[dish(r.from_ticket, r.from_place)] -= r.qty;
         }
-        printed = kot_text(kot);
       }
-      const auto shown = m.shown(t);
-      const std::string wanted = shown ? *shown : fmt::format("nothing: {}", m.why_not_shown(t));
-      if (printed != wanted) {
-        run.fault = fmt::format("KOT #{} pressed in the alerts prints\n  {}\nwhere the kitchen wants\n  {}", t.no,
-                                printed, wanted);
+      std::erase_if(wanted, [](const auto& dish) { return dish.second == 0; });
+      std::erase_if(paper, [](const auto& dish) { return dish.second == 0; });
+      if (paper != wanted) {
+        const auto text = [](const std::map<std::string, std::int64_t>& dishes) {
+          std::vector<std::string> out;
+          for (const auto& [name, qty] : dishes) out.push_back(fmt::format("{} {}", qty, name));
+          return fmt::format("{}", fmt::join(out, ", "));
+        };
+        ++paper_failures;
+        run.fault =
+            fmt::format("the kitchen's paper adds up to\n  {}\nwhere the bills want\n  {}", text(paper), text(wanted));
       }
-      if (auto dropped = drop_unprinted(conn, key); !dropped) run.fault = dropped.error().text;
     }
     if (run.fault.empty()) continue;
     ++failed;
@@ -659,8 +843,8 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
                                    run.fault);
     }
   }
-  fmt::print("{} of {} sequences failed ({} on the kitchen list, {} of them after a cancel)\n", failed, kSequences,
-             shown_failures, after_cancel);
+  fmt::print("{} of {} sequences failed ({} on the kitchen list, {} of them after a cancel; {} on paper)\n", failed,
+             kSequences, shown_failures, after_cancel, paper_failures);
   EXPECT_EQ(failed, 0);
 }
 

@@ -94,12 +94,14 @@ TEST_F(Kitchen, MergedKotsShowUnderTheReceivingOrder) {
   exec(fmt::format("UPDATE orders SET status = 'merged' WHERE id = {}", from));
 
   const auto created_at = rows("SELECT created_at FROM kots WHERE id = ?1", kot);
-  EXPECT_EQ(call("kds_list"),
-            fmt::format(R"({{"kots":[{{"id":{},"kotNo":4,"orderId":{},"orderType":"dine_in","tableName":"T2",)"
-                        R"("waiterName":"Meena","status":"new","createdAt":"{}",)"
-                        R"("items":[{{"name":"Naan","qty":2,"note":"","printerId":null}}],"cancelsOrder":false}}],)"
-                        R"("more":0}})",
-                        kot, into, created_at));
+  EXPECT_EQ(
+      call("kds_list"),
+      fmt::format(
+          R"({{"kots":[{{"id":{},"kotNo":4,"orderId":{},"orderType":"dine_in","tableName":"T2",)"
+          R"("waiterName":"Meena","status":"new","createdAt":"{}",)"
+          R"("items":[{{"name":"Naan","qty":2,"note":"","printerId":null}}],"cancelsOrder":false,"takenBackFrom":[]}}],)"
+          R"("more":0}})",
+          kot, into, created_at));
 }
 
 TEST_F(Kitchen, AnEmptyKitchenIsAnEmptyList) { EXPECT_EQ(call("kds_list"), R"({"kots":[],"more":0})"); }
@@ -176,15 +178,17 @@ TEST_F(Kitchen, ListKotsShowsEveryKotOfTheOrder) {
   const auto answer = call("list_kots", fmt::format(R"({{"orderId":{}}})", order));
   const auto first_at = rows("SELECT created_at FROM kots WHERE id = ?1", first);
   const auto second_at = rows("SELECT created_at FROM kots WHERE id = ?1", second);
-  EXPECT_EQ(answer,
-            fmt::format(R"([{{"id":{},"kotNo":7,"orderId":{},"orderType":"dine_in","tableName":null,)"
-                        R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
-                        R"({{"name":"Dal","qty":3,"note":"","printerId":null}}],"cancelsOrder":false}},)"
-                        R"({{"id":{},"kotNo":2,"orderId":{},"orderType":"dine_in","tableName":null,)"
-                        R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
-                        R"({{"name":"Dal","qty":-2,"note":"","printerId":null}},)"
-                        R"({{"name":"Jeera Rice","qty":1,"note":"","printerId":null}}],"cancelsOrder":false}}])",
-                        first, order, first_at, second, order, second_at));
+  EXPECT_EQ(
+      answer,
+      fmt::format(
+          R"([{{"id":{},"kotNo":7,"orderId":{},"orderType":"dine_in","tableName":null,)"
+          R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
+          R"({{"name":"Dal","qty":3,"note":"","printerId":null}}],"cancelsOrder":false,"takenBackFrom":[]}},)"
+          R"({{"id":{},"kotNo":2,"orderId":{},"orderType":"dine_in","tableName":null,)"
+          R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
+          R"({{"name":"Dal","qty":-2,"note":"","printerId":null}},)"
+          R"({{"name":"Jeera Rice","qty":1,"note":"","printerId":null}}],"cancelsOrder":false,"takenBackFrom":[]}}])",
+          first, order, first_at, second, order, second_at));
   EXPECT_EQ(call("list_kots", R"({"orderId":424242})"), "error: Order 424242 was not found.");
 }
 
@@ -377,11 +381,90 @@ using testing::Evening;
 using testing::kot_from_json;
 using testing::ticket_text;
 
+// A take-back is shown once: the ticket it came off shows what is left, and
+// the take-back is a notice naming that ticket, no work for the header.
+// What came off a ticket the kitchen served is left off; a take-back from a
+// file of an earlier release, which kept no record, shows as sent, naming no
+// ticket.
+TEST_F(Kitchen, ATakeBackIsANoticeNamingTheTicketsItCameOff) {
+  using namespace testing::evening;
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    bool unrecorded;  // the take-backs written as an earlier release wrote them
+    std::vector<std::string> want;
+    std::string counts;  // new, preparing, ready
+  };
+  const Case cases[] = {
+      {"T1: 2 Paneer Tikka (#1), the guest wants one (#2)",
+       {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), set("A", "Paneer Tikka", 1), kot("A")},
+       false,
+       {"KOT #1 new at T1: 1 Paneer Tikka", "notice KOT #2 new at T1: -1 Paneer Tikka from #1"},
+       "1 0 0"},
+      {"Gulab Jamun x3 (#1), then -1 (#2), started on an older kitchen page",
+       {order("A", "T2", {{"Gulab Jamun", 3}}), kot("A"), set("A", "Gulab Jamun", 2), kot("A"), status(2, "preparing")},
+       false,
+       {"KOT #1 new at T2: 2 Gulab Jamun", "notice KOT #2 preparing at T2: -1 Gulab Jamun from #1"},
+       "1 0 0"},
+      {"two tickets of Paneer Tikka (#1, #2 preparing), all three taken back (#3): off the newest not started first",
+       {order("A", "T1", {{"Paneer Tikka", 1}}), kot("A"), set("A", "Paneer Tikka", 3), kot("A"),
+        status(2, "preparing"), set("A", "Paneer Tikka", 0), kot("A")},
+       false,
+       {"notice KOT #3 new at T1: -3 Paneer Tikka from #1, #2"},
+       "0 0 0"},
+      {"a dish added and another taken back on one ticket: work, with its notice",
+       {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), set("A", "Paneer Tikka", 1), add("A", {{"Butter Naan", 2}}),
+        kot("A")},
+       false,
+       {"KOT #1 new at T1: 1 Paneer Tikka", "KOT #2 new at T1: -1 Paneer Tikka, 2 Butter Naan from #1"},
+       "2 0 0"},
+      {"N3: Paneer Tikka (#1, served), one more (#2); the served one split off and cancelled",
+       {order("A", "N3", {{"Paneer Tikka", 1}}), kot("A"), status(1, "served"), set("A", "Paneer Tikka", 2), kot("A"),
+        split("A", "B", {{"Paneer Tikka", 1}}), cancel("B")},
+       false,
+       {"KOT #2 new at N3: 1 Paneer Tikka"},
+       "1 0 0"},
+      {"a take-back of a served ticket",
+       {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), status(1, "served"), set("A", "Paneer Tikka", 1), kot("A")},
+       false,
+       {},
+       "0 0 0"},
+      {"a take-back from an earlier release's file",
+       {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), status(1, "served"), set("A", "Paneer Tikka", 1), kot("A")},
+       true,
+       {"notice KOT #2 new at T1: -1 Paneer Tikka"},
+       "0 0 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec(
+        "DELETE FROM kot_takebacks; DELETE FROM kot_holdings; DELETE FROM kot_items; DELETE FROM kots; "
+        "DELETE FROM order_items; DELETE FROM orders");
+    auto locked = state().lock();
+    Evening evening(locked.db());
+    for (const auto& step : c.steps) ASSERT_TRUE(step(evening));
+    if (c.unrecorded) ASSERT_TRUE(locked->exec("DELETE FROM kot_takebacks"));
+    auto kitchen = list_kitchen(locked.db());
+    ASSERT_TRUE(kitchen) << kitchen.error();
+    std::vector<std::string> listed;
+    for (const auto& kot : kitchen->kots) {
+      listed.push_back(fmt::format(
+          "{}{}{}", is_kitchen_notice(kot) ? "notice " : "", ticket_text(kot),
+          kot.taken_back_from.empty() ? "" : fmt::format(" from #{}", fmt::join(kot.taken_back_from, ", #"))));
+    }
+    auto counts = count_kitchen_work(locked.db());
+    ASSERT_TRUE(counts) << counts.error();
+    EXPECT_EQ(listed, c.want);
+    EXPECT_EQ(fmt::format("{} {} {}", counts->fresh, counts->preparing, counts->ready), c.counts);
+  }
+}
+
 // Chains of an evening that a guess at who holds each dish got wrong. On
 // each ticket the kitchen sees the dishes the standing bills hold there, in
-// the ticket's own state, at their table; a take-back shows as sent while
-// its bill stands; a cancel takes off only what the cancelled bill held and
-// shows its own ticket. The header counts the tickets shown as work.
+// the ticket's own state, at their table; a take-back shows, while its bill
+// stands, what came off tickets not served; a cancel takes off only what the
+// cancelled bill held and shows its own ticket, less what came off served
+// tickets. The header counts the tickets that show a dish to make.
 TEST_F(Kitchen, EachTicketShowsWhatTheStandingBillsHoldOnIt) {
   using namespace testing::evening;
   struct Case {
@@ -397,14 +480,15 @@ TEST_F(Kitchen, EachTicketShowsWhatTheStandingBillsHoldOnIt) {
        "orders it again (#2), cancels B",
        {order("A", "T3", {{"Paneer Tikka", 1}, {"Veg Crispy", 1}}), kot("A"), status(1, "served"),
         split("A", "B", {{"Paneer Tikka", 1}}), add("A", {{"Paneer Tikka", 1}}), kot("A"), cancel("B")},
-       {"KOT #2 new at T3: 1 Paneer Tikka", "cancel KOT #3 new at T3: -1 Paneer Tikka"},
+       // The cancelled bill's dish was the served one: nothing to stop.
+       {"KOT #2 new at T3: 1 Paneer Tikka"},
        "1 0 0",
        {{1, "served"}}},
       {"food lost, the mirror: T3 sends 2 Paneer Tikka and a Veg Crispy (#1, served), splits a Paneer Tikka off "
        "to B, B orders it again (#2), T3's first bill is cancelled",
        {order("A", "T3", {{"Paneer Tikka", 2}, {"Veg Crispy", 1}}), kot("A"), status(1, "served"),
         split("A", "B", {{"Paneer Tikka", 1}}), set("B", "Paneer Tikka", 2), kot("B"), cancel("A")},
-       {"KOT #2 new at T3: 1 Paneer Tikka", "cancel KOT #3 new at T3: -1 Paneer Tikka, -1 Veg Crispy"},
+       {"KOT #2 new at T3: 1 Paneer Tikka"},
        "1 0 0",
        {{1, "served"}}},
       {"cooked food forgotten: T8 sends 2 Veg Crispy and a Paneer Tikka (#1), splits a Veg Crispy off to B, "
@@ -422,7 +506,8 @@ TEST_F(Kitchen, EachTicketShowsWhatTheStandingBillsHoldOnIt) {
         cancel("A")},
        {"KOT #1 new at T4: 1 Paneer Tikka", "KOT #2 new at T4: -1 Paneer Tikka",
         "KOT #3 preparing at T4: 1 Paneer Tikka", "cancel KOT #4 new at T4: -2 Paneer Tikka, -1 Veg Crispy"},
-       "2 1 0",
+       // KOT #2 shows only a take-back: a notice, no work.
+       "1 1 0",
        {}},
       {"a merged bill's own ticket moved: T5 sends 3 Paneer Tikka and 2 Veg Crispy (#1), T6 a Veg Crispy "
        "(#2); 2 Paneer Tikka and a Veg Crispy split off T5 and merged into T6, a Paneer Tikka split off again "
@@ -457,8 +542,10 @@ TEST_F(Kitchen, EachTicketShowsWhatTheStandingBillsHoldOnIt) {
     EXPECT_EQ(listed, c.want);
     EXPECT_EQ(counted, c.counts);
 
-    // Each KOT, had its print failed, is printed from the alerts as the
-    // kitchen shows it, or prints nothing and says why.
+    // Each KOT, had its print failed while every other slip reached paper,
+    // is printed from the alerts as it was sent: what the bills hold of it,
+    // and back what the take-backs on paper took off it; or prints nothing
+    // and says why, when the kitchen served it.
     const std::int64_t kots = db::query_int64(locked.db(), "SELECT COUNT(*) FROM kots").value();
     for (std::int64_t kot_no = 1; kot_no <= kots; ++kot_no) {
       const UnprintedKey key{.kot = true, .id = evening.kot_id(kot_no).value()};
@@ -472,12 +559,21 @@ TEST_F(Kitchen, EachTicketShowsWhatTheStandingBillsHoldOnIt) {
         EXPECT_EQ(db::query_int64(locked.db(), "SELECT COUNT(*) FROM unprinted_jobs WHERE kot_id = ?1", key.id).value(),
                   0);
       } else {
-        printed = ticket_text(kot_from_json(answer["kot"]));
+        std::vector<std::string> items;
+        for (const auto& item : answer["kot"]["items"]) {
+          items.push_back(fmt::format("{} {}", item["qty"].get<std::int64_t>(), item["name"].get<std::string>()));
+        }
+        printed = fmt::format("{}", fmt::join(items, ", "));
       }
       std::string wanted =
           fmt::format("nothing: {}", c.print_nothing.contains(kot_no) ? c.print_nothing.at(kot_no) : "?");
-      for (const auto& shown : listed) {
-        if (shown.find(fmt::format("KOT #{} ", kot_no)) != std::string::npos) wanted = shown;
+      if (!c.print_nothing.contains(kot_no)) {
+        std::vector<std::string> sent;
+        auto stmt = locked->prepare("SELECT qty, name FROM kot_items WHERE kot_id = ?1 ORDER BY id");
+        ASSERT_TRUE(stmt && stmt->bind(1, key.id));
+        while (stmt->step().value())
+          sent.push_back(fmt::format("{} {}", stmt->get_int64(0).value(), stmt->get_text(1).value()));
+        wanted = fmt::format("{}", fmt::join(sent, ", "));
       }
       fmt::print("  print KOT #{}: {}\n", kot_no, printed);
       EXPECT_EQ(printed, wanted) << "KOT #" << kot_no;

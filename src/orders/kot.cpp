@@ -49,6 +49,7 @@ const Record<Kot> kKot{"Kot",
                            required<&Kot::created_at>("createdAt"),
                            required<&Kot::items>("items"),
                            required<&Kot::cancels_order>("cancelsOrder"),
+                           required<&Kot::taken_back_from>("takenBackFrom"),
                        }};
 }  // namespace
 
@@ -177,10 +178,11 @@ base::Result<Kot> write_kot(db::Connection& conn, std::int64_t order_id, const s
   for (const auto& line : lines) {
     TRY(insert_item.bind_all(kot_id, line.item.name, line.item.qty, line.item.note, line.item.printer_id));
     TRY(insert_item.run());
+    const std::int64_t kot_item_id = conn.last_insert_rowid();
     if (line.item.qty > 0) {
-      TRY(hold_sent_line(conn, conn.last_insert_rowid(), line.line_id, line.item.qty));
+      TRY(hold_sent_line(conn, kot_item_id, line.line_id, line.item.qty));
     } else {
-      TRY(end_holdings(conn, line.line_id, -line.item.qty));
+      TRY(end_holdings(conn, line.line_id, -line.item.qty, kot_item_id));
     }
     TRY(mark_sent.bind_all(line.line_id, line.item.qty));
     TRY(mark_sent.run());

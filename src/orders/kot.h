@@ -40,6 +40,9 @@ struct Kot {
   // Written by its order's cancel to take back every dish the kitchen had:
   // nothing on it is to be made; the kitchen sees it and clears it.
   bool cancels_order = false;
+  // On the kitchen list: the numbers of the tickets its take-back lines, as
+  // shown, took their dishes off, ascending; empty elsewhere.
+  std::vector<std::int64_t> taken_back_from;
 };
 
 // Every reader of stored KOTs starts from this select and adds its own

@@ -367,11 +367,13 @@ TEST_F(PhoneKots, ATicketHeldWhenPrintingStoppedGoesToTheAlertsAfterItsHold) {
 }
 
 // A phone's ticket that waited for a window (none was open, one died
-// mid-print, a hold ran out) prints, when a window claims it, what the
-// kitchen list shows of it then, at the place where the bills wanting it sit,
-// as a first print; one nothing of which is wanted any more prints nothing,
-// stops waiting without an alert, and the next ticket is claimed instead. So
-// does one that waited too long: only a ticket still wanted goes to the alerts.
+// mid-print, a hold ran out) prints, when a window claims it, what the bills
+// want of it then, and back what the take-backs and cancels printed at once
+// meanwhile took off it (the kitchen's paper never had it), at the place
+// where the bills wanting it sit, as a first print; one nothing of which is
+// to print stops waiting without an alert, and the next ticket is claimed
+// instead. So does one that waited too long: only a ticket with something to
+// print goes to the alerts.
 TEST_F(PhoneKots, AWaitingTicketPrintsWhatTheKitchenStillWants) {
   using namespace testing::evening;
   struct Case {
@@ -384,7 +386,9 @@ TEST_F(PhoneKots, AWaitingTicketPrintsWhatTheKitchenStillWants) {
   const std::string c2 = "KOT #2 new at T2: 1 Veg Crispy [0]";
   const Case cases[] = {
       {"as sent", {}, false, {"KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2}, ""},
-      {"the order cancelled", {cancel("A")}, false, {c2}, ""},
+      // The cancel's and take-back's slips printed at once took off what the
+      // kitchen's paper did not have: the ticket prints it back, saying so.
+      {"the order cancelled", {cancel("A")}, false, {"KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2}, ""},
       {"the order moved to N3",
        {move("A", "N3")},
        false,
@@ -393,18 +397,22 @@ TEST_F(PhoneKots, AWaitingTicketPrintsWhatTheKitchenStillWants) {
       {"the Dal Tadka taken back",
        {set("A", "Dal Tadka", 0), kot("A")},
        false,
-       {"KOT #1 new at T5: 1 Paneer Tikka [0]", c2},
+       {"KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
        ""},
-      {"everything taken back", {set("A", "Dal Tadka", 0), set("A", "Paneer Tikka", 0), kot("A")}, false, {c2}, ""},
+      {"everything taken back",
+       {set("A", "Dal Tadka", 0), set("A", "Paneer Tikka", 0), kot("A")},
+       false,
+       {"KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
+       ""},
       {"the Dal Tadka split off to a bill moved to G2, the first bill cancelled",
        {split("A", "B", {{"Dal Tadka", 1}}), move("B", "G2"), cancel("A")},
        false,
-       {"KOT #1 new at G2: 1 Dal Tadka [1]", c2},
+       {"KOT #1 new at G2: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
        ""},
       {"the Dal Tadka split off, both bills cancelled",
        {split("A", "B", {{"Dal Tadka", 1}}), cancel("A"), cancel("B")},
        false,
-       {c2},
+       {"KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
        ""},
       {"served from the kitchen screen", {status(1, "served")}, false, {c2}, ""},
       {"started on the kitchen screen",
@@ -412,7 +420,7 @@ TEST_F(PhoneKots, AWaitingTicketPrintsWhatTheKitchenStillWants) {
        false,
        {"KOT #1 preparing at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
        ""},
-      {"the order cancelled, and the ticket waited too long", {cancel("A")}, true, {c2}, ""},
+      {"the order cancelled, and the ticket waited too long", {cancel("A")}, true, {c2}, "#1 [0,1] said"},
       {"the order moved, and the ticket waited too long", {move("A", "N3")}, true, {c2}, "#1 [0,1] said"},
   };
   for (const Case& c : cases) {

@@ -23,6 +23,9 @@ namespace orders {
 namespace {
 
 constexpr std::string_view kKotPrefix = "kot:";
+// Why a take-back pressed in the alerts prints nothing: what it took back
+// came off tickets that were printed late, as the bills held them after it.
+constexpr std::string_view kPrintedWithChange = "printed_with_change";
 constexpr std::string_view kBillPrefix = "bill:";
 
 // A hold older than this modifier has been let go of.
@@ -174,9 +177,9 @@ base::Result<std::optional<core::OrderedJson>> entry_json(db::Connection& conn, 
 }
 
 // A KOT pressed in the alerts prints what kot_to_print gives of its lines
-// still to print. When none of those is wanted any more, the entry goes and
-// the answer says why instead, for the cashier. Nothing for an entry whose
-// KOT the database does not have.
+// still to print. When that is nothing, the entry goes and the answer says
+// why instead, for the cashier. Nothing for an entry whose KOT the database
+// does not have.
 base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& conn, const StoredEntry& entry) {
   const std::int64_t kot_id = *entry.kot_id;
   const auto kot_no = TRY(db::query_optional_int64(conn, kKotNoSql, kot_id));
@@ -185,7 +188,8 @@ base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& 
   core::OrderedJson out = core::OrderedJson::object();
   out["key"] = key_text(key);
   out["kind"] = "kot";
-  if (const auto wanted = TRY(kot_to_print(conn, kot_id, stored_places(entry.lines)))) {
+  std::vector<std::int64_t> printed_with;
+  if (const auto wanted = TRY(kot_to_print(conn, kot_id, stored_places(entry.lines), &printed_with))) {
     out["kot"] = kot_json(wanted->kot);
     out["lines"] = wanted->places;
     out["reason"] = entry.reason;
@@ -195,7 +199,12 @@ base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& 
   }
   TRY(db::execute(conn, kDropSql, key.kot, key.id));
   out["kotNo"] = *kot_no;
-  out["unwanted"] = TRY(why_off_kitchen_list(conn, kot_id));
+  if (!printed_with.empty()) {
+    out["unwanted"] = kPrintedWithChange;
+    out["changed"] = printed_with;
+  } else {
+    out["unwanted"] = TRY(why_off_kitchen_list(conn, kot_id));
+  }
   return std::make_optional(std::move(out));
 }
 
@@ -272,22 +281,6 @@ base::Result<core::RawJson> list_unprinted(db::Connection& conn) {
   out["entries"] = std::move(entries);
   out["overflow"] = TRY(db::query_int64(conn, kGaveWaySql));
   return core::RawJson{base::write_json(out)};
-}
-
-base::Result<std::optional<KitchenTicket>> kot_to_print(db::Connection& conn, std::int64_t kot_id,
-                                                        std::span<const std::int64_t> still) {
-  auto ticket = TRY(kitchen_ticket(conn, kot_id));
-  if (!ticket) return std::optional<KitchenTicket>{};
-  KitchenTicket wanted{std::move(ticket->kot), {}};
-  std::vector<KotItem> shown = std::move(wanted.kot.items);
-  wanted.kot.items.clear();
-  for (std::size_t i = 0; i < ticket->places.size(); ++i) {
-    if (!still.empty() && std::ranges::find(still, ticket->places[i]) == still.end()) continue;
-    wanted.kot.items.push_back(std::move(shown[i]));
-    wanted.places.push_back(ticket->places[i]);
-  }
-  if (wanted.kot.items.empty()) return std::optional<KitchenTicket>{};
-  return std::optional<KitchenTicket>(std::move(wanted));
 }
 
 base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn, const UnprintedKey& key) {

@@ -22,6 +22,7 @@
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "orders/kitchen.h"
+#include "orders/kot_paper.h"
 
 namespace orders {
 
@@ -62,21 +63,14 @@ base::Result<bool> keep_unprinted_within(db::Connection& conn, const UnprintedKe
 // {"entries":[{key, kind, kot|order, lines, reason, said, printing}], "overflow": n}.
 base::Result<core::RawJson> list_unprinted(db::Connection& conn);
 
-// What a KOT that never reached paper prints now, for a press in the alerts
-// and for a window's claim of a phone's ticket alike: of its lines `still`
-// to print (their places on the ticket as sent; none: all of them), what the
-// kitchen list shows of them now (kitchen_ticket: as many as the standing
-// bills hold, at the place where those sit). Nothing when none of them is
-// wanted any more; why_off_kitchen_list says why.
-base::Result<std::optional<KitchenTicket>> kot_to_print(db::Connection& conn, std::int64_t kot_id,
-                                                        std::span<const std::int64_t> still);
-
 // Holds the entry for a press that prints it, and answers it as the list
-// does, but a KOT with only what the kitchen list shows of its lines still
-// to print now. A KOT nothing of which is still wanted (its dishes ended by
-// take-backs or a cancel, the ticket served or too old) is not held but let
-// go, and answered as {key, kind, kotNo, unwanted} with the word of
-// why_off_kitchen_list. Nothing when it is gone or another press holds it.
+// does, but a KOT with only what kot_to_print gives of its lines still to
+// print now. A KOT nothing of which is to print is not held but let go, and
+// answered as {key, kind, kotNo, unwanted}: "printed_with_change" with
+// `changed`, the numbers of the tickets printed with its take-backs in them,
+// or else the word of why_off_kitchen_list (its dishes ended by take-backs or
+// a cancel, the ticket served or too old). Nothing when it is gone or
+// another press holds it.
 base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn, const UnprintedKey& key);
 
 // A press that did not print: the entry keeps what is left of it (`lines`

@@ -267,10 +267,12 @@ TEST_F(Unprinted, WhatNamesNothingIsRefused) {
 }
 
 // A KOT that did not print, pressed in the alerts later, prints what the
-// kitchen list shows of its lines still to print, at the table where the
-// bills wanting them sit now; when nothing of it is wanted any more, the
-// press prints nothing, its entry leaves with why, and the cancel's own
-// ticket, which did not print either, stays until it is printed.
+// bills want of its lines still to print, at the table where those bills sit
+// now; when nothing of it is wanted any more, the press prints nothing and
+// its entry leaves with why. A take-back or a cancel's own ticket that did
+// not print either, of dishes the kitchen never had on paper, prints nothing
+// and says the ticket it changed is printed with the change, in whichever
+// order the two are pressed.
 TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
   using namespace testing::evening;
   struct Case {
@@ -279,34 +281,38 @@ TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
     std::vector<Step> steps;          // after KOT #1 failed; every KOT they make fails too
     std::vector<std::string> want;    // each KOT pressed in turn, in the alerts' order
   };
+  const std::string kot2_with_change = "KOT #2: nothing, printed_with_change [1]";
   const Case cases[] = {
-      {"cancelled",
-       {},
-       {cancel("A")},
-       {"KOT #1: nothing, cancelled", "KOT #2: cancel KOT #2 new at T5: -1 Paneer Tikka, -1 Dal Tadka [0,1]"}},
+      {"cancelled", {}, {cancel("A")}, {"KOT #1: nothing, cancelled", kot2_with_change}},
       {"moved to N3, then cancelled",
        {},
        {move("A", "N3"), cancel("A")},
-       {"KOT #1: nothing, cancelled", "KOT #2: cancel KOT #2 new at N3: -1 Paneer Tikka, -1 Dal Tadka [0,1]"}},
+       {"KOT #1: nothing, cancelled", kot2_with_change}},
       {"moved to N3", {}, {move("A", "N3")}, {"KOT #1: KOT #1 new at N3: 1 Paneer Tikka, 1 Dal Tadka [0,1]"}},
       {"served since", {}, {status(1, "served")}, {"KOT #1: nothing, served"}},
       {"sent more than twelve hours ago", {}, {sent_ago(1, "-13 hours")}, {"KOT #1: nothing, old"}},
       {"the Dal Tadka split off to a bill at the same table, the first bill cancelled",
        {},
        {split("A", "B", {{"Dal Tadka", 1}}), cancel("A")},
-       {"KOT #1: KOT #1 new at T5: 1 Dal Tadka [1]", "KOT #2: cancel KOT #2 new at T5: -1 Paneer Tikka [0]"}},
+       {"KOT #1: KOT #1 new at T5: 1 Dal Tadka [1]", kot2_with_change}},
       {"the Dal Tadka split off and moved to G2 with its bill, the first bill cancelled",
        {},
        {split("A", "B", {{"Dal Tadka", 1}}), cancel("A"), move("B", "G2")},
-       {"KOT #1: KOT #1 new at G2: 1 Dal Tadka [1]", "KOT #2: cancel KOT #2 new at T5: -1 Paneer Tikka [0]"}},
+       {"KOT #1: KOT #1 new at G2: 1 Dal Tadka [1]", kot2_with_change}},
       {"the station took the Paneer Tikka; the Dal Tadka taken back",
        {1},
        {set("A", "Dal Tadka", 0), kot("A")},
-       {"KOT #1: nothing, taken_back", "KOT #2: KOT #2 new at T5: -1 Dal Tadka [0]"}},
+       {"KOT #1: nothing, taken_back", kot2_with_change}},
       {"the station took the Paneer Tikka; it is split off, the first bill cancelled",
        {1},
        {split("A", "B", {{"Paneer Tikka", 1}}), cancel("A")},
-       {"KOT #1: nothing, cancelled", "KOT #2: cancel KOT #2 new at T5: -1 Dal Tadka [0]"}},
+       {"KOT #1: nothing, cancelled", kot2_with_change}},
+      // The Paneer Tikka the station printed is on paper: taking it back
+      // prints, the Dal Tadka still to print does not.
+      {"the station took the Paneer Tikka; everything taken back",
+       {1},
+       {set("A", "Dal Tadka", 0), set("A", "Paneer Tikka", 0), kot("A")},
+       {"KOT #1: nothing, taken_back", "KOT #2: KOT #2 new at T5: -1 Paneer Tikka [0]"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -337,6 +343,7 @@ TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
       if (answer.contains("unwanted")) {
         printed =
             fmt::format("KOT #{}: nothing, {}", answer["kotNo"].get<int>(), answer["unwanted"].get<std::string>());
+        if (answer.contains("changed")) printed += " " + answer["changed"].dump();
       } else {
         printed = fmt::format("KOT #{}: {} {}", answer["kot"]["kotNo"].get<int>(),
                               testing::ticket_text(testing::kot_from_json(answer["kot"])), answer["lines"].dump());

@@ -2,7 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import K from './kitchen_logic.js';
 
-const kot = (id, status, createdAt = '2026-01-05 12:00:00', extra = {}) => ({ id, status, createdAt, orderType: 'dine_in', items: [], ...extra });
+const kot = (id, status, createdAt = '2026-01-05 12:00:00', extra = {}) =>
+  ({ id, status, createdAt, orderType: 'dine_in', items: [{ name: 'Dal', qty: 2, note: '' }], ...extra });
 
 test('the first load never beeps; a new KOT later beeps once; a returning one does not', () => {
   let state = { seen: new Set(), firstLoad: true };
@@ -59,6 +60,28 @@ test("a cancelled order's ticket: one button that clears it, in sight under ever
   assert.deepEqual(K.visibleKots([kot(1, 'new'), kot(9, 'new', undefined, { cancelsOrder: true })], 'preparing').map((k) => k.id), [9]);
 });
 
+// A guest's change of mind: the ticket it came off already shows what is
+// left, so the take-back is a notice naming it, like a cancelled order's.
+test('a take-back: a notice naming the tickets it came off, one button that clears it, no pending work', () => {
+  const now = new Date(2026, 0, 5, 12, 45, 0);
+  for (const status of ['new', 'preparing', 'ready']) {
+    const takeBack = kot(9, status, undefined, { takenBackFrom: [4], items: [{ name: 'Dal', qty: -1, note: '' }] });
+    assert.equal(K.isNotice(takeBack), true, status);
+    assert.deepEqual(K.buttonsFor(takeBack).map((b) => [b.label, b.to]), [['Got it', 'served']], status);
+    assert.equal(K.isLate(takeBack, now), false, status);
+    const list = [kot(1, 'new'), kot(2, 'preparing'), kot(3, 'ready'), takeBack];
+    assert.equal(K.pendingCount(list), 2, status);
+    for (const filter of ['all', 'new', 'preparing', 'ready']) assert.ok(K.visibleKots(list, filter).includes(takeBack));
+  }
+  // Beside a dish to make it is work, its take-back said on the card.
+  const mixed = kot(10, 'new', undefined, { takenBackFrom: [4], items: [{ name: 'Naan', qty: 2 }, { name: 'Dal', qty: -1 }] });
+  assert.equal(K.isNotice(mixed), false);
+  assert.deepEqual(K.buttonsFor(mixed).map((b) => b.label), ['Start', 'Ready']);
+  assert.deepEqual(K.takenBackWords({ takenBackFrom: [4, 12] }), { text: 'Taken back from KOT #{list}', vars: { list: '4, #12' } });
+  assert.deepEqual(K.takenBackWords({ takenBackFrom: [] }), { text: 'Taken back: do not make' });
+  assert.deepEqual(K.takenBackWords({}), { text: 'Taken back: do not make' });
+});
+
 test('the pending count ignores the filter', () => {
   const list = [kot(1, 'new'), kot(2, 'preparing'), kot(3, 'ready')];
   assert.equal(K.pendingCount(list), 2);
@@ -92,7 +115,7 @@ test('a card keeps its signature across loads unless something it shows changes'
   const a = kot(1, 'new', undefined, { kotNo: 4, tableName: 'T1', items: [{ name: 'Dal', qty: 1, note: '' }] });
   assert.equal(K.cardSignature(a), K.cardSignature(structuredClone(a)));
   for (const change of [{ status: 'preparing' }, { tableName: 'T2' }, { items: [{ name: 'Dal', qty: 2, note: '' }] },
-    { items: [{ name: 'Dal', qty: 1, note: 'less oil' }] }, { cancelsOrder: true }]) {
+    { items: [{ name: 'Dal', qty: 1, note: 'less oil' }] }, { cancelsOrder: true }, { takenBackFrom: [3] }]) {
     assert.notEqual(K.cardSignature({ ...a, ...change }), K.cardSignature(a), JSON.stringify(change));
   }
 });

@@ -97,6 +97,7 @@ export function makeKot(over: Partial<Kot> = {}): Kot {
     createdAt: '2025-03-05 19:31:00',
     items: [],
     cancelsOrder: false,
+    takenBackFrom: [],
     ...over,
   };
 }

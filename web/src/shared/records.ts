@@ -326,6 +326,11 @@ export interface Kot {
   items: KotItem[];
   /** The ticket a cancel wrote to take the order's dishes back: the kitchen is to make none of it, only see it. */
   cancelsOrder: boolean;
+  /**
+   * On the kitchen list: the numbers of the tickets its take-back lines came off, which already show what is
+   * left; empty elsewhere, and for a take-back from before the program kept them.
+   */
+  takenBackFrom: number[];
 }
 
 /** What a kitchen screen shows: the oldest open tickets, as many as a screen can show, and how many wait past them. */
@@ -370,7 +375,7 @@ export interface ClaimedPhoneKot {
 }
 
 /** Why a KOT pressed in the alerts is no longer wanted by the kitchen: the program let its entry go. */
-export type UnwantedKot = 'served' | 'cleared' | 'old' | 'cancelled' | 'taken_back';
+export type UnwantedKot = 'served' | 'cleared' | 'old' | 'cancelled' | 'taken_back' | 'printed_with_change';
 
 /** What a press of Print on a KOT gets when nothing of it is still wanted: nothing to print, and why. */
 export interface StoredUnwantedKot {
@@ -378,6 +383,8 @@ export interface StoredUnwantedKot {
   kind: 'kot';
   kotNo: number;
   unwanted: UnwantedKot;
+  /** For `printed_with_change`: the tickets it changed, printed late with the change in them. */
+  changed?: number[];
 }
 
 export interface StoredUnprinted {

@@ -92,6 +92,54 @@ describe("a cancelled order's ticket on the counter's kitchen screen", () => {
   });
 });
 
+// The guest at T2 wanted one Paneer Butter Masala fewer: KOT #12 already shows
+// what is left, so KOT #16 tells the kitchen only where it came off.
+const lessened = makeKot({
+  id: 23,
+  kotNo: 16,
+  tableName: 'T2',
+  takenBackFrom: [12],
+  items: [{ name: 'Paneer Butter Masala (Full)', qty: -1, note: 'less oil +Extra Butter', printerId: null }],
+});
+// A ticket adding a dish and taking another back is work, with its take-back beside it.
+const mixed = makeKot({
+  id: 24,
+  kotNo: 17,
+  tableName: 'T2',
+  takenBackFrom: [12],
+  items: [
+    { name: 'Butter Naan', qty: 2, note: '', printerId: null },
+    { name: 'Paneer Butter Masala (Full)', qty: -1, note: '', printerId: null },
+  ],
+});
+
+describe("a take-back on the counter's kitchen screen", () => {
+  it.each([
+    { language: 'en', where: 'Table T2 · KOT #16', says: 'Taken back from KOT #12', ack: 'Got it', tabs: ['New', 'Preparing'] },
+    { language: 'mr', where: 'टेबल T2 · KOT #16', says: 'KOT #12 मधून परत घेतले', ack: 'समजले', tabs: ['नवीन', 'बनत आहे'] },
+  ])('is a notice naming the ticket it came off ($language), cleared once seen, and no work', async ({ language, where, says, ack, tabs }) => {
+    board = [cooking, lessened];
+    await mount(language);
+    const notice = card(where);
+    expect(notice.textContent).toContain(says);
+    expect(buttonNames(notice)).toEqual([ack]);
+    expect(tabs.map(tabCount)).toEqual([undefined, '1']);
+    await clickAndSettle(getByRole(notice, 'button', { name: ack }));
+    expect(calls.filter(([c]) => c === 'set_kot_status').map(([, args]) => args)).toEqual([{ kotId: 23, status: 'served' }]);
+  });
+
+  it('beside dishes to make, is said apart from them on a ticket of work', async () => {
+    board = [mixed];
+    await mount('en');
+    const ticket = card('Table T2 · KOT #17');
+    expect(buttonNames(ticket)).toEqual(['Start', 'Ready']);
+    const lists = getAllByRole(ticket, 'list');
+    expect(lists.map((list) => list.textContent)).toEqual(['2×Butter Naan', '✕1Paneer Butter Masala (Full)']);
+    expect(getByText(ticket, 'Taken back from KOT #12')).toBeTruthy();
+    expect(tabCount('New')).toBe('1');
+  });
+});
+
 describe('a kitchen busier than one screen', () => {
   it.each([
     { language: 'en', more: 1, says: '1 more ticket waiting' },

@@ -14,6 +14,7 @@ import {
   filterCounts,
   filterKots,
   isLate,
+  isNotice,
   kCancelledWords,
   kMoreWaiting,
   kRedrawEveryMs,
@@ -22,14 +23,16 @@ import {
   nextSteps,
   quantityText,
   tabletAddress,
+  takenBackWords,
   type KitchenFilter,
 } from './kitchen';
-import type { Kot, KotStatus } from '../../shared/records';
+import type { Kot, KotItem, KotStatus } from '../../shared/records';
 import './kitchen.css';
 
 /**
  * The open KOTs as cards, moved through new → preparing → ready → served from
- * the counter; a cancelled order's ticket says so and is cleared once seen.
+ * the counter; a notice (a cancelled order's ticket, or dishes taken back,
+ * naming the tickets they came off) says so and is cleared once seen.
  */
 export function KitchenScreen() {
   const t = useT();
@@ -104,7 +107,10 @@ export function KitchenScreen() {
               const minutes = minutesSince(kot.createdAt, now);
               const where = kot.tableName ? t('Table {name}', { name: kot.tableName }) : t(orderTypeLabel(kot.orderType));
               const number = t('KOT #{n}', { n: kot.kotNo });
-              const look = kot.cancelsOrder ? 'kitchen-kot-cancels' : `kitchen-kot-status-${kot.status}`;
+              const notice = isNotice(kot);
+              const look = notice ? 'kitchen-kot-cancels' : `kitchen-kot-status-${kot.status}`;
+              const make = kot.items.filter((item) => item.qty > 0);
+              const takenBack = kot.items.filter((item) => item.qty < 0);
               return (
                 <article key={kot.id} className={`kitchen-kot-card ${look}`} aria-label={`${where} · ${number}`}>
                   <div className="kitchen-kot-head">
@@ -118,25 +124,19 @@ export function KitchenScreen() {
                     <span className={`kitchen-kot-age${isLate(kot, minutes) ? ' kitchen-kot-age-late' : ''}`}>{ageText(minutes, t)}</span>
                   </div>
                   {kot.cancelsOrder ? <div className="kitchen-kot-cancelled">{t(kCancelledWords)}</div> : null}
-                  <ul className="kitchen-kot-items">
-                    {kot.items.map((item, i) => {
-                      const qty = quantityText(item.qty);
-                      return (
-                        <li key={i} className={qty.cancelled ? 'kitchen-kot-item-cancelled' : undefined}>
-                          <div className="kitchen-kot-item-line">
-                            <span className="kitchen-kot-qty">{qty.text}</span>
-                            <span>{item.name}</span>
-                          </div>
-                          {item.note ? <div className="kitchen-kot-note">{item.note}</div> : null}
-                        </li>
-                      );
-                    })}
-                  </ul>
+                  {make.length > 0 ? <KotLines items={make} /> : null}
+                  {takenBack.length > 0 ? (
+                    <>
+                      {/* Already off the tickets named: a notice, never a second subtraction. */}
+                      <div className="kitchen-kot-taken-back">{takenBackWords(kot, t)}</div>
+                      <KotLines items={takenBack} />
+                    </>
+                  ) : null}
                   <div className="kitchen-kot-actions">
                     {nextSteps(kot).map((step) => (
                       <Button
                         key={step.to}
-                        variant={kot.cancelsOrder ? 'dark' : step.to === 'preparing' ? 'secondary' : 'success'}
+                        variant={notice ? 'dark' : step.to === 'preparing' ? 'secondary' : 'success'}
                         disabled={busy.has(kot.id)}
                         onClick={() => move(kot, step.to)}
                       >
@@ -151,5 +151,25 @@ export function KitchenScreen() {
         )}
       </div>
     </div>
+  );
+}
+
+/** A card's dishes: to make, or struck through as taken back. */
+function KotLines({ items }: { items: readonly KotItem[] }) {
+  return (
+    <ul className="kitchen-kot-items">
+      {items.map((item, i) => {
+        const qty = quantityText(item.qty);
+        return (
+          <li key={i} className={qty.cancelled ? 'kitchen-kot-item-cancelled' : undefined}>
+            <div className="kitchen-kot-item-line">
+              <span className="kitchen-kot-qty">{qty.text}</span>
+              <span>{item.name}</span>
+            </div>
+            {item.note ? <div className="kitchen-kot-note">{item.note}</div> : null}
+          </li>
+        );
+      })}
+    </ul>
   );
 }

@@ -7,20 +7,39 @@ import {
   filterCounts,
   filterKots,
   isLate,
+  isNotice,
   kCancelledWords,
   kitchenFilters,
   nextSteps,
   quantityText,
   tabletAddress,
+  takenBackWords,
 } from './kitchen';
 import type { Kot, KotStatus } from '../../shared/records';
 
+const dal = (qty: number) => ({ name: 'Dal Tadka', qty, note: '', printerId: null });
+
+/** A ticket of a dish to make. */
 function kot(id: number, status: KotStatus, createdAt = '2025-03-01 12:00:00'): Kot {
-  return { id, kotNo: id, orderId: id, orderType: 'dine_in', tableName: '4', waiterName: null, status, createdAt, items: [], cancelsOrder: false };
+  return {
+    id,
+    kotNo: id,
+    orderId: id,
+    orderType: 'dine_in',
+    tableName: '4',
+    waiterName: null,
+    status,
+    createdAt,
+    items: [dal(2)],
+    cancelsOrder: false,
+    takenBackFrom: [],
+  };
 }
 
 /** The ticket a cancel wrote to take an order's dishes back, in the state the kitchen left it. */
-const takeBack = (id: number, status: KotStatus = 'new'): Kot => ({ ...kot(id, status), cancelsOrder: true });
+const takeBack = (id: number, status: KotStatus = 'new'): Kot => ({ ...kot(id, status), items: [dal(-2)], cancelsOrder: true });
+/** A guest's change of mind: one dish taken back off KOT #1, which already shows one fewer. */
+const lessened = (id: number, status: KotStatus = 'new'): Kot => ({ ...kot(id, status), items: [dal(-1)], takenBackFrom: [1] });
 
 describe('age of a ticket', () => {
   const now = new Date(2025, 2, 1, 12, 25).getTime();
@@ -59,14 +78,26 @@ describe('filters', () => {
   });
 
   // Whoever works a filter must see that an order is off; yet it is no work of any state.
-  it.each<[string, KotStatus]>([
-    ['untouched', 'new'],
-    ['started on an older kitchen page', 'preparing'],
-  ])('a cancelled order\'s ticket (%s) shows under every filter and counts as no work', (_, status) => {
-    const board = [...list, takeBack(5, status)];
+  it.each<[string, KotStatus, (id: number, status: KotStatus) => Kot]>([
+    ['a cancelled order\'s ticket, untouched', 'new', takeBack],
+    ['a cancelled order\'s ticket, started on an older kitchen page', 'preparing', takeBack],
+    ['a take-back', 'new', lessened],
+    ['a take-back started on an older kitchen page', 'preparing', lessened],
+  ])('%s shows under every filter and counts as no work', (_, status, notice) => {
+    const board = [...list, notice(5, status)];
     expect(filterCounts(board)).toEqual({ all: 5, new: 2, preparing: 1, ready: 1 });
     for (const filter of kitchenFilters) expect(filterKots(board, filter.id).map((k) => k.id)).toContain(5);
     expect(filterKots(board, 'ready').map((k) => k.id)).toEqual([4, 5]);
+  });
+
+  // A ticket that adds one dish and takes another back is work: its take-back is a notice on it.
+  it.each<[string, Kot, boolean]>([
+    ['dishes to make', kot(1, 'new'), false],
+    ['a cancelled order\'s ticket', takeBack(1), true],
+    ['only dishes taken back', lessened(1), true],
+    ['a dish to make and one taken back', { ...lessened(1), items: [dal(1), { ...dal(-1), name: 'Veg Crispy' }] }, false],
+  ])('%s: notice %s', (_, ticket, notice) => {
+    expect(isNotice(ticket)).toBe(notice);
   });
 });
 
@@ -88,8 +119,19 @@ describe('ticket lines and buttons', () => {
   });
 
   // Acknowledged by the one state that takes a ticket off the kitchen's list.
-  it.each<KotStatus>(['new', 'preparing', 'ready'])("a cancelled order's ticket, %s, has one button that clears it", (status) => {
-    expect(nextSteps(takeBack(1, status)).map((s) => [s.label, s.to])).toEqual([['Got it', 'served']]);
+  it.each<KotStatus>(['new', 'preparing', 'ready'])("a notice, %s, has one button that clears it", (status) => {
+    for (const notice of [takeBack(1, status), lessened(1, status)]) {
+      expect(nextSteps(notice).map((s) => [s.label, s.to])).toEqual([['Got it', 'served']]);
+    }
+    expect(isLate(lessened(1, status), 45)).toBe(false);
+  });
+
+  it.each<[number[], string]>([
+    [[1], 'Taken back from KOT #1'],
+    [[3, 12], 'Taken back from KOT #3, #12'],
+    [[], 'Taken back: do not make'],
+  ])('a take-back names the tickets its dishes came off: %j', (from, want) => {
+    expect(takenBackWords({ takenBackFrom: from })).toBe(want);
   });
 });
 
@@ -110,6 +152,8 @@ describe('wording', () => {
       ...kitchenFilters.map((f) => f.label),
       ...(['new', 'preparing', 'ready'] as const).flatMap((s) => [kot(1, s), takeBack(1, s)].flatMap((k) => nextSteps(k).map((step) => step.label))),
       kCancelledWords,
+      'Taken back from KOT #{list}',
+      'Taken back: do not make',
       ...Object.values(orderTypeLabels),
     ];
     expect(labels.filter((label) => !marathi[label])).toEqual([]);

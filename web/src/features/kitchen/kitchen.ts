@@ -27,29 +27,44 @@ export const kMoreWaiting = '{n} more {n|ticket|tickets} waiting';
 /** What the card of a cancelled order's ticket says above its struck-through dishes. */
 export const kCancelledWords = 'Cancelled: do not make';
 
-type Ticket = Pick<Kot, 'status' | 'cancelsOrder'>;
+/** What a card says above the dishes it took back: the tickets they came off, which already show what is left. */
+export function takenBackWords(kot: Pick<Kot, 'takenBackFrom'>, t: Translate = english): string {
+  const from = Array.isArray(kot.takenBackFrom) ? kot.takenBackFrom : [];
+  return from.length > 0 ? t('Taken back from KOT #{list}', { list: from.join(', #') }) : t('Taken back: do not make');
+}
+
+type Ticket = Pick<Kot, 'status' | 'cancelsOrder' | 'items'>;
 
 /**
- * The tickets a filter shows. A cancelled order's ticket shows under every
- * filter: whoever is cooking or serving its dishes must see that they are off.
+ * A ticket with nothing on it to make: a cancelled order's ticket, or one
+ * showing only dishes taken back. The tickets they came off already show what
+ * is left, so it is a notice: seen and cleared, never work.
+ */
+export function isNotice(kot: Ticket): boolean {
+  return kot.cancelsOrder || !kot.items.some((item) => item.qty > 0);
+}
+
+/**
+ * The tickets a filter shows. A notice shows under every filter: whoever is
+ * cooking or serving its dishes must see that they are off.
  */
 export function filterKots(kots: readonly Kot[], filter: KitchenFilter): Kot[] {
-  return filter === 'all' ? [...kots] : kots.filter((kot) => kot.cancelsOrder || kot.status === filter);
+  return filter === 'all' ? [...kots] : kots.filter((kot) => isNotice(kot) || kot.status === filter);
 }
 
 /** How many tickets each filter shows: "All" every card, each state its work alone. */
 export function filterCounts(kots: readonly Kot[]): Record<KitchenFilter, number> {
   const counts: Record<KitchenFilter, number> = { all: kots.length, new: 0, preparing: 0, ready: 0 };
   for (const kot of kots) {
-    if (kot.cancelsOrder) continue;
+    if (isNotice(kot)) continue;
     if (kot.status === 'new' || kot.status === 'preparing' || kot.status === 'ready') counts[kot.status]++;
   }
   return counts;
 }
 
-/** Food still not ready after a while; a cancelled order's ticket is no food to make. */
+/** Food still not ready after a while; a notice is no food to make. */
 export function isLate(kot: Ticket, minutes: number): boolean {
-  return minutes >= kLateMinutes && kot.status !== 'ready' && !kot.cancelsOrder;
+  return minutes >= kLateMinutes && kot.status !== 'ready' && !isNotice(kot);
 }
 
 export function ageText(minutes: number, t: Translate = english): string {
@@ -67,12 +82,12 @@ export interface StatusStep {
 }
 
 /**
- * The buttons of a ticket, by its status. A cancelled order's ticket has one,
- * whatever its status: the kitchen has seen it, and it leaves the list as a
- * served ticket does.
+ * The buttons of a ticket, by its status. A notice has one, whatever its
+ * status: the kitchen has seen it, and it leaves the list as a served ticket
+ * does.
  */
 export function nextSteps(kot: Ticket): StatusStep[] {
-  if (kot.cancelsOrder) return [{ label: 'Got it', to: 'served' }];
+  if (isNotice(kot)) return [{ label: 'Got it', to: 'served' }];
   switch (kot.status) {
     case 'new':
       return [

@@ -153,7 +153,7 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
         if ('unwanted' in claimed) {
           // Nothing of the KOT is wanted any more: the program let its entry go, and the cashier is told why.
           const { t: tt, toast: show } = latest.current;
-          show(unwantedText(claimed.unwanted.kotNo, claimed.unwanted.why, tt));
+          show(unwantedText(claimed.unwanted.kotNo, claimed.unwanted.why, tt, claimed.unwanted.changed));
           return;
         }
         const { entry } = claimed;

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { makeKot, makeOrder } from '../fixtures';
+import { fillPlaceholders } from '../i18n/translate';
 import type { KotOutcome } from '../printing';
 import type { Order } from '../records';
 import {
@@ -61,7 +62,7 @@ describe('the list as the program answers it', () => {
 
 describe('what a press gets from the program', () => {
   // As the dictionary would, so that the test sees which sentence was chosen.
-  const t = (text: string, values?: Readonly<Record<string, string | number>>) => text.replace('{n}', String(values?.n));
+  const t = (text: string, values?: Readonly<Record<string, string | number>>) => fillPlaceholders(text, values);
 
   it('prints the KOT as the kitchen shows it now, with its lines’ places', () => {
     const now = makeKot({ id: 3, kotNo: 25, tableName: 'N3', items: [naan] });
@@ -72,15 +73,26 @@ describe('what a press gets from the program', () => {
   });
 
   it.each([
-    ['cancelled', 'KOT #25 was not printed: its order was cancelled.'],
-    ['served', 'KOT #25 was not printed: the kitchen has served it.'],
-    ['cleared', 'KOT #25 was not printed: the kitchen has already seen and cleared it.'],
-    ['old', 'KOT #25 was not printed: it was sent more than 12 hours ago.'],
-    ['taken_back', 'KOT #25 was not printed: no bill wants its dishes any more.'],
-  ] as const)('prints nothing of a KOT %s, and says why', (why, said) => {
-    const claimed = claimedFrom({ key: 'kot:3', kind: 'kot', kotNo: 25, unwanted: why });
-    expect(claimed).toEqual({ unwanted: { kotNo: 25, why } });
-    expect(claimed && 'unwanted' in claimed ? unwantedText(claimed.unwanted.kotNo, claimed.unwanted.why, t) : null).toBe(said);
+    ['cancelled', [], 'KOT #25 was not printed: its order was cancelled.'],
+    ['served', [], 'KOT #25 was not printed: the kitchen has served it.'],
+    ['cleared', [], 'KOT #25 was not printed: the kitchen has already seen and cleared it.'],
+    ['old', [], 'KOT #25 was not printed: it was sent more than 12 hours ago.'],
+    ['taken_back', [], 'KOT #25 was not printed: no bill wants its dishes any more.'],
+    [
+      'printed_with_change',
+      [22],
+      "KOT #25 was not printed: what it took back was never on the kitchen's paper, and KOT #22 is printed with the change.",
+    ],
+    [
+      'printed_with_change',
+      [3, 22],
+      "KOT #25 was not printed: what it took back was never on the kitchen's paper, and KOT #3, #22 is printed with the change.",
+    ],
+  ] as const)('prints nothing of a KOT %s %j, and says why', (why, changed, said) => {
+    const claimed = claimedFrom({ key: 'kot:3', kind: 'kot', kotNo: 25, unwanted: why, changed: [...changed] });
+    expect(claimed).toEqual({ unwanted: { kotNo: 25, why, changed } });
+    const text = claimed && 'unwanted' in claimed ? unwantedText(claimed.unwanted.kotNo, claimed.unwanted.why, t, claimed.unwanted.changed) : null;
+    expect(text).toBe(said);
   });
 });
 

@@ -111,18 +111,23 @@ export function entryFrom(entry: StoredUnprintedEntry | null | undefined): Unpri
   return null;
 }
 
-const kUnwanted: readonly UnwantedKot[] = ['served', 'cleared', 'old', 'cancelled', 'taken_back'];
+const kUnwanted: readonly UnwantedKot[] = ['served', 'cleared', 'old', 'cancelled', 'taken_back', 'printed_with_change'];
 
 /**
  * What a press got from the program: the entry to print, as the kitchen list
  * shows it now; or a KOT nothing of which is still wanted, whose entry the
  * program has let go; or nothing (another press holds it, or it is gone).
  */
-export type Claimed = { entry: UnprintedEntry } | { unwanted: { kotNo: number; why: UnwantedKot } } | null;
+export type Claimed =
+  | { entry: UnprintedEntry }
+  | { unwanted: { kotNo: number; why: UnwantedKot; changed: number[] } }
+  | null;
 
 export function claimedFrom(answer: StoredUnprintedEntry | StoredUnwantedKot | null | undefined): Claimed {
   if (answer && 'unwanted' in answer) {
-    return kUnwanted.includes(answer.unwanted) ? { unwanted: { kotNo: answer.kotNo, why: answer.unwanted } } : null;
+    if (!kUnwanted.includes(answer.unwanted)) return null;
+    const changed = Array.isArray(answer.changed) ? answer.changed.filter((n) => Number.isInteger(n)) : [];
+    return { unwanted: { kotNo: answer.kotNo, why: answer.unwanted, changed } };
   }
   const entry = entryFrom(answer);
   return entry ? { entry } : null;
@@ -218,9 +223,17 @@ export function reasonText(reason: Reason, t: Translate): string {
   }
 }
 
-/** Why a KOT pressed in the alerts printed nothing, in the cashier's words. */
-export function unwantedText(kotNo: number, why: UnwantedKot, t: Translate): string {
+/**
+ * Why a KOT pressed in the alerts printed nothing, in the cashier's words. `changed`: for a take-back whose
+ * dishes never reached the kitchen's paper, the tickets it changed, which print (or printed) without them.
+ */
+export function unwantedText(kotNo: number, why: UnwantedKot, t: Translate, changed: readonly number[] = []): string {
   switch (why) {
+    case 'printed_with_change':
+      return t('KOT #{n} was not printed: what it took back was never on the kitchen\'s paper, and KOT #{changed} is printed with the change.', {
+        n: kotNo,
+        changed: changed.join(', #'),
+      });
     case 'served':
       return t('KOT #{n} was not printed: the kitchen has served it.', { n: kotNo });
     case 'cleared':

@@ -48,6 +48,8 @@ export const operations: Dictionary = {
   'Served ✓': 'वाढले ✓',
   'Cancelled: do not make': 'रद्द: बनवू नका',
   'Got it': 'समजले',
+  'Taken back from KOT #{list}': 'KOT #{list} मधून परत घेतले',
+  'Taken back: do not make': 'परत घेतले: बनवू नका',
   'Kitchen tablet:': 'किचन टॅबलेट:',
   'No orders in the kitchen': 'किचनमध्ये एकही ऑर्डर नाही',
   '{n} more {n|ticket|tickets} waiting': 'आणखी {n} {n|तिकीट थांबले आहे|तिकिटे थांबली आहेत}',

@@ -91,6 +91,8 @@ export const shell: Dictionary = {
   'KOT #{n} was not printed: its order was cancelled.': 'KOT #{n} छापली नाही: तिची ऑर्डर रद्द झाली आहे.',
   'KOT #{n} was not printed: no bill wants its dishes any more.':
     'KOT #{n} छापली नाही: तिचे पदार्थ आता कोणत्याही बिलाला नको आहेत.',
+  "KOT #{n} was not printed: what it took back was never on the kitchen's paper, and KOT #{changed} is printed with the change.":
+    'KOT #{n} छापली नाही: तिने परत घेतलेले पदार्थ किचनच्या कागदावर कधीच नव्हते, आणि KOT #{changed} हा बदल धरून छापली जाते.',
   'Printing…': 'छापत आहे…',
   'Print {what}': '{what} छापा',
   'Printing {what}…': '{what} छापत आहे…',
