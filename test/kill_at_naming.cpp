@@ -11,6 +11,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "preload_next.h"
+
 namespace {
 
 bool named_as_watched(const char* target) {
@@ -37,14 +39,7 @@ int rename_or_die(const char* target, Rename rename_now) {
   return -1;
 }
 
-template <class F>
-F next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
-
-#define NEXT(name) static const auto real = next<decltype(&name)>(#name)
 
 extern "C" {
 

@@ -27,6 +27,8 @@
 
 #include <cerrno>
 
+#include "preload_next.h"
+
 namespace {
 
 const char* folder() {
@@ -78,14 +80,7 @@ bool across_drives(const char* from, const char* to) {
   return other && *other && inside(from) != inside(to);
 }
 
-template <class F>
-F next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
-
-#define NEXT(name) static const auto real = next<decltype(&name)>(#name)
 
 extern "C" {
 
