@@ -849,6 +849,78 @@ TEST_F(PinAuth, ASignInPastTheCapGivesUpTheKeyUsedLongestAgoAndNeverOneInUse) {
   EXPECT_TRUE(kept(keys[3]));
 }
 
+// The kitchen's member holds sixteen keys, two of them on screens that poll
+// every three seconds, and the database wrote each key's use a day ago (it
+// writes once a day). The service starts; before the screens ask, the
+// member signs in twice on other devices. A key not seen since the start
+// may be such a screen: for five minutes none is given up, and the sign-ins
+// are served without a key. Later the screens have asked and the keys of
+// the others, unused, give way; screens that never asked are unused too.
+TEST_F(PinAuth, NoKeyNotSeenSinceTheStartIsGivenUpInItsFirstFiveMinutes) {
+  const std::int64_t ravi = staff_id("Ravi");
+  struct Case {
+    const char* what;
+    std::chrono::seconds after_start;
+    bool screens_asked;
+    bool sign_ins_keyed;
+    bool screens_kept;
+  };
+  const Case cases[] = {
+      {"at once", 0s, false, false, true},
+      {"a second before five minutes", core::kDeviceKeyInUse - 1s, false, false, true},
+      {"five minutes on, the screens having asked", core::kDeviceKeyInUse, true, true, true},
+      {"five minutes on, the screens switched off", core::kDeviceKeyInUse, false, true, false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    std::vector<std::string> keys;
+    {
+      auto db = state_->lock();
+      ASSERT_TRUE(db::execute(*db, "DELETE FROM device_keys WHERE user_id = ?1", ravi));
+      for (std::size_t i = 0; i < core::kDeviceKeysPerStaff; ++i) {
+        keys.push_back(fmt::format("round {} key {}", round, i));
+        ASSERT_TRUE(db::execute(*db,
+                                "INSERT INTO device_keys (user_id, key_hash, created_at, last_used) VALUES (?1, ?2, "
+                                "datetime('now','localtime','-2 days'), datetime('now','localtime','-1 day'))",
+                                ravi, core::hash_device_key(keys.back())));
+      }
+    }
+    // The counter starts, as the service does.
+    KnownDevices started{[this] { return now_; }};
+    started.serving_began();
+    {
+      auto db = state_->lock();
+      started.follow_database(*db);
+    }
+    const auto sign_in = [&](std::optional<std::string> key, std::string address) {
+      Request request{http::verb::get, "/api/kds", 11};
+      request.set("x-pin", "4242");
+      if (key) request.set(http::field::cookie, "lumvaro_device=" + *key);
+      auto signed_in = authorize_pin(*state_, lockout_, started, request, Asker::keyless(std::move(address)));
+      EXPECT_TRUE(signed_in);
+      return signed_in && signed_in->device_cookie;
+    };
+    const auto kept = [&](const std::string& key) {
+      auto db = state_->lock();
+      return core::device_key_staff(*db, core::hash_device_key(key)).value_or(std::nullopt).has_value();
+    };
+    now_ += c.after_start;
+    if (c.screens_asked) {
+      sign_in(keys[0], "10.8.40.1");
+      sign_in(keys[1], "10.8.40.2");
+    }
+    EXPECT_EQ(sign_in(std::nullopt, "10.8.41.1"), c.sign_ins_keyed);
+    EXPECT_EQ(sign_in(std::nullopt, "10.8.41.2"), c.sign_ins_keyed);
+    EXPECT_EQ(kept(keys[0]), c.screens_kept);
+    EXPECT_EQ(kept(keys[1]), c.screens_kept);
+    // A key given up leaves the service's memory with it.
+    EXPECT_EQ(started.staff_of(core::hash_device_key(keys[0])).has_value(), c.screens_kept);
+    now_ += 1h;
+  }
+}
+
 // Every wrong PIN judged leaves a trace, gathered into one audit line for
 // each holder every five minutes, with the count. A waiter's key guessing
 // as fast as his lock-out lets him for ten minutes stays under the alert and

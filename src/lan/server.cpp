@@ -779,6 +779,7 @@ struct Bound {
 // The keys the database keeps, for the devices to be known from the first
 // request; those of staff no longer active are given up now.
 void load_known_devices(const host::AppHandle& app, KnownDevices& devices) {
+  devices.serving_began();
   auto state = app.state();
   if (!state) return;
   auto db = state->lock();
