@@ -167,8 +167,8 @@ class Admission {
     std::chrono::seconds life{0};
   };
   // The code to show, with the life it has left: the valid one, or a new one
-  // for kAdmissionLife when none is valid or `spent` (its wrong PINs locked
-  // it out).
+  // for kAdmissionLife when none is valid or `spent` (wrong PINs sent with
+  // it locked the codes out).
   base::Result<Code> renew(bool spent);
   // The life left to `code` while it is the valid one.
   std::optional<std::chrono::seconds> life_left(std::string_view code) const;
