@@ -179,8 +179,8 @@ struct Asker {
 
 // What the lock-out keeps, as the database keeps it between runs
 // (pin_counts.h): times are the wall clock's, since the monotonic one starts
-// again with the program. The addresses behind an admission code are left
-// out: the code itself lives in memory only.
+// again with the program. No admission code is kept, since a code lives in
+// memory only: the codes' wrong PINs are kept as kAdmissionCodesHolder's.
 struct PinCounts {
   using WallTime = std::chrono::system_clock::time_point;
   struct Holder {
