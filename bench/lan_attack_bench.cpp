@@ -1889,11 +1889,30 @@ base::Status many_keys(const Options& o) {
   return {};
 }
 
+// The wrong PINs the audit log's gathered lines count so far, with the
+// admission codes and otherwise.
+std::pair<long, long> audited_wrong_pins(const Restaurant& r) {
+  const auto res =
+      r.program().call("list_audit", json{{"from", "2000-01-01"}, {"to", "2100-01-01"}, {"limit", 1000}}.dump());
+  const auto rows = json::parse(res.body, nullptr, false);
+  const auto& list = rows.is_object() && rows.contains("rows") ? rows["rows"] : rows;
+  std::pair<long, long> wrong{0, 0};
+  if (!list.is_array()) return wrong;
+  for (const auto& row : list) {
+    if (row.value("action", "") != "pin_wrong") continue;
+    const std::string detail = row.value("detail", "");
+    const long count = std::strtol(detail.c_str(), nullptr, 10);
+    (detail.find("with the admission code") != std::string::npos ? wrong.first : wrong.second) += count;
+  }
+  return wrong;
+}
+
 // Someone who sees the counter's screen while its Waiter app dialog is open
 // guesses PINs with the admission codes it shows, from one phone: at first
 // with four codes one after another, each asked for as soon as the last
-// lets nobody in, then with the code the dialog shows each minute. Each
-// code's wrong PINs are sent as fast as they are judged.
+// lets nobody in, then with the code the dialog shows, which it asks for
+// each minute and the moment the one it shows ends. Each code's wrong PINs
+// are sent as fast as they are judged.
 base::Status admission_codes(const Options& o) {
   if (o.admit_command.empty()) {
     fmt::print("admission-codes skipped: no command for the admission code was named (--admit-command NAME)\n");
@@ -1906,37 +1925,42 @@ base::Status admission_codes(const Options& o) {
                       "dialog's each minute; {} s counted",
                       o.guess_seconds),
           r);
+  std::set<std::string> codes;
+  auto next_dialog = Clock::now();
   const auto code_shown = [&]() -> base::Result<std::string> {
     const auto res = r.program().call(o.admit_command);
     const auto answer = json::parse(res.body, nullptr, false);
     if (res.status != 200 || !answer.is_object() || !answer.contains("code")) {
       return base::fail(fmt::format("no admission code: {} {}", res.status, res.body));
     }
+    const auto life = std::chrono::seconds(answer.value("seconds", 60));
+    next_dialog = Clock::now() + std::min<Clock::duration>(1min, life);
+    codes.insert(answer["code"].get<std::string>());
     return answer["code"].get<std::string>();
   };
   const std::string from = address(36, 0);
   HeaderWatch header(r);
   const auto started = Clock::now();
   const auto until = started + std::chrono::seconds(o.guess_seconds);
-  std::set<std::string> codes;
   long judged = 0;
   long in_first_minute = 0;
   long refused = 0;
+  long failed = 0;
   int asked_at_once = 0;
   std::string code = TRY(code_shown());
-  codes.insert(code);
-  auto next_dialog = started + 1min;
   for (int n = 0; Clock::now() < until; ++n) {
-    if (Clock::now() >= next_dialog) {
-      code = TRY(code_shown());
-      codes.insert(code);
-      next_dialog += 1min;
-    }
+    if (Clock::now() >= next_dialog) code = TRY(code_shown());
     const std::string pin = fmt::format("{:04}", 5000 + n % 1000);
     if (kUsablePins.contains(pin)) continue;
-    HttpConnection conn(r.port(), 15s, from);
-    const auto res =
-        conn.request("GET", "/api/me", {{"x-pin", pin}, {"cookie", std::string(kAdmitCookieName) + "=" + code}});
+    testing_support::HttpResponse res;
+    try {
+      HttpConnection conn(r.port(), 15s, from);
+      res = conn.request("GET", "/api/me", {{"x-pin", pin}, {"cookie", std::string(kAdmitCookieName) + "=" + code}});
+    } catch (const std::exception&) {
+      ++failed;
+      std::this_thread::sleep_for(1s);
+      continue;
+    }
     if (res.status == 401) {
       ++judged;
       in_first_minute += Clock::now() - started < 1min;
@@ -1946,15 +1970,17 @@ base::Status admission_codes(const Options& o) {
     if (Clock::now() - started < 1min && asked_at_once < 3) {
       ++asked_at_once;
       code = TRY(code_shown());
-      codes.insert(code);
       continue;
     }
     std::this_thread::sleep_for(1s);
   }
   header.finish();
-  fmt::print("  {} wrong PINs judged in the first minute, {} in {:.0f} min; {} refused unjudged; {} codes shown\n",
-             in_first_minute, judged, ms_since(started) / 60'000, refused, codes.size());
-  fmt::print("  {}; the audit log's entries: {}\n", header.text(), pin_audit(r));
+  const auto [with_codes, otherwise] = audited_wrong_pins(r);
+  fmt::print(
+      "  {} wrong PINs judged in the first minute, {} in {:.0f} min; {} refused unjudged, {} failed; {} codes shown\n",
+      in_first_minute, judged, ms_since(started) / 60'000, refused, failed, codes.size());
+  fmt::print("  {}; the audit log's entries: {}; its Wrong PINs lines so far: {} with the codes, {} otherwise\n",
+             header.text(), pin_audit(r), with_codes, otherwise);
   return {};
 }
 
