@@ -21,12 +21,13 @@
 //   --only NAMES         these scenarios only, in the bench's order (quiet, pin-turns,
 //                        pin-turns-restart, guessing, admission, pipelines, never-reading,
 //                        slow-bodies, big-orders, answers-waiter, answers-owner,
-//                        answers-shared, answers-manager, answers-quiet, many-keys, big-kots,
+//                        answers-shared, answers-manager, answers-quiet, many-keys, admission-codes, big-kots,
 //                        pauses, new-connections, new-connection-saves, all-floods,
 //                        screen-strikes, screen-after-sign-ins, restart-guessing, idle-addresses)
 //   --tries N            flows of each phone under each attack (10)
 //   --seconds N          how long the steady guesser, the guessers of the answers-*
-//                        scenarios, the waiter with many keys, the kitchen screens of
+//                        scenarios, the waiter with many keys, the guesser with the
+//                        admission codes, the kitchen screens of
 //                        screen-strikes and screen-after-sign-ins and the guest before
 //                        the restart are counted (60)
 //   --saves N            saves of a phone on a quiet network (200)
@@ -34,7 +35,7 @@
 //   --flood-percent N    the attacks' connections and addresses, in percent of the
 //                        full attacks (100)
 //   --admit-command NAME the counter's command that gives a new phone's admission
-//                        code; the admission scenario is skipped without it
+//                        code; the admission scenarios are skipped without it
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -110,8 +111,9 @@ const std::set<std::string, std::less<>> kUsablePins{std::string(kAttackingWaite
                                                      std::string(kRoamingWaiterPin), std::string(kKitchenPin),
                                                      std::string(kOwnerPin)};
 
-// The cookie of a device's key.
+// The cookie of a device's key, and of the admission code it came by.
 constexpr std::string_view kDeviceCookieName = "lumvaro_device";
+constexpr std::string_view kAdmitCookieName = "lumvaro_admit";
 
 // Each phone flow must end within this, or it counts as failed; a person
 // taps again after a refusal, this long after it.
@@ -1773,8 +1775,64 @@ base::Status pin_answers(const Options& o, const PinAnswers& attack) {
   return {};
 }
 
+// The counter's header read every three seconds, as its page reads it, from
+// the watch's start until it finishes: how often its alert of wrong PINs was
+// on, when it first came on, and whom it named.
+class HeaderWatch {
+ public:
+  explicit HeaderWatch(const Restaurant& r)
+      : started_(Clock::now()), thread_([this, &r] {
+          while (!done_) {
+            const auto asked = Clock::now();
+            const auto res = r.program().call("header_status");
+            const auto header = json::parse(res.body, nullptr, false);
+            {
+              std::lock_guard lock(mutex_);
+              if (res.status != 200 || !header.is_object()) {
+                ++failed_;
+              } else if (header.value("pinGuessing", false)) {
+                ++on_;
+                if (!first_on_) first_on_ = ms_since(started_) / 1000;
+                for (const auto& name : header.value("pinGuessingStaff", json::array())) named_.insert(name.dump());
+                if (header.value("pinGuessingAdmission", false)) named_.insert("the QR code");
+                if (header.value("manyWrongPins", false)) named_.insert("many wrong PINs");
+              } else {
+                ++off_;
+              }
+            }
+            for (const auto until = asked + 3s; !done_ && Clock::now() < until;) std::this_thread::sleep_for(50ms);
+          }
+        }) {}
+  ~HeaderWatch() { finish(); }
+  void finish() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string text() {
+    std::lock_guard lock(mutex_);
+    std::string named;
+    for (const auto& name : named_) named += fmt::format("{}{}", named.empty() ? "" : ", ", name);
+    return fmt::format("the header's alert of wrong PINs on {} of {} reads{}{}{}", on_, on_ + off_,
+                       first_on_ ? fmt::format(", first {:.0f} s in", *first_on_) : "",
+                       named.empty() ? "" : fmt::format(", naming {}", named),
+                       failed_ > 0 ? fmt::format(", {} reads failed", failed_) : "");
+  }
+
+ private:
+  Clock::time_point started_;
+  std::atomic<bool> done_ = false;
+  std::mutex mutex_;
+  int on_ = 0;
+  int off_ = 0;
+  int failed_ = 0;
+  std::optional<double> first_on_;
+  std::set<std::string> named_;
+  std::thread thread_;
+};
+
 // A waiter who took the sixteen keys a staff member may hold, four at each of
-// four addresses, guessing the owner's PIN with all of them at once.
+// four addresses, guessing the owner's PIN with all of them at once, while
+// the counter's header is read.
 base::Status many_keys(const Options& o) {
   Restaurant r(o.binary);
   TRY(r.start());
@@ -1793,6 +1851,7 @@ base::Status many_keys(const Options& o) {
     keys.emplace_back(from, std::move(jar));
   }
   Guesses guesses;
+  HeaderWatch header(r);
   const auto started = Clock::now();
   const auto until = started + std::chrono::seconds(o.guess_seconds);
   std::atomic<int> next{0};
@@ -1821,11 +1880,107 @@ base::Status many_keys(const Options& o) {
     });
   }
   for (auto& thread : threads) thread.join();
+  header.finish();
   const double minutes = ms_since(started) / 60'000;
   fmt::print("  over {:.1f} min: {} requests, {} wrong PINs judged ({:.1f} a minute), {} refused, {} failed\n", minutes,
              guesses.sent.load(), guesses.judged.load(), guesses.judged.load() / minutes, guesses.refused.load(),
              guesses.failed.load());
-  fmt::print("  load average at the end {}\n", load_average());
+  fmt::print("  {}; load average at the end {}\n", header.text(), load_average());
+  return {};
+}
+
+// The wrong PINs the audit log's gathered lines count so far, with the
+// admission codes and otherwise.
+std::pair<long, long> audited_wrong_pins(const Restaurant& r) {
+  const auto res =
+      r.program().call("list_audit", json{{"from", "2000-01-01"}, {"to", "2100-01-01"}, {"limit", 1000}}.dump());
+  const auto rows = json::parse(res.body, nullptr, false);
+  const auto& list = rows.is_object() && rows.contains("rows") ? rows["rows"] : rows;
+  std::pair<long, long> wrong{0, 0};
+  if (!list.is_array()) return wrong;
+  for (const auto& row : list) {
+    if (row.value("action", "") != "pin_wrong") continue;
+    const std::string detail = row.value("detail", "");
+    const long count = std::strtol(detail.c_str(), nullptr, 10);
+    (detail.find("with the admission code") != std::string::npos ? wrong.first : wrong.second) += count;
+  }
+  return wrong;
+}
+
+// Someone who sees the counter's screen while its Waiter app dialog is open
+// guesses PINs with the admission codes it shows, from one phone: at first
+// with four codes one after another, each asked for as soon as the last
+// lets nobody in, then with the code the dialog shows, which it asks for
+// each minute and the moment the one it shows ends. Each code's wrong PINs
+// are sent as fast as they are judged.
+base::Status admission_codes(const Options& o) {
+  if (o.admit_command.empty()) {
+    fmt::print("admission-codes skipped: no command for the admission code was named (--admit-command NAME)\n");
+    return {};
+  }
+  Restaurant r(o.binary);
+  TRY(r.start());
+  heading("admission-codes",
+          fmt::format("wrong PINs with the counter's admission codes: four codes one after another, then the "
+                      "dialog's each minute; {} s counted",
+                      o.guess_seconds),
+          r);
+  std::set<std::string> codes;
+  auto next_dialog = Clock::now();
+  const auto code_shown = [&]() -> base::Result<std::string> {
+    const auto res = r.program().call(o.admit_command);
+    const auto answer = json::parse(res.body, nullptr, false);
+    if (res.status != 200 || !answer.is_object() || !answer.contains("code")) {
+      return base::fail(fmt::format("no admission code: {} {}", res.status, res.body));
+    }
+    const auto life = std::chrono::seconds(answer.value("seconds", 60));
+    next_dialog = Clock::now() + std::min<Clock::duration>(1min, life);
+    codes.insert(answer["code"].get<std::string>());
+    return answer["code"].get<std::string>();
+  };
+  const std::string from = address(36, 0);
+  HeaderWatch header(r);
+  const auto started = Clock::now();
+  const auto until = started + std::chrono::seconds(o.guess_seconds);
+  long judged = 0;
+  long in_first_minute = 0;
+  long refused = 0;
+  long failed = 0;
+  int asked_at_once = 0;
+  std::string code = TRY(code_shown());
+  for (int n = 0; Clock::now() < until; ++n) {
+    if (Clock::now() >= next_dialog) code = TRY(code_shown());
+    const std::string pin = fmt::format("{:04}", 5000 + n % 1000);
+    if (kUsablePins.contains(pin)) continue;
+    testing_support::HttpResponse res;
+    try {
+      HttpConnection conn(r.port(), 15s, from);
+      res = conn.request("GET", "/api/me", {{"x-pin", pin}, {"cookie", std::string(kAdmitCookieName) + "=" + code}});
+    } catch (const std::exception&) {
+      ++failed;
+      std::this_thread::sleep_for(1s);
+      continue;
+    }
+    if (res.status == 401) {
+      ++judged;
+      in_first_minute += Clock::now() - started < 1min;
+      continue;
+    }
+    ++refused;
+    if (Clock::now() - started < 1min && asked_at_once < 3) {
+      ++asked_at_once;
+      code = TRY(code_shown());
+      continue;
+    }
+    std::this_thread::sleep_for(1s);
+  }
+  header.finish();
+  const auto [with_codes, otherwise] = audited_wrong_pins(r);
+  fmt::print(
+      "  {} wrong PINs judged in the first minute, {} in {:.0f} min; {} refused unjudged, {} failed; {} codes shown\n",
+      in_first_minute, judged, ms_since(started) / 60'000, refused, failed, codes.size());
+  fmt::print("  {}; the audit log's entries: {}; its Wrong PINs lines so far: {} with the codes, {} otherwise\n",
+             header.text(), pin_audit(r), with_codes, otherwise);
   return {};
 }
 
@@ -2416,6 +2571,7 @@ std::vector<Scenario> scenarios() {
       {"answers-manager", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[3]); }},
       {"answers-quiet", [](const Options& o) { return pin_answers(o, pin_answer_attacks()[4]); }},
       {"many-keys", many_keys},
+      {"admission-codes", admission_codes},
       {"big-kots", big_kots},
       {"pauses",
        [](const Options& o) {

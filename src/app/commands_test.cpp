@@ -157,18 +157,35 @@ class Commands : public testing_support::CommandDb {
 };
 
 // The counter's header reads the lock-out of the program's own network
-// service: wrong PINs from many addresses show there, and nowhere else.
+// service: a staff member's keys locked out by their wrong PINs show there
+// by the member's name, and wrong PINs from many addresses show there too,
+// and nowhere else.
 TEST_F(Commands, TheHeaderShowsWrongPinsFromTheRestaurantNetwork) {
-  EXPECT_EQ(json::parse(run("header_status", json::object()))["pinGuessing"], false);
-  for (std::size_t i = 0; i < lan::kSlowdownThreshold; ++i) {
+  const auto wrong_pins = [&](const lan::Asker& asker) {
     lan::Request request{boost::beast::http::verb::get, "/api/me", 11};
     request.set("x-pin", "0000");
-    ASSERT_FALSE(lan::authorize_pin(*state_, services_.network.lockout(), services_.network.devices(), request,
-                                    lan::Asker::keyless(fmt::format("10.9.{}.1", i / 4))));
+    return lan::authorize_pin(*state_, services_.network.lockout(), services_.network.devices(), request, asker)
+        .has_value();
+  };
+  const auto alert = [&] {
+    const auto header = json::parse(run("header_status", json::object()));
+    return json{{"pinGuessing", header["pinGuessing"]},
+                {"manyWrongPins", header["manyWrongPins"]},
+                {"pinGuessingStaff", header["pinGuessingStaff"]}};
+  };
+  EXPECT_EQ(alert(), (json{{"pinGuessing", false}, {"manyWrongPins", false}, {"pinGuessingStaff", json::array()}}));
+  const std::int64_t owner = number("SELECT id FROM users WHERE role = 'owner'");
+  const std::string name = text("SELECT name FROM users WHERE role = 'owner'");
+  for (std::uint32_t i = 0; i < lan::kLockoutThreshold; ++i) {
+    ASSERT_FALSE(wrong_pins(lan::Asker{lan::Lane::Keyed, lan::staff_holder(owner), "10.9.99.1", owner, "a key"}));
   }
-  EXPECT_EQ(json::parse(run("header_status", json::object()))["pinGuessing"], true);
+  EXPECT_EQ(alert(), (json{{"pinGuessing", true}, {"manyWrongPins", false}, {"pinGuessingStaff", {name}}}));
+  for (std::size_t i = lan::kLockoutThreshold; i < lan::kSlowdownThreshold; ++i) {
+    ASSERT_FALSE(wrong_pins(lan::Asker::keyless(fmt::format("10.9.{}.1", i / 4))));
+  }
+  EXPECT_EQ(alert(), (json{{"pinGuessing", true}, {"manyWrongPins", true}, {"pinGuessingStaff", {name}}}));
   Services other;
-  EXPECT_FALSE(other.network.lockout().guessing());
+  EXPECT_FALSE(other.network.lockout().alert().on());
 }
 
 // A key given up is a stranger's from its next request on, whichever way it

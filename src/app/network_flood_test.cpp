@@ -111,6 +111,7 @@ class Browser {
     cookies_[given.substr(0, equals)] = given.substr(equals + 1, given.find(';') - equals - 1);
   }
   bool has(const std::string& name) const { return cookies_.contains(name); }
+  std::string value(const std::string& name) const { return has(name) ? cookies_.at(name) : std::string(); }
 
  private:
   std::map<std::string, std::string> cookies_;
@@ -145,6 +146,16 @@ class Restaurant {
   // switched off and on; the waiter app comes back on another port.
   void restart() {
     program_.terminate();
+    launch(std::nullopt);
+  }
+  // The same, with `sql` run on its data while it is off.
+  void restart(std::string_view sql) {
+    program_.terminate();
+    {
+      auto conn = db::Connection::open(data_ / "lumvaro.db");
+      ASSERT_TRUE(conn) << conn.error();
+      ASSERT_TRUE(conn->exec(sql));
+    }
     launch(std::nullopt);
   }
 
@@ -1208,6 +1219,41 @@ TEST(CrowdedNetwork, PhonesWithAKeyGetThroughGuessesFromFreshAddresses) {
     std::printf("[ figures  ] %s; %s; %s; the guest had %d of %d PINs judged in %.0f s\n",
                 own.text("phone at its address").c_str(), moved.text("phone at a new address").c_str(),
                 polls.text("kitchen display polls").c_str(), judged, asked, seconds);
+  }
+}
+
+// The kitchen's member holds the sixteen keys a member may: two on kitchen
+// screens that poll every three seconds, the others on devices set aside.
+// The counter writes a key's use once a day, so each key's reads as a day
+// ago. The counter is switched off and on; before the screens poll again,
+// the member signs in on two other devices. They are served without a key,
+// and both screens poll on with their own keys.
+TEST(RestartedCounter, SignInsBeforeTheScreensPollGiveUpNoScreensKey) {
+  Restaurant restaurant;
+  ASSERT_NO_FATAL_FAILURE(restaurant.start());
+  const auto screen_address = [](int n) { return fmt::format("127.0.3.{}", 10 + n); };
+  std::array<Browser, 2> screens;
+  for (int n = 0; n < 2; ++n) {
+    ASSERT_TRUE(restaurant.sign_in_kitchen(screen_address(n), screens[n]));
+    ASSERT_TRUE(screens[n].has("lumvaro_device"));
+  }
+  for (int n = 0; n < 14; ++n) {
+    Browser aside;
+    ASSERT_TRUE(restaurant.sign_in_kitchen(fmt::format("127.0.4.{}", 10 + n / 4), aside));
+    ASSERT_TRUE(aside.has("lumvaro_device")) << n;
+  }
+  const std::array keys{screens[0].value("lumvaro_device"), screens[1].value("lumvaro_device")};
+  ASSERT_NO_FATAL_FAILURE(
+      restaurant.restart("UPDATE device_keys SET last_used = datetime('now','localtime','-1 day');"));
+
+  for (int n = 0; n < 2; ++n) {
+    Browser other;
+    ASSERT_TRUE(restaurant.sign_in_kitchen(fmt::format("127.0.5.{}", 10 + n), other));
+    EXPECT_FALSE(other.has("lumvaro_device")) << "sign-in " << n << " was given a key";
+  }
+  for (int n = 0; n < 2; ++n) {
+    ASSERT_TRUE(restaurant.sign_in_kitchen(screen_address(n), screens[n]));
+    EXPECT_EQ(screens[n].value("lumvaro_device"), keys[n]) << "screen " << n << " lost its key";
   }
 }
 

@@ -1,5 +1,7 @@
 #include "backoffice/header_search.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <mutex>
 #include <string>
@@ -49,6 +51,8 @@ constexpr const char* kItemHitsSql =
     "         FROM items i LEFT JOIN categories c ON c.id = i.category_id\n"
     "         WHERE i.name LIKE ?1 OR i.short_code = ?2 ORDER BY i.name LIMIT 6";
 
+constexpr const char* kStaffNameSql = "SELECT name FROM users WHERE id = ?1";
+
 struct Search {
   const char* kind;
   std::string_view sql;
@@ -73,7 +77,7 @@ base::Status search_rows(db::Connection& conn, const std::string& pattern, std::
 
 }  // namespace
 
-base::Result<HeaderStatus> header_status(db::Connection& conn, bool pin_guessing) {
+base::Result<HeaderStatus> header_status(db::Connection& conn, const PinAlert& pins) {
   HeaderStatus status;
   std::tie(status.today_sales, status.today_bills) = TRY(db::query_row(
       conn, kTodaySalesSql, [](db::Statement& row) -> base::Result<std::pair<std::int64_t, std::int64_t>> {
@@ -86,7 +90,14 @@ base::Result<HeaderStatus> header_status(db::Connection& conn, bool pin_guessing
   status.kots_ready = kitchen.ready;
   status.running_orders = TRY(core::count_open_orders(conn));
   status.last_backup = TRY(core::get_setting(conn, "last_backup"));
-  status.pin_guessing = pin_guessing;
+  status.many_wrong_pins = pins.many_wrong_pins;
+  status.pin_guessing_admission = pins.admission_codes;
+  for (const std::int64_t staff : pins.staff) {
+    // A member no longer on the list is still named, by number.
+    status.pin_guessing_staff.push_back(
+        TRY(db::query_optional_text(conn, kStaffNameSql, staff)).value_or(fmt::format("#{}", staff)));
+  }
+  status.pin_guessing = status.many_wrong_pins || !status.pin_guessing_staff.empty() || status.pin_guessing_admission;
   return status;
 }
 
@@ -109,6 +120,9 @@ std::string header_status_json(const HeaderStatus& status) {
   out["runningOrders"] = status.running_orders;
   out["lastBackup"] = status.last_backup;
   out["pinGuessing"] = status.pin_guessing;
+  out["manyWrongPins"] = status.many_wrong_pins;
+  out["pinGuessingStaff"] = status.pin_guessing_staff;
+  out["pinGuessingAdmission"] = status.pin_guessing_admission;
   return base::write_json(out);
 }
 

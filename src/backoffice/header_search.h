@@ -21,8 +21,21 @@ struct HeaderStatus {
   std::int64_t today_sales = 0;  // paise, chargeable bills of orders created today
   std::int64_t today_bills = 0;
   std::int64_t running_orders = 0;
-  std::string last_backup;    // empty when there has been none
-  bool pin_guessing = false;  // many wrong PINs are coming from the restaurant network now
+  std::string last_backup;  // empty when there has been none
+  // The alert of wrong PINs from the restaurant network is on, for any of:
+  bool pin_guessing = false;
+  bool many_wrong_pins = false;                 // many from any devices
+  std::vector<std::string> pin_guessing_staff;  // a staff member's devices, by name
+  bool pin_guessing_admission = false;          // devices that came by the admission code
+};
+
+// What the restaurant network's PIN lock-out shows the counter now.
+struct PinAlert {
+  bool many_wrong_pins = false;
+  // The staff members whose devices' wrong PINs locked them out, by id.
+  std::vector<std::int64_t> staff;
+  // The wrong PINs sent with the admission codes locked them out.
+  bool admission_codes = false;
 };
 
 struct SearchHit {
@@ -32,8 +45,9 @@ struct SearchHit {
   std::string subtitle;
 };
 
-// `pin_guessing`: whether the restaurant network's PIN lock-out holds now.
-base::Result<HeaderStatus> header_status(db::Connection& conn, bool pin_guessing);
+// `pins`: what the restaurant network's PIN lock-out shows now; its staff
+// members are named as the staff list names them.
+base::Result<HeaderStatus> header_status(db::Connection& conn, const PinAlert& pins = {});
 // Up to 5 open tables, 6 bills, 5 customers and 6 items matching the trimmed
 // query, in that order; nothing runs for a blank query.
 base::Result<std::vector<SearchHit>> quick_search(db::Connection& conn, std::string_view query);

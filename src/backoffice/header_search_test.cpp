@@ -63,10 +63,47 @@ TEST_F(HeaderSearchTest, HeaderCounts) {
   add_kot(running, "served", "-0 seconds");
   add_kot(cancelled, "new", "-0 seconds");
   add_kot(merged, "preparing", "-0 seconds");
-  EXPECT_EQ(call("header_status"), R"({"kotsNew":1,"kotsPreparing":1,"kotsReady":1,"todaySales":10000,)"
-                                   R"("todayBills":1,"runningOrders":2,"lastBackup":"","pinGuessing":false})");
+  EXPECT_EQ(call("header_status"),
+            R"({"kotsNew":1,"kotsPreparing":1,"kotsReady":1,"todaySales":10000,)"
+            R"("todayBills":1,"runningOrders":2,"lastBackup":"","pinGuessing":false,"manyWrongPins":false,)"
+            R"("pinGuessingStaff":[],"pinGuessingAdmission":false})");
   set_setting("last_backup", "2026-03-03 23:00:01");
   EXPECT_EQ(json::parse(call("header_status"))["lastBackup"], "2026-03-03 23:00:01");
+}
+
+// The alert of wrong PINs is on for whichever of its causes the network
+// sees, and names the staff members whose devices sent them as the staff
+// list does.
+TEST_F(HeaderSearchTest, TheAlertOfWrongPinsNamesWhoseDevicesSentThem) {
+  const auto meera = insert("INSERT INTO users (name, pin_hash, role) VALUES ('Meera Kulkarni', 'x', 'captain')");
+  struct Case {
+    const char* what;
+    PinAlert pins;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"nobody", {}, R"("pinGuessing":false,"manyWrongPins":false,"pinGuessingStaff":[],"pinGuessingAdmission":false)"},
+      {"many from any devices",
+       {true, {}, false},
+       R"("pinGuessing":true,"manyWrongPins":true,"pinGuessingStaff":[],"pinGuessingAdmission":false)"},
+      {"a waiter's devices",
+       {false, {meera}, false},
+       R"("pinGuessing":true,"manyWrongPins":false,"pinGuessingStaff":["Meera Kulkarni"],"pinGuessingAdmission":false)"},
+      {"the admission codes",
+       {false, {}, true},
+       R"("pinGuessing":true,"manyWrongPins":false,"pinGuessingStaff":[],"pinGuessingAdmission":true)"},
+      {"a member no longer on the list, beside the rest",
+       {true, {meera, 9999}, true},
+       R"("pinGuessing":true,"manyWrongPins":true,"pinGuessingStaff":["Meera Kulkarni","#9999"],)"
+       R"("pinGuessingAdmission":true)"},
+  };
+  for (const Case& c : cases) {
+    auto locked = state_->lock();
+    const auto status = header_status(*locked, c.pins);
+    ASSERT_TRUE(status) << status.error();
+    const std::string text = header_status_json(*status);
+    EXPECT_TRUE(text.ends_with(",\"lastBackup\":\"\"," + c.want + "}")) << c.what << ": " << text;
+  }
 }
 
 // A cancelled order's food is nobody's: its tickets leave the kitchen's list

@@ -24,7 +24,7 @@ std::vector<core::Command> search_commands(PinGuessing pin_guessing) {
        command<>({},
                  [pin_guessing = std::move(pin_guessing)](Call& c) -> Result<RawJson> {
                    auto tx = TRY(db::Transaction::begin(c.db()));
-                   const auto status = TRY(header_status(c.db(), pin_guessing && pin_guessing()));
+                   const auto status = TRY(header_status(c.db(), pin_guessing ? pin_guessing() : PinAlert{}));
                    TRY(tx.commit());
                    return RawJson{header_status_json(status)};
                  })},

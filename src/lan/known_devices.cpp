@@ -107,6 +107,11 @@ bool KnownDevices::touch_due(const std::string& hash) {
   return true;
 }
 
+void KnownDevices::serving_began() {
+  std::lock_guard lock(mutex_);
+  serving_since_ = clock_();
+}
+
 std::optional<std::vector<std::string>> KnownDevices::keys_to_give_up(const std::vector<core::HeldKey>& held,
                                                                       std::size_t count) {
   std::lock_guard lock(mutex_);
@@ -116,12 +121,16 @@ std::optional<std::vector<std::string>> KnownDevices::keys_to_give_up(const std:
     std::optional<std::chrono::steady_clock::time_point> used;
     const core::HeldKey* key;
   };
+  // Every screen at work asks within this time of the start: till then, a
+  // key not seen since may be one of them.
+  const bool just_started = serving_since_ && now - *serving_since_ < core::kDeviceKeyInUse;
   std::vector<Unused> unused;
   for (const auto& key : held) {
     if (key.in_use) continue;
     const auto it = known_.find(key.hash);
     const auto used = it != known_.end() ? it->second.used : std::nullopt;
     if (used && now - *used < core::kDeviceKeyInUse) continue;
+    if (just_started && !(used && *used >= *serving_since_)) continue;
     unused.push_back(Unused{used, &key});
   }
   if (unused.size() < count) return std::nullopt;

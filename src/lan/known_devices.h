@@ -101,11 +101,16 @@ class KnownDevices {
   // whether its last use is due to be written now: once per
   // kKeyTouchInterval for each key. Memory keeps every use.
   bool touch_due(const std::string& hash);
+  // The service starts serving now. A key not seen since then may be a
+  // kitchen screen that polls every few seconds and has not asked yet: its
+  // last use is written once a day, so the database cannot tell.
+  void serving_began();
   // The `count` keys of `held` (one staff member's, as the database keeps
   // them) used longest ago, to give up for a new one: those not used since
   // the service started first, by their last use written, then those used
   // since, by their last use. Nothing when fewer than `count` were left
-  // unused for core::kDeviceKeyInUse.
+  // unused for core::kDeviceKeyInUse; a key not seen since the service
+  // started counts as in use until core::kDeviceKeyInUse after the start.
   std::optional<std::vector<std::string>> keys_to_give_up(const std::vector<core::HeldKey>& held, std::size_t count);
   // Whether a device at `address` signing in as `staff` may be given a new
   // key now: kKeysGivenPerAddress of them at the address and
@@ -124,6 +129,8 @@ class KnownDevices {
   Clock clock_;
   mutable std::mutex mutex_;
   std::map<std::string, Known, std::less<>> known_;
+  // When the service last began serving.
+  std::optional<std::chrono::steady_clock::time_point> serving_since_;
   // Moved under mutex_ only, so that a change is counted in the same step
   // as what it changed; read without it.
   std::atomic<std::uint64_t> changes_{0};
@@ -160,8 +167,8 @@ class Admission {
     std::chrono::seconds life{0};
   };
   // The code to show, with the life it has left: the valid one, or a new one
-  // for kAdmissionLife when none is valid or `spent` (its wrong PINs locked
-  // it out).
+  // for kAdmissionLife when none is valid or `spent` (wrong PINs sent with
+  // it locked the codes out).
   base::Result<Code> renew(bool spent);
   // The life left to `code` while it is the valid one.
   std::optional<std::chrono::seconds> life_left(std::string_view code) const;

@@ -37,11 +37,11 @@ constexpr std::size_t kMostCleanKeys = kMostKnownDevices;
 // wrong PINs of new holders are gathered together under kOtherHolders.
 constexpr std::size_t kMostGathered = 1024;
 constexpr std::string_view kOtherHolders = "*";
-// The devices behind an admission code are gathered together, under no
-// code: the audit log is no place for one.
-constexpr std::string_view kAdmittedHolders = "admit";
 // The addresses a gathered audit line names at most.
 constexpr std::size_t kAddressesNamed = 4;
+// The alerts of staff members' keys kept at most: more than any
+// restaurant's staff.
+constexpr std::size_t kMostAlerts = 256;
 // The holders kept in the database at most: the staff members first, then
 // the addresses with the most strikes. A restart with more forgets the
 // addresses with the fewest, which still leaves the slowdown of devices
@@ -107,6 +107,13 @@ std::chrono::seconds keyless_check_gap(std::size_t wrong_in_hour) {
 PinLockout::PinLockout(Clock clock, WallClock wall)
     : clock_(std::move(clock)), wall_(std::move(wall)), sweep_at_size_(kMinSweepSize) {}
 
+// The devices behind the admission codes are one holder, under no code: a
+// new code is shown to the same eyes as the last, and the audit log is no
+// place for one.
+std::string_view PinLockout::holder_of(const Asker& asker) {
+  return asker.lane == Lane::Admitted ? kAdmissionCodesHolder : std::string_view(asker.holder);
+}
+
 Duration PinLockout::since(TimePoint then) const {
   // A reading earlier than the stored one counts as no time passed.
   return std::max(clock_() - then, Duration::zero());
@@ -132,12 +139,12 @@ std::int64_t PinLockout::room(Entry& entry) const {
 }
 
 // A strike opens a new window when the last is over, and for a staff member
-// a new hour.
-void PinLockout::add_strike(Entry& entry, TimePoint now, bool member) const {
+// or the admission codes a new hour.
+void PinLockout::add_strike(Entry& entry, TimePoint now, bool hourly) const {
   end_window_if_over(entry);
   if (entry.failures == 0) entry.first_failure = now;
   ++entry.failures;
-  if (!member) return;
+  if (!hourly) return;
   if (entry.hour_strikes == 0) entry.hour_began = now;
   ++entry.hour_strikes;
 }
@@ -172,7 +179,7 @@ void PinLockout::make_clean(const std::string& key, TimePoint now) {
 }
 
 void PinLockout::gather(const Asker& asker, TimePoint now) {
-  const std::string_view holder = asker.lane == Lane::Admitted ? kAdmittedHolders : std::string_view(asker.holder);
+  const std::string_view holder = holder_of(asker);
   auto it = gathered_.find(holder);
   // A wrong PIN past its holder's gathering opens the next one.
   if (it != gathered_.end() && since(it->second.first) >= kWrongPinsGathered) {
@@ -213,6 +220,50 @@ PinCounts::Gathered PinLockout::as_line(const std::string& holder, const Gatheri
                              gathering.addresses,
                              gathering.more_addresses};
 }
+
+// When the holder's lock-out is over, while it holds: its window's, its
+// hour's, or the later of the two when both hold.
+std::optional<PinLockout::TimePoint> PinLockout::locked_until(Entry& entry) const {
+  if (room(entry) > 0) return std::nullopt;
+  std::optional<TimePoint> until;
+  if (entry.failures >= kLockoutThreshold) until = entry.first_failure + window_length(entry.failures);
+  if (entry.hour_strikes >= kMemberHourStrikes) {
+    until = std::max(until.value_or(TimePoint::min()), entry.hour_began + hour_length(entry.hour_strikes));
+  }
+  return until;
+}
+
+// A wrong PIN of a staff member's keys or of the admission codes that leaves
+// them locked out turns the counter's alert on for them: someone who holds a
+// waiter's phone, or sees the counter's screen, is guessing. It stays on
+// until five minutes pass without another wrong PIN of theirs, counted from
+// when the lock-out lets them guess again, so that someone who guesses as
+// fast as the lock-out allows keeps it on; each strike of theirs, wrong PIN
+// or none, may lengthen the lock-out and the alert with it.
+void PinLockout::raise_alert(Entries::iterator entry, const Asker& asker, bool wrong, TimePoint now) {
+  const std::string& holder = entry->first;
+  auto it = alerts_.find(holder);
+  if (it != alerts_.end() && !alert_on(it->second.quiet_from)) {
+    alerts_.erase(it);
+    it = alerts_.end();
+  }
+  const auto until = locked_until(entry->second);
+  if (it == alerts_.end()) {
+    if (!wrong || !until) return;
+    if (alerts_.size() >= kMostAlerts) {
+      std::erase_if(alerts_, [&](const auto& alert) { return !alert_on(alert.second.quiet_from); });
+    }
+    if (alerts_.size() >= kMostAlerts) {
+      alerts_.erase(std::ranges::min_element(alerts_, {}, [](const auto& alert) { return alert.second.quiet_from; }));
+    }
+    it = alerts_.emplace(holder, HolderAlert{asker.lane == Lane::Keyed ? asker.staff : std::nullopt, now}).first;
+  }
+  TimePoint& quiet_from = it->second.quiet_from;
+  if (wrong) quiet_from = std::max(quiet_from, now);
+  if (until) quiet_from = std::max(quiet_from, *until);
+}
+
+bool PinLockout::alert_on(TimePoint quiet_from) const { return since(quiet_from) < kLockoutWindow; }
 
 bool PinLockout::spell_on() const { return spell_ && since(spell_->last_wrong) < kLockoutWindow; }
 
@@ -267,13 +318,13 @@ PinLockout::Turn PinLockout::take_turn(const Asker& asker) {
   sweep_if_due();
   // No PIN is looked at while locked out, so there is nothing to wait for;
   // a clean key's is, as begin_attempt says.
-  if (const auto it = entries_.find(key); it != entries_.end()) {
+  if (const auto it = entries_.find(holder_of(asker)); it != entries_.end()) {
     if (const auto left = room(it->second); left <= 0 && !judged_while_waiting(left, asker.key)) {
       return Turn::refusing(kLockedOutText);
     }
   }
-  // A key or an admission code has a lock-out of its own, which no address
-  // can widen: nothing to queue.
+  // A key's member and the admission codes have lock-outs of their own,
+  // which no address can widen: nothing to queue.
   if (asker.lane != Lane::Keyless) return Turn::at_once();
   const auto now = clock_();
   // Checks that go ahead together are counted with the wrong PINs, so that a
@@ -361,7 +412,7 @@ void PinLockout::give_back(Turn& turn) {
 std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const Asker& asker, bool carries_pin) {
   std::unique_lock lock(mutex_);
   sweep_if_due();
-  const auto it = entries_.try_emplace(asker.holder).first;
+  const auto it = entries_.try_emplace(std::string(holder_of(asker))).first;
   Entry& entry = it->second;
   ++entry.waiting;  // keeps the entry while this call waits without the mutex
   enum class Go { Wait, Check, CleanCheck, Refuse };
@@ -392,9 +443,33 @@ bool PinLockout::locked_out(std::string_view holder) {
   return room(it->second) <= 0;
 }
 
+bool PinLockout::admission_spent(std::string_view holder) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(kAdmissionCodesHolder);
+  return it != entries_.end() && room(it->second) <= 0 && admission_wrong_ == holder;
+}
+
 bool PinLockout::guessing() {
   std::lock_guard lock(mutex_);
   return spell_on();
+}
+
+PinAlert PinLockout::alert() {
+  std::lock_guard lock(mutex_);
+  PinAlert alert;
+  alert.many_wrong_pins = spell_on();
+  for (auto it = alerts_.begin(); it != alerts_.end();) {
+    if (!alert_on(it->second.quiet_from)) {
+      it = alerts_.erase(it);
+      changed_ = true;
+      continue;
+    }
+    if (it->second.staff) alert.staff.push_back(*it->second.staff);
+    if (it->first == kAdmissionCodesHolder) alert.admission_codes = true;
+    ++it;
+  }
+  std::ranges::sort(alert.staff);
+  return alert;
 }
 
 void PinLockout::finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began,
@@ -409,9 +484,13 @@ void PinLockout::finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began,
       if (const auto it = clean_.find(*asker.key); it != clean_.end()) it->second.checking = false;
     }
     if (outcome == Outcome::Wrong || outcome == Outcome::Missing) {
-      add_strike(entry, now, asker.lane == Lane::Keyed);
+      add_strike(entry, now, asker.lane != Lane::Keyless);
       changed_ = true;
     }
+    if ((outcome == Outcome::Wrong || outcome == Outcome::Missing) && asker.lane != Lane::Keyless) {
+      raise_alert(attempt.entry_, asker, outcome == Outcome::Wrong, now);
+    }
+    if (outcome == Outcome::Wrong && asker.lane == Lane::Admitted) admission_wrong_ = asker.holder;
     // In the same step as its strike, so that no further check of the key
     // runs as a clean one's.
     if (outcome == Outcome::Wrong && asker.key && clean_.erase(*asker.key) > 0) changed_ = true;
@@ -505,7 +584,6 @@ std::optional<PinLockout::ToKeep> PinLockout::take_changes() {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     end_window_if_over(it->second);
     if (it->second.failures == 0 && it->second.hour_strikes == 0) continue;
-    if (it->first.starts_with(admission_holder(""))) continue;
     holders.push_back(it);
   }
   const auto keeps_longer = [](Entries::iterator a, Entries::iterator b) {
@@ -527,6 +605,9 @@ std::optional<PinLockout::ToKeep> PinLockout::take_changes() {
   if (spell_) counts.spell = PinCounts::Spell{wall_time(spell_->began), wall_time(spell_->last_wrong)};
   for (const auto& [key, clean] : clean_) counts.clean_keys.emplace_back(key, wall_time(clean.since));
   for (const auto& [holder, gathering] : gathered_) counts.gathered.push_back(as_line(holder, gathering));
+  for (const auto& [holder, alert] : alerts_) {
+    counts.alerts.push_back(PinCounts::HolderAlert{holder, alert.staff, wall_time(alert.quiet_from)});
+  }
   return keep;
 }
 
@@ -564,6 +645,16 @@ void PinLockout::restore(const PinCounts& counts) {
     if (gathered_.size() >= kMostGathered) break;
     gathered_.try_emplace(kept.holder, Gathering{kept.lane, kept.staff, kept.wrong, steady_time(kept.first),
                                                  steady_time(kept.last), kept.addresses, kept.more_addresses});
+  }
+  for (const auto& kept : counts.alerts) {
+    if (alerts_.size() >= kMostAlerts) break;
+    // The end of a lock-out lies ahead, which the wall clock cannot carry:
+    // it is the lock-out's, kept above.
+    auto quiet_from = steady_time(kept.quiet_from);
+    if (const auto entry = entries_.find(kept.holder); entry != entries_.end()) {
+      if (const auto until = locked_until(entry->second)) quiet_from = std::max(quiet_from, *until);
+    }
+    alerts_.try_emplace(kept.holder, HolderAlert{kept.staff, quiet_from});
   }
 }
 
@@ -606,6 +697,11 @@ void PinLockout::Attempt::right(std::optional<std::int64_t> staff) {
 
 void PinLockout::Attempt::missing() {
   if (auto* owner = std::exchange(owner_, nullptr)) owner->finish(*this, Outcome::Missing, nullptr);
+}
+
+base::Result<Admission::Code> admission_to_show(Admission& admission, PinLockout& lockout) {
+  const auto current = admission.current();
+  return admission.renew(current && lockout.admission_spent(admission_holder(*current)));
 }
 
 Response refusal_response(const Refusal& refusal) { return text_response(refusal.status, refusal.text); }

@@ -5,12 +5,14 @@
 // (known_devices.h), or that came by the admission code the counter shows
 // while a new phone joins, is judged at once. The wrong PINs of a device
 // with a key count against its staff member, all of that member's keys
-// together, and those of a device that came by the code against the code:
-// five wrong PINs within five minutes lock them out until five minutes
-// after the first, and a right PIN in between does not wipe them. A member
-// whose keys sent fifteen wrong PINs within an hour, as three lock-outs
-// hold, waits until that hour is over. A waiter who has many keys therefore
-// guesses no faster than with one phone. Every other device is known only
+// together, and those of a device that came by a code against every code
+// the counter has shown, together: five wrong PINs within five minutes lock
+// them out until five minutes after the first, and a right PIN in between
+// does not wipe them. A member whose keys sent fifteen wrong PINs within an
+// hour, as three lock-outs hold, waits until that hour is over, and so do
+// the codes. A waiter who has many keys therefore guesses no faster than
+// with one phone, and whoever sees the counter's screen gets no more from
+// each new code it shows. Every other device is known only
 // by its address, which a guest on the restaurant's Wi-Fi can change at
 // will: its wrong PINs count against its address the same way, and once 20
 // wrong PINs from such devices fall within an hour, their checks wait their
@@ -42,7 +44,10 @@
 // counter's alert begins at twenty wrong PINs of any lane within five
 // minutes and stays on while more keep coming, until five minutes pass
 // without one; the audit log records when each spell begins, and when the
-// checks of devices without a key begin to wait their turn. The counts live
+// checks of devices without a key begin to wait their turn. A staff
+// member's keys, or the admission codes, locked out by their wrong PINs
+// turn the alert on too, naming whose they are, until the lock-out is over
+// and five minutes have passed without another. The counts live
 // in the database as well as here (pin_counts.h), so that a restart is no
 // fresh start.
 
@@ -117,6 +122,10 @@ inline constexpr std::string_view kGuessingAuditAction = "pin_guessing";
 inline constexpr std::string_view kSlowdownAuditAction = "pin_slowdown";
 inline constexpr std::string_view kWrongPinsAuditAction = "pin_wrong";
 
+// The holder of the wrong PINs of the devices that came by any admission
+// code: every code the counter shows is seen by the same people.
+inline constexpr std::string_view kAdmissionCodesHolder = "admit";
+
 // The start of a spell of many wrong PINs, as the audit log records it.
 struct GuessingBegan {
   std::size_t wrong_pins = 0;  // within the window that reached the threshold
@@ -130,6 +139,17 @@ struct WrongPinBegan {
   std::optional<GuessingBegan> slowdown;
 };
 
+// What the counter's alert of wrong PINs shows now.
+struct PinAlert {
+  // Twenty wrong PINs of any lane within five minutes, and the spell since.
+  bool many_wrong_pins = false;
+  // The staff members whose keys' wrong PINs locked them out, by id.
+  std::vector<std::int64_t> staff;
+  // The admission codes' wrong PINs locked them out.
+  bool admission_codes = false;
+  bool on() const { return many_wrong_pins || !staff.empty() || admission_codes; }
+};
+
 // The lane a device's requests go in, as the service tells devices apart.
 enum class Lane {
   Keyless,   // known only by its address: its checks queue while guests guess
@@ -140,9 +160,10 @@ enum class Lane {
 // Who asks for a PIN check.
 struct Asker {
   Lane lane = Lane::Keyless;
-  // Whose wrong PINs they are: the staff member of the device's key (all
-  // their keys together), the admission code it came by, or else its
-  // address.
+  // Who it is: the staff member of the device's key (all their keys
+  // together), the admission code it came by, or else its address. Its
+  // wrong PINs are that holder's, but for a device that came by a code:
+  // those are kAdmissionCodesHolder's, all codes' together.
   std::string holder;
   std::string address;  // as the guard stamps it
   // The staff member of the device's key, for a device with one.
@@ -158,8 +179,8 @@ struct Asker {
 
 // What the lock-out keeps, as the database keeps it between runs
 // (pin_counts.h): times are the wall clock's, since the monotonic one starts
-// again with the program. The addresses behind an admission code are left
-// out: the code itself lives in memory only.
+// again with the program. No admission code is kept, since a code lives in
+// memory only: the codes' wrong PINs are kept as kAdmissionCodesHolder's.
 struct PinCounts {
   using WallTime = std::chrono::system_clock::time_point;
   struct Holder {
@@ -188,6 +209,14 @@ struct PinCounts {
     WallTime began;
     WallTime last_wrong;
   };
+  // The alert of a staff member's keys or of the admission codes, locked
+  // out by their wrong PINs, with the later of their latest wrong PIN and
+  // the end of their lock-out.
+  struct HolderAlert {
+    std::string holder;
+    std::optional<std::int64_t> staff;
+    WallTime quiet_from;
+  };
   std::vector<Holder> holders;
   std::vector<Wrong> recent_wrong;
   std::vector<Wrong> keyless_wrong;
@@ -195,6 +224,7 @@ struct PinCounts {
   std::optional<Spell> spell;
   std::vector<std::pair<std::string, WallTime>> clean_keys;
   std::vector<Gathered> gathered;
+  std::vector<HolderAlert> alerts;
 };
 
 // Wrong PINs per holder, the keys that may still be judged while their
@@ -346,11 +376,21 @@ class PinLockout {
   // Whether the holder is locked out now.
   bool locked_out(std::string_view holder);
 
+  // Whether the admission code of `holder` (admission_holder) is used up:
+  // the codes' wrong PINs locked them out, the latest of them sent with it.
+  bool admission_spent(std::string_view holder);
+
   // Whether a spell of many wrong PINs is on: it begins once
   // kSlowdownThreshold wrong PINs of any lane fall within kLockoutWindow,
   // and lasts until kLockoutWindow passes without a wrong PIN. While it is
   // on, the counter shows an alert.
   bool guessing();
+
+  // What the counter's alert shows: the spell above, each staff member
+  // whose keys' wrong PINs locked them out, and the admission codes when
+  // theirs did; each from the wrong PIN that locked them out until
+  // kLockoutWindow has passed without another since the lock-out was over.
+  PinAlert alert();
 
   // How many holders are remembered; one goes once its window (and a staff
   // member's hour) is over and nothing of it is under way.
@@ -374,15 +414,19 @@ class PinLockout {
 
  private:
   using TimePoint = std::chrono::steady_clock::time_point;
+  static std::string_view holder_of(const Asker& asker);
   std::chrono::steady_clock::duration since(TimePoint then) const;
   bool window_over(const Entry& entry) const;
   void end_window_if_over(Entry& entry) const;
   std::int64_t room(Entry& entry) const;
-  void add_strike(Entry& entry, TimePoint now, bool member) const;
+  void add_strike(Entry& entry, TimePoint now, bool hourly) const;
   bool clean(const std::optional<std::string>& key) const;
   bool judged_while_waiting(std::int64_t room, const std::optional<std::string>& key) const;
   void make_clean(const std::string& key, TimePoint now);
   void gather(const Asker& asker, TimePoint now);
+  std::optional<TimePoint> locked_until(Entry& entry) const;
+  void raise_alert(Entries::iterator entry, const Asker& asker, bool wrong, TimePoint now);
+  bool alert_on(TimePoint quiet_from) const;
   bool spell_on() const;
   TimePoint steady_time(PinCounts::WallTime at) const;
   std::size_t recent_wrong_count() const;
@@ -453,9 +497,24 @@ class PinLockout {
     TimePoint last_wrong;
   };
   std::optional<Spell> spell_;
+  // The alerts of staff members' keys and of the admission codes, by
+  // holder, with the later of each one's latest wrong PIN and the end of
+  // its lock-out as its strikes left it.
+  struct HolderAlert {
+    std::optional<std::int64_t> staff;
+    TimePoint quiet_from;
+  };
+  std::map<std::string, HolderAlert, std::less<>> alerts_;
+  // The admission code (admission_holder) whose device sent the codes'
+  // latest wrong PIN: memory only, as the code is.
+  std::string admission_wrong_;
   // Something the database keeps changed since take_changes.
   bool changed_ = false;
 };
+
+// The admission code for the counter to show now: the valid one, or a new
+// one once it ended or its wrong PINs locked the codes out.
+base::Result<Admission::Code> admission_to_show(Admission& admission, PinLockout& lockout);
 
 // An authorisation refusal: the status and the plain-text body.
 struct Refusal {

@@ -460,9 +460,11 @@ TEST(KeylessCheckGap, GrowsAsTheWrongPinsOfTheHourMount) {
 
 // A device with a key or the admission code is judged at once while
 // strangers wait their turn. Its wrong PINs count against the key's staff
-// member or the code alone: five lock them out, while its address, another
-// member's key, another code and the strangers' queue stay as they were.
-TEST_F(PinAuth, AKeyOrAnAdmissionCodeIsJudgedAtOnceAndLocksOutAlone) {
+// member, or against the admission codes, every code together: five lock
+// them out, while its address, another member's key and the strangers'
+// queue stay as they were. The code the counter shows next shares the
+// lock-out: whoever guessed with one sees the next on the same screen.
+TEST_F(PinAuth, AKeyOrAnAdmissionCodeIsJudgedAtOnceAndLocksOutItsHolderAlone) {
   using Next = PinLockout::Turn::Next;
   ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
   auto under_way = lockout_.take_turn(Asker::keyless("10.5.9.1"));
@@ -475,15 +477,17 @@ TEST_F(PinAuth, AKeyOrAnAdmissionCodeIsJudgedAtOnceAndLocksOutAlone) {
     const char* what;
     Asker asker;
     Asker other;  // another member's key or another code, at another address
+    bool other_locked_out;
   };
   const Case cases[] = {
-      {"a key", Asker{Lane::Keyed, staff_holder(1), "10.5.0.1", 1}, Asker{Lane::Keyed, staff_holder(2), "10.5.0.2", 2}},
+      {"a key", Asker{Lane::Keyed, staff_holder(1), "10.5.0.1", 1}, Asker{Lane::Keyed, staff_holder(2), "10.5.0.2", 2},
+       false},
       {"another member's key", Asker{Lane::Keyed, staff_holder(2), "10.5.0.3", 2},
-       Asker{Lane::Keyed, staff_holder(3), "10.5.0.4", 3}},
-      {"an admission code", Asker{Lane::Admitted, admission_holder("c1"), "10.5.0.5", std::nullopt},
-       Asker{Lane::Admitted, admission_holder("c2"), "10.5.0.6", std::nullopt}},
-      {"another admission code", Asker{Lane::Admitted, admission_holder("c3"), "10.5.0.7", std::nullopt},
-       Asker{Lane::Admitted, admission_holder("c4"), "10.5.0.8", std::nullopt}},
+       Asker{Lane::Keyed, staff_holder(3), "10.5.0.4", 3}, false},
+      {"a third member's key", Asker{Lane::Keyed, staff_holder(3), "10.5.0.5", 3},
+       Asker{Lane::Keyed, staff_holder(4), "10.5.0.6", 4}, false},
+      {"an admission code", Asker{Lane::Admitted, admission_holder("c1"), "10.5.0.7", std::nullopt},
+       Asker{Lane::Admitted, admission_holder("c2"), "10.5.0.8", std::nullopt}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -493,8 +497,13 @@ TEST_F(PinAuth, AKeyOrAnAdmissionCodeIsJudgedAtOnceAndLocksOutAlone) {
     }
     EXPECT_EQ(lockout_.take_turn(c.asker).refused(), kLockedOutText);
     EXPECT_EQ(judge(c.asker, "4242"), http::status::too_many_requests);
-    EXPECT_EQ(lockout_.take_turn(c.other).next(), Next::Check);
-    EXPECT_EQ(judge(c.other, "4242"), http::status::ok);
+    if (c.other_locked_out) {
+      EXPECT_EQ(lockout_.take_turn(c.other).refused(), kLockedOutText);
+      EXPECT_EQ(judge(c.other, "4242"), http::status::too_many_requests);
+    } else {
+      EXPECT_EQ(lockout_.take_turn(c.other).next(), Next::Check);
+      EXPECT_EQ(judge(c.other, "4242"), http::status::ok);
+    }
     EXPECT_EQ(status_of("4242", c.asker.address), http::status::ok);
   }
   // Twenty wrong PINs with keys and codes: had they counted among the
@@ -555,8 +564,9 @@ TEST_F(PinAuth, AGuesserFromFreshAddressesGetsAtMostSixPinsJudgedAMinute) {
 }
 
 // The counter keeps showing one admission code while its dialog stays open;
-// once the wrong PINs sent with it have locked it out, the next renewal shows
-// a new one, and the old one lets nobody in.
+// once the wrong PINs sent with it have locked the codes out, the next
+// renewal shows a new one, and the old one lets nobody in. The new one,
+// which sent no wrong PIN, is shown on: the lock-out holds it too.
 TEST(Admitting, ACodeUsedUpByWrongPinsIsReplacedAtTheNextRenewal) {
   Network network;
   const auto first = network.admit_devices();
@@ -573,6 +583,9 @@ TEST(Admitting, ACodeUsedUpByWrongPinsIsReplacedAtTheNextRenewal) {
   EXPECT_NE(second->code, first->code);
   EXPECT_EQ(network.admission().life_left(first->code), std::nullopt);
   EXPECT_EQ(network.admission().life_left(second->code), kAdmissionLife);
+  EXPECT_EQ(network.admit_devices()->code, second->code);
+  const Asker next{Lane::Admitted, admission_holder(second->code), "10.6.0.2", std::nullopt};
+  EXPECT_EQ(network.lockout().take_turn(next).refused(), kLockedOutText);
 }
 
 // A right PIN gives the device a key, as a cookie only the service reads; the
@@ -849,6 +862,78 @@ TEST_F(PinAuth, ASignInPastTheCapGivesUpTheKeyUsedLongestAgoAndNeverOneInUse) {
   EXPECT_TRUE(kept(keys[3]));
 }
 
+// The kitchen's member holds sixteen keys, two of them on screens that poll
+// every three seconds, and the database wrote each key's use a day ago (it
+// writes once a day). The service starts; before the screens ask, the
+// member signs in twice on other devices. A key not seen since the start
+// may be such a screen: for five minutes none is given up, and the sign-ins
+// are served without a key. Later the screens have asked and the keys of
+// the others, unused, give way; screens that never asked are unused too.
+TEST_F(PinAuth, NoKeyNotSeenSinceTheStartIsGivenUpInItsFirstFiveMinutes) {
+  const std::int64_t ravi = staff_id("Ravi");
+  struct Case {
+    const char* what;
+    std::chrono::seconds after_start;
+    bool screens_asked;
+    bool sign_ins_keyed;
+    bool screens_kept;
+  };
+  const Case cases[] = {
+      {"at once", 0s, false, false, true},
+      {"a second before five minutes", core::kDeviceKeyInUse - 1s, false, false, true},
+      {"five minutes on, the screens having asked", core::kDeviceKeyInUse, true, true, true},
+      {"five minutes on, the screens switched off", core::kDeviceKeyInUse, false, true, false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    std::vector<std::string> keys;
+    {
+      auto db = state_->lock();
+      ASSERT_TRUE(db::execute(*db, "DELETE FROM device_keys WHERE user_id = ?1", ravi));
+      for (std::size_t i = 0; i < core::kDeviceKeysPerStaff; ++i) {
+        keys.push_back(fmt::format("round {} key {}", round, i));
+        ASSERT_TRUE(db::execute(*db,
+                                "INSERT INTO device_keys (user_id, key_hash, created_at, last_used) VALUES (?1, ?2, "
+                                "datetime('now','localtime','-2 days'), datetime('now','localtime','-1 day'))",
+                                ravi, core::hash_device_key(keys.back())));
+      }
+    }
+    // The counter starts, as the service does.
+    KnownDevices started{[this] { return now_; }};
+    started.serving_began();
+    {
+      auto db = state_->lock();
+      started.follow_database(*db);
+    }
+    const auto sign_in = [&](std::optional<std::string> key, std::string address) {
+      Request request{http::verb::get, "/api/kds", 11};
+      request.set("x-pin", "4242");
+      if (key) request.set(http::field::cookie, "lumvaro_device=" + *key);
+      auto signed_in = authorize_pin(*state_, lockout_, started, request, Asker::keyless(std::move(address)));
+      EXPECT_TRUE(signed_in);
+      return signed_in && signed_in->device_cookie;
+    };
+    const auto kept = [&](const std::string& key) {
+      auto db = state_->lock();
+      return core::device_key_staff(*db, core::hash_device_key(key)).value_or(std::nullopt).has_value();
+    };
+    now_ += c.after_start;
+    if (c.screens_asked) {
+      sign_in(keys[0], "10.8.40.1");
+      sign_in(keys[1], "10.8.40.2");
+    }
+    EXPECT_EQ(sign_in(std::nullopt, "10.8.41.1"), c.sign_ins_keyed);
+    EXPECT_EQ(sign_in(std::nullopt, "10.8.41.2"), c.sign_ins_keyed);
+    EXPECT_EQ(kept(keys[0]), c.screens_kept);
+    EXPECT_EQ(kept(keys[1]), c.screens_kept);
+    // A key given up leaves the service's memory with it.
+    EXPECT_EQ(started.staff_of(core::hash_device_key(keys[0])).has_value(), c.screens_kept);
+    now_ += 1h;
+  }
+}
+
 // Every wrong PIN judged leaves a trace, gathered into one audit line for
 // each holder every five minutes, with the count. A waiter's key guessing
 // as fast as his lock-out lets him for ten minutes stays under the alert and
@@ -921,10 +1006,122 @@ TEST_F(PinAuth, EveryWrongPinLeavesATraceAndTheAlertLastsThroughASlowSpell) {
   EXPECT_TRUE(lines.back().starts_with("5 wrong PINs from 10.8.7.7, a device without a key, at ")) << lines.back();
 }
 
+// A lock-out of a staff member's keys, or of the admission codes, by their
+// wrong PINs turns the counter's alert on, naming whose they are. It stays
+// on until five minutes pass without another wrong PIN of theirs, counted
+// from when the lock-out lets them guess again. One address's wrong PINs are
+// the guests' alert's to count, and requests that carry no PIN guess
+// nothing.
+TEST_F(PinAuth, ALockOutOfAMembersKeysOrTheCodesTurnsTheAlertOn) {
+  const std::int64_t ravi = staff_id("Ravi");
+  const std::int64_t asha = staff_id("Asha");
+  const auto admitted = [](std::string code) {
+    return Asker{Lane::Admitted, admission_holder(code), "10.8.60.9", std::nullopt};
+  };
+  struct Step {
+    const char* what;
+    std::chrono::seconds later;
+    Asker asker;
+    const char* pin;  // nullptr: none
+    int sent;
+    std::vector<std::int64_t> staff;
+    bool codes;
+  };
+  const Step steps[] = {
+      {"four wrong PINs with a waiter's keys", 0s, keyed(ravi, "phone"), "0000", 4, {}, false},
+      {"the fifth, with another of his keys", 0s, keyed(ravi, "tablet"), "1111", 1, {ravi}, false},
+      {"five wrong PINs from one address", 0s, Asker::keyless("10.8.60.1"), "2222", 5, {ravi}, false},
+      {"five requests without a PIN with the owner's key", 0s, keyed(asha, "owner's phone"), nullptr, 5, {ravi}, false},
+      {"ten seconds on, five wrong PINs with an admission code", 10s, admitted("first"), "3333", 5, {ravi}, true},
+      {"his lock-out over", 4min + 50s, admitted("first"), "3333", 0, {ravi}, true},
+      {"five minutes on", 5min - 1s, admitted("first"), "3333", 0, {ravi}, true},
+      {"and a second", 1s, admitted("first"), "3333", 0, {}, true},
+      {"a wrong PIN with the code shown next", 9s, admitted("second"), "4444", 1, {}, true},
+      {"five minutes after it", 5min, admitted("second"), "4444", 0, {}, false},
+      {"a wrong PIN with his key", 0s, keyed(ravi, "phone"), "5555", 1, {}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    now_ += step.later;
+    for (int i = 0; i < step.sent; ++i) {
+      Request request{http::verb::get, "/api/me", 11};
+      if (step.pin) request.set("x-pin", step.pin);
+      ASSERT_FALSE(authorize_pin(*state_, lockout_, devices_, request, step.asker));
+    }
+    const PinAlert alert = lockout_.alert();
+    EXPECT_EQ(alert.staff, step.staff);
+    EXPECT_EQ(alert.admission_codes, step.codes);
+    EXPECT_FALSE(alert.many_wrong_pins);
+  }
+}
+
+// A waiter fires wrong PINs with his sixteen keys at the fastest pace they
+// allow, each key sending his right PIN to stay answered and a wrong one
+// whenever it is, for two hours; the header asks every three seconds. The
+// alert comes on at his fifth wrong PIN and stays on, naming him, through
+// the attack, and goes off once his lock-out is over and five minutes have
+// passed without another.
+TEST_F(PinAuth, AWaitersAttackWithHisKeysKeepsTheAlertOn) {
+  const std::int64_t ravi = staff_id("Ravi");
+  const auto key = [&](int n) { return keyed(ravi, fmt::format("key {}", n)); };
+  int judged = 0;
+  int reads = 0;
+  int off = 0;
+  std::optional<int> came_on_at_wrong;
+  std::optional<std::chrono::seconds> came_on_after;
+  const auto start = now_;
+  auto last_wrong = now_;
+  for (; now_ - start < 2h; now_ += 3s) {
+    if ((now_ - start) % 9s == 0s) {
+      std::vector<int> answered;
+      for (int n = 0; n < 16; ++n) {
+        if (status_as(key(n), "4242") == http::status::ok) answered.push_back(n);
+      }
+      for (int n : answered) {
+        if (status_as(key(n), "0000") == http::status::unauthorized) {
+          ++judged;
+          last_wrong = now_;
+        }
+      }
+    }
+    const PinAlert alert = lockout_.alert();
+    EXPECT_FALSE(alert.many_wrong_pins);
+    if (!came_on_at_wrong) {
+      if (!alert.on()) continue;
+      came_on_at_wrong = judged;
+      came_on_after = std::chrono::duration_cast<std::chrono::seconds>(now_ - start);
+    }
+    ++reads;
+    off += alert.staff != std::vector{ravi};
+  }
+  // The first nine seconds' wrong PINs are ten: five, then five judged
+  // while he waits; the fifth locked him out.
+  EXPECT_EQ(came_on_at_wrong, static_cast<int>(2 * kLockoutThreshold));
+  EXPECT_EQ(came_on_after, 0s);
+  EXPECT_EQ(off, 0);
+  // Once the attack stops, the alert lasts through his lock-out and five
+  // minutes more.
+  const auto stopped = now_;
+  auto last_locked = now_;
+  while (lockout_.alert().on() && now_ - stopped < 3h) {
+    if (lockout_.locked_out(staff_holder(ravi))) last_locked = now_;
+    now_ += 1s;
+  }
+  EXPECT_EQ(now_ - last_locked, kLockoutWindow + 1s);
+  std::printf(
+      "[ figures  ] a waiter's sixteen keys for two hours: %d wrong PINs judged; the alert came on %lld s in, at "
+      "the reads after the first wrong PINs, and was on %d of the %d reads from then; off %lld minutes after he "
+      "stopped, %lld after his last wrong PIN\n",
+      judged, static_cast<long long>(came_on_after.value_or(-1s).count()), reads - off, reads,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::minutes>(now_ - stopped).count()),
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::minutes>(now_ - last_wrong).count()));
+}
+
 // The counts live where the program keeps its data: a restart leaves a
-// member waiting, an address locked out, the devices without a key slowed,
-// the alert on, a clean key answered, and the wrong PINs gathered before it
-// in the same audit line as those after.
+// member waiting, the admission codes locked out, an address locked out,
+// the devices without a key slowed, the alert on and naming the member and
+// the codes, a clean key answered, and the wrong PINs gathered before it in
+// the same audit line as those after.
 TEST_F(PinAuth, TheCountsOutliveARestart) {
   const std::int64_t ravi = staff_id("Ravi");
   const Asker screen = keyed(ravi, "screen");
@@ -932,6 +1129,10 @@ TEST_F(PinAuth, TheCountsOutliveARestart) {
   ASSERT_EQ(status_as(screen, "4242"), http::status::ok);
   for (std::uint32_t i = 0; i < kLockoutThreshold; ++i)
     ASSERT_EQ(status_as(waiter, "0000"), http::status::unauthorized);
+  for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) {
+    ASSERT_EQ(status_as(Asker{Lane::Admitted, admission_holder("before"), "10.8.6.9", std::nullopt}, "0000"),
+              http::status::unauthorized);
+  }
   for (std::uint32_t i = 0; i < kLockoutThreshold; ++i)
     ASSERT_EQ(status_of("1111", "10.8.6.1"), http::status::unauthorized);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(status_of("1111", "10.8.6.2"), http::status::unauthorized);
@@ -955,8 +1156,15 @@ TEST_F(PinAuth, TheCountsOutliveARestart) {
   };
   EXPECT_EQ(answer(waiter, "4242"), http::status::too_many_requests);
   EXPECT_EQ(answer(screen, "4242"), http::status::ok);
+  // The codes live in memory only: the counter shows a new one, which the
+  // lock-out holds all the same.
+  EXPECT_EQ(answer(Asker{Lane::Admitted, admission_holder("after"), "10.8.6.8", std::nullopt}, "4242"),
+            http::status::too_many_requests);
   EXPECT_EQ(answer(Asker::keyless("10.8.6.1"), "5511"), http::status::too_many_requests);
   EXPECT_TRUE(after.guessing());
+  const PinAlert alert = after.alert();
+  EXPECT_EQ(alert.staff, std::vector{ravi});
+  EXPECT_TRUE(alert.admission_codes);
   // A guest from fresh addresses in the minute after: six PINs judged, as
   // before the restart, not twenty at once.
   int judged = 0;
@@ -1381,6 +1589,77 @@ TEST_F(PinsOnTheService, AnAdmissionCodeLetsPhonesInTenMinutesFromWhenItWasFirst
   EXPECT_NE(second->code, first->code);
   EXPECT_EQ(lane(second->code), admitted);
   EXPECT_EQ(lane(first->code), stranger);
+}
+
+// Whoever sees the counter's screen while its Waiter app dialog is open
+// sees each admission code it shows. For an hour the dialog asks for its
+// code every minute, as it does; the guesser at the counter takes each code
+// and sends wrong PINs with it as fast as they are judged, and in the first
+// minute asks for four codes one after another. The codes' wrong PINs are
+// one holder's, with a staff member's bounds: five in the first minute,
+// fifteen in the hour, while the dialog shows a new code after each
+// lock-out. They count against no staff member and not towards the guests'
+// slowdown, and the audit log gathers them as the codes'. Once the hour is
+// over, a new phone with the code shown signs in.
+TEST_F(PinsOnTheService, TheAdmissionCodesGuessNoFasterThanOnePhone) {
+  const auto shown = [&] {
+    const auto code = admission_to_show(admission_, lockout_);
+    EXPECT_TRUE(code);
+    return code ? code->code : std::string();
+  };
+  const std::string ravis = send("10.2.9.1", "4242").key;
+  ASSERT_FALSE(ravis.empty());
+  int judged = 0;
+  int in_first_minute = 0;
+  int asked_at_once = 0;
+  std::set<std::string> codes;
+  std::string code;
+  const auto start = now_;
+  for (; now_ - start < 1h; now_ += 1s) {
+    const bool first_minute = now_ - start < 1min;
+    if ((now_ - start) % 1min == 0s) code = shown();
+    codes.insert(code);
+    for (int tries = 0; tries < 10; ++tries) {
+      const std::string pin = fmt::format("{}", 6000 + judged % 1000);
+      const Sent sent = send("10.2.0.1", pin.c_str(), "lumvaro_admit=" + code);
+      ASSERT_EQ(sent.asker.lane, Lane::Admitted);
+      if (sent.judged) {
+        ASSERT_EQ(sent.answer, "401 Wrong PIN");
+        ++judged;
+        in_first_minute += first_minute;
+        continue;
+      }
+      ASSERT_EQ(sent.answer, fmt::format("429 {}", kLockedOutText));
+      if (!first_minute || asked_at_once == 3) break;
+      ++asked_at_once;
+      code = shown();
+      codes.insert(code);
+    }
+  }
+  EXPECT_LE(in_first_minute, static_cast<int>(kLockoutThreshold));
+  EXPECT_LE(judged, static_cast<int>(kMemberHourStrikes));
+  EXPECT_FALSE(lockout_.guessing());
+  EXPECT_EQ(send("10.2.9.1", "4242", ravis).answer, "200");
+  EXPECT_EQ(send("10.2.9.2", "4242").answer, "200");
+  {
+    auto db = state_->lock();
+    ASSERT_TRUE(save_pin_counts(*db, lockout_));
+  }
+  now_ += kWrongPinsGathered;
+  {
+    auto db = state_->lock();
+    ASSERT_TRUE(save_pin_counts(*db, lockout_));
+    EXPECT_EQ(db::query_int64(*db,
+                              "SELECT COALESCE(SUM(CAST(detail AS INTEGER)), 0) FROM audit_log WHERE action = ?1 AND "
+                              "detail LIKE '% wrong PINs with the admission code, from 10.2.0.1, %'",
+                              kWrongPinsAuditAction)
+                  .value_or(-1),
+              judged);
+  }
+  const std::string after = shown();
+  EXPECT_EQ(send("10.2.0.2", "4242", "lumvaro_admit=" + after).answer, "200");
+  std::printf("[ figures  ] with %zu admission codes shown: %d wrong PINs judged in the first minute, %d in the hour\n",
+              codes.size(), in_first_minute, judged);
 }
 
 class QueuedPins : public testing::LanServer {};

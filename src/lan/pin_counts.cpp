@@ -99,6 +99,13 @@ std::string pin_counts_json(const PinCounts& counts) {
                         {"moreAddresses", g.more_addresses}});
   }
   out["gathered"] = std::move(gathered);
+  json alerts = json::array();
+  for (const auto& alert : counts.alerts) {
+    alerts.push_back({{"holder", alert.holder},
+                      {"staff", alert.staff ? json(*alert.staff) : json(nullptr)},
+                      {"quietFrom", millis(alert.quiet_from)}});
+  }
+  out["alerts"] = std::move(alerts);
   return out.dump();
 }
 
@@ -135,6 +142,13 @@ PinCounts pin_counts_from_json(std::string_view text) {
                               g.at("wrong").get<std::uint32_t>(), wall_time(g.at("first").get<std::int64_t>()),
                               wall_time(g.at("last").get<std::int64_t>()),
                               g.at("addresses").get<std::vector<std::string>>(), g.value("moreAddresses", false)});
+    }
+    for (const auto& alert : in.value("alerts", json::array())) {
+      const auto staff = alert.value("staff", json());
+      counts.alerts.push_back(
+          PinCounts::HolderAlert{alert.at("holder").get<std::string>(),
+                                 staff.is_number() ? std::optional(staff.get<std::int64_t>()) : std::nullopt,
+                                 wall_time(alert.at("quietFrom").get<std::int64_t>())});
     }
     return counts;
   } catch (const json::exception&) {

@@ -1,9 +1,10 @@
 #pragma once
 // The PIN lock-out's counts kept where the program keeps its data: the
-// strikes of each holder, a staff member's hour, the wrong PINs that slow
-// devices without a key down, the spell of the counter's alert, the keys
-// judged while their member waits, and the wrong PINs gathered for the
-// audit log. A restart is then no fresh start for someone guessing, and a
+// strikes of each holder, a staff member's hour and the admission codes',
+// the wrong PINs that slow devices without a key down, the spell of the
+// counter's alert and the alerts of staff members' keys and of the codes,
+// the keys judged while their member waits, and the wrong PINs gathered for
+// the audit log. A restart is then no fresh start for someone guessing, and a
 // kitchen screen that was being answered goes on being answered.
 //
 // The answers never wait on the writing: a request only changes memory,

@@ -779,6 +779,7 @@ struct Bound {
 // The keys the database keeps, for the devices to be known from the first
 // request; those of staff no longer active are given up now.
 void load_known_devices(const host::AppHandle& app, KnownDevices& devices) {
+  devices.serving_began();
   auto state = app.state();
   if (!state) return;
   auto db = state->lock();
@@ -851,10 +852,7 @@ void Network::serving_connections(std::weak_ptr<ConnectionTable> connections) {
   connections_ = std::move(connections);
 }
 
-base::Result<Admission::Code> Network::admit_devices() {
-  const auto current = admission_->current();
-  return admission_->renew(current && lockout_->locked_out(admission_holder(*current)));
-}
+base::Result<Admission::Code> Network::admit_devices() { return admission_to_show(*admission_, *lockout_); }
 
 base::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, Network& network,
                                              ServerOptions options) {

@@ -74,8 +74,9 @@ class Network {
   KnownDevices& devices() { return *devices_; }
   Admission& admission() { return *admission_; }
   // The admission code the counter shows while a new device joins, renewed
-  // for kAdmissionLife; a new one once the wrong PINs sent with it have
-  // locked it out.
+  // for kAdmissionLife; a new one once the codes' wrong PINs, the latest of
+  // them sent with it, have locked them out. The new one lets nobody in
+  // either until that lock-out is over.
   base::Result<Admission::Code> admit_devices();
   // The counter changed what device keys and sign-ins stand on (a member
   // saved, a restore): memory follows the database, and the connections

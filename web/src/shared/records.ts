@@ -829,8 +829,14 @@ export interface HeaderStatus {
   todayBills: number;
   runningOrders: number;
   lastBackup: string;
-  /** Many wrong PINs are coming from the restaurant network now. */
+  /** The alert of wrong PINs from the restaurant network is on, for any of the three below. */
   pinGuessing: boolean;
+  /** Many wrong PINs from any devices. */
+  manyWrongPins: boolean;
+  /** The staff members whose phones and screens sent wrong PINs until they were locked out, by name. */
+  pinGuessingStaff: string[];
+  /** Wrong PINs sent with the Waiter app's QR code locked it out. */
+  pinGuessingAdmission: boolean;
 }
 
 /** One answer of `quick_search`. */

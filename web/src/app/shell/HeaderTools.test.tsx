@@ -21,6 +21,9 @@ const quiet: HeaderStatus = {
   runningOrders: 0,
   lastBackup: '2026-03-03 23:00:01',
   pinGuessing: false,
+  manyWrongPins: false,
+  pinGuessingStaff: [],
+  pinGuessingAdmission: false,
 };
 const dom = domRoot();
 
@@ -41,7 +44,7 @@ describe('the header alert of many wrong PINs', () => {
   it('shows while the network service sees them, to whoever is at the counter', async () => {
     await show(quiet);
     expect(chip()).toBeNull();
-    await show({ ...quiet, pinGuessing: true });
+    await show({ ...quiet, pinGuessing: true, manyWrongPins: true });
     expect(chip()?.title).toBe('Many wrong PINs from the restaurant network');
     await act(async () => chip()!.click());
     expect(getByRole(document.body, 'dialog').textContent).toContain(
@@ -50,9 +53,43 @@ describe('the header alert of many wrong PINs', () => {
   });
 
   it('speaks Marathi', async () => {
-    await show({ ...quiet, pinGuessing: true }, 'mr');
+    await show({ ...quiet, pinGuessing: true, manyWrongPins: true }, 'mr');
     expect(chip()?.title).toBe('रेस्टॉरंटच्या नेटवर्कवरून बरेच चुकीचे PIN');
   });
+});
+
+// A waiter's own phones locked out for their wrong PINs, or the Waiter app's
+// QR code, tell the counter whose they are: the guests' alert says nothing
+// of them.
+describe('the header alerts of wrong PINs from a staff member or the QR code', () => {
+  const cases = [
+    {
+      what: 'one waiter',
+      status: { ...quiet, pinGuessing: true, pinGuessingStaff: ['Meera Kulkarni'] },
+      en: ["Wrong PINs from Meera Kulkarni's phones"],
+      mr: ['Meera Kulkarni यांच्या फोनवरून चुकीचे PIN'],
+    },
+    {
+      what: 'two waiters and the QR code',
+      status: { ...quiet, pinGuessing: true, pinGuessingStaff: ['Meera Kulkarni', 'Ravi'], pinGuessingAdmission: true },
+      en: ["Wrong PINs from Meera Kulkarni's phones", "Wrong PINs from Ravi's phones", 'Wrong PINs with the Waiter app QR code'],
+      mr: ['Meera Kulkarni यांच्या फोनवरून चुकीचे PIN', 'Ravi यांच्या फोनवरून चुकीचे PIN', 'वेटर ॲपच्या QR कोडने चुकीचे PIN'],
+    },
+  ];
+  for (const c of cases) {
+    for (const language of ['en', 'mr'] as const) {
+      it(`names ${c.what} (${language})`, async () => {
+        await show(c.status, language);
+        expect(chip()?.title).toBe(c[language].join(' · '));
+        await act(async () => chip()!.click());
+        const titles = [...getByRole(document.body, 'dialog').querySelectorAll('.ht-entry-title')].map((title) => title.textContent);
+        expect(titles).toEqual(c[language]);
+        expect(getByRole(document.body, 'dialog').textContent).not.toContain(
+          language === 'en' ? 'Many wrong PINs from the restaurant network' : 'रेस्टॉरंटच्या नेटवर्कवरून बरेच चुकीचे PIN',
+        );
+      });
+    }
+  }
 });
 
 // A KOT or bill the printer did not take stays in the alerts, long after its

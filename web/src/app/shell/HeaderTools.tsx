@@ -329,12 +329,33 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
       detail: t('Dismiss the ones above to see them.'),
     });
   }
-  if (status?.pinGuessing) {
+  if (status?.manyWrongPins) {
     alerts.push({
       key: 'pins',
       icon: <ShieldAlert size={18} aria-hidden />,
       title: t('Many wrong PINs from the restaurant network'),
       detail: t('Someone may be trying to guess staff PINs. New phones wait their turn to log in; phones already logged in work as usual.'),
+    });
+  }
+  for (const name of status?.pinGuessingStaff ?? []) {
+    alerts.push({
+      key: `pins-staff-${name}`,
+      icon: <ShieldAlert size={18} aria-hidden />,
+      title: t("Wrong PINs from {name}'s phones", { name }),
+      detail: t(
+        "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones that sent wrong PINs must wait before they log in again.",
+        { name },
+      ),
+    });
+  }
+  if (status?.pinGuessingAdmission) {
+    alerts.push({
+      key: 'pins-qr',
+      icon: <ShieldAlert size={18} aria-hidden />,
+      title: t('Wrong PINs with the Waiter app QR code'),
+      detail: t(
+        'Someone who can see the QR code on this screen may be trying to guess staff PINs. For a while the QR code lets no phone in; phones already logged in work as usual.',
+      ),
     });
   }
   const backup = status ? backupAlert(user?.role, status.lastBackup, now) : null;
