@@ -86,10 +86,7 @@ core::Dispatcher make_dispatcher(lan::Network& network) {
   d.add(backoffice::recipe_commands());
   d.add(backoffice::day_close_commands());
   d.add(backoffice::purchase_commands());
-  d.add(backoffice::search_commands([&network] {
-    const lan::PinAlert alert = network.lockout().alert();
-    return backoffice::PinAlert{alert.many_wrong_pins, alert.staff, alert.admission_codes};
-  }));
+  d.add(backoffice::search_commands([&network] { return network.lockout().alert(); }));
   d.add(backoffice::report_commands());
   d.add(orders::order_commands());
   d.add(orders::kot_commands());

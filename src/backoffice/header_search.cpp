@@ -97,7 +97,7 @@ base::Result<HeaderStatus> header_status(db::Connection& conn, const PinAlert& p
     status.pin_guessing_staff.push_back(
         TRY(db::query_optional_text(conn, kStaffNameSql, staff)).value_or(fmt::format("#{}", staff)));
   }
-  status.pin_guessing = status.many_wrong_pins || !status.pin_guessing_staff.empty() || status.pin_guessing_admission;
+  status.pin_guessing = pins.on();
   return status;
 }
 

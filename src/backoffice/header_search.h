@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backoffice/pin_alert.h"
 #include "base/result.h"
 #include "core/db.h"
 
@@ -27,15 +28,6 @@ struct HeaderStatus {
   bool many_wrong_pins = false;                 // many from any devices
   std::vector<std::string> pin_guessing_staff;  // a staff member's devices, by name
   bool pin_guessing_admission = false;          // devices that came by the admission code
-};
-
-// What the restaurant network's PIN lock-out shows the counter now.
-struct PinAlert {
-  bool many_wrong_pins = false;
-  // The staff members whose devices' wrong PINs locked them out, by id.
-  std::vector<std::int64_t> staff;
-  // The wrong PINs sent with the admission codes locked them out.
-  bool admission_codes = false;
 };
 
 struct SearchHit {

@@ -67,6 +67,7 @@
 #include <utility>
 #include <vector>
 
+#include "backoffice/pin_alert.h"
 #include "core/app_state.h"
 #include "core/pin.h"
 #include "lan/http.h"
@@ -139,16 +140,8 @@ struct WrongPinBegan {
   std::optional<GuessingBegan> slowdown;
 };
 
-// What the counter's alert of wrong PINs shows now.
-struct PinAlert {
-  // Twenty wrong PINs of any lane within five minutes, and the spell since.
-  bool many_wrong_pins = false;
-  // The staff members whose keys' wrong PINs locked them out, by id.
-  std::vector<std::int64_t> staff;
-  // The admission codes' wrong PINs locked them out.
-  bool admission_codes = false;
-  bool on() const { return many_wrong_pins || !staff.empty() || admission_codes; }
-};
+// What the counter's alert of wrong PINs shows now, as the header reads it.
+using PinAlert = backoffice::PinAlert;
 
 // The lane a device's requests go in, as the service tells devices apart.
 enum class Lane {

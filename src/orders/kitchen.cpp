@@ -28,8 +28,7 @@ namespace {
 // A line showing 0 is not shown, and a ticket showing no line is not listed.
 // A ticket showing no dish to make (a cancel's own ticket, or one showing
 // only take-backs) is a notice: cleared once seen, and no work.
-constexpr const auto& kCutOffSql = kKitchenCutOffSql;
-constexpr const auto& kOnListSql = kOnKitchenListSql;
+
 // The parts of a take-back line (by its alias) that the kitchen may still
 // be making: dishes of tickets not served, or of none the program knows.
 template <std::size_t N>
@@ -83,15 +82,15 @@ constexpr auto kShowsSql =
 // The tickets listed, oldest first. The recent tickets are found by their time; left to order
 // them by id, SQLite would read every ticket ever sent to save a sort.
 constexpr auto kListedSql =
-    core::sql_join("SELECT +k.id AS kot_id FROM kots k JOIN orders o ON o.id = k.order_id WHERE ", kOnListSql, " AND ",
-                   kShowsSql, " ORDER BY kot_id");
+    core::sql_join("SELECT +k.id AS kot_id FROM kots k JOIN orders o ON o.id = k.order_id WHERE ", kOnKitchenListSql,
+                   " AND ", kShowsSql, " ORDER BY kot_id");
 // The tickets listed as work, by state: those showing a dish to make.
 constexpr auto kWorkSql =
-    core::sql_join("SELECT k.status, COUNT(*) FROM kots k JOIN orders o ON o.id = k.order_id WHERE ", kOnListSql,
+    core::sql_join("SELECT k.status, COUNT(*) FROM kots k JOIN orders o ON o.id = k.order_id WHERE ", kOnKitchenListSql,
                    " AND k.cancels_order = 0 AND ", kHeldByStandingSql, " GROUP BY k.status ORDER BY k.status");
 // One ticket's lines in the order they were written, each with what it shows.
 constexpr auto kTicketLinesSql = core::sql_join("SELECT ki.name, ", kShownQtySql, ", ki.note, ki.printer_id",
-                                                kShownFromSql, "k.id = ?1 AND ", kOnListSql, " ORDER BY ki.id");
+                                                kShownFromSql, "k.id = ?1 AND ", kOnKitchenListSql, " ORDER BY ki.id");
 // The tickets the shown take-backs of a ticket came off, by number.
 constexpr auto kTakenBackFromSql = core::sql_join(
     "SELECT DISTINCT fk.kot_no FROM kot_items ki JOIN kot_takebacks r ON r.kot_item_id = ki.id "
@@ -110,7 +109,7 @@ constexpr auto kHoldersPlaceSql = core::sql_join(
 // Why a ticket is not on the list: its state, whether it is recent, whether
 // its own bill was cancelled.
 constexpr auto kOffListSql =
-    core::sql_join("SELECT k.status, k.cancels_order, k.created_at >= ", kCutOffSql,
+    core::sql_join("SELECT k.status, k.cancels_order, k.created_at >= ", kKitchenCutOffSql,
                    ", o.status = 'cancelled' FROM kots k JOIN orders o ON o.id = k.order_id WHERE k.id = ?1");
 
 constexpr std::string_view kSetKotStatusSql =
