@@ -98,5 +98,35 @@ TEST(KotHoldingsUpgrade, TheTicketsTheKitchenCouldStillShowAreHeld) {
   EXPECT_EQ(rows(conn, "SELECT * FROM kot_holdings ORDER BY id"), held);
 }
 
+// The upgrade that first keeps what reached the kitchen's paper: the
+// release before printed every KOT as sent unless it failed or waited for a
+// window, so the recent tickets' lines that wait for neither are on paper as
+// sent; a line waiting in the failed prints, or its ticket for a window, is
+// not, nor is a ticket older than a day. No other row changes.
+TEST(KotPaperUpgrade, TheRecentTicketsThatWaitForNothingAreOnPaperAsSent) {
+  testing_support::TempDir dir;
+  auto conn = testing_support::open_migrated_db(dir / "lumvaro.db");
+  ASSERT_TRUE(conn.exec("DROP TABLE kot_paper;"));
+  ASSERT_TRUE(conn.exec(kEvening));
+  // KOT 1's second line failed at the bill printer; KOT 3 waits for a window.
+  ASSERT_TRUE(conn.exec("UPDATE unprinted_jobs SET lines = '[1]' WHERE kot_id = 4; "
+                        "INSERT INTO unprinted_jobs (kot_id, lines) VALUES (1, '[1]'); "
+                        "INSERT INTO phone_kot_prints (kot_id) VALUES (3);"));
+  const std::string kots_before = rows(conn, "SELECT * FROM kot_items ORDER BY id");
+
+  ASSERT_TRUE(migrate_db(conn));
+  EXPECT_EQ(rows(conn, "SELECT kot_item_id, qty, printing_qty FROM kot_paper ORDER BY 1"),
+            "101|2|NULL\n"
+            "103|1|NULL\n"
+            "104|2|NULL\n"
+            "105|1|NULL\n"
+            "501|-1|NULL");
+  EXPECT_EQ(rows(conn, "SELECT * FROM kot_items ORDER BY id"), kots_before);
+  // Once made, the record is the program's own: a second start adds nothing.
+  ASSERT_TRUE(conn.exec("DELETE FROM kot_paper WHERE kot_item_id = 101;"));
+  ASSERT_TRUE(migrate_db(conn));
+  EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM kot_paper"), "4");
+}
+
 }  // namespace
 }  // namespace core

@@ -494,7 +494,8 @@ CREATE INDEX IF NOT EXISTS idx_kot_takebacks_from ON kot_takebacks(from_kot_item
 // window.
 const std::string_view kSchemaKotPaper = R"sql(
 CREATE TABLE IF NOT EXISTS kot_paper (
-  kot_item_id INTEGER PRIMARY KEY REFERENCES kot_items(id) ON DELETE CASCADE,
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kot_item_id INTEGER NOT NULL UNIQUE REFERENCES kot_items(id) ON DELETE CASCADE,
   qty INTEGER,
   printing_qty INTEGER,
   printing_since TEXT

@@ -240,6 +240,7 @@ constexpr ColumnRule kColumns[] = {
     flag("kot_takebacks", "printed_with_source", "the mark of a take-back its source was printed with"),
     number("kot_takebacks", "slip", K::Count, "the state of a take-back's slip", 0, 2),
 
+    id("kot_paper"),
     ref("kot_paper", "kot_item_id", "the KOT line on paper"),
     number("kot_paper", "qty", K::Quantity, "the quantity on the kitchen's paper", -kMaxLineQty, kMaxLineQty),
     number("kot_paper", "printing_qty", K::Quantity, "the quantity being printed", -kMaxLineQty, kMaxLineQty),
