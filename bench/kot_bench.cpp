@@ -138,6 +138,7 @@ base::Status open_tables(db::Connection& conn, int count) {
 base::Status time_kots(Till& till, std::string_view label, std::vector<Row>& rows) {
   Row kot{fmt::format("send_kot, {}-line order, {}", kLinesPerOrder, label), {}};
   Row bare{fmt::format("bare transaction, same rows, {}", label), {}};
+  Row print{fmt::format("its print at once: claim_kot_print and report_kot_print, {}", label), {}};
   for (int run = 0; run < kWarmUp + kKotRuns; ++run) {
     std::int64_t for_kot = 0;
     std::int64_t for_bare = 0;
@@ -150,6 +151,11 @@ base::Status time_kots(Till& till, std::string_view label, std::vector<Row>& row
     const auto answer = TRY(till.call("send_kot", {{"orderId", for_kot}}));
     const double kot_ms = ms_since(start);
     if (answer == "null") return base::fail("send_kot found nothing to send");
+    const auto kot_id = nlohmann::json::parse(answer)["id"];
+    start = Clock::now();
+    TRY(till.call("claim_kot_print", {{"kotId", kot_id}, {"when", "asked"}}));
+    TRY(till.call("report_kot_print", {{"kotId", kot_id}, {"unprinted", nullptr}}));
+    const double print_ms = ms_since(start);
 
     double bare_ms = 0;
     {
@@ -161,11 +167,13 @@ base::Status time_kots(Till& till, std::string_view label, std::vector<Row>& row
     if (run >= kWarmUp) {
       kot.samples.push_back(kot_ms);
       bare.samples.push_back(bare_ms);
+      print.samples.push_back(print_ms);
     }
   }
   fmt::print("send_kot / bare transaction, {}: {:.2f}x (medians)\n", label, median(kot.samples) / median(bare.samples));
   rows.push_back(std::move(kot));
   rows.push_back(std::move(bare));
+  rows.push_back(std::move(print));
   return {};
 }
 
