@@ -560,7 +560,7 @@ try {
     await notice.getByText(`Taken back from KOT #${sent.kotNo}`, { exact: true }).waitFor();
     const buttons = await notice.getByRole('button').allTextContents();
     assert(buttons.length === 1 && buttons[0] === 'Got it', `one button, Got it: ${JSON.stringify(buttons)}`);
-    const work = (await call('kds_list')).kots.filter((kot) => kot.items.some((item) => item.qty > 0)).length;
+    const work = (await call('kds_list')).kots.filter((kot) => !kot.notice).length;
     assert(header.kotsNew + header.kotsPreparing + header.kotsReady === work, `the header counts the work alone: ${JSON.stringify(header)}`);
     await shoot('kitchen-take-back-en.png');
     await expectNoAccessibilityProblems('the kitchen screen with a take-back');

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -318,15 +317,10 @@ TEST_F(HeaderSearchTest, TheKitchenMakesWhatTheStandingBillsSent) {
       auto locked = state_->lock();
       auto kitchen = orders::list_kitchen(locked.db());
       ASSERT_TRUE(kitchen) << kitchen.error();
-      // As the kitchen screens read it: a ticket with no dish to make (a
-      // cancel's own, or one only taking dishes back) is no work.
+      // As the kitchen screens read it: a notice (a ticket with no dish to
+      // make: a cancel's own, or one only taking dishes back) is no work.
       for (const auto& kot : json::parse(orders::serialize_kots(kitchen->kots))) {
-        if (kot.at("cancelsOrder")) continue;
-        const auto& items = kot.at("items");
-        if (std::none_of(items.begin(), items.end(),
-                         [](const json& item) { return item.at("qty").get<std::int64_t>() > 0; })) {
-          continue;
-        }
+        if (kot.at("notice")) continue;
         ++work_tickets;
         // A dish taken back shows as a notice to stop, beside the dishes still to make: no work.
         for (const auto& item : kot.at("items")) {

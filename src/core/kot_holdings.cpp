@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,15 +65,33 @@ constexpr const char* kUnheldLinesSql =
 // passed over rather than stop the start.
 constexpr auto kSentTextSql = sql_join("SELECT ", kSentNameSql, ", ", kSentNoteSql, ", ", kSentAddonsSql,
                                        " FROM order_items oi WHERE oi.id = ?1 AND json_valid(oi.addons)");
-// Every line of those tickets, oldest first, with what it has left to hold.
+// Every line of those tickets, oldest first, with what it has left to hold,
+// whether what it took back is recorded, and whether its ticket is still to
+// print.
 constexpr auto kTicketLinesSql =
     sql_join("SELECT ki.id, k.order_id, ki.name, ki.note, ki.qty, k.cancels_order, ", kKotProgressSql,
-             ", ki.qty - (SELECT COALESCE(SUM(h.qty), 0) FROM kot_holdings h WHERE h.kot_item_id = ki.id) "
+             ", ki.qty - (SELECT COALESCE(SUM(h.qty), 0) FROM kot_holdings h WHERE h.kot_item_id = ki.id), "
+             "EXISTS (SELECT 1 FROM kot_takebacks r WHERE r.kot_item_id = ki.id), "
+             "EXISTS (SELECT 1 FROM unprinted_jobs u WHERE u.kot_id = k.id) OR "
+             "EXISTS (SELECT 1 FROM phone_kot_prints p WHERE p.kot_id = k.id) "
              "FROM kots k JOIN kot_items ki ON ki.kot_id = k.id WHERE k.id IN (",
              kTicketsToReconcileSql, ") ORDER BY k.id, ki.id");
 constexpr const char* kHoldSql =
     "INSERT INTO kot_holdings (kot_item_id, order_item_id, qty) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (kot_item_id, order_item_id) DO UPDATE SET qty = MIN(qty + excluded.qty, ?4)";
+// What a recorded take-back line took off which sent line.
+constexpr const char* kRecordedTookSql =
+    "SELECT from_kot_item_id, qty FROM kot_takebacks WHERE kot_item_id = ?1 AND from_kot_item_id IS NOT NULL "
+    "ORDER BY id";
+// A take-back the older release wrote, recorded as one of this program's
+// is (?4: whether it is dealt with on paper, orders/kot_paper.h). That
+// release printed its slips as it printed them, and nothing says which
+// reached paper: a take-back it is done with is dealt with, so neither it
+// nor the ticket it came off prints more on its account. One still waiting
+// in the failed prints is not: printed late, it stops what came off tickets
+// on paper, as one of this program's does.
+constexpr const char* kRecordSql =
+    "INSERT INTO kot_takebacks (kot_item_id, from_kot_item_id, qty, printed_with_source) VALUES (?1, ?2, ?3, ?4)";
 
 struct TicketLine {
   std::int64_t id = 0;
@@ -83,6 +102,8 @@ struct TicketLine {
   bool cancels = false;  // on the ticket a cancel wrote
   std::int64_t progress = 0;
   std::int64_t room = 0;  // what it sent that nothing holds
+  bool recorded = false;  // a take-back whose record is kept
+  bool waits = false;     // its ticket is still to print
 };
 
 struct UnheldLine {
@@ -157,7 +178,7 @@ base::Result<std::vector<TicketLine>> read_ticket_lines(db::Connection& conn) {
   while (TRY(stmt.step())) {
     lines.push_back({TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)), TRY(stmt.get_text(2)), TRY(stmt.get_text(3)),
                      TRY(stmt.get_int64(4)), TRY(stmt.get_bool(5)), TRY(stmt.get_int64(6)),
-                     std::max<std::int64_t>(0, TRY(stmt.get_int64(7)))});
+                     std::max<std::int64_t>(0, TRY(stmt.get_int64(7))), TRY(stmt.get_bool(8)), TRY(stmt.get_bool(9))});
   }
   return lines;
 }
@@ -252,26 +273,54 @@ base::Status reconcile_kot_holdings(db::Connection& conn) {
     }
   }
   // Sent and not held: the older release sent it, or it was sent before
-  // holdings were kept.
-  if (unheld_of.empty()) return {};
-
+  // holdings were kept. Taken back and not recorded: the older release took
+  // it back.
   std::vector<TicketLine> lines = TRY(read_ticket_lines(conn));
+  const bool unrecorded =
+      std::ranges::any_of(lines, [](const TicketLine& line) { return line.qty < 0 && !line.recorded; });
+  if (unheld_of.empty() && !unrecorded) return {};
+
   std::map<std::int64_t, std::vector<std::int64_t>> holders;  // by a ticket's bill
   const auto holding_from = [&](std::int64_t bill) -> const std::vector<std::int64_t>& {
     auto [at, fresh] = holders.try_emplace(bill);
     if (fresh) at->second = bills_holding_from(bill, took_from);
     return at->second;
   };
+  std::map<std::int64_t, std::size_t> place_of;  // a ticket line's place in `lines`, by its id
+  for (std::size_t i = 0; i < lines.size(); ++i) place_of.emplace(lines[i].id, i);
+  auto recorded_took = TRY(conn.prepare(kRecordedTookSql));
+  auto record = TRY(conn.prepare(kRecordSql));
+  const auto record_took = [&](const TicketLine& line, std::optional<std::int64_t> from,
+                               std::int64_t qty) -> base::Status {
+    record.reset();
+    TRY(record.bind_all(line.id, from, std::min(qty, kMaxLineQty), !line.waits));
+    return record.run();
+  };
 
   // A ticket line's room that a later take-back of its dish took off (this
   // program ended holdings there; the older release left the line fewer to
-  // send) is no room: the take-back ends it as one ends holdings, the least
-  // advanced first, the newest ticket first within a state; first of the
-  // lines that read as the take-back does, then of any of the same dish (its
-  // note may have changed in between). A take-back's bill takes only from
-  // the tickets whose dishes it could hold.
+  // send) is no room. A take-back this program wrote took it off the lines
+  // its record names. One the older release wrote ends it as one ends
+  // holdings, the least advanced first, the newest ticket first within a
+  // state; first of the lines that read as the take-back does, then of any
+  // of the same dish (its note may have changed in between). A take-back's
+  // bill takes only from the tickets whose dishes it could hold. What it
+  // ends is recorded as this program records a take-back, so that the
+  // kitchen's notice names the tickets its dishes came off; what no ticket
+  // here has room for came off none the program knows.
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].qty >= 0) continue;
+    if (lines[i].recorded) {
+      recorded_took.reset();
+      TRY(recorded_took.bind(1, lines[i].id));
+      while (TRY(recorded_took.step())) {
+        const auto found = place_of.find(TRY(recorded_took.get_int64(0)));
+        if (found == place_of.end() || found->second >= i) continue;
+        TicketLine& sent = lines[found->second];
+        sent.room -= std::min(sent.room, TRY(recorded_took.get_int64(1)));
+      }
+      continue;
+    }
     std::int64_t left = -lines[i].qty;
     for (const bool same_note : {true, false}) {
       while (left > 0) {
@@ -287,11 +336,14 @@ base::Status reconcile_kot_holdings(db::Connection& conn) {
         }
         if (!taken) break;
         const std::int64_t ended = std::min(left, taken->room);
+        TRY(record_took(lines[i], taken->id, ended));
         taken->room -= ended;
         left -= ended;
       }
     }
+    if (left > 0) TRY(record_took(lines[i], std::nullopt, left));
   }
+  if (unheld_of.empty()) return {};
 
   auto hold = TRY(conn.prepare(kHoldSql));
   for (const Match near : kMatches) {

@@ -44,9 +44,13 @@ base::Status end_line_holdings(db::Connection& conn, std::int64_t order_item_id,
 // only tells apart lines of one dish), oldest first, on what each ticket
 // line has left to hold: what it sent less what its bills hold of it and
 // what a later take-back of the same dish by one of those bills took off it.
-// What matches nothing stays unheld. Adds, lessens and ends holdings only,
-// inside the caller's transaction; a file whose holdings agree is read, not
-// written.
+// What matches nothing stays unheld. A take-back of those tickets that the
+// older release wrote, with no record of what it took off, gets one
+// (kot_takebacks): the lines it took off as above, and what no line had room
+// for off none the program knows; marked as already dealt with on paper, as
+// that release printed it, unless its ticket still waits to print. Adds, lessens and ends holdings and adds records
+// of take-backs only, inside the caller's transaction; a file whose holdings
+// and records agree is read, not written.
 base::Status reconcile_kot_holdings(db::Connection& conn);
 
 }  // namespace core

@@ -511,8 +511,9 @@ namespace {
 // lines have sent (core/kot_holdings.h): on that first open it gives those
 // tickets their holdings, matched by what each ticket says; after a release
 // from before the holdings ran on the file, it holds what that release sent
-// and ends what it took back. It adds, lessens and ends holdings and rewrites
-// no other row, so it keeps no copy of the file first.
+// and ends what it took back, recording which tickets those take-backs came
+// off. It adds, lessens and ends holdings, adds records of take-backs and
+// rewrites no other row, so it keeps no copy of the file first.
 
 base::Status add_kot_holdings(db::Connection& conn) {
   // All of it or nothing: a table made without its holdings would show the
@@ -608,11 +609,11 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   TRY(conn.exec(kSchemaCustomerNotices));
   TRY(conn.exec(kSchemaPinCounts));
   TRY(add_later_columns(conn));
-  TRY(add_kot_holdings(conn));
-  // A new table, rewriting no row: the take-backs written before it have no
-  // record, and the kitchen is shown them as they were sent.
+  // Before the reconcile, which records there what the take-backs written
+  // without it took off.
   TRY(conn.exec(kSchemaKotTakebacks));
   TRY(add_column_if_missing(conn, "kot_takebacks", "slip", "INTEGER NOT NULL DEFAULT 0"));
+  TRY(add_kot_holdings(conn));
   TRY(add_kot_paper(conn));
   // Without its copy no row is rewritten: the rows and the triggers stay as
   // the release before left them, and the next open tries again.

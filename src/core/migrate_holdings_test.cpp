@@ -1,6 +1,7 @@
 // The upgrade that first keeps who holds each sent dish: the tickets the
 // kitchen list could still show get holdings, from the lines that read as
-// they do, and nothing else is touched.
+// they do, their take-backs a record of what they took off, and nothing else
+// is touched.
 
 #include <gtest/gtest.h>
 
@@ -84,9 +85,11 @@ TEST(KotHoldingsUpgrade, TheTicketsTheKitchenCouldStillShowAreHeld) {
             "103|13|1\n"
             "104|14|2\n"
             "401|51|1");
-  // The record of take-backs is there, empty: the cancel's own ticket, written
-  // before it, is shown as it was sent.
-  EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM kot_takebacks"), "0");
+  // The cancel's own ticket, written before the record of take-backs, took
+  // its Jeera Rice off no ticket the program knows: recorded so, it is shown
+  // as it was sent, and as already dealt with on paper.
+  EXPECT_EQ(rows(conn, "SELECT kot_item_id, from_kot_item_id, qty, printed_with_source FROM kot_takebacks"),
+            "501|NULL|1|1");
   // Nothing was rewritten.
   EXPECT_EQ(rows(conn, "SELECT * FROM order_items ORDER BY id"), lines_before);
   EXPECT_EQ(rows(conn, "SELECT * FROM kot_items ORDER BY id"), kots_before);
@@ -94,8 +97,10 @@ TEST(KotHoldingsUpgrade, TheTicketsTheKitchenCouldStillShowAreHeld) {
   // Every start after finds them agreeing with what the lines sent, and
   // changes nothing.
   const std::string held = rows(conn, "SELECT * FROM kot_holdings ORDER BY id");
+  const std::string recorded = rows(conn, "SELECT * FROM kot_takebacks ORDER BY id");
   ASSERT_TRUE(migrate_db(conn));
   EXPECT_EQ(rows(conn, "SELECT * FROM kot_holdings ORDER BY id"), held);
+  EXPECT_EQ(rows(conn, "SELECT * FROM kot_takebacks ORDER BY id"), recorded);
 }
 
 // The upgrade that first keeps what reached the kitchen's paper: the

@@ -16,6 +16,7 @@
 #include "core/migrate.h"
 #include "orders/kitchen.h"
 #include "orders/kot_test_support.h"
+#include "query_value.h"
 
 namespace orders {
 namespace {
@@ -25,13 +26,18 @@ using namespace testing::evening;
 
 class HoldingsAfterAnOlderRelease : public testing::KotDb {
  protected:
-  // The kitchen list as a cook reads it, one ticket a line.
+  // The kitchen list as a cook reads it, one ticket a line, with the
+  // tickets its take-backs came off.
   static std::vector<std::string> kitchen(db::Connection& conn) {
     std::vector<std::string> out;
     const auto list = list_kitchen(conn);
     EXPECT_TRUE(list) << list.error();
     if (list) {
-      for (const Kot& kot : list->kots) out.push_back(testing::ticket_text(kot));
+      for (const Kot& kot : list->kots) {
+        out.push_back(
+            testing::ticket_text(kot) +
+            (kot.taken_back_from.empty() ? "" : fmt::format(" from #{}", fmt::join(kot.taken_back_from, ", #"))));
+      }
     }
     return out;
   }
@@ -47,17 +53,19 @@ class HoldingsAfterAnOlderRelease : public testing::KotDb {
 };
 
 // A step as the release before the holdings takes it: the same orders and
-// tickets, and the holdings left as they were (but for those of lines it
-// deleted, which the database drops with them).
+// tickets, the holdings left as they were (but for those of lines it
+// deleted, which the database drops with them), and no record of what its
+// take-backs took off.
 base::Status as_older_release(db::Connection& conn, Evening& evening, const Step& step) {
   TRY(conn.exec("CREATE TEMP TABLE kept_holdings AS SELECT * FROM kot_holdings"));
+  const std::int64_t recorded = TRY(db::query_int64(conn, "SELECT COALESCE(MAX(id), 0) FROM kot_takebacks"));
   TRY(step(evening));
   TRY(conn.exec(
       "DELETE FROM kot_holdings;"
       "INSERT INTO kot_holdings SELECT * FROM kept_holdings k WHERE EXISTS (SELECT 1 FROM kot_items WHERE id = "
       "k.kot_item_id) AND EXISTS (SELECT 1 FROM order_items WHERE id = k.order_item_id);"
       "DROP TABLE kept_holdings"));
-  return {};
+  return db::execute(conn, "DELETE FROM kot_takebacks WHERE id > ?1", recorded);
 }
 
 // Each case: what this release did, what the older one did on the file
@@ -81,7 +89,7 @@ TEST_F(HoldingsAfterAnOlderRelease, TheNextStartShowsTheKitchenWhatTheBillsHold)
        {order("A", "T3", {{"Paneer Tikka", 2}}), kot("A")},
        {set("A", "Paneer Tikka", 1), kot("A")},
        {},
-       {"KOT #1 new at T3: 1 Paneer Tikka", "KOT #2 new at T3: -1 Paneer Tikka"}},
+       {"KOT #1 new at T3: 1 Paneer Tikka", "KOT #2 new at T3: -1 Paneer Tikka from #1"}},
       {"taken back here after it was served, ordered again there",
        {order("A", "T3", {{"Paneer Tikka", 1}, {"Dal Tadka", 1}}), kot("A"), status(1, "served"),
         set("A", "Paneer Tikka", 0), kot("A")},
@@ -94,18 +102,18 @@ TEST_F(HoldingsAfterAnOlderRelease, TheNextStartShowsTheKitchenWhatTheBillsHold)
         kot("B")},
        {cancel("A")},
        {},
-       {"KOT #2 new at T4: 1 Veg Crispy", "cancel KOT #3 new at T3: -1 Paneer Tikka, -1 Dal Tadka"}},
+       {"KOT #2 new at T4: 1 Veg Crispy", "cancel KOT #3 new at T3: -1 Paneer Tikka, -1 Dal Tadka from #1"}},
       {"the older release split a sent dish off, this one then cancelled the first bill",
        {order("A", "T3", {{"Paneer Tikka", 1}, {"Dal Tadka", 1}}), kot("A")},
        {split("A", "B", {{"Dal Tadka", 1}})},
        {cancel("A")},
-       {"KOT #1 new at T3: 1 Dal Tadka", "cancel KOT #2 new at T3: -1 Paneer Tikka"}},
+       {"KOT #1 new at T3: 1 Dal Tadka", "cancel KOT #2 new at T3: -1 Paneer Tikka from #1"}},
       {"the older release sent a dish, this one then split one off and cancelled that bill",
        {order("A", "T3", {{"Paneer Tikka", 1}}), kot("A")},
        {add("A", {{"Veg Crispy", 2}}), kot("A"), status(2, "preparing")},
        {split("A", "B", {{"Veg Crispy", 1}}), cancel("B")},
        {"KOT #1 new at T3: 1 Paneer Tikka", "KOT #2 preparing at T3: 1 Veg Crispy",
-        "cancel KOT #3 new at T3: -1 Veg Crispy"}},
+        "cancel KOT #3 new at T3: -1 Veg Crispy from #2"}},
       {"the older release sent a dish with a note, changed since",
        {order("A", "N2", {{"Paneer Tikka", 1}, {"Veg Crispy", 1}}), note("A", "Paneer Tikka", "less spicy")},
        {kot("A"), note("A", "Paneer Tikka", "no onion")},
@@ -120,8 +128,8 @@ TEST_F(HoldingsAfterAnOlderRelease, TheNextStartShowsTheKitchenWhatTheBillsHold)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     exec(
-        "DELETE FROM kot_holdings; DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; "
-        "DELETE FROM orders");
+        "DELETE FROM kot_takebacks; DELETE FROM kot_holdings; DELETE FROM kot_items; DELETE FROM kots; "
+        "DELETE FROM order_items; DELETE FROM orders");
     auto locked = state().lock();
     Evening evening(locked.db());
     for (const auto& step : c.here) {
@@ -141,8 +149,10 @@ TEST_F(HoldingsAfterAnOlderRelease, TheNextStartShowsTheKitchenWhatTheBillsHold)
     EXPECT_EQ(kitchen(locked.db()), c.want);
     // Every start after finds them agreeing, and changes nothing.
     if (c.after.empty()) {
+      const std::string recorded = testing_support::query_rows(locked.db(), "SELECT * FROM kot_takebacks ORDER BY id");
       ASSERT_TRUE(core::migrate_db(locked.db()));
       EXPECT_EQ(holdings(locked.db()), reconciled);
+      EXPECT_EQ(testing_support::query_rows(locked.db(), "SELECT * FROM kot_takebacks ORDER BY id"), recorded);
     }
   }
 }

@@ -27,7 +27,8 @@ namespace {
 //   before that record, as sent.
 // A line showing 0 is not shown, and a ticket showing no line is not listed.
 // A ticket showing no dish to make (a cancel's own ticket, or one showing
-// only take-backs) is a notice: cleared once seen, and no work.
+// only take-backs) is a notice: cleared once seen, and no work; the list
+// says which are, and the header counts the rest (kIsWorkSql).
 
 // The parts of a take-back line (by its alias) that the kitchen may still
 // be making: dishes of tickets not served, or of none the program knows.
@@ -79,15 +80,19 @@ constexpr auto kShowsTakeBackSql =
 constexpr auto kShowsSql =
     core::sql_join("CASE WHEN k.cancels_order <> 0 THEN ", kShowsTakeBackSql, " ELSE ", kHeldByStandingSql, " OR (",
                    stands("o"), " AND ", kShowsTakeBackSql, ") END");
-// The tickets listed, oldest first. The recent tickets are found by their time; left to order
+// A ticket on the list is work when it shows a dish to make; else it is a
+// notice. Asked once here, for the list and for the header's counts, so the
+// two never disagree and no screen works it out again.
+constexpr auto kIsWorkSql = core::sql_join("k.cancels_order = 0 AND ", kHeldByStandingSql);
+// The tickets listed, oldest first, and whether each is work. The recent tickets are found by their time; left to order
 // them by id, SQLite would read every ticket ever sent to save a sort.
 constexpr auto kListedSql =
-    core::sql_join("SELECT +k.id AS kot_id FROM kots k JOIN orders o ON o.id = k.order_id WHERE ", kOnKitchenListSql,
-                   " AND ", kShowsSql, " ORDER BY kot_id");
-// The tickets listed as work, by state: those showing a dish to make.
+    core::sql_join("SELECT +k.id AS kot_id, ", kIsWorkSql, " FROM kots k JOIN orders o ON o.id = k.order_id WHERE ",
+                   kOnKitchenListSql, " AND ", kShowsSql, " ORDER BY kot_id");
+// The tickets listed as work, by state.
 constexpr auto kWorkSql =
     core::sql_join("SELECT k.status, COUNT(*) FROM kots k JOIN orders o ON o.id = k.order_id WHERE ", kOnKitchenListSql,
-                   " AND k.cancels_order = 0 AND ", kHeldByStandingSql, " GROUP BY k.status ORDER BY k.status");
+                   " AND ", kIsWorkSql, " GROUP BY k.status ORDER BY k.status");
 // One ticket's lines in the order they were written, each with what it shows.
 constexpr auto kTicketLinesSql = core::sql_join("SELECT ki.name, ", kShownQtySql, ", ki.note, ki.printer_id",
                                                 kShownFromSql, "k.id = ?1 AND ", kOnKitchenListSql, " ORDER BY ki.id");
@@ -186,10 +191,6 @@ base::Status place_ticket(db::Connection& conn, Kot& kot) {
   return {};
 }
 
-bool is_kitchen_notice(const Kot& kot) {
-  return kot.cancels_order || std::ranges::none_of(kot.items, [](const KotItem& item) { return item.qty > 0; });
-}
-
 base::Result<std::string_view> why_off_kitchen_list(db::Connection& conn, std::int64_t kot_id) {
   struct Facts {
     std::string status;
@@ -211,19 +212,24 @@ base::Result<std::string_view> why_off_kitchen_list(db::Connection& conn, std::i
 }
 
 base::Result<KitchenList> list_kitchen(db::Connection& conn) {
-  std::vector<std::int64_t> listed;
+  struct Listed {
+    std::int64_t kot_id = 0;
+    bool work = false;
+  };
+  std::vector<Listed> listed;
   {
     auto stmt = TRY(conn.prepare(kListedSql));
-    while (TRY(stmt.step())) listed.push_back(TRY(stmt.get_int64(0)));
+    while (TRY(stmt.step())) listed.push_back({TRY(stmt.get_int64(0)), TRY(stmt.get_bool(1))});
   }
   KitchenList list;
   std::size_t lines = 0;
-  for (const std::int64_t kot_id : listed) {
+  for (const Listed& one : listed) {
     if (list.kots.size() == kKitchenListTickets) break;
-    auto ticket = TRY(kitchen_ticket(conn, kot_id));
+    auto ticket = TRY(kitchen_ticket(conn, one.kot_id));
     if (!ticket) continue;
     const std::size_t count = ticket->kot.items.size();
     if (!list.kots.empty() && lines + count > kKitchenListLines) break;
+    ticket->kot.notice = !one.work;
     list.kots.push_back(std::move(ticket->kot));
     lines += count;
   }

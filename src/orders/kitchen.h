@@ -41,9 +41,13 @@ struct KitchenList {
 };
 
 // The tickets the kitchen screens list, oldest first, each as kitchen_ticket
-// shows it, within the bounds above. A ticket leaves when it is served or
-// twelve hours old, or when nothing on it is wanted any more. The caller
-// holds the database lock, or reads on a reader.
+// shows it, within the bounds above, and whether it is a notice (`notice`):
+// a ticket with nothing on it to make (a cancel's own ticket, or one showing
+// only dishes taken back), which the kitchen clears once seen, and no work.
+// The screens take that answer as it is, and the header counts by the same
+// rule (count_kitchen_work). A ticket leaves when it is served or twelve hours
+// old, or when nothing on it is wanted any more. The caller holds the
+// database lock, or reads on a reader.
 base::Result<KitchenList> list_kitchen(db::Connection& conn);
 
 // The kitchen screens' answer, read from one snapshot: {"kots": [the tickets
@@ -72,10 +76,6 @@ base::Result<std::optional<KitchenTicket>> kitchen_ticket(db::Connection& conn, 
 // holding them sit, when they sit together (as kitchen_ticket does).
 base::Status place_ticket(db::Connection& conn, Kot& kot);
 
-// A ticket with nothing on it to make: a cancel's own ticket, or one showing
-// only dishes taken back. The kitchen clears it once seen; it is no work.
-bool is_kitchen_notice(const Kot& kot);
-
 // Why the list does not show a ticket, or shows none of some of its lines.
 inline constexpr std::string_view kOffListServed = "served";
 inline constexpr std::string_view kOffListCleared = "cleared";  // a cancel's own ticket the kitchen has seen
@@ -85,7 +85,7 @@ inline constexpr std::string_view kOffListTakenBack = "taken_back";  // no stand
 base::Result<std::string_view> why_off_kitchen_list(db::Connection& conn, std::int64_t kot_id);
 
 // The kitchen's work by state: the tickets the list shows that are no
-// notice (is_kitchen_notice), counted from the same rows, for the header.
+// notice, by the list's own rule and from the same rows, for the header.
 struct KitchenCounts {
   std::int64_t fresh = 0;  // new
   std::int64_t preparing = 0;

@@ -338,7 +338,7 @@ class KitchenModel : public testing::KotDb {
     if (!kitchen || !counts) return "error: " + (kitchen ? counts.error().text : kitchen.error().text);
     std::map<std::string, std::int64_t> listed;
     for (const auto& kot : kitchen->kots) {
-      if (!is_kitchen_notice(kot)) ++listed[kot.status];
+      if (!kot.notice) ++listed[kot.status];
     }
     const std::string header =
         fmt::format("{} new, {} preparing, {} ready", counts->fresh, counts->preparing, counts->ready);
@@ -353,15 +353,21 @@ class KitchenModel : public testing::KotDb {
 // work add up, dish by dish, to what the standing bills hold on the tickets
 // the kitchen has not served; a notice has nothing to make, and a take-back
 // line only names tickets the kitchen has not served, whose lines already
-// show what is left. Nothing when it reads right.
+// show what is left. The list calls a ticket a notice exactly when it shows
+// nothing to make. Nothing when it reads right.
 std::optional<std::string> as_a_cook_reads(db::Connection& conn, Model& m) {
   auto kitchen = list_kitchen(conn);
   if (!kitchen) return "error: " + kitchen.error().text;
   std::map<std::string, std::int64_t> made;
   for (const auto& kot : kitchen->kots) {
-    const bool notice = is_kitchen_notice(kot);
+    const bool makes =
+        !kot.cancels_order && std::ranges::any_of(kot.items, [](const KotItem& item) { return item.qty > 0; });
+    if (kot.notice == makes) {
+      return fmt::format("KOT #{} is {}a notice, and shows {}", kot.kot_no, kot.notice ? "" : "no ",
+                         makes ? "dishes to make" : "nothing to make");
+    }
     for (const auto& item : kot.items) {
-      if (item.qty > 0 && !notice) made[fmt::format("{} {}", item.name, item.note)] += item.qty;
+      if (item.qty > 0 && !kot.notice) made[fmt::format("{} {}", item.name, item.note)] += item.qty;
       if (item.qty < 0 && !kot.cancels_order && kot.taken_back_from.empty()) {
         return fmt::format("KOT #{} takes back {} without naming a ticket", kot.kot_no, item.name);
       }

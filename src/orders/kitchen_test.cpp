@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/kot_holdings.h"
 #include "orders/bills.h"
 #include "orders/kot_test_support.h"
 #include "orders/load.h"
@@ -99,7 +100,7 @@ TEST_F(Kitchen, MergedKotsShowUnderTheReceivingOrder) {
       fmt::format(
           R"({{"kots":[{{"id":{},"kotNo":4,"orderId":{},"orderType":"dine_in","tableName":"T2",)"
           R"("waiterName":"Meena","status":"new","createdAt":"{}",)"
-          R"("items":[{{"name":"Naan","qty":2,"note":"","printerId":null}}],"cancelsOrder":false,"takenBackFrom":[]}}],)"
+          R"("items":[{{"name":"Naan","qty":2,"note":"","printerId":null}}],"cancelsOrder":false,"takenBackFrom":[],"notice":false}}],)"
           R"("more":0}})",
           kot, into, created_at));
 }
@@ -183,11 +184,11 @@ TEST_F(Kitchen, ListKotsShowsEveryKotOfTheOrder) {
       fmt::format(
           R"([{{"id":{},"kotNo":7,"orderId":{},"orderType":"dine_in","tableName":null,)"
           R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
-          R"({{"name":"Dal","qty":3,"note":"","printerId":null}}],"cancelsOrder":false,"takenBackFrom":[]}},)"
+          R"({{"name":"Dal","qty":3,"note":"","printerId":null}}],"cancelsOrder":false,"takenBackFrom":[],"notice":false}},)"
           R"({{"id":{},"kotNo":2,"orderId":{},"orderType":"dine_in","tableName":null,)"
           R"("waiterName":null,"status":"served","createdAt":"{}","items":[)"
           R"({{"name":"Dal","qty":-2,"note":"","printerId":null}},)"
-          R"({{"name":"Jeera Rice","qty":1,"note":"","printerId":null}}],"cancelsOrder":false,"takenBackFrom":[]}}])",
+          R"({{"name":"Jeera Rice","qty":1,"note":"","printerId":null}}],"cancelsOrder":false,"takenBackFrom":[],"notice":false}}])",
           first, order, first_at, second, order, second_at));
   EXPECT_EQ(call("list_kots", R"({"orderId":424242})"), "error: Order 424242 was not found.");
 }
@@ -308,7 +309,9 @@ TEST_F(Kitchen, ACancelledOrderShowsOnlyTheTicketTakingItsDishesBack) {
   const auto listed = nlohmann::ordered_json::parse(call("kds_list")).at("kots");
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].at("cancelsOrder"), false);
+  EXPECT_EQ(listed[0].at("notice"), false);
   EXPECT_EQ(listed[1].at("cancelsOrder"), true);
+  EXPECT_EQ(listed[1].at("notice"), true);  // the screens clear it once seen
   EXPECT_EQ(listed[1].at("tableName"), "T7");
   EXPECT_EQ(listed[1].at("items").dump(), R"([{"name":"Dal Tadka","qty":-2,"note":"","printerId":null},)"
                                           R"({"name":"Butter Naan","qty":-3,"note":"","printerId":null}])");
@@ -383,57 +386,75 @@ using testing::ticket_text;
 
 // A take-back is shown once: the ticket it came off shows what is left, and
 // the take-back is a notice naming that ticket, no work for the header.
-// What came off a ticket the kitchen served is left off; a take-back from a
+// What came off a ticket the kitchen served is left off. A take-back from a
 // file of an earlier release, which kept no record, shows as sent, naming no
-// ticket.
+// ticket, until this program starts on the file and records it.
 TEST_F(Kitchen, ATakeBackIsANoticeNamingTheTicketsItCameOff) {
   using namespace testing::evening;
+  // Who wrote the take-backs: this program; an earlier release, which kept
+  // no record of them; one, and this program started on the file since.
+  enum class Written { Here, Before, BeforeThenStarted };
   struct Case {
     const char* what;
     std::vector<Step> steps;
-    bool unrecorded;  // the take-backs written as an earlier release wrote them
+    Written written;
     std::vector<std::string> want;
     std::string counts;  // new, preparing, ready
   };
   const Case cases[] = {
       {"T1: 2 Paneer Tikka (#1), the guest wants one (#2)",
        {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), set("A", "Paneer Tikka", 1), kot("A")},
-       false,
+       Written::Here,
        {"KOT #1 new at T1: 1 Paneer Tikka", "notice KOT #2 new at T1: -1 Paneer Tikka from #1"},
        "1 0 0"},
       {"Gulab Jamun x3 (#1), then -1 (#2), started on an older kitchen page",
        {order("A", "T2", {{"Gulab Jamun", 3}}), kot("A"), set("A", "Gulab Jamun", 2), kot("A"), status(2, "preparing")},
-       false,
+       Written::Here,
        {"KOT #1 new at T2: 2 Gulab Jamun", "notice KOT #2 preparing at T2: -1 Gulab Jamun from #1"},
        "1 0 0"},
       {"two tickets of Paneer Tikka (#1, #2 preparing), all three taken back (#3): off the newest not started first",
        {order("A", "T1", {{"Paneer Tikka", 1}}), kot("A"), set("A", "Paneer Tikka", 3), kot("A"),
         status(2, "preparing"), set("A", "Paneer Tikka", 0), kot("A")},
-       false,
+       Written::Here,
        {"notice KOT #3 new at T1: -3 Paneer Tikka from #1, #2"},
        "0 0 0"},
       {"a dish added and another taken back on one ticket: work, with its notice",
        {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), set("A", "Paneer Tikka", 1), add("A", {{"Butter Naan", 2}}),
         kot("A")},
-       false,
+       Written::Here,
        {"KOT #1 new at T1: 1 Paneer Tikka", "KOT #2 new at T1: -1 Paneer Tikka, 2 Butter Naan from #1"},
        "2 0 0"},
       {"N3: Paneer Tikka (#1, served), one more (#2); the served one split off and cancelled",
        {order("A", "N3", {{"Paneer Tikka", 1}}), kot("A"), status(1, "served"), set("A", "Paneer Tikka", 2), kot("A"),
         split("A", "B", {{"Paneer Tikka", 1}}), cancel("B")},
-       false,
+       Written::Here,
        {"KOT #2 new at N3: 1 Paneer Tikka"},
        "1 0 0"},
       {"a take-back of a served ticket",
        {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), status(1, "served"), set("A", "Paneer Tikka", 1), kot("A")},
-       false,
+       Written::Here,
        {},
        "0 0 0"},
       {"a take-back from an earlier release's file",
        {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), status(1, "served"), set("A", "Paneer Tikka", 1), kot("A")},
-       true,
+       Written::Before,
        {"notice KOT #2 new at T1: -1 Paneer Tikka"},
        "0 0 0"},
+      {"the same, this program started since",
+       {order("A", "T1", {{"Paneer Tikka", 2}}), kot("A"), status(1, "served"), set("A", "Paneer Tikka", 1), kot("A")},
+       Written::BeforeThenStarted,
+       {},
+       "0 0 0"},
+      {"G3: 3 Paneer Tikka (#1) lowered to 1 (#2) by an earlier release",
+       {order("A", "G3", {{"Paneer Tikka", 3}}), kot("A"), set("A", "Paneer Tikka", 1), kot("A")},
+       Written::Before,
+       {"KOT #1 new at G3: 1 Paneer Tikka", "notice KOT #2 new at G3: -2 Paneer Tikka"},
+       "1 0 0"},
+      {"the same, this program started since",
+       {order("A", "G3", {{"Paneer Tikka", 3}}), kot("A"), set("A", "Paneer Tikka", 1), kot("A")},
+       Written::BeforeThenStarted,
+       {"KOT #1 new at G3: 1 Paneer Tikka", "notice KOT #2 new at G3: -2 Paneer Tikka from #1"},
+       "1 0 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -443,13 +464,18 @@ TEST_F(Kitchen, ATakeBackIsANoticeNamingTheTicketsItCameOff) {
     auto locked = state().lock();
     Evening evening(locked.db());
     for (const auto& step : c.steps) ASSERT_TRUE(step(evening));
-    if (c.unrecorded) ASSERT_TRUE(locked->exec("DELETE FROM kot_takebacks"));
+    if (c.written != Written::Here) {
+      ASSERT_TRUE(locked->exec("DELETE FROM kot_takebacks"));
+    }
+    if (c.written == Written::BeforeThenStarted) {
+      ASSERT_TRUE(core::reconcile_kot_holdings(locked.db()));
+    }
     auto kitchen = list_kitchen(locked.db());
     ASSERT_TRUE(kitchen) << kitchen.error();
     std::vector<std::string> listed;
     for (const auto& kot : kitchen->kots) {
       listed.push_back(fmt::format(
-          "{}{}{}", is_kitchen_notice(kot) ? "notice " : "", ticket_text(kot),
+          "{}{}{}", kot.notice ? "notice " : "", ticket_text(kot),
           kot.taken_back_from.empty() ? "" : fmt::format(" from #{}", fmt::join(kot.taken_back_from, ", #"))));
     }
     auto counts = count_kitchen_work(locked.db());

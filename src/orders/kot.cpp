@@ -50,6 +50,7 @@ const Record<Kot> kKot{"Kot",
                            required<&Kot::items>("items"),
                            required<&Kot::cancels_order>("cancelsOrder"),
                            required<&Kot::taken_back_from>("takenBackFrom"),
+                           required<&Kot::notice>("notice"),
                        }};
 }  // namespace
 

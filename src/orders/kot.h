@@ -43,6 +43,9 @@ struct Kot {
   // On the kitchen list: the numbers of the tickets its take-back lines, as
   // shown, took their dishes off, ascending; empty elsewhere.
   std::vector<std::int64_t> taken_back_from;
+  // On the kitchen list: it shows nothing to make (list_kitchen); false
+  // elsewhere.
+  bool notice = false;
 };
 
 // Every reader of stored KOTs starts from this select and adds its own

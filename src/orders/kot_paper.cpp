@@ -86,12 +86,14 @@ constexpr const char* kCarriedNotPrintedSql = "UPDATE kot_takebacks SET slip = 0
 
 // Take-back lines with dishes to stop that their slip left off: they came
 // off a line that was on its way to paper when that slip was decided and
-// has reached it since. ?1 is a line just printed, either side of them.
-constexpr const char* kDueAgainSql =
+// has reached it since. ?1 is a line just printed, either side of them (one
+// statement a side, so each finds its rows through its own index).
+constexpr auto kDueAgainJoinSql = core::sql_join(
     "SELECT DISTINCT r.kot_item_id FROM kot_takebacks r JOIN kot_paper fp ON fp.kot_item_id = r.from_kot_item_id "
     "AND fp.qty IS NOT NULL AND fp.printing_qty IS NULL JOIN kot_paper tp ON tp.kot_item_id = r.kot_item_id "
-    "AND tp.qty IS NOT NULL AND tp.printing_qty IS NULL WHERE (r.from_kot_item_id = ?1 OR r.kot_item_id = ?1) "
-    "AND r.printed_with_source = 0 AND r.slip = 0";
+    "AND tp.qty IS NOT NULL AND tp.printing_qty IS NULL WHERE r.printed_with_source = 0 AND r.slip = 0 AND ");
+constexpr auto kDueAgainFromSql = core::sql_join(kDueAgainJoinSql, "r.from_kot_item_id = ?1");
+constexpr auto kDueAgainTakingSql = core::sql_join(kDueAgainJoinSql, "r.kot_item_id = ?1");
 // Such a line's ticket and place, unless its ticket waits for a window or is
 // too old to print.
 constexpr auto kDueAgainPlaceSql = core::sql_join(
@@ -127,7 +129,7 @@ base::Result<std::vector<Took>> took(db::Connection& conn, std::int64_t line) {
   return out;
 }
 
-base::Result<std::vector<std::int64_t>> ids(db::Connection& conn, const char* sql, std::int64_t id) {
+base::Result<std::vector<std::int64_t>> ids(db::Connection& conn, std::string_view sql, std::int64_t id) {
   auto stmt = TRY(conn.prepare(sql));
   TRY(stmt.bind(1, id));
   std::vector<std::int64_t> out;
@@ -280,7 +282,9 @@ base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
   // The take-backs to print again, by their tickets.
   std::map<std::int64_t, std::vector<std::int64_t>> due;
   for (const std::int64_t line : printed) {
-    for (const std::int64_t taking : TRY(ids(conn, kDueAgainSql, line))) {
+    auto taking_lines = TRY(ids(conn, kDueAgainFromSql, line));
+    for (const std::int64_t taking : TRY(ids(conn, kDueAgainTakingSql, line))) taking_lines.push_back(taking);
+    for (const std::int64_t taking : taking_lines) {
       auto stmt = TRY(conn.prepare(kDueAgainPlaceSql));
       TRY(stmt.bind(1, taking));
       if (TRY(stmt.step())) {

@@ -240,13 +240,14 @@ TEST_F(CreateKot, SendKotAnswersTheNewKot) {
   const auto answer = call("send_kot", fmt::format(R"({{"orderId":{}}})", order));
   const auto created_at = rows("SELECT created_at FROM kots");
   const auto id = rows("SELECT id FROM kots");
-  EXPECT_EQ(answer,
-            fmt::format(
-                R"({{"id":{},"kotNo":1,"orderId":{},"orderType":"dine_in","tableName":"G4",)"
-                R"("waiterName":"Ravi","status":"new","createdAt":"{}","items":[)"
-                R"({{"name":"Naan","qty":2,"note":"Butter \"extra\"","printerId":null}},)"
-                R"({{"name":"Lassi","qty":-1,"note":"","printerId":null}}],"cancelsOrder":false,"takenBackFrom":[]}})",
-                id, order, created_at));
+  EXPECT_EQ(
+      answer,
+      fmt::format(
+          R"({{"id":{},"kotNo":1,"orderId":{},"orderType":"dine_in","tableName":"G4",)"
+          R"("waiterName":"Ravi","status":"new","createdAt":"{}","items":[)"
+          R"({{"name":"Naan","qty":2,"note":"Butter \"extra\"","printerId":null}},)"
+          R"({{"name":"Lassi","qty":-1,"note":"","printerId":null}}],"cancelsOrder":false,"takenBackFrom":[],"notice":false}})",
+          id, order, created_at));
   // The cancelled line leaves the order once the kitchen has been told.
   EXPECT_EQ(rows("SELECT name, qty, kot_qty FROM order_items WHERE order_id = ?1 ORDER BY id", order), "Naan|2|2");
 }
@@ -266,7 +267,7 @@ TEST(KotJson, GoldenTextWithEscapes) {
       R"({"id":12,"kotNo":3,"orderId":45,"orderType":"takeaway","tableName":null,"waiterName":"Anil \\ Sunil",)"
       R"("status":"ready","createdAt":"2024-03-05 19:04:11","items":[)"
       R"j({"name":"पनीर टिक्का (Full)","qty":2,"note":"no \"onion\"\n\tline\u0001 +Extra","printerId":3},)j"
-      R"({"name":"Raita","qty":-1,"note":"","printerId":null}],"cancelsOrder":true,"takenBackFrom":[]})";
+      R"({"name":"Raita","qty":-1,"note":"","printerId":null}],"cancelsOrder":true,"takenBackFrom":[],"notice":false})";
   EXPECT_EQ(serialize_kot(kot), want);
 
   Kot bare;
@@ -275,9 +276,9 @@ TEST(KotJson, GoldenTextWithEscapes) {
   EXPECT_EQ(serialize_kots({}), "[]");
   EXPECT_EQ(serialize_kots({bare, bare}),
             R"([{"id":0,"kotNo":0,"orderId":0,"orderType":"dine_in","tableName":"T1","waiterName":null,)"
-            R"("status":"","createdAt":"","items":[],"cancelsOrder":false,"takenBackFrom":[]},)"
+            R"("status":"","createdAt":"","items":[],"cancelsOrder":false,"takenBackFrom":[],"notice":false},)"
             R"({"id":0,"kotNo":0,"orderId":0,"orderType":"dine_in","tableName":"T1","waiterName":null,)"
-            R"("status":"","createdAt":"","items":[],"cancelsOrder":false,"takenBackFrom":[]}])");
+            R"("status":"","createdAt":"","items":[],"cancelsOrder":false,"takenBackFrom":[],"notice":false}])");
 }
 
 }  // namespace

@@ -17,15 +17,11 @@
     ready: [{ label: 'Served ✓', to: 'served', tone: 'served' }],
   };
   // A notice, whatever its state: the kitchen has seen it, and it leaves the
-  // list as a served ticket does.
+  // list as a served ticket does. Whether a ticket is one (nothing on it to
+  // make: a cancelled order's ticket, or one showing only dishes taken back,
+  // which the tickets they came off already show) is the counter's answer,
+  // `notice` on each ticket of the list, by the rule its header counts by.
   const SEEN = [{ label: 'Got it', to: 'served', tone: 'seen' }];
-
-  // A ticket with nothing on it to make: a cancelled order's ticket, or one
-  // showing only dishes taken back. The tickets they came off already show
-  // what is left, so it is a notice: seen and cleared, never work.
-  function isNotice(kot) {
-    return !!kot.cancelsOrder || !(kot.items || []).some((i) => i.qty > 0);
-  }
 
   // What a card says above the dishes it took back: the tickets they came
   // off, as a text to translate and its values.
@@ -40,19 +36,19 @@
 
   // Food still not ready after a while; a notice is no food to make.
   function isLate(kot, now) {
-    return kot.status !== 'ready' && !isNotice(kot) && ageMinutes(kot.createdAt, now) >= LATE_MINUTES;
+    return kot.status !== 'ready' && !kot.notice && ageMinutes(kot.createdAt, now) >= LATE_MINUTES;
   }
 
   // The new and preparing cards: food still to make. Served ones never reach
   // the list, and a notice is no work.
   function pendingCount(kots) {
-    return kots.filter((k) => k.status !== 'ready' && !isNotice(k)).length;
+    return kots.filter((k) => k.status !== 'ready' && !k.notice).length;
   }
 
   // A notice shows under every filter: whoever is cooking or serving its
   // dishes must see that they are off.
   function visibleKots(kots, filter) {
-    return filter === 'all' ? kots : kots.filter((k) => isNotice(k) || k.status === filter);
+    return filter === 'all' ? kots : kots.filter((k) => k.notice || k.status === filter);
   }
 
   // The card's title: its table, else the kind of order.
@@ -81,11 +77,11 @@
   // unchanged after a load is left as it is, buttons and focus included.
   function cardSignature(kot) {
     return JSON.stringify([kot.status, kot.kotNo, kot.tableName || '', kot.orderType, kot.waiterName || '',
-      kot.items.map((i) => [i.name, i.qty, i.note || '']), !!kot.cancelsOrder, kot.takenBackFrom || []]);
+      kot.items.map((i) => [i.name, i.qty, i.note || '']), !!kot.cancelsOrder, kot.takenBackFrom || [], !!kot.notice]);
   }
 
   function buttonsFor(kot) {
-    return isNotice(kot) ? SEEN : BUTTONS[kot.status] || [];
+    return kot.notice ? SEEN : BUTTONS[kot.status] || [];
   }
 
   // The counter's answer: the oldest open tickets, as many as a screen can
@@ -121,7 +117,7 @@
   }
 
   return {
-    LATE_MINUTES, ageMinutes, isNotice, takenBackWords, isLate, pendingCount, visibleKots, cardTitle, splitNote,
+    LATE_MINUTES, ageMinutes, takenBackWords, isLate, pendingCount, visibleKots, cardTitle, splitNote,
     lineView, cardSignature, buttonsFor, boardOf, moreWaiting, afterLoad, afterFailure,
   };
 });

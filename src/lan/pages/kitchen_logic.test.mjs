@@ -48,7 +48,7 @@ test('cards: title, cancelled lines and buttons by state', () => {
 test("a cancelled order's ticket: one button that clears it, in sight under every filter, no pending work, never late", () => {
   const now = new Date(2026, 0, 5, 12, 45, 0);
   for (const status of ['new', 'preparing', 'ready']) {
-    const takeBack = kot(9, status, undefined, { cancelsOrder: true });
+    const takeBack = kot(9, status, undefined, { cancelsOrder: true, notice: true });
     assert.deepEqual(K.buttonsFor(takeBack).map((b) => [b.label, b.to]), [['Got it', 'served']], status);
     assert.equal(K.isLate(takeBack, now), false, status);
     const list = [kot(1, 'new'), kot(2, 'preparing'), kot(3, 'ready'), takeBack];
@@ -57,7 +57,7 @@ test("a cancelled order's ticket: one button that clears it, in sight under ever
       assert.ok(K.visibleKots(list, filter).includes(takeBack), `${status} under ${filter}`);
     }
   }
-  assert.deepEqual(K.visibleKots([kot(1, 'new'), kot(9, 'new', undefined, { cancelsOrder: true })], 'preparing').map((k) => k.id), [9]);
+  assert.deepEqual(K.visibleKots([kot(1, 'new'), kot(9, 'new', undefined, { cancelsOrder: true, notice: true })], 'preparing').map((k) => k.id), [9]);
 });
 
 // A guest's change of mind: the ticket it came off already shows what is
@@ -65,18 +65,19 @@ test("a cancelled order's ticket: one button that clears it, in sight under ever
 test('a take-back: a notice naming the tickets it came off, one button that clears it, no pending work', () => {
   const now = new Date(2026, 0, 5, 12, 45, 0);
   for (const status of ['new', 'preparing', 'ready']) {
-    const takeBack = kot(9, status, undefined, { takenBackFrom: [4], items: [{ name: 'Dal', qty: -1, note: '' }] });
-    assert.equal(K.isNotice(takeBack), true, status);
+    const takeBack = kot(9, status, undefined, { takenBackFrom: [4], items: [{ name: 'Dal', qty: -1, note: '' }], notice: true });
     assert.deepEqual(K.buttonsFor(takeBack).map((b) => [b.label, b.to]), [['Got it', 'served']], status);
     assert.equal(K.isLate(takeBack, now), false, status);
     const list = [kot(1, 'new'), kot(2, 'preparing'), kot(3, 'ready'), takeBack];
     assert.equal(K.pendingCount(list), 2, status);
     for (const filter of ['all', 'new', 'preparing', 'ready']) assert.ok(K.visibleKots(list, filter).includes(takeBack));
   }
-  // Beside a dish to make it is work, its take-back said on the card.
-  const mixed = kot(10, 'new', undefined, { takenBackFrom: [4], items: [{ name: 'Naan', qty: 2 }, { name: 'Dal', qty: -1 }] });
-  assert.equal(K.isNotice(mixed), false);
+  // Beside a dish to make it is work, its take-back said on the card. The
+  // counter's list says which is which; the display works it out no more.
+  const mixed = kot(10, 'new', undefined, { takenBackFrom: [4], items: [{ name: 'Naan', qty: 2 }, { name: 'Dal', qty: -1 }], notice: false });
   assert.deepEqual(K.buttonsFor(mixed).map((b) => b.label), ['Start', 'Ready']);
+  assert.equal(K.pendingCount([mixed, { ...mixed, id: 11, notice: true }]), 1);
+  assert.deepEqual(K.buttonsFor({ ...mixed, notice: true }).map((b) => b.label), ['Got it']);
   assert.deepEqual(K.takenBackWords({ takenBackFrom: [4, 12] }), { text: 'Taken back from KOT #{list}', vars: { list: '4, #12' } });
   assert.deepEqual(K.takenBackWords({ takenBackFrom: [] }), { text: 'Taken back: do not make' });
   assert.deepEqual(K.takenBackWords({}), { text: 'Taken back: do not make' });
@@ -115,7 +116,7 @@ test('a card keeps its signature across loads unless something it shows changes'
   const a = kot(1, 'new', undefined, { kotNo: 4, tableName: 'T1', items: [{ name: 'Dal', qty: 1, note: '' }] });
   assert.equal(K.cardSignature(a), K.cardSignature(structuredClone(a)));
   for (const change of [{ status: 'preparing' }, { tableName: 'T2' }, { items: [{ name: 'Dal', qty: 2, note: '' }] },
-    { items: [{ name: 'Dal', qty: 1, note: 'less oil' }] }, { cancelsOrder: true }, { takenBackFrom: [3] }]) {
+    { items: [{ name: 'Dal', qty: 1, note: 'less oil' }] }, { cancelsOrder: true }, { takenBackFrom: [3] }, { notice: true }]) {
     assert.notEqual(K.cardSignature({ ...a, ...change }), K.cardSignature(a), JSON.stringify(change));
   }
 });

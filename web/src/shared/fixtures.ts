@@ -98,6 +98,7 @@ export function makeKot(over: Partial<Kot> = {}): Kot {
     items: [],
     cancelsOrder: false,
     takenBackFrom: [],
+    notice: false,
     ...over,
   };
 }

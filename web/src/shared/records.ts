@@ -331,6 +331,11 @@ export interface Kot {
    * left; empty elsewhere, and for a take-back from before the program kept them.
    */
   takenBackFrom: number[];
+  /**
+   * On the kitchen list: the ticket shows nothing to make (a cancelled order's ticket, or one showing only dishes
+   * taken back), so it is a notice, cleared once seen and no work; the header counts by the same rule. False elsewhere.
+   */
+  notice: boolean;
 }
 
 /** What a kitchen screen shows: the oldest open tickets, as many as a screen can show, and how many wait past them. */

@@ -22,6 +22,7 @@ const takeBack = makeKot({
   kotNo: 14,
   tableName: 'T6',
   cancelsOrder: true,
+  notice: true,
   items: [
     { name: 'Dal Tadka', qty: -1, note: '', printerId: null },
     { name: 'Butter Roti', qty: -2, note: 'well done', printerId: null },
@@ -99,6 +100,7 @@ const lessened = makeKot({
   kotNo: 16,
   tableName: 'T2',
   takenBackFrom: [12],
+  notice: true,
   items: [{ name: 'Paneer Butter Masala (Full)', qty: -1, note: 'less oil +Extra Butter', printerId: null }],
 });
 // A ticket adding a dish and taking another back is work, with its take-back beside it.

@@ -14,7 +14,6 @@ import {
   filterCounts,
   filterKots,
   isLate,
-  isNotice,
   kCancelledWords,
   kMoreWaiting,
   kRedrawEveryMs,
@@ -107,7 +106,7 @@ export function KitchenScreen() {
               const minutes = minutesSince(kot.createdAt, now);
               const where = kot.tableName ? t('Table {name}', { name: kot.tableName }) : t(orderTypeLabel(kot.orderType));
               const number = t('KOT #{n}', { n: kot.kotNo });
-              const notice = isNotice(kot);
+              const notice = kot.notice;
               const look = notice ? 'kitchen-kot-cancels' : `kitchen-kot-status-${kot.status}`;
               const make = kot.items.filter((item) => item.qty > 0);
               const takenBack = kot.items.filter((item) => item.qty < 0);

@@ -7,7 +7,6 @@ import {
   filterCounts,
   filterKots,
   isLate,
-  isNotice,
   kCancelledWords,
   kitchenFilters,
   nextSteps,
@@ -33,13 +32,14 @@ function kot(id: number, status: KotStatus, createdAt = '2025-03-01 12:00:00'): 
     items: [dal(2)],
     cancelsOrder: false,
     takenBackFrom: [],
+    notice: false,
   };
 }
 
 /** The ticket a cancel wrote to take an order's dishes back, in the state the kitchen left it. */
-const takeBack = (id: number, status: KotStatus = 'new'): Kot => ({ ...kot(id, status), items: [dal(-2)], cancelsOrder: true });
+const takeBack = (id: number, status: KotStatus = 'new'): Kot => ({ ...kot(id, status), items: [dal(-2)], cancelsOrder: true, notice: true });
 /** A guest's change of mind: one dish taken back off KOT #1, which already shows one fewer. */
-const lessened = (id: number, status: KotStatus = 'new'): Kot => ({ ...kot(id, status), items: [dal(-1)], takenBackFrom: [1] });
+const lessened = (id: number, status: KotStatus = 'new'): Kot => ({ ...kot(id, status), items: [dal(-1)], takenBackFrom: [1], notice: true });
 
 describe('age of a ticket', () => {
   const now = new Date(2025, 2, 1, 12, 25).getTime();
@@ -90,14 +90,11 @@ describe('filters', () => {
     expect(filterKots(board, 'ready').map((k) => k.id)).toEqual([4, 5]);
   });
 
-  // A ticket that adds one dish and takes another back is work: its take-back is a notice on it.
-  it.each<[string, Kot, boolean]>([
-    ['dishes to make', kot(1, 'new'), false],
-    ['a cancelled order\'s ticket', takeBack(1), true],
-    ['only dishes taken back', lessened(1), true],
-    ['a dish to make and one taken back', { ...lessened(1), items: [dal(1), { ...dal(-1), name: 'Veg Crispy' }] }, false],
-  ])('%s: notice %s', (_, ticket, notice) => {
-    expect(isNotice(ticket)).toBe(notice);
+  // The list says which tickets are notices, by the rule the header counts by; the screen works it out no more.
+  it('takes the list\'s word for what is a notice', () => {
+    const mixed: Kot = { ...kot(6, 'new'), items: [dal(1), { ...dal(-1), name: 'Veg Crispy' }], takenBackFrom: [1] };
+    expect(filterCounts([mixed, { ...mixed, id: 7, notice: true }])).toEqual({ all: 2, new: 1, preparing: 0, ready: 0 });
+    expect(nextSteps({ ...mixed, notice: true }).map((s) => s.label)).toEqual(['Got it']);
   });
 });
 

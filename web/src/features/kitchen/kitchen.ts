@@ -33,30 +33,26 @@ export function takenBackWords(kot: Pick<Kot, 'takenBackFrom'>, t: Translate = e
   return from.length > 0 ? t('Taken back from KOT #{list}', { list: from.join(', #') }) : t('Taken back: do not make');
 }
 
-type Ticket = Pick<Kot, 'status' | 'cancelsOrder' | 'items'>;
-
 /**
- * A ticket with nothing on it to make: a cancelled order's ticket, or one
- * showing only dishes taken back. The tickets they came off already show what
- * is left, so it is a notice: seen and cleared, never work.
+ * What the rules below read of a ticket. Whether it is a notice (nothing on it
+ * to make: seen and cleared, never work) is the list's answer, the rule the
+ * header counts by too.
  */
-export function isNotice(kot: Ticket): boolean {
-  return kot.cancelsOrder || !kot.items.some((item) => item.qty > 0);
-}
+type Ticket = Pick<Kot, 'status' | 'notice'>;
 
 /**
  * The tickets a filter shows. A notice shows under every filter: whoever is
  * cooking or serving its dishes must see that they are off.
  */
 export function filterKots(kots: readonly Kot[], filter: KitchenFilter): Kot[] {
-  return filter === 'all' ? [...kots] : kots.filter((kot) => isNotice(kot) || kot.status === filter);
+  return filter === 'all' ? [...kots] : kots.filter((kot) => kot.notice || kot.status === filter);
 }
 
 /** How many tickets each filter shows: "All" every card, each state its work alone. */
 export function filterCounts(kots: readonly Kot[]): Record<KitchenFilter, number> {
   const counts: Record<KitchenFilter, number> = { all: kots.length, new: 0, preparing: 0, ready: 0 };
   for (const kot of kots) {
-    if (isNotice(kot)) continue;
+    if (kot.notice) continue;
     if (kot.status === 'new' || kot.status === 'preparing' || kot.status === 'ready') counts[kot.status]++;
   }
   return counts;
@@ -64,7 +60,7 @@ export function filterCounts(kots: readonly Kot[]): Record<KitchenFilter, number
 
 /** Food still not ready after a while; a notice is no food to make. */
 export function isLate(kot: Ticket, minutes: number): boolean {
-  return minutes >= kLateMinutes && kot.status !== 'ready' && !isNotice(kot);
+  return minutes >= kLateMinutes && kot.status !== 'ready' && !kot.notice;
 }
 
 export function ageText(minutes: number, t: Translate = english): string {
@@ -87,7 +83,7 @@ export interface StatusStep {
  * does.
  */
 export function nextSteps(kot: Ticket): StatusStep[] {
-  if (isNotice(kot)) return [{ label: 'Got it', to: 'served' }];
+  if (kot.notice) return [{ label: 'Got it', to: 'served' }];
   switch (kot.status) {
     case 'new':
       return [
