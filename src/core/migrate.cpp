@@ -534,14 +534,10 @@ base::Status add_kot_holdings(db::Connection& conn) {
 
 constexpr const char* kKotPaperTableSql =
     "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kot_paper')";
-constexpr const char* kKotPaperFromBeforeSql =
+constexpr auto kKotPaperFromBeforeSql = sql_join(
     "INSERT INTO kot_paper (kot_item_id, qty) SELECT ki.id, ki.qty FROM kot_items ki JOIN kots k ON k.id = ki.kot_id "
-    "WHERE k.created_at >= datetime('now','localtime','-24 hours') "
-    "AND NOT EXISTS (SELECT 1 FROM phone_kot_prints p WHERE p.kot_id = k.id) "
-    "AND NOT EXISTS (SELECT 1 FROM unprinted_jobs u WHERE u.kot_id = k.id AND CASE WHEN json_valid(u.lines) "
-    "AND json_type(u.lines) = 'array' AND json_array_length(u.lines) > 0 THEN EXISTS (SELECT 1 FROM "
-    "json_each(u.lines) j WHERE j.value = (SELECT COUNT(*) FROM kot_items e WHERE e.kot_id = k.id AND e.id < ki.id)) "
-    "ELSE 1 END)";
+    "WHERE k.created_at >= datetime('now','localtime','-24 hours') AND NOT ",
+    kKotLineWaitsSql);
 
 base::Status add_kot_paper(db::Connection& conn) {
   if (TRY(db::query_bool(conn, kKotPaperTableSql))) return {};

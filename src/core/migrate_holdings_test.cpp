@@ -114,9 +114,10 @@ TEST(KotPaperUpgrade, TheRecentTicketsThatWaitForNothingAreOnPaperAsSent) {
   ASSERT_TRUE(conn.exec("DROP TABLE kot_paper;"));
   ASSERT_TRUE(conn.exec(kEvening));
   // KOT 1's second line failed at the bill printer; KOT 3 waits for a window.
-  ASSERT_TRUE(conn.exec("UPDATE unprinted_jobs SET lines = '[1]' WHERE kot_id = 4; "
-                        "INSERT INTO unprinted_jobs (kot_id, lines) VALUES (1, '[1]'); "
-                        "INSERT INTO phone_kot_prints (kot_id) VALUES (3);"));
+  ASSERT_TRUE(
+      conn.exec("UPDATE unprinted_jobs SET lines = '[1]' WHERE kot_id = 4; "
+                "INSERT INTO unprinted_jobs (kot_id, lines) VALUES (1, '[1]'); "
+                "INSERT INTO phone_kot_prints (kot_id) VALUES (3);"));
   const std::string kots_before = rows(conn, "SELECT * FROM kot_items ORDER BY id");
 
   ASSERT_TRUE(migrate_db(conn));

@@ -42,6 +42,15 @@ extern const std::string_view kSchemaKotHoldings;
 // What each take-back ended of which sent KOT line, with its indexes.
 extern const std::string_view kSchemaKotTakebacks;
 extern const std::string_view kSchemaKotPaper;
+// Whether the KOT line `ki` waits to print, as SQL: its ticket waits for a
+// counter window, or waits in the failed prints with this line among those
+// still to print (a list that is no list of places keeps the whole ticket).
+inline constexpr char kKotLineWaitsSql[] =
+    "(EXISTS (SELECT 1 FROM phone_kot_prints wp WHERE wp.kot_id = ki.kot_id) OR EXISTS (SELECT 1 FROM "
+    "unprinted_jobs wu WHERE wu.kot_id = ki.kot_id AND CASE WHEN json_valid(wu.lines) AND "
+    "json_type(wu.lines) = 'array' AND json_array_length(wu.lines) > 0 THEN EXISTS (SELECT 1 FROM "
+    "json_each(wu.lines) wj WHERE wj.value = (SELECT COUNT(*) FROM kot_items we WHERE we.kot_id = ki.kot_id AND "
+    "we.id < ki.id)) ELSE 1 END))";
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
 // The name of that index.

@@ -533,7 +533,8 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
         texts.push_back(fmt::format("{} {}", qty, items[i]["name"].get<std::string>()));
         const std::string what = fmt::format("{} KOT #{} line {}", route, m.ticket(ticket).no, place);
         if (qty > 0) {
-          if (made.contains({ticket, place})) run.fault = fmt::format("{} asks again for {}", what, dish(ticket, place));
+          if (made.contains({ticket, place}))
+            run.fault = fmt::format("{} asks again for {}", what, dish(ticket, place));
           made[{ticket, place}] = qty;
         } else {
           std::int64_t left = -qty;
@@ -561,7 +562,8 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
     };
     const auto reported = [&](std::int64_t ticket, bool printed) {
       const std::vector<std::int64_t> none;
-      auto done = report_kot_print(conn, ticket, printed ? std::nullopt : std::optional<std::span<const std::int64_t>>(none));
+      auto done =
+          report_kot_print(conn, ticket, printed ? std::nullopt : std::optional<std::span<const std::int64_t>>(none));
       if (!done) run.fault = done.error().text;
     };
     // Prints at once a KOT claimed to print at once; some fail to the
@@ -575,7 +577,8 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       }
       const auto answer = nlohmann::json::parse(claimed->text);
       if (answer.is_null()) return " (not printed: KOT printing off)";
-      if (answer.contains("unwanted")) return fmt::format(" (prints nothing: {})", answer["unwanted"].get<std::string>());
+      if (answer.contains("unwanted"))
+        return fmt::format(" (prints nothing: {})", answer["unwanted"].get<std::string>());
       const std::int64_t roll = dice.below(10);
       if (roll < 2) {
         reported(ticket, false);
@@ -658,9 +661,11 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
         std::vector<std::string> copy;
         std::vector<std::string> had;
         const auto& items = answer["kot"]["items"];
-        for (const auto& item : items) copy.push_back(fmt::format("{} {}", item["qty"].get<std::int64_t>(), item["name"].get<std::string>()));
+        for (const auto& item : items)
+          copy.push_back(fmt::format("{} {}", item["qty"].get<std::int64_t>(), item["name"].get<std::string>()));
         for (const auto& [line, qty] : slipped) {
-          if (line.first == ticket && qty != 0) had.push_back(fmt::format("{} {}", qty, m.ticket(ticket).lines.at(line.second).name));
+          if (line.first == ticket && qty != 0)
+            had.push_back(fmt::format("{} {}", qty, m.ticket(ticket).lines.at(line.second).name));
         }
         if (copy != had) {
           run.fault = fmt::format("the Orders screen's copy of KOT #{} reads {} where its paper read {}", no,
@@ -955,7 +960,8 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
     drain();
     if (run.fault.empty()) {
       std::map<std::string, std::int64_t> wanted;
-      for (const auto& [line, qty] : made) wanted[dish(line.first, line.second)] += m.held_standing(line.first, line.second);
+      for (const auto& [line, qty] : made)
+        wanted[dish(line.first, line.second)] += m.held_standing(line.first, line.second);
       std::erase_if(wanted, [](const auto& dish) { return dish.second == 0; });
       std::erase_if(paper, [](const auto& dish) { return dish.second == 0; });
       if (paper != wanted) {

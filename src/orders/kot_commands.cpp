@@ -41,12 +41,14 @@ std::vector<core::Command> kot_commands() {
              return {};
            })},
       {"reprint_kot", Runs::Main, Takes::Writer,
-       command<std::int64_t>({"kotId"}, [](Call& c, std::int64_t kot_id) -> base::Result<RawJson> {
-         auto out = TRY(reprint_kot(c.db(), kot_id));
-         // A ticket it took off a waiting list, or printed nothing of, may have left the failed prints' view.
-         c.app.emit(kUnprintedChanged, nullptr);
-         return out;
-       })},
+       command<std::int64_t>({"kotId"},
+                             [](Call& c, std::int64_t kot_id) -> base::Result<RawJson> {
+                               auto out = TRY(reprint_kot(c.db(), kot_id));
+                               // A ticket it took off a waiting list, or printed nothing of, may have left the failed
+                               // prints' view.
+                               c.app.emit(kUnprintedChanged, nullptr);
+                               return out;
+                             })},
       {"list_kots", Runs::Main, Takes::Writer,
        command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t order_id) { return list_kots(c.db(), order_id); })},
       // A kitchen screen polls all evening: read beside the till, off the

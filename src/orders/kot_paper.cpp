@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "core/schema.h"
 #include "core/sql_text.h"
 #include "orders/kot.h"
 #include "orders/unprinted.h"
@@ -28,16 +29,11 @@ constexpr auto kLinesSql = core::sql_join(
     stands("ho"), "), EXISTS (SELECT 1 FROM kot_takebacks r WHERE r.kot_item_id = ki.id), ", stands("o"),
     ", p.qty IS NOT NULL FROM kots k JOIN orders o ON o.id = k.order_id JOIN kot_items ki ON ki.kot_id = k.id "
     "LEFT JOIN kot_paper p ON p.kot_item_id = ki.id WHERE k.id = ?1 ORDER BY ki.id");
-// Whether a KOT line waits to print: on its way to paper, its ticket waiting
-// for a counter window, or in the failed prints with this line among those
-// still to print (a list that is no list of places keeps the whole ticket).
-constexpr const char* kWaitsSql =
-    "SELECT EXISTS (SELECT 1 FROM kot_paper w WHERE w.kot_item_id = ki.id AND w.printing_qty IS NOT NULL) OR "
-    "EXISTS (SELECT 1 FROM phone_kot_prints p WHERE p.kot_id = ki.kot_id) OR EXISTS (SELECT 1 FROM "
-    "unprinted_jobs u WHERE u.kot_id = ki.kot_id AND CASE WHEN json_valid(u.lines) AND json_type(u.lines) = 'array' "
-    "AND json_array_length(u.lines) > 0 THEN EXISTS (SELECT 1 FROM json_each(u.lines) j WHERE j.value = "
-    "(SELECT COUNT(*) FROM kot_items p WHERE p.kot_id = ki.kot_id AND p.id < ki.id)) ELSE 1 END) "
-    "FROM kot_items ki WHERE ki.id = ?1";
+// Whether a KOT line waits to print: on its way to paper, or waiting for a
+// window or in the failed prints.
+constexpr auto kWaitsSql = core::sql_join(
+    "SELECT EXISTS (SELECT 1 FROM kot_paper w WHERE w.kot_item_id = ki.id AND w.printing_qty IS NOT NULL) OR ",
+    core::kKotLineWaitsSql, " FROM kot_items ki WHERE ki.id = ?1");
 // The take-backs of a sent line that no slip has dealt with yet.
 constexpr const char* kOpenTakebacksOfSql =
     "SELECT id FROM kot_takebacks WHERE from_kot_item_id = ?1 AND printed_with_source = 0 AND slip = 0 ORDER BY id";

@@ -32,22 +32,23 @@ class KotPaper : public testing::KotDb {};
 struct Desk {
   db::Connection& conn;
   Evening& evening;
-  std::map<std::string, std::int64_t> paper;  // what the slips add up to, by dish
-  std::vector<std::string> slips;             // what each route printed or said
+  std::map<std::string, std::int64_t> paper;                                   // what the slips add up to, by dish
+  std::vector<std::string> slips;                                              // what each route printed or said
   std::map<std::int64_t, std::pair<std::int64_t, nlohmann::json>> on_the_way;  // claimed at once, not yet reported
 };
 using Act = std::function<base::Status(Desk&)>;
 
 std::string items_text(const nlohmann::json& items) {
   std::vector<std::string> lines;
-  for (const auto& item : items) lines.push_back(fmt::format("{} {}", item["qty"].get<std::int64_t>(), item["name"].get<std::string>()));
+  for (const auto& item : items)
+    lines.push_back(fmt::format("{} {}", item["qty"].get<std::int64_t>(), item["name"].get<std::string>()));
   return fmt::format("{}", fmt::join(lines, ", "));
 }
 
 // What the cashier is told of a KOT nothing of which printed.
 std::string nothing_text(const nlohmann::json& answer) {
-  std::string text = fmt::format("KOT #{}: nothing, {}", answer["kotNo"].get<std::int64_t>(),
-                                 answer["unwanted"].get<std::string>());
+  std::string text =
+      fmt::format("KOT #{}: nothing, {}", answer["kotNo"].get<std::int64_t>(), answer["unwanted"].get<std::string>());
   if (!answer["changed"].empty()) text += " changed " + answer["changed"].dump();
   if (!answer["waiting"].empty()) text += " waiting " + answer["waiting"].dump();
   return text;
@@ -80,8 +81,7 @@ Act at_once(std::int64_t no, std::optional<bool> printer = true) {
     }
     if (*printer) on_paper(desk, fmt::format("KOT #{}", no), answer["kot"]);
     const std::vector<std::int64_t> none;
-    TRY(report_kot_print(desk.conn, id,
-                         *printer ? std::nullopt : std::optional<std::span<const std::int64_t>>(none)));
+    TRY(report_kot_print(desk.conn, id, *printer ? std::nullopt : std::optional<std::span<const std::int64_t>>(none)));
     return {};
   };
 }
@@ -129,7 +129,8 @@ Act window() {
       desk.slips.push_back("window: nothing");
       return {};
     }
-    on_paper(desk, fmt::format("KOT #{}", claim.kot->kot.kot_no), nlohmann::json::parse(kot_json(claim.kot->kot).dump()));
+    on_paper(desk, fmt::format("KOT #{}", claim.kot->kot.kot_no),
+             nlohmann::json::parse(kot_json(claim.kot->kot).dump()));
     TRY(release_phone_kot(desk.conn, claim.kot->kot.id, std::nullopt));
     return {};
   };
@@ -168,13 +169,12 @@ TEST_F(KotPaper, EverySlipAddsUpWithThoseOnPaperByEveryRoute) {
   };
   const Case cases[] = {
       {"2 Paneer Tikka fail; the bill is cancelled, its slip at once; the KOT pressed later",
-       {step(order("A", "T2", {{"Paneer Tikka", 2}})), step(kot("A")), at_once(1, false), step(cancel("A")),
-        at_once(2), press(1)},
+       {step(order("A", "T2", {{"Paneer Tikka", 2}})), step(kot("A")), at_once(1, false), step(cancel("A")), at_once(2),
+        press(1)},
        {"KOT #2: nothing, not_on_paper waiting [1]", "KOT #1: nothing, cancelled"},
        ""},
       {"a waiter's 2 Veg Crispy wait; the counter cancels; a window looks",
-       {step(order("A", "N4", {{"Veg Crispy", 2}})), step(kot("A")), waits(1), step(cancel("A")), at_once(2),
-        window()},
+       {step(order("A", "N4", {{"Veg Crispy", 2}})), step(kot("A")), waits(1), step(cancel("A")), at_once(2), window()},
        {"KOT #2: nothing, not_on_paper waiting [1]", "window: nothing"},
        ""},
       {"3 Paneer Tikka fail; one wanted, the take-back at once; the KOT pressed",
@@ -188,8 +188,8 @@ TEST_F(KotPaper, EverySlipAddsUpWithThoseOnPaperByEveryRoute) {
        {"KOT #2: nothing, not_on_paper waiting [1]", "KOT #1 LATE: 1 Veg Crispy"},
        "1 Veg Crispy"},
       {"a KOT sent without printing; a Butter Naan taken back with KOT + Print",
-       {step(order("A", "T1", {{"Butter Naan", 2}})), step(kot("A")), step(set("A", "Butter Naan", 1)),
-        step(kot("A")), at_once(2)},
+       {step(order("A", "T1", {{"Butter Naan", 2}})), step(kot("A")), step(set("A", "Butter Naan", 1)), step(kot("A")),
+        at_once(2)},
        {"KOT #2: nothing, not_on_paper"},
        ""},
       {"Gulab Jamun x3 prints, 2 Paneer Tikka fail; one of each taken back, failing; the take-back pressed first",
@@ -236,8 +236,8 @@ TEST_F(KotPaper, EverySlipAddsUpWithThoseOnPaperByEveryRoute) {
        {"KOT #2: nothing, not_on_paper waiting [1]", "KOT #1 LATE: 2 Dal", "KOT #1 REPRINT: 2 Dal"},
        "2 Dal"},
       {"the Orders screen prints a KOT sent without printing, as the bills want it",
-       {step(order("A", "T1", {{"Butter Naan", 3}})), step(kot("A")), step(set("A", "Butter Naan", 1)),
-        step(kot("A")), reprint(2), reprint(1), reprint(2)},
+       {step(order("A", "T1", {{"Butter Naan", 3}})), step(kot("A")), step(set("A", "Butter Naan", 1)), step(kot("A")),
+        reprint(2), reprint(1), reprint(2)},
        {"KOT #2: nothing, not_on_paper", "KOT #1 LATE: 1 Butter Naan", "KOT #2: nothing, not_on_paper"},
        "1 Butter Naan"},
       {"the Orders screen takes a waiter's waiting KOT: no window prints it again",
@@ -246,8 +246,7 @@ TEST_F(KotPaper, EverySlipAddsUpWithThoseOnPaperByEveryRoute) {
        "2 Veg Crispy"},
       {"a take-back while its KOT is on its way to paper, which then prints: the take-back goes to the alerts",
        {step(order("A", "T6", {{"Paneer Tikka", 3}})), step(kot("A")), at_once(1, std::nullopt),
-        step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), reported(1, true),
-        press(2)},
+        step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), reported(1, true), press(2)},
        {"KOT #2: nothing, not_on_paper waiting [1]", "KOT #1: 3 Paneer Tikka", "KOT #2 LATE: -2 Paneer Tikka"},
        "1 Paneer Tikka"},
       {"the same, but its KOT fails: the KOT prints late as the bills want it",
@@ -276,8 +275,8 @@ TEST_F(KotPaper, EverySlipAddsUpWithThoseOnPaperByEveryRoute) {
     EXPECT_EQ(desk.slips, c.slips);
     // What the record says reached paper is what the slips put there.
     std::map<std::string, std::int64_t> recorded;
-    for (auto stmt = locked->prepare(
-             "SELECT ki.name, p.qty FROM kot_paper p JOIN kot_items ki ON ki.id = p.kot_item_id WHERE p.qty IS NOT NULL");
+    for (auto stmt = locked->prepare("SELECT ki.name, p.qty FROM kot_paper p JOIN kot_items ki ON ki.id = "
+                                     "p.kot_item_id WHERE p.qty IS NOT NULL");
          stmt && stmt->step().value();) {
       recorded[stmt->get_text(0).value()] += stmt->get_int64(1).value();
     }

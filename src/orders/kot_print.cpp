@@ -70,7 +70,8 @@ base::Result<core::RawJson> claim_kot_print(db::Connection& conn, std::int64_t k
   }
   const Slip slip = TRY(kot_slip(conn, kot_id, {}));
   TRY(begin_slip(conn, kot_id, slip));
-  const core::OrderedJson out = slip.ticket ? ticket_json(*slip.ticket) : TRY(nothing_to_print_json(conn, kot_id, slip));
+  const core::OrderedJson out =
+      slip.ticket ? ticket_json(*slip.ticket) : TRY(nothing_to_print_json(conn, kot_id, slip));
   TRY(tx.commit());
   return core::RawJson{base::write_json(out)};
 }

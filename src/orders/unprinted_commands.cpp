@@ -63,11 +63,12 @@ std::vector<core::Command> unprinted_commands() {
            })},
       // `printed`: the press printed it; else the cashier dismissed it.
       {"drop_unprinted", Runs::Main, Takes::Writer,
-       command<std::string, std::optional<bool>>({"key", "printed"},
-                                                 [](Call& c, std::string key, std::optional<bool> printed) -> base::Status {
-                                                   const UnprintedKey which = TRY(read_unprinted_key(key));
-                                                   return told(c, drop_unprinted(c.db(), which, printed.value_or(false)));
-                                                 })},
+       command<std::string, std::optional<bool>>(
+           {"key", "printed"},
+           [](Call& c, std::string key, std::optional<bool> printed) -> base::Status {
+             const UnprintedKey which = TRY(read_unprinted_key(key));
+             return told(c, drop_unprinted(c.db(), which, printed.value_or(false)));
+           })},
       {"dismiss_unprinted_overflow", Runs::Main, Takes::Writer,
        command<>({}, [](Call& c) -> base::Status { return told(c, dismiss_unprinted_overflow(c.db())); })},
   };

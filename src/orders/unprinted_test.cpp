@@ -283,10 +283,7 @@ TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
   };
   const Case cases[] = {
       {"cancelled", {}, {cancel("A")}, {"KOT #1: nothing, cancelled"}},
-      {"moved to N3, then cancelled",
-       {},
-       {move("A", "N3"), cancel("A")},
-       {"KOT #1: nothing, cancelled"}},
+      {"moved to N3, then cancelled", {}, {move("A", "N3"), cancel("A")}, {"KOT #1: nothing, cancelled"}},
       {"moved to N3", {}, {move("A", "N3")}, {"KOT #1: KOT #1 new at N3: 1 Paneer Tikka, 1 Dal Tadka [0,1]"}},
       {"served since", {}, {status(1, "served")}, {"KOT #1: nothing, served"}},
       {"sent more than twelve hours ago", {}, {sent_ago(1, "-13 hours")}, {"KOT #1: nothing, old"}},
@@ -334,7 +331,8 @@ TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
         ASSERT_TRUE(done) << done.error();
       }
       std::vector<std::int64_t> later;
-      for (auto stmt = locked->prepare("SELECT id FROM kots WHERE kot_no > 1 ORDER BY id"); stmt && stmt->step().value();) {
+      for (auto stmt = locked->prepare("SELECT id FROM kots WHERE kot_no > 1 ORDER BY id");
+           stmt && stmt->step().value();) {
         later.push_back(stmt->get_int64(0).value());
       }
       for (const std::int64_t kot_id : later) fails(kot_id, {});
