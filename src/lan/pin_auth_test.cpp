@@ -1669,6 +1669,7 @@ TEST_F(PinsOnTheService, ADayOfGuessingWithoutAKeyIsBoundedByTheHourAndTheDay) {
       }
     }
     EXPECT_LE(per_hour[0], static_cast<int>(kKeylessFirstLockout));
+    EXPECT_LE(std::ranges::max(per_hour), static_cast<int>(kKeylessFirstLockout));
     EXPECT_LE(in_day, static_cast<int>(kKeylessDayMost));
     EXPECT_TRUE(first_lockout);
     EXPECT_EQ(alert_off, 0);
