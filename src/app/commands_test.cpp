@@ -180,7 +180,7 @@ TEST_F(Commands, TheHeaderShowsWrongPinsFromTheRestaurantNetwork) {
     ASSERT_FALSE(wrong_pins(lan::Asker{lan::Lane::Keyed, lan::staff_holder(owner), "10.9.99.1", owner, "a key"}));
   }
   EXPECT_EQ(alert(), (json{{"pinGuessing", true}, {"manyWrongPins", false}, {"pinGuessingStaff", {name}}}));
-  for (std::size_t i = lan::kLockoutThreshold; i < lan::kSlowdownThreshold; ++i) {
+  for (std::size_t i = lan::kLockoutThreshold; i < lan::kGuessingThreshold; ++i) {
     ASSERT_FALSE(wrong_pins(lan::Asker::keyless(fmt::format("10.9.{}.1", i / 4))));
   }
   EXPECT_EQ(alert(), (json{{"pinGuessing", true}, {"manyWrongPins", true}, {"pinGuessingStaff", {name}}}));

@@ -620,12 +620,12 @@ class TurnQuitters {
   Crowd<Device> crowd_;
 };
 
-// Someone guesses PINs at four devices until every check is slowed down,
-// then at eight more keeps taking turns to have a PIN checked and hangs up
-// before each comes. A new waiter's phone that opens the address the counter
-// shows, and the kitchen display that had signed in before the counter was
-// switched off and on, are still let in within seconds, asking again every
-// half second while they are refused.
+// Someone guesses PINs at four devices until every device without a key is
+// locked out, then at eight more keeps asking for a PIN to be checked and
+// hangs up whenever no answer comes in time. A new waiter's phone that opens
+// the address the counter shows, and the kitchen display that had signed in
+// before the counter was switched off and on, are still let in within
+// seconds, asking again every half second while they are refused.
 TEST(CrowdedNetwork, DevicesThatGiveUpTheirTurnsKeepNoPhoneOut) {
   struct Case {
     const char* what;
@@ -795,7 +795,7 @@ TEST(CrowdedNetwork, BigBodiesByTheThousandAreNotHeldInMemory) {
     int addresses;
     std::string body;
     bool chunked;
-    bool after_guessing;          // twenty wrong PINs came first: the rest wait their turn
+    bool after_guessing;          // twenty wrong PINs came first: every device without a key is locked out
     std::chrono::seconds settle;  // the longest the device waits for its answers
   };
   constexpr std::size_t kMiB = 1024 * 1024;
@@ -808,10 +808,10 @@ TEST(CrowdedNetwork, BigBodiesByTheThousandAreNotHeldInMemory) {
        false, 20s},
       {"1 MiB ticket states with a right PIN on 2,048 connections", "/api/kds/1", std::string(kWaiterPin), 2048, 32,
        status_body(kMiB), false, false, 20s},
-      // With a wrong PIN each: a few wait their turn, the rest are told to
-      // try again, and the program reads the body of none of them.
-      {"1 MiB orders from 400 addresses, waiting their turn", "/api/order", "0000", 400, 400, order_body(kMiB, false),
-       false, true, 5s},
+      // With a wrong PIN each, once devices without a key are locked out: all
+      // are refused, and the program reads the body of none of them.
+      {"1 MiB orders from 400 addresses, locked out", "/api/order", "0000", 400, 400, order_body(kMiB, false), false,
+       true, 5s},
   };
   if (!can_hold(2048 + 64)) GTEST_SKIP() << "this machine lets a test hold too few open files";
   for (const Case& c : cases) {
@@ -930,9 +930,9 @@ class Hoarders {
 // never reads an answer: to open the app, or to ask who signed in with a
 // waiter's PIN. New phones open the app and sign in all the same, each in a
 // few seconds at most. So many PIN checks of devices without a key under way
-// at once make such devices' checks wait their turn, whatever their PINs, so
-// during the second the new phones come as the counter tells them to then:
-// by the address its Waiter app dialog shows.
+// at once leave another such check waiting for their answers, whatever their
+// PINs, so during the second the new phones come as the counter tells them
+// to then: by the address its Waiter app dialog shows.
 TEST(CrowdedNetwork, AnswersNeverTakenLeaveRoomForANewPhone) {
   constexpr int kAddresses = 32;
   constexpr int kPerAddress = 64;
@@ -1169,7 +1169,8 @@ struct Flows {
 // answered, before or after the counter is switched off and on. The phone,
 // at its own address and at a new one the router gave it, signs in, saves
 // its order and sends the KOT, and the kitchen display has its tickets, as if
-// nobody guessed; the guest gets a few PINs a minute judged.
+// nobody guessed; the guest gets twenty PINs judged, and then none for the
+// hour every device without a key is locked out.
 TEST(CrowdedNetwork, PhonesWithAKeyGetThroughGuessesFromFreshAddresses) {
   constexpr int kTries = 12;
   constexpr std::string_view kPhone = "127.0.0.10";
@@ -1197,7 +1198,8 @@ TEST(CrowdedNetwork, PhonesWithAKeyGetThroughGuessesFromFreshAddresses) {
     double seconds = 0;
     {
       FreshGuessers guessers(restaurant.lan_port(), 32);
-      // Time for the guesses to pass twenty wrong PINs and take every turn.
+      // Time for the guesses to pass twenty wrong PINs and lock every device
+      // without a key out.
       std::this_thread::sleep_for(2s);
       const auto started = Clock::now();
       for (int i = 0; i < kTries; ++i) {
@@ -1214,8 +1216,7 @@ TEST(CrowdedNetwork, PhonesWithAKeyGetThroughGuessesFromFreshAddresses) {
       EXPECT_EQ(flows->failed, 0);
       EXPECT_GE(flows->within(3000), kTries - 1);
     }
-    // Twenty at once, then six a minute.
-    EXPECT_LE(judged, 20 + 6 * (static_cast<int>(seconds) / 60 + 1));
+    EXPECT_LE(judged, 20);
     std::printf("[ figures  ] %s; %s; %s; the guest had %d of %d PINs judged in %.0f s\n",
                 own.text("phone at its address").c_str(), moved.text("phone at a new address").c_str(),
                 polls.text("kitchen display polls").c_str(), judged, asked, seconds);

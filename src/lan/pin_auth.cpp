@@ -25,11 +25,6 @@ using Duration = std::chrono::steady_clock::duration;
 // at most about twice the entries that still count.
 constexpr std::size_t kMinSweepSize = 64;
 
-// The gap stops growing at kLongestKeylessCheckGap: counting further wrong
-// PINs would change nothing.
-constexpr std::size_t kMostKeylessWrongCounted =
-    kSlowdownThreshold * static_cast<std::size_t>(kLongestKeylessCheckGap / kKeylessCheckGap);
-
 // The keys that may be judged while their member waits, at most: one for
 // each key the service knows.
 constexpr std::size_t kMostCleanKeys = kMostKnownDevices;
@@ -44,9 +39,11 @@ constexpr std::size_t kAddressesNamed = 4;
 constexpr std::size_t kMostAlerts = 256;
 // The holders kept in the database at most: the staff members first, then
 // the addresses with the most strikes. A restart with more forgets the
-// addresses with the fewest, which still leaves the slowdown of devices
-// without a key as it was.
+// addresses with the fewest, which still leaves the lock-out of every
+// device without a key as it was.
 constexpr std::size_t kMostHoldersKept = 1024;
+
+constexpr const char* kStaffNameSql = "SELECT name FROM users WHERE id = ?1";
 
 // A strike past a lock-out's threshold keeps its holder waiting what one
 // strike is worth at the pace the lock-out allows: a minute in a window of
@@ -59,27 +56,59 @@ Duration hour_length(std::uint32_t strikes) {
   return std::max<Duration>(kMemberHour, std::chrono::seconds(kMemberHour) * strikes / kMemberHourStrikes);
 }
 
+// A length of time as the audit log says it.
+std::string span_words(std::chrono::seconds span) {
+  if (span == std::chrono::hours(1)) return "an hour";
+  if (span % std::chrono::hours(1) == std::chrono::seconds::zero()) {
+    return fmt::format("{} hours", std::chrono::duration_cast<std::chrono::hours>(span).count());
+  }
+  return fmt::format("{} minutes", std::chrono::duration_cast<std::chrono::minutes>(span).count());
+}
+
+// A wait as the refusals and the audit log say it: rounded up, so that
+// nobody comes back to find it not over, in minutes below two hours and in
+// hours from then on.
+std::string wait_words(Duration wait) {
+  const auto minutes = std::chrono::ceil<std::chrono::minutes>(std::max<Duration>(wait, std::chrono::minutes(1)));
+  if (minutes < std::chrono::hours(2)) {
+    return minutes.count() == 1 ? "1 minute" : fmt::format("{} minutes", minutes.count());
+  }
+  return fmt::format("{} hours", std::chrono::ceil<std::chrono::hours>(wait).count());
+}
+
 // The audit entries of what a wrong PIN began; the time of each is when it
 // began.
 base::Status record_began(db::Connection& conn, const WrongPinBegan& began) {
-  const auto minutes = [](auto window) { return std::chrono::duration_cast<std::chrono::minutes>(window).count(); };
   if (const auto& alert = began.alert) {
     TRY(core::insert_audit_entry(
         conn, core::AuditInput{
                   .action = std::string(kGuessingAuditAction),
-                  .detail = fmt::format("{} wrong PINs from {} addresses within {} minutes", alert->wrong_pins,
-                                        alert->addresses, minutes(kLockoutWindow)),
+                  .detail = fmt::format("{} wrong PINs from {} addresses within {}", alert->wrong_pins,
+                                        alert->addresses, span_words(kLockoutWindow)),
               }));
   }
-  if (const auto& slowdown = began.slowdown) {
-    TRY(core::insert_audit_entry(
-        conn,
-        core::AuditInput{
-            .action = std::string(kSlowdownAuditAction),
-            .detail = fmt::format("{} wrong PINs from devices without a key, from {} addresses within {} minutes: "
-                                  "their PINs are now checked one at a time, at most 6 a minute",
-                                  slowdown->wrong_pins, slowdown->addresses, minutes(kSlowdownWindow)),
-        }));
+  if (const auto& lockout = began.lockout) {
+    std::string who;
+    switch (lockout->of) {
+      case LockoutBegan::Of::Staff: {
+        const std::int64_t staff = lockout->staff.value_or(0);
+        const auto name = TRY(db::query_optional_text(conn, kStaffNameSql, staff));
+        who = fmt::format("The device keys of {}", name.value_or(fmt::format("staff member {}", staff)));
+        break;
+      }
+      case LockoutBegan::Of::AdmissionCodes: who = "The admission codes"; break;
+      case LockoutBegan::Of::Keyless: who = "Every device without a key"; break;
+    }
+    const std::string from =
+        lockout->of == LockoutBegan::Of::Keyless
+            ? fmt::format(" from {} address{}", lockout->addresses, lockout->addresses == 1 ? "" : "es")
+            : "";
+    TRY(core::insert_audit_entry(conn, core::AuditInput{
+                                           .action = std::string(kLockoutAuditAction),
+                                           .detail = fmt::format("{} locked out for {}: {} wrong PINs{} within {}", who,
+                                                                 wait_words(lockout->length), lockout->wrong_pins, from,
+                                                                 span_words(lockout->within)),
+                                       }));
   }
   return {};
 }
@@ -95,13 +124,17 @@ std::size_t addresses_within(const auto& wrong, auto since, Duration window) {
 
 }  // namespace
 
-std::chrono::seconds keyless_check_gap(std::size_t wrong_in_hour) {
-  auto gap = kKeylessCheckGap;
-  for (std::size_t reached = 2 * kSlowdownThreshold; reached <= wrong_in_hour && gap < kLongestKeylessCheckGap;
-       reached *= 2) {
-    gap *= 2;
-  }
-  return std::min(gap, kLongestKeylessCheckGap);
+std::optional<std::chrono::seconds> keyless_lockout(std::size_t wrong_in_day) {
+  if (wrong_in_day < kKeylessFirstLockout) return std::nullopt;
+  const std::size_t further = wrong_in_day - kKeylessFirstLockout;
+  if (further % kKeylessFurtherLockout != 0) return std::nullopt;
+  std::chrono::seconds length = kKeylessFirstLockoutLength;
+  for (std::size_t n = 0; n < further / kKeylessFurtherLockout && length < kKeylessDay; ++n) length *= 2;
+  return std::min<std::chrono::seconds>(length, kKeylessDay);
+}
+
+std::string locked_out_text(Duration wait) {
+  return fmt::format("Too many wrong PINs. Try again in {}.", wait_words(wait));
 }
 
 PinLockout::PinLockout(Clock clock, WallClock wall)
@@ -126,7 +159,10 @@ bool PinLockout::window_over(const Entry& entry) const {
 // Wrong PINs leave only with their window (and a staff member's hour), never
 // with a right PIN.
 void PinLockout::end_window_if_over(Entry& entry) const {
-  if (entry.failures > 0 && window_over(entry)) entry.failures = 0;
+  if (entry.failures > 0 && window_over(entry)) {
+    entry.failures = 0;
+    entry.no_pin = 0;
+  }
   if (entry.hour_strikes > 0 && since(entry.hour_began) >= hour_length(entry.hour_strikes)) entry.hour_strikes = 0;
 }
 
@@ -140,10 +176,11 @@ std::int64_t PinLockout::room(Entry& entry) const {
 
 // A strike opens a new window when the last is over, and for a staff member
 // or the admission codes a new hour.
-void PinLockout::add_strike(Entry& entry, TimePoint now, bool hourly) const {
+void PinLockout::add_strike(Entry& entry, TimePoint now, bool hourly, bool no_pin) const {
   end_window_if_over(entry);
   if (entry.failures == 0) entry.first_failure = now;
   ++entry.failures;
+  if (no_pin) ++entry.no_pin;
   if (!hourly) return;
   if (entry.hour_strikes == 0) entry.hour_began = now;
   ++entry.hour_strikes;
@@ -221,6 +258,34 @@ PinCounts::Gathered PinLockout::as_line(const std::string& holder, const Gatheri
                              gathering.more_addresses};
 }
 
+// An address locked out: a guest may hold as many addresses as the network
+// has free and lock each out with five requests, so their lock-outs are
+// gathered into one audit line for each five minutes, as wrong PINs are.
+void PinLockout::gather_lockout(const std::string& address, const Entry& entry, TimePoint now) {
+  if (lockouts_ && since(lockouts_->first) >= kWrongPinsGathered) {
+    if (due_lockouts_.size() < kMostGathered) due_lockouts_.push_back(as_line(*lockouts_));
+    lockouts_.reset();
+  }
+  if (!lockouts_) lockouts_ = LockoutsGathering{.first = now};
+  LockoutsGathering& gathering = *lockouts_;
+  ++gathering.count;
+  gathering.wrong += entry.failures - entry.no_pin;
+  gathering.no_pin += entry.no_pin;
+  gathering.last = now;
+  if (gathering.addresses.size() < kAddressesNamed) {
+    gathering.addresses.push_back(address);
+  } else {
+    gathering.more_addresses = true;
+  }
+  changed_ = true;
+}
+
+PinCounts::Lockouts PinLockout::as_line(const LockoutsGathering& gathering) const {
+  return PinCounts::Lockouts{
+      gathering.count,           gathering.wrong,     gathering.no_pin,        wall_time(gathering.first),
+      wall_time(gathering.last), gathering.addresses, gathering.more_addresses};
+}
+
 // When the holder's lock-out is over, while it holds: its window's, its
 // hour's, or the later of the two when both hold.
 std::optional<PinLockout::TimePoint> PinLockout::locked_until(Entry& entry) const {
@@ -233,34 +298,35 @@ std::optional<PinLockout::TimePoint> PinLockout::locked_until(Entry& entry) cons
   return until;
 }
 
-// A wrong PIN of a staff member's keys or of the admission codes that leaves
-// them locked out turns the counter's alert on for them: someone who holds a
-// waiter's phone, or sees the counter's screen, is guessing. It stays on
-// until five minutes pass without another wrong PIN of theirs, counted from
-// when the lock-out lets them guess again, so that someone who guesses as
-// fast as the lock-out allows keeps it on; each strike of theirs, wrong PIN
-// or none, may lengthen the lock-out and the alert with it.
-void PinLockout::raise_alert(Entries::iterator entry, const Asker& asker, bool wrong, TimePoint now) {
-  const std::string& holder = entry->first;
+// A strike of a staff member's keys, of the admission codes or of devices
+// without a key that leaves them locked out turns the counter's alert on
+// for them (`until`, the end of the lock-out): someone who holds a waiter's
+// phone, sees the counter's screen or is on the Wi-Fi is guessing, or
+// holding others out. It stays on until five minutes pass without another
+// strike of theirs, counted from when the lock-out lets them try again, so
+// that someone who guesses as fast as the lock-out allows keeps it on; each
+// strike of theirs may lengthen the lock-out and the alert with it.
+void PinLockout::raise_alert(std::string_view holder, std::optional<std::int64_t> staff, std::optional<TimePoint> until,
+                             TimePoint now) {
   auto it = alerts_.find(holder);
   if (it != alerts_.end() && !alert_on(it->second.quiet_from)) {
     alerts_.erase(it);
     it = alerts_.end();
   }
-  const auto until = locked_until(entry->second);
   if (it == alerts_.end()) {
-    if (!wrong || !until) return;
+    if (!until) return;
     if (alerts_.size() >= kMostAlerts) {
       std::erase_if(alerts_, [&](const auto& alert) { return !alert_on(alert.second.quiet_from); });
     }
     if (alerts_.size() >= kMostAlerts) {
       alerts_.erase(std::ranges::min_element(alerts_, {}, [](const auto& alert) { return alert.second.quiet_from; }));
     }
-    it = alerts_.emplace(holder, HolderAlert{asker.lane == Lane::Keyed ? asker.staff : std::nullopt, now}).first;
+    it = alerts_.emplace(std::string(holder), HolderAlert{staff, now}).first;
   }
   TimePoint& quiet_from = it->second.quiet_from;
-  if (wrong) quiet_from = std::max(quiet_from, now);
+  quiet_from = std::max(quiet_from, now);
   if (until) quiet_from = std::max(quiet_from, *until);
+  changed_ = true;
 }
 
 bool PinLockout::alert_on(TimePoint quiet_from) const { return since(quiet_from) < kLockoutWindow; }
@@ -285,131 +351,107 @@ std::size_t PinLockout::recent_wrong_count() const {
 
 std::size_t PinLockout::keyless_wrong_count() const {
   return static_cast<std::size_t>(
-      std::ranges::count_if(keyless_wrong_, [&](const auto& wrong) { return since(wrong.first) < kSlowdownWindow; }));
+      std::ranges::count_if(keyless_wrong_, [&](const auto& wrong) { return since(wrong.first) < kKeylessDay; }));
 }
 
-// The gap of the wrong PINs counted now: a burst of unqueued checks that
-// brought the count to the threshold is not yet in it, and waits the gap of
-// the threshold.
-Duration PinLockout::gap() const { return keyless_check_gap(std::max(keyless_wrong_count(), kSlowdownThreshold)); }
-
-// As many places as have their turn within kLongestTurnWait, one at least.
-std::size_t PinLockout::places() const {
-  const auto within = static_cast<std::size_t>(kLongestTurnWait / gap());
-  return std::clamp<std::size_t>(within, 1, kQueuePlaces);
+// When the lock-out of every device without a key is over, while it holds:
+// the one their latest wrong PIN began, or, once the day's most have been
+// judged, when the first of them is a day old.
+std::optional<PinLockout::TimePoint> PinLockout::keyless_locked_until() const {
+  std::optional<TimePoint> until;
+  if (keyless_lock_ && since(keyless_lock_->began) < keyless_lock_->length) {
+    until = keyless_lock_->began + keyless_lock_->length;
+  }
+  if (keyless_wrong_count() >= kKeylessDayMost) {
+    const auto first =
+        std::ranges::find_if(keyless_wrong_, [&](const auto& wrong) { return since(wrong.first) < kKeylessDay; });
+    until = std::max(until.value_or(TimePoint::min()), first->first + kKeylessDay);
+  }
+  return until;
 }
 
-std::uint32_t PinLockout::strikes(std::string_view key) const {
-  const auto it = entries_.find(key);
-  if (it == entries_.end() || window_over(it->second)) return 0;
-  return it->second.failures;
+// The checks of devices without a key that may still be judged before the
+// next lock-out of them all, if every one of them were wrong.
+std::size_t PinLockout::keyless_room() const {
+  if (keyless_locked_until()) return 0;
+  const std::size_t wrong = keyless_wrong_count();
+  std::size_t next = kKeylessFirstLockout;
+  if (wrong >= kKeylessFirstLockout) {
+    next = wrong + kKeylessFurtherLockout - (wrong - kKeylessFirstLockout) % kKeylessFurtherLockout;
+  }
+  return std::min(next, kKeylessDayMost) - std::min(wrong, kKeylessDayMost);
 }
 
-// A strike that guessed nothing: it counts towards the address's lock-out
-// only.
-void PinLockout::strike(const std::string& key) {
-  add_strike(entries_.try_emplace(key).first->second, clock_(), false);
-  changed_ = true;
+// The refusal of a request of `asker` that may not be judged now: its
+// holder is locked out (but for a clean key's PIN while its member waits),
+// or every device without a key is, and it is one with a PIN. Its wait is
+// the later of the two.
+std::optional<std::string> PinLockout::refusal(const Asker& asker, bool carries_pin) {
+  std::optional<TimePoint> until;
+  if (const auto it = entries_.find(holder_of(asker)); it != entries_.end()) {
+    const auto left = room(it->second);
+    if (left <= 0 && !(carries_pin && judged_while_waiting(left, asker.key))) {
+      until = locked_until(it->second).value_or(clock_() + kLockoutWindow);
+    }
+  }
+  if (carries_pin && asker.lane == Lane::Keyless) {
+    if (const auto keyless = keyless_locked_until()) until = std::max(until.value_or(TimePoint::min()), *keyless);
+  }
+  if (!until) return std::nullopt;
+  return locked_out_text(*until - clock_());
 }
 
 PinLockout::Turn PinLockout::take_turn(const Asker& asker) {
-  const std::string& key = asker.holder;
   std::lock_guard lock(mutex_);
   sweep_if_due();
   // No PIN is looked at while locked out, so there is nothing to wait for;
   // a clean key's is, as begin_attempt says.
-  if (const auto it = entries_.find(holder_of(asker)); it != entries_.end()) {
-    if (const auto left = room(it->second); left <= 0 && !judged_while_waiting(left, asker.key)) {
-      return Turn::refusing(kLockedOutText);
-    }
-  }
+  if (auto refused = refusal(asker, true)) return Turn::refusing(std::move(*refused));
   // A key's member and the admission codes have lock-outs of their own,
-  // which no address can widen: nothing to queue.
+  // which no address can widen.
   if (asker.lane != Lane::Keyless) return Turn::at_once();
-  const auto now = clock_();
-  // Checks that go ahead together are counted with the wrong PINs, so that a
-  // burst sent all at once is queued as soon as its wrong PINs could reach
-  // the threshold, not only after they have.
-  if (keyless_wrong_count() + unqueued_ < kSlowdownThreshold) {
-    ++unqueued_;
-    last_check_ = last_check_ ? std::max(*last_check_, now) : now;
-    return Turn(this, Turn::Place::Unqueued, true);
-  }
-  // One place in the queue per address: each further request would push
-  // every other address's turn back by another gap.
-  if (queued_.contains(key)) return Turn::refusing(kCheckWaitingText);
-  drop_overdue();
-  if (waiting_.empty() && (!last_check_ || now - *last_check_ >= gap())) {
-    last_check_ = now;
-    queued_.insert(key);
-    return Turn(this, Turn::Place::Queued, true, key);
-  }
-  if (waiting_.size() >= places()) {
-    // The last in line: the most strikes, and among equals the latest come.
-    auto last = waiting_.begin();
-    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-      if (strikes(it->key) >= strikes(last->key)) last = it;
-    }
-    if (strikes(key) >= strikes(last->key)) return Turn::refusing(kChecksQueuedText);
-    // Its request is told to try again the next time it asks.
-    waiting_.erase(last);
-  }
-  waiting_.push_back(Waiting{key, now});
-  queued_.insert(key);
-  return Turn(this, Turn::Place::Queued, false, key);
+  Turn turn(this, Turn::Place::None, false, clock_());
+  keyless_step(turn);
+  return turn;
 }
 
 PinLockout::Turn::Next PinLockout::next(Turn& turn) {
   std::lock_guard lock(mutex_);
-  drop_overdue();
-  const auto mine = std::ranges::find(waiting_, turn.key_, &Waiting::key);
-  if (mine == waiting_.end()) {
-    // Its place was taken by an address with fewer strikes, or it waited
-    // too long.
-    turn.refused_ = kChecksQueuedText;
-    return Turn::Next::Refuse;
-  }
-  const auto now = clock_();
-  if (last_check_ && now - *last_check_ < gap()) return Turn::Next::Wait;
-  // The first in line: the fewest strikes, and among equals the first come.
-  auto first = waiting_.begin();
-  for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-    if (strikes(it->key) < strikes(first->key)) first = it;
-  }
-  if (first != mine) return Turn::Next::Wait;
-  waiting_.erase(mine);
-  last_check_ = now;
-  turn.checking_ = true;
-  return Turn::Next::Check;
+  return keyless_step(turn);
 }
 
-void PinLockout::drop_overdue() {
-  std::erase_if(waiting_, [&](const Waiting& waiting) { return since(waiting.since) >= kLongestTurnWait; });
+// The checks under way are counted as if each were wrong, so that a burst
+// sent all at once gets no more judged than the next lock-out leaves; one
+// that finds that room taken waits for their outcome, since a right PIN
+// among them gives its room back.
+PinLockout::Turn::Next PinLockout::keyless_step(Turn& turn) {
+  if (const auto until = keyless_locked_until()) {
+    turn.refused_ = locked_out_text(*until - clock_());
+    return Turn::Next::Refuse;
+  }
+  if (keyless_under_way_ < keyless_room()) {
+    ++keyless_under_way_;
+    turn.place_ = Turn::Place::Keyless;
+    turn.checking_ = true;
+    return Turn::Next::Check;
+  }
+  if (since(turn.since_) >= kLongestTurnWait) {
+    turn.refused_ = std::string(kChecksQueuedText);
+    return Turn::Next::Refuse;
+  }
+  return Turn::Next::Wait;
 }
 
 void PinLockout::give_back(Turn& turn) {
-  {
-    std::lock_guard lock(mutex_);
-    if (turn.place_ == Turn::Place::Unqueued) {
-      --unqueued_;
-      return;
-    }
-    queued_.erase(turn.key_);
-    if (turn.checking_ || turn.refused_) return;
-    const auto mine = std::ranges::find(waiting_, turn.key_, &Waiting::key);
-    // Pushed out of the queue, it gave up nothing.
-    if (mine == waiting_.end()) return;
-    // Its client went away before its turn: a turn it can take and give up
-    // again and again without a check must cost what a check does, or an
-    // address could keep everyone else's turn away for nothing.
-    waiting_.erase(mine);
-    strike(turn.key_);
-  }
-  // A strike may have used up the places that a waiting begin_attempt needs.
-  finished_.notify_all();
+  std::lock_guard lock(mutex_);
+  if (turn.place_ == Turn::Place::Keyless) --keyless_under_way_;
 }
 
-std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const Asker& asker, bool carries_pin) {
+std::expected<PinLockout::Attempt, std::string> PinLockout::begin_attempt(const Asker& sent_by, bool carries_pin) {
+  // A request without a PIN guesses nothing: it is its address's alone,
+  // whatever key or code it carries, so that it can hold out no staff
+  // member, no admission code and no other device.
+  const Asker asker = carries_pin ? sent_by : Asker::keyless(sent_by.address);
   std::unique_lock lock(mutex_);
   sweep_if_due();
   const auto it = entries_.try_emplace(std::string(holder_of(asker))).first;
@@ -417,6 +459,7 @@ std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const Asker& asker,
   ++entry.waiting;  // keeps the entry while this call waits without the mutex
   enum class Go { Wait, Check, CleanCheck, Refuse };
   const auto go_now = [&] {
+    if (carries_pin && asker.lane == Lane::Keyless && keyless_locked_until()) return Go::Refuse;
     const auto left = room(entry);
     if (left > 0) return entry.in_flight < left ? Go::Check : Go::Wait;
     if (!carries_pin || !judged_while_waiting(left, asker.key)) return Go::Refuse;
@@ -430,7 +473,11 @@ std::optional<PinLockout::Attempt> PinLockout::begin_attempt(const Asker& asker,
   Go go = Go::Wait;
   finished_.wait(lock, [&] { return (go = go_now()) != Go::Wait; });
   --entry.waiting;
-  if (go == Go::Refuse) return std::nullopt;
+  if (go == Go::Refuse) {
+    auto refused = refusal(asker, carries_pin).value_or(locked_out_text(kLockoutWindow));
+    forget_if_idle(it);
+    return std::unexpected(std::move(refused));
+  }
   ++entry.in_flight;
   if (go == Go::CleanCheck) clean_.find(*asker.key)->second.checking = true;
   return Attempt(*this, it, asker, go == Go::CleanCheck);
@@ -466,6 +513,7 @@ PinAlert PinLockout::alert() {
     }
     if (it->second.staff) alert.staff.push_back(*it->second.staff);
     if (it->first == kAdmissionCodesHolder) alert.admission_codes = true;
+    if (it->first == kKeylessAlert) alert.many_wrong_pins = true;
     ++it;
   }
   std::ranges::sort(alert.staff);
@@ -477,18 +525,66 @@ void PinLockout::finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began,
   {
     std::lock_guard lock(mutex_);
     const Asker& asker = attempt.asker_;
+    const std::string& holder = attempt.entry_->first;
     Entry& entry = attempt.entry_->second;
     --entry.in_flight;
     const auto now = clock_();
     if (attempt.clean_check_) {
       if (const auto it = clean_.find(*asker.key); it != clean_.end()) it->second.checking = false;
     }
-    if (outcome == Outcome::Wrong || outcome == Outcome::Missing) {
-      add_strike(entry, now, asker.lane != Lane::Keyless);
+    const bool strike = outcome == Outcome::Wrong || outcome == Outcome::Missing;
+    const auto since_then = [&](TimePoint at) { return since(at); };
+    const std::string& address = asker.address;
+    if (strike) {
+      const bool was_locked = room(entry) <= 0;
+      add_strike(entry, now, asker.lane != Lane::Keyless, outcome == Outcome::Missing);
       changed_ = true;
+      const auto until = locked_until(entry);
+      // A lock-out begins with the strike that ends the holder's room; one
+      // judged while its member waits lengthens the wait it is part of.
+      if (!was_locked && until) {
+        if (asker.lane == Lane::Keyless) {
+          gather_lockout(holder, entry, now);
+        } else if (began) {
+          const bool hourly = entry.hour_strikes >= kMemberHourStrikes;
+          began->lockout = LockoutBegan{
+              .of = asker.lane == Lane::Keyed ? LockoutBegan::Of::Staff : LockoutBegan::Of::AdmissionCodes,
+              .staff = asker.lane == Lane::Keyed ? asker.staff : std::nullopt,
+              .wrong_pins = hourly ? entry.hour_strikes : entry.failures,
+              .within = hourly ? std::chrono::seconds(kMemberHour) : kLockoutWindow,
+              .length = *until - now,
+          };
+        }
+      }
+      if (asker.lane != Lane::Keyless) {
+        raise_alert(holder, asker.lane == Lane::Keyed ? asker.staff : std::nullopt, until, now);
+      }
     }
-    if ((outcome == Outcome::Wrong || outcome == Outcome::Missing) && asker.lane != Lane::Keyless) {
-      raise_alert(attempt.entry_, asker, outcome == Outcome::Wrong, now);
+    if (outcome == Outcome::Wrong && asker.lane == Lane::Keyless) {
+      keyless_wrong_.emplace_back(now, address);
+      while (!keyless_wrong_.empty() &&
+             (since(keyless_wrong_.front().first) >= kKeylessDay || keyless_wrong_.size() > kKeylessDayMost)) {
+        keyless_wrong_.pop_front();
+      }
+      const std::size_t wrong_in_day = keyless_wrong_count();
+      if (const auto length = keyless_lockout(wrong_in_day)) {
+        keyless_lock_ = KeylessLock{now, *length};
+        if (began) {
+          began->lockout = LockoutBegan{
+              .of = LockoutBegan::Of::Keyless,
+              .wrong_pins = static_cast<std::uint32_t>(wrong_in_day),
+              .within = kKeylessDay,
+              .addresses = addresses_within(keyless_wrong_, since_then, kKeylessDay),
+              .length = *length,
+          };
+        }
+      }
+    }
+    if (strike && asker.lane == Lane::Keyless) {
+      // One alert for the lock-outs of every address and of them all.
+      std::optional<TimePoint> until = locked_until(entry);
+      if (const auto keyless = keyless_locked_until()) until = std::max(until.value_or(TimePoint::min()), *keyless);
+      raise_alert(kKeylessAlert, std::nullopt, until, now);
     }
     if (outcome == Outcome::Wrong && asker.lane == Lane::Admitted) admission_wrong_ = asker.holder;
     // In the same step as its strike, so that no further check of the key
@@ -497,31 +593,17 @@ void PinLockout::finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began,
     if (outcome == Outcome::Right && asker.key && asker.staff && right_staff == asker.staff) {
       make_clean(*asker.key, now);
     }
-    const auto since_then = [&](TimePoint at) { return since(at); };
-    const std::string& address = asker.address;
-    if (outcome == Outcome::Wrong && asker.lane == Lane::Keyless) {
-      const bool was_slowed = keyless_wrong_count() >= kSlowdownThreshold;
-      keyless_wrong_.emplace_back(now, address);
-      while (!keyless_wrong_.empty() && (since(keyless_wrong_.front().first) >= kSlowdownWindow ||
-                                         keyless_wrong_.size() > kMostKeylessWrongCounted)) {
-        keyless_wrong_.pop_front();
-      }
-      if (!was_slowed && began && keyless_wrong_count() >= kSlowdownThreshold) {
-        began->slowdown =
-            GuessingBegan{keyless_wrong_count(), addresses_within(keyless_wrong_, since_then, kSlowdownWindow)};
-      }
-    }
     if (outcome == Outcome::Wrong) {
       gather(asker, now);
       const bool was_guessing = spell_on();
       recent_wrong_.emplace_back(now, address);
-      if (recent_wrong_.size() > kSlowdownThreshold) recent_wrong_.pop_front();
+      if (recent_wrong_.size() > kGuessingThreshold) recent_wrong_.pop_front();
       // A spell goes on while wrong PINs keep coming, however few fall
       // within one window: its alert does not flicker, nor its audit line
       // come again, while someone guesses slowly.
       if (was_guessing) {
         spell_->last_wrong = now;
-      } else if (recent_wrong_count() >= kSlowdownThreshold) {
+      } else if (recent_wrong_count() >= kGuessingThreshold) {
         spell_ = Spell{now, now};
         if (began) {
           began->alert =
@@ -576,7 +658,12 @@ std::optional<PinLockout::ToKeep> PinLockout::take_changes() {
     keep.lines.push_back(as_line(it->first, it->second));
     it = gathered_.erase(it);
   }
-  if (!changed_ && keep.lines.empty()) return std::nullopt;
+  keep.lockouts = std::exchange(due_lockouts_, {});
+  if (lockouts_ && since(lockouts_->first) >= kWrongPinsGathered) {
+    keep.lockouts.push_back(as_line(*lockouts_));
+    lockouts_.reset();
+  }
+  if (!changed_ && keep.lines.empty() && keep.lockouts.empty()) return std::nullopt;
   changed_ = false;
 
   PinCounts& counts = keep.counts;
@@ -597,25 +684,32 @@ std::optional<PinLockout::ToKeep> PinLockout::take_changes() {
   for (const auto it : holders) {
     const Entry& entry = it->second;
     counts.holders.push_back(PinCounts::Holder{it->first, entry.failures, wall_time(entry.first_failure),
-                                               entry.hour_strikes, wall_time(entry.hour_began)});
+                                               entry.hour_strikes, wall_time(entry.hour_began), entry.no_pin});
   }
   for (const auto& [at, address] : recent_wrong_) counts.recent_wrong.push_back({wall_time(at), address});
   for (const auto& [at, address] : keyless_wrong_) counts.keyless_wrong.push_back({wall_time(at), address});
-  if (last_check_) counts.last_check = wall_time(*last_check_);
+  if (keyless_lock_) {
+    counts.keyless_lock = PinCounts::KeylessLock{wall_time(keyless_lock_->began),
+                                                 std::chrono::ceil<std::chrono::seconds>(keyless_lock_->length)};
+  }
   if (spell_) counts.spell = PinCounts::Spell{wall_time(spell_->began), wall_time(spell_->last_wrong)};
   for (const auto& [key, clean] : clean_) counts.clean_keys.emplace_back(key, wall_time(clean.since));
   for (const auto& [holder, gathering] : gathered_) counts.gathered.push_back(as_line(holder, gathering));
+  if (lockouts_) counts.lockouts = as_line(*lockouts_);
   for (const auto& [holder, alert] : alerts_) {
     counts.alerts.push_back(PinCounts::HolderAlert{holder, alert.staff, wall_time(alert.quiet_from)});
   }
   return keep;
 }
 
-void PinLockout::not_kept(std::vector<PinCounts::Gathered> lines) {
+void PinLockout::not_kept(std::vector<PinCounts::Gathered> lines, std::vector<PinCounts::Lockouts> lockouts) {
   std::lock_guard lock(mutex_);
   changed_ = true;
   for (auto& line : lines) {
     if (due_lines_.size() < kMostGathered) due_lines_.push_back(std::move(line));
+  }
+  for (auto& line : lockouts) {
+    if (due_lockouts_.size() < kMostGathered) due_lockouts_.push_back(std::move(line));
   }
 }
 
@@ -627,6 +721,7 @@ void PinLockout::restore(const PinCounts& counts) {
     entry.first_failure = steady_time(kept.first_failure);
     entry.hour_strikes = kept.hour_strikes;
     entry.hour_began = steady_time(kept.hour_began);
+    entry.no_pin = std::min(kept.no_pin, kept.failures);
     forget_if_idle(entries_.find(kept.holder));
   }
   const auto wrong_pins = [&](const std::vector<PinCounts::Wrong>& kept, auto& into, std::size_t most) {
@@ -634,9 +729,12 @@ void PinLockout::restore(const PinCounts& counts) {
     for (const auto& wrong : kept) into.emplace_back(steady_time(wrong.at), wrong.address);
     while (into.size() > most) into.pop_front();
   };
-  wrong_pins(counts.recent_wrong, recent_wrong_, kSlowdownThreshold);
-  wrong_pins(counts.keyless_wrong, keyless_wrong_, kMostKeylessWrongCounted);
-  if (counts.last_check) last_check_ = steady_time(*counts.last_check);
+  wrong_pins(counts.recent_wrong, recent_wrong_, kGuessingThreshold);
+  wrong_pins(counts.keyless_wrong, keyless_wrong_, kKeylessDayMost);
+  if (counts.keyless_lock) {
+    keyless_lock_ = KeylessLock{steady_time(counts.keyless_lock->began),
+                                std::min<Duration>(counts.keyless_lock->length, kKeylessDay)};
+  }
   if (counts.spell) spell_ = Spell{steady_time(counts.spell->began), steady_time(counts.spell->last_wrong)};
   for (const auto& [key, since] : counts.clean_keys) {
     if (clean_.size() < kMostCleanKeys) clean_.insert_or_assign(key, CleanKey{steady_time(since)});
@@ -646,6 +744,11 @@ void PinLockout::restore(const PinCounts& counts) {
     gathered_.try_emplace(kept.holder, Gathering{kept.lane, kept.staff, kept.wrong, steady_time(kept.first),
                                                  steady_time(kept.last), kept.addresses, kept.more_addresses});
   }
+  if (const auto& kept = counts.lockouts) {
+    lockouts_ = LockoutsGathering{
+        kept->count,     kept->wrong,         kept->no_pin, steady_time(kept->first), steady_time(kept->last),
+        kept->addresses, kept->more_addresses};
+  }
   for (const auto& kept : counts.alerts) {
     if (alerts_.size() >= kMostAlerts) break;
     // The end of a lock-out lies ahead, which the wall clock cannot carry:
@@ -653,6 +756,9 @@ void PinLockout::restore(const PinCounts& counts) {
     auto quiet_from = steady_time(kept.quiet_from);
     if (const auto entry = entries_.find(kept.holder); entry != entries_.end()) {
       if (const auto until = locked_until(entry->second)) quiet_from = std::max(quiet_from, *until);
+    }
+    if (kept.holder == kKeylessAlert) {
+      if (const auto until = keyless_locked_until()) quiet_from = std::max(quiet_from, *until);
     }
     alerts_.try_emplace(kept.holder, HolderAlert{kept.staff, quiet_from});
   }
@@ -662,8 +768,8 @@ PinLockout::Turn::Turn(Turn&& other) noexcept
     : owner_(std::exchange(other.owner_, nullptr)),
       place_(other.place_),
       checking_(other.checking_),
-      key_(std::move(other.key_)),
-      refused_(other.refused_) {}
+      since_(other.since_),
+      refused_(std::move(other.refused_)) {}
 
 PinLockout::Turn::~Turn() {
   if (owner_) owner_->give_back(*this);
@@ -758,10 +864,9 @@ std::expected<Authorized, Refusal> authorize_pin(core::AppState& state, PinLocko
   // While locked out no PIN is looked at, not even a right one, but for a
   // clean key's.
   auto attempt = lockout.begin_attempt(asker, pin.has_value());
-  if (!attempt) {
-    return std::unexpected(Refusal{http::status::too_many_requests, std::string(kLockedOutText)});
-  }
-  // No staff member has an empty PIN: there is nothing to look up.
+  if (!attempt) return std::unexpected(Refusal{http::status::too_many_requests, std::move(attempt).error()});
+  // No staff member has an empty PIN: there is nothing to look up, and
+  // nothing guessed.
   if (!pin) {
     attempt->missing();
     return std::unexpected(Refusal{http::status::unauthorized, std::string(kWrongPinText)});

@@ -14,12 +14,17 @@
 // with one phone, and whoever sees the counter's screen gets no more from
 // each new code it shows. Every other device is known only
 // by its address, which a guest on the restaurant's Wi-Fi can change at
-// will: its wrong PINs count against its address the same way, and once 20
-// wrong PINs from such devices fall within an hour, their checks wait their
-// turn in one queue, at most six a minute and fewer as the wrong PINs
-// mount. Nothing a device without a key does reaches the lane of one with a
-// key, so guessing from any number of addresses never holds out the phones
-// and the kitchen display that signed in once, before or after a restart.
+// will: its wrong PINs count against its address the same way, and the
+// wrong PINs of all such devices together against one count of the day.
+// Twenty of them within 24 hours lock every device without a key out for an
+// hour, and every five more within the 24 hours lock them out again, each
+// time twice as long as the last, so that a guest who changes his address
+// with every PIN, however he paces them, gets at most twenty judged in an
+// hour and fifty in a day. Nothing a device without a key does reaches the
+// lane of one with a key or an admission code, so guessing from any number
+// of addresses never holds out the phones and the kitchen display that
+// signed in once, before or after a restart, nor a new phone the counter
+// lets in.
 //
 // A key whose last PIN judged was its member's right one goes on being
 // judged while its member waits, so that one kitchen screen's wrong PINs do
@@ -27,29 +32,27 @@
 //
 // Whether a request waits, is refused or goes ahead never depends on the PIN
 // it carries: every answer that does (a right PIN, a wrong one, a refused
-// right one) comes from a check that its holder's lock-out and the queue
-// let run. In the queue an address keeps one check at most, one locked out
-// never joins it, and a turn given up before it came costs its address as a
-// wrong PIN does, so holding turns without having them checked soon locks
-// the address out. The address with the fewest strikes in its window goes
-// first, and a turn is never more than a few seconds away, so no request
-// waits long holding its connection. Checking a PIN and counting it are one
-// step, so requests sent all at once get no more checks than the lock-out
-// leaves. A request that carries no PIN guesses nothing: it counts towards
-// its lock-out, but it neither waits for a turn nor counts among the wrong
-// PINs of all devices.
+// right one) comes from a check that its holder's lock-out, and for a
+// device without a key the lock-out of them all, let run. Checking a PIN
+// and counting it are one step, and the checks under way count as if they
+// were wrong until they are judged, so requests sent all at once get no
+// more checks than the lock-outs leave. A request that carries no PIN
+// guesses nothing: it counts towards the lock-out of the address it came
+// from alone, whatever key or admission code it carries, and never among
+// the wrong PINs of a staff member, of the admission codes or of all
+// devices without a key.
 //
 // Every wrong PIN judged leaves a trace: the audit log gathers those of one
-// holder into one line for each five minutes, with their count. The
-// counter's alert begins at twenty wrong PINs of any lane within five
-// minutes and stays on while more keep coming, until five minutes pass
-// without one; the audit log records when each spell begins, and when the
-// checks of devices without a key begin to wait their turn. A staff
-// member's keys, or the admission codes, locked out by their wrong PINs
-// turn the alert on too, naming whose they are, until the lock-out is over
-// and five minutes have passed without another. The counts live
-// in the database as well as here (pin_counts.h), so that a restart is no
-// fresh start.
+// holder into one line for each five minutes, with their count. Every
+// lock-out turns the counter's alert on, whatever the request that began it
+// carried, and is written to the audit log: a staff member's keys and the
+// admission codes, naming whose they are, and the devices without a key, as
+// many wrong PINs. The alert stays on until the lock-out is over and five
+// minutes have passed without another wrong PIN of theirs. The alert is on,
+// too, while twenty wrong PINs of any lane fall within five minutes, until
+// five minutes pass without one; the audit log records when each such spell
+// begins. The counts live in the database as well as here (pin_counts.h),
+// so that a restart is no fresh start.
 
 #include <chrono>
 #include <condition_variable>
@@ -61,7 +64,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,31 +87,31 @@ inline constexpr std::chrono::hours kMemberHour{1};
 // The wrong PINs of one holder are gathered into one audit line for this
 // long from the first of them.
 inline constexpr std::chrono::seconds kWrongPinsGathered = kLockoutWindow;
-// Once this many wrong PINs of devices without a key fall within
-// kSlowdownWindow, their checks are queued, keyless_check_gap() apart. The
-// counter's alert begins at as many wrong PINs of any lane within
+// The counter's alert begins at this many wrong PINs of any lane within
 // kLockoutWindow.
-inline constexpr std::size_t kSlowdownThreshold = 20;
-inline constexpr std::chrono::hours kSlowdownWindow{1};
-// The gap between two queued checks at the threshold: six a minute. It
-// doubles each time the wrong PINs of the hour double, up to the longest.
-inline constexpr std::chrono::seconds kKeylessCheckGap{10};
-inline constexpr std::chrono::seconds kLongestKeylessCheckGap{80};
-// The checks of all addresses together that may wait in the queue, while
-// their turns come within kLongestTurnWait.
-inline constexpr std::size_t kQueuePlaces = 3;
-// A check that has waited this long without its turn coming (others with
-// fewer strikes went first, or the gap is longer) is told to try again
-// instead: the request would hold its connection all that time, and a
-// phone gives up on an answer after fifteen seconds.
+inline constexpr std::size_t kGuessingThreshold = 20;
+// The wrong PINs of all devices without a key are counted over kKeylessDay.
+// The kKeylessFirstLockout-th locks every such device out for
+// kKeylessFirstLockoutLength; every kKeylessFurtherLockout more lock them
+// out again, each time twice as long as the last, up to kKeylessDay; and no
+// more than kKeylessDayMost are judged within kKeylessDay.
+inline constexpr std::chrono::hours kKeylessDay{24};
+inline constexpr std::size_t kKeylessFirstLockout = 20;
+inline constexpr std::chrono::hours kKeylessFirstLockoutLength{1};
+inline constexpr std::size_t kKeylessFurtherLockout = 5;
+inline constexpr std::size_t kKeylessDayMost = 50;
+// The lock-out of every device without a key that their wrong PIN begins,
+// the `wrong_in_day`-th within kKeylessDay; nothing when it begins none.
+std::optional<std::chrono::seconds> keyless_lockout(std::size_t wrong_in_day);
+// A check of a device without a key that finds the room its lock-out leaves
+// taken by checks under way waits for their outcome, this long at most: the
+// request holds its connection all that time, and a phone gives up on an
+// answer after fifteen seconds.
 inline constexpr std::chrono::seconds kLongestTurnWait{12};
-// The gap between two queued checks of devices without a key when
-// `wrong_in_hour` of their wrong PINs fall within kSlowdownWindow.
-std::chrono::seconds keyless_check_gap(std::size_t wrong_in_hour);
 
-inline constexpr std::string_view kLockedOutText = "Too many wrong PINs. Try again in 5 minutes.";
-inline constexpr std::string_view kCheckWaitingText =
-    "A PIN from this phone is already waiting to be checked. Try again in a moment.";
+// The refusal of a holder locked out for `wait` more: the wait rounded up,
+// in minutes below two hours and in hours from then on.
+std::string locked_out_text(std::chrono::steady_clock::duration wait);
 inline constexpr std::string_view kChecksQueuedText = "The counter PC is checking other PINs. Try again in a moment.";
 inline constexpr std::string_view kWrongPinText = "Wrong PIN";
 inline constexpr std::string_view kCaptainOffForRoleText = "Captain access is turned off on the counter PC.";
@@ -117,15 +119,19 @@ inline constexpr std::string_view kFirstOwnerPinText =
     "Change the first owner PIN at the counter before phones can sign in.";
 
 // The audit log's actions for the start of a spell of many wrong PINs (the
-// counter's alert), for the start of the slowdown of devices without a key,
-// and for the wrong PINs of one holder gathered.
+// counter's alert), for a lock-out, and for the wrong PINs of one holder
+// gathered.
 inline constexpr std::string_view kGuessingAuditAction = "pin_guessing";
-inline constexpr std::string_view kSlowdownAuditAction = "pin_slowdown";
+inline constexpr std::string_view kLockoutAuditAction = "pin_lockout";
 inline constexpr std::string_view kWrongPinsAuditAction = "pin_wrong";
 
 // The holder of the wrong PINs of the devices that came by any admission
 // code: every code the counter shows is seen by the same people.
 inline constexpr std::string_view kAdmissionCodesHolder = "admit";
+// The counter's alert of the lock-outs of devices without a key, of one
+// address or of them all, beside those of staff members' keys and of the
+// admission codes.
+inline constexpr std::string_view kKeylessAlert = "keyless";
 
 // The start of a spell of many wrong PINs, as the audit log records it.
 struct GuessingBegan {
@@ -133,11 +139,24 @@ struct GuessingBegan {
   std::size_t addresses = 0;   // the addresses they came from
 };
 
-// What a wrong PIN began, if anything: the counter's alert, the slowdown of
-// devices without a key (counted within kSlowdownWindow), or both.
+// A lock-out that a wrong PIN began, as the audit log records it at once:
+// of a staff member's keys, of the admission codes, or of every device
+// without a key. (One address's lock-outs are gathered, PinCounts::Lockouts.)
+struct LockoutBegan {
+  enum class Of { Staff, AdmissionCodes, Keyless };
+  Of of = Of::Staff;
+  std::optional<std::int64_t> staff;
+  std::uint32_t wrong_pins = 0;    // that locked them out
+  std::chrono::seconds within{0};  // the time those are counted over
+  std::size_t addresses = 0;       // of every device without a key: where they came from
+  std::chrono::steady_clock::duration length{};
+};
+
+// What a wrong PIN began, if anything: the counter's alert of many wrong
+// PINs, a lock-out, or both.
 struct WrongPinBegan {
   std::optional<GuessingBegan> alert;
-  std::optional<GuessingBegan> slowdown;
+  std::optional<LockoutBegan> lockout;
 };
 
 // What the counter's alert of wrong PINs shows now, as the header reads it.
@@ -145,7 +164,7 @@ using PinAlert = backoffice::PinAlert;
 
 // The lane a device's requests go in, as the service tells devices apart.
 enum class Lane {
-  Keyless,   // known only by its address: its checks queue while guests guess
+  Keyless,   // known only by its address: its wrong PINs count among all such devices'
   Admitted,  // came by the counter's admission code: judged at once
   Keyed,     // holds a key the counter gave it: judged at once
 };
@@ -182,6 +201,7 @@ struct PinCounts {
     WallTime first_failure;
     std::uint32_t hour_strikes = 0;
     WallTime hour_began;
+    std::uint32_t no_pin = 0;  // of the failures, those of requests without a PIN
   };
   struct Wrong {
     WallTime at;
@@ -198,13 +218,32 @@ struct PinCounts {
     std::vector<std::string> addresses;  // the first few they came from
     bool more_addresses = false;         // and others besides
   };
+  // The lock-outs of addresses of devices without a key not yet written to
+  // the audit log, gathered as wrong PINs are: an address's requests
+  // without a PIN lock it out too, and a guest has as many addresses as he
+  // likes.
+  struct Lockouts {
+    std::uint32_t count = 0;
+    std::uint32_t wrong = 0;   // the wrong PINs that locked them out
+    std::uint32_t no_pin = 0;  // and the requests without a PIN
+    WallTime first;
+    WallTime last;
+    std::vector<std::string> addresses;  // the first few locked out
+    bool more_addresses = false;         // and others besides
+  };
   struct Spell {
     WallTime began;
     WallTime last_wrong;
   };
-  // The alert of a staff member's keys or of the admission codes, locked
-  // out by their wrong PINs, with the later of their latest wrong PIN and
-  // the end of their lock-out.
+  // The lock-out of every device without a key: when the wrong PIN that
+  // began it came, and how long it lasts.
+  struct KeylessLock {
+    WallTime began;
+    std::chrono::seconds length{0};
+  };
+  // The alert of a staff member's keys, of the admission codes or of the
+  // devices without a key (kKeylessAlert), locked out, with the later of
+  // their latest strike and the end of their lock-out.
   struct HolderAlert {
     std::string holder;
     std::optional<std::int64_t> staff;
@@ -213,10 +252,11 @@ struct PinCounts {
   std::vector<Holder> holders;
   std::vector<Wrong> recent_wrong;
   std::vector<Wrong> keyless_wrong;
-  std::optional<WallTime> last_check;
+  std::optional<KeylessLock> keyless_lock;
   std::optional<Spell> spell;
   std::vector<std::pair<std::string, WallTime>> clean_keys;
   std::vector<Gathered> gathered;
+  std::optional<Lockouts> lockouts;
   std::vector<HolderAlert> alerts;
 };
 
@@ -232,6 +272,8 @@ class PinLockout {
     // A staff member's: strikes in the hour that began at hour_began.
     std::uint32_t hour_strikes = 0;
     std::chrono::steady_clock::time_point hour_began;
+    // An address's: of its failures, those of requests without a PIN.
+    std::uint32_t no_pin = 0;
     std::uint32_t in_flight = 0;  // checks begun and not yet finished
     std::uint32_t waiting = 0;    // calls of begin_attempt that wait without the mutex
   };
@@ -245,11 +287,11 @@ class PinLockout {
       WallClock wall = [] { return std::chrono::system_clock::now(); });
 
   // A request's place before its PIN check: the check runs at once, waits
-  // in the queue for its turn, or is refused without running. While it waits
-  // the caller asks again every moment, without holding a thread of the
-  // request pool, and keeps the place until the request has been answered or
-  // its client has gone; a place given back while it still waits was given
-  // up, and costs its address a strike.
+  // for the outcome of the checks under way, or is refused without running.
+  // While it waits the caller asks again every moment, without holding a
+  // thread of the request pool; it holds no place meanwhile. Once it may
+  // run, it keeps its place among the checks under way until the request
+  // has been answered or its client has gone.
   class Turn {
    public:
     enum class Next {
@@ -266,32 +308,30 @@ class PinLockout {
     ~Turn();
     // What the request does now. Once Check or Refuse, it stays so.
     Next next();
-    // The text of the 429 that answers the request when it may not wait for
-    // a check: its holder is locked out or already has a check in the queue,
-    // the queue's places are taken by addresses with no more strikes than its
-    // own, or one with fewer took its place, or it has waited
-    // kLongestTurnWait.
-    std::optional<std::string_view> refused() const { return refused_; }
+    // The text of the 429 that answers the request when it may not have a
+    // check: its holder is locked out, or every device without a key is
+    // (locked_out_text, with how long), or it has waited kLongestTurnWait
+    // for the checks under way.
+    const std::optional<std::string>& refused() const { return refused_; }
 
    private:
     friend class PinLockout;
     enum class Place {
       None,
-      Unqueued,  // one of the checks that go ahead without a turn
-      Queued,    // the address's one check in the queue, waiting or under way
+      Keyless,  // one of the checks of devices without a key under way
     };
-    Turn(PinLockout* owner, Place place, bool checking, std::string key = {})
-        : owner_(owner), place_(place), checking_(checking), key_(std::move(key)) {}
-    static Turn refusing(std::string_view text) {
+    Turn(PinLockout* owner, Place place, bool checking, std::chrono::steady_clock::time_point since = {})
+        : owner_(owner), place_(place), checking_(checking), since_(since) {}
+    static Turn refusing(std::string text) {
       Turn turn(nullptr, Place::None, false);
-      turn.refused_ = text;
+      turn.refused_ = std::move(text);
       return turn;
     }
-    PinLockout* owner_;  // set while this holds a place
+    PinLockout* owner_;  // set while this holds a place or waits for one
     Place place_;
-    bool checking_;    // the check may run
-    std::string key_;  // of a queued check
-    std::optional<std::string_view> refused_;
+    bool checking_;                                // the check may run
+    std::chrono::steady_clock::time_point since_;  // when it began to wait
+    std::optional<std::string> refused_;
   };
 
   // One PIN check of a holder, holding one of the places its lock-out has
@@ -303,16 +343,17 @@ class PinLockout {
     ~Attempt();
     // The PIN was wrong: it counts towards the holder's lock-out, the
     // counter's alert and the audit log's gathered wrong PINs, and for a
-    // device without a key towards the wrong PINs that slow such devices
-    // down. A key that sent it may no longer be judged while its member
-    // waits. Answers what this one began.
+    // device without a key towards the lock-out of all such devices. A key
+    // that sent it may no longer be judged while its member waits. Answers
+    // what this one began.
     WrongPinBegan wrong();
     // The PIN was right, of staff member `staff`: nothing counts, and when
     // it came with a key of that member, the key may be judged while the
     // member waits, until it sends a wrong PIN.
     void right(std::optional<std::int64_t> staff = std::nullopt);
-    // No PIN came: it counts towards the holder's lock-out like a wrong one,
-    // but not among the wrong PINs of all devices, since nothing was guessed.
+    // No PIN came: it counts towards the lock-out of the address it came
+    // from like a wrong one (begin_attempt), and nowhere else, since nothing
+    // was guessed.
     void missing();
 
    private:
@@ -327,16 +368,12 @@ class PinLockout {
 
   // The turn of a request of `asker` that will check a PIN, which it is not
   // shown: nothing about the turn may tell a right PIN from a wrong one. A
-  // holder locked out is refused at once. A device with a key or an
-  // admission code waits nothing. A device without waits nothing while the
-  // wrong PINs of such devices within kSlowdownWindow and their unqueued
-  // checks under way stay below kSlowdownThreshold. Otherwise it takes a
-  // place in the one queue of all addresses, whose checks run
-  // keyless_check_gap() apart, the address with the fewest strikes in its
-  // window first and, among equals, the one that came first. An address that
-  // already has a check there is refused at once; so is one that finds all
-  // places taken, unless it has fewer strikes than the last in line, whose
-  // place it then takes.
+  // holder locked out is refused at once, with how long it waits. A device
+  // with a key or an admission code waits nothing. A device without is
+  // refused while every such device is locked out; otherwise its check goes
+  // ahead while the checks of such devices under way, counted as wrong,
+  // cannot reach the next lock-out, and waits for their outcome when they
+  // could.
   Turn take_turn(const Asker& asker);
 
   // The place for one check, taken once the checks already under way for
@@ -361,7 +398,11 @@ class PinLockout {
   // most, counted; and a waiter who keeps many keys clean gets no more
   // judged than one phone over a window and over the hour, however many he
   // spends at once, since each adds the wait one phone's PIN costs.
-  std::optional<Attempt> begin_attempt(const Asker& asker, bool carries_pin = true);
+  //
+  // A request that carries no PIN is one of its address alone, whatever key
+  // or code it carries. A device without a key is refused while every such
+  // device is locked out. A refusal is its 429's text.
+  std::expected<Attempt, std::string> begin_attempt(const Asker& asker, bool carries_pin = true);
 
   // A key was given now with its member's right PIN: it is clean.
   void key_given(const std::string& key);
@@ -374,15 +415,16 @@ class PinLockout {
   bool admission_spent(std::string_view holder);
 
   // Whether a spell of many wrong PINs is on: it begins once
-  // kSlowdownThreshold wrong PINs of any lane fall within kLockoutWindow,
+  // kGuessingThreshold wrong PINs of any lane fall within kLockoutWindow,
   // and lasts until kLockoutWindow passes without a wrong PIN. While it is
   // on, the counter shows an alert.
   bool guessing();
 
-  // What the counter's alert shows: the spell above, each staff member
-  // whose keys' wrong PINs locked them out, and the admission codes when
-  // theirs did; each from the wrong PIN that locked them out until
-  // kLockoutWindow has passed without another since the lock-out was over.
+  // What the counter's alert shows: many wrong PINs, while the spell above
+  // is on or devices without a key were locked out; each staff member whose
+  // keys' wrong PINs locked them out; and the admission codes when theirs
+  // did. A lock-out's alert lasts from the strike that began it until
+  // kLockoutWindow has passed without another strike since it was over.
   PinAlert alert();
 
   // How many holders are remembered; one goes once its window (and a staff
@@ -390,16 +432,17 @@ class PinLockout {
   std::size_t tracked_clients();
 
   // What to keep in the database, when anything changed since it was last
-  // taken, with the audit lines of the gathered wrong PINs whose
-  // kWrongPinsGathered is over (they leave memory). Nothing when there is
-  // nothing to write.
+  // taken, with the audit lines of the gathered wrong PINs and lock-outs of
+  // addresses whose kWrongPinsGathered is over (they leave memory). Nothing
+  // when there is nothing to write.
   struct ToKeep {
     PinCounts counts;
     std::vector<PinCounts::Gathered> lines;
+    std::vector<PinCounts::Lockouts> lockouts;
   };
   std::optional<ToKeep> take_changes();
   // What take_changes gave could not be written: it is written next time.
-  void not_kept(std::vector<PinCounts::Gathered> lines);
+  void not_kept(std::vector<PinCounts::Gathered> lines, std::vector<PinCounts::Lockouts> lockouts);
   // Takes up what a run before kept, before any PIN is checked.
   void restore(const PinCounts& counts);
   // The wall clock's reading for a time of the monotonic one.
@@ -412,26 +455,27 @@ class PinLockout {
   bool window_over(const Entry& entry) const;
   void end_window_if_over(Entry& entry) const;
   std::int64_t room(Entry& entry) const;
-  void add_strike(Entry& entry, TimePoint now, bool hourly) const;
+  void add_strike(Entry& entry, TimePoint now, bool hourly, bool no_pin) const;
   bool clean(const std::optional<std::string>& key) const;
   bool judged_while_waiting(std::int64_t room, const std::optional<std::string>& key) const;
   void make_clean(const std::string& key, TimePoint now);
   void gather(const Asker& asker, TimePoint now);
+  void gather_lockout(const std::string& address, const Entry& entry, TimePoint now);
   std::optional<TimePoint> locked_until(Entry& entry) const;
-  void raise_alert(Entries::iterator entry, const Asker& asker, bool wrong, TimePoint now);
+  void raise_alert(std::string_view holder, std::optional<std::int64_t> staff, std::optional<TimePoint> until,
+                   TimePoint now);
   bool alert_on(TimePoint quiet_from) const;
   bool spell_on() const;
   TimePoint steady_time(PinCounts::WallTime at) const;
   std::size_t recent_wrong_count() const;
   std::size_t keyless_wrong_count() const;
-  std::chrono::steady_clock::duration gap() const;
-  std::size_t places() const;
-  std::uint32_t strikes(std::string_view key) const;
-  void strike(const std::string& key);
+  std::optional<TimePoint> keyless_locked_until() const;
+  std::size_t keyless_room() const;
+  std::optional<std::string> refusal(const Asker& asker, bool carries_pin);
   enum class Outcome { Unfinished, Wrong, Missing, Right };
   void finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began, std::optional<std::int64_t> right_staff = {});
   Turn::Next next(Turn& turn);
-  void drop_overdue();
+  Turn::Next keyless_step(Turn& turn);
   void give_back(Turn& turn);
   void forget_if_idle(Entries::iterator entry);
   void sweep_if_due();
@@ -442,25 +486,22 @@ class PinLockout {
   std::condition_variable finished_;
   Entries entries_;
   // The newest wrong PINs of every lane with their addresses, at most
-  // kSlowdownThreshold of them: enough to tell whether that many fell within
+  // kGuessingThreshold of them: enough to tell whether that many fell within
   // one window, and from how many addresses.
   std::deque<std::pair<TimePoint, std::string>> recent_wrong_;
-  // The newest wrong PINs of devices without a key with their addresses,
-  // within kSlowdownWindow and no more than the longest gap needs counted.
+  // The wrong PINs of devices without a key with their addresses, within
+  // kKeylessDay: kKeylessDayMost at most.
   std::deque<std::pair<TimePoint, std::string>> keyless_wrong_;
-  // Checks that go ahead without a turn, from take_turn until they are done.
-  std::size_t unqueued_ = 0;
-  // When the latest check that could be guessing was let run.
-  std::optional<TimePoint> last_check_;
-  // The checks waiting in the queue, at most places(), in the order they
-  // came.
-  struct Waiting {
-    std::string key;
-    TimePoint since;
+  // The lock-out of every device without a key that the latest of them
+  // began.
+  struct KeylessLock {
+    TimePoint began;
+    std::chrono::steady_clock::duration length;
   };
-  std::deque<Waiting> waiting_;
-  // The addresses with a check in the queue, waiting or under way.
-  std::set<std::string, std::less<>> queued_;
+  std::optional<KeylessLock> keyless_lock_;
+  // Checks of devices without a key under way, from take_turn until they
+  // are done.
+  std::size_t keyless_under_way_ = 0;
   std::size_t sweep_at_size_ = 0;
   std::optional<TimePoint> last_sweep_;
   // The keys whose last PIN judged was their member's right one, with when.
@@ -484,15 +525,29 @@ class PinLockout {
   // Gatherings whose time was over when their holder's next wrong PIN came,
   // waiting for take_changes.
   std::vector<PinCounts::Gathered> due_lines_;
+  // The lock-outs of addresses since the first not yet in the audit log,
+  // and those whose time was over when the next came.
+  struct LockoutsGathering {
+    std::uint32_t count = 0;
+    std::uint32_t wrong = 0;
+    std::uint32_t no_pin = 0;
+    TimePoint first;
+    TimePoint last;
+    std::vector<std::string> addresses;
+    bool more_addresses = false;
+  };
+  std::optional<LockoutsGathering> lockouts_;
+  PinCounts::Lockouts as_line(const LockoutsGathering& gathering) const;
+  std::vector<PinCounts::Lockouts> due_lockouts_;
   // The spell of many wrong PINs: when it began and when the latest came.
   struct Spell {
     TimePoint began;
     TimePoint last_wrong;
   };
   std::optional<Spell> spell_;
-  // The alerts of staff members' keys and of the admission codes, by
-  // holder, with the later of each one's latest wrong PIN and the end of
-  // its lock-out as its strikes left it.
+  // The alerts of staff members' keys, of the admission codes and of the
+  // devices without a key (kKeylessAlert), with the later of each one's
+  // latest strike and the end of its lock-out as its strikes left it.
   struct HolderAlert {
     std::optional<std::int64_t> staff;
     TimePoint quiet_from;
@@ -530,12 +585,13 @@ struct Authorized {
 // the refusal. Takes and releases the database lock itself; the caller must
 // not hold it. The device key the request carries is judged by the database,
 // and `devices` learns what it says. The wrong PIN that begins a spell of
-// many, or the slowdown of devices without a key, is recorded in the audit
-// log. The first owner PIN of a new
-// installation is refused (403, kFirstOwnerPinText) while a staff member
-// still has it, without counting as a wrong PIN. A request without a PIN
-// (none, unreadable or blank) is refused as a wrong PIN without looking in
-// the database.
+// many, or a lock-out of a staff member's keys, of the admission codes or
+// of every device without a key, is recorded in the audit log at once. The
+// first owner PIN of a new installation is refused (403, kFirstOwnerPinText)
+// while a staff member still has it, without counting as a wrong PIN. A
+// request without a PIN (none, unreadable or blank) is refused as a wrong
+// PIN without looking in the database, and counts against its address
+// alone.
 std::expected<Authorized, Refusal> authorize_pin(core::AppState& state, PinLockout& lockout, KnownDevices& devices,
                                                  const Request& request, const Asker& asker);
 

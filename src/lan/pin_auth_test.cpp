@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <latch>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -242,123 +243,72 @@ TEST_F(PinAuth, PinsArrivingTogetherAreCheckedNoMoreThanTheLockOutAllows) {
 // Guessing spread over many addresses, each address trying fewer PINs than
 // its lock-out allows. Fifty requests from fifty fresh addresses arrive
 // together, as in parallel: each takes its turn on arrival, before any PIN is
-// checked, and is checked when its turn has come. Past twenty wrong PINs in
-// the hour they are checked six a minute, one of them waiting at most, as
-// the next turn is that far away; the rest are told to try again in a
-// moment. The waiter's phone with its key is answered at once.
-TEST_F(PinAuth, GuessesFromManyAddressesWaitTheirTurnSixAMinute) {
+// checked. Twenty go ahead, as many as the first lock-out of devices without
+// a key leaves; the others wait for their outcome, since a right PIN among
+// them would leave room. Once the twenty are wrong, those waiting are told
+// how long every device without a key waits, whatever PIN they carry; the
+// waiter's phone with its key is answered at once all along.
+TEST_F(PinAuth, GuessesFromManyAddressesTogetherGetNoMoreJudgedThanTheLockOutLeaves) {
+  using Next = PinLockout::Turn::Next;
   const Asker waiter{Lane::Keyed, staff_holder(2), "192.168.1.50", 2};
-  const auto start = now_;
-  std::deque<std::pair<std::string, PinLockout::Turn>> requests;
-  std::size_t refused = 0;
+  std::list<std::pair<std::string, PinLockout::Turn>> requests;
   for (int i = 0; i < 50; ++i) {
     std::string client = fmt::format("10.0.{}.{}", i / 100, i % 100 + 1);
     auto turn = lockout_.take_turn(Asker::keyless(client));
-    if (turn.next() == PinLockout::Turn::Next::Refuse) {
-      EXPECT_EQ(turn.refused(), kChecksQueuedText);
-      ++refused;
-      continue;
-    }
     requests.emplace_back(std::move(client), std::move(turn));
   }
-  std::set<std::string> checked;
-  std::size_t at_once = 0;
-  std::optional<std::chrono::steady_clock::time_point> previous;
-  while (checked.size() < requests.size()) {
-    for (auto& [client, turn] : requests) {
-      if (checked.contains(client) || turn.next() != PinLockout::Turn::Next::Check) continue;
-      SCOPED_TRACE(client);
-      checked.insert(client);
-      if (now_ == start) {
-        ++at_once;
-      } else {
-        if (previous) {
-          EXPECT_GE(now_ - *previous, kKeylessCheckGap);
-        }
-        previous = now_;
-      }
-      EXPECT_EQ(status_of("0000", client), http::status::unauthorized);
-      if (checked.size() == kSlowdownThreshold) {
-        EXPECT_TRUE(lockout_.guessing());
-        EXPECT_EQ(lockout_.take_turn(waiter).next(), PinLockout::Turn::Next::Check);
-        EXPECT_EQ(status_as(waiter, "4242"), http::status::ok);
-      }
-    }
-    ASSERT_LT(now_ - start, kLongestTurnWait);
-    now_ += 100ms;
+  std::size_t checked = 0;
+  std::size_t waiting = 0;
+  for (auto& [client, turn] : requests) {
+    const auto next = turn.next();
+    checked += next == Next::Check;
+    waiting += next == Next::Wait;
   }
-  EXPECT_EQ(at_once, kSlowdownThreshold);
-  EXPECT_EQ(requests.size() - at_once, 1u);
-  EXPECT_EQ(refused, 50 - requests.size());
-  EXPECT_EQ(*previous - start, kKeylessCheckGap);
-
-  // A phone without a key waits its turn, whatever PIN it sends. The
-  // counter's alert ends five minutes after the wrong PINs; devices without
-  // a key are checked a gap apart until the wrong PINs are an hour old.
-  auto phone = lockout_.take_turn(Asker::keyless("192.168.1.51"));
-  EXPECT_EQ(phone.next(), PinLockout::Turn::Next::Wait);
-  requests.clear();
-  now_ += kLockoutWindow;
-  EXPECT_FALSE(lockout_.guessing());
-  auto after_the_alert = lockout_.take_turn(Asker::keyless("192.168.1.52"));
-  EXPECT_EQ(after_the_alert.next(), PinLockout::Turn::Next::Check);
-  auto a_gap_away = lockout_.take_turn(Asker::keyless("192.168.1.53"));
-  EXPECT_EQ(a_gap_away.next(), PinLockout::Turn::Next::Wait);
-  now_ += kSlowdownWindow - kLockoutWindow;
-  auto an_hour_on = lockout_.take_turn(Asker::keyless("192.168.1.54"));
-  EXPECT_EQ(an_hour_on.next(), PinLockout::Turn::Next::Check);
-  EXPECT_EQ(lockout_.take_turn(Asker::keyless("192.168.1.55")).next(), PinLockout::Turn::Next::Check);
+  EXPECT_EQ(checked, kKeylessFirstLockout);
+  EXPECT_EQ(waiting, 50 - kKeylessFirstLockout);
+  for (auto& [client, turn] : requests) {
+    if (turn.next() != Next::Check) continue;
+    EXPECT_EQ(status_of("0000", client), http::status::unauthorized) << client;
+  }
+  std::erase_if(requests, [](auto& request) { return request.second.next() == Next::Check; });  // answered
+  now_ += 1s;
+  for (auto& [client, turn] : requests) {
+    SCOPED_TRACE(client);
+    ASSERT_EQ(turn.next(), Next::Refuse);
+    EXPECT_EQ(turn.refused(), "Too many wrong PINs. Try again in 60 minutes.");
+    EXPECT_EQ(status_of("5511", client), http::status::too_many_requests);
+  }
+  EXPECT_TRUE(lockout_.guessing());
+  EXPECT_EQ(lockout_.take_turn(waiter).next(), Next::Check);
+  EXPECT_EQ(status_as(waiter, "4242"), http::status::ok);
 }
 
-// A request that goes ahead unqueued holds its place until it is answered,
-// whatever its PIN; then the place is free again.
-TEST_F(PinAuth, AnsweredRequestsGiveBackTheirPlaces) {
+// A check that goes ahead holds its room until it is answered, whatever its
+// PIN; a right one gives it back, and one that waited for it goes ahead. A
+// check that finds no room for longer than a request may wait is told to try
+// again in a moment.
+TEST_F(PinAuth, AnsweredRequestsGiveBackTheirRoom) {
+  using Next = PinLockout::Turn::Next;
   std::deque<PinLockout::Turn> under_way;
-  for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
+  for (std::size_t i = 0; i < kKeylessFirstLockout; ++i) {
     under_way.push_back(lockout_.take_turn(Asker::keyless(fmt::format("10.0.0.{}", i + 1))));
-    ASSERT_EQ(under_way.back().next(), PinLockout::Turn::Next::Check);
+    ASSERT_EQ(under_way.back().next(), Next::Check);
   }
-  auto queued = lockout_.take_turn(Asker::keyless("10.0.1.1"));
-  EXPECT_EQ(queued.next(), PinLockout::Turn::Next::Wait);
-  under_way.clear();
-  now_ += kKeylessCheckGap;
-  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.0.1.2")).next(), PinLockout::Turn::Next::Check);
+  auto waits = lockout_.take_turn(Asker::keyless("10.0.1.1"));
+  EXPECT_EQ(waits.next(), Next::Wait);
+  auto waits_too_long = lockout_.take_turn(Asker::keyless("10.0.1.2"));
+  now_ += kLongestTurnWait;
+  EXPECT_EQ(waits_too_long.next(), Next::Refuse);
+  EXPECT_EQ(waits_too_long.refused(), kChecksQueuedText);
+  under_way.pop_front();  // a right PIN
+  EXPECT_EQ(waits.next(), Next::Check);
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.0.1.3")).next(), Next::Wait);
 }
 
-// Past the threshold an address keeps one check in the queue at most, and an
-// address locked out none: their further requests are refused at once
-// instead of pushing every other address's turn back. Once its check is
-// answered, the address may queue again.
-TEST_F(PinAuth, AnAddressWaitsWithOneCheckAtMostAndALockedOutOneWithNone) {
-  for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
-    ASSERT_EQ(status_of("0000", fmt::format("10.0.{}.1", i / kLockoutThreshold)), http::status::unauthorized);
-  }
-  ASSERT_TRUE(lockout_.guessing());
-  auto locked = lockout_.take_turn(Asker::keyless("10.0.0.1"));
-  EXPECT_EQ(locked.next(), PinLockout::Turn::Next::Refuse);
-  EXPECT_EQ(locked.refused(), kLockedOutText);
-
-  std::optional<PinLockout::Turn> first(lockout_.take_turn(Asker::keyless("10.0.9.1")));
-  EXPECT_EQ(first->next(), PinLockout::Turn::Next::Check);
-  for (int i = 0; i < 100; ++i) {
-    auto again = lockout_.take_turn(Asker::keyless("10.0.9.1"));
-    EXPECT_EQ(again.next(), PinLockout::Turn::Next::Refuse);
-    EXPECT_EQ(again.refused(), kCheckWaitingText);
-  }
-  std::optional<PinLockout::Turn> second(lockout_.take_turn(Asker::keyless("10.0.9.2")));
-  EXPECT_EQ(second->next(), PinLockout::Turn::Next::Wait);
-  auto second_again = lockout_.take_turn(Asker::keyless("10.0.9.2"));
-  EXPECT_EQ(second_again.refused(), kCheckWaitingText);
-
-  first.reset();   // answered
-  second.reset();  // its client left: the place in the queue is free
-  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.0.9.1")).next(), PinLockout::Turn::Next::Wait);
-}
-
-// Twenty wrong PINs from four addresses, straight into the lock-out: every
-// check from now on waits its turn.
+// Twenty wrong PINs from four addresses, straight into the lock-out of each
+// address and of every device without a key.
 void start_guessing(core::AppState& state, PinLockout& lockout, KnownDevices& devices, int subnet = 9) {
-  for (std::size_t i = 0; i < kSlowdownThreshold; ++i) {
+  for (std::size_t i = 0; i < kKeylessFirstLockout; ++i) {
     Request request{http::verb::get, "/api/me", 11};
     request.set("x-pin", "0000");
     ASSERT_FALSE(authorize_pin(state, lockout, devices, request,
@@ -367,110 +317,48 @@ void start_guessing(core::AppState& state, PinLockout& lockout, KnownDevices& de
   ASSERT_TRUE(lockout.guessing());
 }
 
-// A turn taken and given up before it came checks no PIN, but it costs its
-// address as a wrong PIN does: an address that keeps taking turns and
-// hanging up is locked out as soon as one that guesses. A turn that came
-// costs only what its check finds.
-TEST_F(PinAuth, ATurnGivenUpBeforeItCameCostsItsAddressAStrike) {
-  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
-  const std::string quitter = "10.0.8.1";
-  for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) {
-    now_ += kKeylessCheckGap;
-    auto ahead = lockout_.take_turn(Asker::keyless(fmt::format("10.0.7.{}", i + 1)));
-    ASSERT_EQ(ahead.next(), PinLockout::Turn::Next::Check);
-    auto mine = lockout_.take_turn(Asker::keyless(quitter));
-    ASSERT_EQ(mine.next(), PinLockout::Turn::Next::Wait) << i;
-  }
-  auto locked = lockout_.take_turn(Asker::keyless(quitter));
-  EXPECT_EQ(locked.refused(), kLockedOutText);
-  EXPECT_EQ(status_of("5511", quitter), http::status::too_many_requests);
-  now_ += kKeylessCheckGap;
-  EXPECT_EQ(status_of("5511", "10.0.7.1"), http::status::ok);
-}
-
-// The queue's place goes to the address with the fewest strikes in its
-// window, so a phone whose owner made no mistake waits behind no address that
-// has guessed or given up turns, however many of them keep asking. One pushed
-// out for it is told to try again, and so is one whose turn would come later
-// than a request may wait; neither costs its address anything.
-TEST_F(PinAuth, TheAddressWithTheFewestStrikesGoesFirst) {
-  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
-  const std::map<std::string, int> strikes{{"10.1.0.1", 2}, {"10.1.0.2", 1}};
-  for (const auto& [address, count] : strikes) {
-    for (int i = 0; i < count; ++i) ASSERT_EQ(status_of("0000", address), http::status::unauthorized);
-  }
-  auto under_way = lockout_.take_turn(Asker::keyless("10.1.9.1"));
-  ASSERT_EQ(under_way.next(), PinLockout::Turn::Next::Check);
-  // The next turn is a gap away: one place to wait in, taken by 10.1.0.2.
-  auto fewer = lockout_.take_turn(Asker::keyless("10.1.0.2"));
-  ASSERT_EQ(fewer.next(), PinLockout::Turn::Next::Wait);
-  auto no_fewer = lockout_.take_turn(Asker::keyless("10.1.0.1"));
-  EXPECT_EQ(no_fewer.refused(), kChecksQueuedText);
-  auto phone = lockout_.take_turn(Asker::keyless("192.168.1.60"));
-  EXPECT_EQ(phone.next(), PinLockout::Turn::Next::Wait);
-  EXPECT_EQ(fewer.next(), PinLockout::Turn::Next::Refuse);
-  EXPECT_EQ(fewer.refused(), kChecksQueuedText);
-
-  const auto checked_at = [&](PinLockout::Turn& turn) {
-    for (int step = 0; step < 1000; ++step) {
-      const auto next = turn.next();
-      if (next != PinLockout::Turn::Next::Wait) return next == PinLockout::Turn::Next::Check ? step : -1;
-      now_ += 100ms;
-    }
-    return -2;
-  };
-  // One gap after the check under way.
-  EXPECT_EQ(checked_at(phone), 100);
-  EXPECT_EQ(status_of("4242", "192.168.1.60"), http::status::ok);
-
-  // Twenty more wrong PINs make the gap twice as long: a turn that far away
-  // is more than a request may wait for.
-  for (int i = 0; i < static_cast<int>(kSlowdownThreshold); ++i) {
-    ASSERT_EQ(status_of("0000", fmt::format("10.1.7.{}", i + 1)), http::status::unauthorized);
-  }
-  ASSERT_EQ(keyless_check_gap(2 * kSlowdownThreshold + 2), 2 * kKeylessCheckGap);
-  auto patient = lockout_.take_turn(Asker::keyless("10.1.0.3"));
-  ASSERT_EQ(patient.next(), PinLockout::Turn::Next::Wait);
-  EXPECT_EQ(checked_at(patient), -1);
-  EXPECT_EQ(patient.refused(), kChecksQueuedText);
-
-  // Pushed out or told to try again, 10.1.0.1 and 10.1.0.2 still have
-  // their strikes and no more: the rest of their five are all checked.
-  for (const auto& [address, count] : strikes) {
-    for (std::uint32_t i = count; i < kLockoutThreshold; ++i) {
-      EXPECT_EQ(status_of("0000", address.c_str()), http::status::unauthorized) << address;
-    }
-    EXPECT_EQ(status_of("0000", address.c_str()), http::status::too_many_requests) << address;
-  }
-}
-
-// The gap between the checks of devices without a key: six a minute at
-// twenty wrong PINs in the hour, doubled each time they double, up to one
-// every 80 seconds.
-TEST(KeylessCheckGap, GrowsAsTheWrongPinsOfTheHourMount) {
+// The lock-outs of every device without a key, by the wrong PINs of such
+// devices within a day: an hour at twenty, twice as long at each five more,
+// up to a day; and how a refusal says the wait, rounded up.
+TEST(KeylessLockout, GrowsWithEachFiveMoreWrongPinsOfTheDay) {
   struct Case {
     std::size_t wrong;
-    std::chrono::seconds gap;
+    std::optional<std::chrono::seconds> lockout;
   };
-  for (const Case& c : {Case{0, 10s}, Case{20, 10s}, Case{39, 10s}, Case{40, 20s}, Case{79, 20s}, Case{80, 40s},
-                        Case{159, 40s}, Case{160, 80s}, Case{100000, 80s}}) {
-    EXPECT_EQ(keyless_check_gap(c.wrong), c.gap) << c.wrong;
+  for (const Case& c : {Case{0, std::nullopt}, Case{19, std::nullopt}, Case{20, 1h}, Case{21, std::nullopt},
+                        Case{24, std::nullopt}, Case{25, 2h}, Case{30, 4h}, Case{35, 8h}, Case{40, 16h}, Case{45, 24h},
+                        Case{50, 24h}, Case{51, std::nullopt}}) {
+    EXPECT_EQ(keyless_lockout(c.wrong), c.lockout) << c.wrong;
+  }
+  struct Said {
+    std::chrono::steady_clock::duration wait;
+    const char* text;
+  };
+  for (const Said& c : {Said{1s, "Too many wrong PINs. Try again in 1 minute."},
+                        Said{60s, "Too many wrong PINs. Try again in 1 minute."},
+                        Said{61s, "Too many wrong PINs. Try again in 2 minutes."},
+                        Said{kLockoutWindow, "Too many wrong PINs. Try again in 5 minutes."},
+                        Said{1h, "Too many wrong PINs. Try again in 60 minutes."},
+                        Said{2h - 60s, "Too many wrong PINs. Try again in 119 minutes."},
+                        Said{2h - 1s, "Too many wrong PINs. Try again in 2 hours."},
+                        Said{2h, "Too many wrong PINs. Try again in 2 hours."},
+                        Said{2h + 1s, "Too many wrong PINs. Try again in 3 hours."},
+                        Said{16h, "Too many wrong PINs. Try again in 16 hours."}}) {
+    EXPECT_EQ(locked_out_text(c.wait), c.text);
   }
 }
 
-// A device with a key or the admission code is judged at once while
-// strangers wait their turn. Its wrong PINs count against the key's staff
-// member, or against the admission codes, every code together: five lock
-// them out, while its address, another member's key and the strangers'
-// queue stay as they were. The code the counter shows next shares the
-// lock-out: whoever guessed with one sees the next on the same screen.
+// A device with a key or the admission code is judged at once while every
+// device without a key is locked out. Its wrong PINs count against the key's
+// staff member, or against the admission codes, every code together: five
+// lock them out, while its address, another member's key and the devices
+// without a key stay as they were. The code the counter shows next shares
+// the lock-out: whoever guessed with one sees the next on the same screen.
 TEST_F(PinAuth, AKeyOrAnAdmissionCodeIsJudgedAtOnceAndLocksOutItsHolderAlone) {
   using Next = PinLockout::Turn::Next;
   ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
-  auto under_way = lockout_.take_turn(Asker::keyless("10.5.9.1"));
-  ASSERT_EQ(under_way.next(), Next::Check);
-  auto stranger = lockout_.take_turn(Asker::keyless("10.5.9.2"));
-  ASSERT_EQ(stranger.next(), Next::Wait);
+  const std::string strangers_wait = "Too many wrong PINs. Try again in 60 minutes.";
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.5.9.2")).refused(), strangers_wait);
 
   const auto judge = [&](const Asker& asker, const char* pin) { return status_as(asker, pin); };
   struct Case {
@@ -495,72 +383,22 @@ TEST_F(PinAuth, AKeyOrAnAdmissionCodeIsJudgedAtOnceAndLocksOutItsHolderAlone) {
       EXPECT_EQ(lockout_.take_turn(c.asker).next(), Next::Check) << i;
       EXPECT_EQ(judge(c.asker, "0000"), http::status::unauthorized) << i;
     }
-    EXPECT_EQ(lockout_.take_turn(c.asker).refused(), kLockedOutText);
+    EXPECT_EQ(lockout_.take_turn(c.asker).refused(), "Too many wrong PINs. Try again in 5 minutes.");
     EXPECT_EQ(judge(c.asker, "4242"), http::status::too_many_requests);
     if (c.other_locked_out) {
-      EXPECT_EQ(lockout_.take_turn(c.other).refused(), kLockedOutText);
+      EXPECT_EQ(lockout_.take_turn(c.other).refused(), "Too many wrong PINs. Try again in 5 minutes.");
       EXPECT_EQ(judge(c.other, "4242"), http::status::too_many_requests);
     } else {
       EXPECT_EQ(lockout_.take_turn(c.other).next(), Next::Check);
       EXPECT_EQ(judge(c.other, "4242"), http::status::ok);
     }
-    EXPECT_EQ(status_of("4242", c.asker.address), http::status::ok);
   }
-  // Twenty wrong PINs with keys and codes: had they counted among the
-  // strangers', the waiting one's turn would be twice as far.
-  now_ += kKeylessCheckGap;
-  EXPECT_EQ(stranger.next(), Next::Check);
+  // Twenty wrong PINs with keys and codes: had they counted among those of
+  // the devices without a key, these would now wait sixteen hours, not one.
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.5.9.2")).refused(), strangers_wait);
   EXPECT_TRUE(lockout_.guessing());
-}
-
-// A guest keeps fifty requests going at once, each from an address it never
-// used before and each sent again a moment after it is refused. Once twenty
-// of its PINs were wrong it gets at most six judged a minute, and fewer as
-// its wrong PINs mount; a phone with a key is judged at once all along.
-TEST_F(PinAuth, AGuesserFromFreshAddressesGetsAtMostSixPinsJudgedAMinute) {
-  using Next = PinLockout::Turn::Next;
-  int fresh = 0;
-  const auto address = [&] {
-    ++fresh;
-    return fmt::format("10.{}.{}.{}", 20 + fresh / 62500, fresh / 250 % 250, fresh % 250 + 1);
-  };
-  const Asker phone{Lane::Keyed, staff_holder(2), "192.168.1.40", 2};
-  std::vector<std::optional<std::pair<std::string, PinLockout::Turn>>> requests(50);
-  std::vector<int> judged(30, 0);
-  const auto start = now_;
-  for (int step = 0; now_ - start < 30min; ++step, now_ += 100ms) {
-    const auto minute = static_cast<std::size_t>((now_ - start) / 1min);
-    for (auto& request : requests) {
-      if (!request) {
-        std::string from = address();
-        auto turn = lockout_.take_turn(Asker::keyless(from));
-        request.emplace(std::move(from), std::move(turn));
-      }
-      switch (request->second.next()) {
-        case Next::Wait: break;
-        case Next::Check:
-          ASSERT_EQ(status_of("0000", request->first), http::status::unauthorized);
-          ++judged[minute];
-          request.reset();
-          break;
-        case Next::Refuse: request.reset(); break;
-      }
-    }
-    if (step % 100 == 0) {
-      auto turn = lockout_.take_turn(phone);
-      ASSERT_EQ(turn.next(), Next::Check) << minute;
-    }
-  }
-  EXPECT_LE(judged[0], static_cast<int>(kSlowdownThreshold) + 6);
-  int late = 0;
-  for (std::size_t minute = 1; minute < judged.size(); ++minute) {
-    EXPECT_LE(judged[minute], 6) << minute;
-    if (minute >= 20) late += judged[minute];
-  }
-  EXPECT_LE(late, 20) << "the last ten minutes";
-  std::string per_minute;
-  for (int n : judged) per_minute += fmt::format("{} ", n);
-  std::printf("[ figures  ] PINs judged per minute: %s\n", per_minute.c_str());
+  now_ += 1h;
+  EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.5.9.2")).next(), Next::Check);
 }
 
 // The counter keeps showing one admission code while its dialog stays open;
@@ -585,7 +423,7 @@ TEST(Admitting, ACodeUsedUpByWrongPinsIsReplacedAtTheNextRenewal) {
   EXPECT_EQ(network.admission().life_left(second->code), kAdmissionLife);
   EXPECT_EQ(network.admit_devices()->code, second->code);
   const Asker next{Lane::Admitted, admission_holder(second->code), "10.6.0.2", std::nullopt};
-  EXPECT_EQ(network.lockout().take_turn(next).refused(), kLockedOutText);
+  EXPECT_EQ(network.lockout().take_turn(next).refused(), "Too many wrong PINs. Try again in 5 minutes.");
 }
 
 // A right PIN gives the device a key, as a cookie only the service reads; the
@@ -667,31 +505,40 @@ TEST_F(PinAuth, ARightPinGivesTheDeviceAKey) {
   EXPECT_EQ(devices_.staff_of(hash), std::nullopt);
 }
 
-// The counter hears of what many wrong PINs begin: its alert, while twenty
-// of any lane fall within five minutes, and the slowdown of the devices
-// without a key, while twenty of theirs fall within the hour. The audit log
-// records each once, when it begins, for as long as it lasts.
-TEST_F(PinAuth, TheAlertAndTheSlowdownAreEachAuditedWhenTheyBegin) {
+// The counter hears of what wrong PINs begin, and the audit log records each
+// once, when it begins: the alert of many wrong PINs, while twenty of any
+// lane fall within five minutes, and every lock-out that a wrong PIN
+// begins, of a staff member's keys, of the admission codes or of every
+// device without a key, with how long it lasts.
+TEST_F(PinAuth, TheAlertAndEveryLockOutAreEachAuditedWhenTheyBegin) {
   const std::string alert = "pin_guessing 20 wrong PINs from 5 addresses within 5 minutes\n";
-  const std::string slowdown =
-      "pin_slowdown 20 wrong PINs from devices without a key, from 5 addresses within 60 minutes: their PINs are "
-      "now checked one at a time, at most 6 a minute\n";
+  const auto keyless_lockout = [](int wrong, int addresses, const char* length) {
+    return fmt::format(
+        "pin_lockout Every device without a key locked out for {}: {} wrong PINs from {} addresses within 24 hours\n",
+        length, wrong, addresses);
+  };
+  const std::int64_t ravi = staff_id("Ravi");
+  enum class Who { Keyless, Ravi, Codes };
   struct Step {
     const char* what;
     std::chrono::seconds later;
-    Lane lane;  // Keyless or Keyed
-    int from;   // four wrong PINs from each address, or with each member's keys
+    Who who;
+    int from;  // four wrong PINs from each address
     int wrong;
     bool guessing;
     std::string audited;  // the entries it adds
   };
   const Step steps[] = {
-      {"19 wrong PINs without a key", 0s, Lane::Keyless, 0, 19, false, ""},
-      {"the twentieth, ten seconds on", 10s, Lane::Keyless, 19, 1, true, alert + slowdown},
-      {"thirty more", 0s, Lane::Keyless, 100, 30, true, ""},
-      {"twenty more once the alert is over", kLockoutWindow, Lane::Keyless, 200, 20, true, alert},
-      {"an hour on, twenty with keys", 1h, Lane::Keyed, 300, 20, true, alert},
-      {"then twenty without a key", 0s, Lane::Keyless, 400, 20, true, slowdown},
+      {"19 wrong PINs without a key", 0s, Who::Keyless, 0, 19, false, ""},
+      {"the twentieth, ten seconds on", 10s, Who::Keyless, 19, 1, true, alert + keyless_lockout(20, 5, "60 minutes")},
+      {"thirty more, all refused", 0s, Who::Keyless, 100, 30, true, ""},
+      {"four with a waiter's keys", 0s, Who::Ravi, 200, 4, true, ""},
+      {"his fifth, a minute on", 60s, Who::Ravi, 200, 1, true,
+       "pin_lockout The device keys of Ravi locked out for 4 minutes: 5 wrong PINs within 5 minutes\n"},
+      {"five with admission codes", 0s, Who::Codes, 300, 5, true,
+       "pin_lockout The admission codes locked out for 5 minutes: 5 wrong PINs within 5 minutes\n"},
+      {"the hour over, five more without a key", 1h, Who::Keyless, 400, 5, false, keyless_lockout(25, 7, "2 hours")},
+      {"two hours on, five more", 2h, Who::Keyless, 500, 5, false, keyless_lockout(30, 9, "4 hours")},
   };
   std::string audited;
   for (const Step& step : steps) {
@@ -699,9 +546,11 @@ TEST_F(PinAuth, TheAlertAndTheSlowdownAreEachAuditedWhenTheyBegin) {
     now_ += step.later;
     for (int i = step.from; i < step.from + step.wrong; ++i) {
       const std::string address = fmt::format("10.0.{}.1", i / 4);
-      const Asker asker = step.lane == Lane::Keyless ? Asker::keyless(address)
-                                                     : Asker{Lane::Keyed, staff_holder(100 + i / 4), address, 100};
-      ASSERT_EQ(status_as(asker, "0000"), http::status::unauthorized) << i;
+      const Asker asker = step.who == Who::Keyless ? Asker::keyless(address)
+                          : step.who == Who::Ravi
+                              ? keyed(ravi, "his phone", address)
+                              : Asker{Lane::Admitted, admission_holder("code"), address, std::nullopt};
+      status_as(asker, "0000");
     }
     EXPECT_EQ(lockout_.guessing(), step.guessing);
     audited += step.audited;
@@ -936,11 +785,12 @@ TEST_F(PinAuth, NoKeyNotSeenSinceTheStartIsGivenUpInItsFirstFiveMinutes) {
 
 // Every wrong PIN judged leaves a trace, gathered into one audit line for
 // each holder every five minutes, with the count. A waiter's key guessing
-// as fast as his lock-out lets him for ten minutes stays under the alert and
-// writes two lines; a guest's hour of slow guessing from fresh addresses,
-// after a burst, keeps the alert on from the burst to five minutes after
-// the last, written once; and one address's flood writes one line.
-TEST_F(PinAuth, EveryWrongPinLeavesATraceAndTheAlertLastsThroughASlowSpell) {
+// as fast as his lock-out lets him for ten minutes stays under the alert of
+// many wrong PINs and writes two lines; a guest's burst from fresh
+// addresses, then an hour of his slow guessing, keeps that alert on from
+// the burst to five minutes after the lock-out of devices without a key is
+// over, written once; and one address's flood writes one line.
+TEST_F(PinAuth, EveryWrongPinLeavesATraceAndTheAlertLastsThroughTheLockOut) {
   const std::int64_t ravi = staff_id("Ravi");
   const std::regex member_line(
       "5 wrong PINs with the device keys of Ravi, from 10\\.8\\.0\\.1, "
@@ -949,7 +799,7 @@ TEST_F(PinAuth, EveryWrongPinLeavesATraceAndTheAlertLastsThroughASlowSpell) {
   int judged = 0;
   for (const auto start = now_; now_ - start < 10min; now_ += 10s) {
     judged += status_as(keyed(ravi, "waiter's key"), "0000") == http::status::unauthorized;
-    EXPECT_FALSE(lockout_.guessing());
+    EXPECT_FALSE(lockout_.alert().many_wrong_pins);
     ASSERT_NO_FATAL_FAILURE(keep(lockout_));
   }
   EXPECT_EQ(judged, 10);
@@ -960,59 +810,68 @@ TEST_F(PinAuth, EveryWrongPinLeavesATraceAndTheAlertLastsThroughASlowSpell) {
   for (const auto& line : lines) EXPECT_TRUE(std::regex_match(line, member_line)) << line;
   EXPECT_EQ(audited(kGuessingAuditAction), 0);
 
-  // An hour of a guest: twenty wrong PINs from fresh addresses in a burst,
-  // then one every forty seconds, each from another fresh address.
+  // A guest: twenty wrong PINs from fresh addresses in a burst, then for an
+  // hour one every forty seconds, each from another fresh address.
   now_ += 1h;
   auto guest = [n = 0]() mutable {
     ++n;
     return fmt::format("10.9.{}.{}", n / 200, n % 200 + 1);
   };
-  for (std::size_t i = 0; i < kSlowdownThreshold; ++i)
+  for (std::size_t i = 0; i < kKeylessFirstLockout; ++i) {
     ASSERT_EQ(status_of("1111", guest()), http::status::unauthorized);
+  }
   EXPECT_TRUE(lockout_.guessing());
   int alert_off = 0;
-  int guessed = static_cast<int>(kSlowdownThreshold);
-  for (const auto start = now_; now_ - start < 1h; now_ += 10s) {
-    if ((now_ - start) % 40s == 30s) guessed += status_of("1111", guest()) == http::status::unauthorized;
-    alert_off += !lockout_.guessing();
+  int guessed = static_cast<int>(kKeylessFirstLockout);
+  const auto burst = now_;
+  for (; now_ - burst < 1h; now_ += 10s) {
+    if ((now_ - burst) % 40s == 30s) guessed += status_of("1111", guest()) == http::status::unauthorized;
+    alert_off += !lockout_.alert().many_wrong_pins;
     ASSERT_NO_FATAL_FAILURE(keep(lockout_));
   }
+  EXPECT_EQ(guessed, static_cast<int>(kKeylessFirstLockout));
   EXPECT_EQ(alert_off, 0);
+  EXPECT_FALSE(lockout_.guessing());  // the spell of many wrong PINs itself ended five minutes after the burst
   EXPECT_EQ(audited(kGuessingAuditAction), 1);
-  EXPECT_EQ(audited(kSlowdownAuditAction), 1);
-  now_ += kLockoutWindow - 20s;
-  EXPECT_TRUE(lockout_.guessing());
-  now_ += 10s;
-  EXPECT_FALSE(lockout_.guessing());
+  EXPECT_EQ(audited(kLockoutAuditAction), 3);  // the waiter's two, and the guest's
+  now_ = burst + 1h + kLockoutWindow - 1s;
+  EXPECT_TRUE(lockout_.alert().many_wrong_pins);
+  now_ += 1s;
+  EXPECT_FALSE(lockout_.alert().many_wrong_pins);
   ASSERT_NO_FATAL_FAILURE(keep(lockout_));
   lines = wrong_pin_lines();
   EXPECT_EQ(static_cast<int>(lines.size()), 2 + guessed);
   std::printf(
-      "[ figures  ] a waiter's ten minutes: %d judged, 2 audit lines, no alert; a guest's hour: %d judged, "
-      "%zu audit lines of wrong PINs, the alert on %d times of %d, written once\n",
+      "[ figures  ] a waiter's ten minutes: %d judged, 2 audit lines, no alert of many wrong PINs; a guest's burst "
+      "and hour: %d judged, %zu audit lines of wrong PINs, the alert on %d times of %d, written once\n",
       judged, guessed, lines.size() - 2, 360 - alert_off, 360);
   EXPECT_TRUE(
       std::regex_match(lines.back(), std::regex("1 wrong PIN from 10\\.9\\.\\d+\\.\\d+, a device without a key, "
                                                 "at \\d\\d:\\d\\d:\\d\\d")))
       << lines.back();
 
-  // One address's flood: five judged, one line.
-  now_ += 1h;
+  // One address's flood: five judged, one line; they lock every device
+  // without a key out again, and the address, whose lock-out is gathered
+  // into a line of its own.
   for (int i = 0; i < 300; ++i) status_of("2222", "10.8.7.7");
   now_ += kWrongPinsGathered;
   ASSERT_NO_FATAL_FAILURE(keep(lockout_));
   lines = wrong_pin_lines();
   EXPECT_EQ(static_cast<int>(lines.size()), 3 + guessed);
   EXPECT_TRUE(lines.back().starts_with("5 wrong PINs from 10.8.7.7, a device without a key, at ")) << lines.back();
+  EXPECT_EQ(audited(kLockoutAuditAction), 5);
 }
 
-// A lock-out of a staff member's keys, or of the admission codes, by their
-// wrong PINs turns the counter's alert on, naming whose they are. It stays
-// on until five minutes pass without another wrong PIN of theirs, counted
-// from when the lock-out lets them guess again. One address's wrong PINs are
-// the guests' alert's to count, and requests that carry no PIN guess
-// nothing.
-TEST_F(PinAuth, ALockOutOfAMembersKeysOrTheCodesTurnsTheAlertOn) {
+// Every lock-out turns the counter's alert on: of a staff member's keys or
+// of the admission codes by their wrong PINs, naming whose they are, and of
+// an address by its wrong PINs or its requests without a PIN, as many wrong
+// PINs. Each stays on until five minutes pass without another strike of
+// theirs, counted from when the lock-out lets them try again, and each is
+// written to the audit log: a member's and the codes' at once, the
+// addresses' gathered. A request that carries no PIN guesses nothing: it
+// counts against its own address, whatever key or code it carries, never
+// against a staff member or the codes.
+TEST_F(PinAuth, EveryLockOutTurnsTheAlertOnAndIsAudited) {
   const std::int64_t ravi = staff_id("Ravi");
   const std::int64_t asha = staff_id("Asha");
   const auto admitted = [](std::string code) {
@@ -1026,19 +885,48 @@ TEST_F(PinAuth, ALockOutOfAMembersKeysOrTheCodesTurnsTheAlertOn) {
     int sent;
     std::vector<std::int64_t> staff;
     bool codes;
+    bool many;
+    int lockouts_audited;  // so far
   };
   const Step steps[] = {
-      {"four wrong PINs with a waiter's keys", 0s, keyed(ravi, "phone"), "0000", 4, {}, false},
-      {"the fifth, with another of his keys", 0s, keyed(ravi, "tablet"), "1111", 1, {ravi}, false},
-      {"five wrong PINs from one address", 0s, Asker::keyless("10.8.60.1"), "2222", 5, {ravi}, false},
-      {"five requests without a PIN with the owner's key", 0s, keyed(asha, "owner's phone"), nullptr, 5, {ravi}, false},
-      {"ten seconds on, five wrong PINs with an admission code", 10s, admitted("first"), "3333", 5, {ravi}, true},
-      {"his lock-out over", 4min + 50s, admitted("first"), "3333", 0, {ravi}, true},
-      {"five minutes on", 5min - 1s, admitted("first"), "3333", 0, {ravi}, true},
-      {"and a second", 1s, admitted("first"), "3333", 0, {}, true},
-      {"a wrong PIN with the code shown next", 9s, admitted("second"), "4444", 1, {}, true},
-      {"five minutes after it", 5min, admitted("second"), "4444", 0, {}, false},
-      {"a wrong PIN with his key", 0s, keyed(ravi, "phone"), "5555", 1, {}, false},
+      {"four wrong PINs with a waiter's keys", 0s, keyed(ravi, "phone"), "0000", 4, {}, false, false, 0},
+      {"the fifth, with another of his keys", 0s, keyed(ravi, "tablet"), "1111", 1, {ravi}, false, false, 1},
+      {"four wrong PINs with the owner's key", 0s, keyed(asha, "owner's phone"), "0000", 4, {ravi}, false, false, 1},
+      {"then one without a PIN with another of her keys",
+       0s,
+       keyed(asha, "owner's tablet", "10.8.0.2"),
+       nullptr,
+       1,
+       {ravi},
+       false,
+       false,
+       1},
+      {"five wrong PINs from one address", 0s, Asker::keyless("10.8.60.1"), "2222", 5, {ravi}, false, true, 1},
+      {"five requests without a PIN with the owner's key",
+       0s,
+       keyed(asha, "owner's phone"),
+       nullptr,
+       5,
+       {ravi},
+       false,
+       true,
+       1},
+      {"five requests without a PIN with an admission code", 0s, admitted("first"), nullptr, 5, {ravi}, false, true, 1},
+      {"ten seconds on, five wrong PINs with the code from there",
+       10s,
+       admitted("first"),
+       "3333",
+       5,
+       {ravi},
+       true,
+       true,
+       2},
+      {"his lock-out over", 4min + 50s, admitted("first"), "3333", 0, {ravi}, true, true, 3},
+      {"five minutes on", 5min - 1s, admitted("first"), "3333", 0, {ravi}, true, true, 3},
+      {"and a second", 1s, admitted("first"), "3333", 0, {}, true, false, 3},
+      {"a wrong PIN with the code shown next", 9s, admitted("second"), "4444", 1, {}, true, false, 3},
+      {"five minutes after it", 5min, admitted("second"), "4444", 0, {}, false, false, 3},
+      {"a wrong PIN with his key", 0s, keyed(ravi, "phone"), "5555", 1, {}, false, false, 3},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -1051,7 +939,18 @@ TEST_F(PinAuth, ALockOutOfAMembersKeysOrTheCodesTurnsTheAlertOn) {
     const PinAlert alert = lockout_.alert();
     EXPECT_EQ(alert.staff, step.staff);
     EXPECT_EQ(alert.admission_codes, step.codes);
-    EXPECT_FALSE(alert.many_wrong_pins);
+    EXPECT_EQ(alert.many_wrong_pins, step.many);
+    ASSERT_NO_FATAL_FAILURE(keep(lockout_));
+    EXPECT_EQ(audited(kLockoutAuditAction), step.lockouts_audited);
+  }
+  EXPECT_FALSE(lockout_.guessing());
+  const std::string audit_log = audit();
+  for (const char* line :
+       {"pin_lockout The device keys of Ravi locked out for 5 minutes: 5 wrong PINs within 5 minutes\n",
+        "pin_lockout The admission codes locked out for 5 minutes: 5 wrong PINs within 5 minutes\n",
+        "pin_lockout 3 devices without a key locked out, 10\\.8\\.60\\.1, 10\\.8\\.0\\.1, 10\\.8\\.60\\.9: "
+        "5 wrong PINs and 10 requests without a PIN, at \\d\\d:\\d\\d:\\d\\d\n"}) {
+    EXPECT_TRUE(std::regex_search(audit_log, std::regex(line))) << line << " in\n" << audit_log;
   }
 }
 
@@ -1119,13 +1018,16 @@ TEST_F(PinAuth, AWaitersAttackWithHisKeysKeepsTheAlertOn) {
 
 // The counts live where the program keeps its data: a restart leaves a
 // member waiting, the admission codes locked out, an address locked out,
-// the devices without a key slowed, the alert on and naming the member and
-// the codes, a clean key answered, and the wrong PINs gathered before it in
-// the same audit line as those after.
+// every device without a key locked out for what is left of its hour, the
+// alerts on and naming the member and the codes, a clean key answered, and
+// the wrong PINs and lock-outs gathered before it in the same audit line as
+// those after.
 TEST_F(PinAuth, TheCountsOutliveARestart) {
   const std::int64_t ravi = staff_id("Ravi");
+  const std::int64_t asha = staff_id("Asha");
   const Asker screen = keyed(ravi, "screen");
   const Asker waiter = keyed(ravi, "waiter's phone");
+  const Asker owner = keyed(asha, "owner's phone");
   ASSERT_EQ(status_as(screen, "4242"), http::status::ok);
   for (std::uint32_t i = 0; i < kLockoutThreshold; ++i)
     ASSERT_EQ(status_as(waiter, "0000"), http::status::unauthorized);
@@ -1133,9 +1035,7 @@ TEST_F(PinAuth, TheCountsOutliveARestart) {
     ASSERT_EQ(status_as(Asker{Lane::Admitted, admission_holder("before"), "10.8.6.9", std::nullopt}, "0000"),
               http::status::unauthorized);
   }
-  for (std::uint32_t i = 0; i < kLockoutThreshold; ++i)
-    ASSERT_EQ(status_of("1111", "10.8.6.1"), http::status::unauthorized);
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(status_of("1111", "10.8.6.2"), http::status::unauthorized);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(status_as(owner, "1111"), http::status::unauthorized);
   ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
   ASSERT_NO_FATAL_FAILURE(keep(lockout_));
   // Nothing changed since: nothing to write.
@@ -1160,50 +1060,33 @@ TEST_F(PinAuth, TheCountsOutliveARestart) {
   // lock-out holds all the same.
   EXPECT_EQ(answer(Asker{Lane::Admitted, admission_holder("after"), "10.8.6.8", std::nullopt}, "4242"),
             http::status::too_many_requests);
-  EXPECT_EQ(answer(Asker::keyless("10.8.6.1"), "5511"), http::status::too_many_requests);
+  // An address locked out by its own strikes, and every device without a key.
+  {
+    Request without_a_pin{http::verb::get, "/api/me", 11};
+    const auto refused = authorize_pin(*state_, after, devices_, without_a_pin, Asker::keyless("10.9.0.1"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "Too many wrong PINs. Try again in 4 minutes.");
+  }
+  EXPECT_EQ(after.take_turn(Asker::keyless("10.8.8.1")).refused(), "Too many wrong PINs. Try again in 59 minutes.");
   EXPECT_TRUE(after.guessing());
   const PinAlert alert = after.alert();
   EXPECT_EQ(alert.staff, std::vector{ravi});
   EXPECT_TRUE(alert.admission_codes);
-  // A guest from fresh addresses in the minute after: six PINs judged, as
-  // before the restart, not twenty at once.
-  int judged = 0;
-  std::vector<std::optional<std::pair<std::string, PinLockout::Turn>>> requests(20);
-  int fresh = 0;
-  for (const auto start = now_; now_ - start < 1min; now_ += 100ms) {
-    for (auto& request : requests) {
-      if (!request) {
-        std::string from = fmt::format("10.8.8.{}", ++fresh % 250 + 1);
-        auto turn = after.take_turn(Asker::keyless(from));
-        request.emplace(std::move(from), std::move(turn));
-      }
-      switch (request->second.next()) {
-        case PinLockout::Turn::Next::Wait: break;
-        case PinLockout::Turn::Next::Check:
-          judged += answer(Asker::keyless(request->first), "1111") == http::status::unauthorized;
-          request.reset();
-          break;
-        case PinLockout::Turn::Next::Refuse: request.reset(); break;
-      }
-    }
-  }
-  EXPECT_LE(judged, 6);
-  std::printf("[ figures  ] PINs judged in the minute after the restart: %d\n", judged);
+  EXPECT_TRUE(alert.many_wrong_pins);
 
-  ASSERT_EQ(answer(Asker::keyless("10.8.6.2"), "1111"), http::status::unauthorized);
+  ASSERT_EQ(answer(owner, "1111"), http::status::unauthorized);
   now_ += kWrongPinsGathered;
   {
     auto db = state_->lock();
     ASSERT_TRUE(save_pin_counts(*db, after));
   }
   const auto lines = wrong_pin_lines();
-  EXPECT_EQ(std::ranges::count_if(
-                lines, [](const std::string& line) { return line.starts_with("4 wrong PINs from 10.8.6.2,"); }),
-            1);
-  EXPECT_EQ(
-      std::ranges::count_if(
-          lines, [](const std::string& line) { return line.starts_with("5 wrong PINs with the device keys of Ravi"); }),
-      1);
+  for (const char* begins :
+       {"4 wrong PINs with the device keys of Asha", "5 wrong PINs with the device keys of Ravi"}) {
+    EXPECT_EQ(std::ranges::count_if(lines, [&](const std::string& line) { return line.starts_with(begins); }), 1)
+        << begins;
+  }
+  EXPECT_EQ(audited(kLockoutAuditAction), 4);  // Ravi's keys, the codes, every device without a key, the addresses
   EXPECT_EQ(answer(waiter, "4242"), http::status::ok);
 
   // A row this program did not write reads as no counts.
@@ -1211,27 +1094,36 @@ TEST_F(PinAuth, TheCountsOutliveARestart) {
   EXPECT_TRUE(pin_counts_from_json("not json").holders.empty());
 }
 
-// Addresses are remembered only while their wrong PINs count, so guessing
-// from ever new addresses cannot fill the memory.
+// Addresses are remembered only while their strikes count, so requests from
+// ever new addresses cannot fill the memory.
 TEST_F(PinAuth, AddressesAreForgottenWhenTheirWindowIsOver) {
-  for (int i = 0; i < 2000; ++i) status_of("0000", fmt::format("10.1.{}.{}", i / 250, i % 250 + 1));
+  for (int i = 0; i < 2000; ++i) status_of(nullptr, fmt::format("10.1.{}.{}", i / 250, i % 250 + 1));
   EXPECT_EQ(lockout_.tracked_clients(), 2000u);
   now_ += kLockoutWindow;
-  for (int i = 0; i < 100; ++i) status_of("0000", fmt::format("10.2.0.{}", i + 1));
+  for (int i = 0; i < 100; ++i) status_of(nullptr, fmt::format("10.2.0.{}", i + 1));
   EXPECT_EQ(lockout_.tracked_clients(), 100u);
 }
 
 // A request without a PIN guesses nothing: five lock its address out as five
-// wrong PINs do, but however many come from however many addresses, no
-// spell of guessing begins and nobody waits for a turn.
+// wrong PINs do, which turns the alert on and is written to the audit log,
+// but however many come from however many addresses, no spell of guessing
+// begins and the other devices without a key are judged as before.
 TEST_F(PinAuth, RequestsWithoutAPinGuessNothing) {
   for (int i = 0; i < 100; ++i) {
     EXPECT_EQ(status_of(i % 2 ? nullptr : " ", fmt::format("10.0.{}.1", i / 5)), http::status::unauthorized);
   }
   EXPECT_FALSE(lockout_.guessing());
+  EXPECT_TRUE(lockout_.alert().many_wrong_pins);
   EXPECT_EQ(audit(), "");
   EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.9.0.1")).next(), PinLockout::Turn::Next::Check);
   EXPECT_EQ(status_of("5511", "10.0.0.1"), http::status::too_many_requests);
+  EXPECT_EQ(status_of("5511", "10.9.0.1"), http::status::ok);
+  now_ += kWrongPinsGathered;
+  ASSERT_NO_FATAL_FAILURE(keep(lockout_));
+  EXPECT_TRUE(std::regex_match(audit(), std::regex("pin_lockout 20 devices without a key locked out, 10\\.0\\.0\\.1, "
+                                                   "10\\.0\\.1\\.1, 10\\.0\\.2\\.1, 10\\.0\\.3\\.1 and others: 100 "
+                                                   "requests without a PIN, at \\d\\d:\\d\\d:\\d\\d\n")))
+      << audit();
 }
 
 TEST_F(PinAuth, MissingOrUnreadablePinsCountAsWrong) {
@@ -1396,68 +1288,36 @@ class PinsOnTheService : public testing_support::CommandDb {
   std::optional<LanService> service_;
 };
 
-// During the slowdown, from an address where the waiter signed in without
-// keeping his key and where the owner's phone with its key asked once, every
-// PIN waits its turn like anyone's, right or wrong, so nothing answered
-// there tells a right PIN from a wrong one until it is judged in turn: the
-// address gets one PIN judged a turn, whatever it sends.
-TEST_F(PinsOnTheService, DuringTheSlowdownEveryPinFromAnAddressIsJudgedInItsTurn) {
-  enum class Ahead { Nothing, OwnCheckQueued, QueueFull };
+// While every device without a key is locked out, from an address where the
+// waiter signed in without keeping his key and where the owner's phone with
+// its key asked once, every PIN is refused unjudged with how long the wait
+// is, right or wrong, so nothing answered there tells a right PIN from a
+// wrong one. The owner's phone with its key is judged at once.
+TEST_F(PinsOnTheService, WhileDevicesWithoutAKeyAreLockedOutEveryPinFromAnAddressIsRefused) {
   struct Case {
     const char* what;
     const char* pin;
-    Ahead ahead;
-    std::string first;  // the answer to the first request sent at once
-    std::string rest;   // and to each of the others
-    int judged_in_turn;
   };
-  const std::string waiting = fmt::format("429 {}", kCheckWaitingText);
-  const std::string queued = fmt::format("429 {}", kChecksQueuedText);
   const Case cases[] = {
-      {"the PIN that signed in there", "4242", Ahead::Nothing, "waits", waiting, 1},
-      {"the owner's PIN her phone sent there", "5511", Ahead::Nothing, "waits", waiting, 1},
-      {"a wrong PIN", "0000", Ahead::Nothing, "waits", waiting, 1},
-      {"the PIN that signed in there while a check from there waits", "4242", Ahead::OwnCheckQueued, waiting, waiting,
-       0},
-      {"the PIN that signed in there while the queue is full", "4242", Ahead::QueueFull, queued, queued, 0},
+      {"the PIN that signed in there", "4242"},
+      {"the owner's PIN her phone sent there", "5511"},
+      {"a wrong PIN", "0000"},
   };
-  const auto address = [](std::size_t n, int host) { return fmt::format("10.7.{}.{}", n, host); };
   const std::string owners_key = send("10.7.99.1", "5511").key;
   ASSERT_FALSE(owners_key.empty());
-  for (std::size_t n = 0; n < std::size(cases); ++n) {
-    ASSERT_EQ(send(address(n, 1), "4242").answer, "200");
-    ASSERT_EQ(send(address(n, 1), "5511", owners_key).answer, "200");
-  }
+  ASSERT_EQ(send("10.7.0.1", "4242").answer, "200");
+  ASSERT_EQ(send("10.7.0.1", "5511", owners_key).answer, "200");
   ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
-
-  for (std::size_t n = 0; n < std::size(cases); ++n) {
-    const Case& c = cases[n];
+  now_ += 20min;
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    now_ += kLongestKeylessCheckGap;
-    // A check of another address has just been judged: the next turn is a gap away.
-    ASSERT_TRUE(send(address(n, 2), "0000").judged);
-    std::vector<Sent> ahead;
-    if (c.ahead == Ahead::OwnCheckQueued) ahead.push_back(send(address(n, 1), "0000"));
-    if (c.ahead == Ahead::QueueFull) ahead.push_back(send(address(n, 3), "0000"));
-    for (const Sent& sent : ahead) ASSERT_EQ(sent.answer, "waits");
-
-    std::vector<Sent> together;
-    for (int i = 0; i < 8; ++i) together.push_back(send(address(n, 1), c.pin));
-    int judged = 0;
-    for (std::size_t i = 0; i < together.size(); ++i) {
-      EXPECT_EQ(together[i].answer, i == 0 ? c.first : c.rest) << i;
-      judged += together[i].judged;
+    for (int i = 0; i < 8; ++i) {
+      const Sent sent = send("10.7.0.1", c.pin);
+      EXPECT_EQ(sent.answer, "429 Too many wrong PINs. Try again in 40 minutes.");
+      EXPECT_FALSE(sent.judged);
     }
-    EXPECT_EQ(judged, 0) << "judged at once";
-
-    for (auto step = 0ms; step <= kLongestTurnWait; step += 100ms, now_ += 100ms) {
-      for (Sent& sent : ahead) go_on(sent);
-      for (Sent& sent : together) go_on(sent);
-    }
-    judged = 0;
-    for (const Sent& sent : together) judged += sent.judged;
-    EXPECT_EQ(judged, c.judged_in_turn) << "judged in turn";
   }
+  EXPECT_EQ(send("10.7.0.1", "5511", owners_key).answer, "200");
 }
 
 // A waiter's keys, however many, share one count of wrong PINs: five sent
@@ -1476,7 +1336,7 @@ TEST_F(PinsOnTheService, OneMembersKeysShareTheirWrongPins) {
   const std::string ashas = send("10.4.9.1", "5511").key;
   ASSERT_FALSE(ashas.empty());
   const std::string wrong = "401 Wrong PIN";
-  const std::string locked = fmt::format("429 {}", kLockedOutText);
+  const auto locked = [](int minutes) { return fmt::format("429 {}", locked_out_text(std::chrono::minutes(minutes))); };
   struct Case {
     const char* what;
     std::string key;
@@ -1490,16 +1350,16 @@ TEST_F(PinsOnTheService, OneMembersKeysShareTheirWrongPins) {
       {"with his last", ravis[15], "3333", wrong},
       {"with his fourth: the fifth wrong PIN", ravis[3], "5555", wrong},
       {"with his eighth, which had sent none", ravis[7], "6666", wrong},
-      {"with his eighth again", ravis[7], "7777", locked},
-      {"his own PIN with his first key", ravis[0], "4242", locked},
-      {"his own PIN with his last", ravis[15], "4242", locked},
+      {"with his eighth again: six wrong PINs, six minutes", ravis[7], "7777", locked(6)},
+      {"his own PIN with his first key", ravis[0], "4242", locked(6)},
+      {"his own PIN with his last", ravis[15], "4242", locked(6)},
       {"his own PIN with his thirteenth, which sent none wrong", ravis[12], "4242", "200"},
       {"with his ninth", ravis[8], "1212", wrong},
       {"with his tenth", ravis[9], "1313", wrong},
       {"with his twelfth", ravis[11], "1414", wrong},
       {"with his fourteenth: five judged in the wait", ravis[13], "1515", wrong},
-      {"with his second, which had sent none", ravis[1], "1616", locked},
-      {"his own PIN with his thirteenth", ravis[12], "4242", locked},
+      {"with his second, which had sent none", ravis[1], "1616", locked(10)},
+      {"his own PIN with his thirteenth", ravis[12], "4242", locked(10)},
       {"the owner's PIN with her key", ashas, "5511", "200"},
       {"a wrong PIN with her key", ashas, "0000", wrong},
       {"his own PIN without a key", "", "4242", "200"},
@@ -1511,7 +1371,7 @@ TEST_F(PinsOnTheService, OneMembersKeysShareTheirWrongPins) {
   }
   // Ten wrong PINs: ten minutes.
   now_ += 10min - 1s;
-  EXPECT_EQ(send("10.5.99.1", "4242", ravis[7]).answer, locked);
+  EXPECT_EQ(send("10.5.99.1", "4242", ravis[7]).answer, locked(1));
   now_ += 1s;
   EXPECT_EQ(send("10.5.99.1", "4242", ravis[7]).answer, "200");
 }
@@ -1528,14 +1388,17 @@ TEST_F(PinsOnTheService, OneKeyOfAMemberIsAnsweredWhileAnotherStrikes) {
   ASSERT_FALSE(screen_a.empty());
   ASSERT_FALSE(screen_b.empty());
   const std::string wrong = "401 Wrong PIN";
-  const std::string locked = fmt::format("429 {}", kLockedOutText);
+  // Waiting, for as long as the lock-out has left to run.
+  const auto locked = [&](std::chrono::steady_clock::time_point until) {
+    return fmt::format("429 {}", locked_out_text(until - now_));
+  };
   const auto start = now_;
   for (std::uint32_t i = 0; i < kLockoutThreshold; ++i) ASSERT_EQ(send("10.6.0.2", "0000", screen_b).answer, wrong);
   // Screen A polls every three seconds through screen B's five minutes.
   std::map<std::string, int> polls;
   for (; now_ - start < kLockoutWindow; now_ += 3s) {
     ++polls[send("10.6.0.1", "4242", screen_a).answer];
-    EXPECT_EQ(send("10.6.0.2", "4242", screen_b).answer, locked);
+    EXPECT_EQ(send("10.6.0.2", "4242", screen_b).answer, locked(start + kLockoutWindow));
   }
   EXPECT_EQ(polls, (std::map<std::string, int>{{"200", 100}}));
 
@@ -1548,11 +1411,13 @@ TEST_F(PinsOnTheService, OneKeyOfAMemberIsAnsweredWhileAnotherStrikes) {
     const char* pin;
     std::string answer;
   };
+  const std::string a_minute_more = fmt::format("429 {}", locked_out_text(61s));
+  const std::string a_second_more = fmt::format("429 {}", locked_out_text(1s));
   const Step steps[] = {
       {"a copy of screen A's key guesses: judged", kLockoutWindow - 1s, "10.6.9.9", screen_a, "1111", wrong},
-      {"and guesses again", kLockoutWindow - 1s, "10.6.9.9", screen_a, "2222", locked},
-      {"screen A itself now waits", kLockoutWindow - 1s, "10.6.0.1", screen_a, "4242", locked},
-      {"a minute longer for the sixth wrong PIN", kLockoutWindow + 59s, "10.6.0.1", screen_a, "4242", locked},
+      {"and guesses again", kLockoutWindow - 1s, "10.6.9.9", screen_a, "2222", a_minute_more},
+      {"screen A itself now waits", kLockoutWindow - 1s, "10.6.0.1", screen_a, "4242", a_minute_more},
+      {"a minute longer for the sixth wrong PIN", kLockoutWindow + 59s, "10.6.0.1", screen_a, "4242", a_second_more},
       {"then screen A", kLockoutWindow + 60s, "10.6.0.1", screen_a, "4242", "200"},
       {"and screen B are answered", kLockoutWindow + 60s, "10.6.0.2", screen_b, "4242", "200"},
   };
@@ -1598,9 +1463,9 @@ TEST_F(PinsOnTheService, AnAdmissionCodeLetsPhonesInTenMinutesFromWhenItWasFirst
 // minute asks for four codes one after another. The codes' wrong PINs are
 // one holder's, with a staff member's bounds: five in the first minute,
 // fifteen in the hour, while the dialog shows a new code after each
-// lock-out. They count against no staff member and not towards the guests'
-// slowdown, and the audit log gathers them as the codes'. Once the hour is
-// over, a new phone with the code shown signs in.
+// lock-out. They count against no staff member and not towards the lock-out
+// of devices without a key, and the audit log gathers them as the codes'.
+// Once the hour is over, a new phone with the code shown signs in.
 TEST_F(PinsOnTheService, TheAdmissionCodesGuessNoFasterThanOnePhone) {
   const auto shown = [&] {
     const auto code = admission_to_show(admission_, lockout_);
@@ -1629,7 +1494,7 @@ TEST_F(PinsOnTheService, TheAdmissionCodesGuessNoFasterThanOnePhone) {
         in_first_minute += first_minute;
         continue;
       }
-      ASSERT_EQ(sent.answer, fmt::format("429 {}", kLockedOutText));
+      ASSERT_TRUE(sent.answer.starts_with("429 Too many wrong PINs. Try again in ")) << sent.answer;
       if (!first_minute || asked_at_once == 3) break;
       ++asked_at_once;
       code = shown();
@@ -1662,6 +1527,163 @@ TEST_F(PinsOnTheService, TheAdmissionCodesGuessNoFasterThanOnePhone) {
               codes.size(), in_first_minute, judged);
 }
 
+// A request without a PIN guesses nothing, as the service tells its lane:
+// whatever key or admission code it carries, it counts against the address
+// it came from and nowhere else. Someone who saw one QR code sends requests
+// without a PIN with it, with the next code, and again later: the codes
+// still let a new phone in, and only his own address is locked out. A
+// waiter's four wrong PINs with his key and then a request without a PIN do
+// not lock him out; his fifth wrong PIN does, and names him.
+TEST_F(PinsOnTheService, ARequestWithoutAPinCountsAgainstItsOwnAddressAlone) {
+  const std::string ravis = send("10.1.9.1", "4242").key;
+  ASSERT_FALSE(ravis.empty());
+  const auto code = [&] { return "lumvaro_admit=" + admission_to_show(admission_, lockout_).value().code; };
+  const std::string wrong = "401 Wrong PIN";
+  const auto locked = [](std::chrono::seconds wait) { return fmt::format("429 {}", locked_out_text(wait)); };
+  struct Step {
+    const char* what;
+    std::chrono::seconds later;
+    std::string address;
+    const char* pin;  // nullptr: none
+    std::function<std::string()> cookies;
+    int sent;
+    std::string answer;               // to the last
+    std::vector<std::int64_t> staff;  // the alert names
+    bool codes;
+    bool many;
+  };
+  const auto none = [] { return std::string(); };
+  const auto with_key = [&] { return ravis; };
+  const std::int64_t ravi = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Ravi'").value_or(-1);
+  const Step steps[] = {
+      {"five requests without a PIN with the QR code's admission code",
+       0s,
+       "10.1.0.66",
+       nullptr,
+       code,
+       5,
+       wrong,
+       {},
+       false,
+       true},
+      {"five more, five minutes on", 5min, "10.1.0.66", nullptr, code, 5, wrong, {}, false, true},
+      {"five more with the next code shown, the first one's ten minutes over",
+       5min,
+       "10.1.0.66",
+       nullptr,
+       code,
+       5,
+       wrong,
+       {},
+       false,
+       true},
+      {"and a sixth: that address is locked out", 0s, "10.1.0.66", nullptr, code, 1, locked(5min), {}, false, true},
+      {"a right PIN from there without a key or code", 0s, "10.1.0.66", "5511", none, 1, locked(5min), {}, false, true},
+      {"a new phone with the code signs in", 0s, "10.1.0.70", "5511", code, 1, "200", {}, false, true},
+      {"from that address too, with the code", 0s, "10.1.0.66", "5511", code, 1, "200", {}, false, true},
+      {"four wrong PINs with the waiter's key", 0s, "10.1.1.1", "0000", with_key, 4, wrong, {}, false, true},
+      {"then a request without a PIN with it", 0s, "10.1.1.1", nullptr, with_key, 1, wrong, {}, false, true},
+      {"his own PIN with it", 0s, "10.1.1.1", "4242", with_key, 1, "200", {}, false, true},
+      {"his fifth wrong PIN", 0s, "10.1.1.1", "0000", with_key, 1, wrong, {ravi}, false, true},
+      {"his own PIN with it now", 0s, "10.1.1.1", "4242", with_key, 1, locked(5min), {ravi}, false, true},
+      {"the lock-outs over, and five minutes more", 10min, "10.1.0.66", "5511", none, 1, "200", {}, false, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    now_ += step.later;
+    const std::string cookies = step.cookies();
+    std::string answer;
+    for (int i = 0; i < step.sent; ++i) answer = send(step.address, step.pin, cookies).answer;
+    EXPECT_EQ(answer, step.answer);
+    const PinAlert alert = lockout_.alert();
+    EXPECT_EQ(alert.staff, step.staff);
+    EXPECT_EQ(alert.admission_codes, step.codes);
+    EXPECT_EQ(alert.many_wrong_pins, step.many);
+  }
+}
+
+// A day of a guest guessing PINs from the restaurant's Wi-Fi without a key,
+// each PIN from an address he never used before: paced at one every twenty
+// seconds, or flooding with twenty requests going at once, each sent again
+// as soon as it is answered. However he goes about it, at most twenty of
+// his PINs are judged in the first hour and fifty in the day; the counter's
+// alert is on from the first lock-out to the end of the day; and all along
+// a waiter's phone with its key and a new phone let in with the admission
+// code are answered at once.
+TEST_F(PinsOnTheService, ADayOfGuessingWithoutAKeyIsBoundedByTheHourAndTheDay) {
+  struct Case {
+    const char* what;
+    std::chrono::seconds step;
+    int at_once;  // requests going at once
+  };
+  const Case cases[] = {
+      {"paced, a PIN every twenty seconds", 20s, 1},
+      {"flooding, twenty at once", 1s, 20},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    now_ += 48h;  // a day of its own, with the last one's counts long gone
+    PinLockout lockout{[this] { return now_; }};
+    service_.emplace(LanContext{app_, &lockout, &devices_, &admission_});
+    const std::string ravis = send(fmt::format("10.{}.255.1", 100 + round), "4242").key;
+    ASSERT_FALSE(ravis.empty());
+    int fresh = 0;
+    const auto address = [&] {
+      ++fresh;
+      return fmt::format("10.{}.{}.{}", 100 + round, fresh / 250 % 250, fresh % 250 + 1);
+    };
+    std::vector<int> per_hour(24, 0);
+    int in_day = 0;
+    std::optional<std::chrono::seconds> first_lockout;
+    int alert_reads = 0;
+    int alert_off = 0;
+    int phones_refused = 0;
+    std::vector<std::optional<Sent>> going(c.at_once);
+    const auto start = now_;
+    for (; now_ - start < 24h; now_ += c.step) {
+      const auto hour = static_cast<std::size_t>((now_ - start) / 1h);
+      for (auto& request : going) {
+        if (!request) request.emplace(send(address(), "0000"));
+        if (request->answer == "waits") go_on(*request);
+        if (request->answer == "waits") continue;
+        if (request->judged) {
+          EXPECT_EQ(request->answer, "401 Wrong PIN");
+          ++per_hour[hour];
+          ++in_day;
+        } else if (!first_lockout) {
+          EXPECT_TRUE(request->answer.starts_with("429 Too many wrong PINs. Try again in ")) << request->answer;
+          first_lockout = std::chrono::duration_cast<std::chrono::seconds>(now_ - start);
+        }
+        request.reset();
+      }
+      if (first_lockout) {
+        ++alert_reads;
+        alert_off += !lockout.alert().many_wrong_pins;
+      }
+      if ((now_ - start) % 10min < c.step) {
+        phones_refused += send(fmt::format("10.{}.254.1", 100 + round), "4242", ravis).answer != "200";
+        const std::string admitted = "lumvaro_admit=" + admission_to_show(admission_, lockout).value().code;
+        phones_refused += send(address(), "5511", admitted).answer != "200";
+      }
+    }
+    EXPECT_LE(per_hour[0], static_cast<int>(kKeylessFirstLockout));
+    EXPECT_LE(std::ranges::max(per_hour), static_cast<int>(kKeylessFirstLockout));
+    EXPECT_LE(in_day, static_cast<int>(kKeylessDayMost));
+    EXPECT_TRUE(first_lockout);
+    EXPECT_EQ(alert_off, 0);
+    EXPECT_EQ(phones_refused, 0);
+    std::string hours;
+    for (int n : per_hour) hours += fmt::format("{} ", n);
+    std::printf(
+        "[ figures  ] %s: PINs judged each hour: %s; in the day: %d; first lock-out %lld s in; the alert on at %d "
+        "of the %d reads from then\n",
+        c.what, hours.c_str(), in_day, static_cast<long long>(first_lockout.value_or(-1s).count()),
+        alert_reads - alert_off, alert_reads);
+  }
+}
+
 class QueuedPins : public testing::LanServer {};
 
 // The answer to the request a connection sent, waited for `patience` at
@@ -1682,13 +1704,17 @@ std::string said(const std::optional<Response>& answer) {
   return answer ? fmt::format("{} {}", answer->result_int(), answer->body()) : "no answer";
 }
 
-// Requests waiting for their turn wait on a timer, no thread of the service
-// held, and a few seconds at most: the phone with its key is answered at
-// once, the waiting request when its turn comes, and those whose turn would
-// be further away are told at once to try again in a moment.
-TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
+// Requests waiting for the outcome of the checks under way wait on a timer,
+// no thread of the service held: the phone with its key is answered at
+// once, and the waiting requests as soon as the room the checks held is
+// given back.
+TEST_F(QueuedPins, RequestsWaitingForChecksUnderWayHoldNoThreadOfTheService) {
   const std::string key = phone_key(kCaptainPin);  // this phone, 127.0.0.1, signs in
-  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
+  std::deque<PinLockout::Turn> under_way;
+  for (std::size_t i = 0; i < kKeylessFirstLockout; ++i) {
+    under_way.push_back(lockout_.take_turn(Asker::keyless(fmt::format("10.0.0.{}", i + 1))));
+    ASSERT_EQ(under_way.back().next(), PinLockout::Turn::Next::Check);
+  }
 
   asio::io_context io;
   std::vector<asio::ip::tcp::socket> waiting;
@@ -1706,12 +1732,12 @@ TEST_F(QueuedPins, RequestsWaitingTheirTurnHoldNoThreadOfTheService) {
   EXPECT_EQ(request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}, {"cookie", key}}).status, 200);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
 
+  std::this_thread::sleep_for(500ms);
+  under_way.clear();  // answered with right PINs: their room is free
   std::map<std::string, int> answers;
   for (auto& socket : waiting) ++answers[said(answer_to(socket, 15s))];
-  // The one turn within kLongestTurnWait of the last check, a gap after it.
-  EXPECT_EQ(answers["401 Wrong PIN"], 1);
-  EXPECT_EQ(answers["429 The counter PC is checking other PINs. Try again in a moment."], 11);
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, kKeylessCheckGap + 1s);
+  EXPECT_EQ(answers["401 Wrong PIN"], 12);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
 }
 
 // A connection from `from` that has sent `ask` and waits for the answer.
@@ -1736,11 +1762,11 @@ std::optional<std::string> cookie_given(const testing_support::HttpResponse& ans
   return given.substr(prefix.size(), given.find(';') - prefix.size());
 }
 
-// One address holding many requests open cannot clog the queue of PIN
-// checks: its first waits its turn and the rest are refused at once. A new
-// waiter whose phone opens the address the counter shows, with its
-// admission code, is let in at once all the same, and given a key.
-TEST_F(QueuedPins, ManyRequestsHeldOpenFromOneAddressDoNotHoldUpANewWaiterWithTheAdmissionCode) {
+// While every device without a key is locked out, one address holding many
+// requests open is answered at once, each with how long the wait is, and
+// holds nothing up: a new waiter whose phone opens the address the counter
+// shows, with its admission code, is let in at once, and given a key.
+TEST_F(QueuedPins, ManyRequestsFromLockedOutDevicesDoNotHoldUpANewWaiterWithTheAdmissionCode) {
   constexpr std::string_view kNewWaiterPin = "7391";
   add_user("Meera", "captain", kNewWaiterPin);
   for (int address = 2; address <= 5; ++address) {
@@ -1784,20 +1810,18 @@ TEST_F(QueuedPins, ManyRequestsHeldOpenFromOneAddressDoNotHoldUpANewWaiterWithTh
   EXPECT_TRUE(key);
   std::printf("[ figures  ] the new waiter was let in after %lld ms\n", static_cast<long long>(waited.count()));
 
-  // The address held one place in the queue; its other requests were told
-  // at once that one of its PINs was already waiting.
+  // None of the address's requests was judged.
   std::map<std::string, int> answers;
   for (auto& socket : held) ++answers[said(answer_to(socket, 15s))];
   std::string seen;
   for (const auto& [answer, count] : answers) seen += fmt::format("{} × {}\n", count, answer);
-  EXPECT_EQ(answers["401 Wrong PIN"], 1) << seen;
-  EXPECT_EQ(answers[fmt::format("429 {}", kCheckWaitingText)] + answers["no answer"], 119) << seen;
+  EXPECT_EQ(answers["429 Too many wrong PINs. Try again in 60 minutes."] + answers["no answer"], 120) << seen;
 }
 
 // A phone that signed in once is known by its key wherever it asks from: its
-// PIN is judged at once while strangers' checks wait their turn, and the
-// same phone without its key waits like them.
-TEST_F(QueuedPins, APhoneWithAKeyIsJudgedAtOnceAtAnyAddressWhileStrangersWait) {
+// PIN is judged at once while every device without a key is locked out, and
+// the same phone without its key is locked out like them.
+TEST_F(QueuedPins, APhoneWithAKeyIsJudgedAtOnceAtAnyAddressWhileStrangersAreLockedOut) {
   testing_support::HttpConnection first(port_, 5s, "127.0.0.20");
   const auto signed_in = first.request("GET", "/api/me", {{"x-pin", std::string(kCaptainPin)}});
   ASSERT_EQ(signed_in.status, 200);
@@ -1830,10 +1854,10 @@ TEST_F(QueuedPins, APhoneWithAKeyIsJudgedAtOnceAtAnyAddressWhileStrangersWait) {
 }
 
 // A waiter who signed in at many phones whose browsers keep no key does not
-// lend them a way past the slow-down: every PIN they send, the waiter's own
-// included, is checked in turn like anyone's. With the key his phone keeps
-// he is answered at once.
-TEST_F(QueuedPins, ASignedInWaitersPhonesWithoutTheirKeysAreSlowedForEveryPin) {
+// lend them a way past the lock-out of devices without a key: every PIN
+// they send, the waiter's own included, is refused like anyone's. With the
+// key his phone keeps he is answered at once.
+TEST_F(QueuedPins, ASignedInWaitersPhonesWithoutTheirKeysAreLockedOutForEveryPin) {
   constexpr int kPhones = 20;
   const auto phone = [](int i) { return fmt::format("127.0.4.{}", i + 2); };
   std::optional<std::string> key;
@@ -1867,19 +1891,17 @@ TEST_F(QueuedPins, ASignedInWaitersPhonesWithoutTheirKeysAreSlowedForEveryPin) {
     const auto answer = answer_to(socket, 15s);
     ++answers[answer ? answer->result_int() : 0];
   }
-  // The one that waited its turn at most: the others were told to try
-  // again in a moment, whatever PIN they carried.
-  const int checked = answers[200] + answers[401];
-  EXPECT_LE(checked, 1) << answers[200] << " right PINs and " << answers[401] << " wrong ones checked";
-  EXPECT_EQ(answers[429], kPhones - checked);
+  EXPECT_EQ(answers[429], kPhones) << answers[200] << " right PINs and " << answers[401] << " wrong ones checked";
 }
 
-// A request waiting for its turn whose phone has gone is dropped then: its
-// PIN is never checked, the turn it gave up costs its address a strike, and
-// its address may ask again.
+// A request waiting for the checks under way whose phone has gone is dropped
+// then: its PIN is never checked, and it cost nothing, as it held no room.
+// Its address may ask again.
 TEST_F(QueuedPins, ARequestWhoseClientLeftWhileWaitingIsDropped) {
-  ASSERT_NO_FATAL_FAILURE(start_guessing(*state_, lockout_, devices_));
-  const auto ahead = lockout_.take_turn(Asker::keyless("10.9.9.9"));  // the check before it
+  std::deque<PinLockout::Turn> under_way;
+  for (std::size_t i = 0; i < kKeylessFirstLockout; ++i) {
+    under_way.push_back(lockout_.take_turn(Asker::keyless(fmt::format("10.9.9.{}", i + 1))));
+  }
   const std::size_t tracked = lockout_.tracked_clients();
   const std::string ask = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: 0000\r\n\r\n";
   asio::io_context io;
@@ -1887,14 +1909,16 @@ TEST_F(QueuedPins, ARequestWhoseClientLeftWhileWaitingIsDropped) {
     auto gone = held_request(io, port_, "127.0.0.9", ask);
     std::this_thread::sleep_for(200ms);
   }
-  // Well past the turn it had.
-  std::this_thread::sleep_for(kKeylessCheckGap + 1s);
-  EXPECT_EQ(lockout_.tracked_clients(), tracked + 1);
+  std::this_thread::sleep_for(1s);
+  under_way.clear();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(lockout_.tracked_clients(), tracked);
 
   auto again = held_request(io, port_, "127.0.0.9", ask);
   const auto answer = answer_to(again, 5s);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->result(), http::status::unauthorized);
+  EXPECT_EQ(lockout_.tracked_clients(), tracked + 1);
 }
 
 // The service keeps its counts in the database as it runs, and writes the

@@ -2,6 +2,7 @@
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include <ctime>
@@ -75,12 +76,15 @@ std::string pin_counts_json(const PinCounts& counts) {
                        {"failures", holder.failures},
                        {"firstFailure", millis(holder.first_failure)},
                        {"hourStrikes", holder.hour_strikes},
-                       {"hourBegan", millis(holder.hour_began)}});
+                       {"hourBegan", millis(holder.hour_began)},
+                       {"noPin", holder.no_pin}});
   }
   out["holders"] = std::move(holders);
   out["recentWrong"] = wrong_pins_json(counts.recent_wrong);
   out["keylessWrong"] = wrong_pins_json(counts.keyless_wrong);
-  out["lastCheck"] = counts.last_check ? json(millis(*counts.last_check)) : json(nullptr);
+  out["keylessLock"] = counts.keyless_lock ? json{{"began", millis(counts.keyless_lock->began)},
+                                                  {"seconds", counts.keyless_lock->length.count()}}
+                                           : json(nullptr);
   out["spell"] = counts.spell
                      ? json{{"began", millis(counts.spell->began)}, {"lastWrong", millis(counts.spell->last_wrong)}}
                      : json(nullptr);
@@ -99,6 +103,17 @@ std::string pin_counts_json(const PinCounts& counts) {
                         {"moreAddresses", g.more_addresses}});
   }
   out["gathered"] = std::move(gathered);
+  if (const auto& l = counts.lockouts) {
+    out["lockouts"] = {{"count", l->count},
+                       {"wrong", l->wrong},
+                       {"noPin", l->no_pin},
+                       {"first", millis(l->first)},
+                       {"last", millis(l->last)},
+                       {"addresses", l->addresses},
+                       {"moreAddresses", l->more_addresses}};
+  } else {
+    out["lockouts"] = nullptr;
+  }
   json alerts = json::array();
   for (const auto& alert : counts.alerts) {
     alerts.push_back({{"holder", alert.holder},
@@ -120,12 +135,13 @@ PinCounts pin_counts_from_json(std::string_view text) {
       counts.holders.push_back(PinCounts::Holder{
           holder.at("holder").get<std::string>(), holder.at("failures").get<std::uint32_t>(),
           wall_time(holder.at("firstFailure").get<std::int64_t>()), holder.at("hourStrikes").get<std::uint32_t>(),
-          wall_time(holder.at("hourBegan").get<std::int64_t>())});
+          wall_time(holder.at("hourBegan").get<std::int64_t>()), holder.value("noPin", std::uint32_t{0})});
     }
     counts.recent_wrong = wrong_pins_from(in.value("recentWrong", json::array()));
     counts.keyless_wrong = wrong_pins_from(in.value("keylessWrong", json::array()));
-    if (const auto last = in.value("lastCheck", json()); last.is_number()) {
-      counts.last_check = wall_time(last.get<std::int64_t>());
+    if (const auto lock = in.value("keylessLock", json()); lock.is_object()) {
+      counts.keyless_lock = PinCounts::KeylessLock{wall_time(lock.at("began").get<std::int64_t>()),
+                                                   std::chrono::seconds(lock.at("seconds").get<std::int64_t>())};
     }
     if (const auto spell = in.value("spell", json()); spell.is_object()) {
       counts.spell = PinCounts::Spell{wall_time(spell.at("began").get<std::int64_t>()),
@@ -142,6 +158,15 @@ PinCounts pin_counts_from_json(std::string_view text) {
                               g.at("wrong").get<std::uint32_t>(), wall_time(g.at("first").get<std::int64_t>()),
                               wall_time(g.at("last").get<std::int64_t>()),
                               g.at("addresses").get<std::vector<std::string>>(), g.value("moreAddresses", false)});
+    }
+    if (const auto l = in.value("lockouts", json()); l.is_object()) {
+      counts.lockouts = PinCounts::Lockouts{l.at("count").get<std::uint32_t>(),
+                                            l.at("wrong").get<std::uint32_t>(),
+                                            l.at("noPin").get<std::uint32_t>(),
+                                            wall_time(l.at("first").get<std::int64_t>()),
+                                            wall_time(l.at("last").get<std::int64_t>()),
+                                            l.at("addresses").get<std::vector<std::string>>(),
+                                            l.value("moreAddresses", false)};
     }
     for (const auto& alert : in.value("alerts", json::array())) {
       const auto staff = alert.value("staff", json());
@@ -179,6 +204,30 @@ std::string wrong_pins_detail(const PinCounts::Gathered& gathered, std::string_v
   return fmt::format("{} {}, {}", count, who, when);
 }
 
+std::string lockouts_detail(const PinCounts::Lockouts& lockouts) {
+  std::vector<std::string> what;
+  const auto counted = [](std::uint32_t n, std::string_view one, std::string_view many) {
+    return fmt::format("{} {}", n, n == 1 ? one : many);
+  };
+  if (lockouts.wrong > 0) what.push_back(counted(lockouts.wrong, "wrong PIN", "wrong PINs"));
+  if (lockouts.no_pin > 0) {
+    what.push_back(counted(lockouts.no_pin, "request without a PIN", "requests without a PIN"));
+  }
+  std::string from;
+  for (std::size_t i = 0; i < lockouts.addresses.size(); ++i) {
+    from += fmt::format("{}{}", i == 0 ? "" : ", ", lockouts.addresses[i]);
+  }
+  if (lockouts.more_addresses) from += " and others";
+  const std::string who = lockouts.count == 1
+                              ? fmt::format("{}, a device without a key, locked out", from)
+                              : fmt::format("{} devices without a key locked out, {}", lockouts.count, from);
+  const std::string when =
+      lockouts.first == lockouts.last
+          ? fmt::format("at {}", time_of_day(lockouts.first))
+          : fmt::format("between {} and {}", time_of_day(lockouts.first), time_of_day(lockouts.last));
+  return fmt::format("{}: {}, {}", who, fmt::join(what, " and "), when);
+}
+
 base::Status load_pin_counts(db::Connection& conn, PinLockout& lockout) {
   const auto kept = TRY(db::query_optional_text(conn, kReadCountsSql));
   if (kept) lockout.restore(pin_counts_from_json(*kept));
@@ -199,11 +248,15 @@ base::Status write_kept(db::Connection& conn, PinLockout& lockout, PinLockout::T
       TRY(core::insert_audit_entry(conn, core::AuditInput{.action = std::string(kWrongPinsAuditAction),
                                                           .detail = wrong_pins_detail(line, name)}));
     }
+    for (const auto& line : keep.lockouts) {
+      TRY(core::insert_audit_entry(
+          conn, core::AuditInput{.action = std::string(kLockoutAuditAction), .detail = lockouts_detail(line)}));
+    }
     TRY(db::execute(conn, kWriteCountsSql, pin_counts_json(keep.counts)));
     return transaction.commit();
   };
   auto written = write();
-  if (!written) lockout.not_kept(std::move(keep.lines));
+  if (!written) lockout.not_kept(std::move(keep.lines), std::move(keep.lockouts));
   return written;
 }
 

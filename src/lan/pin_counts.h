@@ -1,9 +1,10 @@
 #pragma once
 // The PIN lock-out's counts kept where the program keeps its data: the
 // strikes of each holder, a staff member's hour and the admission codes',
-// the wrong PINs that slow devices without a key down, the spell of the
-// counter's alert and the alerts of staff members' keys and of the codes,
-// the keys judged while their member waits, and the wrong PINs gathered for
+// the wrong PINs of the day of devices without a key and their lock-out,
+// the spell of the counter's alert and the alerts of staff members' keys,
+// of the codes and of devices without a key, the keys judged while their
+// member waits, and the wrong PINs and addresses' lock-outs gathered for
 // the audit log. A restart is then no fresh start for someone guessing, and a
 // kitchen screen that was being answered goes on being answered.
 //
@@ -39,6 +40,8 @@ PinCounts pin_counts_from_json(std::string_view text);
 // The audit log's sentence for the wrong PINs of one holder gathered;
 // `staff_name` names the staff member whose keys sent them.
 std::string wrong_pins_detail(const PinCounts::Gathered& gathered, std::string_view staff_name);
+// The audit log's sentence for the lock-outs of addresses gathered.
+std::string lockouts_detail(const PinCounts::Lockouts& lockouts);
 
 // Takes up into `lockout` what a run before kept. Call it before any PIN is
 // checked.

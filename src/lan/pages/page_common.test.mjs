@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import C from './page_common.js';
 
 test('translation: whole-text lookup, then placeholders', () => {
@@ -33,6 +34,31 @@ test("the counter's sentences: whole text, else a pattern that names a dish, wit
     ['Paneer Tikka is not on the menu.', true, 'Paneer Tikka is not on the menu.'],
   ];
   for (const [text, marathi, want] of cases) assert.equal(C.translateReply(dict, marathi, text, patterns), want, text);
+});
+
+// The lock-out's refusal says how long the wait really is; each page holds
+// the sentence as a pattern, so that every wait is said in Marathi too.
+test('each page says a lock-out\'s wait in Marathi, whatever it is', () => {
+  // The value a page's script gives `name`, an object or array written out
+  // whole, up to the line it closes on.
+  const held = (page, name, close) => {
+    const html = readFileSync(new URL(page, import.meta.url), 'utf8');
+    const at = html.indexOf(`const ${name} = `);
+    assert.notEqual(at, -1, `${page} holds ${name}`);
+    const end = html.indexOf(`${close};\n`, at) + close.length;
+    return Function(`return ${html.slice(at + `const ${name} = `.length, end)}`)();
+  };
+  const cases = [
+    ['Too many wrong PINs. Try again in 1 minute.', 'खूप वेळा चुकीचा पिन टाकला. 1 मिनिटाने पुन्हा प्रयत्न करा.'],
+    ['Too many wrong PINs. Try again in 5 minutes.', 'खूप वेळा चुकीचा पिन टाकला. 5 मिनिटांनी पुन्हा प्रयत्न करा.'],
+    ['Too many wrong PINs. Try again in 119 minutes.', 'खूप वेळा चुकीचा पिन टाकला. 119 मिनिटांनी पुन्हा प्रयत्न करा.'],
+    ['Too many wrong PINs. Try again in 16 hours.', 'खूप वेळा चुकीचा पिन टाकला. 16 तासांनी पुन्हा प्रयत्न करा.'],
+  ];
+  for (const page of ['captain.html', 'kitchen.html']) {
+    const dict = held(page, 'MR', '}');
+    const patterns = held(page, 'REPLY_PATTERNS', ']');
+    for (const [text, want] of cases) assert.equal(C.translateReply(dict, true, text, patterns), want, `${page}: ${text}`);
+  }
 });
 
 test('a translated sentence cut at its placeholders, wherever the language puts them', () => {

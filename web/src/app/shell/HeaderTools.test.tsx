@@ -48,7 +48,7 @@ describe('the header alert of many wrong PINs', () => {
     expect(chip()?.title).toBe('Many wrong PINs from the restaurant network');
     await act(async () => chip()!.click());
     expect(getByRole(document.body, 'dialog').textContent).toContain(
-      'New phones wait their turn to log in; phones already logged in work as usual.',
+      'New phones may have to wait before they log in: let them in with the QR code in Waiter app.',
     );
   });
 

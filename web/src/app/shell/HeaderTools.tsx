@@ -334,7 +334,7 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
       key: 'pins',
       icon: <ShieldAlert size={18} aria-hidden />,
       title: t('Many wrong PINs from the restaurant network'),
-      detail: t('Someone may be trying to guess staff PINs. New phones wait their turn to log in; phones already logged in work as usual.'),
+      detail: t('Someone may be trying to guess staff PINs. New phones may have to wait before they log in: let them in with the QR code in Waiter app. Phones already logged in work as usual.'),
     });
   }
   for (const name of status?.pinGuessingStaff ?? []) {

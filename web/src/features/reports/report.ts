@@ -42,6 +42,8 @@ export const auditLabels: Readonly<Record<string, string>> = {
   pay_in: 'Pay in',
   pay_out: 'Pay out',
   pin_guessing: 'Many wrong PINs',
+  pin_lockout: 'Locked out for wrong PINs',
+  // Written by earlier releases, whose audit lines stay.
   pin_slowdown: 'PIN checks slowed down',
   pin_wrong: 'Wrong PINs',
   value_changed_to_fit: 'Old value changed to fit',

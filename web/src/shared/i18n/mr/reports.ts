@@ -65,6 +65,7 @@ export const reports: Dictionary = {
   Reprint: 'पुन्हा छपाई',
   'Removed sent item': 'पाठवलेला पदार्थ काढला',
   'Many wrong PINs': 'बरेच चुकीचे PIN',
+  'Locked out for wrong PINs': 'चुकीच्या PIN मुळे लॉक केले',
   'PIN checks slowed down': 'PIN तपासणी मंदावली',
   'Wrong PINs': 'चुकीचे PIN',
   'Old value changed to fit': 'जुनी नोंद मर्यादेत बसवली',

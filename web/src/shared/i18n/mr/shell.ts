@@ -60,8 +60,8 @@ export const shell: Dictionary = {
     'ही ऑर्डर कोणाची आहे हे अपग्रेडला ठरवता आले नाही, म्हणून ती आहे तशीच ठेवली.',
   '{n} more {n|order|orders} whose customer is not certain': 'ग्राहक निश्चित नसलेल्या आणखी {n} {n|ऑर्डर|ऑर्डर्स}',
   'Dismiss the ones above to see them.': 'त्या पाहण्यासाठी वरच्या काढून टाका.',
-  'Someone may be trying to guess staff PINs. New phones wait their turn to log in; phones already logged in work as usual.':
-    'कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. नवीन फोनना लॉग इन करण्यासाठी आपल्या पाळीची वाट पाहावी लागते; आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
+  'Someone may be trying to guess staff PINs. New phones may have to wait before they log in: let them in with the QR code in Waiter app. Phones already logged in work as usual.':
+    'कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. नवीन फोनना लॉग इन करण्यापूर्वी थांबावे लागू शकते: त्यांना वेटर ॲपमधील QR कोडने आत घ्या. आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
   "Wrong PINs from {name}'s phones": '{name} यांच्या फोनवरून चुकीचे PIN',
   "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones that sent wrong PINs must wait before they log in again.":
     '{name} म्हणून लॉग इन केलेला फोन किंवा किचन स्क्रीन वापरून कोणीतरी इतर कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. चुकीचे PIN पाठवलेल्या {name} यांच्या फोनना पुन्हा लॉग इन करण्यापूर्वी थांबावे लागेल.',
