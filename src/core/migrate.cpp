@@ -523,6 +523,33 @@ base::Status add_kot_holdings(db::Connection& conn) {
   return tx.commit();
 }
 
+// ---------------------------------------------------------------------------
+// What reached the kitchen's paper (orders/kot_paper.h). The releases before
+// it printed every KOT line as sent the moment it was made, unless the
+// printer failed or it waited for a counter window: on the first open that
+// finds the table missing, the recent tickets' lines that wait for neither
+// are taken to be on paper as sent. It adds rows to a new table and rewrites
+// none, so it keeps no copy of the file first.
+
+constexpr const char* kKotPaperTableSql =
+    "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kot_paper')";
+constexpr const char* kKotPaperFromBeforeSql =
+    "INSERT INTO kot_paper (kot_item_id, qty) SELECT ki.id, ki.qty FROM kot_items ki JOIN kots k ON k.id = ki.kot_id "
+    "WHERE k.created_at >= datetime('now','localtime','-24 hours') "
+    "AND NOT EXISTS (SELECT 1 FROM phone_kot_prints p WHERE p.kot_id = k.id) "
+    "AND NOT EXISTS (SELECT 1 FROM unprinted_jobs u WHERE u.kot_id = k.id AND CASE WHEN json_valid(u.lines) "
+    "AND json_type(u.lines) = 'array' AND json_array_length(u.lines) > 0 THEN EXISTS (SELECT 1 FROM "
+    "json_each(u.lines) j WHERE j.value = (SELECT COUNT(*) FROM kot_items e WHERE e.kot_id = k.id AND e.id < ki.id)) "
+    "ELSE 1 END)";
+
+base::Status add_kot_paper(db::Connection& conn) {
+  if (TRY(db::query_bool(conn, kKotPaperTableSql))) return {};
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(conn.exec(kSchemaKotPaper));
+  TRY(conn.exec(kKotPaperFromBeforeSql));
+  return tx.commit();
+}
+
 }  // namespace
 
 base::Result<bool> made_by_newer_release(db::Connection& conn) {
@@ -585,6 +612,8 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   // A new table, rewriting no row: the take-backs written before it have no
   // record, and the kitchen is shown them as they were sent.
   TRY(conn.exec(kSchemaKotTakebacks));
+  TRY(add_column_if_missing(conn, "kot_takebacks", "slip", "INTEGER NOT NULL DEFAULT 0"));
+  TRY(add_kot_paper(conn));
   // Without its copy no row is rewritten: the rows and the triggers stay as
   // the release before left them, and the next open tries again.
   if (rules_due && upgraded.held_back.empty()) {

@@ -469,7 +469,8 @@ CREATE INDEX IF NOT EXISTS idx_kot_holdings_line ON kot_holdings(order_item_id);
 // kitchen's paper needs to add up (orders/kot_paper.h).
 // `printed_with_source`: the sent line reached paper after this take-back,
 // printed as the bills held it then, so the take-back's own slip leaves
-// these dishes off.
+// these dishes off. `slip` (added later): 1 while the take-back's own slip
+// carrying these dishes is on its way to paper, 2 once it is there.
 const std::string_view kSchemaKotTakebacks = R"sql(
 CREATE TABLE IF NOT EXISTS kot_takebacks (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -480,6 +481,24 @@ CREATE TABLE IF NOT EXISTS kot_takebacks (
 );
 CREATE INDEX IF NOT EXISTS idx_kot_takebacks_line ON kot_takebacks(kot_item_id);
 CREATE INDEX IF NOT EXISTS idx_kot_takebacks_from ON kot_takebacks(from_kot_item_id);
+)sql";
+
+// What reached the kitchen's paper of each KOT line, so that every slip is
+// decided from what the kitchen holds in its hands, never guessed from the
+// lists of what waits. `qty` is what the paper says of the line (a dish to
+// make counted up, a dish stopped counted down; 0 for a take-back's line
+// that had nothing on paper to stop), NULL while its first print is still
+// on its way; `printing_qty` is what a print on its way puts there once it
+// is reported printed, since `printing_since`. A line with no row never
+// reached paper: sent without printing, failed, or waiting for a counter
+// window.
+const std::string_view kSchemaKotPaper = R"sql(
+CREATE TABLE IF NOT EXISTS kot_paper (
+  kot_item_id INTEGER PRIMARY KEY REFERENCES kot_items(id) ON DELETE CASCADE,
+  qty INTEGER,
+  printing_qty INTEGER,
+  printing_since TEXT
+);
 )sql";
 
 const std::string_view kBillNoUniqueIndex =

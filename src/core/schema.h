@@ -41,6 +41,7 @@ extern const std::string_view kSchemaCustomerNotices;
 extern const std::string_view kSchemaKotHoldings;
 // What each take-back ended of which sent KOT line, with its indexes.
 extern const std::string_view kSchemaKotTakebacks;
+extern const std::string_view kSchemaKotPaper;
 // One order per bill number; only possible while no two orders share one.
 extern const std::string_view kBillNoUniqueIndex;
 // The name of that index.

@@ -238,6 +238,12 @@ constexpr ColumnRule kColumns[] = {
     ref("kot_takebacks", "from_kot_item_id", "the KOT line the dishes came off"),
     number("kot_takebacks", "qty", K::Quantity, "the quantity taken back", 1, kMaxLineQty),
     flag("kot_takebacks", "printed_with_source", "the mark of a take-back its source was printed with"),
+    number("kot_takebacks", "slip", K::Count, "the state of a take-back's slip", 0, 2),
+
+    ref("kot_paper", "kot_item_id", "the KOT line on paper"),
+    number("kot_paper", "qty", K::Quantity, "the quantity on the kitchen's paper", -kMaxLineQty, kMaxLineQty),
+    number("kot_paper", "printing_qty", K::Quantity, "the quantity being printed", -kMaxLineQty, kMaxLineQty),
+    time("kot_paper", "printing_since", "the time a KOT line went to print"),
 
     id("payments"),
     ref("payments", "order_id", "the payment's order"),

@@ -5,10 +5,15 @@
 // from the ticket it was sent on to the bill that holds it now, and read as
 // a cook reads it: the dishes to make on the tickets that are work add up to
 // what the bills want, and a notice only names what came off tickets still
-// in the kitchen's hands. The slips go to paper as an evening sends them:
-// most at once, some failing to the alerts or waiting for a counter window,
-// printed later in any order; at the end of each, the paper, read as paper
-// is read, adds up to what the bills want.
+// in the kitchen's hands. The slips go to paper by every route an evening
+// sends them: most at once (as asked, or as the counter prints by itself
+// with KOT printing switched on and off), some failing to the alerts,
+// reported late or waiting for a counter window, some sent without
+// printing, printed later in any order, and the Orders screen prints any
+// ticket. Each slip is read as a cook reads it the moment it prints: it asks
+// for no more of a dish than the bills want of its ticket then, and stops
+// only what is on paper; at the end of each, the paper, read as paper is
+// read, adds up to what the bills want.
 
 #include "orders/kitchen.h"
 
@@ -25,8 +30,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings.h"
 #include "orders/bills.h"
 #include "orders/kot.h"
+#include "orders/kot_print.h"
 #include "orders/kot_test_support.h"
 #include "orders/phone_kots.h"
 #include "orders/rearrange.h"
@@ -481,48 +488,113 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
     };
 
     // The kitchen's paper: each dish's make lines less its CANCEL lines, as
-    // printed; which sent lines reached paper; which take-back lines were
-    // printed with their KOT, at once.
+    // printed; what each ticket line put on paper (its make line's dishes,
+    // or what its CANCEL lines stopped); and how many of each sent line's
+    // dishes CANCEL lines stopped.
     std::map<std::string, std::int64_t> paper;
-    std::set<std::pair<std::int64_t, std::size_t>> on_paper;
-    std::set<std::pair<std::int64_t, std::size_t>> at_once;
+    std::map<std::pair<std::int64_t, std::size_t>, std::int64_t> made;
+    std::map<std::pair<std::int64_t, std::size_t>, std::int64_t> slipped;
+    std::map<std::pair<std::int64_t, std::size_t>, std::int64_t> stopped;
     const auto dish = [&](std::int64_t ticket, std::size_t place) {
       const Model::TicketLine& tl = m.ticket(ticket).lines.at(place);
       return fmt::format("{}{}", tl.name, tl.note.empty() ? "" : " (" + tl.note + ")");
     };
-    const auto print = [&](std::int64_t ticket, std::size_t place, std::int64_t qty) {
-      paper[dish(ticket, place)] += qty;
-      if (qty > 0) on_paper.insert({ticket, place});
+    // A slip reaches paper, by `route`: a cook reads it at once, so it asks
+    // for no more of a dish than the standing bills want of its ticket now,
+    // never for a dish already on paper, and stops no more than its tickets
+    // have on paper.
+    // A slip goes to the printer when the program answers it: what it asks
+    // for is judged against the bills then.
+    const auto judge = [&](std::string_view route, std::int64_t ticket, const nlohmann::json& items,
+                           const nlohmann::json& places) {
+      for (std::size_t i = 0; i < items.size() && run.fault.empty(); ++i) {
+        const std::size_t place = places[i].get<std::size_t>();
+        const std::int64_t qty = items[i]["qty"].get<std::int64_t>();
+        const std::int64_t want = m.held_standing(ticket, place);
+        if (qty > want) {
+          run.fault = fmt::format("{} KOT #{} line {} asks for {} where the bills want {}", route, m.ticket(ticket).no,
+                                  place, qty, want);
+        }
+      }
     };
-    // A new KOT prints at once, as it was sent; or fails to the alerts; or,
-    // one with nothing taken back, as a phone's waits for a counter window.
-    const auto to_paper = [&](const Kot& kot, bool may_wait) -> std::string {
+    const auto print = [&](std::string_view route, std::int64_t ticket, const nlohmann::json& items,
+                           const nlohmann::json& places, bool judged = false) {
+      if (!judged) judge(route, ticket, items, places);
+      std::vector<std::string> texts;
+      for (std::size_t i = 0; i < items.size() && run.fault.empty(); ++i) {
+        const std::size_t place = places[i].get<std::size_t>();
+        const std::int64_t qty = items[i]["qty"].get<std::int64_t>();
+        texts.push_back(fmt::format("{} {}", qty, items[i]["name"].get<std::string>()));
+        const std::string what = fmt::format("{} KOT #{} line {}", route, m.ticket(ticket).no, place);
+        if (qty > 0) {
+          if (made.contains({ticket, place})) run.fault = fmt::format("{} asks again for {}", what, dish(ticket, place));
+          made[{ticket, place}] = qty;
+        } else {
+          std::int64_t left = -qty;
+          for (const auto& r : m.took) {
+            if (r.ticket != ticket || r.place != place) continue;
+            const std::pair from{r.from_ticket, r.from_place};
+            const auto on = made.find(from);
+            if (on == made.end()) continue;
+            const std::int64_t take = std::min(left, std::min(r.qty, on->second - stopped[from]));
+            stopped[from] += take;
+            left -= take;
+          }
+          if (left > 0) run.fault = fmt::format("{} stops {} never on paper", what, left);
+        }
+        slipped[{ticket, place}] += qty;
+        paper[dish(ticket, place)] += qty;
+      }
+      return fmt::format("{}", fmt::join(texts, ", "));
+    };
+    const auto as_json = [](const KitchenTicket& t) {
+      nlohmann::json answer;
+      answer["kot"] = nlohmann::json::parse(kot_json(t.kot).dump());
+      answer["lines"] = t.places;
+      return answer;
+    };
+    const auto reported = [&](std::int64_t ticket, bool printed) {
+      const std::vector<std::int64_t> none;
+      auto done = report_kot_print(conn, ticket, printed ? std::nullopt : std::optional<std::span<const std::int64_t>>(none));
+      if (!done) run.fault = done.error().text;
+    };
+    // Prints at once a KOT claimed to print at once; some fail to the
+    // alerts, some stay on their way, reported later.
+    std::vector<std::pair<std::int64_t, nlohmann::json>> on_the_way;
+    const auto print_at_once = [&](std::int64_t ticket, PrintWhen when) -> std::string {
+      auto claimed = claim_kot_print(conn, ticket, when);
+      if (!claimed) {
+        run.fault = claimed.error().text;
+        return "";
+      }
+      const auto answer = nlohmann::json::parse(claimed->text);
+      if (answer.is_null()) return " (not printed: KOT printing off)";
+      if (answer.contains("unwanted")) return fmt::format(" (prints nothing: {})", answer["unwanted"].get<std::string>());
       const std::int64_t roll = dice.below(10);
       if (roll < 2) {
-        if (auto kept = keep_unprinted(conn, {.kot = true, .id = kot.id}, {}); !kept) run.fault = kept.error().text;
+        reported(ticket, false);
         return " (failed to print)";
       }
-      if (roll < 3 && may_wait) {
+      if (roll < 3) {
+        judge("at once", ticket, answer["kot"]["items"], answer["lines"]);
+        on_the_way.push_back({ticket, answer});
+        return " (printing)";
+      }
+      const std::string text = print("at once", ticket, answer["kot"]["items"], answer["lines"]);
+      reported(ticket, true);
+      return fmt::format(" (prints {})", text);
+    };
+    // A new KOT: printed at once as the cashier asks or as the counter
+    // prints by itself; sent without printing; or, one with nothing taken
+    // back, a phone's, waiting for a counter window.
+    const auto to_paper = [&](const Kot& kot, bool may_wait) -> std::string {
+      const std::int64_t roll = dice.below(10);
+      if (roll < 1) return " (sent without printing)";
+      if (roll < 2 && may_wait) {
         if (auto kept = keep_phone_kot(conn, kot, std::nullopt); !kept) run.fault = kept.error().text;
         return " (waits for a window)";
       }
-      for (std::size_t place = 0; place < kot.items.size(); ++place) {
-        print(kot.id, place, kot.items[place].qty);
-        if (kot.items[place].qty < 0) at_once.insert({kot.id, place});
-      }
-      return "";
-    };
-    // A slip printed late: what the program answered to print, each line at
-    // its place on the ticket as sent.
-    const auto print_late = [&](std::int64_t ticket, const nlohmann::json& answer) {
-      const auto& items = answer["kot"]["items"];
-      const auto& places = answer["lines"];
-      std::vector<std::string> texts;
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        print(ticket, places[i].get<std::size_t>(), items[i]["qty"].get<std::int64_t>());
-        texts.push_back(fmt::format("{} {}", items[i]["qty"].get<std::int64_t>(), items[i]["name"].get<std::string>()));
-      }
-      return fmt::format("{}", fmt::join(texts, ", "));
+      return print_at_once(kot.id, roll < 4 ? PrintWhen::Auto : PrintWhen::Asked);
     };
     // The cashier presses Print on one entry of the alerts.
     const auto press = [&](std::int64_t ticket) {
@@ -539,9 +611,9 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
                                         answer["unwanted"].get<std::string>()));
         return;
       }
-      run.steps.push_back(
-          fmt::format("KOT #{} pressed in the alerts prints {}", m.ticket(ticket).no, print_late(ticket, answer)));
-      if (auto dropped = drop_unprinted(conn, key); !dropped) run.fault = dropped.error().text;
+      run.steps.push_back(fmt::format("KOT #{} pressed in the alerts prints {}", m.ticket(ticket).no,
+                                      print("the alerts' press of", ticket, answer["kot"]["items"], answer["lines"])));
+      if (auto dropped = drop_unprinted(conn, key, true); !dropped) run.fault = dropped.error().text;
     };
     // A counter window claims the oldest ticket waiting and prints it whole.
     const auto claim_window = [&]() -> bool {
@@ -552,15 +624,46 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       }
       if (!claim->kot) return false;
       const std::int64_t ticket = claim->kot->kot.id;
-      nlohmann::json answer;
-      answer["kot"]["items"] = nlohmann::json::array();
-      for (const auto& item : claim->kot->kot.items)
-        answer["kot"]["items"].push_back({{"qty", item.qty}, {"name", item.name}});
-      answer["lines"] = claim->kot->places;
-      run.steps.push_back(
-          fmt::format("a window prints the waiting KOT #{}: {}", m.ticket(ticket).no, print_late(ticket, answer)));
+      const auto answer = as_json(*claim->kot);
+      run.steps.push_back(fmt::format("a window prints the waiting KOT #{}: {}", m.ticket(ticket).no,
+                                      print("a window's", ticket, answer["kot"]["items"], answer["lines"])));
       if (auto released = release_phone_kot(conn, ticket, std::nullopt); !released) run.fault = released.error().text;
       return run.fault.empty();
+    };
+    // The Orders screen's "KOT #n": a ticket on paper prints as it went
+    // there; one waiting in the alerts is pressed there; one never on paper
+    // prints by the rule.
+    const auto reprint = [&](std::int64_t ticket) {
+      auto answered = reprint_kot(conn, ticket);
+      if (!answered) {
+        run.fault = answered.error().text;
+        return;
+      }
+      const auto answer = nlohmann::json::parse(answered->text);
+      const std::string kind = answer["kind"];
+      const std::int64_t no = m.ticket(ticket).no;
+      if (kind == "alerts") return press(ticket);
+      if (kind == "claimed") {
+        run.steps.push_back(fmt::format("the Orders screen prints KOT #{}: {}", no,
+                                        print("the Orders screen's", ticket, answer["kot"]["items"], answer["lines"])));
+        return reported(ticket, true);
+      }
+      if (kind == "paper") {
+        std::vector<std::string> copy;
+        std::vector<std::string> had;
+        const auto& items = answer["kot"]["items"];
+        for (const auto& item : items) copy.push_back(fmt::format("{} {}", item["qty"].get<std::int64_t>(), item["name"].get<std::string>()));
+        for (const auto& [line, qty] : slipped) {
+          if (line.first == ticket && qty != 0) had.push_back(fmt::format("{} {}", qty, m.ticket(ticket).lines.at(line.second).name));
+        }
+        if (copy != had) {
+          run.fault = fmt::format("the Orders screen's copy of KOT #{} reads {} where its paper read {}", no,
+                                  fmt::join(copy, ", "), fmt::join(had, ", "));
+        }
+        run.steps.push_back(fmt::format("the Orders screen prints a copy of KOT #{}: {}", no, fmt::join(copy, ", ")));
+        return;
+      }
+      run.steps.push_back(fmt::format("the Orders screen prints nothing of KOT #{}: {}", no, kind));
     };
     const auto failed_now = [&] {
       std::vector<std::int64_t> out;
@@ -568,17 +671,39 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       while (stmt && stmt->step().value_or(false)) out.push_back(stmt->get_int64(0).value());
       return out;
     };
+    const auto report_one = [&](bool printed) {
+      const std::size_t i = static_cast<std::size_t>(dice.below(std::ssize(on_the_way)));
+      const auto [ticket, answer] = on_the_way[i];
+      on_the_way.erase(on_the_way.begin() + static_cast<std::ptrdiff_t>(i));
+      if (printed) {
+        run.steps.push_back(fmt::format("KOT #{} reaches paper: {}", m.ticket(ticket).no,
+                                        print("at once", ticket, answer["kot"]["items"], answer["lines"], true)));
+      } else {
+        run.steps.push_back(fmt::format("KOT #{} failed to print", m.ticket(ticket).no));
+      }
+      reported(ticket, printed);
+    };
 
     for (int step = 0; step < kSteps && run.fault.empty(); ++step) {
-      // Now and then the printer is back for one entry, or a window looks.
-      if (dice.below(8) == 0) {
-        if (const auto failed = failed_now(); !failed.empty() && dice.below(2) == 0) {
+      // Now and then the printer is back for one entry, a window looks, a
+      // print on its way is reported, the Orders screen prints a ticket, or
+      // KOT printing is switched in Settings.
+      if (const std::int64_t roll = dice.below(16); roll < 2) {
+        if (const auto failed = failed_now(); !failed.empty() && roll == 0) {
           press(dice.pick(failed));
         } else {
           claim_window();
         }
-        if (!run.fault.empty()) break;
+      } else if (roll < 4 && !on_the_way.empty()) {
+        report_one(roll == 2);
+      } else if (roll == 4 && !m.tickets.empty()) {
+        reprint(dice.pick(m.tickets).id);
+      } else if (roll == 5) {
+        const bool on = dice.below(3) != 0;
+        run.steps.push_back(on ? "KOT printing switched on" : "KOT printing switched off");
+        if (auto set = core::put_setting(conn, "print_kot", on ? "1" : "0"); !set) run.fault = set.error().text;
       }
+      if (!run.fault.empty()) break;
       const auto open = m.open_bills();
       const std::int64_t action = dice.below(100);
       base::Status done;
@@ -804,25 +929,27 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       if (auto differ = counts_differ(conn); run.fault.empty() && differ) run.fault = *differ;
       if (auto misread = as_a_cook_reads(conn, m); run.fault.empty() && misread) run.fault = *misread;
     }
-    // The rest goes to paper, the alerts and the windows in turn: then the
-    // kitchen's paper, each dish's make lines less its CANCEL lines, adds up
-    // to what the bills want of the tickets that reached paper, less what
-    // take-backs printed at once took off tickets that never did (those the
-    // kitchen served from its screen before they printed).
-    for (auto failed = failed_now(); run.fault.empty() && !failed.empty(); failed = failed_now()) {
-      if (dice.below(3) == 0 && claim_window()) continue;
-      press(dice.pick(failed));
-    }
-    while (run.fault.empty() && claim_window()) {
-    }
+    // The rest goes to paper: the prints on their way are reported, KOT
+    // printing is on, the alerts and the windows print in turn, and the
+    // Orders screen prints every ticket (what never reached paper prints by
+    // the rule). Then the kitchen's paper, each dish's make lines less its
+    // CANCEL lines, adds up to what the bills want of the tickets on paper.
+    while (run.fault.empty() && !on_the_way.empty()) report_one(dice.below(4) != 0);
+    if (auto set = core::put_setting(conn, "print_kot", "1"); !set) run.fault = set.error().text;
+    const auto drain = [&] {
+      for (auto failed = failed_now(); run.fault.empty() && !failed.empty(); failed = failed_now()) {
+        if (dice.below(3) == 0 && claim_window()) continue;
+        press(dice.pick(failed));
+      }
+      while (run.fault.empty() && claim_window()) {
+      }
+    };
+    drain();
+    for (std::size_t t = 0; t < m.tickets.size() && run.fault.empty(); ++t) reprint(m.tickets[t].id);
+    drain();
     if (run.fault.empty()) {
       std::map<std::string, std::int64_t> wanted;
-      for (const auto& [ticket, place] : on_paper) wanted[dish(ticket, place)] += m.held_standing(ticket, place);
-      for (const auto& r : m.took) {
-        if (at_once.contains({r.ticket, r.place}) && !on_paper.contains({r.from_ticket, r.from_place})) {
-          wanted[dish(r.from_ticket, r.from_place)] -= r.qty;
-        }
-      }
+      for (const auto& [line, qty] : made) wanted[dish(line.first, line.second)] += m.held_standing(line.first, line.second);
       std::erase_if(wanted, [](const auto& dish) { return dish.second == 0; });
       std::erase_if(paper, [](const auto& dish) { return dish.second == 0; });
       if (paper != wanted) {

@@ -472,8 +472,6 @@ TEST_F(Kitchen, EachTicketShowsWhatTheStandingBillsHoldOnIt) {
     std::vector<Step> steps;
     std::vector<std::string> want;
     std::string counts;  // new, preparing, ready
-    // The KOTs the list does not show, each pressed in the alerts: why it prints nothing.
-    std::map<std::int64_t, std::string> print_nothing;
   };
   const Case cases[] = {
       {"food lost: T3 sends Paneer Tikka and Veg Crispy (#1, served), splits the Paneer Tikka off to B, "
@@ -482,23 +480,20 @@ TEST_F(Kitchen, EachTicketShowsWhatTheStandingBillsHoldOnIt) {
         split("A", "B", {{"Paneer Tikka", 1}}), add("A", {{"Paneer Tikka", 1}}), kot("A"), cancel("B")},
        // The cancelled bill's dish was the served one: nothing to stop.
        {"KOT #2 new at T3: 1 Paneer Tikka"},
-       "1 0 0",
-       {{1, "served"}}},
+       "1 0 0"},
       {"food lost, the mirror: T3 sends 2 Paneer Tikka and a Veg Crispy (#1, served), splits a Paneer Tikka off "
        "to B, B orders it again (#2), T3's first bill is cancelled",
        {order("A", "T3", {{"Paneer Tikka", 2}, {"Veg Crispy", 1}}), kot("A"), status(1, "served"),
         split("A", "B", {{"Paneer Tikka", 1}}), set("B", "Paneer Tikka", 2), kot("B"), cancel("A")},
        {"KOT #2 new at T3: 1 Paneer Tikka"},
-       "1 0 0",
-       {{1, "served"}}},
+       "1 0 0"},
       {"cooked food forgotten: T8 sends 2 Veg Crispy and a Paneer Tikka (#1), splits a Veg Crispy off to B, "
        "goes back to 2 (#2, ready), cancels B",
        {order("A", "T8", {{"Veg Crispy", 2}, {"Paneer Tikka", 1}}), kot("A"), split("A", "B", {{"Veg Crispy", 1}}),
         set("A", "Veg Crispy", 2), kot("A"), status(2, "ready"), cancel("B")},
        {"KOT #1 new at T8: 1 Veg Crispy, 1 Paneer Tikka", "KOT #2 ready at T8: 1 Veg Crispy",
         "cancel KOT #3 new at T8: -1 Veg Crispy"},
-       "1 0 1",
-       {}},
+       "1 0 1"},
       {"a preparing ticket swallowed: T4 sends 4 Paneer Tikka and a Veg Crispy (#1), splits 2 off to B, "
        "B takes one back (#2) and orders it again (#3, preparing), T4's first bill is cancelled",
        {order("A", "T4", {{"Paneer Tikka", 4}, {"Veg Crispy", 1}}), kot("A"), split("A", "B", {{"Paneer Tikka", 2}}),
@@ -507,8 +502,7 @@ TEST_F(Kitchen, EachTicketShowsWhatTheStandingBillsHoldOnIt) {
        {"KOT #1 new at T4: 1 Paneer Tikka", "KOT #2 new at T4: -1 Paneer Tikka",
         "KOT #3 preparing at T4: 1 Paneer Tikka", "cancel KOT #4 new at T4: -2 Paneer Tikka, -1 Veg Crispy"},
        // KOT #2 shows only a take-back: a notice, no work.
-       "1 1 0",
-       {}},
+       "1 1 0"},
       {"a merged bill's own ticket moved: T5 sends 3 Paneer Tikka and 2 Veg Crispy (#1), T6 a Veg Crispy "
        "(#2); 2 Paneer Tikka and a Veg Crispy split off T5 and merged into T6, a Paneer Tikka split off again "
        "and cancelled, then T5's bill cancelled",
@@ -517,8 +511,7 @@ TEST_F(Kitchen, EachTicketShowsWhatTheStandingBillsHoldOnIt) {
         split("C", "D", {{"Paneer Tikka", 1}}), cancel("D"), cancel("A")},
        {"KOT #1 new at T6: 1 Paneer Tikka, 1 Veg Crispy", "KOT #2 new at T6: 1 Veg Crispy",
         "cancel KOT #3 new at T6: -1 Paneer Tikka", "cancel KOT #4 new at T5: -1 Paneer Tikka, -1 Veg Crispy"},
-       "2 0 0",
-       {}},
+       "2 0 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -541,44 +534,6 @@ TEST_F(Kitchen, EachTicketShowsWhatTheStandingBillsHoldOnIt) {
     fmt::print("{}\n  kitchen: {}\n  header: {}\n", c.what, fmt::join(listed, " | "), counted);
     EXPECT_EQ(listed, c.want);
     EXPECT_EQ(counted, c.counts);
-
-    // Each KOT, had its print failed while every other slip reached paper,
-    // is printed from the alerts as it was sent: what the bills hold of it,
-    // and back what the take-backs on paper took off it; or prints nothing
-    // and says why, when the kitchen served it.
-    const std::int64_t kots = db::query_int64(locked.db(), "SELECT COUNT(*) FROM kots").value();
-    for (std::int64_t kot_no = 1; kot_no <= kots; ++kot_no) {
-      const UnprintedKey key{.kot = true, .id = evening.kot_id(kot_no).value()};
-      ASSERT_TRUE(keep_unprinted(locked.db(), key, {}));
-      auto claimed = claim_unprinted(locked.db(), key);
-      ASSERT_TRUE(claimed && *claimed) << kot_no;
-      const auto answer = nlohmann::json::parse((**claimed).text);
-      std::string printed;
-      if (answer.contains("unwanted")) {
-        printed = "nothing: " + answer["unwanted"].get<std::string>();
-        EXPECT_EQ(db::query_int64(locked.db(), "SELECT COUNT(*) FROM unprinted_jobs WHERE kot_id = ?1", key.id).value(),
-                  0);
-      } else {
-        std::vector<std::string> items;
-        for (const auto& item : answer["kot"]["items"]) {
-          items.push_back(fmt::format("{} {}", item["qty"].get<std::int64_t>(), item["name"].get<std::string>()));
-        }
-        printed = fmt::format("{}", fmt::join(items, ", "));
-      }
-      std::string wanted =
-          fmt::format("nothing: {}", c.print_nothing.contains(kot_no) ? c.print_nothing.at(kot_no) : "?");
-      if (!c.print_nothing.contains(kot_no)) {
-        std::vector<std::string> sent;
-        auto stmt = locked->prepare("SELECT qty, name FROM kot_items WHERE kot_id = ?1 ORDER BY id");
-        ASSERT_TRUE(stmt && stmt->bind(1, key.id));
-        while (stmt->step().value())
-          sent.push_back(fmt::format("{} {}", stmt->get_int64(0).value(), stmt->get_text(1).value()));
-        wanted = fmt::format("{}", fmt::join(sent, ", "));
-      }
-      fmt::print("  print KOT #{}: {}\n", kot_no, printed);
-      EXPECT_EQ(printed, wanted) << "KOT #" << kot_no;
-      ASSERT_TRUE(drop_unprinted(locked.db(), key));
-    }
   }
 }
 

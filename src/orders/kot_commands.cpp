@@ -7,11 +7,15 @@
 #include "core/dispatcher.h"
 #include "orders/kitchen.h"
 #include "orders/kot.h"
+#include "orders/kot_print.h"
+#include "orders/unprinted.h"
+#include <optional>
 
 namespace orders {
 
 using core::Call;
 using core::command;
+using core::RawJson;
 using core::Runs;
 using core::Takes;
 
@@ -19,6 +23,30 @@ std::vector<core::Command> kot_commands() {
   return {
       {"send_kot", Runs::Main, Takes::Writer,
        command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t order_id) { return send_kot(c.db(), order_id); })},
+      // The KOT a window just sent or a cancel took back, to print at once:
+      // `when` "asked" or "auto".
+      {"claim_kot_print", Runs::Main, Takes::Writer,
+       command<std::int64_t, std::string>({"kotId", "when"},
+                                          [](Call& c, std::int64_t kot_id, std::string when) -> base::Result<RawJson> {
+                                            return claim_kot_print(c.db(), kot_id, TRY(read_print_when(when)));
+                                          })},
+      // `unprinted`: null when the printer took all it was given, else the
+      // places of the lines it did not take.
+      {"report_kot_print", Runs::Main, Takes::Writer,
+       command<std::int64_t, std::optional<std::vector<std::int64_t>>>(
+           {"kotId", "unprinted"},
+           [](Call& c, std::int64_t kot_id, std::optional<std::vector<std::int64_t>> unprinted) -> base::Status {
+             const auto places = unprinted ? std::optional<std::span<const std::int64_t>>(*unprinted) : std::nullopt;
+             if (TRY(report_kot_print(c.db(), kot_id, places))) c.app.emit(kUnprintedChanged, nullptr);
+             return {};
+           })},
+      {"reprint_kot", Runs::Main, Takes::Writer,
+       command<std::int64_t>({"kotId"}, [](Call& c, std::int64_t kot_id) -> base::Result<RawJson> {
+         auto out = TRY(reprint_kot(c.db(), kot_id));
+         // A ticket it took off a waiting list, or printed nothing of, may have left the failed prints' view.
+         c.app.emit(kUnprintedChanged, nullptr);
+         return out;
+       })},
       {"list_kots", Runs::Main, Takes::Writer,
        command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t order_id) { return list_kots(c.db(), order_id); })},
       // A kitchen screen polls all evening: read beside the till, off the

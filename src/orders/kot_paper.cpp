@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 
 #include "core/sql_text.h"
 #include "orders/kot.h"
+#include "orders/unprinted.h"
 
 namespace orders {
 
@@ -15,117 +17,167 @@ namespace {
 
 // The ticket, while it is less than twelve hours old.
 constexpr auto kTicketSql = core::sql_join(kKotSelectSql, " WHERE k.id = ?1 AND k.created_at >= ", kKitchenCutOffSql);
+constexpr auto kTicketAnyAgeSql = core::sql_join(kKotSelectSql, " WHERE k.id = ?1");
 // Its lines in the order they were written: what the standing bills hold of
-// each (a dish it sent), whether its take-back was recorded, and whether its
-// own bill stands.
+// each (a dish it sent), whether its take-back was recorded, whether its own
+// bill stands, and whether the line is on paper.
 constexpr auto kLinesSql = core::sql_join(
     "SELECT ki.id, ki.name, ki.qty, ki.note, ki.printer_id, "
     "(SELECT COALESCE(SUM(h.qty), 0) FROM kot_holdings h JOIN order_items hi ON hi.id = h.order_item_id "
     "JOIN orders ho ON ho.id = hi.order_id WHERE h.kot_item_id = ki.id AND ",
     stands("ho"), "), EXISTS (SELECT 1 FROM kot_takebacks r WHERE r.kot_item_id = ki.id), ", stands("o"),
-    " FROM kots k JOIN orders o ON o.id = k.order_id JOIN kot_items ki ON ki.kot_id = k.id "
-    "WHERE k.id = ?1 ORDER BY ki.id");
-// Whether a KOT line is still to print: its ticket waits for a counter
-// window, or waits in the failed prints with this line among those still to
-// print (a list that is no list of places keeps the whole ticket).
+    ", p.qty IS NOT NULL FROM kots k JOIN orders o ON o.id = k.order_id JOIN kot_items ki ON ki.kot_id = k.id "
+    "LEFT JOIN kot_paper p ON p.kot_item_id = ki.id WHERE k.id = ?1 ORDER BY ki.id");
+// Whether a KOT line waits to print: on its way to paper, its ticket waiting
+// for a counter window, or in the failed prints with this line among those
+// still to print (a list that is no list of places keeps the whole ticket).
 constexpr const char* kWaitsSql =
-    "SELECT EXISTS (SELECT 1 FROM phone_kot_prints p WHERE p.kot_id = ki.kot_id) OR EXISTS (SELECT 1 FROM "
+    "SELECT EXISTS (SELECT 1 FROM kot_paper w WHERE w.kot_item_id = ki.id AND w.printing_qty IS NOT NULL) OR "
+    "EXISTS (SELECT 1 FROM phone_kot_prints p WHERE p.kot_id = ki.kot_id) OR EXISTS (SELECT 1 FROM "
     "unprinted_jobs u WHERE u.kot_id = ki.kot_id AND CASE WHEN json_valid(u.lines) AND json_type(u.lines) = 'array' "
     "AND json_array_length(u.lines) > 0 THEN EXISTS (SELECT 1 FROM json_each(u.lines) j WHERE j.value = "
     "(SELECT COUNT(*) FROM kot_items p WHERE p.kot_id = ki.kot_id AND p.id < ki.id)) ELSE 1 END) "
     "FROM kot_items ki WHERE ki.id = ?1";
-// What was taken back off a sent line and not yet settled, by the line
-// taking it back and that line's ticket number.
-constexpr const char* kTakenOffSql =
-    "SELECT r.id, r.qty, r.kot_item_id, tk.kot_no FROM kot_takebacks r JOIN kot_items ti ON ti.id = r.kot_item_id "
-    "JOIN kots tk ON tk.id = ti.kot_id WHERE r.from_kot_item_id = ?1 AND r.printed_with_source = 0 ORDER BY r.id";
-// What a take-back line took off which sent line, with that line's ticket number.
+// The take-backs of a sent line that no slip has dealt with yet.
+constexpr const char* kOpenTakebacksOfSql =
+    "SELECT id FROM kot_takebacks WHERE from_kot_item_id = ?1 AND printed_with_source = 0 AND slip = 0 ORDER BY id";
+// What a take-back line took off which sent line: that line's ticket number,
+// whether that line is on paper, and how far the take-back is dealt with.
 constexpr const char* kTookSql =
-    "SELECT r.id, r.qty, r.from_kot_item_id, fk.kot_no, r.printed_with_source FROM kot_takebacks r "
-    "LEFT JOIN kot_items fi ON fi.id = r.from_kot_item_id LEFT JOIN kots fk ON fk.id = fi.kot_id "
-    "WHERE r.kot_item_id = ?1 ORDER BY r.id";
-constexpr const char* kSettleSql = "UPDATE kot_takebacks SET printed_with_source = 1 WHERE id = ?1";
+    "SELECT r.id, r.qty, r.from_kot_item_id, fk.kot_no, r.printed_with_source, r.slip, fp.qty IS NOT NULL "
+    "FROM kot_takebacks r LEFT JOIN kot_items fi ON fi.id = r.from_kot_item_id LEFT JOIN kots fk ON fk.id = fi.kot_id "
+    "LEFT JOIN kot_paper fp ON fp.kot_item_id = r.from_kot_item_id WHERE r.kot_item_id = ?1 ORDER BY r.id";
 
-struct Part {
+constexpr const char* kPrintingSql =
+    "INSERT INTO kot_paper (kot_item_id, printing_qty, printing_since) VALUES (?1, ?2, datetime('now','localtime')) "
+    "ON CONFLICT (kot_item_id) DO UPDATE SET printing_qty = excluded.printing_qty, "
+    "printing_since = excluded.printing_since";
+constexpr const char* kStopsNothingSql =
+    "INSERT INTO kot_paper (kot_item_id, qty) VALUES (?1, 0) "
+    "ON CONFLICT (kot_item_id) DO UPDATE SET qty = COALESCE(qty, 0)";
+constexpr const char* kCarriedSql = "UPDATE kot_takebacks SET slip = 1 WHERE id = ?1";
+constexpr const char* kLeftOffSql = "UPDATE kot_takebacks SET printed_with_source = 1 WHERE id = ?1";
+
+// A print on its way of the KOT's lines, let go: lines never on paper lose
+// their row, and the take-backs it carried are open again.
+constexpr const char* kDropPrintingSql =
+    "UPDATE kot_paper SET printing_qty = NULL, printing_since = NULL WHERE printing_qty IS NOT NULL AND kot_item_id IN "
+    "(SELECT id FROM kot_items WHERE kot_id = ?1)";
+constexpr const char* kDropUnprintedRowsSql =
+    "DELETE FROM kot_paper WHERE qty IS NULL AND printing_qty IS NULL AND kot_item_id IN "
+    "(SELECT id FROM kot_items WHERE kot_id = ?1)";
+constexpr const char* kReopenCarriedSql =
+    "UPDATE kot_takebacks SET slip = 0 WHERE slip = 1 AND kot_item_id IN (SELECT id FROM kot_items WHERE kot_id = ?1)";
+
+// The lines of a KOT, in their order, with what paper has and what a print
+// on its way puts there.
+constexpr const char* kPaperLinesSql =
+    "SELECT ki.id, p.qty, p.printing_qty FROM kot_items ki LEFT JOIN kot_paper p ON p.kot_item_id = ki.id "
+    "WHERE ki.kot_id = ?1 ORDER BY ki.id";
+constexpr const char* kPrintedSql =
+    "UPDATE kot_paper SET qty = COALESCE(qty, 0) + printing_qty, printing_qty = NULL, printing_since = NULL "
+    "WHERE kot_item_id = ?1";
+constexpr const char* kNotPrintedSql =
+    "UPDATE kot_paper SET printing_qty = NULL, printing_since = NULL WHERE kot_item_id = ?1";
+constexpr const char* kNotPrintedRowSql =
+    "DELETE FROM kot_paper WHERE kot_item_id = ?1 AND qty IS NULL AND printing_qty IS NULL";
+constexpr const char* kCarriedPrintedSql = "UPDATE kot_takebacks SET slip = 2 WHERE kot_item_id = ?1 AND slip = 1";
+constexpr const char* kCarriedNotPrintedSql = "UPDATE kot_takebacks SET slip = 0 WHERE kot_item_id = ?1 AND slip = 1";
+
+// Take-back lines with dishes to stop that their slip left off: they came
+// off a line that was on its way to paper when that slip was decided and
+// has reached it since. ?1 is a line just printed, either side of them.
+constexpr const char* kDueAgainSql =
+    "SELECT DISTINCT r.kot_item_id FROM kot_takebacks r JOIN kot_paper fp ON fp.kot_item_id = r.from_kot_item_id "
+    "AND fp.qty IS NOT NULL AND fp.printing_qty IS NULL JOIN kot_paper tp ON tp.kot_item_id = r.kot_item_id "
+    "AND tp.qty IS NOT NULL AND tp.printing_qty IS NULL WHERE (r.from_kot_item_id = ?1 OR r.kot_item_id = ?1) "
+    "AND r.printed_with_source = 0 AND r.slip = 0";
+// Such a line's ticket and place, unless its ticket waits for a window or is
+// too old to print.
+constexpr auto kDueAgainPlaceSql = core::sql_join(
+    "SELECT ki.kot_id, (SELECT COUNT(*) FROM kot_items e WHERE e.kot_id = ki.kot_id AND e.id < ki.id) "
+    "FROM kot_items ki JOIN kots k ON k.id = ki.kot_id WHERE ki.id = ?1 AND k.created_at >= ",
+    kKitchenCutOffSql, " AND NOT EXISTS (SELECT 1 FROM phone_kot_prints p WHERE p.kot_id = ki.kot_id)");
+constexpr const char* kEntryLinesSql = "SELECT lines FROM unprinted_jobs WHERE kot_id = ?1";
+
+constexpr const char* kKotNoSql = "SELECT kot_no FROM kots WHERE id = ?1";
+// A take-back whose slip was decided with nothing on paper to stop.
+constexpr const char* kStoppedNothingSql =
+    "SELECT EXISTS (SELECT 1 FROM kot_items ki JOIN kot_paper p ON p.kot_item_id = ki.id WHERE ki.kot_id = ?1 "
+    "AND p.qty = 0)";
+
+struct Took {
   std::int64_t id = 0;
   std::int64_t qty = 0;
-  std::optional<std::int64_t> line;  // the other KOT line
+  std::optional<std::int64_t> from;
   std::optional<std::int64_t> kot_no;
-  bool settled = false;
+  bool left_off = false;
+  std::int64_t slip = 0;
+  bool from_on_paper = false;
 };
 
-base::Result<std::vector<Part>> parts(db::Connection& conn, const char* sql, std::int64_t line, bool take_back) {
-  auto stmt = TRY(conn.prepare(sql));
+base::Result<std::vector<Took>> took(db::Connection& conn, std::int64_t line) {
+  auto stmt = TRY(conn.prepare(kTookSql));
   TRY(stmt.bind(1, line));
-  std::vector<Part> out;
+  std::vector<Took> out;
   while (TRY(stmt.step())) {
     out.push_back({TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)), TRY(stmt.get_opt_int64(2)),
-                   TRY(stmt.get_opt_int64(3)), take_back ? TRY(stmt.get_bool(4)) : false});
+                   TRY(stmt.get_opt_int64(3)), TRY(stmt.get_bool(4)), TRY(stmt.get_int64(5)), TRY(stmt.get_bool(6))});
   }
   return out;
 }
 
-base::Result<bool> waits(db::Connection& conn, std::int64_t kot_item_id) {
-  return db::query_bool(conn, kWaitsSql, kot_item_id);
+base::Result<std::vector<std::int64_t>> ids(db::Connection& conn, const char* sql, std::int64_t id) {
+  auto stmt = TRY(conn.prepare(sql));
+  TRY(stmt.bind(1, id));
+  std::vector<std::int64_t> out;
+  while (TRY(stmt.step())) out.push_back(TRY(stmt.get_int64(0)));
+  return out;
 }
 
 void add_number(std::vector<std::int64_t>& numbers, std::int64_t number) {
   if (std::ranges::find(numbers, number) == numbers.end()) numbers.push_back(number);
 }
 
-// A dish it sent: what the bills hold, and back what take-backs on paper
-// took off it; take-backs still to print are settled: this slip shows the
-// state after them. The note says what it adds back, so a cook who read
-// those take-backs first reads this slip right too.
-base::Result<std::int64_t> sent_on_paper(db::Connection& conn, std::int64_t line, std::int64_t held,
-                                         std::string& note) {
-  std::int64_t back = 0;
-  std::vector<std::int64_t> on;
-  for (const Part& part : TRY(parts(conn, kTakenOffSql, line, false))) {
-    if (TRY(waits(conn, *part.line))) {
-      TRY(db::execute(conn, kSettleSql, part.id));
-      continue;
-    }
-    back += part.qty;
-    add_number(on, *part.kot_no);
-  }
-  if (back > 0) {
-    std::sort(on.begin(), on.end());
-    const std::string said = fmt::format("{} already taken back on KOT #{}", back, fmt::join(on, ", #"));
-    note = note.empty() ? said : fmt::format("{} · {}", note, said);
-  }
-  return held + back;
-}
-
-// A dish it took back: what came off tickets on paper; what came off one
-// still to print is settled for good, and that ticket named.
-base::Result<std::int64_t> taken_back_on_paper(db::Connection& conn, std::int64_t line,
-                                               std::vector<std::int64_t>& printed_with) {
+// A dish it took back: what came off lines on paper that no slip stopped
+// yet. What came off a line that printed without it is named as changed;
+// what came off a line still to print, as waiting.
+base::Result<std::int64_t> taken_back_on_paper(db::Connection& conn, std::int64_t line, Slip& slip) {
   std::int64_t qty = 0;
-  for (const Part& part : TRY(parts(conn, kTookSql, line, true))) {
-    if (!part.settled && (!part.line || !TRY(waits(conn, *part.line)))) {
-      qty += part.qty;
+  for (const Took& part : TRY(took(conn, line))) {
+    if (part.slip != 0) continue;
+    if (part.left_off) {
+      if (part.kot_no) add_number(slip.changed, *part.kot_no);
       continue;
     }
-    if (!part.settled) TRY(db::execute(conn, kSettleSql, part.id));
-    if (part.kot_no) add_number(printed_with, *part.kot_no);
+    // Sent before the record of holdings: nothing tells where it lies, and
+    // the release that sent it printed it.
+    if (!part.from || part.from_on_paper) {
+      qty += part.qty;
+      slip.carried.push_back(part.id);
+      continue;
+    }
+    if (part.kot_no && TRY(db::query_bool(conn, kWaitsSql, *part.from))) add_number(slip.waiting, *part.kot_no);
   }
   return -qty;
 }
 
 }  // namespace
 
-base::Result<std::optional<KitchenTicket>> kot_to_print(db::Connection& conn, std::int64_t kot_id,
-                                                        std::span<const std::int64_t> still,
-                                                        std::vector<std::int64_t>* printed_with) {
+base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span<const std::int64_t> still) {
+  Slip slip;
+  // Old, nothing of it reaches paper: a cook does not make a dish ordered
+  // twelve hours ago, nor stop one.
   auto kot = TRY(db::query_optional_row(
       conn, kTicketSql, [](db::Statement& row) { return map_kot_row(row); }, kot_id));
+  if (!kot) return slip;
   struct Line {
     std::int64_t id = 0;
     KotItem item;
     std::int64_t held = 0;
     bool recorded = false;
     bool bill_stands = false;
+    bool on_paper = false;
   };
   std::vector<Line> lines;
   {
@@ -138,59 +190,153 @@ base::Result<std::optional<KitchenTicket>> kot_to_print(db::Connection& conn, st
       line.held = TRY(stmt.get_int64(5));
       line.recorded = TRY(stmt.get_bool(6));
       line.bill_stands = TRY(stmt.get_bool(7));
+      line.on_paper = TRY(stmt.get_bool(8));
       lines.push_back(std::move(line));
     }
   }
-  // Old, it never reaches paper: the take-backs still to print of the dishes
-  // it sent have nothing on paper to take off, and what it took back is no
-  // take-back on paper either. Served, the dishes it sent never reach paper
-  // either, but what it took back does: the kitchen that cleared it on a
-  // screen loses nothing by a stop slip, one that reads paper needs it.
-  const bool old = !kot;
-  const bool served = kot && kot->status == "served";
-  if (old || served) {
-    for (std::int64_t place = 0; place < std::ssize(lines); ++place) {
-      if (!still.empty() && std::ranges::find(still, place) == still.end()) continue;
-      const Line& line = lines[static_cast<std::size_t>(place)];
-      const bool sent = line.item.qty > 0 && !(kot && kot->cancels_order);
-      if (!sent && !old) continue;
-      for (const Part& part : TRY(parts(conn, sent ? kTakenOffSql : kTookSql, line.id, !sent))) {
-        if (!part.settled && (!sent || TRY(waits(conn, *part.line)))) TRY(db::execute(conn, kSettleSql, part.id));
-      }
-    }
-    if (old) return std::optional<KitchenTicket>{};
-  }
-  std::vector<std::int64_t> settled_with;
+  // Served, the dishes it sent were in the kitchen's hands without paper;
+  // what it took back still prints: a kitchen that reads paper needs it.
+  const bool served = kot->status == "served";
   KitchenTicket ticket{std::move(*kot), {}};
   for (std::int64_t place = 0; place < std::ssize(lines); ++place) {
     if (!still.empty() && std::ranges::find(still, place) == still.end()) continue;
     Line& line = lines[static_cast<std::size_t>(place)];
     KotItem item = std::move(line.item);
     if (ticket.kot.cancels_order || item.qty < 0) {
-      if (served && !line.recorded) continue;
       if (line.recorded) {
-        item.qty = TRY(taken_back_on_paper(conn, line.id, settled_with));
+        item.qty = TRY(taken_back_on_paper(conn, line.id, slip));
+        if (item.qty == 0 && !line.on_paper) slip.stops_nothing.push_back(line.id);
+      } else if (served || line.on_paper) {
+        // A take-back written before the record: as sent, once.
+        continue;
       } else if (!ticket.kot.cancels_order && !line.bill_stands) {
         item.qty = 0;
       }
-    } else if (served) {
-      continue;
     } else {
-      item.qty = TRY(sent_on_paper(conn, line.id, line.held, item.note));
+      if (served || line.on_paper || line.held == 0) continue;
+      item.qty = line.held;
+      for (const std::int64_t id : TRY(ids(conn, kOpenTakebacksOfSql, line.id))) slip.left_off.push_back(id);
     }
     if (item.qty == 0) continue;
     ticket.kot.items.push_back(std::move(item));
     ticket.places.push_back(place);
+    slip.lines.push_back(line.id);
   }
-  if (ticket.kot.items.empty()) {
-    if (printed_with) {
-      std::sort(settled_with.begin(), settled_with.end());
-      *printed_with = std::move(settled_with);
-    }
-    return std::optional<KitchenTicket>{};
-  }
+  std::ranges::sort(slip.changed);
+  std::ranges::sort(slip.waiting);
+  if (ticket.kot.items.empty()) return slip;
   TRY(place_ticket(conn, ticket.kot));
-  return std::optional<KitchenTicket>(std::move(ticket));
+  slip.ticket = std::move(ticket);
+  return slip;
+}
+
+base::Status begin_slip(db::Connection& conn, std::int64_t kot_id, const Slip& slip) {
+  TRY(drop_slip(conn, kot_id));
+  if (slip.ticket) {
+    for (std::size_t i = 0; i < slip.lines.size(); ++i) {
+      TRY(db::execute(conn, kPrintingSql, slip.lines[i], slip.ticket->kot.items[i].qty));
+    }
+  }
+  for (const std::int64_t id : slip.carried) TRY(db::execute(conn, kCarriedSql, id));
+  for (const std::int64_t id : slip.left_off) TRY(db::execute(conn, kLeftOffSql, id));
+  for (const std::int64_t line : slip.stops_nothing) TRY(db::execute(conn, kStopsNothingSql, line));
+  return {};
+}
+
+base::Status drop_slip(db::Connection& conn, std::int64_t kot_id) {
+  TRY(db::execute(conn, kDropPrintingSql, kot_id));
+  TRY(db::execute(conn, kDropUnprintedRowsSql, kot_id));
+  TRY(db::execute(conn, kReopenCarriedSql, kot_id));
+  return {};
+}
+
+base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
+                            std::optional<std::span<const std::int64_t>> unprinted) {
+  struct PaperLine {
+    std::int64_t id = 0;
+    bool printing = false;
+  };
+  std::vector<PaperLine> lines;
+  {
+    auto stmt = TRY(conn.prepare(kPaperLinesSql));
+    TRY(stmt.bind(1, kot_id));
+    while (TRY(stmt.step())) lines.push_back({TRY(stmt.get_int64(0)), TRY(stmt.get_opt_int64(2)).has_value()});
+  }
+  std::vector<std::int64_t> printed;
+  for (std::int64_t place = 0; place < std::ssize(lines); ++place) {
+    const PaperLine& line = lines[static_cast<std::size_t>(place)];
+    if (!line.printing) continue;
+    const bool taken = unprinted && (unprinted->empty() || std::ranges::find(*unprinted, place) != unprinted->end());
+    if (taken) {
+      TRY(db::execute(conn, kNotPrintedSql, line.id));
+      TRY(db::execute(conn, kNotPrintedRowSql, line.id));
+      TRY(db::execute(conn, kCarriedNotPrintedSql, line.id));
+    } else {
+      TRY(db::execute(conn, kPrintedSql, line.id));
+      TRY(db::execute(conn, kCarriedPrintedSql, line.id));
+      printed.push_back(line.id);
+    }
+  }
+  // The take-backs to print again, by their tickets.
+  std::map<std::int64_t, std::vector<std::int64_t>> due;
+  for (const std::int64_t line : printed) {
+    for (const std::int64_t taking : TRY(ids(conn, kDueAgainSql, line))) {
+      auto stmt = TRY(conn.prepare(kDueAgainPlaceSql));
+      TRY(stmt.bind(1, taking));
+      if (TRY(stmt.step())) {
+        auto& places = due[TRY(stmt.get_int64(0))];
+        const std::int64_t place = TRY(stmt.get_int64(1));
+        if (std::ranges::find(places, place) == places.end()) places.push_back(place);
+      }
+    }
+  }
+  for (auto& [kot, places] : due) {
+    // A ticket already in the failed prints keeps the lines it waits with.
+    if (const auto kept = TRY(db::query_optional_text(conn, kEntryLinesSql, kot))) {
+      const auto waiting = stored_places(*kept);
+      if (waiting.empty()) continue;
+      for (const std::int64_t place : waiting) {
+        if (std::ranges::find(places, place) == places.end()) places.push_back(place);
+      }
+    }
+    std::ranges::sort(places);
+    TRY(keep_unprinted_within(conn, {.kot = true, .id = kot}, places, kTakeBackToPrintAgain));
+  }
+  return !due.empty();
+}
+
+base::Result<std::optional<Kot>> kot_on_paper(db::Connection& conn, std::int64_t kot_id) {
+  auto kot = TRY(db::query_optional_row(
+      conn, kTicketAnyAgeSql, [](db::Statement& row) { return map_kot_row(row); }, kot_id));
+  if (!kot) return std::optional<Kot>{};
+  const auto items = TRY(load_kot_items(conn, kot_id));
+  std::vector<std::optional<std::int64_t>> paper;
+  {
+    auto stmt = TRY(conn.prepare(kPaperLinesSql));
+    TRY(stmt.bind(1, kot_id));
+    while (TRY(stmt.step())) paper.push_back(TRY(stmt.get_opt_int64(1)));
+  }
+  for (std::size_t i = 0; i < items.size() && i < paper.size(); ++i) {
+    if (!paper[i] || *paper[i] == 0) continue;
+    KotItem item = items[i];
+    item.qty = *paper[i];
+    kot->items.push_back(std::move(item));
+  }
+  if (kot->items.empty()) return std::optional<Kot>{};
+  return kot;
+}
+
+base::Result<core::OrderedJson> nothing_to_print_json(db::Connection& conn, std::int64_t kot_id, const Slip& slip) {
+  core::OrderedJson out = core::OrderedJson::object();
+  out["kotNo"] = TRY(db::query_int64(conn, kKotNoSql, kot_id));
+  if (!slip.stops_nothing.empty() || TRY(db::query_bool(conn, kStoppedNothingSql, kot_id))) {
+    out["unwanted"] = !slip.changed.empty() && slip.waiting.empty() ? kPrintedWithChange : kNotOnPaper;
+  } else {
+    out["unwanted"] = TRY(why_off_kitchen_list(conn, kot_id));
+  }
+  out["changed"] = slip.changed;
+  out["waiting"] = slip.waiting;
+  return out;
 }
 
 }  // namespace orders

@@ -1,39 +1,97 @@
 #pragma once
-// What a KOT that never reached paper prints when it finally does: pressed
-// in the alerts after the printer failed, or claimed by a counter window
-// after it waited. The kitchen reads its slips as paper is read (make lines
-// add, CANCEL lines take off), in whatever order they came out, so a late
-// slip prints what makes the slips of the bills add up to what they want:
-// - a dish it sent: as many as the standing bills hold of it now, and back
-//   what take-backs already on paper took off it (those took off what the
-//   kitchen's paper never had), said beside it;
-// - a dish it took back (kot_takebacks): what came off tickets the kitchen
-//   has on paper; what came off a ticket still to print is left off for
-//   good, since that ticket prints as the bills hold it, without it;
-// - a take-back written before that record: as sent, while its own bill
-//   stands; a cancel's own ticket, whole.
-// A slip printed at once (the KOT `send_kot` or a cancel answers) is the
-// ticket as sent.
+// What reaches the kitchen's paper. The kitchen reads its slips as paper is
+// read (make lines add, CANCEL lines take off), in whatever order they came
+// out, and a cook acts on a slip the moment it is in his hands. So the
+// program keeps a record of what each KOT line put on paper (`kot_paper`),
+// written when a window reports the print done, never guessed from the
+// lists of what waits, and every slip, by every route (printed at once,
+// from the failed prints, a waiter's KOT claimed by a window, the Orders
+// screen), is decided from it by one rule:
+// - a dish a KOT sent prints only while that line has not reached paper,
+//   as many as the standing bills hold of it then; what was taken back
+//   before then is left off it, so it needs no stop slip;
+// - a dish a KOT took back prints only what came off lines already on
+//   paper, and only once; what came off a line still to print is left off
+//   for good, since that line prints without it.
+// A take-back made while the line it came off is on its way to paper is
+// left off its own slip; once that line is reported printed, the
+// take-back's slip goes to the failed prints to stop those dishes.
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
 #include "core/db.h"
+#include "core/json_write.h"
 #include "orders/kitchen.h"
 
 namespace orders {
 
-// What the KOT prints now of its lines `still` to print (their places on the
-// ticket as sent; none: all of them), with the places of the lines printed,
-// at the place kitchen_ticket puts it. Nothing when none of them is to print;
-// why_off_kitchen_list says why, unless `printed_with` gets the numbers of
-// the tickets that were printed with its take-backs in them. Marks, inside
-// the caller's transaction, the take-backs it settles for good.
-base::Result<std::optional<KitchenTicket>> kot_to_print(db::Connection& conn, std::int64_t kot_id,
-                                                        std::span<const std::int64_t> still,
-                                                        std::vector<std::int64_t>* printed_with = nullptr);
+// A slip of a KOT as the rule gives it now, and what printing it settles.
+struct Slip {
+  // What prints, placed where the guests wanting it sit, with the places of
+  // its lines on the ticket as sent; none when nothing of it is to print.
+  std::optional<KitchenTicket> ticket;
+  // The KOT lines of the ticket's items, in their order.
+  std::vector<std::int64_t> lines;
+  // Take-backs the slip's CANCEL lines carry to paper.
+  std::vector<std::int64_t> carried;
+  // Take-backs its dishes to make already leave off: their own slips never
+  // stop them.
+  std::vector<std::int64_t> left_off;
+  // Its take-back lines with nothing on paper to stop: their slip is
+  // decided, and a line they came off that reaches paper later is stopped
+  // by printing them again.
+  std::vector<std::int64_t> stops_nothing;
+  // The numbers of the tickets a take-back of it came off that printed
+  // without those dishes, and of those still waiting to print, ascending.
+  std::vector<std::int64_t> changed;
+  std::vector<std::int64_t> waiting;
+};
+
+// The slip of the KOT's lines `still` to print (their places on the ticket
+// as sent; none: all of them), by the rule above. Only reads.
+base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span<const std::int64_t> still);
+
+// A window takes the slip to print: its lines are on their way to paper,
+// and what it settles is written, inside the caller's transaction. A print
+// of the same KOT still on its way (its window never reported) is let go
+// first.
+base::Status begin_slip(db::Connection& conn, std::int64_t kot_id, const Slip& slip);
+
+// The window reports the KOT's print on its way: every line of it printed
+// (`unprinted` none), or all but those at the places given (empty: none
+// printed). What printed is on the kitchen's paper from now on; the rest is
+// as if never sent to print. A take-back whose line reached paper with
+// dishes taken back from it meanwhile goes to the failed prints to stop
+// them. Inside the caller's transaction; answers whether the failed prints
+// changed.
+base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
+                            std::optional<std::span<const std::int64_t>> unprinted);
+
+// A print on its way that will never be reported (its entry dismissed):
+// nothing of it reached paper.
+base::Status drop_slip(db::Connection& conn, std::int64_t kot_id);
+
+// What the KOT put on the kitchen's paper, as sent (its numbers, dishes and
+// notes), with the quantities paper shows; nothing when none of it is on
+// paper.
+base::Result<std::optional<Kot>> kot_on_paper(db::Connection& conn, std::int64_t kot_id);
+
+// The program's word for a KOT nothing of which is to print, for the
+// cashier: {kotNo, unwanted, changed, waiting}; `unwanted` is
+// "not_on_paper" or "printed_with_change" for a take-back with nothing on
+// paper to stop, else why_off_kitchen_list's word.
+// Why a take-back waits in the failed prints once more.
+inline constexpr std::string_view kTakeBackToPrintAgain =
+    "A ticket whose dishes this take-back stops reached the kitchen's paper after it printed without them. Print it "
+    "again so the kitchen stops them.";
+
+inline constexpr std::string_view kNotOnPaper = "not_on_paper";
+inline constexpr std::string_view kPrintedWithChange = "printed_with_change";
+base::Result<core::OrderedJson> nothing_to_print_json(db::Connection& conn, std::int64_t kot_id, const Slip& slip);
 
 }  // namespace orders

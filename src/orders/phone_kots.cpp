@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "core/settings.h"
 #include "core/sql_text.h"
+#include "orders/kot_paper.h"
 #include "orders/unprinted.h"
 
 namespace orders {
@@ -46,7 +47,7 @@ constexpr const char* kKotExistsSql = "SELECT EXISTS (SELECT 1 FROM kots WHERE i
 // log already, and a served ticket was in the kitchen's hands.
 base::Status to_failed_prints(db::Connection& conn, std::int64_t kot_id,
                               std::string_view why = kPhoneKotNotPrintedInTime) {
-  if (TRY(kot_to_print(conn, kot_id, {}))) {
+  if (TRY(kot_slip(conn, kot_id, {})).ticket) {
     TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, {}, why));
   }
   TRY(db::execute(conn, kLeaveSql, kot_id));
@@ -89,6 +90,19 @@ base::Result<bool> make_room(db::Connection& conn, std::optional<std::int64_t> o
 }
 
 }  // namespace
+
+base::Result<bool> report_kot_print_within(db::Connection& conn, std::int64_t kot_id,
+                                           std::optional<std::span<const std::int64_t>> unprinted) {
+  if (!TRY(db::query_bool(conn, kKotExistsSql, kot_id))) return false;
+  bool changed = TRY(end_slip(conn, kot_id, unprinted));
+  // A failed print is kept whoever holds the ticket now: printed twice
+  // rather than never.
+  if (unprinted) {
+    TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, *unprinted));
+    changed = true;
+  }
+  return changed;
+}
 
 base::Result<bool> phone_kots_print(db::Connection& conn) {
   if (TRY(core::setting_is(conn, "print_kot", "0"))) return false;
@@ -134,7 +148,9 @@ base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn) {
     // The first print of the ticket, of what the kitchen wants of it now;
     // one it wants nothing of is passed over for good.
     while (const auto next = TRY(db::query_optional_int64(conn, kOldestFreeSql, kHoldModifier))) {
-      claim.kot = TRY(kot_to_print(conn, *next, {}));
+      Slip slip = TRY(kot_slip(conn, *next, {}));
+      TRY(begin_slip(conn, *next, slip));
+      claim.kot = std::move(slip.ticket);
       if (claim.kot) {
         TRY(db::execute(conn, kClaimSql, *next));
         break;
@@ -150,10 +166,7 @@ base::Result<bool> release_phone_kot(db::Connection& conn, std::int64_t kot_id,
                                      std::optional<std::span<const std::int64_t>> unprinted) {
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn, kLeaveSql, kot_id));
-  // A failed print is kept whoever holds the ticket now: printed twice
-  // rather than never.
-  const bool kept = unprinted && TRY(db::query_bool(conn, kKotExistsSql, kot_id));
-  if (kept) TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, *unprinted));
+  const bool kept = TRY(report_kot_print_within(conn, kot_id, unprinted));
   TRY(tx.commit());
   return kept;
 }

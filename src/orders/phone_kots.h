@@ -65,7 +65,7 @@ base::Result<bool> phone_kots_print(db::Connection& conn);
 base::Result<bool> keep_phone_kot(db::Connection& conn, const Kot& kot, std::optional<std::int64_t> waiter);
 
 struct PhoneKotClaim {
-  // The ticket the asking window is to print now, as kot_to_print gives it:
+  // The ticket the asking window is to print now, its slip (kot_paper.h):
   // what the kitchen still wants of it, where the bills wanting it sit, with
   // the places of those lines on the ticket as sent.
   std::optional<KitchenTicket> kot;
@@ -89,6 +89,13 @@ struct PhoneKotClaim {
 // that window, which reports it printed or not; one whose window never
 // reports goes once its hold runs out.
 base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn);
+
+// A window reports a KOT's print (kot_paper.h): printed whole (`unprinted`
+// none), or the places of the lines the printer did not take (empty: all of
+// them), which go to the failed prints. Inside the caller's transaction;
+// answers whether the failed prints changed.
+base::Result<bool> report_kot_print_within(db::Connection& conn, std::int64_t kot_id,
+                                           std::optional<std::span<const std::int64_t>> unprinted);
 
 // The window that claimed a ticket reports: printed whole (`unprinted`
 // none), and the entry leaves; or not, and the places of the lines the

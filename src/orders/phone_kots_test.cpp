@@ -386,33 +386,26 @@ TEST_F(PhoneKots, AWaitingTicketPrintsWhatTheKitchenStillWants) {
   const std::string c2 = "KOT #2 new at T2: 1 Veg Crispy [0]";
   const Case cases[] = {
       {"as sent", {}, false, {"KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2}, ""},
-      // The cancel's and take-back's slips printed at once took off what the
-      // kitchen's paper did not have: the ticket prints it back, saying so.
-      {"the order cancelled", {cancel("A")}, false, {"KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2}, ""},
+      // The cancel's and take-back's slips printed at once stopped nothing:
+      // the kitchen's paper never had the ticket. It prints what the bills
+      // want of it, or nothing.
+      {"the order cancelled", {cancel("A")}, false, {c2}, ""},
       {"the order moved to N3",
        {move("A", "N3")},
        false,
        {"KOT #1 new at N3: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
        ""},
-      {"the Dal Tadka taken back",
-       {set("A", "Dal Tadka", 0), kot("A")},
-       false,
-       {"KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
-       ""},
-      {"everything taken back",
-       {set("A", "Dal Tadka", 0), set("A", "Paneer Tikka", 0), kot("A")},
-       false,
-       {"KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
-       ""},
+      {"the Dal Tadka taken back", {set("A", "Dal Tadka", 0), kot("A")}, false, {"KOT #1 new at T5: 1 Paneer Tikka [0]", c2}, ""},
+      {"everything taken back", {set("A", "Dal Tadka", 0), set("A", "Paneer Tikka", 0), kot("A")}, false, {c2}, ""},
       {"the Dal Tadka split off to a bill moved to G2, the first bill cancelled",
        {split("A", "B", {{"Dal Tadka", 1}}), move("B", "G2"), cancel("A")},
        false,
-       {"KOT #1 new at G2: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
+       {"KOT #1 new at G2: 1 Dal Tadka [1]", c2},
        ""},
       {"the Dal Tadka split off, both bills cancelled",
        {split("A", "B", {{"Dal Tadka", 1}}), cancel("A"), cancel("B")},
        false,
-       {"KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
+       {c2},
        ""},
       {"served from the kitchen screen", {status(1, "served")}, false, {c2}, ""},
       {"started on the kitchen screen",
@@ -420,14 +413,14 @@ TEST_F(PhoneKots, AWaitingTicketPrintsWhatTheKitchenStillWants) {
        false,
        {"KOT #1 preparing at T5: 1 Paneer Tikka, 1 Dal Tadka [0,1]", c2},
        ""},
-      {"the order cancelled, and the ticket waited too long", {cancel("A")}, true, {c2}, "#1 [0,1] said"},
+      {"the order cancelled, and the ticket waited too long", {cancel("A")}, true, {c2}, ""},
       {"the order moved, and the ticket waited too long", {move("A", "N3")}, true, {c2}, "#1 [0,1] said"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     exec(
-        "DELETE FROM phone_kot_prints; DELETE FROM unprinted_jobs; DELETE FROM kot_items; DELETE FROM kots; "
-        "DELETE FROM order_items; DELETE FROM orders");
+        "DELETE FROM phone_kot_prints; DELETE FROM unprinted_jobs; DELETE FROM kot_paper; DELETE FROM kot_items; "
+        "DELETE FROM kots; DELETE FROM order_items; DELETE FROM orders");
     std::int64_t first = 0;
     {
       auto locked = state_->lock();

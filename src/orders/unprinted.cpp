@@ -16,6 +16,7 @@
 #include "core/stored_values.h"
 #include "orders/kitchen.h"
 #include "orders/kot.h"
+#include "orders/kot_paper.h"
 #include "orders/lookup.h"
 
 namespace orders {
@@ -23,9 +24,6 @@ namespace orders {
 namespace {
 
 constexpr std::string_view kKotPrefix = "kot:";
-// Why a take-back pressed in the alerts prints nothing: what it took back
-// came off tickets that were printed late, as the bills held them after it.
-constexpr std::string_view kPrintedWithChange = "printed_with_change";
 constexpr std::string_view kBillPrefix = "bill:";
 
 // A hold older than this modifier has been let go of.
@@ -92,9 +90,9 @@ base::Result<std::vector<std::int64_t>> kot_places(db::Connection& conn, std::in
 
 std::string places_text(const std::vector<std::int64_t>& places) { return base::write_json(nlohmann::json(places)); }
 
-// The places a stored entry keeps; a text that is not such a list (never
-// written by us) keeps the whole KOT, which prints too much rather than too little.
-std::vector<std::int64_t> stored_places(const std::string& text) {
+}  // namespace
+
+std::vector<std::int64_t> stored_places(std::string_view text) {
   std::vector<std::int64_t> places;
   const auto doc = base::json_read::parse_json(text);
   if (!doc || !doc->is_array()) return places;
@@ -103,6 +101,8 @@ std::vector<std::int64_t> stored_places(const std::string& text) {
   }
   return places;
 }
+
+namespace {
 
 struct StoredEntry {
   std::optional<std::int64_t> kot_id;
@@ -176,35 +176,31 @@ base::Result<std::optional<core::OrderedJson>> entry_json(db::Connection& conn, 
   return std::make_optional(std::move(out));
 }
 
-// A KOT pressed in the alerts prints what kot_to_print gives of its lines
-// still to print. When that is nothing, the entry goes and the answer says
-// why instead, for the cashier. Nothing for an entry whose KOT the database
-// does not have.
+// A KOT pressed in the alerts prints the slip of its lines still to print,
+// which is on its way to paper from now. When that is nothing, the entry
+// goes and the answer says why instead, for the cashier. Nothing for an
+// entry whose KOT the database does not have.
 base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& conn, const StoredEntry& entry) {
   const std::int64_t kot_id = *entry.kot_id;
-  const auto kot_no = TRY(db::query_optional_int64(conn, kKotNoSql, kot_id));
-  if (!kot_no) return std::nullopt;
+  if (!TRY(db::query_bool(conn, kKotExistsSql, kot_id))) return std::nullopt;
   const UnprintedKey key{.kot = true, .id = kot_id};
-  core::OrderedJson out = core::OrderedJson::object();
-  out["key"] = key_text(key);
-  out["kind"] = "kot";
-  std::vector<std::int64_t> printed_with;
-  if (const auto wanted = TRY(kot_to_print(conn, kot_id, stored_places(entry.lines), &printed_with))) {
-    out["kot"] = kot_json(wanted->kot);
-    out["lines"] = wanted->places;
+  const Slip slip = TRY(kot_slip(conn, kot_id, stored_places(entry.lines)));
+  TRY(begin_slip(conn, kot_id, slip));
+  if (slip.ticket) {
+    core::OrderedJson out = core::OrderedJson::object();
+    out["key"] = key_text(key);
+    out["kind"] = "kot";
+    out["kot"] = kot_json(slip.ticket->kot);
+    out["lines"] = slip.ticket->places;
     out["reason"] = entry.reason;
     out["said"] = entry.said;
     out["printing"] = entry.printing;
     return std::make_optional(std::move(out));
   }
   TRY(db::execute(conn, kDropSql, key.kot, key.id));
-  out["kotNo"] = *kot_no;
-  if (!printed_with.empty()) {
-    out["unwanted"] = kPrintedWithChange;
-    out["changed"] = printed_with;
-  } else {
-    out["unwanted"] = TRY(why_off_kitchen_list(conn, kot_id));
-  }
+  core::OrderedJson out = TRY(nothing_to_print_json(conn, kot_id, slip));
+  out["key"] = key_text(key);
+  out["kind"] = "kot";
   return std::make_optional(std::move(out));
 }
 
@@ -306,13 +302,23 @@ base::Result<bool> release_unprinted(db::Connection& conn, const UnprintedKey& k
   const std::vector<std::int64_t> places = key.kot ? TRY(kot_places(conn, key.id, lines)) : std::vector<std::int64_t>{};
   const std::string sentence = why == "said" ? base::cut_chars(base::utf8_lossy(said), core::kReasonChars) : "";
   TRY(db::execute(conn, kReleaseSql, places_text(places), why, sentence, *id));
+  // The lines not left to print are on the kitchen's paper.
+  if (key.kot) TRY(end_slip(conn, key.id, std::span<const std::int64_t>(places)));
   TRY(tx.commit());
   return true;
 }
 
-base::Result<bool> drop_unprinted(db::Connection& conn, const UnprintedKey& key) {
+base::Result<bool> drop_unprinted(db::Connection& conn, const UnprintedKey& key, bool printed) {
+  auto tx = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn, kDropSql, key.kot, key.id));
-  return conn.changes() > 0;
+  bool changed = conn.changes() > 0;
+  if (key.kot && printed) {
+    changed = TRY(end_slip(conn, key.id, std::nullopt)) || changed;
+  } else if (key.kot) {
+    TRY(drop_slip(conn, key.id));
+  }
+  TRY(tx.commit());
+  return changed;
 }
 
 base::Result<bool> dismiss_unprinted_overflow(db::Connection& conn) {

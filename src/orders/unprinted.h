@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "core/db.h"
@@ -64,13 +65,11 @@ base::Result<bool> keep_unprinted_within(db::Connection& conn, const UnprintedKe
 base::Result<core::RawJson> list_unprinted(db::Connection& conn);
 
 // Holds the entry for a press that prints it, and answers it as the list
-// does, but a KOT with only what kot_to_print gives of its lines still to
-// print now. A KOT nothing of which is to print is not held but let go, and
-// answered as {key, kind, kotNo, unwanted}: "printed_with_change" with
-// `changed`, the numbers of the tickets printed with its take-backs in them,
-// or else the word of why_off_kitchen_list (its dishes ended by take-backs or
-// a cancel, the ticket served or too old). Nothing when it is gone or
-// another press holds it.
+// does, but a KOT with only the slip (kot_paper.h) of its lines still to
+// print now, which is on its way to paper until the press reports. A KOT
+// nothing of which is to print is not held but let go, and answered as
+// {key, kind, kotNo, unwanted, changed, waiting} (nothing_to_print_json).
+// Nothing when it is gone or another press holds it.
 base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn, const UnprintedKey& key);
 
 // A press that did not print: the entry keeps what is left of it (`lines`
@@ -81,9 +80,14 @@ base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn,
 base::Result<bool> release_unprinted(db::Connection& conn, const UnprintedKey& key, std::span<const std::int64_t> lines,
                                      std::string_view reason, std::string_view said);
 
-// Printed (by its press or any other way) or dismissed: the entry leaves.
-// Answers whether there was one.
-base::Result<bool> drop_unprinted(db::Connection& conn, const UnprintedKey& key);
+// Printed by its press (`printed`: what the press took is on the kitchen's
+// paper), or dismissed: the entry leaves. Answers whether the list changed.
+base::Result<bool> drop_unprinted(db::Connection& conn, const UnprintedKey& key, bool printed);
+
+// The places of a KOT's lines an entry keeps, as stored; a text that is not
+// such a list (never written by us) keeps the whole KOT, which prints too
+// much rather than too little.
+std::vector<std::int64_t> stored_places(std::string_view text);
 
 // The cashier has seen that some gave way: the count starts again.
 base::Result<bool> dismiss_unprinted_overflow(db::Connection& conn);

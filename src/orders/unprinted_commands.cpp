@@ -61,12 +61,13 @@ std::vector<core::Command> unprinted_commands() {
              const UnprintedKey which = TRY(read_unprinted_key(key));
              return told(c, release_unprinted(c.db(), which, places(lines), reason, said.value_or("")));
            })},
+      // `printed`: the press printed it; else the cashier dismissed it.
       {"drop_unprinted", Runs::Main, Takes::Writer,
-       command<std::string>({"key"},
-                            [](Call& c, std::string key) -> base::Status {
-                              const UnprintedKey which = TRY(read_unprinted_key(key));
-                              return told(c, drop_unprinted(c.db(), which));
-                            })},
+       command<std::string, std::optional<bool>>({"key", "printed"},
+                                                 [](Call& c, std::string key, std::optional<bool> printed) -> base::Status {
+                                                   const UnprintedKey which = TRY(read_unprinted_key(key));
+                                                   return told(c, drop_unprinted(c.db(), which, printed.value_or(false)));
+                                                 })},
       {"dismiss_unprinted_overflow", Runs::Main, Takes::Writer,
        command<>({}, [](Call& c) -> base::Status { return told(c, dismiss_unprinted_overflow(c.db())); })},
   };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "migrated_db.h"
+#include "orders/kot_print.h"
 #include "orders/kot_test_support.h"
 #include "orders/unprinted_commands.h"
 
@@ -269,10 +270,9 @@ TEST_F(Unprinted, WhatNamesNothingIsRefused) {
 // A KOT that did not print, pressed in the alerts later, prints what the
 // bills want of its lines still to print, at the table where those bills sit
 // now; when nothing of it is wanted any more, the press prints nothing and
-// its entry leaves with why. A take-back or a cancel's own ticket that did
-// not print either, of dishes the kitchen never had on paper, prints nothing
-// and says the ticket it changed is printed with the change, in whichever
-// order the two are pressed.
+// its entry leaves with why. A take-back or a cancel's own ticket of dishes
+// the kitchen never had on paper prints nothing at once, and never waits in
+// the alerts.
 TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
   using namespace testing::evening;
   struct Case {
@@ -281,32 +281,31 @@ TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
     std::vector<Step> steps;          // after KOT #1 failed; every KOT they make fails too
     std::vector<std::string> want;    // each KOT pressed in turn, in the alerts' order
   };
-  const std::string kot2_with_change = "KOT #2: nothing, printed_with_change [1]";
   const Case cases[] = {
-      {"cancelled", {}, {cancel("A")}, {"KOT #1: nothing, cancelled", kot2_with_change}},
+      {"cancelled", {}, {cancel("A")}, {"KOT #1: nothing, cancelled"}},
       {"moved to N3, then cancelled",
        {},
        {move("A", "N3"), cancel("A")},
-       {"KOT #1: nothing, cancelled", kot2_with_change}},
+       {"KOT #1: nothing, cancelled"}},
       {"moved to N3", {}, {move("A", "N3")}, {"KOT #1: KOT #1 new at N3: 1 Paneer Tikka, 1 Dal Tadka [0,1]"}},
       {"served since", {}, {status(1, "served")}, {"KOT #1: nothing, served"}},
       {"sent more than twelve hours ago", {}, {sent_ago(1, "-13 hours")}, {"KOT #1: nothing, old"}},
       {"the Dal Tadka split off to a bill at the same table, the first bill cancelled",
        {},
        {split("A", "B", {{"Dal Tadka", 1}}), cancel("A")},
-       {"KOT #1: KOT #1 new at T5: 1 Dal Tadka [1]", kot2_with_change}},
+       {"KOT #1: KOT #1 new at T5: 1 Dal Tadka [1]"}},
       {"the Dal Tadka split off and moved to G2 with its bill, the first bill cancelled",
        {},
        {split("A", "B", {{"Dal Tadka", 1}}), cancel("A"), move("B", "G2")},
-       {"KOT #1: KOT #1 new at G2: 1 Dal Tadka [1]", kot2_with_change}},
+       {"KOT #1: KOT #1 new at G2: 1 Dal Tadka [1]"}},
       {"the station took the Paneer Tikka; the Dal Tadka taken back",
        {1},
        {set("A", "Dal Tadka", 0), kot("A")},
-       {"KOT #1: nothing, taken_back", kot2_with_change}},
+       {"KOT #1: nothing, taken_back"}},
       {"the station took the Paneer Tikka; it is split off, the first bill cancelled",
        {1},
        {split("A", "B", {{"Paneer Tikka", 1}}), cancel("A")},
-       {"KOT #1: nothing, cancelled", kot2_with_change}},
+       {"KOT #1: nothing, cancelled"}},
       // The Paneer Tikka the station printed is on paper: taking it back
       // prints, the Dal Tadka still to print does not.
       {"the station took the Paneer Tikka; everything taken back",
@@ -317,23 +316,28 @@ TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     exec(
-        "DELETE FROM unprinted_jobs; DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; "
-        "DELETE FROM orders");
+        "DELETE FROM unprinted_jobs; DELETE FROM kot_paper; DELETE FROM kot_items; DELETE FROM kots; "
+        "DELETE FROM order_items; DELETE FROM orders");
     {
       auto locked = state().lock();
       Evening evening(locked.db());
       ASSERT_TRUE(evening.order("A", "T5", {{"Paneer Tikka", 1}, {"Dal Tadka", 1}}));
       ASSERT_TRUE(evening.kot("A"));
-      ASSERT_TRUE(keep_unprinted(locked.db(), {.kot = true, .id = evening.kot_id(1).value()}, c.still));
+      // Printed at once, the bill printer taking none of it, or only the station's part.
+      const auto fails = [&](std::int64_t kot_id, const std::vector<std::int64_t>& unprinted) {
+        const json claimed = json::parse(claim_kot_print(locked.db(), kot_id, PrintWhen::Asked).value().text);
+        if (claimed.contains("kot")) ASSERT_TRUE(report_kot_print(locked.db(), kot_id, unprinted));
+      };
+      fails(evening.kot_id(1).value(), c.still);
       for (const auto& step : c.steps) {
         const auto done = step(evening);
         ASSERT_TRUE(done) << done.error();
       }
-      auto later = locked->prepare("SELECT id FROM kots WHERE kot_no > 1 ORDER BY id");
-      ASSERT_TRUE(later);
-      while (later->step().value()) {
-        ASSERT_TRUE(keep_unprinted(locked.db(), {.kot = true, .id = later->get_int64(0).value()}, {}));
+      std::vector<std::int64_t> later;
+      for (auto stmt = locked->prepare("SELECT id FROM kots WHERE kot_no > 1 ORDER BY id"); stmt && stmt->step().value();) {
+        later.push_back(stmt->get_int64(0).value());
       }
+      for (const std::int64_t kot_id : later) fails(kot_id, {});
     }
     std::vector<std::string> pressed;
     const json alerts = json::parse(call("list_unprinted"));
@@ -343,11 +347,11 @@ TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
       if (answer.contains("unwanted")) {
         printed =
             fmt::format("KOT #{}: nothing, {}", answer["kotNo"].get<int>(), answer["unwanted"].get<std::string>());
-        if (answer.contains("changed")) printed += " " + answer["changed"].dump();
+        if (!answer["changed"].empty()) printed += " " + answer["changed"].dump();
       } else {
         printed = fmt::format("KOT #{}: {} {}", answer["kot"]["kotNo"].get<int>(),
                               testing::ticket_text(testing::kot_from_json(answer["kot"])), answer["lines"].dump());
-        EXPECT_EQ(call("drop_unprinted", json{{"key", entry["key"]}}), "null");
+        EXPECT_EQ(call("drop_unprinted", json{{"key", entry["key"]}, {"printed", true}}), "null");
       }
       pressed.push_back(printed);
     }
