@@ -472,6 +472,10 @@ try {
     const order = await runningOrder('T6', [['Dal Tadka', 1], ['Butter Roti', 2], ['Paneer Tikka', 1]]);
     const sent = await call('send_kot', { orderId: order.id });
     assert(sent && sent.items.length === 3, `the kitchen has the order: ${JSON.stringify(sent)}`);
+    // Printed at once by a counter window: the kitchen has it on paper, so a cancel has something to stop.
+    const slip = await call('claim_kot_print', { kotId: sent.id, when: 'asked' });
+    assert(slip?.kot?.items.length === 3, `all of it to print: ${JSON.stringify(slip)}`);
+    await call('report_kot_print', { kotId: sent.id, unprinted: null });
     await page.reload();
     await login(kCashierPin);
     await openTable('T6');
@@ -863,7 +867,7 @@ try {
     }
   });
 
-  await step('a KOT that did not print, pressed once its table moved and its order was cancelled, prints nothing and says why; so does the cancel’s own ticket, which did not print either: the kitchen never had the dish on paper', async () => {
+  await step('a KOT that did not print, pressed once its table moved and its order was cancelled, prints nothing and says why; the cancel’s own ticket stops at once only the dish the kitchen had on paper', async () => {
     const switchedOff = await fakePrinter();
     const off = switchedOff.port;
     await switchedOff.close();
@@ -890,34 +894,29 @@ try {
       await toast('Moved to table G4');
       await onFloor();
       await openTable('G4');
+      const cancelling = marks();
       await page.getByRole('button', { name: 'Cancel order' }).click();
       const reason = dialog('Cancel order');
       await reason.getByRole('textbox').fill('Guests left');
       await reason.getByRole('button', { name: 'Cancel order' }).click();
-      const cancelSaid = new RegExp(`KOT #(?!${kotNo}\\b)\\d+ is saved, but the bill printer did not print it`);
-      const cancelNo = (await toastText(cancelSaid)).match(/KOT #(\d+)/)[1];
-      assert(Number(cancelNo) > Number(kotNo), `the cancel's own ticket failed too: KOT #${cancelNo}`);
       await onFloor();
+      // The kitchen had the Paneer Tikka on paper: the cancel's ticket stops it at its station. The Dal Tadka it
+      // never had: a CANCEL line for it would take it off what the kitchen has of the table, so none prints.
+      const cancelJob = text(await jobWith(kitchenPrinter, cancelling.kitchen, ['CANCEL Paneer Tikka']));
+      const cancelNo = cancelJob.match(/KOT #(\d+)/)[1];
+      assert(Number(cancelNo) > Number(kotNo) && !cancelJob.includes('Dal Tadka'), `the cancel's own ticket stops the Paneer Tikka alone: ${JSON.stringify(cancelJob)}`);
 
       // The printer is back: the KOT of a cancelled order prints nothing and leaves the alerts, saying why.
       back = await fakePrinter({ port: off });
       await banner.getByRole('button', { name: /^Alerts:/ }).click();
       const alerts = dialog('Alerts');
-      const printCancel = alerts.getByRole('button', { name: `Print KOT #${cancelNo}`, exact: true });
-      await printCancel.waitFor();
+      assert((await alerts.getByRole('button', { name: `Print KOT #${cancelNo}`, exact: true }).count()) === 0, 'the cancel\'s own ticket printed: it waits for nothing');
       await alerts.getByRole('button', { name: `Print KOT #${kotNo}`, exact: true }).click();
       await toast(`KOT #${kotNo} was not printed: its order was cancelled.`);
       await alerts.getByRole('button', { name: `Print KOT #${kotNo}`, exact: true }).waitFor({ state: 'detached' });
       await shoot('late-kot-of-cancelled-order-en.png');
       assert(jobsAfter(back, 0).length === 0, `nothing printed for KOT #${kotNo}`);
       assert(!(await call('list_unprinted')).entries.some((entry) => entry.key.startsWith('kot:') && entry.kot.kotNo === Number(kotNo)), `KOT #${kotNo} left the list`);
-
-      // The cancel's own ticket took back a Dal Tadka the kitchen's paper never had: a CANCEL line printed
-      // now would take it off what the kitchen has of the table. It prints nothing and says so.
-      await printCancel.click();
-      await toast(`KOT #${cancelNo} was not printed: what it took back was never on the kitchen's paper, and KOT #${kotNo} is printed with the change.`);
-      await printCancel.waitFor({ state: 'detached' });
-      assert(jobsAfter(back, 0).length === 0, `nothing printed for KOT #${cancelNo}`);
       await page.keyboard.press('Escape');
     } finally {
       await back?.close();
@@ -938,6 +937,40 @@ try {
     await noNewJobs(since);
     const row = await tableRow('T3');
     assert(row.orderId && row.pendingKot === false, 'T3 runs with its KOT sent');
+  });
+
+  await step('a window prints by the settings as they are when it prints: Auto-print KOT switched off, then on, through the bridge while it stays open', async () => {
+    /** A pick-up of a lassi settled in cash at once; answers its KOT's number. */
+    const settlePickUp = async () => {
+      await onFloor();
+      await page.getByRole('button', { name: 'Pick Up', exact: true }).click();
+      await page.getByRole('radio', { name: 'Pick Up', checked: true }).waitFor();
+      await searchAndEnter('sl');
+      await cartLine('Sweet Lassi').waitFor();
+      const newest = async () => Math.max(...(await call('list_orders', { from: today(), to: today(), status: null })).map((row) => row.id));
+      const before = await newest();
+      await page.keyboard.press('F4');
+      await onFloor();
+      const settled = await newest();
+      assert(settled > before && (await call('get_order', { id: settled })).status === 'paid', 'the pick-up is settled');
+      return (await call('list_kots', { orderId: settled })).at(-1).kotNo;
+    };
+    const kotJobs = (since, no) => jobsAfter(billPrinter, since.bill).filter((job) => new RegExp(`KOT #${no}(?!\\d)`).test(text(job)));
+    try {
+      // Another counter window, or the bridge, switches it: this window read it when it started and is not reloaded.
+      await call('save_settings', { settings: { print_kot: '0' } });
+      let since = marks();
+      let no = await settlePickUp();
+      await jobWith(billPrinter, since.bill, ['GRAND TOTAL', 'Sweet Lassi']);
+      assert(kotJobs(since, no).length === 0, `KOT #${no} is not printed with Auto-print KOT switched off`);
+      await call('save_settings', { settings: { print_kot: '1' } });
+      since = marks();
+      no = await settlePickUp();
+      await jobWith(billPrinter, since.bill, [`KOT #${no}`, 'Sweet Lassi']);
+      await jobWith(billPrinter, since.bill, ['GRAND TOTAL', 'Sweet Lassi']);
+    } finally {
+      await call('save_settings', { settings: { print_kot: '1' } });
+    }
   });
 
   await step('typed at speed, 2*naan Enter dal Enter keeps the dal while the size picker is open', async () => {

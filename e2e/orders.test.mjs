@@ -207,14 +207,21 @@ try {
     assert(entry.orderId === dineIn.id && entry.detail === dineInPaid.billNo && entry.amount === stored.total, `the duplicate of this bill: ${JSON.stringify(entry)}`);
   });
 
-  await step('a KOT of the order prints again, marked as a reprint', async () => {
+  await step('a KOT of the order never printed prints late, then again as a reprint', async () => {
     const detail = dialog(new RegExp(`^Order #${dineIn.id}`));
-    const since = billPrinter.jobs.length;
-    await detail.getByRole('button', { name: /^KOT #\d+ · 2 items$/ }).click();
+    const kotButton = detail.getByRole('button', { name: /^KOT #\d+ · 2 items$/ });
+    let since = billPrinter.jobs.length;
+    await kotButton.click();
     await toast('Sent to printer');
+    const late = await jobWith(since, ['KOT #', 'Butter Naan']);
+    // Sent through the bridge without printing: this is its first paper, for the kitchen to make.
+    assert(/KOT #\d+[^]*?\*\* PRINTED LATE \*\*[^]*?Table T2/.test(text(late)), `a late mark under the number: ${JSON.stringify(text(late))}`);
+    assert(!text(late).includes('REPRINT'), 'its first paper is no reprint');
+    since = billPrinter.jobs.length;
+    await kotButton.click();
     const job = await jobWith(since, ['KOT #', 'Butter Naan']);
     writeFileSync(join(shots, 'orders-kot-reprint.bin'), job);
-    // The ticket as it was sent, marked under its number so the kitchen does not cook it again.
+    // What it put on the kitchen's paper, marked under its number so the kitchen does not cook it again.
     assert(/KOT #\d+[^]*?\*\* REPRINT \*\*[^]*?Table T2/.test(text(job)), `a reprint mark under the number: ${JSON.stringify(text(job))}`);
   });
 

@@ -6,7 +6,7 @@ import { listenerCount } from '../shared/bridge';
 import { makeKot } from '../shared/fixtures';
 import { printKotParts } from '../shared/printing';
 import { useUnprinted } from '../shared/print/UnprintedProvider';
-import type { ClaimedPhoneKot, Kot } from '../shared/records';
+import type { ClaimedKot, Kot } from '../shared/records';
 import { domRoot, hookProbe, settle } from '../shared/testing';
 import { KotPrintListener, kLookAgainMs } from './KotPrintListener';
 
@@ -36,7 +36,7 @@ function waiting(...kots: Kot[]) {
   answering(...kots.map((sent) => ({ kot: sent, lines: sent.items.map((_, place) => place) })));
 }
 
-function answering(...claims: ClaimedPhoneKot[]) {
+function answering(...claims: ClaimedKot[]) {
   const queue = [...claims];
   vi.mocked(api.claimPhoneKot).mockImplementation(async () => queue.shift() ?? null);
 }
@@ -86,8 +86,8 @@ describe('KOTs from waiter phones', () => {
     waiting(kot, other);
     await mount(usb);
     expect(vi.mocked(printKotParts).mock.calls).toEqual([
-      [kot, usb, [kitchen]],
-      [other, usb, [kitchen]],
+      [kot, usb, [kitchen], {}],
+      [other, usb, [kitchen], {}],
     ]);
     expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([
       [3, null],
@@ -103,21 +103,32 @@ describe('KOTs from waiter phones', () => {
     await phoneSent();
     // Another window claimed this one first: the program answers null, and nothing prints here.
     await phoneSent(other);
-    expect(vi.mocked(printKotParts).mock.calls).toEqual([[kot, usb, [kitchen]]]);
+    expect(vi.mocked(printKotParts).mock.calls).toEqual([[kot, usb, [kitchen], {}]]);
     expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, null]]);
   });
 
-  it('prints with the stations read afresh and the newest settings', async () => {
-    await mount(usb);
+  // Another counter window, or the command bridge, changed them meanwhile: this window never reloaded.
+  it('prints each ticket by the settings and stations as they are when it prints', async () => {
+    const lan = { printer_type: 'lan', printer_host: '10.0.0.5' };
+    vi.mocked(api.crudList).mockResolvedValue([]);
+    await mount({ printer_type: 'dialog' });
     waiting(kot);
     await phoneSent();
-    vi.mocked(api.crudList).mockResolvedValue([]);
+    // No printer that takes a ticket by itself: it waits in the alerts.
+    expect(printKotParts).not.toHaveBeenCalled();
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, [0]]]);
+
+    vi.mocked(api.getSettings).mockResolvedValue(lan);
+    vi.mocked(api.crudList).mockResolvedValue([kitchen]);
     waiting(other);
     await phoneSent(other);
-    expect(api.crudList).toHaveBeenCalledWith('printers');
+    vi.mocked(api.getSettings).mockResolvedValue(usb);
+    vi.mocked(api.crudList).mockResolvedValue([]);
+    waiting(kot);
+    await phoneSent();
     expect(vi.mocked(printKotParts).mock.calls).toEqual([
-      [kot, usb, [kitchen]],
-      [other, usb, []],
+      [other, lan, [kitchen], {}],
+      [kot, usb, [], {}],
     ]);
   });
 
@@ -146,7 +157,7 @@ describe('KOTs from waiter phones', () => {
       await vi.advanceTimersByTimeAsync(kLookAgainMs);
     });
     await settle();
-    expect(vi.mocked(printKotParts).mock.calls).toEqual([[kot, usb, [kitchen]]]);
+    expect(vi.mocked(printKotParts).mock.calls).toEqual([[kot, usb, [kitchen], {}]]);
   });
 
   it('tells the cashier which stations were not reachable', async () => {
@@ -177,7 +188,7 @@ describe('KOTs from waiter phones', () => {
     answering({ kot: wanted, lines: [1] });
     await mount(usb);
     // Its first print: no reprint option, so no "** REPRINT **" mark.
-    expect(vi.mocked(printKotParts).mock.calls).toEqual([[wanted, usb, [kitchen]]]);
+    expect(vi.mocked(printKotParts).mock.calls).toEqual([[wanted, usb, [kitchen], {}]]);
     expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, [1]]]);
   });
 
@@ -203,7 +214,7 @@ describe('KOTs from waiter phones', () => {
     vi.mocked(api.crudList).mockRejectedValue('database is locked');
     waiting(kot);
     await mount(usb);
-    expect(printKotParts).toHaveBeenCalledWith(kot, usb, []);
+    expect(printKotParts).toHaveBeenCalledWith(kot, usb, [], {});
   });
 
   it('claims nothing while the first-run set-up is open', async () => {

@@ -2,11 +2,10 @@ import { useEffect } from 'react';
 import { api } from '../shared/api';
 import { listen } from '../shared/bridge';
 import { errorText } from '../shared/errors';
-import { loadPrinters } from '../shared/eventHub';
 import { useT } from '../shared/i18n/language';
-import { restOf, type UnprintedJob } from '../shared/print/unprinted';
+import { printKotJob, printSetupNow, reportKot, type KotJob } from '../shared/print/kotPaper';
 import { useUnprinted } from '../shared/print/UnprintedProvider';
-import { kotPrinterSetUp, printKotParts } from '../shared/printing';
+import { kotPrinterSetUp } from '../shared/printing';
 import { recordError } from '../shared/reporting';
 import { useSettings } from '../shared/settings';
 import { switchOn } from '../shared/switches';
@@ -49,34 +48,23 @@ export function KotPrintListener() {
      * Prints a ticket this window claimed, as the program answered it (what the kitchen still wants of it, which
      * may be less than was sent), and tells the program how it went, by the places of its lines as sent.
      */
-    const printClaimed = async (job: UnprintedJob & { kind: 'kot' }) => {
-      const { settings: current, t: tt, toast: show, keep: holdHere } = latest.current;
-      const { kot } = job;
-      // Stations are read afresh: one may have been added or switched since the last ticket.
-      const stations = (await loadPrinters()) ?? [];
-      let left: (UnprintedJob & { kind: 'kot' }) | null = null;
-      if (kotPrinterSetUp(current, stations)) {
-        const { failed, unprinted } = await printKotParts(kot, current, stations);
-        if (failed.length) {
-          show(tt('{name} printer not reachable — KOT printed on the bill printer', { name: failed.join(', ') }), 'error');
+    const printClaimed = async (job: KotJob) => {
+      // The settings and stations as they are now: one may have been changed, in any window, since the last ticket.
+      const setup = await printSetupNow({ settings: latest.current.settings, stations: [] });
+      const { t: tt, toast: show, keep: holdHere } = latest.current;
+      let left: KotJob | null = job;
+      if (kotPrinterSetUp(setup.settings, setup.stations)) {
+        // Its first paper, as it comes: unmarked.
+        const printed = await printKotJob(job, setup);
+        if (printed.failed.length) {
+          show(tt('{name} printer not reachable — KOT printed on the bill printer', { name: printed.failed.join(', ') }), 'error');
         }
-        if (unprinted) {
-          show(tt('KOT print failed: {error}', { error: errorText(unprinted.error) }), 'error');
-          left = restOf(job, unprinted.rest);
-        }
-      } else {
-        // The stations could not be read and the bill printer is the print dialog: a waiter's
-        // ticket never opens it on its own. It waits in the alerts for the cashier.
-        left = job;
+        if (printed.left) show(tt('KOT print failed: {error}', { error: errorText(printed.left.error) }), 'error');
+        left = printed.left?.job ?? null;
       }
-      try {
-        // Not printed: nobody stood over this ticket, so it waits in the header's alerts until it is.
-        await api.releasePhoneKot(kot.id, left ? left.lines : null);
-      } catch (error) {
-        recordError(error, { source: 'phone-kot-release' });
-        // Never unseen: what the program could not be told of is held in this window's alerts.
-        if (left) await holdHere(left);
-      }
+      // Else the stations could not be read and the bill printer is the print dialog: a waiter's ticket never
+      // opens it on its own. Not printed, it waits in the header's alerts for the cashier, as what a printer did not take.
+      await reportKot((unprinted) => api.releasePhoneKot(job.kot.id, unprinted), left, holdHere, 'phone-kot-release');
     };
 
     /** Claims and prints one ticket after another until none waits; a look asked for meanwhile runs after. */

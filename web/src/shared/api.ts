@@ -13,7 +13,7 @@ import type {
   AuditPage,
   BackupEntry,
   CashMove,
-  ClaimedPhoneKot,
+  ClaimedKot,
   Category,
   Coupon,
   Customer,
@@ -34,6 +34,8 @@ import type {
   Item,
   KitchenList,
   Kot,
+  KotPrintClaim,
+  KotReprint,
   KotStatus,
   LanAdmission,
   LanInfo,
@@ -195,8 +197,8 @@ export const api = {
   claimUnprinted: (key: string) => call<StoredUnprintedEntry | StoredUnwantedKot | null>('claim_unprinted', { key }),
   releaseUnprinted: (key: string, lines: number[] | null, reason: string, said: string) =>
     call<null>('release_unprinted', { key, lines, reason, said }),
-  /** Printed (by its press or any other way) or dismissed. */
-  dropUnprinted: (key: string) => call<null>('drop_unprinted', { key }),
+  /** `printed`: the alerts' press (or a bill printed another way) put it on paper; false when the cashier dismissed it. */
+  dropUnprinted: (key: string, printed = false) => call<null>('drop_unprinted', { key, printed }),
   dismissUnprintedOverflow: () => call<null>('dismiss_unprinted_overflow'),
 
   // The KOTs waiters' phones sent, waiting for a counter window to print them
@@ -204,9 +206,23 @@ export const api = {
    * Holds the oldest phone KOT no other window holds for this window to print now, as the kitchen still wants
    * it (one it wants nothing of is passed over); null when none waits.
    */
-  claimPhoneKot: () => call<ClaimedPhoneKot | null>('claim_phone_kot'),
+  claimPhoneKot: () => call<ClaimedKot | null>('claim_phone_kot'),
   /** `unprinted`: null when the printer took the whole KOT, else the places of the lines it did not take, which go to the alerts. */
   releasePhoneKot: (kotId: number, unprinted: number[] | null) => call<null>('release_phone_kot', { kotId, unprinted }),
+
+  // What of a KOT reaches the kitchen's paper: the program decides it from its record of what is there
+  /**
+   * Whether a KOT just sent (or a cancel's take-back) prints now, and what of it: `asked` when the cashier asked
+   * for it printed; `auto` when it prints only if the counter prints KOTs by itself, by the settings as they are now.
+   */
+  claimKotPrint: (kotId: number, when: 'asked' | 'auto') => call<KotPrintClaim>('claim_kot_print', { kotId, when }),
+  /**
+   * After printing what `claimKotPrint` or `reprintKot` handed this window: null when the printer took all of
+   * it, else the places (on the KOT as sent) of the lines it did not take, which the program keeps in the alerts.
+   */
+  reportKotPrint: (kotId: number, unprinted: number[] | null) => call<null>('report_kot_print', { kotId, unprinted }),
+  /** What the Orders screen's KOT button does with a ticket, by what of it reached the kitchen's paper. */
+  reprintKot: (kotId: number) => call<KotReprint>('reprint_kot', { kotId }),
 
   // Restaurant network
   lanInfo: () => call<LanInfo>('lan_info'),

@@ -175,20 +175,18 @@ describe('printKot', () => {
     ]);
   });
 
-  it('marks a reprint under the number on every station, the bill printer and a station printed there instead', async () => {
+  it.each([
+    ['reprint', '** REPRINT **'],
+    ['late', '** PRINTED LATE **'],
+  ] as const)('marks a ticket %s under the number on every station, the bill printer and a station printed there instead', async (mark, said) => {
     printEscpos.mockImplementation(async (host) => {
       if (host === '192.168.1.21') throw 'not reachable';
       return null;
     });
-    expect(await printKot(mixed, settings, stations, { reprint: true })).toEqual(['Kitchen']);
+    expect(await printKot(mixed, settings, stations, { mark })).toEqual(['Kitchen']);
     const jobs = [...printEscpos.mock.calls.map((call) => call[2]), ...printRaw.mock.calls.map((call) => call[1])];
     const heads = jobs.map((lines) => ticket(lines).filter((text) => !text.startsWith('** Kitchen')).slice(0, 3));
-    expect(heads).toEqual([
-      ['KOT #7', '** REPRINT **', 'Table T4'],
-      ['KOT #7', '** REPRINT **', 'Table T4'],
-      ['KOT #7', '** REPRINT **', 'Table T4'],
-      ['KOT #7', '** REPRINT **', 'Table T4'],
-    ]);
+    expect(heads).toEqual(Array.from({ length: 4 }, () => ['KOT #7', said, 'Table T4']));
   });
 
   it('prints a ticket of one station only there', async () => {

@@ -4,7 +4,7 @@
 import QRCode from 'qrcode';
 import { api } from './api';
 import type { Kot, KotItem, Printer, PrintLine, Settings } from './records';
-import { kotLines, paperChars, printLine } from './print/layouts';
+import { kotLines, paperChars, printLine, type KotMark } from './print/layouts';
 import { rasterizeLines } from './print/raster';
 import { recordError } from './reporting';
 import './print/print.css';
@@ -33,17 +33,12 @@ export function billPrinterMissing(settings: Settings): boolean {
   return (type === 'usb' || type === 'lan') && printerMode(settings) === 'dialog';
 }
 
-/** A printer that takes KOTs without asking: a receipt printer for bills, or a kitchen station. */
+/**
+ * A printer that takes KOTs without asking: a receipt printer for bills, or a kitchen station. Whether a KOT
+ * prints by itself the program decides, by this and the "Auto-print KOT" setting as they are when it prints.
+ */
 export function kotPrinterSetUp(settings: Settings, stations: readonly Printer[]): boolean {
   return isReceiptPrinter(settings) || stations.length > 0;
-}
-
-/**
- * KOTs print by themselves unless switched off, and only where a printer can take them. The program
- * decides the same for the KOTs phones send (test/kot_printer_cases.json holds both to it).
- */
-export function printsKotByItself(settings: Settings, stations: readonly Printer[]): boolean {
-  return settings.print_kot !== '0' && kotPrinterSetUp(settings, stations);
 }
 
 /** The counter's printer as the program names it to the cashier: "Bill printer". */
@@ -159,16 +154,16 @@ export interface KotOutcome {
  * station that fails has its part printed on the bill printer instead, so the
  * kitchen never loses an order. When the bill printer fails, nothing more is
  * sent: the part left over is the failing group and those after it, so
- * printing it again gives no station the same dishes twice. `reprint` marks
- * every part as printed after the KOT was sent.
+ * printing it again gives no station the same dishes twice. `mark` says on
+ * every part how late it is printed.
  */
 export async function printKotParts(
   kot: Kot,
   settings: Settings,
   stations: Printer[],
-  options: { reprint?: boolean } = {},
+  options: { mark?: KotMark } = {},
 ): Promise<KotOutcome> {
-  const reprint = options.reprint ?? false;
+  const { mark } = options;
   const billWidth = paperChars(settings.paper_width);
   const failed: string[] = [];
   const groups = groupByStation(kot.items, stations);
@@ -176,18 +171,18 @@ export async function printKotParts(
     const part: Kot = { ...kot, items };
     try {
       if (!station) {
-        await printLines(kotLines(part, billWidth, undefined, reprint), settings);
+        await printLines(kotLines(part, billWidth, undefined, mark), settings);
         continue;
       }
       const width = paperChars(station.paperWidth);
       try {
-        const lines = await rasterizeLines(kotLines(part, width, station.name, reprint), width);
+        const lines = await rasterizeLines(kotLines(part, width, station.name, mark), width);
         await api.printEscpos((station.host ?? '').trim(), printerPort(station.port), lines, true, false, station.name);
       } catch (error) {
         failed.push(station.name);
         recordError(error, { source: 'kot-station', station: station.name });
         await printLines(
-          [printLine(`** ${station.name} printer offline **`, { center: true, bold: true }), ...kotLines(part, billWidth, station.name, reprint)],
+          [printLine(`** ${station.name} printer offline **`, { center: true, bold: true }), ...kotLines(part, billWidth, station.name, mark)],
           settings,
         );
       }
@@ -206,7 +201,7 @@ export async function printKot(
   kot: Kot,
   settings: Settings,
   stations: Printer[],
-  options: { reprint?: boolean } = {},
+  options: { mark?: KotMark } = {},
 ): Promise<string[]> {
   const { failed, unprinted } = await printKotParts(kot, settings, stations, options);
   if (unprinted) throw unprinted.error;

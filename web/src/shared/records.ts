@@ -371,26 +371,50 @@ export type StoredUnprintedEntry = {
   | { kind: 'bill'; order: BillRef }
 );
 
-/** A phone's KOT a counter window claimed to print: what the kitchen still wants of it, where its guests sit now. */
-export interface ClaimedPhoneKot {
-  /** The KOT with only the lines the kitchen list shows of it now, as many as the bills still want. */
+/**
+ * A KOT the program handed this window to print now (a phone's KOT it claimed, a KOT just sent, one never on
+ * paper reprinted from Orders): what the kitchen's paper is to get of it, where its guests sit now.
+ */
+export interface ClaimedKot {
+  /** The KOT with only the lines the kitchen's paper is to get, as many as the bills still want. */
   kot: Kot;
   /** Where each of those lines stands on the KOT as it was sent. */
   lines: number[];
 }
 
-/** Why a KOT pressed in the alerts is no longer wanted by the kitchen: the program let its entry go. */
-export type UnwantedKot = 'served' | 'cleared' | 'old' | 'cancelled' | 'taken_back' | 'printed_with_change';
+/** Why nothing of a KOT is to print: the kitchen does not want it, or what it took back was never on its paper. */
+export type UnwantedKot = 'served' | 'cleared' | 'old' | 'cancelled' | 'taken_back' | 'printed_with_change' | 'not_on_paper';
 
-/** What a press of Print on a KOT gets when nothing of it is still wanted: nothing to print, and why. */
-export interface StoredUnwantedKot {
-  key: string;
-  kind: 'kot';
+/** A KOT nothing of which is to print, and why. */
+export interface UnwantedKotAnswer {
   kotNo: number;
   unwanted: UnwantedKot;
-  /** For `printed_with_change`: the tickets it changed, printed late with the change in them. */
+  /** For a take-back whose dishes were never on the kitchen's paper: the tickets it changed, printed late with the change. */
   changed?: number[];
+  /** Likewise: the tickets it changed that still wait to print, without those dishes. */
+  waiting?: number[];
 }
+
+/** What a press of Print on a KOT gets when nothing of it is to print: its entry is gone, and why. */
+export interface StoredUnwantedKot extends UnwantedKotAnswer {
+  key: string;
+  kind: 'kot';
+}
+
+/** Whether a KOT just sent prints now: null when not (a KOT printed by itself while the counter prints none). */
+export type KotPrintClaim = ClaimedKot | UnwantedKotAnswer | null;
+
+/** What the Orders screen's KOT button is to do with a ticket. */
+export type KotReprint =
+  /** Print again what it put on the kitchen's paper, marked as a reprint. */
+  | { kind: 'paper'; kot: Kot }
+  /** It waits in the alerts: their own press prints it. */
+  | { kind: 'alerts'; key: string }
+  /** It never reached paper: print this now, marked as printed late, and report how it went. */
+  | ({ kind: 'claimed' } & ClaimedKot)
+  | ({ kind: 'unwanted' } & UnwantedKotAnswer)
+  /** Another counter window is printing it now. */
+  | { kind: 'busy'; kotNo: number };
 
 export interface StoredUnprinted {
   /** Oldest first. */

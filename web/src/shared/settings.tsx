@@ -31,6 +31,19 @@ export function SettingsProvider({ children }: { children: ReactNode }) {
   return <SettingsContext.Provider value={value}>{children}</SettingsContext.Provider>;
 }
 
+/**
+ * The settings as stored now. A print goes by these, not by the copy this window read when it opened: another
+ * counter window or the command bridge may have changed the printer, or switched KOT printing, since. An answer
+ * that cannot be read leaves the window's own copy, `held`: a print never waits on it.
+ */
+export async function settingsNow(held: Settings): Promise<Settings> {
+  try {
+    return (await api.getSettings()) ?? held;
+  } catch {
+    return held;
+  }
+}
+
 export function useSettings(): SettingsStore {
   const value = useContext(SettingsContext);
   if (!value) throw new Error('useSettings outside SettingsProvider');

@@ -163,9 +163,10 @@ export function KeymapHost({ children }: { children: ReactNode }) {
 /**
  * The program's list of prints that failed, as a test's stand-in for the
  * program keeps it: `find` names the KOT or the order's bill a key stands
- * for; `now`, when given, what the kitchen list shows of a KOT when a press
- * claims it, or why nothing of it is wanted (the entry then goes). `answer`
- * answers the list's commands and undefined for any other.
+ * for; `now`, when given, what the kitchen's paper is to get of a KOT when a
+ * press claims it, or why nothing of it is to print (the entry then goes).
+ * A report of a KOT printed at once keeps what the printer did not take.
+ * `answer` answers the list's commands and undefined for any other.
  */
 export function unprintedProgram(
   find: (key: string) => Kot | BillRef | undefined,
@@ -180,6 +181,7 @@ export function unprintedProgram(
   }
   let kept: Kept[] = [];
   let overflow = 0;
+  const dropped: Array<[string, boolean]> = [];
   const stored = (entry: Kept): StoredUnprintedEntry | null => {
     const found = find(entry.key);
     if (!found) return null;
@@ -194,6 +196,8 @@ export function unprintedProgram(
   });
   return {
     keys: () => kept.map((entry) => entry.key),
+    /** Each entry let go, and whether it was said to have reached paper. */
+    dropped: () => [...dropped],
     /** How many gave way to newer ones, as the program counts them. */
     setOverflow: (n: number) => {
       overflow = n;
@@ -225,8 +229,18 @@ export function unprintedProgram(
           if (at) Object.assign(at, { lines: args.lines ?? null, reason: args.reason, said: args.said, printing: false });
           return null;
         case 'drop_unprinted':
+          dropped.push([key, args.printed === true]);
           kept = kept.filter((entry) => entry.key !== key);
           return null;
+        case 'report_kot_print': {
+          const reported = `kot:${String(args.kotId)}`;
+          const unprinted = (args.unprinted as number[] | null) ?? null;
+          kept = kept.filter((entry) => entry.key !== reported);
+          if (unprinted) kept.push({ key: reported, lines: unprinted, reason: 'printer', said: '', printing: false });
+          // As the program tells every counter window when its list changed.
+          setTimeout(() => window.__lumvaroEvent?.('unprinted-changed', null), 0);
+          return null;
+        }
         case 'dismiss_unprinted_overflow':
           overflow = 0;
           return null;

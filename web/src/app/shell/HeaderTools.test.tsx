@@ -184,7 +184,9 @@ describe('the header alerts of prints that failed', () => {
     await press('Print KOT #11');
     expect(printed).toHaveLength(1);
     expect(printed[0]).toContain('KOT #11');
-    expect(printed[0]).toContain('** REPRINT **');
+    // Its first paper, late: the kitchen is to make it, not set it aside as a copy.
+    expect(printed[0]).toContain('** PRINTED LATE **');
+    expect(printed[0]).not.toContain('REPRINT');
     expect(printed[0]).toContain('Paneer Tikka');
     expect(panel().textContent).not.toContain('KOT #11');
 
@@ -192,6 +194,11 @@ describe('the header alerts of prints that failed', () => {
     expect(printed).toHaveLength(1);
     expect(program.keys()).toEqual([]);
     expect(chip()).toBeNull();
+    // The program records what reached the kitchen's paper: the KOT printed, not the bill let go.
+    expect(program.dropped()).toEqual([
+      ['kot:31', true],
+      ['bill:12', false],
+    ]);
   });
 
   it('prints nothing while another window prints the same entry, and follows what other windows do', async () => {

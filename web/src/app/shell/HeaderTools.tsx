@@ -280,7 +280,9 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
           name: entry.printing ? t('Printing {what}…', { what }) : t('Print {what}', { what }),
           busy: entry.printing,
           primary: true,
-          run: () => unprinted.print(entry.key),
+          run: async () => {
+            await unprinted.print(entry.key);
+          },
         },
         { label: t('Dismiss'), name: t('Dismiss {what}', { what }), busy: entry.printing, run: () => unprinted.dismiss(entry.key) },
       ],

@@ -12,6 +12,7 @@ import { jobName } from '../../shared/print/unprinted';
 import { useUnprinted } from '../../shared/print/UnprintedProvider';
 import { marathi } from '../../shared/i18n/dictionary';
 import { fillPlaceholders } from '../../shared/i18n/translate';
+import { isReceiptPrinter } from '../../shared/printing';
 import { button, dialogNamed, field } from '../../shared/testQueries';
 import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
@@ -62,6 +63,8 @@ let coupons: Coupon[];
 let kotToSend: Kot | null;
 /** The ticket a cancel answers, taking the order's dishes back. */
 let takeBackKot: Kot | null;
+/** What the program answers a claim to print a KOT now: by default, as the program decides (see `byTheSettings`). */
+let claimFor: (kot: Kot, when: string) => unknown;
 /** The program's list of prints that failed. */
 let program: ReturnType<typeof unprintedProgram>;
 let calls: Array<{ command: string; args: Record<string, unknown> }>;
@@ -124,6 +127,10 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       return printerDown || printsLeft-- <= 0 ? refusal(kPrinterOff, 'refused') : null;
     case 'cancel_order':
       return actionRefused ? refusal('Order #12 is already paid.', 'refused') : takeBackKot;
+    case 'claim_kot_print': {
+      const kot = [kotToSend, takeBackKot].find((candidate) => candidate !== null && candidate.id === args.kotId);
+      return kot ? claimFor(kot, args.when as string) : refusal(`KOT ${String(args.kotId)} was not found.`, 'not_found');
+    }
     case 'settle_order':
       if (actionRefused) return refusal('Order #12 is already paid.', 'refused');
       if (stored.status === 'paid') return refusal(kAlreadyPaid, 'refused');
@@ -148,6 +155,7 @@ beforeEach(() => {
   coupons = [];
   kotToSend = null;
   takeBackKot = null;
+  claimFor = byTheSettings;
   program = unprintedProgram((key) =>
     key === `bill:${stored.id}` ? stored : [kotToSend, takeBackKot].find((kot) => kot !== null && `kot:${kot.id}` === key) ?? undefined,
   );
@@ -156,6 +164,15 @@ beforeEach(() => {
     return answer(command, args);
   });
 });
+
+/**
+ * The program's answer to a claim, as it decides: every line of a KOT sent; one printed by itself only when the
+ * counter prints KOTs by itself, by the settings as stored now.
+ */
+function byTheSettings(kot: Kot, when: string): unknown {
+  const byItself = settings.print_kot !== '0' && (isReceiptPrinter(settings) || stations.length > 0);
+  return when === 'auto' && !byItself ? null : { kot, lines: kot.items.map((_, place) => place) };
+}
 
 async function open(view: View, as: Session = session) {
   const guards = guardHolder();
@@ -240,12 +257,11 @@ describe('billing screen', () => {
 
   it('cancels at once, then prints the ticket taking the dishes back at their station on its own', async () => {
     stations = [{ id: 4, name: 'Tandoor', host: '10.0.0.8', port: 9100, paperWidth: 48 }];
-    const takeBack = makeKot({ orderId: 12, kotNo: 31, items: [{ name: 'Paneer Tikka', qty: -2, note: '', printerId: 4 }] });
+    takeBackKot = makeKot({ orderId: 12, kotNo: 31, items: [{ name: 'Paneer Tikka', qty: -2, note: '', printerId: 4 }] });
     let release = () => {};
     const stationPrinting = new Promise<null>((resolve) => (release = () => resolve(null)));
     stubCommands((command, args) => {
       calls.push({ command, args });
-      if (command === 'cancel_order') return takeBack;
       if (command === 'print_escpos' && args.host === '10.0.0.8') return stationPrinting;
       return answer(command, args);
     });
@@ -258,10 +274,12 @@ describe('billing screen', () => {
     // Back on the floor while the station is still printing.
     expect(navigated).toEqual([{ page: 'floor' }]);
     expect(toasts()).toContain('Order #12 cancelled');
+    expect(sent('claim_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, when: 'auto' }]);
     expect(sent('print_escpos').map((call) => call.args.host)).toEqual(['10.0.0.8']);
     release();
     await settle();
     expect(sent('print_escpos')).toHaveLength(1);
+    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, unprinted: null }]);
   });
 
   it('saves a phone typed after printing before settling the bill on credit', async () => {
@@ -584,6 +602,9 @@ describe('Save & Settle with the bill printer off', () => {
     await addLassi();
     await press('F2');
     expect(keptPrints()).toEqual(['KOT #3']);
+    // The program is told what did not reach paper, and keeps it in the alerts itself.
+    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, unprinted: [0] }]);
+    expect(sent('keep_unprinted')).toEqual([]);
     // The screen stays to tell why, with the lines as the kitchen's: nothing is left to send.
     expect(navigated).toEqual([]);
     expect(screen.getByRole<HTMLButtonElement>('button', { name: 'KOT F1' }).disabled).toBe(true);
@@ -597,9 +618,28 @@ describe('Save & Settle with the bill printer off', () => {
     await settle();
     await settle();
     expect(keptPrints()).toEqual(['KOT #3', 'KOT #4']);
+    expect(sent('report_kot_print').map((call) => call.args)).toEqual([
+      { kotId: 9, unprinted: [0] },
+      { kotId: 40, unprinted: [0] },
+    ]);
     expect(toasts()).toContain(
       'KOT #4 is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
     );
+  });
+
+  it('holds what did not print in this window when the program cannot be told', async () => {
+    printerDown = true;
+    kotToSend = kot;
+    stubCommands((command, args) => {
+      calls.push({ command, args });
+      if (command === 'report_kot_print' || command === 'keep_unprinted') return refusal('database or disk is full', 'database');
+      return answer(command, args);
+    });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    await press('F2');
+    expect(sent('keep_unprinted').map((call) => call.args)).toEqual([{ key: 'kot:9', lines: [0] }]);
+    expect(failedPrints.value()!.list.entries.map((entry) => entry.job)).toEqual([{ kind: 'kot', kot, lines: [0] }]);
   });
 
   it('lets a bill go from the header once Print Bill prints it', async () => {
@@ -611,6 +651,94 @@ describe('Save & Settle with the bill printer off', () => {
     await press('F3');
     expect(toasts()).toContain('Bill B-7 printed');
     expect(keptPrints()).toEqual([]);
+  });
+});
+
+// What of a KOT prints at once is the program's to say, by its record of what
+// reached the kitchen's paper and by the settings as stored now: the page
+// prints what it answers, and tells it how that went.
+describe('a KOT printed at once', () => {
+  const dal = { name: 'Dal Tadka', qty: 2, note: '', printerId: null };
+  const naan = { name: 'Butter Naan', qty: -1, note: '', printerId: null };
+  const sentKot = makeKot({ id: 21, kotNo: 13, orderId: 12, items: [dal, naan] });
+  const cancelKot = makeKot({ id: 22, kotNo: 14, orderId: 12, cancelsOrder: true, items: [{ ...dal, qty: -2 }] });
+  const never = "was not printed: what it took back was never on the kitchen's paper";
+
+  const jobs = () => sent('print_escpos').map((call) => (call.args.lines as Array<{ text: string }>).map((line) => line.text));
+  /** The item rows of each KOT printed. */
+  const kotRows = () => jobs().filter((job) => job[0].startsWith('KOT #')).map((job) => job.filter((text) => /^ +-?\d+  /.test(text)));
+
+  const routes = {
+    'KOT+Print': async () => {
+      await addLassi();
+      await press('F2');
+    },
+    'Save & Settle': async () => {
+      await addLassi();
+      await press('F4');
+    },
+    cancel: async () => {
+      await act(async () => button('Cancel order').click());
+      await typeInto(field(/^Reason/, theDialog()), 'Guest left');
+      await act(async () => dialogButton('Cancel order').click());
+      await settle();
+      await settle();
+    },
+  };
+
+  it.each<[string, keyof typeof routes, unknown, string[][], unknown[], string[]]>([
+    [
+      'KOT+Print prints only the lines the program answers, and reports them printed',
+      'KOT+Print',
+      { kot: { ...sentKot, tableName: 'G2', items: [dal] }, lines: [0] },
+      [['  2  Dal Tadka']],
+      [{ kotId: 21, unprinted: null }],
+      ['KOT #13 sent'],
+    ],
+    [
+      'KOT+Print of a take-back of what never reached paper prints nothing, and says why',
+      'KOT+Print',
+      { kotNo: 13, unwanted: 'not_on_paper', changed: [], waiting: [] },
+      [],
+      [],
+      ['KOT #13 sent', `KOT #13 ${never}.`],
+    ],
+    ['Save & Settle while the counter prints no KOT by itself prints the bill alone', 'Save & Settle', null, [], [], ['Bill B-7 settled']],
+    [
+      'a cancel whose dishes never reached paper prints nothing, and names the ticket still waiting',
+      'cancel',
+      { kotNo: 14, unwanted: 'not_on_paper', changed: [], waiting: [13] },
+      [],
+      [],
+      ['Order #12 cancelled', `KOT #14 ${never}, and KOT #13 still waits to print, without those dishes.`],
+    ],
+  ])('%s', async (_, route, claim, rows, reports, said) => {
+    kotToSend = route === 'cancel' ? null : sentKot;
+    takeBackKot = route === 'cancel' ? cancelKot : null;
+    claimFor = () => claim;
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await routes[route]();
+    const asked = route === 'KOT+Print' ? 'asked' : 'auto';
+    expect(sent('claim_kot_print').map((call) => call.args)).toEqual([{ kotId: route === 'cancel' ? 22 : 21, when: asked }]);
+    expect(kotRows()).toEqual(rows);
+    expect(sent('report_kot_print').map((call) => call.args)).toEqual(reports);
+    expect(toasts()).toEqual(said);
+    expect(keptPrints()).toEqual([]);
+  });
+
+  // Another counter window, or the command bridge, changed them after this window opened.
+  it.each([
+    ['switched on, and the printer moved', { print_kot: '0' }, { printer_host: '10.0.0.6' }, ['10.0.0.6', '10.0.0.6']],
+    ['switched off', {}, { print_kot: '0' }, ['10.0.0.5']],
+  ])('Save & Settle goes by the settings as stored when it prints: auto-print KOT %s elsewhere', async (_, before, after, hosts) => {
+    kotToSend = sentKot;
+    settings = { ...counterSettings, ...before };
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    settings = { ...counterSettings, ...after };
+    await routes['Save & Settle']();
+    expect(sent('print_escpos').map((call) => call.args.host)).toEqual(hosts);
+    expect(jobs().at(-1)!.some((text) => text.startsWith('Bill: B-7'))).toBe(true);
+    expect(kotRows()).toEqual(hosts.length === 2 ? [['  2  Dal Tadka', ' -1  CANCEL Butter Naan']] : []);
   });
 });
 

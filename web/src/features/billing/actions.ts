@@ -5,10 +5,11 @@ import type { Dispatch } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import type { View } from '../../shared/navigation';
+import { printKotJob, printSetupNow, reportKot, type PrintSetup } from '../../shared/print/kotPaper';
 import { billLines } from '../../shared/print/layouts';
-import { billKey, kotJob, restOf } from '../../shared/print/unprinted';
+import { unwantedFrom, unwantedText } from '../../shared/print/unprinted';
 import type { Unprinted } from '../../shared/print/UnprintedProvider';
-import { billPrinterMissing, kotPrinterSetUp, printKotParts, printLines, printsKotByItself } from '../../shared/printing';
+import { billPrinterMissing, kotPrinterSetUp, printLines } from '../../shared/printing';
 import { orderLabel } from '../../shared/orders';
 import type { Approval, Kot, Order, OrderSummary, OrderType, Payment, Printer, Settings, User } from '../../shared/records';
 import type { Session } from '../../shared/session';
@@ -18,6 +19,13 @@ import { settlesAsPrinted, type BillPreview, type Translate } from './model';
 import { splitLines, type Chosen } from './split';
 import type { DraftEvent } from './draft';
 import type { CartLine, Charges, CustomerFields, Discount, PayMode } from './types';
+
+/**
+ * How a KOT printed at once went: `none`, nothing was to print now (`unwanted`: why, for a KOT nothing of which
+ * the kitchen's paper is to get); `printed`, with the stations that failed; `kept`, the bill printer did not take
+ * all of it, and what it did not take waits in the alerts.
+ */
+type AtOnce = { kind: 'none'; unwanted: string | null } | { kind: 'printed'; failed: string[] } | { kind: 'kept' };
 
 /** The screen's state as the actions read it at the moment they run. */
 export interface Snapshot {
@@ -56,7 +64,7 @@ export interface ActionContext {
   leaveTo: (view: View) => void;
   setDialog: (dialog: OpenDialog) => void;
   /** The prints that failed, kept in the header until printed or dismissed. */
-  unprinted: Pick<Unprinted, 'keep' | 'printed'>;
+  unprinted: Pick<Unprinted, 'keep' | 'billPrinted'>;
   t: Translate;
   toast: ShowToast;
 }
@@ -78,23 +86,33 @@ export function billingActions(ctx: ActionContext) {
     }
   };
 
+  /** The settings and stations as they are now, whatever this window read of them when it opened. */
+  const setupNow = () => printSetupNow({ settings: now().settings, stations: now().printers });
+
   /**
-   * Prints a KOT; answers the stations that failed, or null when the bill
-   * printer did not take all of it. What it did not take stays in the
-   * header's list; the printer's own sentence is kept in the error reports,
-   * and the caller tells the cashier in the action's words.
+   * Prints a KOT just sent, as the program answers what of it the kitchen's
+   * paper is to get (`asked`: the cashier asked for it printed; `auto`: if the
+   * counter prints KOTs by itself, by the settings as they are now), and tells
+   * the program how it went: it keeps what the printer did not take in the
+   * alerts. The printer's own sentence is kept in the error reports, and the
+   * caller tells the cashier in the action's words.
    */
-  const printKotOrKeep = async (kot: Kot): Promise<string[] | null> => {
-    const { settings, printers } = now();
-    const { failed, unprinted } = await printKotParts(kot, settings, printers);
-    if (!unprinted) return failed;
-    await failedPrints.keep(restOf(kotJob(kot), unprinted.rest));
-    return null;
+  const printAtOnce = async (kot: Kot, when: 'asked' | 'auto', known?: PrintSetup): Promise<AtOnce> => {
+    const claim = await api.claimKotPrint(kot.id, when);
+    if (claim === null) return { kind: 'none', unwanted: null };
+    if ('unwanted' in claim) {
+      const unwanted = unwantedFrom(claim);
+      return { kind: 'none', unwanted: unwanted ? unwantedText(unwanted, t) : null };
+    }
+    const setup = known ?? (await setupNow());
+    const { failed, left } = await printKotJob({ kind: 'kot', kot: claim.kot, lines: claim.lines }, setup);
+    await reportKot((unprinted) => api.reportKotPrint(kot.id, unprinted), left?.job ?? null, failedPrints.keep, 'kot-print-report');
+    return left ? { kind: 'kept' } : { kind: 'printed', failed };
   };
 
   /** Prints a bill on the bill printer; answers whether it took it. A bill it did not take stays in the header's list. */
   const printBillOrKeep = async (order: Order, openDrawer: boolean): Promise<boolean> => {
-    const { settings } = now();
+    const { settings } = await setupNow();
     try {
       await printLines(billLines(order, settings), settings, { openDrawer });
     } catch {
@@ -102,24 +120,25 @@ export function billingActions(ctx: ActionContext) {
       return false;
     }
     // Any earlier paper of this order that failed is now in the customer's hands.
-    failedPrints.printed(billKey(order.id));
+    failedPrints.billPrinted(order.id);
     return true;
   };
 
   /**
-   * Sends what the kitchen has not seen yet before a bill is printed or settled.
-   * Answers the number of a KOT the bill printer failed to print, else null: the
-   * KOT is saved and on the kitchen screen, and its missing paper must not stop
-   * the bill. The caller tells the cashier, and sends nothing more to that printer.
+   * Sends what the kitchen has not seen yet before a bill is printed or settled,
+   * and prints it if the counter prints KOTs by itself. Answers the number of a
+   * KOT the bill printer failed to print, else null: the KOT is saved and on the
+   * kitchen screen, and its missing paper must not stop the bill. The caller
+   * tells the cashier, and sends nothing more to that printer.
    */
   const autoKot = async (orderId: number): Promise<number | null> => {
-    const { kotOn, settings, printers } = now();
-    if (!kotOn) return null;
+    if (!now().kotOn) return null;
     const kot = await api.sendKot(orderId);
-    if (!kot || !printsKotByItself(settings, printers)) return null;
-    const failed = await printKotOrKeep(kot);
-    if (failed === null) return kot.kotNo;
-    stationsFailed(failed);
+    if (!kot) return null;
+    const printed = await printAtOnce(kot, 'auto');
+    if (printed.kind === 'kept') return kot.kotNo;
+    if (printed.kind === 'printed') stationsFailed(printed.failed);
+    else if (printed.unwanted) toast(printed.unwanted);
     return null;
   };
 
@@ -168,25 +187,22 @@ export function billingActions(ctx: ActionContext) {
         toast(t('No new items to send to kitchen'));
         return;
       }
-      const { settings, printers } = now();
+      const setup = await setupNow();
       // Without a kitchen printer the kitchen sees the ticket on its screen only.
-      const sent = kotPrinterSetUp(settings, printers)
+      const sent = kotPrinterSetUp(setup.settings, setup.stations)
         ? t('KOT #{n} sent', { n: kot.kotNo })
         : t('KOT #{n} sent to the kitchen screen. No kitchen printer is set up.', { n: kot.kotNo });
-      let failed: string[] = [];
-      if (withPrint) {
-        const printed = await printKotOrKeep(kot);
-        if (printed === null) {
-          toast(notPrinted.kot(kot.kotNo), 'error');
-          // The screen stays for the cashier to read why; its lines are the kitchen's now, as after a printed KOT.
-          const sentNow = await api.getOrder(order.id).catch(() => null);
-          if (sentNow) dispatch({ type: 'reloaded', order: sentNow });
-          return;
-        }
-        failed = printed;
+      const printed: AtOnce = withPrint ? await printAtOnce(kot, 'asked', setup) : { kind: 'none', unwanted: null };
+      if (printed.kind === 'kept') {
+        toast(notPrinted.kot(kot.kotNo), 'error');
+        // The screen stays for the cashier to read why; its lines are the kitchen's now, as after a printed KOT.
+        const sentNow = await api.getOrder(order.id).catch(() => null);
+        if (sentNow) dispatch({ type: 'reloaded', order: sentNow });
+        return;
       }
       toast(sent);
-      stationsFailed(failed);
+      if (printed.kind === 'printed') stationsFailed(printed.failed);
+      else if (printed.unwanted) toast(printed.unwanted);
       backToFloor();
     });
 
@@ -347,11 +363,16 @@ export function billingActions(ctx: ActionContext) {
         const takeBack = await api.cancelOrder(order.id, reason, approval);
         toast(t('Order #{id} cancelled', { id: order.id }));
         backToFloor();
-        // The ticket taking the dishes back prints on its own: the cancel is done, and nobody waits on a printer.
-        const { settings, printers } = now();
-        if (takeBack && printsKotByItself(settings, printers)) {
-          void printKotOrKeep(takeBack).then((failed) =>
-            failed === null ? toast(notPrinted.kot(takeBack.kotNo), 'error') : stationsFailed(failed),
+        // The ticket taking the dishes back prints on its own, if the counter prints KOTs by itself: the cancel
+        // is done, and nobody waits on a printer.
+        if (takeBack) {
+          printAtOnce(takeBack, 'auto').then(
+            (printed) => {
+              if (printed.kind === 'kept') toast(notPrinted.kot(takeBack.kotNo), 'error');
+              else if (printed.kind === 'printed') stationsFailed(printed.failed);
+              else if (printed.unwanted) toast(printed.unwanted);
+            },
+            (error: unknown) => toast(errorText(error), 'error'),
           );
         }
         return true;

@@ -5,7 +5,7 @@ import { EventHubProvider } from '../eventHub';
 import { makeKot, makeOrder, makeOrderLine } from '../fixtures';
 import type { View } from '../navigation';
 import { SessionContext, type Session } from '../session';
-import { domRoot, jsonResponse, settle, stubCommands, testSession, typeInto, unprintedProgram, type CommandArgs } from '../testing';
+import { domRoot, jsonResponse, refusal, settle, stubCommands, testSession, typeInto, unprintedProgram, type CommandArgs } from '../testing';
 import { button, dialogNamed, field, isOff, maybeButton } from '../testQueries';
 import { OrderDetailDialog } from './OrderDetailDialog';
 import type { Order, User } from '../records';
@@ -14,6 +14,11 @@ const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permiss
 const dom = domRoot();
 
 let stored: Order;
+/** Where the bill printer is, as stored now. */
+let billPrinterHost: string;
+/** The program's answer to the KOT button. */
+let reprintAnswer: unknown;
+let printerOff: boolean;
 let calls: Array<[string, CommandArgs]>;
 let opened: View[];
 let closed: number;
@@ -46,7 +51,7 @@ function detailProgram(command: string, args: CommandArgs): unknown {
   calls.push([command, args]);
   switch (command) {
     case 'get_settings':
-      return { printer_type: 'lan', printer_host: '10.0.0.5', restaurant_name: 'Hotel Sai' };
+      return { printer_type: 'lan', printer_host: billPrinterHost, restaurant_name: 'Hotel Sai' };
     case 'get_order':
       return stored;
     case 'list_kots':
@@ -56,8 +61,12 @@ function detailProgram(command: string, args: CommandArgs): unknown {
       return stored;
     case 'crud_list':
       return [];
-    case 'plugin:opener|open_url':
+    case 'reprint_kot':
+      return reprintAnswer;
     case 'print_escpos':
+      return printerOff ? refusal('Bill printer (10.0.0.5:9100) did not answer.', 'refused') : null;
+    case 'plugin:opener|open_url':
+    case 'report_kot_print':
       return null;
     default:
       return jsonResponse(`Command ${command} not found`, 400);
@@ -66,11 +75,24 @@ function detailProgram(command: string, args: CommandArgs): unknown {
 
 beforeEach(() => {
   stored = paid;
+  billPrinterHost = '10.0.0.5';
+  reprintAnswer = null;
+  printerOff = false;
   calls = [];
   opened = [];
   closed = 0;
   stubCommands(detailProgram);
 });
+
+/** The program as the order detail reads it, keeping the list of prints that failed as `program` does. */
+function withList(program: ReturnType<typeof unprintedProgram>) {
+  stubCommands((command, args) => {
+    const listed = program.answer(command, args);
+    if (listed === undefined) return detailProgram(command, args);
+    calls.push([command, args]);
+    return listed;
+  });
+}
 
 async function show(session: Session = testSession(owner)) {
   await dom.render(
@@ -93,6 +115,85 @@ const click = async (element: HTMLElement) => {
 };
 const printed = () => calls.filter(([c]) => c === 'print_escpos');
 const printedText = (i: number) => (printed()[i][1].lines as Array<{ text: string }>).map((l) => l.text).join('\n');
+
+// KOT #3 was sent with a Naan and a Gulab Jamun; the Gulab Jamun was taken
+// back. What its button prints follows what of it reached the kitchen's paper,
+// which the program tells; a printer moved in another window is the one used.
+describe('the order detail’s KOT button', () => {
+  const naan = { name: 'Naan', qty: 1, note: '', printerId: null };
+  const jamun = { name: 'Gulab Jamun', qty: 1, note: '', printerId: null };
+  const asSent = makeKot({ id: 5, kotNo: 3, orderId: 42, items: [naan, jamun] });
+  const never = "KOT #3 was not printed: what it took back was never on the kitchen's paper";
+  const notPrinted =
+    'KOT #3 is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.';
+  const rows = (i: number) => printedText(i).split('\n').filter((line) => /^ +-?\d+  /.test(line));
+
+  it.each([
+    ['what it put on paper, marked as a copy', { kind: 'paper', kot: asSent }, '** REPRINT **', ['  1  Naan', '  1  Gulab Jamun'], [], 'Sent to printer'],
+    [
+      'a ticket never on paper as the bills want it now, marked as printed late, and reports it printed',
+      { kind: 'claimed', kot: { ...asSent, items: [naan] }, lines: [0] },
+      '** PRINTED LATE **',
+      ['  1  Naan'],
+      [{ kotId: 5, unprinted: null }],
+      'Sent to printer',
+    ],
+    [
+      'nothing of a take-back never on paper',
+      { kind: 'unwanted', kotNo: 3, unwanted: 'not_on_paper', changed: [], waiting: [2] },
+      null,
+      [],
+      [],
+      `${never}, and KOT #2 still waits to print, without those dishes.`,
+    ],
+    ['nothing while another window prints it', { kind: 'busy', kotNo: 3 }, null, [], [], 'KOT #3 is being printed by another counter window.'],
+  ])('prints %s', async (_, answer, mark, items, reports, said) => {
+    reprintAnswer = answer;
+    await show();
+    billPrinterHost = '10.0.0.6';
+    await click(button('KOT #3 · 1 item'));
+    expect(calls.filter(([c]) => c === 'reprint_kot').map(([, args]) => args)).toEqual([{ kotId: 5 }]);
+    if (mark) {
+      expect(printed().map(([, args]) => args.host)).toEqual(['10.0.0.6']);
+      expect(printedText(0).split('\n').slice(0, 3)).toEqual(['KOT #3', mark, 'Table T4']);
+      expect(rows(0)).toEqual(items);
+    } else {
+      expect(printed()).toEqual([]);
+    }
+    expect(calls.filter(([c]) => c === 'report_kot_print').map(([, args]) => args)).toEqual(reports);
+    expect(doc().body.textContent).toContain(said);
+  });
+
+  it('prints a ticket waiting in the alerts by their own press, which leaves them as if printed there', async () => {
+    const waiting = { ...asSent, items: [naan] };
+    const program = unprintedProgram((key) => (key === 'kot:5' ? asSent : undefined), () => waiting);
+    program.answer('keep_unprinted', { key: 'kot:5', lines: null });
+    withList(program);
+    reprintAnswer = { kind: 'alerts', key: 'kot:5' };
+    await show();
+    await click(button('KOT #3 · 1 item'));
+    expect(printedText(0).split('\n').slice(0, 2)).toEqual(['KOT #3', '** PRINTED LATE **']);
+    expect(rows(0)).toEqual(['  1  Naan']);
+    expect(program.dropped()).toEqual([['kot:5', true]]);
+    expect(doc().body.textContent).toContain('Sent to printer');
+  });
+
+  it.each([
+    ['never on paper: the program keeps what the printer did not take', { kind: 'claimed', kot: asSent, lines: [0, 1] }, [{ kotId: 5, unprinted: [0, 1] }]],
+    ['waiting in the alerts: it stays there', { kind: 'alerts', key: 'kot:5' }, []],
+  ])('says where a ticket %s', async (_, answer, reports) => {
+    const program = unprintedProgram((key) => (key === 'kot:5' ? asSent : undefined));
+    program.answer('keep_unprinted', { key: 'kot:5', lines: null });
+    withList(program);
+    printerOff = true;
+    reprintAnswer = answer;
+    await show();
+    await click(button('KOT #3 · 1 item'));
+    expect(calls.filter(([c]) => c === 'report_kot_print').map(([, args]) => args)).toEqual(reports);
+    expect(program.keys()).toEqual(['kot:5']);
+    expect(doc().querySelector('.toast-error')?.textContent).toBe(notPrinted);
+  });
+});
 
 describe('the order detail', () => {
   it('shows the order with its lines, totals, payments and KOTs', async () => {
@@ -140,29 +241,19 @@ describe('the order detail', () => {
     expect(maybeButton('WhatsApp bill')).not.toBeNull();
   });
 
-  // The ticket as it was first sent, which the kitchen must not take for a new order.
-  it('reprints a KOT as it was sent, marked as a reprint under its number', async () => {
-    await show();
-    await click(button('KOT #3 · 1 item'));
-    const lines = printedText(0).split('\n');
-    expect(lines.slice(0, 3)).toEqual(['KOT #3', '** REPRINT **', 'Table T4']);
-    expect(lines.filter((line) => /^ +-?\d+  /.test(line))).toEqual(['  1  Naan']);
-    expect(doc().body.textContent).toContain('Sent to printer');
-  });
-
-  // The header kept them because the printer failed: a reprint that reached paper is that print.
-  it('lets the header’s entries of the bill and the KOT go once reprinted here', async () => {
+  it('lets the header’s entry of the bill go once reprinted here, and leaves the KOTs’ to the alerts', async () => {
     const kots = [makeKot({ id: 5, kotNo: 3, orderId: 42 }), makeKot({ id: 6, kotNo: 4, orderId: 42 })];
     const program = unprintedProgram((key) => (key === 'bill:42' ? paid : kots.find((kot) => `kot:${kot.id}` === key)));
     for (const key of ['kot:5', 'bill:42', 'kot:6']) program.answer('keep_unprinted', { key, lines: null });
-    stubCommands((command, args) => program.answer(command, args) ?? detailProgram(command, args));
+    withList(program);
+    reprintAnswer = { kind: 'paper', kot: kots[0] };
     await show();
     await click(button('KOT #3 · 1 item'));
-    expect(program.keys()).toEqual(['bill:42', 'kot:6']);
+    expect(program.keys()).toEqual(['kot:5', 'bill:42', 'kot:6']);
     await click(button('Reprint bill'));
-    expect(program.keys()).toEqual(['kot:6']);
+    expect(program.keys()).toEqual(['kot:5', 'kot:6']);
+    expect(program.dropped()).toEqual([['bill:42', true]]);
   });
-
   it('a running order without a bill opens in billing and offers neither WhatsApp nor a reprint', async () => {
     stored = makeOrder({ id: 42, status: 'running', tableId: 3, tableName: '5', items: [makeOrderLine()] });
     await show();

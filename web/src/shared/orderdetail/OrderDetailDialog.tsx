@@ -8,8 +8,9 @@ import { useLanguage } from '../i18n/language';
 import { formatMoney } from '../money';
 import type { View } from '../navigation';
 import { addonText, lineLabel, orderTypeLabel, payModeLabel } from '../orders';
+import { printKotJob, printSetupNow, reportKot } from '../print/kotPaper';
 import { billLines } from '../print/layouts';
-import { billKey, kotKey } from '../print/unprinted';
+import { unwantedFrom, unwantedText } from '../print/unprinted';
 import { useUnprinted } from '../print/UnprintedProvider';
 import { printKot, printLines } from '../printing';
 import { SendBillDialog } from '../SendBillDialog';
@@ -33,8 +34,9 @@ export function OrderDetailDialog({ id, onClose, onOpen }: { id: number; onClose
   const { printers } = useEventHub();
   const session = useSession();
   const toast = useToast();
-  // A reprint that reaches paper is also the print the header was still waiting for.
-  const { printed } = useUnprinted();
+  // A bill reprint that reaches paper is also the print the header was still waiting for; a KOT waiting there is
+  // printed by the alerts' own press.
+  const unprinted = useUnprinted();
   const [loaded, setLoaded] = useState<{ id: number; order: Order; kots: Kot[] } | null>(null);
   const [sending, setSending] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -77,20 +79,60 @@ export function OrderDetailDialog({ id, onClose, onOpen }: { id: number; onClose
       await session.approveThen('reprint', async (approval) => {
         const again = await api.reprintBill(o.id, approval);
         setLoaded((was) => (was && was.id === o.id ? { ...was, order: again } : was));
-        await printLines(billLines(again, settings), settings, { openDrawer: false });
-        printed(billKey(o.id));
+        const { settings: current } = await printSetupNow({ settings, stations: printers });
+        await printLines(billLines(again, current), current, { openDrawer: false });
+        unprinted.billPrinted(o.id);
         toast(t('Duplicate bill sent to printer'), 'ok');
         return true;
       });
     });
 
+  /** What of the ticket is on the kitchen's paper decides what its button prints; the program tells which. */
   const reprintKot = (kot: Kot) =>
     run(async () => {
-      // Stations that fail print their part on the bill printer; the kitchen still gets it. The
-      // ticket is as it was first sent, so the kitchen must not take it for a new order.
-      await printKot(kot, settings, printers, { reprint: true });
-      printed(kotKey(kot));
-      toast(t('Sent to printer'), 'ok');
+      const notPrinted = () =>
+        toast(
+          t(
+            'KOT #{n} is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
+            { n: kot.kotNo },
+          ),
+          'error',
+        );
+      const answer = await api.reprintKot(kot.id);
+      switch (answer.kind) {
+        case 'paper': {
+          // A copy of what the kitchen has on paper: marked, so that nobody makes it twice. Stations that fail
+          // print their part on the bill printer; the kitchen still gets it.
+          const setup = await printSetupNow({ settings, stations: printers });
+          await printKot(answer.kot, setup.settings, setup.stations, { mark: 'reprint' });
+          toast(t('Sent to printer'), 'ok');
+          return;
+        }
+        case 'alerts': {
+          // The alerts' press prints it as the kitchen's paper is to get it, and it leaves them as if printed there.
+          const pressed = await unprinted.print(answer.key);
+          if (pressed === 'printed') toast(t('Sent to printer'), 'ok');
+          else if (pressed === 'kept') notPrinted();
+          return;
+        }
+        case 'claimed': {
+          // Never on paper: its first paper, printed late, and the program is told what reached it.
+          const setup = await printSetupNow({ settings, stations: printers });
+          const { left } = await printKotJob({ kind: 'kot', kot: answer.kot, lines: answer.lines }, setup, 'late');
+          await reportKot((rest) => api.reportKotPrint(kot.id, rest), left?.job ?? null, unprinted.keep, 'kot-reprint-report');
+          if (left) notPrinted();
+          else toast(t('Sent to printer'), 'ok');
+          return;
+        }
+        case 'unwanted': {
+          const unwanted = unwantedFrom(answer);
+          if (unwanted) toast(unwantedText(unwanted, t));
+          return;
+        }
+        case 'busy':
+          toast(t('KOT #{n} is being printed by another counter window.', { n: answer.kotNo }));
+          return;
+      }
     });
 
   const actions = order ? detailActions(order, session.level('reprint') !== 'deny') : null;

@@ -7,11 +7,12 @@ import { useT } from '../i18n/language';
 import { LoadSequence } from '../newest';
 import { printKotParts, printLines } from '../printing';
 import { recordError } from '../reporting';
-import { useSettings } from '../settings';
+import { settingsNow, useSettings } from '../settings';
 import { useToast } from '../ui/toast';
 import { useLatest } from '../useLatest';
 import { billLines } from './layouts';
 import {
+  billKey,
   claimedFrom,
   emptyHeld,
   heldReducer,
@@ -27,14 +28,21 @@ import {
   type UnprintedList,
 } from './unprinted';
 
+/**
+ * What a press came to: `printed`, it reached paper and its entry left; `kept`, the printer did not take it all and
+ * the entry stays, saying why; `none`, nothing printed (nothing of it was to print, another press holds it, or it is
+ * gone, or the program refused), and the cashier was told so where there was something to tell.
+ */
+export type Pressed = 'printed' | 'kept' | 'none';
+
 export interface Unprinted {
   list: UnprintedList;
   /** A print that failed: the program keeps it in view until it is printed or dismissed. Never fails. */
   keep: (job: UnprintedJob) => Promise<void>;
-  /** Printed another way (Print Bill again, a reprint from Orders): its entry leaves. */
-  printed: (key: string) => void;
+  /** The order's bill was printed another way (Print Bill again, a reprint from Orders): its entry leaves. */
+  billPrinted: (orderId: number) => void;
   /** Prints the entry once more; it leaves when the printer took it, else it says why it stayed. */
-  print: (key: string) => Promise<void>;
+  print: (key: string) => Promise<Pressed>;
   dismiss: (key: string) => void;
   dismissOverflow: () => void;
 }
@@ -89,27 +97,27 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
     [reload],
   );
 
-  /** Lets an entry go, the program's or this window's own. */
+  /** Lets an entry go, the program's or this window's own; `printed` when it reached paper, not when dismissed. */
   const leave = useCallback(
-    async (key: string) => {
+    async (key: string, printed: boolean) => {
       if (latest.current.held.unsaved.some((entry) => entry.key === key)) dispatch({ type: 'unsavedLeft', key });
-      await api.dropUnprinted(key);
+      await api.dropUnprinted(key, printed);
       await reload();
     },
     [latest, reload],
   );
 
-  const printed = useCallback(
-    (key: string) => {
+  const billPrinted = useCallback(
+    (orderId: number) => {
       // The paper is out already: a list that cannot be told so keeps an entry the cashier may dismiss.
-      leave(key).catch((error: unknown) => recordError(error, { source: 'unprinted-printed' }));
+      leave(billKey(orderId), true).catch((error: unknown) => recordError(error, { source: 'unprinted-printed' }));
     },
     [leave],
   );
 
   const dismiss = useCallback(
     (key: string) => {
-      leave(key).catch((error: unknown) => latest.current.toast(errorText(error), 'error'));
+      leave(key, false).catch((error: unknown) => latest.current.toast(errorText(error), 'error'));
     },
     [latest, leave],
   );
@@ -125,7 +133,8 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
     async (entry: UnprintedEntry): Promise<PrintedAgain> => {
       try {
         return await printAgain(entry.job, {
-          settings: latest.current.settings,
+          // Read as they are when it prints: another window may have changed the printer since this one opened.
+          settings: () => settingsNow(latest.current.settings),
           // An unreadable station list prints everything on the bill printer.
           stations: async () => (await loadPrinters()) ?? [],
           getOrder: (id) => api.getOrder(id),
@@ -141,38 +150,43 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
   );
 
   const print = useCallback(
-    async (key: string) => {
-      if (inFlight.current.has(key)) return;
+    async (key: string): Promise<Pressed> => {
+      if (inFlight.current.has(key)) return 'none';
       inFlight.current.add(key);
       dispatch({ type: 'pressed', key });
       try {
         const own = latest.current.held.unsaved.find((entry) => entry.key === key);
         // The program's entry as it stands now, held for this press; none when another press prints it or it is gone.
         const claimed = own ? { entry: own } : claimedFrom(await api.claimUnprinted(key));
-        if (!claimed) return;
+        if (!claimed) return 'none';
         if ('unwanted' in claimed) {
-          // Nothing of the KOT is wanted any more: the program let its entry go, and the cashier is told why.
+          // Nothing of the KOT is to print: the program let its entry go, and the cashier is told why.
           const { t: tt, toast: show } = latest.current;
-          show(unwantedText(claimed.unwanted.kotNo, claimed.unwanted.why, tt, claimed.unwanted.changed));
-          return;
+          show(unwantedText(claimed.unwanted, tt));
+          return 'none';
         }
         const { entry } = claimed;
         const outcome = await printOnce(entry);
         if (outcome.printed) {
+          // The program records what this put on the kitchen's paper.
           if (own) dispatch({ type: 'unsavedLeft', key });
-          else await api.dropUnprinted(key);
+          else await api.dropUnprinted(key, true);
           if (outcome.failedStations.length) {
             const { t: tt, toast: show } = latest.current;
             show(tt('{name} printer not reachable — KOT printed on the bill printer', { name: outcome.failedStations.join(', ') }), 'error');
           }
-        } else if (own) {
+          return 'printed';
+        }
+        if (own) {
           dispatch({ type: 'unsaved', job: outcome.job, reason: outcome.reason });
         } else {
           const { reason, said } = storedReason(outcome.reason);
           await api.releaseUnprinted(key, outcome.job.kind === 'kot' ? outcome.job.lines : null, reason, said);
         }
+        return 'kept';
       } catch (error) {
         latest.current.toast(errorText(error), 'error');
+        return 'none';
       } finally {
         inFlight.current.delete(key);
         dispatch({ type: 'pressDone', key });
@@ -183,7 +197,10 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
   );
 
   const list = useMemo(() => shownList(held), [held]);
-  const value = useMemo(() => ({ list, keep, printed, print, dismiss, dismissOverflow }), [list, keep, printed, print, dismiss, dismissOverflow]);
+  const value = useMemo(
+    () => ({ list, keep, billPrinted, print, dismiss, dismissOverflow }),
+    [list, keep, billPrinted, print, dismiss, dismissOverflow],
+  );
   return <UnprintedContext.Provider value={value}>{children}</UnprintedContext.Provider>;
 }
 

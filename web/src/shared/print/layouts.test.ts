@@ -424,8 +424,13 @@ describe('KOT', () => {
     ]);
   });
 
-  it('marks a ticket printed late from the alerts as a reprint, under its number', () => {
-    expect(show(kotLines(kot, 32, 'Kitchen', true)).slice(0, 3)).toEqual(['BCL|KOT #7', 'BC.|** REPRINT **', 'BC.|Table T4']);
+  // A cook sets a copy of what is already on paper aside, and makes a ticket that reached paper late.
+  it.each([
+    ['a copy of what it put on paper', 'reprint', ['BCL|KOT #7', 'BC.|** REPRINT **', 'BC.|Table T4']],
+    ['its first paper, printed late', 'late', ['BCL|KOT #7', 'BC.|** PRINTED LATE **', 'BC.|Table T4']],
+    ['its first paper as it comes', undefined, ['BCL|KOT #7', 'BC.|Table T4', '.C.|05 Mar, 07:31 pm · Ravi · Kitchen']],
+  ] as const)('says under its number when a ticket is %s', (_, mark, head) => {
+    expect(show(kotLines(kot, 32, 'Kitchen', mark)).slice(0, 3)).toEqual(head);
   });
 
   it('names the order type away from a table and leaves out a missing waiter', () => {

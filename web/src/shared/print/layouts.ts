@@ -247,16 +247,19 @@ export function billLines(order: Order, settings: Settings): PrintLine[] {
 }
 
 /**
- * One kitchen ticket; `station` names the kitchen station it goes to. A
- * ticket printed after it was sent says so under its number, as a bill's
- * second copy does: the kitchen may have part of it already. From the alerts
- * the lines are what is still wanted now; from the Orders screen they are the
- * ticket as it was first sent, dishes taken back or split away since included.
+ * What a kitchen ticket says under its number of when it is printed: `reprint`, a copy of what it already put on
+ * the kitchen's paper, which a cook sets aside as a duplicate; `late`, its first paper, printed after it was sent
+ * (from the alerts, or the Orders screen for a ticket never printed), which the kitchen is to make.
  */
-export function kotLines(kot: Kot, width: number, station?: string, reprint = false): PrintLine[] {
+export type KotMark = 'reprint' | 'late';
+
+const kKotMarks: Record<KotMark, string> = { reprint: '** REPRINT **', late: '** PRINTED LATE **' };
+
+/** One kitchen ticket; `station` names the kitchen station it goes to, `mark` how late it is printed. */
+export function kotLines(kot: Kot, width: number, station?: string, mark?: KotMark): PrintLine[] {
   const lines: PrintLine[] = [
     printLine(`KOT #${kot.kotNo}`, { center: true, bold: true, large: true }),
-    ...(reprint ? [printLine('** REPRINT **', { center: true, bold: true })] : []),
+    ...(mark ? [printLine(kKotMarks[mark], { center: true, bold: true })] : []),
     printLine(kot.orderType === 'dine_in' ? `Table ${kot.tableName ?? ''}` : orderTypeLabel(kot.orderType), {
       center: true,
       bold: true,

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { makeKot, makeOrder } from '../fixtures';
 import { fillPlaceholders } from '../i18n/translate';
 import type { KotOutcome } from '../printing';
-import type { Order } from '../records';
+import type { Order, UnwantedKot } from '../records';
 import {
   claimedFrom,
   emptyHeld,
@@ -13,6 +13,7 @@ import {
   printAgain,
   restOf,
   shownList,
+  unwantedFrom,
   unwantedText,
   type HeldEvent,
   type PrintAgainCalls,
@@ -72,27 +73,30 @@ describe('what a press gets from the program', () => {
     expect(claimedFrom(null)).toBeNull();
   });
 
+  // A sentence about a ticket still waiting says it still waits; one printed with the change says so.
+  const never = "KOT #25 was not printed: what it took back was never on the kitchen's paper";
   it.each([
-    ['cancelled', [], 'KOT #25 was not printed: its order was cancelled.'],
-    ['served', [], 'KOT #25 was not printed: the kitchen has served it.'],
-    ['cleared', [], 'KOT #25 was not printed: the kitchen has already seen and cleared it.'],
-    ['old', [], 'KOT #25 was not printed: it was sent more than 12 hours ago.'],
-    ['taken_back', [], 'KOT #25 was not printed: no bill wants its dishes any more.'],
-    [
-      'printed_with_change',
-      [22],
-      "KOT #25 was not printed: what it took back was never on the kitchen's paper, and KOT #22 is printed with the change.",
-    ],
-    [
-      'printed_with_change',
-      [3, 22],
-      "KOT #25 was not printed: what it took back was never on the kitchen's paper, and KOT #3, #22 is printed with the change.",
-    ],
-  ] as const)('prints nothing of a KOT %s %j, and says why', (why, changed, said) => {
-    const claimed = claimedFrom({ key: 'kot:3', kind: 'kot', kotNo: 25, unwanted: why, changed: [...changed] });
-    expect(claimed).toEqual({ unwanted: { kotNo: 25, why, changed } });
-    const text = claimed && 'unwanted' in claimed ? unwantedText(claimed.unwanted.kotNo, claimed.unwanted.why, t, claimed.unwanted.changed) : null;
+    ['cancelled', [], [], 'KOT #25 was not printed: its order was cancelled.'],
+    ['served', [], [], 'KOT #25 was not printed: the kitchen has served it.'],
+    ['cleared', [], [], 'KOT #25 was not printed: the kitchen has already seen and cleared it.'],
+    ['old', [], [], 'KOT #25 was not printed: it was sent more than 12 hours ago.'],
+    ['taken_back', [], [], 'KOT #25 was not printed: no bill wants its dishes any more.'],
+    ['not_on_paper', [], [], `${never}.`],
+    ['not_on_paper', [], [22], `${never}, and KOT #22 still waits to print, without those dishes.`],
+    ['not_on_paper', [], [3, 22], `${never}, and KOT #3, #22 still waits to print, without those dishes.`],
+    ['printed_with_change', [22], [], `${never}, and KOT #22 is printed with the change.`],
+    ['printed_with_change', [3, 22], [], `${never}, and KOT #3, #22 is printed with the change.`],
+    ['printed_with_change', [3], [22, 24], `${never}; KOT #3 is printed with the change, and KOT #22, #24 still waits to print, without those dishes.`],
+  ] as const)('prints nothing of a KOT %s %j, waiting %j, and says why', (why, changed, waiting, said) => {
+    const claimed = claimedFrom({ key: 'kot:3', kind: 'kot', kotNo: 25, unwanted: why, changed: [...changed], waiting: [...waiting] });
+    expect(claimed).toEqual({ unwanted: { kotNo: 25, why, changed, waiting } });
+    const text = claimed && 'unwanted' in claimed ? unwantedText(claimed.unwanted, t) : null;
     expect(text).toBe(said);
+  });
+
+  it('reads an answer without its lists as none, and passes over a reason it does not know', () => {
+    expect(unwantedFrom({ kotNo: 25, unwanted: 'not_on_paper' })).toEqual({ kotNo: 25, why: 'not_on_paper', changed: [], waiting: [] });
+    expect(claimedFrom({ key: 'kot:3', kind: 'kot', kotNo: 25, unwanted: 'lost' as UnwantedKot })).toBeNull();
   });
 });
 
@@ -131,7 +135,7 @@ describe('printing an entry again', () => {
   const kitchen = { id: 1, name: 'Kitchen', host: '10.0.0.9', port: 9100, paperWidth: 48 };
   function calls(over: Partial<PrintAgainCalls> = {}) {
     return {
-      settings,
+      settings: vi.fn(async () => settings),
       stations: vi.fn(async () => [kitchen]),
       getOrder: vi.fn(async (id: number) => makeOrder({ id, billNo: 'LM0042', status: 'paid' })),
       printKot: vi.fn(async (): Promise<KotOutcome> => ({ failed: [], unprinted: null })),
@@ -140,11 +144,12 @@ describe('printing an entry again', () => {
     };
   }
 
-  it('prints a KOT with the newest settings and stations, and tells of stations that failed', async () => {
+  it('prints a KOT with the settings and stations as they are when it prints, and tells of stations that failed', async () => {
     const c = calls({ printKot: vi.fn(async () => ({ failed: ['Kitchen'], unprinted: null })) });
     expect(await printAgain(kot(3), c)).toEqual({ printed: true, failedStations: ['Kitchen'] });
-    // Printed late, from the alerts: the paper says so.
-    expect(c.printKot).toHaveBeenCalledWith(kot(3).kot, settings, [kitchen], { reprint: true });
+    // Its first paper, printed late from the alerts: the paper says so, and the kitchen makes it.
+    expect(c.printKot).toHaveBeenCalledWith(kot(3).kot, settings, [kitchen], { mark: 'late' });
+    expect(c.settings).toHaveBeenCalledTimes(1);
   });
 
   it('keeps only the part of a KOT the printer did not take', async () => {

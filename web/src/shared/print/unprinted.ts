@@ -8,6 +8,7 @@
 import { errorText } from '../errors';
 import { orderLabel } from '../orders';
 import type { KotOutcome } from '../printing';
+import type { KotMark } from './layouts';
 import type {
   BillRef,
   Kot,
@@ -18,6 +19,7 @@ import type {
   StoredUnprintedEntry,
   StoredUnwantedKot,
   UnwantedKot,
+  UnwantedKotAnswer,
 } from '../records';
 
 export type UnprintedJob =
@@ -111,23 +113,38 @@ export function entryFrom(entry: StoredUnprintedEntry | null | undefined): Unpri
   return null;
 }
 
-const kUnwanted: readonly UnwantedKot[] = ['served', 'cleared', 'old', 'cancelled', 'taken_back', 'printed_with_change'];
+const kUnwanted: readonly UnwantedKot[] = ['served', 'cleared', 'old', 'cancelled', 'taken_back', 'printed_with_change', 'not_on_paper'];
 
 /**
- * What a press got from the program: the entry to print, as the kitchen list
- * shows it now; or a KOT nothing of which is still wanted, whose entry the
- * program has let go; or nothing (another press holds it, or it is gone).
+ * A KOT nothing of which is to print, and why. For a take-back whose dishes were never on the kitchen's paper:
+ * `changed`, the tickets it changed that are (or were) printed with the change; `waiting`, those still waiting to print.
  */
-export type Claimed =
-  | { entry: UnprintedEntry }
-  | { unwanted: { kotNo: number; why: UnwantedKot; changed: number[] } }
-  | null;
+export interface Unwanted {
+  kotNo: number;
+  why: UnwantedKot;
+  changed: number[];
+  waiting: number[];
+}
+
+const kotNumbers = (value: unknown): number[] => (Array.isArray(value) ? value.filter((n): n is number => Number.isInteger(n)) : []);
+
+/** The program's answer that nothing of a KOT is to print; null for a reason this page does not know. */
+export function unwantedFrom(answer: UnwantedKotAnswer): Unwanted | null {
+  if (!kUnwanted.includes(answer.unwanted)) return null;
+  return { kotNo: answer.kotNo, why: answer.unwanted, changed: kotNumbers(answer.changed), waiting: kotNumbers(answer.waiting) };
+}
+
+/**
+ * What a press got from the program: the entry to print, as the kitchen's
+ * paper is to get it now; or a KOT nothing of which is to print, whose entry
+ * the program has let go; or nothing (another press holds it, or it is gone).
+ */
+export type Claimed = { entry: UnprintedEntry } | { unwanted: Unwanted } | null;
 
 export function claimedFrom(answer: StoredUnprintedEntry | StoredUnwantedKot | null | undefined): Claimed {
   if (answer && 'unwanted' in answer) {
-    if (!kUnwanted.includes(answer.unwanted)) return null;
-    const changed = Array.isArray(answer.changed) ? answer.changed.filter((n) => Number.isInteger(n)) : [];
-    return { unwanted: { kotNo: answer.kotNo, why: answer.unwanted, changed } };
+    const unwanted = unwantedFrom(answer);
+    return unwanted ? { unwanted } : null;
   }
   const entry = entryFrom(answer);
   return entry ? { entry } : null;
@@ -223,38 +240,50 @@ export function reasonText(reason: Reason, t: Translate): string {
   }
 }
 
-/**
- * Why a KOT pressed in the alerts printed nothing, in the cashier's words. `changed`: for a take-back whose
- * dishes never reached the kitchen's paper, the tickets it changed, which print (or printed) without them.
- */
-export function unwantedText(kotNo: number, why: UnwantedKot, t: Translate, changed: readonly number[] = []): string {
+/** Why nothing of a KOT was printed, in the cashier's words; a ticket it changed that still waits is said to wait. */
+export function unwantedText({ kotNo: n, why, changed, waiting }: Unwanted, t: Translate): string {
   switch (why) {
-    case 'printed_with_change':
-      return t('KOT #{n} was not printed: what it took back was never on the kitchen\'s paper, and KOT #{changed} is printed with the change.', {
-        n: kotNo,
-        changed: changed.join(', #'),
-      });
+    case 'not_on_paper':
+    case 'printed_with_change': {
+      const numbers = { n, changed: changed.join(', #'), waiting: waiting.join(', #') };
+      if (changed.length && waiting.length) {
+        return t(
+          "KOT #{n} was not printed: what it took back was never on the kitchen's paper; KOT #{changed} is printed with the change, and KOT #{waiting} still waits to print, without those dishes.",
+          numbers,
+        );
+      }
+      if (changed.length) {
+        return t("KOT #{n} was not printed: what it took back was never on the kitchen's paper, and KOT #{changed} is printed with the change.", numbers);
+      }
+      if (waiting.length) {
+        return t(
+          "KOT #{n} was not printed: what it took back was never on the kitchen's paper, and KOT #{waiting} still waits to print, without those dishes.",
+          numbers,
+        );
+      }
+      return t("KOT #{n} was not printed: what it took back was never on the kitchen's paper.", numbers);
+    }
     case 'served':
-      return t('KOT #{n} was not printed: the kitchen has served it.', { n: kotNo });
+      return t('KOT #{n} was not printed: the kitchen has served it.', { n });
     case 'cleared':
-      return t('KOT #{n} was not printed: the kitchen has already seen and cleared it.', { n: kotNo });
+      return t('KOT #{n} was not printed: the kitchen has already seen and cleared it.', { n });
     case 'old':
-      return t('KOT #{n} was not printed: it was sent more than 12 hours ago.', { n: kotNo });
+      return t('KOT #{n} was not printed: it was sent more than 12 hours ago.', { n });
     case 'cancelled':
-      return t('KOT #{n} was not printed: its order was cancelled.', { n: kotNo });
+      return t('KOT #{n} was not printed: its order was cancelled.', { n });
     case 'taken_back':
-      return t('KOT #{n} was not printed: no bill wants its dishes any more.', { n: kotNo });
+      return t('KOT #{n} was not printed: no bill wants its dishes any more.', { n });
   }
 }
 
 /** The program's commands and the printing that printing an entry again uses. */
 export interface PrintAgainCalls {
-  /** The newest settings: a printer fixed in Settings is the one printed on. */
-  settings: Settings;
+  /** The settings as stored when it prints: a printer fixed in Settings, in any window, is the one printed on. */
+  settings: () => Promise<Settings>;
   /** The kitchen stations as they are now. */
   stations: () => Promise<Printer[]>;
   getOrder: (id: number) => Promise<Order>;
-  printKot: (kot: Kot, settings: Settings, stations: Printer[], options: { reprint: boolean }) => Promise<KotOutcome>;
+  printKot: (kot: Kot, settings: Settings, stations: Printer[], options: { mark: KotMark }) => Promise<KotOutcome>;
   printBill: (order: Order, settings: Settings) => Promise<void>;
 }
 
@@ -264,13 +293,14 @@ export type PrintedAgain =
 
 /**
  * Prints an entry once more. A KOT is printed as the program answered it for
- * this press (what the kitchen list shows of the part that never reached
- * paper), marked as a reprint. A bill is read again first: the paper must be
- * the bill the program holds now, never a copy the order has since outgrown.
+ * this press (what of it the kitchen's paper is to get now), marked as printed
+ * late: it never reached paper before. A bill is read again first: the paper
+ * must be the bill the program holds now, never a copy the order has since outgrown.
  */
 export async function printAgain(job: UnprintedJob, calls: PrintAgainCalls): Promise<PrintedAgain> {
   if (job.kind === 'kot') {
-    const { failed, unprinted } = await calls.printKot(job.kot, calls.settings, await calls.stations(), { reprint: true });
+    const [settings, stations] = await Promise.all([calls.settings(), calls.stations()]);
+    const { failed, unprinted } = await calls.printKot(job.kot, settings, stations, { mark: 'late' });
     if (unprinted) return { printed: false, job: restOf(job, unprinted.rest), reason: { kind: 'still' } };
     return { printed: true, failedStations: failed };
   }
@@ -283,7 +313,7 @@ export async function printAgain(job: UnprintedJob, calls: PrintAgainCalls): Pro
   if (order.status === 'running') return { printed: false, job, reason: { kind: 'changed' } };
   if (order.status === 'cancelled' || order.status === 'merged') return { printed: false, job, reason: { kind: 'closed' } };
   try {
-    await calls.printBill(order, calls.settings);
+    await calls.printBill(order, await calls.settings());
   } catch {
     // The printer's own sentence is kept in the error reports; the cashier is told in the list's words.
     return { printed: false, job: { kind: 'bill', order }, reason: { kind: 'still' } };

@@ -103,6 +103,7 @@ export const operations: Dictionary = {
   KOTs: 'KOT',
   'KOT #{kotNo} · {n} {n|item|items}': 'KOT #{kotNo} · {n} नग',
   'Sent to printer': 'प्रिंटरकडे पाठवले',
+  'KOT #{n} is being printed by another counter window.': 'KOT #{n} दुसऱ्या काउंटर स्क्रीनवर छापली जात आहे.',
   'Open in billing': 'बिलिंगमध्ये उघडा',
   'WhatsApp bill': 'WhatsApp वर बिल',
   'Opens WhatsApp with the bill typed in; press Send there': 'बिल लिहिलेले WhatsApp उघडते; तिथे Send दाबा',

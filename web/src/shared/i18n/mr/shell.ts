@@ -99,6 +99,12 @@ export const shell: Dictionary = {
     'KOT #{n} छापली नाही: तिचे पदार्थ आता कोणत्याही बिलाला नको आहेत.',
   "KOT #{n} was not printed: what it took back was never on the kitchen's paper, and KOT #{changed} is printed with the change.":
     'KOT #{n} छापली नाही: तिने परत घेतलेले पदार्थ किचनच्या कागदावर कधीच नव्हते, आणि KOT #{changed} हा बदल धरून छापली जाते.',
+  "KOT #{n} was not printed: what it took back was never on the kitchen's paper.":
+    'KOT #{n} छापली नाही: तिने परत घेतलेले पदार्थ किचनच्या कागदावर कधीच नव्हते.',
+  "KOT #{n} was not printed: what it took back was never on the kitchen's paper, and KOT #{waiting} still waits to print, without those dishes.":
+    'KOT #{n} छापली नाही: तिने परत घेतलेले पदार्थ किचनच्या कागदावर कधीच नव्हते, आणि KOT #{waiting} त्या पदार्थांशिवाय अजून छापण्याची वाट पाहत आहे.',
+  "KOT #{n} was not printed: what it took back was never on the kitchen's paper; KOT #{changed} is printed with the change, and KOT #{waiting} still waits to print, without those dishes.":
+    'KOT #{n} छापली नाही: तिने परत घेतलेले पदार्थ किचनच्या कागदावर कधीच नव्हते; KOT #{changed} हा बदल धरून छापली जाते, आणि KOT #{waiting} त्या पदार्थांशिवाय अजून छापण्याची वाट पाहत आहे.',
   'Printing…': 'छापत आहे…',
   'Print {what}': '{what} छापा',
   'Printing {what}…': '{what} छापत आहे…',
