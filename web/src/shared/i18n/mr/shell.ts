@@ -89,6 +89,9 @@ export const shell: Dictionary = {
   // The program's own sentence for a waiter's KOT that waited when the counter stopped printing them
   'The counter stopped printing KOTs from phones (KOT printing switched off, or no printer set up for them) while this one waited. Ask the kitchen whether they have it before you print it.':
     'फोनवरून आलेला हा KOT छापण्याची वाट पाहत असताना काउंटरने फोनवरचे KOT छापणे थांबवले (KOT छपाई बंद केली, किंवा त्यांच्यासाठी प्रिंटर जोडलेला नाही). छापण्यापूर्वी किचनकडे तो आहे का ते विचारा.',
+  // The program's own sentence for a take-back sent to the alerts once more, when a ticket it stops dishes of reached paper after it
+  "A ticket whose dishes this take-back stops reached the kitchen's paper after it printed without them. Print it again so the kitchen stops them.":
+    'हा परत घेतलेला KOT ज्या KOT चे पदार्थ थांबवतो तो KOT, हा त्यांच्याशिवाय छापल्यानंतर किचनच्या कागदावर पोहोचला. किचनने ते पदार्थ थांबवावेत म्हणून हा पुन्हा छापा.',
   'KOT #{n} was not printed: the kitchen has served it.': 'KOT #{n} छापली नाही: किचनने ती सर्व्ह केली आहे.',
   'KOT #{n} was not printed: the kitchen has already seen and cleared it.':
     'KOT #{n} छापली नाही: किचनने ती आधीच पाहून बाजूला केली आहे.',
