@@ -702,6 +702,16 @@ describe('approvals on a new order', () => {
     expect(stored).toMatchObject({ discountType: 'flat', discountValue: 30 });
   });
 
+  it('a manual discount on a bill with no dishes asks no approver and says why', async () => {
+    await open({ page: 'billing', orderType: 'takeaway' }, recording);
+    await press('F7');
+    await typeInto(field('Discount', theDialog()), '10');
+    await act(async () => dialogButton('Apply discount').click());
+    await settle();
+    expect([approvals, sent('save_order'), toasts()]).toEqual([[], [], ['Add at least one item.']]);
+    expect(theDialog()).toBeTruthy();
+  });
+
   it('a manual discount not approved is neither saved nor set', async () => {
     stored = order();
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' }, testSession(owner, { approveThen: async () => false }));

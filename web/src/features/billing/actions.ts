@@ -281,8 +281,14 @@ export function billingActions(ctx: ActionContext) {
    * a reload finds the bill as the log says. False when it was not approved or
    * the save failed (its sentence is shown): the discount is not applied.
    */
-  const applyDiscount = (discount: Discount) =>
-    now().session.approveThen('discount', async (approval) => (await runAction(() => saveCart({ discount, approval }))) !== undefined);
+  const applyDiscount = async (discount: Discount): Promise<boolean> => {
+    // No approver is asked for a bill that cannot be saved.
+    if (now().cart.length === 0) {
+      toast(t('Add at least one item.'), 'error');
+      return false;
+    }
+    return now().session.approveThen('discount', async (approval) => (await runAction(() => saveCart({ discount, approval }))) !== undefined);
+  };
 
   /**
    * A settlement that needs an approval (NC, credit). The program audits it
