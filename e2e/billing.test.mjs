@@ -1298,6 +1298,16 @@ try {
   ];
   const dishName = (item) => new Map(kLongNames).get(item) ?? item;
   const kEveningDishes = kEvening.map(([item, , , size]) => (size ? `${dishName(item)} (${size})` : dishName(item)));
+  /** The evening's order at a table, its dishes named and sized as the cart names them. */
+  const eveningInput = (tableName, more = {}) => {
+    const input = dineInInput(tableName, kEvening, more);
+    input.items = input.items.map((line, i) => {
+      const named = { ...line, name: dishName(kEvening[i][0]) };
+      const size = kEvening[i][3] ? itemsByName.get(kEvening[i][0]).variants.find((variant) => variant.name === kEvening[i][3]) : null;
+      return size ? { ...named, variantId: size.id, variantName: size.name, price: size.price } : named;
+    });
+    return input;
+  };
   const kCartWords = {
     en: {
       controls: ['Remove {name}', 'Note for {name}', 'One less {name}', 'One more {name}'],
@@ -1380,13 +1390,7 @@ try {
     // The page reads the service charge at start.
     await call('save_settings', { settings: { service_charge_percent: '10' } });
     for (const [item, name] of kLongNames) await call('save_item', { item: { ...itemsByName.get(item), name } });
-    const input = dineInInput('N4', kEvening, { discountType: 'percent', discountValue: 5 });
-    input.items = input.items.map((line, i) => {
-      const named = { ...line, name: dishName(kEvening[i][0]) };
-      const size = kEvening[i][3] ? itemsByName.get(kEvening[i][0]).variants.find((variant) => variant.name === kEvening[i][3]) : null;
-      return size ? { ...named, variantId: size.id, variantName: size.name, price: size.price } : named;
-    });
-    const order = await call('save_order', { input });
+    const order = await call('save_order', { input: eveningInput('N4', { discountType: 'percent', discountValue: 5 }) });
     const openN4 = async () => {
       await page.setViewportSize({ width: 1366, height: 820 });
       await toBrand();
@@ -1452,6 +1456,88 @@ try {
     } finally {
       for (const [item] of kLongNames) await call('save_item', { item: itemsByName.get(item) });
       await page.setViewportSize({ width: 1366, height: 820 });
+    }
+  });
+
+  await step("a real evening's bill: a flat ₹30 is saved the moment it is applied, as the audit line says; printed with a coupon whose minimum the owner then raises, it settles at the total printed", async () => {
+    await call('save_settings', { settings: { service_charge_percent: '10' } });
+    for (const [item, name] of kLongNames) await call('save_item', { item: { ...itemsByName.get(item), name } });
+    const free = (await call('table_status')).find((row) => row.orderId === null && row.name !== 'T1');
+    assert(free, 'a free table');
+    const table = free.name;
+    const order = await call('save_order', { input: eveningInput(table) });
+    const totals = page.locator('.bill-totals');
+    const openTable = async () => {
+      await toBrand();
+      await page.getByRole('button', { name: 'Refresh' }).click();
+      await tableTile(table).click();
+      await cartLine('Gulab Jamun').waitFor();
+    };
+    /** Paise as the screen and the paper write rupees: "2,241.00". */
+    const rupees = (paise) => (paise / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+    const discountAudit = async () => (await call('list_audit', { from: today(), to: today() })).filter((row) => row.action === 'discount' && row.orderId === order.id);
+    let coupon = null;
+    try {
+      // The page reads the service charge at start.
+      await page.reload();
+      await login(ownerPin);
+      await openTable();
+      await page.keyboard.press('F7');
+      const discount = dialog('Discount / offer');
+      await discount.getByRole('button', { name: 'Flat (₹)' }).click();
+      await discount.getByLabel('Discount', { exact: true }).fill('30');
+      await discount.getByRole('button', { name: 'Apply discount' }).click();
+      await closedDialogs();
+      await totals.getByText('-₹30.00', { exact: true }).waitFor();
+      // Saved at once: no hold, no settlement, nothing else pressed.
+      const saved = await call('get_order', { id: order.id });
+      assert(saved.discountType === 'flat' && saved.discountValue === 30 && saved.discountAmount === 3000, `the bill gives ₹30: ${JSON.stringify(saved).slice(0, 300)}`);
+      const [entry, ...more] = await discountAudit();
+      assert(entry && more.length === 0 && entry.amount === saved.discountAmount && entry.detail === '₹30', `one audit line naming what the bill gives: ${JSON.stringify([entry, ...more])}`);
+
+      await page.reload();
+      await login(ownerPin);
+      await openTable();
+      await totals.getByText('-₹30.00', { exact: true }).waitFor();
+      await page.locator('.bill-totals-total').getByText(`₹${rupees(saved.total)}`, { exact: true }).waitFor();
+      await untilStill(page);
+      await shoot('billing-discount-saved-at-once-en.png');
+
+      // SAVE10: 10 % off a bill of exactly this subtotal.
+      const row = { code: 'SAVE10', kind: 'percent', value: 10, minBill: saved.subtotal, autoApply: 0, active: 1 };
+      coupon = await call('crud_save', { table: 'coupons', row });
+      await openTable();
+      await page.keyboard.press('F7');
+      await discount.getByRole('textbox', { name: 'Coupon code' }).fill('SAVE10');
+      await discount.getByRole('button', { name: 'Apply', exact: true }).click();
+      await closedDialogs();
+      const since = marks();
+      await page.keyboard.press('F3');
+      await toast('printed');
+      const bill = await jobWith(billPrinter, since.bill, ['GRAND TOTAL', 'SAVE10']);
+      const printed = await call('get_order', { id: order.id });
+      assert(printed.status === 'printed' && printed.couponCode === 'SAVE10' && printed.couponOnPaper, `printed with its coupon: ${JSON.stringify(printed).slice(0, 300)}`);
+      const printedTotal = `Rs ${rupees(printed.total)}`;
+      assert(text(bill).includes(printedTotal), `the paper says ${printedTotal}`);
+
+      // The owner raises the minimum past the bill; the guest pays what the paper says.
+      await call('crud_save', { table: 'coupons', row: { ...row, id: coupon, minBill: saved.subtotal + 10000 } });
+      await openTable();
+      await page.getByRole('complementary').getByRole('button', { name: /^Offer SAVE10/ }).waitFor();
+      assert((await page.getByText('Coupon SAVE10 taken off', { exact: false }).count()) === 0, 'the coupon on the paper is not taken off');
+      await untilStill(page);
+      await shoot('billing-printed-coupon-kept-en.png');
+      await page.keyboard.press('F4');
+      await toast('settled');
+      await onFloor();
+      const paid = await call('get_order', { id: order.id });
+      const got = [paid.status, paid.couponCode, paid.total, paid.payments.map((p) => `${p.mode} ${p.amount}`).join()];
+      const want = ['paid', 'SAVE10', printed.total, `cash ${printed.total}`];
+      assert(JSON.stringify(got) === JSON.stringify(want), `settled at the total printed: ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
+    } finally {
+      if (coupon !== null) await call('crud_delete', { table: 'coupons', id: coupon });
+      for (const [item] of kLongNames) await call('save_item', { item: itemsByName.get(item) });
+      await call('save_settings', { settings: { service_charge_percent: '0' } });
     }
   });
 

@@ -461,12 +461,15 @@ base::Result<std::int64_t> upgrade_to_version_6(db::Connection& conn, bool rewri
 // made next hold it as any other: its rule changes their text.
 
 // New columns only ever go at the end of this list.
-constexpr std::array<AddedColumn, 2> kLaterColumns = {{
+constexpr std::array<AddedColumn, 3> kLaterColumns = {{
     // The figures a day close was counted against, so that its slip prints again as it was.
     {"day_closes", "figures", "TEXT NOT NULL DEFAULT ''"},
     // The ticket a cancel writes to take its order's dishes back, which the
     // kitchen is to see and clear, not cook.
     {"kots", "cancels_order", "INTEGER NOT NULL DEFAULT 0"},
+    // A bill printed with its coupon, whose dishes have not changed since:
+    // it settles at the total the guest holds (orders/coupon_minimum.h).
+    {"orders", "coupon_on_paper", "INTEGER NOT NULL DEFAULT 0"},
 }};
 
 base::Status add_later_columns(db::Connection& conn) {

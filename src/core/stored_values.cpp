@@ -195,6 +195,7 @@ constexpr ColumnRule kColumns[] = {
     flag("orders", "stock_deducted", "the stock mark"),
     of("orders", "loyalty_earned", K::Quantity, "the loyalty points earned"),
     of("orders", "revision", K::Count, "the order's revision"),
+    flag("orders", "coupon_on_paper", "the mark of a coupon printed on the bill"),
 
     id("order_items"),
     ref("order_items", "order_id", "the line's order"),

@@ -1,5 +1,5 @@
 // The actions a manager approves (cancel, NC and credit bills, a duplicate
-// bill, points given by hand) write their audit entry themselves, in their
+// bill, points given by hand, a manual discount) write their audit entry themselves, in their
 // own transaction: an action that happened has exactly one entry naming who
 // acted and who approved, and an action that was refused, or whose entry
 // could not be written, left nothing behind.
@@ -69,7 +69,7 @@ class ApprovedActions : public order_testing::OrderDb {
   std::string marks(std::int64_t order) {
     return rows(
         "SELECT status, coalesce(payment_mode, ''), is_credit, is_nc, cancel_reason, print_count, "
-        "coalesce(bill_no, '') FROM orders WHERE id = ?1",
+        "coalesce(bill_no, ''), discount_amount FROM orders WHERE id = ?1",
         order);
   }
   std::string everything(std::int64_t order) {
@@ -96,21 +96,27 @@ TEST_F(ApprovedActions, WriteTheirAuditEntryWithTheAction) {
   const std::string self_approved = R"("approval": {"userId": {cashier}, "approverPin": null})";
   const std::string wrong_pin = R"("approval": {"userId": {cashier}, "approverPin": "9999"})";
   const std::string cashier_pin = R"("approval": {"userId": {cashier}, "approverPin": "2002"})";
+  // The page's save of the order with the discount the cashier applied.
+  const auto saved_with = [](const std::string& discount) {
+    return R"("input": {"id": {order}, "orderType": "takeaway", "customerPhone": "9800000001", )"
+           R"("customerName": "Asha Deshpande", )" +
+           discount + R"(, "items": [{"name": "Thali", "price": 50000, "taxRate": 0, "qty": 1}]}, )";
+  };
   const Case cases[] = {
       {.name = "a cancel approved by a manager",
        .command = "cancel_order",
        .args = R"("orderId": {order}, "reason": "Customer left", )" + by_manager,
-       .want = "cancelled||0|0|Customer left|0|",
+       .want = "cancelled||0|0|Customer left|0||0",
        .want_audit = "cancel|order|50000|Customer left|Chetan|Meera"},
       {.name = "a cancel that needed no PIN names the cashier as approver",
        .command = "cancel_order",
        .args = R"("orderId": {order}, "reason": "Duplicate order", )" + self_approved,
-       .want = "cancelled||0|0|Duplicate order|0|",
+       .want = "cancelled||0|0|Duplicate order|0||0",
        .want_audit = "cancel|order|50000|Duplicate order|Chetan|Chetan"},
       {.name = "a cancel without an approval writes no entry",
        .command = "cancel_order",
        .args = R"("orderId": {order}, "reason": "Test")",
-       .want = "cancelled||0|0|Test|0|"},
+       .want = "cancelled||0|0|Test|0||0"},
       {.name = "a wrong approver PIN refuses the cancel",
        .command = "cancel_order",
        .args = R"("orderId": {order}, "reason": "Customer left", )" + wrong_pin,
@@ -132,12 +138,12 @@ TEST_F(ApprovedActions, WriteTheirAuditEntryWithTheAction) {
       {.name = "an approved NC bill records the subtotal written off",
        .command = "settle_order",
        .args = R"("orderId": {order}, "payments": [], "kind": "nc", "ncReason": "Owner's guest", )" + by_manager,
-       .want = "paid|nc|0|1||0|LM000001",
+       .want = "paid|nc|0|1||0|LM000001|50000",
        .want_audit = "nc|order|50000|Owner's guest|Chetan|Meera"},
       {.name = "an approved credit bill records the total and the customer's phone",
        .command = "settle_order",
        .args = R"("orderId": {order}, "payments": [], "kind": "credit", )" + self_approved,
-       .want = "paid|credit|1|0||0|LM000001",
+       .want = "paid|credit|1|0||0|LM000001|0",
        .want_audit = "credit|order|50000|9800000001|Chetan|Chetan"},
       {.name = "an approved credit bill without a customer",
        .command = "settle_order",
@@ -165,7 +171,7 @@ TEST_F(ApprovedActions, WriteTheirAuditEntryWithTheAction) {
       {.name = "an approved duplicate bill",
        .command = "reprint_bill",
        .args = R"("orderId": {order}, )" + by_manager,
-       .want = "paid||0|0||1|LM000042",
+       .want = "paid||0|0||1|LM000042|0",
        .want_audit = "reprint|order|50000|LM000042|Chetan|Meera",
        .status = "paid"},
       {.name = "an approved duplicate of an order that is not there",
@@ -178,10 +184,37 @@ TEST_F(ApprovedActions, WriteTheirAuditEntryWithTheAction) {
        .want = "error: disk full",
        .status = "paid",
        .audit_fails = true},
+      {.name = "a flat discount approved by a manager is saved with the order and audited as the bill holds it",
+       .command = "save_order",
+       .args = saved_with(R"("discountType": "flat", "discountValue": 30)") + by_manager,
+       .want = "running||0|0||0||3000",
+       .want_audit = "discount|order|3000|₹30|Chetan|Meera"},
+      {.name = "a percent discount that needed no PIN audits the amount the bill gives",
+       .command = "save_order",
+       .args = saved_with(R"("discountType": "percent", "discountValue": 12.5)") + self_approved,
+       .want = "running||0|0||0||6250",
+       .want_audit = "discount|order|6250|12.5%|Chetan|Chetan"},
+      {.name = "a coupon asks no approval",
+       .command = "save_order",
+       .args = saved_with(R"("discountType": "flat", "discountValue": 30, "couponCode": "FEST30")") + by_manager,
+       .want = "error: Only a discount typed in by the cashier is approved."},
+      {.name = "an approved save without a discount",
+       .command = "save_order",
+       .args = saved_with(R"("discountType": "flat", "discountValue": 0)") + by_manager,
+       .want = "error: Only a discount typed in by the cashier is approved."},
+      {.name = "a wrong PIN refuses the discount and the save with it",
+       .command = "save_order",
+       .args = saved_with(R"("discountType": "flat", "discountValue": 30)") + wrong_pin,
+       .want = "error: Wrong PIN."},
+      {.name = "an approved discount whose entry cannot be written is not saved",
+       .command = "save_order",
+       .args = saved_with(R"("discountType": "flat", "discountValue": 30)") + by_manager,
+       .want = "error: disk full",
+       .audit_fails = true},
       {.name = "points given by hand with approval",
        .command = "adjust_points",
        .args = R"("customerId": {customer}, "points": 50, "note": "Birthday", )" + by_manager,
-       .want = "running||0|0||0|",
+       .want = "running||0|0||0||0",
        .want_audit = "discount|none|0|Loyalty points +50 · Asha Deshpande · Birthday|Chetan|Meera"},
       {.name = "points taken away beyond the balance",
        .command = "adjust_points",

@@ -33,10 +33,12 @@ base::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id
     auto tx = TRY(db::Transaction::begin(conn));
     const std::string status = TRY(order_status(conn, order_id));
     TRY(require_open(status));
-    // The paper shows no coupon the bill does not reach.
-    TRY(drop_unmet_coupon(conn, order_id));
+    // The paper shows no coupon the bill does not reach; a bill printed
+    // before with its coupon prints again as the guest holds it.
+    TRY(drop_unmet_coupon(conn, order_id, CouponCheck::Unchanged));
     TRY(assign_bill_no(conn, order_id));
     TRY(db::execute(conn, kMarkPrintedSql, order_id));
+    TRY(put_coupon_on_paper(conn, order_id));
     TRY(tx.commit());
   }
   return load_order(conn, order_id);

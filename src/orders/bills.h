@@ -16,8 +16,10 @@
 namespace orders {
 
 // Numbers the bill (keeping a number it has), takes off a coupon whose
-// minimum the bill no longer reaches (orders/coupon_minimum.h), marks the
-// order printed and counts the print, in one transaction; then reloads it. An order that is no
+// minimum the bill no longer reaches unless it is on a bill printed before
+// and nothing it was judged on changed since (orders/coupon_minimum.h),
+// marks the order printed, counts the print and marks a coupon it prints
+// with as on paper, in one transaction; then reloads it. An order that is no
 // longer open is refused with "Order is already {status}." before a number is
 // taken, so a cancelled or merged order never uses up an invoice number.
 base::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id);

@@ -9,10 +9,19 @@
 // settles it calls: the counter's save and the phones' (through
 // upsert_order), splitting and merging, printing the bill and settling it.
 // Moving to another table changes no dish.
+//
+// A bill printed with its coupon is in the guest's hand: it is settled, and
+// printed again, at the total printed on it, whatever the offer asks by then.
+// Its coupon is judged again only when its dishes (or its discount) change.
+// The order row keeps that mark (`coupon_on_paper`), set when the bill is
+// printed with a coupon and cleared by the next change of what the coupon
+// was judged on.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "base/result.h"
 #include "core/db.h"
@@ -26,15 +35,46 @@ struct DroppedCoupon {
   bool operator==(const DroppedCoupon&) const = default;
 };
 
+// Why the coupon is looked at.
+enum class CouponCheck {
+  // Its dishes or its discount changed (a save that changed them, a split, a
+  // merge): judged afresh, printed or not, and no longer on paper.
+  Changed,
+  // Nothing it was judged on changed (printing, settling, a save that changed
+  // neither): a coupon on a printed bill stays.
+  Unchanged,
+};
+
 // Takes the coupon off order `order_id` when the subtotal the bill
 // calculation last wrote is below the coupon's smallest bill: the discount
 // goes to none and the code to empty, and the bill is recalculated. Answers
 // the coupon taken off, or none when the bill has no coupon, reaches its
-// minimum, or carries a code no offer has any more (nothing says what it
-// asks). A manual discount is never touched. Two offers may share a code (a
-// happy hour past midnight is kept as two): the lower minimum counts. The
-// caller holds the database lock and the transaction, after the bill was last
-// recalculated.
-base::Result<std::optional<DroppedCoupon>> drop_unmet_coupon(db::Connection& conn, std::int64_t order_id);
+// minimum, carries a code no offer has any more (nothing says what it asks),
+// or, looked at `Unchanged`, stands on a printed bill. A manual discount is
+// never touched. Two offers may share a code (a happy hour past midnight is
+// kept as two): the lower minimum counts. The caller holds the database lock
+// and the transaction, after the bill was last recalculated.
+base::Result<std::optional<DroppedCoupon>> drop_unmet_coupon(db::Connection& conn, std::int64_t order_id,
+                                                             CouponCheck why);
+
+// Marks the coupon order `order_id` carries, if any, as printed on its bill;
+// a bill without one is left unmarked. Printing the bill calls it after its
+// own judgement, in its transaction.
+base::Status put_coupon_on_paper(db::Connection& conn, std::int64_t order_id);
+
+// What a coupon is judged on: the bill's dishes (line, quantity, price and
+// add-ons of each line still on it) and its discount. A save compares it
+// before and after it writes; a note or a customer is no part of it.
+struct CouponGround {
+  std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::string>> dishes;
+  std::string discount_type;
+  double discount_value = 0;
+  std::string coupon_code;
+  bool operator==(const CouponGround&) const = default;
+};
+
+// Order `order_id`'s ground as stored; an order that does not exist has an
+// empty one.
+base::Result<CouponGround> coupon_ground(db::Connection& conn, std::int64_t order_id);
 
 }  // namespace orders

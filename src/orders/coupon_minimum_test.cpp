@@ -26,7 +26,7 @@ class CouponMinimum : public order_testing::OrderDb {
   }
 
   // The counter's save of the bill with its one line at `qty`, the discount as the page holds it.
-  std::string counter_save(std::int64_t id, std::int64_t qty) {
+  std::string counter_save(std::int64_t id, std::int64_t qty, std::string_view note = "") {
     const json stored = json::parse(call("get_order", json{{"id", id}}));
     json item = order_testing::line("Tikka", kTikka, qty);
     item["id"] = line_;
@@ -36,6 +36,7 @@ class CouponMinimum : public order_testing::OrderDb {
                         {"discountType", stored["discountType"]},
                         {"discountValue", stored["discountValue"]},
                         {"couponCode", stored["couponCode"]},
+                        {"note", note},
                         {"items", json::array({item})},
                         {"revision", stored["revision"]}};
     return call("save_order", json{{"input", input}});
@@ -146,6 +147,81 @@ TEST_F(CouponMinimum, EveryWayTheBillChangesHoldsItToTheCouponsMinimum) {
   }
 }
 
+// A bill printed with its coupon is in the guest's hand: the owner raising
+// the coupon's minimum afterwards changes nothing of it, printed again or
+// settled, until its dishes change; then the coupon is judged afresh.
+TEST_F(CouponMinimum, APrintedBillKeepsItsCouponUntilItsDishesChange) {
+  using Way = std::function<std::string(std::int64_t order)>;
+  auto answered = [](const std::string& answer) { return answer.starts_with("error: ") ? answer : std::string(); };
+  auto command = [this, answered](std::string name, json args) -> Way {
+    return [this, answered, name, args](std::int64_t id) mutable {
+      args[name == "get_order" ? "id" : "orderId"] = id;
+      return answered(call(name, args));
+    };
+  };
+  auto settle = [&](std::int64_t amount) {
+    return command("settle_order", json{{"payments", json::array({{{"mode", "cash"}, {"amount", amount}}})}});
+  };
+  const Way print = command("print_bill", json::object());
+  auto counter = [this, answered](std::int64_t qty, std::string note = "") -> Way {
+    return [this, answered, qty, note](std::int64_t id) { return answered(counter_save(id, qty, note)); };
+  };
+  auto phone = [this](std::int64_t qty) -> Way { return [this, qty](std::int64_t id) { return phone_save(id, qty); }; };
+  const Way split_two = [this, answered](std::int64_t id) {
+    return answered(
+        call("split_order", json{{"orderId", id}, {"lines", json::array({{{"lineId", line()}, {"qty", 2}}})}}));
+  };
+  const Way merge_one = [this, answered](std::int64_t id) {
+    json other = {{"orderType", "takeaway"}, {"items", json::array({order_testing::line("Tikka", kTikka, 1)})}};
+    const std::int64_t from = save(other)["id"].get<std::int64_t>();
+    return answered(call("merge_orders", json{{"fromId", from}, {"intoId", id}}));
+  };
+  auto then = [](Way first, Way second) -> Way {
+    return [first, second](std::int64_t id) {
+      const std::string answer = first(id);
+      return answer.empty() ? second(id) : answer;
+    };
+  };
+  struct Case {
+    const char* what;
+    std::int64_t qty;        // dishes on the bill when it was printed, with FEST50 (₹50 off from ₹200)
+    std::int64_t min_after;  // the coupon's minimum the owner set after the print
+    Way way;
+    std::string want;  // the order after: coupon|discount|subtotal|discount amount|total|status|on paper
+    std::string code = "FEST50";
+  };
+  const Case cases[] = {
+      {"the guest pays the total printed", 1, 60000, settle(22100), "FEST50|50|26000|5000|22100|paid|1"},
+      {"the bill printed again", 1, 60000, print, "FEST50|50|26000|5000|22100|printed|1"},
+      {"a note added at the counter, then paid as printed", 1, 60000, then(counter(1, "window seat"), settle(22100)),
+       "FEST50|50|26000|5000|22100|paid|1"},
+      {"a note added at the counter, a phone sends the same dishes, and the bill is printed again", 1, 60000,
+       then(counter(1, "window seat"), then(phone(1), print)), "FEST50|50|26000|5000|22100|printed|1"},
+      {"the counter adds a dish, below the raised minimum", 1, 60000, counter(2), "|0|52000|0|54600|running|0"},
+      {"the counter adds a dish that reaches the raised minimum: judged, no longer as printed", 1, 40000, counter(2),
+       "FEST50|50|52000|5000|49400|running|0"},
+      {"a note added at the counter, then a phone adds a dish", 1, 60000, then(counter(1, "window seat"), phone(2)),
+       "|0|52000|0|54600|running|0"},
+      {"two of three dishes split onto a new bill", 3, 60000, split_two, "|0|26000|0|27300|printed|0"},
+      {"a bill merged in", 1, 60000, merge_one, "|0|52000|0|54600|running|0"},
+      {"a bill printed with a manual discount has no coupon to hold", 1, 60000, print, "|50|26000|5000|22100|printed|0",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM payments; DELETE FROM order_items; DELETE FROM kots; DELETE FROM orders; DELETE FROM coupons");
+    insert("INSERT INTO coupons (code, kind, value, min_bill) VALUES ('FEST50', 'flat', 50, 20000)");
+    const std::int64_t id = bill(c.qty, c.code);
+    ASSERT_EQ(print(id), "");
+    exec(fmt::format("UPDATE coupons SET min_bill = {}", c.min_after));
+    EXPECT_EQ(c.way(id), "");
+    EXPECT_EQ(rows("SELECT coupon_code, discount_value, subtotal, discount_amount, total, status, coupon_on_paper "
+                   "FROM orders WHERE id = ?1",
+                   id),
+              c.want);
+  }
+}
+
 // Two offers may share a code, as a happy hour past midnight is kept: a bill
 // that reaches either minimum keeps the coupon.
 TEST_F(CouponMinimum, TheLowerMinimumOfOneCodeCounts) {
@@ -156,7 +232,7 @@ TEST_F(CouponMinimum, TheLowerMinimumOfOneCodeCounts) {
     auto locked = state().lock();
     auto tx = db::Transaction::begin(locked.db());
     EXPECT_TRUE(tx);
-    auto dropped = drop_unmet_coupon(locked.db(), id);
+    auto dropped = drop_unmet_coupon(locked.db(), id, CouponCheck::Unchanged);
     EXPECT_TRUE(tx->commit());
     return dropped;
   };

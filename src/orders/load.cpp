@@ -13,7 +13,7 @@ constexpr const char* kOrderRowSql =
     "o.subtotal, o.discount_amount, o.service_charge, o.tax_amount, o.packing_charge, o.delivery_charge, "
     "o.round_off, o.total, o.tip, o.is_nc, o.nc_reason, o.is_credit, o.credit_paid, o.waiter_id, w.name, "
     "o.user_id, o.bill_no, o.payment_mode, o.print_count, o.cancel_reason, o.split_from, o.created_at, "
-    "o.billed_at, o.settled_at, o.loyalty_earned, o.revision "
+    "o.billed_at, o.settled_at, o.loyalty_earned, o.revision, o.coupon_on_paper "
     "FROM orders o "
     "LEFT JOIN dining_tables t ON t.id = o.table_id "
     "LEFT JOIN users w ON w.id = o.waiter_id "
@@ -67,6 +67,7 @@ base::Status read_order_row(const db::Statement& s, Order& o) {
   o.settled_at = TRY(s.get_opt_text(38));
   o.loyalty_earned = TRY(s.get_int64(39));
   o.revision = TRY(s.get_int64(40));
+  o.coupon_on_paper = TRY(s.get_bool(41));
   return {};
 }
 

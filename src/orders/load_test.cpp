@@ -48,7 +48,7 @@ TEST_F(Load, TheFullOrderIsWrittenByteForByte) {
       R"("addons":[{"name":"Cheese","price":3000}],"taxRate":5.0,"qty":2,"kotQty":2,"note":""},)"
       R"({"id":101,"itemId":null,"name":"Lassi","variantId":9,"variantName":"Large","price":8000,"addons":[],)"
       R"("taxRate":12.5,"qty":1,"kotQty":0,"note":"less sugar"}],)"
-      R"("payments":[{"mode":"cash","amount":1000},{"mode":"upi","amount":2000}],"revision":9})";
+      R"("payments":[{"mode":"cash","amount":1000},{"mode":"upi","amount":2000}],"revision":9,"couponOnPaper":false})";
   EXPECT_EQ(call("get_order", R"({"id":14})"), golden);
 
   // The network's writer gives the very same bytes.
@@ -76,7 +76,7 @@ TEST_F(Load, AbsentPartsAreNullOrEmpty) {
       R"("isNc":false,"ncReason":"","isCredit":false,"creditPaid":0,"waiterId":70,"waiterName":null,"userId":null,)"
       R"("billNo":null,"paymentMode":null,"printCount":0,"cancelReason":"","splitFrom":null,)"
       R"("createdAt":"2025-01-05 12:30:00","billedAt":null,"settledAt":null,"areaName":null,"kotNos":"",)"
-      R"("loyaltyEarned":0,"loyaltyBalance":null,"items":[],"payments":[],"revision":0})";
+      R"("loyaltyEarned":0,"loyaltyBalance":null,"items":[],"payments":[],"revision":0,"couponOnPaper":false})";
   EXPECT_EQ(call("get_order", R"({"id":21})"), bare);
   // Loyalty on, no moves yet: 0.
   exec("UPDATE settings SET value = '1' WHERE key = 'loyalty_enabled'");

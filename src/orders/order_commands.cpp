@@ -26,8 +26,11 @@ std::vector<core::Command> order_commands() {
        command<std::int64_t>({"id"}, [](Call& c, std::int64_t id) { return get_order(c.db(), id); })},
       // Takes the state: the save locks for itself, so that the order's JSON
       // is read and the answer written outside the lock the phones queue on.
+      // An `approval` makes the save an approved manual discount, audited with it.
       {"save_order", Runs::Main, Takes::State,
-       command<OrderInput>({"input"}, [](Call& c, OrderInput input) { return save_order(*c.state, input); })},
+       command<OrderInput, OptApproval>(
+           {"input", "approval"},
+           [](Call& c, OrderInput input, OptApproval approval) { return save_order(*c.state, input, approval); })},
       {"print_bill", Runs::Main, Takes::Writer,
        command<std::int64_t>({"orderId"}, [](Call& c, std::int64_t id) { return print_bill(c.db(), id); })},
       // The approved actions take an `approval`: who acts and the approver's

@@ -128,6 +128,7 @@ const Record<Order> kOrder{"Order",
                                required<&Order::items>("items"),
                                required<&Order::payments>("payments"),
                                required<&Order::revision>("revision"),
+                               required<&Order::coupon_on_paper>("couponOnPaper"),
                            }};
 
 }  // namespace

@@ -128,6 +128,9 @@ struct Order {
   // Raised by every change to what the order holds; sending a KOT and
   // recalculating the figures leave it.
   std::int64_t revision = 0;
+  // The bill was printed with its coupon and nothing the coupon was judged on
+  // changed since: the coupon stays whatever the offer asks by now.
+  bool coupon_on_paper = false;
 };
 
 // The stored text of a line's add-ons: compact, `name` then `price`, "[]" for

@@ -118,7 +118,7 @@ base::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id,
     // A printed target has new lines now and must be printed again.
     TRY(db::execute(conn, kMergeTargetSql, pax, into_id));
     TRY(recalc_order(conn, into_id));
-    TRY(drop_unmet_coupon(conn, into_id));
+    TRY(drop_unmet_coupon(conn, into_id, CouponCheck::Changed));
     TRY(tx.commit());
   }
   return load_order(conn, into_id);
@@ -179,7 +179,7 @@ base::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
     TRY(db::execute(conn, kRaiseRevisionSql, order_id));
     TRY(recalc_order(conn, order_id));
     // The dishes split away may take the first bill below its coupon's minimum.
-    TRY(drop_unmet_coupon(conn, order_id));
+    TRY(drop_unmet_coupon(conn, order_id, CouponCheck::Changed));
     TRY(recalc_order(conn, new_id));
     TRY(tx.commit());
   }

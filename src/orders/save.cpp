@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -236,8 +237,34 @@ struct KeptCustomer {
   std::optional<std::int64_t> id;
 };
 
+constexpr const char* kApprovedOnlyManual = "Only a discount typed in by the cashier is approved.";
+constexpr const char* kSavedDiscountSql =
+    "SELECT discount_type, discount_value, coupon_code, discount_amount FROM orders WHERE id = ?1";
+
+// "10%" or "₹30": the discount as the cashier typed it and the bill holds it.
+std::string discount_text(const std::string& type, double value) {
+  return type == "percent" ? fmt::format("{}%", value) : fmt::format("₹{}", value);
+}
+
+// The audit entry of an approved discount, written from the row just saved:
+// the log then says what the bill gives, never what a page meant to give.
+base::Status record_discount(db::Connection& conn, std::int64_t order_id, const core::Approval& approval) {
+  auto [type, value, code, amount] = TRY(db::query_row(
+      conn, kSavedDiscountSql,
+      [](db::Statement& s) -> base::Result<std::tuple<std::string, double, std::string, std::int64_t>> {
+        return std::tuple{TRY(s.get_text(0)), TRY(s.get_double(1)), TRY(s.get_text(2)), TRY(s.get_int64(3))};
+      },
+      order_id));
+  // A coupon or no discount asks no approval.
+  if (!code.empty() || !(value > 0)) return base::input_error(kApprovedOnlyManual);
+  return core::record_approved(
+      conn, approval,
+      {.action = "discount", .order_id = order_id, .amount = amount, .detail = discount_text(type, value)});
+}
+
 // Without a kept customer, the customer is linked or created by the order's phone.
-base::Result<Order> write_order(db::Connection& conn, const OrderInput& input, std::optional<KeptCustomer> kept) {
+base::Result<Order> write_order(db::Connection& conn, const OrderInput& input, std::optional<KeptCustomer> kept,
+                                const std::optional<core::Approval>& approval = std::nullopt) {
   TRY(check_order_input(input));
   TRY(check_order_values(input));
   // Read once under the lock for the check and the write alike. A new order
@@ -250,13 +277,20 @@ base::Result<Order> write_order(db::Connection& conn, const OrderInput& input, s
   }
   TRY(check_line_sizes(conn, input.items));
   auto tx = TRY(db::Transaction::begin(conn));
+  // A new order has no ground to keep.
+  std::optional<CouponGround> before;
+  if (input.id) before = TRY(coupon_ground(conn, *input.id));
   std::optional<std::int64_t> customer_id = kept ? kept->id : std::nullopt;
   if (!kept) customer_id = TRY(link_customer(conn, input));
   const std::int64_t order_id = TRY(write_order_row(conn, input, customer_id));
   TRY(write_lines(conn, order_id, input.items, stored));
   TRY(recalc_order(conn, order_id));
-  // A dish taken off is never refused for the coupon: the coupon comes off instead.
-  TRY(drop_unmet_coupon(conn, order_id));
+  // A dish taken off is never refused for the coupon: the coupon comes off
+  // instead. A save that changed neither dishes nor discount (a customer
+  // added, a note) leaves a printed bill's coupon as the guest holds it.
+  const bool same = before && *before == TRY(coupon_ground(conn, order_id));
+  TRY(drop_unmet_coupon(conn, order_id, same ? CouponCheck::Unchanged : CouponCheck::Changed));
+  if (approval) TRY(record_discount(conn, order_id, *approval));
   TRY(tx.commit());
   return load_order(conn, order_id);
 }
@@ -267,8 +301,9 @@ base::Status check_order_lines(db::Connection& conn, std::int64_t order_id, cons
   return check_lines(TRY(stored_lines(conn, order_id)), items);
 }
 
-base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input) {
-  return write_order(conn, input, std::nullopt);
+base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input,
+                                 const std::optional<core::Approval>& approval) {
+  return write_order(conn, input, std::nullopt, approval);
 }
 
 base::Result<Order> upsert_order_keeping_customer(db::Connection& conn, const OrderInput& input,
@@ -276,10 +311,11 @@ base::Result<Order> upsert_order_keeping_customer(db::Connection& conn, const Or
   return write_order(conn, input, KeptCustomer{customer_id});
 }
 
-base::Result<core::RawJson> save_order(core::AppState& state, const OrderInput& input) {
+base::Result<core::RawJson> save_order(core::AppState& state, const OrderInput& input,
+                                       const std::optional<core::Approval>& approval) {
   base::Result<Order> order = [&] {
     auto locked = state.lock();
-    return upsert_order(locked.db(), input);
+    return upsert_order(locked.db(), input, approval);
   }();
   return reply_order(order);
 }

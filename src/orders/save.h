@@ -12,6 +12,7 @@
 
 #include "base/result.h"
 #include "core/app_state.h"
+#include "core/audit_log.h"
 #include "core/db.h"
 #include "core/raw_json.h"
 #include "core/stored_values.h"
@@ -61,10 +62,17 @@ base::Status check_order_lines(db::Connection& conn, std::int64_t order_id, cons
 // (kTableTakenText), writes the order and its lines, zeroes or deletes the
 // stored lines the input no longer has, recalculates the bill, takes off a
 // coupon whose minimum the subtotal no longer reaches (the save goes on
-// without it: orders/coupon_minimum.h), commits and reloads the order. Any
-// failure before the commit leaves nothing behind, not even the customer. The
-// caller holds the database lock; the transaction is this function's own.
-base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input);
+// without it: orders/coupon_minimum.h; a save that changes neither the
+// dishes nor the discount of a bill printed with its coupon keeps it),
+// commits and reloads the order. With an `approval`, the save is a manual
+// discount the cashier applied: its audit entry (action "discount", the
+// order, the discount amount the bill now gives, "10%" or "₹30") is written
+// from the row saved, in the save's transaction; a save whose discount is a
+// coupon or none is refused one. Any failure before the commit leaves nothing
+// behind, not even the customer. The caller holds the database lock; the
+// transaction is this function's own.
+base::Result<Order> upsert_order(db::Connection& conn, const OrderInput& input,
+                                 const std::optional<core::Approval>& approval = std::nullopt);
 
 // upsert_order for a sender that may not touch the customer book: no
 // customer row is created or changed, and the order is linked to
@@ -75,6 +83,7 @@ base::Result<Order> upsert_order_keeping_customer(db::Connection& conn, const Or
 // Body of `save_order`. It locks for the save alone: the cashier's and the
 // phones' saves queue on this lock at rush hour, so the order's JSON is read
 // before it and the answer written after it.
-base::Result<core::RawJson> save_order(core::AppState& state, const OrderInput& input);
+base::Result<core::RawJson> save_order(core::AppState& state, const OrderInput& input,
+                                       const std::optional<core::Approval>& approval = std::nullopt);
 
 }  // namespace orders

@@ -101,8 +101,9 @@ base::Result<Order> settle_order(db::Connection& conn, std::int64_t order_id, co
     const std::string status = TRY(order_status(conn, order_id));
     TRY(require_open(status));
     // Before any figure is read: a bill stored below its coupon's minimum (an
-    // older release's, or a minimum raised since) is settled without it.
-    TRY(drop_unmet_coupon(conn, order_id));
+    // older release's, or a minimum raised since) is settled without it,
+    // unless the guest holds it printed with the coupon.
+    TRY(drop_unmet_coupon(conn, order_id, CouponCheck::Unchanged));
 
     std::string payment_mode;
     switch (kind) {

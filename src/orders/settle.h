@@ -31,7 +31,9 @@ base::Result<SettleKind> settle_kind(const std::optional<std::string>& word);
 
 // Settles the order and answers it reloaded; the caller holds the database
 // lock. A coupon whose minimum the bill does not reach comes off first
-// (orders/coupon_minimum.h), so the payments must match the bill without it.
+// (orders/coupon_minimum.h), so the payments must match the bill without it;
+// a bill printed with its coupon, whose dishes have not changed since, keeps
+// it and settles at the total printed.
 // Credit and no charge ignore `payments`. `nc_reason` is empty when absent.
 // With an `approval`, a credit or NC bill writes its audit entry (action
 // "credit" or "nc", the order, its total or the subtotal written off, the

@@ -137,7 +137,8 @@ export const api = {
 
   // Orders, bills, KOTs, customers
   getOrder: (id: number) => call<Order>('get_order', { id }),
-  saveOrder: (input: OrderInput) => call<Order>('save_order', { input }),
+  /** With an approval, the save is a manual discount the cashier applied: the program audits it as saved. */
+  saveOrder: (input: OrderInput, approval: Approval | null = null) => call<Order>('save_order', { input, approval }),
   /** Answers null when nothing was waiting for the kitchen. */
   sendKot: (orderId: number) => call<Kot | null>('send_kot', { orderId }),
   printBill: (orderId: number) => call<Order>('print_bill', { orderId }),

@@ -61,6 +61,7 @@ export function makeOrder(over: Partial<Order> = {}): Order {
     items: [],
     payments: [],
     revision: 0,
+    couponOnPaper: false,
     ...over,
   };
 }

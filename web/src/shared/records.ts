@@ -247,6 +247,11 @@ export interface Order {
   payments: Payment[];
   /** Raised by every change of what the order holds; a save names the one it was loaded at. */
   revision: number;
+  /**
+   * The bill was printed with its coupon and its dishes and discount have not
+   * changed since: the coupon stays, whatever the offer asks by now.
+   */
+  couponOnPaper: boolean;
 }
 
 /** One line of `save_order`: a stored line keeps its id, a new one has none. */

@@ -62,7 +62,7 @@ export function BillingDialogs({ state, preview, redeem, captainOn, send, action
           discount={discount}
           subtotal={preview.subtotal}
           coupons={reference?.coupons ?? []}
-          approve={(key, details) => actions().approveOnOrder(key, details)}
+          applyManual={(next) => actions().applyDiscount(next)}
           onApply={(next) => {
             send({ type: 'discountSet', discount: next });
             closeDialog();

@@ -801,14 +801,52 @@ describe('approvals on a new order', () => {
     expect(sent('log_audit')).toHaveLength(0);
   });
 
-  it('a manual discount names the order it was for', async () => {
+  const discountShown = () => document.querySelector('.bill-totals-row:nth-child(2)')?.textContent ?? '';
+  const flat30 = async () => {
+    await press('F7');
+    await act(async () => dialogButton('Flat (₹)').click());
+    await typeInto(field('Discount', theDialog()), '30');
+    await act(async () => dialogButton('Apply discount').click());
+    await settle();
+  };
+
+  // The audit line is the program's, written with the save from the row it
+  // saved: a reload finds the bill as the log says.
+  it.each<[string, View, boolean]>([
+    ['a new pick-up', { page: 'billing', orderType: 'takeaway' }, true],
+    ['a stored bill', { page: 'billing', orderId: 12, tableId: 3, tableName: '5' }, false],
+  ])('a manual discount on %s is saved with the order at once, with its approval', async (_, view, isNew) => {
+    if (!isNew) stored = order();
+    await open(view, recording);
+    if (isNew) await addLassi();
+    await flat30();
+    expect(approvals).toEqual([{ key: 'discount' }]);
+    expect(sent('save_order').map((call) => call.args)).toEqual([
+      { input: expect.objectContaining({ discountType: 'flat', discountValue: 30, couponCode: '' }), approval: byManager },
+    ]);
+    expect(sent('log_audit')).toHaveLength(0);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(discountShown()).toContain('-₹30.00');
+    expect(stored).toMatchObject({ discountType: 'flat', discountValue: 30 });
+  });
+
+  it('a manual discount on a bill with no dishes asks no approver and says why', async () => {
     await open({ page: 'billing', orderType: 'takeaway' }, recording);
-    await addLassi();
     await press('F7');
     await typeInto(field('Discount', theDialog()), '10');
     await act(async () => dialogButton('Apply discount').click());
     await settle();
-    expect(approvals.map((a) => [a.key, a.details?.orderId])).toEqual([['discount', 31]]);
+    expect([approvals, sent('save_order'), toasts()]).toEqual([[], [], ['Add at least one item.']]);
+    expect(theDialog()).toBeTruthy();
+  });
+
+  it('a manual discount not approved is neither saved nor set', async () => {
+    stored = order();
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' }, testSession(owner, { approveThen: async () => false }));
+    await flat30();
+    expect(sent('save_order')).toHaveLength(0);
+    expect(theDialog()).toBeTruthy();
+    expect(discountShown()).not.toContain('₹30.00');
   });
 });
 

@@ -4,36 +4,36 @@ import { formatMoney } from '../../shared/money';
 import { Button, Field, TextInput, useProblem } from '../../shared/ui/controls';
 import { Dialog } from '../../shared/ui/Dialog';
 import { couponValid } from '../../shared/offers';
-import { applyCode, checkManualDiscount, couponKind, couponValue, discountAmount, isAutoOffer } from './offers';
+import { applyCode, checkManualDiscount, couponKind, couponValue, isAutoOffer } from './offers';
 import type { Coupon, Discount } from './types';
-import type { User } from '../../shared/records';
 import './dialogs.css';
 
 const percentPicks = [5, 10, 15, 20];
 const flatPicks = [20, 50, 100];
 
-/** "10%" or "₹50": how a discount reads on a chip and in the audit log. */
+/** "10%" or "₹50": how a discount reads on a chip and on a quick button. */
 export function discountText(type: Discount['type'], value: number): string {
   return type === 'percent' ? `${value}%` : `₹${value}`;
 }
 
 /**
- * Manual discount, or a coupon code. A manual discount goes through the
- * `discount` approval here; a refusal keeps the dialog open as typed.
- * `approve` is the screen's, which names the order in the audit log.
+ * Manual discount, or a coupon code. A manual discount above 0 goes to the
+ * screen's `applyManual`, which asks the `discount` approval and saves it with
+ * the order; a refusal, or a save that failed, keeps the dialog open as typed.
+ * A coupon, a removal or a discount of 0 goes to `onApply`.
  */
 export function DiscountDialog({
   discount,
   subtotal,
   coupons,
-  approve,
+  applyManual,
   onApply,
   onClose,
 }: {
   discount: Discount;
   subtotal: number;
   coupons: Coupon[];
-  approve: (key: string, details: { amount: number; detail: string }) => Promise<User | null>;
+  applyManual: (discount: Discount) => Promise<boolean>;
   onApply: (discount: Discount) => void;
   onClose: () => void;
 }) {
@@ -73,22 +73,20 @@ export function DiscountDialog({
     else setMessage(t(answer.error, { amount: formatMoney(answer.amount ?? 0) }));
   };
 
-  const applyManual = async () => {
+  const applyTyped = async () => {
     if (value === null || busy) return;
-    if (value > 0) {
-      setBusy(true);
-      let approver;
-      try {
-        approver = await approve('discount', {
-          amount: discountAmount(type, value, subtotal),
-          detail: discountText(type, value),
-        });
-      } finally {
-        setBusy(false);
-      }
-      if (!approver) return;
+    if (value === 0) {
+      finish({ type, value, code: '' });
+      return;
     }
-    finish({ type, value, code: '' });
+    setBusy(true);
+    let applied = false;
+    try {
+      applied = await applyManual({ type, value, code: '' });
+    } finally {
+      setBusy(false);
+    }
+    if (applied) onClose();
   };
 
   const pick = (next: string) => {
@@ -107,7 +105,7 @@ export function DiscountDialog({
             {t('Remove')}
           </Button>
           {note}
-          <Button variant="primary" {...action({ disabled: busy })} onClick={() => void applyManual()}>
+          <Button variant="primary" {...action({ disabled: busy })} onClick={() => void applyTyped()}>
             {t('Apply discount')}
           </Button>
         </>

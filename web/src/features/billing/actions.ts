@@ -11,14 +11,14 @@ import { unwantedFrom, unwantedText } from '../../shared/print/unprinted';
 import type { Unprinted } from '../../shared/print/UnprintedProvider';
 import { billPrinterMissing, kotPrinterSetUp, printLines } from '../../shared/printing';
 import { orderLabel } from '../../shared/orders';
-import type { Approval, Kot, Order, OrderSummary, OrderType, Payment, Printer, Settings, User } from '../../shared/records';
+import type { Approval, Kot, Order, OrderSummary, OrderType, Payment, Printer, Settings } from '../../shared/records';
 import type { Session } from '../../shared/session';
 import type { ShowToast } from '../../shared/ui/toast';
 import { withPoints, type Redemption } from './loyalty';
 import { settlesAsPrinted, type BillPreview, type Translate } from './model';
 import { splitLines, type Chosen } from './split';
 import type { DraftEvent } from './draft';
-import type { CartLine, Charges, CustomerFields, Discount, PayMode } from './types';
+import type { ApprovedDiscount, CartLine, Charges, CustomerFields, Discount, PayMode } from './types';
 
 /**
  * How a KOT printed at once went: `none`, nothing was to print now (`unwanted`: why, for a KOT nothing of which
@@ -56,7 +56,7 @@ export interface ActionContext {
   now: () => Snapshot;
   /** An action is running, or the order on the screen was settled: it takes no other. */
   isBusy: () => boolean;
-  saveCart: () => Promise<Order>;
+  saveCart: (approved?: ApprovedDiscount) => Promise<Order>;
   /** Changes the screen's order draft. */
   dispatch: Dispatch<DraftEvent>;
   runAction: <T>(work: () => Promise<T>) => Promise<T | undefined>;
@@ -291,22 +291,19 @@ export function billingActions(ctx: ActionContext) {
   };
 
   /**
-   * Asks an approval for a discount on the order on the screen. The audit
-   * entry names the order it was for, so an order not yet saved is saved
-   * first: a discount on a new order would otherwise be in the log with no
-   * bill. Null when the save failed (its sentence is shown) or the approval
-   * was not given: the discount is not applied.
+   * A manual discount, once approved, is saved with the order at once, and
+   * the program writes its audit entry from what it saved, in the same
+   * transaction: the log names the order and the discount its bill gives, and
+   * a reload finds the bill as the log says. False when it was not approved or
+   * the save failed (its sentence is shown): the discount is not applied.
    */
-  const approveOnOrder = async (key: string, details: { amount: number; detail: string }): Promise<User | null> => {
-    // Nothing is saved for an action the user may not take at all.
-    if (now().session.level(key) === 'deny') return null;
-    let orderId = now().loaded?.id ?? null;
-    if (orderId === null && now().cart.length > 0) {
-      const saved = await runAction(saveCart);
-      if (!saved) return null;
-      orderId = saved.id;
+  const applyDiscount = async (discount: Discount): Promise<boolean> => {
+    // No approver is asked for a bill that cannot be saved.
+    if (now().cart.length === 0) {
+      toast(t('Add at least one item.'), 'error');
+      return false;
     }
-    return now().session.approve(key, { ...details, orderId });
+    return now().session.approveThen('discount', async (approval) => (await runAction(() => saveCart({ discount, approval }))) !== undefined);
   };
 
   /**
@@ -426,7 +423,7 @@ export function billingActions(ctx: ActionContext) {
     holdOrder,
     sendKotNow,
     issueBill,
-    approveOnOrder,
+    applyDiscount,
     settleNow,
     settleBill,
     settleParts,

@@ -13,16 +13,18 @@ import { MoveTableDialog } from './MoveTableDialog';
 import { PartPaymentDialog } from './PartPaymentDialog';
 import { ReasonDialog } from './ReasonDialog';
 import { SplitDialog } from './SplitDialog';
-import type { CustomerFields } from './types';
+import type { CustomerFields, Discount } from './types';
 import type { Customer, User } from '../../shared/records';
 
 const cashier: User = { id: 2, name: 'Asha', role: 'cashier', active: true, permissions: '' };
 let approve: ReturnType<typeof vi.fn<Session['approve']>>;
+let applyManual: ReturnType<typeof vi.fn<(discount: Discount) => Promise<boolean>>>;
 const dom = domRoot();
 
 beforeEach(() => {
   stubCommands(() => ({}));
   approve = vi.fn<Session['approve']>(async () => cashier);
+  applyManual = vi.fn(async () => true);
 });
 
 async function show(dialog: ReactNode) {
@@ -144,7 +146,7 @@ describe('DiscountDialog', () => {
 
   it('holds a discount above the bill and says why', async () => {
     const onApply = vi.fn();
-    await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} approve={approve} onApply={onApply} onClose={() => {}} />);
+    await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} applyManual={applyManual} onApply={onApply} onClose={() => {}} />);
     const held = (why: string | null) => {
       const apply = button('Apply discount');
       expect([isOff(apply), getByRole(modal(), 'button', { name: 'Apply discount', description: why ?? '' })]).toEqual([why !== null, apply]);
@@ -154,7 +156,7 @@ describe('DiscountDialog', () => {
     await type(value, '600');
     held('A discount cannot be more than the bill (₹500.00).');
     await click(button('Apply discount'));
-    expect(approve).not.toHaveBeenCalled();
+    expect(applyManual).not.toHaveBeenCalled();
     await type(value, '500');
     held(null);
     await click(button('Percent (%)'));
@@ -163,26 +165,37 @@ describe('DiscountDialog', () => {
     expect(onApply).not.toHaveBeenCalled();
   });
 
-  it('asks approval for a manual discount and stays open when refused', async () => {
+  it.each([
+    ['not approved, or not saved', false],
+    ['approved and saved with the order', true],
+  ])('hands a manual discount to the screen, which applies it: %s', async (_, applied) => {
     const onApply = vi.fn();
     const onClose = vi.fn();
-    approve.mockResolvedValueOnce(null);
-    await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} approve={approve} onApply={onApply} onClose={onClose} />);
-    await type(fieldNamed('Discount'), '10');
+    applyManual.mockResolvedValueOnce(applied);
+    await show(<DiscountDialog discount={none} subtotal={50000} coupons={[]} applyManual={applyManual} onApply={onApply} onClose={onClose} />);
+    await click(button('Flat (₹)'));
+    await type(fieldNamed('Discount'), '30');
     await click(button('Apply discount'));
-    expect(approve).toHaveBeenCalledWith('discount', { amount: 5000, detail: '10%' });
+    expect(applyManual.mock.calls).toEqual([[{ type: 'flat', value: 30, code: '' }]]);
+    // The screen set the discount it saved; the dialog sets nothing of its own.
     expect(onApply).not.toHaveBeenCalled();
-    expect(fieldNamed('Discount').value).toBe('10');
+    expect(onClose).toHaveBeenCalledTimes(applied ? 1 : 0);
+    expect(fieldNamed('Discount').value).toBe('30');
+  });
 
+  it('takes a discount of 0 off without asking', async () => {
+    const onApply = vi.fn();
+    await show(<DiscountDialog discount={{ type: 'flat', value: 30, code: '' }} subtotal={50000} coupons={[]} applyManual={applyManual} onApply={onApply} onClose={() => {}} />);
+    await type(fieldNamed('Discount'), '0');
     await click(button('Apply discount'));
-    expect(onApply).toHaveBeenCalledWith({ type: 'percent', value: 10, code: '' });
-    expect(onClose).toHaveBeenCalled();
+    expect(onApply).toHaveBeenCalledWith({ type: 'flat', value: 0, code: '' });
+    expect(applyManual).not.toHaveBeenCalled();
   });
 
   it('Enter in a blank coupon field asks for a code instead of taking the current discount off', async () => {
     const onApply = vi.fn();
     const happyHour = { type: 'percent' as const, value: 10, code: 'HAPPY' };
-    await show(<DiscountDialog discount={happyHour} subtotal={60000} coupons={[coupon]} approve={approve} onApply={onApply} onClose={() => {}} />);
+    await show(<DiscountDialog discount={happyHour} subtotal={60000} coupons={[coupon]} applyManual={applyManual} onApply={onApply} onClose={() => {}} />);
     const field = fieldNamed('Coupon code');
     act(() => field.focus());
     act(() => {
@@ -194,17 +207,17 @@ describe('DiscountDialog', () => {
 
   it('applies a valid code without approval and explains a refused one', async () => {
     const onApply = vi.fn();
-    await show(<DiscountDialog discount={none} subtotal={40000} coupons={[coupon]} approve={approve} onApply={onApply} onClose={() => {}} />);
+    await show(<DiscountDialog discount={none} subtotal={40000} coupons={[coupon]} applyManual={applyManual} onApply={onApply} onClose={() => {}} />);
     await type(fieldNamed('Coupon code'), 'big500');
     expect(fieldNamed('Coupon code').value).toBe('BIG500');
     await click(button('Apply'));
     expect(modal().textContent).toContain('Needs a bill of ₹500.00+');
     expect(onApply).not.toHaveBeenCalled();
 
-    await show(<DiscountDialog discount={none} subtotal={60000} coupons={[coupon]} approve={approve} onApply={onApply} onClose={() => {}} />);
+    await show(<DiscountDialog discount={none} subtotal={60000} coupons={[coupon]} applyManual={applyManual} onApply={onApply} onClose={() => {}} />);
     await click(button('BIG500 · ₹100'));
     expect(onApply).toHaveBeenCalledWith({ type: 'flat', value: 100, code: 'BIG500' });
-    expect(approve).not.toHaveBeenCalled();
+    expect(applyManual).not.toHaveBeenCalled();
   });
 });
 

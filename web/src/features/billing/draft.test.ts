@@ -228,3 +228,29 @@ describe('the billing draft', () => {
     expect(events.reduce(draftReducer, before).discount).toEqual(discount);
   });
 });
+
+// FEST50 went onto the bill the guest holds; the owner then raised its
+// minimum past the bill. The screen keeps the coupon as the program does,
+// until the dishes change.
+describe('a coupon on a printed bill', () => {
+  const fest = makeCoupon({ id: 3, code: 'FEST50', kind: 'flat', value: 50, minBill: 60000 });
+  const printed = (couponOnPaper: boolean) =>
+    draftReducer(blank, {
+      type: 'loaded',
+      order: stored({ status: couponOnPaper ? 'printed' : 'running', discountType: 'flat', discountValue: 50, couponCode: 'FEST50', couponOnPaper }),
+    });
+  const checked: DraftEvent = { type: 'couponChecked', coupons: [fest] };
+  const fifty = { type: 'flat', value: 50, code: 'FEST50' } as const;
+  const dropped = { code: 'FEST50', minBill: 60000 };
+
+  it.each<[string, boolean, DraftEvent[], typeof noDiscount, typeof dropped | null]>([
+    ['stays with the dishes printed', true, [checked], fifty, null],
+    ['comes off a bill not printed with it', false, [checked], noDiscount, dropped],
+    ['comes off once a dish is added', true, [add(), checked], noDiscount, dropped],
+    ['comes off once a dish is taken off', true, [{ type: 'qtySet', key: 'db-1', qty: 1 }, checked], noDiscount, dropped],
+    ['stays when a dish added is taken off again', true, [add(), { type: 'qtySet', key: 'new-9', qty: 0 }, checked], fifty, null],
+  ])('%s', (_name, onPaper, events, discount, couponDropped) => {
+    const after = events.reduce(draftReducer, printed(onPaper));
+    expect([after.discount, after.couponDropped]).toEqual([discount, couponDropped]);
+  });
+});

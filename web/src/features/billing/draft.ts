@@ -7,6 +7,7 @@ import {
   applyQty,
   areaPrice,
   cartFromOrder,
+  dishesChanged,
   initialCharges,
   stepSelection,
   subtotalOf,
@@ -97,6 +98,22 @@ function droppedByProgram(draft: Draft, next: Draft): Draft {
   return { ...next, couponDropped: { code: draft.discount.code, minBill: null } };
 }
 
+/**
+ * The coupon went onto the bill the guest holds, and the draft still has the
+ * dishes and the discount printed: it stays whatever the offer asks by now,
+ * as the program keeps it, until the dishes change.
+ */
+function couponOnPaper(draft: Draft): boolean {
+  const { loaded, discount } = draft;
+  return (
+    !!loaded?.couponOnPaper &&
+    discount.code === (loaded.couponCode ?? '') &&
+    discount.type === loaded.discountType &&
+    discount.value === (Number(loaded.discountValue) || 0) &&
+    !dishesChanged(loaded, draft.cart)
+  );
+}
+
 function fromOrder(draft: Draft, order: Order, cart: CartLine[]): Draft {
   return {
     ...draft,
@@ -180,6 +197,7 @@ export function draftReducer(draft: Draft, event: DraftEvent): Draft {
     case 'couponChecked': {
       // A dish taken off is never refused for the coupon: the coupon comes off, as the program takes it off.
       const subtotal = subtotalOf(draft.cart);
+      if (couponOnPaper(draft)) return draft;
       const unmet = unmetCoupon(draft.discount, event.coupons, subtotal);
       if (unmet) return { ...draft, discount: noDiscount, couponDropped: unmet };
       const dropped = draft.couponDropped;

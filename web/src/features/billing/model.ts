@@ -288,18 +288,25 @@ export function orderInput(state: ScreenOrder) {
   };
 }
 
+/** The stored line a cart line was made from, while it is still on the bill. */
+function storedLine(loaded: Order, line: CartLine): Order['items'][number] | undefined {
+  return loaded.items.find((item) => item.qty > 0 && `db-${item.id}` === line.key);
+}
+
+/** Whether the cart holds other dishes than the stored bill: a line added, taken off or changed in number. */
+export function dishesChanged(loaded: Order, cart: readonly CartLine[]): boolean {
+  if (cart.length !== loaded.items.filter((line) => line.qty > 0).length) return true;
+  return cart.some((line) => storedLine(loaded, line)?.qty !== line.qty);
+}
+
 /**
  * Whether the bill differs from what is stored. Customer, persons, captain and
  * note alone do not count: a lookup of the customer must not force a save.
  */
 export function cartChanged(loaded: Order | null, cart: readonly CartLine[], previewTotal: number, tip: number): boolean {
   if (!loaded) return true;
-  const stored = loaded.items.filter((line) => line.qty > 0);
-  if (cart.length !== stored.length) return true;
-  for (const line of cart) {
-    const before = stored.find((item) => `db-${item.id}` === line.key);
-    if (!before || before.qty !== line.qty || (before.note ?? '') !== line.note) return true;
-  }
+  if (dishesChanged(loaded, cart)) return true;
+  if (cart.some((line) => (storedLine(loaded, line)?.note ?? '') !== line.note)) return true;
   return previewTotal !== loaded.total || tip !== loaded.tip;
 }
 

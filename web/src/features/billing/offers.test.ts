@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { makeCoupon } from './fixtures';
 import { couponValid } from '../../shared/offers';
-import { applyCode, autoDiscount, checkManualDiscount, currentOffer, discountAmount, unmetCoupon } from './offers';
+import { applyCode, autoDiscount, checkManualDiscount, currentOffer, unmetCoupon } from './offers';
 import type { Coupon, Discount } from './types';
 
 // 15 June 2024 is a Saturday.
@@ -124,17 +124,6 @@ describe('unmetCoupon', () => {
       const refused = 'error' in applyCode([fest], 'FEST50', subtotal, sat());
       expect(unmetCoupon(onFest, [fest], subtotal) !== null).toBe(refused);
     }
-  });
-});
-
-describe('discountAmount', () => {
-  it.each([
-    ['percent rounds half away', 'percent', 12.5, 33333, 4167],
-    ['percent of nothing', 'percent', 10, 0, 0],
-    ['flat rupees to paise', 'flat', 50, 10000, 5000],
-    ['flat with paise', 'flat', 99.99, 10000, 9999],
-  ] as const)('%s', (_, type, value, subtotal, want) => {
-    expect(discountAmount(type, value, subtotal)).toBe(want);
   });
 });
 

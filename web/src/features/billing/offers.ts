@@ -1,6 +1,6 @@
 // Coupons and happy-hour offers: which are valid at a given moment, and the
 // discount they give. All checks use the counter PC's local date and time.
-import { roundHalfAway, toPaise } from '../../shared/money';
+import { toPaise } from '../../shared/money';
 import { isOn } from '../../shared/orders';
 import { couponValid } from '../../shared/offers';
 import type { Coupon, Discount } from './types';
@@ -91,10 +91,6 @@ export function applyCode(coupons: readonly Coupon[], typed: string, subtotal: n
   return { error: 'This offer is not valid now.' };
 }
 
-/** The discount in paise, as the approval records it. */
-export function discountAmount(type: Discount['type'], value: number, subtotal: number): number {
-  return type === 'percent' ? roundHalfAway((subtotal * value) / 100) : toPaise(value);
-}
 
 /** A typed manual discount that may go on the bill, or why it may not; `amount` (paise) fills "{amount}". */
 export type ManualCheck = { value: number } | { problem: string; amount?: number };

@@ -1,6 +1,6 @@
 // The billing screen's own records, shared by its menu side, its cart and its dialogs.
 
-import type { AddonChoice, OrderLine } from '../../shared/records';
+import type { AddonChoice, Approval, OrderLine } from '../../shared/records';
 
 export type { AddonChoice, Coupon } from '../../shared/records';
 
@@ -21,6 +21,12 @@ export interface Discount {
   value: number;
   /** Coupon code, or empty. */
   code: string;
+}
+
+/** A manual discount the cashier applied, and its approval: saved with the cart, and audited by the program as saved. */
+export interface ApprovedDiscount {
+  discount: Discount;
+  approval: Approval;
 }
 
 /** Paise. */

@@ -16,7 +16,7 @@ import { useLatest } from '../../shared/useLatest';
 import type { Snapshot } from './actions';
 import { cartChanged, changedElsewhere, orderInput, refreshOutcome } from './model';
 import type { Reference, ScreenEvent } from './screen';
-import type { AddonGroup } from './types';
+import type { AddonGroup, ApprovedDiscount } from './types';
 import type { Customer, Order } from '../../shared/records';
 
 async function loadReference(): Promise<Reference> {
@@ -53,8 +53,12 @@ async function loadReference(): Promise<Reference> {
 }
 
 export interface BillingOrder {
-  /** Saves the cart as it stands now; a save refused for an older copy reloads the order and fails. */
-  saveCart: () => Promise<Order>;
+  /**
+   * Saves the cart as it stands now, with an approved discount in place of the
+   * screen's when one is given; a save refused for an older copy reloads the
+   * order and fails.
+   */
+  saveCart: (approved?: ApprovedDiscount) => Promise<Order>;
   /** The customer record for a phone; only the newest lookup's answer is applied. */
   lookupCustomer: (phone: string) => Promise<Customer | null>;
   /** Leaves on the screen's own account: the leave guard lets it through without saving. */
@@ -124,7 +128,7 @@ export function useBillingOrder({
     [latestRef, leaveTo, send, t, toast],
   );
 
-  const saveCart = useCallback(async (): Promise<Order> => {
+  const saveCart = useCallback(async (approved?: ApprovedDiscount): Promise<Order> => {
     const s = latestRef.current;
     if (s.cart.length === 0) throw new Error(t('Add at least one item.'));
     let saved: Order;
@@ -135,11 +139,12 @@ export function useBillingOrder({
           orderType: s.orderType,
           tableId: s.table.id,
           customer: s.customer,
-          discount: s.discount,
+          discount: approved?.discount ?? s.discount,
           charges: s.charges,
           userId: s.session.user?.id ?? null,
           cart: s.cart,
         }),
+        approved?.approval ?? null,
       );
     } catch (error) {
       // Someone else saved the order since it was loaded here: a conflict,
@@ -147,6 +152,8 @@ export function useBillingOrder({
       if (!s.loaded || errorKind(error) !== 'conflict') throw error;
       throw await reloadChanged(s.loaded.id, error);
     }
+    // The cashier's own discount took the place of any coupon: no coupon was taken off.
+    if (approved) send({ type: 'discountSet', discount: approved.discount });
     // Lines picked while the save was on its way stay in the cart.
     send({ type: 'saved', order: saved, sentKeys: s.cart.map((line) => line.key) });
     return saved;
