@@ -76,7 +76,7 @@ constexpr const char* kPointsOfSql =
 // on the copy kept of it then), without the index of the moves by order:
 // asked order by order, each question read every move of the order's
 // customer, and where a few customers hold most of the bills, thousands of
-// such questions held the start for half a minute.
+// such questions held the first start for more than a minute.
 constexpr const char* kPointsByOrderSql =
     "SELECT order_id, customer_id, SUM(points) FROM loyalty_moves WHERE order_id IS NOT NULL "
     "GROUP BY order_id, customer_id ORDER BY order_id, customer_id";
