@@ -68,8 +68,9 @@ base::Status check_answer(const testing_support::HttpResponse& res) {
 base::Result<double> time_first_answer(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
                                        const std::filesystem::path& scratch) {
   HeadlessProcess process;
-  // A program before a change may take far longer than the till should.
-  process.set_start_patience(std::chrono::seconds(180));
+  // A program before a change may take far longer than the till should:
+  // the mend on six customers holding most bills took minutes.
+  process.set_start_patience(std::chrono::seconds(600));
   const auto start = Clock::now();
   TRY(process.start(binary, data_dir, scratch_env(scratch)));
   TRY(check_answer(process.call("get_settings")));
@@ -171,6 +172,66 @@ base::Status as_kept_before_the_cut(db::Connection& conn) {
       "customer_phone = (SELECT phone FROM customers c WHERE c.id = orders.customer_id) "
       "WHERE customer_id BETWEEN 2 AND 3601 OR customer_id BETWEEN 10003 AND 13602;"
       "COMMIT;");
+}
+
+// The year with six customers holding most of its bills, as a real file
+// of those releases: 2, 3 and 4, whose phones ran past the rule, have
+// about 9,000 of them, and 10,003, 10,004 and 10,005, whose phones theirs
+// met once cut, about 51,000; every bill of theirs earned points, and no
+// one else's is a known customer's. Each mend of a bill then finds its
+// points among the tens of thousands of one customer's.
+constexpr const char* kSixCustomersSql =
+    "DELETE FROM loyalty_moves;"
+    "UPDATE orders SET customer_id = NULL WHERE customer_id IS NOT NULL;"
+    "UPDATE orders SET customer_id = CASE WHEN id % 100 < 9 THEN 2 + (id / 100) % 3 ELSE 10003 + id % 3 END "
+    "WHERE id % 100 < 60;"
+    "DELETE FROM customers WHERE id NOT IN (2, 3, 4, 10003, 10004, 10005);"
+    "UPDATE customers SET phone = substr(phone || ' / alternate number of the family, evening orders', 1, 50) "
+    "WHERE id BETWEEN 10003 AND 10005;";
+
+// That year as the releases that cut long phones left it: her phone cut to
+// 46 characters with " (2)", her bills' to his, and every second bill of
+// hers saved on those releases, filed under him with its points. That
+// upgrade's audit lines name each phone it cut and its copy.
+base::Status mix_up_six_customers(db::Connection& conn) {
+  TRY(conn.exec("PRAGMA user_version = 6; BEGIN;"));
+  TRY(conn.exec(kSixCustomersSql));
+  TRY(conn.exec(
+      "UPDATE orders SET customer_name = (SELECT name FROM customers c WHERE c.id = orders.customer_id), "
+      "customer_phone = (SELECT phone FROM customers c WHERE c.id = orders.customer_id) "
+      "WHERE customer_id BETWEEN 10003 AND 10005;"
+      "UPDATE orders SET customer_name = (SELECT name FROM customers c WHERE c.id = orders.customer_id), "
+      "customer_phone = (SELECT phone FROM customers c WHERE c.id = orders.customer_id + 10001) "
+      "WHERE customer_id BETWEEN 2 AND 4;"
+      "UPDATE customers SET phone = substr((SELECT phone FROM customers c WHERE c.id = customers.id + 10001), 1, 46) "
+      "|| ' (2)' WHERE id BETWEEN 2 AND 4;"
+      "INSERT INTO loyalty_moves (customer_id, order_id, points, kind, created_at) "
+      "SELECT customer_id, id, total / 10000, 'earn', created_at FROM orders "
+      "WHERE customer_id IS NOT NULL AND status = 'paid';"
+      "INSERT INTO audit_log (action, detail) SELECT 'value_changed_to_fit', 'customers row ' || id || "
+      "', column phone; the value before is in lumvaro-before-upgrade-20261216-101500.db' "
+      "FROM customers WHERE id BETWEEN 2 AND 4 ORDER BY id;"
+      "INSERT INTO audit_log (action, detail) SELECT 'value_changed_to_fit', 'orders row ' || id || "
+      "', column customer_phone; the value before is in lumvaro-before-upgrade-20261216-101500.db' "
+      "FROM orders WHERE customer_id BETWEEN 2 AND 4 ORDER BY id;"
+      "UPDATE loyalty_moves SET customer_id = customer_id + 10001 "
+      "WHERE customer_id BETWEEN 2 AND 4 AND order_id % 200 < 100;"
+      "UPDATE orders SET customer_id = customer_id + 10001 WHERE customer_id BETWEEN 2 AND 4 AND id % 200 < 100;"));
+  return conn.exec("COMMIT;");
+}
+
+// The copy that upgrade kept of that year: her phone as it was, past the
+// rule, and her bills with it.
+base::Status as_six_kept_before_the_cut(db::Connection& conn) {
+  TRY(conn.exec("BEGIN;"));
+  TRY(conn.exec(kSixCustomersSql));
+  TRY(conn.exec(
+      "UPDATE customers SET phone = (SELECT phone FROM customers c WHERE c.id = customers.id + 10001) || ' (mobile)' "
+      "WHERE id BETWEEN 2 AND 4;"
+      "UPDATE orders SET customer_name = (SELECT name FROM customers c WHERE c.id = orders.customer_id), "
+      "customer_phone = (SELECT phone FROM customers c WHERE c.id = orders.customer_id) "
+      "WHERE customer_id IS NOT NULL;"));
+  return conn.exec("COMMIT;");
 }
 
 base::Status run_bench(const std::filesystem::path& binary) {
@@ -344,6 +405,46 @@ base::Status run_bench(const std::filesystem::path& binary) {
       fmt::print("the first start with the copy {} mended {} orders\n", copy_beside ? "beside" : "lost", mended_orders);
       rows.push_back(std::move(many));
     }
+
+    // The same year with six customers holding most of its bills, about
+    // 9,000 of them to mend, that upgrade's copy beside the database. Made
+    // from another run of the year's first start under the rules.
+    const auto six_mixed = scratch / "six-mixed-up.db";
+    std::filesystem::copy_file(scratch / "upgrade-2" / "lumvaro.db", six_mixed);
+    {
+      auto conn = TRY(db::Connection::open(six_mixed));
+      TRY(mix_up_six_customers(conn));
+      fmt::print("the year with six customers: {} orders, {} loyalty moves, {} bills of the three mixed up\n",
+                 TRY(db::query_int64(conn, "SELECT COUNT(*) FROM orders")),
+                 TRY(db::query_int64(conn, "SELECT COUNT(*) FROM loyalty_moves")),
+                 TRY(db::query_int64(conn,
+                                     "SELECT COUNT(*) FROM orders WHERE customer_id BETWEEN 2 AND 4 OR "
+                                     "(customer_id BETWEEN 10003 AND 10005 AND customer_name <> "
+                                     "(SELECT name FROM customers WHERE id = orders.customer_id))")));
+      TRY(conn.checkpoint_and_close());
+    }
+    const auto six_kept = scratch / "six-kept-before-the-cut.db";
+    std::filesystem::copy_file(before_rules, six_kept);
+    {
+      auto conn = TRY(db::Connection::open(six_kept));
+      TRY(as_six_kept_before_the_cut(conn));
+      TRY(conn.checkpoint_and_close());
+    }
+    Row six{"first start on the year with six customers holding 60% of its bills, about 9,000 to mend, the copy beside",
+            {}};
+    std::int64_t six_mended = 0;
+    for (int run = 0; run < kStartRuns; ++run) {
+      const auto run_dir = scratch / fmt::format("six-{}", run);
+      std::filesystem::create_directories(run_dir);
+      std::filesystem::copy_file(six_mixed, run_dir / "lumvaro.db");
+      std::filesystem::copy_file(six_kept, run_dir / kMixingCopy);
+      six.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
+      auto conn = TRY(db::Connection::open_read_only(run_dir / "lumvaro.db"));
+      six_mended = TRY(db::query_int64(
+          conn, "SELECT COUNT(*) FROM audit_log WHERE action = 'customer_mended' AND order_id IS NOT NULL"));
+    }
+    fmt::print("the first start on the year with six customers mended {} orders\n", six_mended);
+    rows.push_back(std::move(six));
   }
 
   {

@@ -392,7 +392,8 @@ TEST_F(Program, DamagedDatabaseStopsStartUpNamingTheNewestBackupAndIsKept) {
 
 // A file a newer release upgraded: a run without a window says on standard
 // error to install that version again and ends, leaving the file exactly as
-// it was; no backup is made of it and no start marker is left.
+// it was; no backup is made of it, no start marker is left, and no crash
+// report: the start stopped as it should.
 TEST_F(Program, ANewerReleasesFileStopsStartUpAndIsKept) {
   const fs::path file = data / "lumvaro.db";
   {
@@ -424,6 +425,7 @@ TEST_F(Program, ANewerReleasesFileStopsStartUpAndIsKept) {
   EXPECT_TRUE(testing_support::file_bytes(file) == before) << "the newer release's file was written to";
   EXPECT_FALSE(fs::exists(data / "running"));
   EXPECT_FALSE(fs::exists(data / "backups"));
+  EXPECT_TRUE(!fs::exists(data / "crash-reports") || fs::is_empty(data / "crash-reports"));
 }
 
 TEST_F(Program, UnusableDataDirectoryStopsStartUpWithoutAReport) {

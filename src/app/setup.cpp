@@ -124,6 +124,18 @@ std::string damaged_database_sentence(const fs::path& file, std::string_view dam
   return sentence + fmt::format(" No backup was found in {}.", shown_folder);
 }
 
+base::Status refuse_newer_database(const fs::path& file) {
+  // Read through a connection that cannot write: this release neither
+  // switches the file's journal, nor upgrades it, nor keeps a copy of it,
+  // nor writes a setting into it.
+  if (auto existing = db::Connection::open_read_only(file)) {
+    if (core::made_by_newer_release(*existing).value_or(false)) {
+      return base::fail(core::newer_database_sentence(file));
+    }
+  }
+  return {};
+}
+
 base::Result<db::Connection> open_database(const fs::path& file) {
   // The copy an earlier upgrade kept is looked for beside the database only:
   // the backup thread finishes the mend with a copy it moved into the backup
@@ -142,14 +154,7 @@ base::Result<db::Connection> open_database(const fs::path& file, const core::Kee
   if (fs::file_size(file, ec) > 0 && !ec && !db::is_wal_database(file)) {
     if (auto damage = db::find_damage(file)) return base::fail(damaged_database_sentence(file, *damage));
   }
-  // A newer release's file is read through a connection that cannot write,
-  // before anything else opens it: this release neither switches its journal,
-  // nor upgrades it, nor keeps a copy of it, nor writes a setting into it.
-  if (auto existing = db::Connection::open_read_only(file)) {
-    if (core::made_by_newer_release(*existing).value_or(false)) {
-      return base::fail(core::newer_database_sentence(file));
-    }
-  }
+  TRY(refuse_newer_database(file));
   auto conn = TRY(db::Connection::open(file));
   auto ready = conn.exec(kPragmas);
   if (ready) {
@@ -174,6 +179,10 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
   fs::create_directories(dir, ec);
   if (ec) return base::fail(ec.message());
 
+  // A file a newer release made is refused before the crash hook is in
+  // place: the start stops as it should, which is no crash to report to the
+  // vendor, and nothing of this start is written into the data folder.
+  TRY(refuse_newer_database(dir / "lumvaro.db"));
   // From here on a fatal error on any thread leaves a report for the next start.
   safety::install_crash_hook(dir / "crash-reports");
   // A restore or cloud backup killed half-way left its copy of the data here.

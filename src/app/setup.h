@@ -34,6 +34,11 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
 // the start marker so only an abnormal end leaves it.
 void on_run_event(const host::AppHandle& app, Services& services, bool is_exit_event);
 
+// Refuses a database file a newer release made (its schema version above
+// core::kSchemaVersion) with core::newer_database_sentence, reading it
+// without writing anything; any other file, or none, passes.
+base::Status refuse_newer_database(const std::filesystem::path& file);
+
 // Opens lumvaro.db, sets the connection's pragmas and creates or upgrades the
 // schema, keeping a copy of the file beside it before the upgrade rewrites a
 // row (safety/before_upgrade.h). A damaged file (SQLite finds it malformed or

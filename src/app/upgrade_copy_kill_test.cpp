@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,6 +82,16 @@ TEST(UpgradeCopyKill, AStartKilledAsItsCopyTakesItsNameLeavesOneCopyInAll) {
     ASSERT_TRUE(conn) << conn.error();
     EXPECT_EQ(db::query_text(*conn, "SELECT detail FROM audit_log WHERE action = 'value_changed_to_fit'").value_or(""),
               "orders row 1, column note; the value before is in " + copies[0].filename().string());
+    // The record names that copy as named, whichever start gave it its name:
+    // once the backup thread moves the copy away, a record still waiting for
+    // the name would count it as never made.
+    std::ifstream record(data / ".lumvaro-upgrade-copy-record");
+    std::string digest;
+    std::string name;
+    std::string rest;
+    ASSERT_TRUE(std::getline(record, digest) && std::getline(record, name));
+    EXPECT_EQ(name, copies[0].filename().string());
+    EXPECT_FALSE(std::getline(record, rest)) << rest;
     // No scratch copy is left behind either.
     for (const auto& entry : fs::directory_iterator(data)) {
       EXPECT_FALSE(entry.path().filename().string().starts_with(".lumvaro-before-upgrade")) << entry.path().filename();

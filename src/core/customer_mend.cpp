@@ -60,18 +60,32 @@ constexpr const char* kOrdersSql =
 constexpr const char* kCopyOrdersSql =
     "SELECT id, customer_id, customer_phone, created_at, customer_id IS NOT NULL AND length(customer_phone) > ?1 "
     "FROM orders ORDER BY id";
-// The orders paid with points. Read once: loyalty moves have no index by
-// order, and asked order by order on a year of them, the mend of thousands
-// of orders held the start for many seconds.
+// The orders paid with points. Read once, for the same reason as the
+// points below: asked order by order on a year of moves, the mend of
+// thousands of orders held the start for many seconds.
 constexpr const char* kRedeemingOrdersSql =
     "SELECT DISTINCT order_id FROM loyalty_moves WHERE kind = 'redeem' AND order_id IS NOT NULL ORDER BY order_id";
+// One order's, on the file as it is now, found through the index by order:
+// the customer's side is written `+customer_id`, which no index serves, as
+// SQLite would otherwise take either index, by the order they were made in.
 constexpr const char* kPointsOfSql =
-    "SELECT COALESCE(SUM(points), 0) FROM loyalty_moves WHERE order_id = ?1 AND customer_id = ?2";
+    "SELECT COALESCE(SUM(points), 0) FROM loyalty_moves WHERE order_id = ?1 AND +customer_id = ?2";
+// The points of every order, by the customer they are filed under, read in
+// one pass for the orders that move. The mend decides on the file as the
+// release before left it, before any step of the upgrade writes (and later
+// on the copy kept of it then), without the index of the moves by order:
+// asked order by order, each question read every move of the order's
+// customer, and where a few customers hold most of the bills, thousands of
+// such questions held the first start for more than a minute.
+constexpr const char* kPointsByOrderSql =
+    "SELECT order_id, customer_id, SUM(points) FROM loyalty_moves WHERE order_id IS NOT NULL "
+    "GROUP BY order_id, customer_id ORDER BY order_id, customer_id";
 
 constexpr const char* kRefileSql =
     "UPDATE orders SET customer_id = ?1, customer_phone = ?2, revision = revision + 1 WHERE id = ?3 AND revision = ?4";
+// The same, through the index by order, which the upgrade makes before the mend writes.
 constexpr const char* kMovePointsSql =
-    "UPDATE loyalty_moves SET customer_id = ?1 WHERE order_id = ?2 AND customer_id = ?3";
+    "UPDATE loyalty_moves SET customer_id = ?1 WHERE order_id = ?2 AND +customer_id = ?3";
 constexpr const char* kRenameSql =
     "UPDATE customers SET name = ?1, address = ?2 WHERE id = ?3 AND name = ?4 AND address = ?5";
 constexpr const char* kAuditSql = "INSERT INTO audit_log (action, order_id, detail) VALUES (?1, ?2, ?3)";
@@ -235,6 +249,22 @@ std::string customer_list(const std::vector<std::int64_t>& customers) {
 std::string order_label(const RefiledOrder& order) {
   if (order.bill_no) return fmt::format("Bill {}", *order.bill_no);
   return fmt::format("Order {} (no bill yet)", order.id);
+}
+
+// Gives each order that moves to another customer the points it earned
+// under the one it is filed under.
+base::Status read_points_moved(db::Connection& conn, std::vector<RefiledOrder>& orders) {
+  std::map<std::pair<std::int64_t, std::int64_t>, RefiledOrder*> moving;
+  for (RefiledOrder& order : orders) {
+    if (order.from_customer != order.to_customer) moving[{order.id, order.from_customer}] = &order;
+  }
+  if (moving.empty()) return {};
+  auto stmt = TRY(conn.prepare(kPointsByOrderSql));
+  while (TRY(stmt.step())) {
+    const auto found = moving.find({TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1))});
+    if (found != moving.end()) found->second->points = TRY(stmt.get_int64(2));
+  }
+  return {};
 }
 
 }  // namespace
@@ -404,10 +434,9 @@ base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKe
       mend.undecided.push_back({id, "points", {order.customer, *own}});
       continue;
     }
-    const std::int64_t points =
-        *own == order.customer ? 0 : TRY(db::query_int64(conn, kPointsOfSql, id, order.customer));
+    // Its points are read below, with those of every other order that moves.
     mend.orders.push_back(
-        {id, order.bill_no, order.revision, order.customer, *own, order.phone, owner.phone, owner.name, points});
+        {id, order.bill_no, order.revision, order.customer, *own, order.phone, owner.phone, owner.name, 0});
   }
   // The mend of version 7 gave an order its customer's phone wherever that
   // phone was the order's cut shorter with an ending, a short phone of that
@@ -436,6 +465,7 @@ base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKe
       }
     }
   }
+  TRY(read_points_moved(conn, mend.orders));
   for (const RefiledOrder& order : mend.orders) {
     if (order.from_customer != order.to_customer) moved_from[order.from_customer].push_back(&order);
   }

@@ -490,6 +490,22 @@ constexpr const char* kDuplicateBillNoCountSql =
 // its customer's phone from the file alone: on a file of version 7 it finds
 // done what that did rightly, and does the rest.
 
+// ---------------------------------------------------------------------------
+// Version 9: the take-backs' record (kot_takebacks) and the loyalty moves'
+// index by order, both made on every open that finds them missing. A release
+// of version 8 would take such a file for its own, and its restore would
+// refuse the file's backups as no backup of Lumvaro's at all; of version 9,
+// it refuses them as a newer version's. The version rises only over a file
+// whose earlier steps are done: one still waiting for the customers' mend
+// keeps the version that says so.
+
+constexpr const char* kSetVersion9Sql = "PRAGMA user_version = 9;";
+
+base::Status upgrade_to_version_9(db::Connection& conn) {
+  if (TRY(db::query_int64(conn, kUserVersionSql)) != 8) return {};
+  return conn.exec(kSetVersion9Sql);
+}
+
 }  // namespace
 
 base::Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
@@ -622,6 +638,7 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   if (mend.due && upgraded.held_back.empty()) {
     upgraded.changed += TRY(apply_customer_mend(conn, mend, upgraded.copy.filename().native()));
   }
+  TRY(upgrade_to_version_9(conn));
   return upgraded;
 }
 

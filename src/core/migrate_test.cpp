@@ -316,7 +316,7 @@ Desserts|5|1|Ice Cream|IC|9000|5|1|1|1)");
        " WHERE l.group_id = (SELECT id FROM addon_groups WHERE name = 'Extras') ORDER BY i.name",
        "Butter Chicken\nDal Tadka\nPaneer Butter Masala\nPaneer Tikka"},
       {"SELECT COUNT(*) FROM telemetry_queue", "0"},
-      {"PRAGMA user_version", "8"},
+      {"PRAGMA user_version", std::to_string(kSchemaVersion)},
       {"PRAGMA foreign_key_check", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(rows(conn_, c.query), c.want) << c.query;
@@ -382,10 +382,10 @@ TEST_F(MigrateTest, Version1DatabaseUpgradesWithItsRowsKept) {
 
   struct Case {
     const char* query;
-    const char* want;
+    std::string want;
   };
   const Case cases[] = {
-      {"PRAGMA user_version", "8"},
+      {"PRAGMA user_version", std::to_string(kSchemaVersion)},
       // No first-run data for an installation that already has settings, but the defaults are filled in.
       {"SELECT COUNT(*) FROM settings", "26"},
       {"SELECT value FROM settings WHERE key IN ('restaurant_name', 'bill_prefix', 'setup_done', 'lan_port')"
@@ -473,7 +473,7 @@ TEST_F(MigrateTest, ExistingVariantColumnsAreNotAddedAgain) {
   migrate(conn_);
   EXPECT_EQ(rows(conn_, "SELECT name FROM pragma_table_info('order_items') WHERE name LIKE 'variant%' ORDER BY cid"),
             "variant_id\nvariant_name");
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "8");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), std::to_string(kSchemaVersion));
 }
 
 // A database of the release before order revisions: its orders start at
@@ -491,7 +491,7 @@ TEST_F(MigrateTest, Version3DatabaseGetsOrderRevisions) {
   EXPECT_EQ(
       rows(conn_, "SELECT type, \"notnull\", dflt_value FROM pragma_table_info('orders') WHERE name = 'revision'"),
       "INTEGER|1|0");
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "8");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), std::to_string(kSchemaVersion));
   const std::string before = dump(conn_);
   migrate(conn_);
   EXPECT_EQ(dump(conn_), before);
@@ -509,7 +509,7 @@ TEST_F(MigrateTest, Version4DatabaseGetsTheCustomerDuesAndAuditIndexes) {
   const char* plan = "EXPLAIN QUERY PLAN SELECT id FROM orders WHERE customer_id = 7 AND status = 'paid'";
   EXPECT_EQ(rows(conn_, plan).find("idx_orders_customer"), std::string::npos);
   migrate(conn_);
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "8");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), std::to_string(kSchemaVersion));
   for (const char* index : kIndexes) EXPECT_NE(index_names(conn_).find(index), std::string::npos) << index;
   EXPECT_NE(rows(conn_, plan).find("idx_orders_customer"), std::string::npos) << rows(conn_, plan);
   const std::string before = dump(conn_);
@@ -621,7 +621,7 @@ TEST_F(MigrateTest, CutTextsOfAUniqueIndexStayDistinct) {
     EXPECT_EQ(db::query_text(conn, c.read, "first").value_or("?"), c.first_becomes);
     EXPECT_EQ(db::query_text(conn, c.read, "second").value_or("?"), c.second_becomes);
     EXPECT_EQ(db::query_text(conn, c.read, "taken").value_or("?"), c.taken);
-    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "8");
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), std::to_string(kSchemaVersion));
     EXPECT_EQ(find_foreign_value(conn).value(), std::nullopt);
     const std::string before = dump(conn);
     migrate(conn);
@@ -714,7 +714,7 @@ TEST_F(MigrateTest, AnUpgradeKeepsACopyBeforeItRewritesARowAndOnlyThen) {
     EXPECT_EQ(keeper.copies, c.copies);
     EXPECT_EQ(upgraded->changed, c.copies);
     EXPECT_EQ(upgraded->held_back, "");
-    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "8");
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), std::to_string(kSchemaVersion));
     EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'stored\\_rule\\_%' ESCAPE '\\'"),
               std::to_string(rule_triggers().size()));
     if (c.copies == 1) {
@@ -767,7 +767,43 @@ TEST_F(MigrateTest, WithoutItsCopyTheUpgradeRewritesNoRow) {
   EXPECT_EQ(later->changed, 1);
   EXPECT_EQ(keeper.copies, 1);
   EXPECT_EQ(rows(conn_, "SELECT length(note) FROM orders WHERE id = 12"), "500");
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "8");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), std::to_string(kSchemaVersion));
+}
+
+// A file of the release before this one's schema (version 8) gets the
+// take-backs' record and the loyalty moves' index by order and version 9, so
+// that a release of version 8 refuses it and its backups as a newer
+// version's; a file that already has them is raised all the same. A file
+// whose earlier steps wait for their copy keeps its version (see above).
+TEST_F(MigrateTest, AFileOfVersion8GetsThisReleasesTablesAndIndexesAndVersion9) {
+  struct Case {
+    const char* name;
+    const char* as_left;
+  };
+  const Case cases[] = {
+      {"as the release before left it",
+       "DROP TABLE kot_takebacks; DROP INDEX idx_loyalty_order; PRAGMA user_version = 8;"},
+      {"with them made under version 8", "PRAGMA user_version = 8;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    auto conn = open_db(dir / "lumvaro.db");
+    migrate(conn);
+    const std::string fresh = dump(conn);
+    run(conn, "INSERT INTO orders (order_type) VALUES ('takeaway')");
+    run(conn, c.as_left);
+    CopyKeeper keeper{dir.path()};
+
+    const auto upgraded = migrate_db(conn, keeper.keep());
+
+    ASSERT_TRUE(upgraded) << upgraded.error();
+    EXPECT_EQ(keeper.copies, 0);
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "9");
+    EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM orders"), "1");
+    run(conn, "DELETE FROM orders; DELETE FROM sqlite_sequence WHERE name = 'orders';");
+    EXPECT_EQ(dump(conn), fresh);
+  }
 }
 
 TEST_F(MigrateTest, DuplicateBillNumbersLeaveTheIndexOutUntilFixed) {
@@ -777,7 +813,7 @@ TEST_F(MigrateTest, DuplicateBillNumbersLeaveTheIndexOutUntilFixed) {
                  " ('takeaway', NULL), ('takeaway', NULL);");
   migrate(conn_);
   EXPECT_EQ(index_names(conn_).find("idx_orders_bill_no"), std::string::npos);
-  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), "8");
+  EXPECT_EQ(rows(conn_, "PRAGMA user_version"), std::to_string(kSchemaVersion));
   EXPECT_EQ(rows(conn_, "SELECT COUNT(*) FROM telemetry_queue"), "0");
 
   run(conn_, "UPDATE orders SET bill_no = 'SD8' WHERE id = 2;");

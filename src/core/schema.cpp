@@ -421,6 +421,10 @@ CREATE INDEX IF NOT EXISTS idx_kot_items_kot ON kot_items(kot_id);
 -- for the kitchen list however many lines the ticket has.
 CREATE INDEX IF NOT EXISTS idx_kot_items_kot_qty ON kot_items(kot_id, qty);
 CREATE INDEX IF NOT EXISTS idx_payments_order ON payments(order_id);
+-- An order's points: a mend that moves them with the order finds them at
+-- once, where through their customer it read every move of a customer who
+-- holds most of the bills.
+CREATE INDEX IF NOT EXISTS idx_loyalty_order ON loyalty_moves(order_id);
 )sql";
 
 // The day close finds its bills by the day they were settled on, the header

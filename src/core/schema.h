@@ -9,8 +9,12 @@
 
 namespace core {
 
-// The value of PRAGMA user_version once every step has run.
-inline constexpr int kSchemaVersion = 8;
+// The value of PRAGMA user_version once every step has run. Raised with every
+// change to the tables, columns, indexes or triggers a release makes: an
+// older release refuses a file, or a backup, of a newer version, and it
+// would take one of a changed schema under its own version for its own
+// (the schema's fingerprint, recorded in schema_test.cpp, holds the two together).
+inline constexpr int kSchemaVersion = 9;
 
 // Ten tables (settings, floor, menu, orders, KOTs, payments) and their three indexes.
 extern const std::string_view kSchemaBase;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/migrate.h"
+#include "core/schema.h"
 #include "migrated_db.h"
 #include "temp_dir.h"
 
@@ -832,7 +833,7 @@ TEST_P(MixedUpCustomers, AShortPhoneOfThatShapeLeavesItsOrderThePhoneItWasTakenW
                                      "before is in lumvaro-before-upgrade-20261217-{}.db",
                                      copy == Copy::Beside ? "090001" : "100002")
                        : "");
-  EXPECT_EQ(rows("PRAGMA user_version"), "8");
+  EXPECT_EQ(rows("PRAGMA user_version"), std::to_string(core::kSchemaVersion));
 }
 
 // Between the start and the backup thread's pass the till runs: an order
@@ -954,7 +955,7 @@ TEST_P(FilesMarkedOrNot, OnlyAFileWhosePhonesAnUpgradeCutIsMended) {
   const core::Upgraded upgraded = start(copies);
   fmt::print("{}\nbefore (id, customer, phone; id, name, address, spend, points):\n{}\nafter:\n{}\n", c.name, before,
              filed() + "\n" + ledger());
-  EXPECT_EQ(rows("PRAGMA user_version"), "8");
+  EXPECT_EQ(rows("PRAGMA user_version"), std::to_string(core::kSchemaVersion));
   const std::string mended = rows("SELECT order_id FROM audit_log WHERE action = 'customer_mended' ORDER BY id");
   if (!c.mended) {
     EXPECT_EQ(filed() + "\n" + ledger(), before);

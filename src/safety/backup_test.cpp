@@ -17,6 +17,7 @@
 
 #include "command_db.h"
 #include "db_files.h"
+#include "core/schema.h"
 #include "core/settings.h"
 #include "gated_disk.h"
 #include "migrated_db.h"
@@ -87,6 +88,8 @@ TEST_F(BackupTest, CopyOpensWithTheSameRowsAndIsPrivate) {
   ASSERT_TRUE(copy);
   EXPECT_EQ(*db::query_text(*copy, "SELECT group_concat(name, ',') FROM (SELECT name FROM fixture_rows ORDER BY id)"),
             "dal,roti,चहा");
+  // An older release judges the backup by its version first, and refuses a newer one as such.
+  EXPECT_EQ(db::query_int64(*copy, "PRAGMA user_version").value_or(0), core::kSchemaVersion);
   EXPECT_EQ(mode_of(*path), 0600u);
   for (const fs::path& made : {dir_ / "made", dir_ / "made" / "for", nested}) EXPECT_EQ(mode_of(made), 0700u) << made;
 

@@ -43,21 +43,6 @@ std::optional<Record> read_record(const fs::path& data_dir) {
   return record;
 }
 
-// The copy in `folder` kept of the values `digest` names, by the record
-// beside the database; nothing when the record names other values, or when
-// it cannot be read. A record written before its copy took its name, by a
-// run cut off before it could write the record again, names a copy that has
-// its name in `folder` when the cut came after the naming, and none when it
-// came before: the copy's scratch file went then as a leftover.
-std::optional<fs::path> recorded_copy(const fs::path& data_dir, const fs::path& folder, std::string_view digest) {
-  const auto record = read_record(data_dir);
-  if (!record || record->digest != digest) return std::nullopt;
-  const fs::path copy = folder / record->name;
-  std::error_code ec;
-  if (!record->named && !fs::is_regular_file(copy, ec)) return std::nullopt;
-  return copy;
-}
-
 // Written whole under a scratch name and put in the old record's place in
 // one step: a start cut off at any moment leaves the one record or the other.
 base::Status write_record(const fs::path& data_dir, const Record& record) {
@@ -67,6 +52,36 @@ base::Status write_record(const fs::path& data_dir, const Record& record) {
   TRY(file.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
   TRY(file.finish());
   return file.place_over(data_dir / kUpgradeCopyRecord);
+}
+
+// A record that could not be written leaves the copy whole: only a step cut
+// off before its rewrite would keep another.
+void record_copy(const fs::path& data_dir, const Record& record) {
+  if (auto recorded = write_record(data_dir, record); !recorded) {
+    fmt::print(stderr, "The copy kept before the upgrade was not recorded: {}\n", recorded.error());
+  }
+}
+
+// The copy in `folder` kept of the values `digest` names, by the record
+// beside the database; nothing when the record names other values, or when
+// it cannot be read. A record written before its copy took its name, by a
+// run cut off before it could write the record again, names a copy that has
+// its name in `folder` when the cut came after the naming, and none when it
+// came before: the copy's scratch file went then as a leftover. A copy found
+// so is recorded as named now: once the backup thread has moved it out of
+// `folder`, a record still waiting for its name would count it as never
+// made, and the next step cut off would keep a second copy of the file.
+std::optional<fs::path> recorded_copy(const fs::path& data_dir, const fs::path& folder, std::string_view digest) {
+  auto record = read_record(data_dir);
+  if (!record || record->digest != digest) return std::nullopt;
+  const fs::path copy = folder / record->name;
+  if (!record->named) {
+    std::error_code ec;
+    if (!fs::is_regular_file(copy, ec)) return std::nullopt;
+    record->named = true;
+    record_copy(data_dir, *record);
+  }
+  return copy;
 }
 
 }  // namespace
@@ -97,12 +112,9 @@ base::Result<fs::path> keep_copy_before_upgrade(db::Connection& conn, std::strin
   }
   // Recorded before the copy takes its name, and again once it has it: a
   // start cut off between the two finds the copy by its record and keeps no
-  // second one. Without its record the copy is still whole: only a step cut
-  // off before the rewrite would keep another.
+  // second one.
   const auto record = [&](const fs::path& copy, bool named) {
-    if (auto recorded = write_record(data_dir, {std::string(outside), copy.filename().native(), named}); !recorded) {
-      fmt::print(stderr, "The copy kept before the upgrade was not recorded: {}\n", recorded.error());
-    }
+    record_copy(data_dir, {std::string(outside), copy.filename().native(), named});
   };
   const fs::path copy = TRY(write_copy(conn, folder, kBeforeUpgradePrefix, kUpgradeCopyScratch, TRY(copy_stamp(conn)),
                                        [&](const fs::path& name) { record(name, false); }));

@@ -168,6 +168,8 @@ class WindowShell final : public ShellHost, public Loop {
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<GCancellable> cancellable_;
   std::vector<guint> signal_sources_;
+  // The box that says why start-up stopped, while it is open.
+  GtkWidget* start_failure_ = nullptr;
   std::string main_origin_;  // origin of the page in the view, once committed
   bool page_running_ = false;
 };
@@ -291,7 +293,9 @@ void WindowShell::show_start_failure(const std::string& sentence) {
                                              GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", kStartFailedTitle);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", sentence.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), kStartFailedTitle);
+  start_failure_ = dialog;
   gtk_dialog_run(GTK_DIALOG(dialog));
+  start_failure_ = nullptr;
   gtk_widget_destroy(dialog);
 }
 
@@ -375,7 +379,15 @@ void WindowShell::on_destroy(GtkWidget*, gpointer self) {
 }
 
 gboolean WindowShell::on_signal(gpointer self) {
-  static_cast<WindowShell*>(self)->exit_with(0);
+  auto* shell = static_cast<WindowShell*>(self);
+  // The box runs a loop of its own inside the start, which ending the main
+  // loop does not end: the box is closed as its button would close it, and
+  // the start then ends the program as it does after a click.
+  if (shell->start_failure_) {
+    gtk_dialog_response(GTK_DIALOG(shell->start_failure_), GTK_RESPONSE_CLOSE);
+    return G_SOURCE_CONTINUE;
+  }
+  shell->exit_with(0);
   return G_SOURCE_CONTINUE;
 }
 

@@ -17,7 +17,9 @@ seconds of the click. A screenshot of the
 logged-in window is saved. Last, the program is started on a damaged
 database, and on the window's own file as a newer release leaves it (its
 schema version raised by one): each time it shows why it cannot start in a
-message box, ends when the box is closed, and leaves the file as it was.
+message box, ends when the box is closed, or on SIGTERM or SIGINT while the
+box is open, and leaves the file as it was; only the damaged file leaves a
+crash report.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (the window is not built).
 """
@@ -30,6 +32,7 @@ import hashlib
 import json
 import os
 import shutil
+import signal
 import socket
 import sqlite3
 import subprocess
@@ -224,8 +227,13 @@ def check_database_file_alone(data_dir, work):
         fail(f"the database file alone is not whole after the window closed: {name!r}, {check!r}")
 
 
-def check_refused_start(binary, env, work, log, name, data_dir, sentence):
-    """A start the program refuses: a message box says why, closing it ends the program, the file stays as it was."""
+def check_refused_start(binary, env, work, log, name, data_dir, sentence, end_with=None, crash_report=True):
+    """A start the program refuses: a message box says why, closing it ends the program, the file stays as it was.
+
+    The box is closed with its close button, or, with `end_with` a signal, the program is sent that signal while
+    the box is open, as a session that logs out or a Ctrl+C in its terminal would. `crash_report` says whether
+    the refusal leaves a crash report for the next start: a damaged file does, a newer release's file does not.
+    """
     database = os.path.join(data_dir, "lumvaro.db")
     with open(database, "rb") as f:
         before = hashlib.sha256(f.read()).hexdigest()
@@ -238,8 +246,16 @@ def check_refused_start(binary, env, work, log, name, data_dir, sentence):
         time.sleep(1)  # the box stays until it is closed
         if program.poll() is not None:
             fail(f"the {name} start ended before its message box was closed")
-        press_close_button(env["DISPLAY"], START_FAILED_TITLE)
-        code = program.wait(timeout=SETTLE_SECONDS)
+        if end_with is None:
+            press_close_button(env["DISPLAY"], START_FAILED_TITLE)
+        else:
+            program.send_signal(end_with)
+        try:
+            code = program.wait(timeout=SETTLE_SECONDS)
+        except subprocess.TimeoutExpired:
+            how = (f"closing the {name} start's message box" if end_with is None
+                   else f"{end_with.name} while the {name} start's message box was open")
+            fail(f"{how} did not end the program")
     finally:
         if program.poll() is None:
             program.kill()
@@ -247,7 +263,11 @@ def check_refused_start(binary, env, work, log, name, data_dir, sentence):
     with open(errors_path, "rb") as f:
         errors = f.read().decode(errors="replace")
     if code != 1:
-        fail(f"closing the {name} start's message box ended the program with {code}")
+        fail(f"the {name} start ended with {code} once its message box was closed")
+    reports = os.path.join(data_dir, "crash-reports")
+    reported = os.path.isdir(reports) and bool(os.listdir(reports))
+    if reported != crash_report:
+        fail(f"the {name} start {'left no' if crash_report else 'left a'} crash report")
     if SETUP_FAILED + sentence not in errors:
         fail(f"standard error does not say why the {name} start stopped: {errors!r}")
     with open(database, "rb") as f:
@@ -268,9 +288,9 @@ def check_damaged_start(binary, env, work, log):
                         f"The database file {database} is damaged (file is not a database)")
 
 
-def check_newer_start(binary, env, work, log, source):
+def check_newer_start(binary, env, work, log, source, end_with):
     """The window's own file as a newer release leaves it: the box says to install that version again."""
-    data_dir = os.path.join(work, "newer")
+    data_dir = os.path.join(work, f"newer-{end_with.name}")
     os.makedirs(data_dir)
     database = os.path.join(data_dir, "lumvaro.db")
     shutil.copyfile(source, database)
@@ -281,10 +301,10 @@ def check_newer_start(binary, env, work, log, source):
         connection.commit()
     finally:
         connection.close()
-    check_refused_start(binary, env, work, log, "newer release's", data_dir,
+    check_refused_start(binary, env, work, log, f"newer release's ({end_with.name})", data_dir,
                         f"The database file {database} was made by a newer version of Lumvaro, so this version "
                         "cannot start. The file has been left as it is. Install the newer version of Lumvaro again, "
-                        "then start it.")
+                        "then start it.", end_with=end_with, crash_report=False)
 
 
 class Driver:
@@ -487,7 +507,9 @@ def main():
             check_database_file_alone(data_dir, work)
 
             check_damaged_start(os.path.abspath(args.binary), env, work, log)
-            check_newer_start(os.path.abspath(args.binary), env, work, log, os.path.join(work, "copy.db"))
+            for end_with in (signal.SIGTERM, signal.SIGINT):
+                check_newer_start(os.path.abspath(args.binary), env, work, log, os.path.join(work, "copy.db"),
+                                  end_with)
             passed = True
     except RuntimeError as error:
         fail(str(error))
