@@ -782,7 +782,7 @@ TEST_F(MigrateTest, AFileOfVersion8GetsThisReleasesTablesAndIndexesAndVersion9) 
   };
   const Case cases[] = {
       {"as the release before left it",
-       "DROP TABLE kot_takebacks; DROP INDEX idx_loyalty_order; PRAGMA user_version = 8;"},
+       "DROP TABLE kot_takebacks; DROP TABLE kot_paper; DROP INDEX idx_loyalty_order; PRAGMA user_version = 8;"},
       {"with them made under version 8", "PRAGMA user_version = 8;"},
   };
   for (const Case& c : cases) {

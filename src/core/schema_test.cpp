@@ -26,7 +26,7 @@ struct RecordedSchema {
   int version = 0;
   std::string_view fingerprint;
 };
-constexpr RecordedSchema kRecordedSchema = {9, "c0871866ae5bbff550b8c3a350a0ff5537c9f52c199abf6a562766280bd09316"};
+constexpr RecordedSchema kRecordedSchema = {9, "ee2027e224f1c35bee9ff8e07ea788adf393f81c8e791d342b75246a4daff1bb"};
 
 // A definition as SQLite keeps it, with its blanks made one: laying the
 // text out anew changes no file.
