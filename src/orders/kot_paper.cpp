@@ -54,17 +54,6 @@ constexpr const char* kStopsNothingSql =
 constexpr const char* kCarriedSql = "UPDATE kot_takebacks SET slip = 1 WHERE id = ?1";
 constexpr const char* kLeftOffSql = "UPDATE kot_takebacks SET printed_with_source = 1 WHERE id = ?1";
 
-// A print on its way of the KOT's lines, let go: lines never on paper lose
-// their row, and the take-backs it carried are open again.
-constexpr const char* kDropPrintingSql =
-    "UPDATE kot_paper SET printing_qty = NULL, printing_since = NULL WHERE printing_qty IS NOT NULL AND kot_item_id IN "
-    "(SELECT id FROM kot_items WHERE kot_id = ?1)";
-constexpr const char* kDropUnprintedRowsSql =
-    "DELETE FROM kot_paper WHERE qty IS NULL AND printing_qty IS NULL AND kot_item_id IN "
-    "(SELECT id FROM kot_items WHERE kot_id = ?1)";
-constexpr const char* kReopenCarriedSql =
-    "UPDATE kot_takebacks SET slip = 0 WHERE slip = 1 AND kot_item_id IN (SELECT id FROM kot_items WHERE kot_id = ?1)";
-
 // The lines of a KOT, in their order, with what paper has and what a print
 // on its way puts there.
 constexpr const char* kPaperLinesSql =
@@ -242,9 +231,8 @@ base::Status begin_slip(db::Connection& conn, std::int64_t kot_id, const Slip& s
 }
 
 base::Status drop_slip(db::Connection& conn, std::int64_t kot_id) {
-  TRY(db::execute(conn, kDropPrintingSql, kot_id));
-  TRY(db::execute(conn, kDropUnprintedRowsSql, kot_id));
-  TRY(db::execute(conn, kReopenCarriedSql, kot_id));
+  // As a print reported with none of it taken: nothing printed, nothing due.
+  TRY(end_slip(conn, kot_id, std::span<const std::int64_t>()));
   return {};
 }
 

@@ -18,8 +18,6 @@ namespace orders {
 
 namespace {
 
-const std::string kHoldModifier = fmt::format("-{} seconds", kPrintingHoldSeconds);
-
 constexpr const char* kKotNoSql = "SELECT kot_no FROM kots WHERE id = ?1";
 constexpr const char* kInAlertsSql = "SELECT EXISTS (SELECT 1 FROM unprinted_jobs WHERE kot_id = ?1)";
 constexpr const char* kAlertsHeldSql =
@@ -89,9 +87,9 @@ base::Result<core::RawJson> reprint_kot(db::Connection& conn, std::int64_t kot_i
   auto tx = TRY(db::Transaction::begin(conn));
   const std::int64_t number = TRY(kot_no(conn, kot_id));
   core::OrderedJson out = core::OrderedJson::object();
-  const bool held = TRY(db::query_bool(conn, kAlertsHeldSql, kot_id, kHoldModifier)) ||
-                    TRY(db::query_bool(conn, kWindowHeldSql, kot_id, kHoldModifier)) ||
-                    TRY(db::query_bool(conn, kPrintingHeldSql, kot_id, kHoldModifier));
+  const bool held = TRY(db::query_bool(conn, kAlertsHeldSql, kot_id, kPrintingHoldModifier)) ||
+                    TRY(db::query_bool(conn, kWindowHeldSql, kot_id, kPrintingHoldModifier)) ||
+                    TRY(db::query_bool(conn, kPrintingHeldSql, kot_id, kPrintingHoldModifier));
   if (held) {
     out["kind"] = "busy";
     out["kotNo"] = number;

@@ -15,15 +15,12 @@ namespace orders {
 
 namespace {
 
-// A hold older than this modifier has been let go of: a window prints a
-// phone's ticket as a press prints a failed one, in the same time.
-const std::string kHoldModifier = fmt::format("-{} seconds", kPrintingHoldSeconds);
 // A ticket made before this modifier waited too long.
 const std::string kWaitModifier = fmt::format("-{} seconds", kPhoneKotWaitSeconds);
 
 constexpr const char* kAnyStationSql = "SELECT EXISTS (SELECT 1 FROM printers)";
 // No window holds it: never claimed, or claimed by one that never reported
-// back within the hold (?1 is kHoldModifier).
+// back within the hold (?1 is kPrintingHoldModifier).
 constexpr char kFreeSql[] = "(printing_since IS NULL OR printing_since <= datetime('now','localtime', ?1))";
 constexpr auto kOldestFreeSql =
     core::sql_join("SELECT kot_id FROM phone_kot_prints WHERE ", kFreeSql, " ORDER BY id LIMIT 1");
@@ -67,7 +64,7 @@ base::Result<bool> send_on(db::Connection& conn, db::Statement select, std::stri
 // Tickets no window holds that waited past the bound.
 base::Result<bool> send_on_waited_too_long(db::Connection& conn) {
   auto select = TRY(conn.prepare(kWaitedTooLongSql));
-  TRY(select.bind_all(kHoldModifier, kWaitModifier));
+  TRY(select.bind_all(kPrintingHoldModifier, kWaitModifier));
   return send_on(conn, std::move(select), kPhoneKotNotPrintedInTime);
 }
 
@@ -77,7 +74,7 @@ base::Result<bool> send_on_waited_too_long(db::Connection& conn) {
 // is that window's to report, and goes here once its hold runs out.
 base::Result<bool> send_on_printing_stopped(db::Connection& conn) {
   auto select = TRY(conn.prepare(kAllFreeSql));
-  TRY(select.bind(1, kHoldModifier));
+  TRY(select.bind(1, kPrintingHoldModifier));
   return send_on(conn, std::move(select), kPhoneKotPrintingStopped);
 }
 
@@ -122,11 +119,12 @@ base::Result<bool> keep_phone_kot(db::Connection& conn, const Kot& kot, std::opt
   bool changed = TRY(send_on_waited_too_long(conn));
   bool room = true;
   if (TRY(db::query_int64(conn, kCountOfWaiterSql, waiter)) >= kMaxPhoneKotPrintsPerWaiter) {
-    room = TRY(make_room(conn, TRY(db::query_optional_int64(conn, kOldestFreeOfWaiterSql, kHoldModifier, waiter))));
+    room = TRY(
+        make_room(conn, TRY(db::query_optional_int64(conn, kOldestFreeOfWaiterSql, kPrintingHoldModifier, waiter))));
     changed = changed || room;
   }
   if (room && TRY(db::query_int64(conn, kCountSql)) >= kMaxPhoneKotPrints) {
-    room = TRY(make_room(conn, TRY(db::query_optional_int64(conn, kOldestFreeSql, kHoldModifier))));
+    room = TRY(make_room(conn, TRY(db::query_optional_int64(conn, kOldestFreeSql, kPrintingHoldModifier))));
     changed = changed || room;
   }
   // Every ticket in the way is being printed now: this one cannot wait.
@@ -147,7 +145,7 @@ base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn) {
     claim.unprinted_changed = TRY(send_on_waited_too_long(conn));
     // The first print of the ticket, of what the kitchen wants of it now;
     // one it wants nothing of is passed over for good.
-    while (const auto next = TRY(db::query_optional_int64(conn, kOldestFreeSql, kHoldModifier))) {
+    while (const auto next = TRY(db::query_optional_int64(conn, kOldestFreeSql, kPrintingHoldModifier))) {
       Slip slip = TRY(kot_slip(conn, *next, {}));
       TRY(begin_slip(conn, *next, slip));
       claim.kot = std::move(slip.ticket);

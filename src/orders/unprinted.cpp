@@ -26,14 +26,17 @@ namespace {
 constexpr std::string_view kKotPrefix = "kot:";
 constexpr std::string_view kBillPrefix = "bill:";
 
-// A hold older than this modifier has been let go of.
-const std::string kHoldModifier = fmt::format("-{} seconds", kPrintingHoldSeconds);
+}  // namespace
+
+const std::string kPrintingHoldModifier = fmt::format("-{} seconds", kPrintingHoldSeconds);
+
+namespace {
 
 // Every statement that finds one entry names it the same way: ?1 whether
 // it is a KOT, ?2 its KOT's or order's id.
 constexpr char kKeySql[] = "CASE WHEN ?1 THEN kot_id ELSE order_id END = ?2";
 
-// Held: a press took it within the hold (?3 is kHoldModifier).
+// Held: a press took it within the hold (?3 is kPrintingHoldModifier).
 constexpr char kEntryColumnsSql[] =
     "SELECT kot_id, order_id, lines, reason, said, "
     "COALESCE(printing_since > datetime('now','localtime', ?3), 0) FROM unprinted_jobs";
@@ -42,7 +45,6 @@ constexpr auto kEntryByKeySql = core::sql_join(kEntryColumnsSql, " WHERE ", kKey
 constexpr auto kEntryIdSql = core::sql_join("SELECT id FROM unprinted_jobs WHERE ", kKeySql);
 constexpr const char* kEntryCountSql = "SELECT COUNT(*) FROM unprinted_jobs";
 constexpr const char* kKotExistsSql = "SELECT COUNT(*) > 0 FROM kots WHERE id = ?1";
-constexpr const char* kKotNoSql = "SELECT kot_no FROM kots WHERE id = ?1";
 constexpr const char* kKotLineCountSql = "SELECT COUNT(*) FROM kot_items WHERE kot_id = ?1";
 constexpr const char* kInsertSql =
     "INSERT INTO unprinted_jobs (kot_id, order_id, lines, reason, said) VALUES (?1, ?2, ?3, ?4, ?5)";
@@ -252,7 +254,7 @@ base::Result<bool> keep_unprinted_within(db::Connection& conn, const UnprintedKe
   } else {
     const std::int64_t count = TRY(db::query_int64(conn, kEntryCountSql));
     if (count >= kMaxUnprinted) {
-      TRY(db::execute(conn, kGiveWaySql, kHoldModifier, count - kMaxUnprinted + 1));
+      TRY(db::execute(conn, kGiveWaySql, kPrintingHoldModifier, count - kMaxUnprinted + 1));
       TRY(db::execute(conn, kCountGaveWaySql, conn.changes()));
     }
     const std::optional<std::int64_t> kot_id = key.kot ? std::optional(key.id) : std::nullopt;
@@ -266,7 +268,7 @@ base::Result<core::RawJson> list_unprinted(db::Connection& conn) {
   std::vector<StoredEntry> stored;
   {
     auto select = TRY(conn.prepare(kEntriesSql));
-    TRY(select.bind(3, kHoldModifier));
+    TRY(select.bind(3, kPrintingHoldModifier));
     while (TRY(select.step())) stored.push_back(TRY(read_entry_row(select)));
   }
   core::OrderedJson entries = core::OrderedJson::array();
@@ -281,10 +283,11 @@ base::Result<core::RawJson> list_unprinted(db::Connection& conn) {
 
 base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn, const UnprintedKey& key) {
   auto tx = TRY(db::Transaction::begin(conn));
-  TRY(db::execute(conn, kClaimSql, key.kot, key.id, kHoldModifier));
+  TRY(db::execute(conn, kClaimSql, key.kot, key.id, kPrintingHoldModifier));
   if (conn.changes() == 0) return std::nullopt;
   auto entry = TRY(db::query_row(
-      conn, kEntryByKeySql, [](db::Statement& row) { return read_entry_row(row); }, key.kot, key.id, kHoldModifier));
+      conn, kEntryByKeySql, [](db::Statement& row) { return read_entry_row(row); }, key.kot, key.id,
+      kPrintingHoldModifier));
   auto shown = key.kot ? TRY(claimed_kot_json(conn, entry)) : TRY(entry_json(conn, entry));
   // An entry whose KOT or order is gone has nothing to print.
   if (!shown) return std::nullopt;

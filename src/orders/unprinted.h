@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,9 @@ inline constexpr std::int64_t kMaxUnprinted = 100;
 // closed or reloaded mid-print) lets go after this long, well past the
 // printers' own time-outs for every part of a KOT.
 inline constexpr std::int64_t kPrintingHoldSeconds = 120;
+// The same as an SQLite date modifier: a hold taken before now with it has
+// been let go of. Every holder of a print (a press, a window) names it so.
+extern const std::string kPrintingHoldModifier;
 
 // The event every counter window reloads the list on.
 inline constexpr std::string_view kUnprintedChanged = "unprinted-changed";
