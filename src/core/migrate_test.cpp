@@ -770,20 +770,23 @@ TEST_F(MigrateTest, WithoutItsCopyTheUpgradeRewritesNoRow) {
   EXPECT_EQ(rows(conn_, "PRAGMA user_version"), std::to_string(kSchemaVersion));
 }
 
-// A file of the release before this one's schema (version 8) gets the
-// take-backs' record and the loyalty moves' index by order and version 9, so
-// that a release of version 8 refuses it and its backups as a newer
-// version's; a file that already has them is raised all the same. A file
-// whose earlier steps wait for their copy keeps its version (see above).
-TEST_F(MigrateTest, AFileOfVersion8GetsThisReleasesTablesAndIndexesAndVersion9) {
+// A file of the releases before this one's schema (versions 8 and 9) gets
+// the tables and indexes they lack (the take-backs' record, the loyalty
+// moves' index by order, the paper record and how far it reaches) and this
+// release's version, so that such a release refuses it and its backups as a
+// newer version's; a file that already has them is raised all the same. A
+// file whose earlier steps wait for their copy keeps its version (see above).
+TEST_F(MigrateTest, AFileOfAnEarlierSchemaGetsThisReleasesTablesAndIndexesAndVersion) {
   struct Case {
     const char* name;
     const char* as_left;
   };
   const Case cases[] = {
-      {"as the release before left it",
-       "DROP TABLE kot_takebacks; DROP TABLE kot_paper; DROP INDEX idx_loyalty_order; PRAGMA user_version = 8;"},
+      {"as the release of version 8 left it",
+       "DROP TABLE kot_takebacks; DROP TABLE kot_paper; DROP TABLE kot_paper_kept; DROP INDEX idx_loyalty_order; "
+       "PRAGMA user_version = 8;"},
       {"with them made under version 8", "PRAGMA user_version = 8;"},
+      {"as the release of version 9 left it", "DROP TABLE kot_paper_kept; PRAGMA user_version = 9;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -799,7 +802,7 @@ TEST_F(MigrateTest, AFileOfVersion8GetsThisReleasesTablesAndIndexesAndVersion9) 
 
     ASSERT_TRUE(upgraded) << upgraded.error();
     EXPECT_EQ(keeper.copies, 0);
-    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "9");
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), std::to_string(kSchemaVersion));
     EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM orders"), "1");
     run(conn, "DELETE FROM orders; DELETE FROM sqlite_sequence WHERE name = 'orders';");
     EXPECT_EQ(dump(conn), fresh);

@@ -26,7 +26,7 @@ struct RecordedSchema {
   int version = 0;
   std::string_view fingerprint;
 };
-constexpr RecordedSchema kRecordedSchema = {9, "ee2027e224f1c35bee9ff8e07ea788adf393f81c8e791d342b75246a4daff1bb"};
+constexpr RecordedSchema kRecordedSchema = {10, "7b3ef1fec4e0f1d34af1bfb7da32c167ea5a71b956e67d80a8d1c04886ca618c"};
 
 // A definition as SQLite keeps it, with its blanks made one: laying the
 // text out anew changes no file.

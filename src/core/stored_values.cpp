@@ -247,6 +247,9 @@ constexpr ColumnRule kColumns[] = {
     number("kot_paper", "printing_qty", K::Quantity, "the quantity being printed", -kMaxLineQty, kMaxLineQty),
     time("kot_paper", "printing_since", "the time a KOT line went to print"),
 
+    number("kot_paper_kept", "id", K::Key, "the row's number", 1, 1),
+    of("kot_paper_kept", "through_kot_id", K::Count, "the newest KOT the paper record accounts for"),
+
     id("payments"),
     ref("payments", "order_id", "the payment's order"),
     // Counted in no mode of the day close, as before.
