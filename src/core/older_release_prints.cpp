@@ -12,10 +12,8 @@ namespace {
 constexpr const char* kKeptTableSql =
     "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kot_paper_kept')";
 constexpr const char* kKeptThroughSql = "SELECT through_kot_id FROM kot_paper_kept WHERE id = 1";
-constexpr const char* kKeptAllSql =
-    "INSERT INTO kot_paper_kept (id, through_kot_id) VALUES (1, (SELECT COALESCE(MAX(id), 0) FROM kots)) "
-    "ON CONFLICT (id) DO UPDATE SET through_kot_id = excluded.through_kot_id";
-constexpr const char* kKeptThisSql =
+constexpr const char* kNewestKotSql = "SELECT COALESCE(MAX(id), 0) FROM kots";
+constexpr const char* kKeptThroughThisSql =
     "INSERT INTO kot_paper_kept (id, through_kot_id) VALUES (1, ?1) "
     "ON CONFLICT (id) DO UPDATE SET through_kot_id = excluded.through_kot_id";
 
@@ -31,10 +29,12 @@ constexpr const char* kPrintedCouponsSql =
 // The day keeps out the tickets that release itself sent without printing,
 // should its first start have found none of the last day's. On a file whose
 // record this start began, every such ticket has its row already.
+// A ticket's lines are written with it, so the lines below the first one on
+// paper are those tickets' lines, read in the order they are stored.
 constexpr auto kBeforeRecordSql = sql_join(
-    "INSERT INTO kot_paper (kot_item_id, qty) SELECT ki.id, ki.qty FROM kots k JOIN kot_items ki ON ki.kot_id = k.id "
-    "WHERE k.id < (SELECT fi.kot_id FROM kot_items fi WHERE fi.id = (SELECT MIN(kot_item_id) FROM kot_paper)) "
-    "AND k.created_at < datetime('now','localtime','-24 hours') AND NOT ",
+    "INSERT INTO kot_paper (kot_item_id, qty) SELECT ki.id, ki.qty FROM kot_items ki "
+    "WHERE ki.id < (SELECT MIN(kot_item_id) FROM kot_paper) "
+    "AND (SELECT k.created_at FROM kots k WHERE k.id = ki.kot_id) < datetime('now','localtime','-24 hours') AND NOT ",
     kKotLineWaitsSql, " ORDER BY ki.id");
 
 constexpr const char* kOlderTicketsSql = "SELECT EXISTS (SELECT 1 FROM kots WHERE id > ?1)";
@@ -45,8 +45,8 @@ constexpr auto kOlderTicketsOnPaperSql = sql_join(
 
 }  // namespace
 
-base::Status record_kot_made(db::Connection& conn, std::int64_t kot_id) {
-  return db::execute(conn, kKeptThisSql, kot_id);
+base::Status account_for_kots_through(db::Connection& conn, std::int64_t kot_id) {
+  return db::execute(conn, kKeptThroughThisSql, kot_id);
 }
 
 base::Status add_kot_paper_kept(db::Connection& conn) {
@@ -57,7 +57,7 @@ base::Status add_kot_paper_kept(db::Connection& conn) {
   TRY(conn.exec(kSchemaKotPaperKept));
   TRY(conn.exec(kPrintedCouponsSql));
   TRY(conn.exec(kBeforeRecordSql));
-  TRY(conn.exec(kKeptAllSql));
+  TRY(account_for_kots_through(conn, TRY(db::query_int64(conn, kNewestKotSql))));
   return tx.commit();
 }
 
@@ -68,7 +68,7 @@ base::Status take_older_release_tickets(db::Connection& conn) {
   // A record with no row says nothing of which tickets were whose: it
   // accounts for them all from now, as on its first start.
   if (through) TRY(db::execute(conn, kOlderTicketsOnPaperSql, *through));
-  TRY(conn.exec(kKeptAllSql));
+  TRY(account_for_kots_through(conn, TRY(db::query_int64(conn, kNewestKotSql))));
   return tx.commit();
 }
 

@@ -22,9 +22,10 @@
 
 namespace core {
 
-// This program made KOT `kot_id`: its paper is the program's own to record.
-// Inside the transaction that makes it.
-base::Status record_kot_made(db::Connection& conn, std::int64_t kot_id);
+// The paper of every KOT through `kot_id` is this program's own to record:
+// inside the transaction that makes that KOT, and once a start has taken
+// what an older release wrote.
+base::Status account_for_kots_through(db::Connection& conn, std::int64_t kot_id);
 
 // On the first start that finds `kot_paper_kept` missing (version 10's
 // table), after the paper record exists, in one transaction: makes it,

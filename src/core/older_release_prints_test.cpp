@@ -94,7 +94,7 @@ TEST(OlderReleasePrints, TheTicketsAnOlderReleaseWroteSinceThisOneRanAreOnPaperA
       "INSERT INTO orders (id, order_type, status) VALUES (9, 'dine_in', 'running');"
       "INSERT INTO kots (id, order_id, kot_no) VALUES (9, 9, 9);"
       "INSERT INTO kot_items (id, kot_id, name, qty) VALUES (91, 9, 'Gulab Jamun', 1);");
-  ASSERT_TRUE(record_kot_made(conn, 9));
+  ASSERT_TRUE(account_for_kots_through(conn, 9));
   run(conn, std::string(kTickets) + "UPDATE kots SET created_at = datetime(created_at, '-2 days') WHERE id > 9;");
   const std::string tickets = rows(conn, "SELECT * FROM kot_items ORDER BY id");
 

@@ -176,7 +176,7 @@ base::Result<Kot> write_kot(db::Connection& conn, std::int64_t order_id, const s
   const std::int64_t kot_id = conn.last_insert_rowid();
   // Its paper is this program's to record; a ticket an older release writes
   // past it was printed as sent.
-  TRY(core::record_kot_made(conn, kot_id));
+  TRY(core::account_for_kots_through(conn, kot_id));
 
   auto insert_item = TRY(conn.prepare(kInsertKotItemSql));
   auto mark_sent = TRY(conn.prepare(kMarkLineSentSql));
