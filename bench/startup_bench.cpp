@@ -6,7 +6,10 @@
 // rewrite, which keeps a copy of the file first; and on the year as the
 // releases that cut long phones left it, with customers their upgrade mixed
 // up; and on the year with a busy evening on the floor, as this program
-// leaves it and as a release from before the dishes' holdings leaves it.
+// leaves it and as a release from before the dishes' holdings leaves it;
+// and on the year with a ticket on each bill, every ticket on paper, as this
+// program leaves it, as the releases before the paper record and the one
+// that began it leave it, and after a release from before it ran an evening.
 //
 // Usage: build/lumvaro_startup_bench [--binary build/lumvaro]
 

@@ -29,12 +29,10 @@ constexpr const char* kPrintedCouponsSql =
 // The day keeps out the tickets that release itself sent without printing,
 // should its first start have found none of the last day's. On a file whose
 // record this start began, every such ticket has its row already.
-// A ticket's lines are written with it, so the lines below the first one on
-// paper are those tickets' lines, read in the order they are stored.
 constexpr auto kBeforeRecordSql = sql_join(
-    "INSERT INTO kot_paper (kot_item_id, qty) SELECT ki.id, ki.qty FROM kot_items ki "
-    "WHERE ki.id < (SELECT MIN(kot_item_id) FROM kot_paper) "
-    "AND (SELECT k.created_at FROM kots k WHERE k.id = ki.kot_id) < datetime('now','localtime','-24 hours') AND NOT ",
+    "INSERT INTO kot_paper (kot_item_id, qty) SELECT ki.id, ki.qty FROM kots k JOIN kot_items ki ON ki.kot_id = k.id "
+    "WHERE k.id < (SELECT fi.kot_id FROM kot_items fi WHERE fi.id = (SELECT MIN(kot_item_id) FROM kot_paper)) "
+    "AND k.created_at < datetime('now','localtime','-24 hours') AND NOT ",
     kKotLineWaitsSql, " ORDER BY ki.id");
 
 constexpr const char* kOlderTicketsSql = "SELECT EXISTS (SELECT 1 FROM kots WHERE id > ?1)";
