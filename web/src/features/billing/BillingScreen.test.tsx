@@ -131,6 +131,7 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     case 'print_escpos':
       return printerDown || printsLeft-- <= 0 ? refusal(kPrinterOff, 'refused') : null;
     case 'cancel_order':
+      if (orderClosed(stored)) return refusal('Only running orders can be cancelled.', 'conflict');
       return actionRefused ? refusal('Order #12 is already paid.', 'refused') : takeBackKot;
     case 'claim_kot_print': {
       const kot = [kotToSend, takeBackKot].find((candidate) => candidate !== null && candidate.id === args.kotId);
@@ -532,6 +533,20 @@ describe('a bill closed in another window', () => {
       expect(toasts()).toEqual([]);
     },
   );
+
+  it('a cancel of a bill closed elsewhere leaves it with a toast: the dishes added were to go with it', async () => {
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    stored = { ...stored, status: 'paid', revision: stored.revision + 1 };
+    await act(async () => button('Cancel order').click());
+    await typeInto(field(/^Reason/, theDialog()), 'Guest left');
+    await act(async () => dialogButton('Cancel order').click());
+    await settle();
+    expect(sent('cancel_order')).toHaveLength(1);
+    expect(toasts()).toEqual(['This order was paid on another device']);
+    expect(unsavedNow()).toEqual([]);
+    expect(navigated).toEqual([{ page: 'floor' }]);
+  });
 
   it('leaves a printed bill settled elsewhere with a toast when nothing was added to it', async () => {
     // No KOT to send first: the settlement itself is what the program refuses.

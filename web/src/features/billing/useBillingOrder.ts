@@ -78,8 +78,12 @@ export interface BillingOrder {
   lookupCustomer: (phone: string) => Promise<Customer | null>;
   /** Leaves on the screen's own account: the leave guard lets it through without saving. */
   leaveTo: (target: View) => void;
-  /** Runs one action at a time; another asked for meanwhile does nothing. */
-  runAction: <T>(work: () => Promise<T>) => Promise<T | undefined>;
+  /**
+   * Runs one action at a time; another asked for meanwhile does nothing. One that finds the order
+   * closed elsewhere leaves it (`leaveClosed`), naming no dish when the action meant to drop the
+   * cart's changes (`dropsCart`).
+   */
+  runAction: <T>(work: () => Promise<T>, options?: { dropsCart?: boolean }) => Promise<T | undefined>;
   isBusy: () => boolean;
 }
 
@@ -128,14 +132,15 @@ export function useBillingOrder({
    * The one answer to an order that another window or device closed under
    * this screen: the dishes the cart added to it were never saved, so they
    * stay in view above every screen, named one by one, until the cashier has
-   * put them on a new bill and dismisses them. The screen never stays on the
+   * put them on a new bill and dismisses them (unless the cashier was dropping
+   * the cart's changes anyway: `dropsCart`). The screen never stays on the
    * closed bill: it leaves for `target`, or, given none, lets the navigation
    * that asked go on.
    */
   const leaveClosed = useCallback(
-    (closed: Order, target: View | null) => {
+    (closed: Order, target: View | null, dropsCart = false) => {
       const { loaded, cart } = latestRef.current;
-      const notice = unsavedNotice(loaded, cart, closed);
+      const notice = dropsCart ? null : unsavedNotice(loaded, cart, closed);
       if (notice) keepUnsaved(notice);
       else toast(closedToast(closed, t));
       if (target) leaveTo(target);
@@ -270,7 +275,7 @@ export function useBillingOrder({
   const isBusy = useCallback(() => busyRef.current || orderClosed(latestRef.current.loaded), [latestRef]);
 
   const runAction = useCallback(
-    async <T,>(work: () => Promise<T>): Promise<T | undefined> => {
+    async <T,>(work: () => Promise<T>, { dropsCart = false }: { dropsCart?: boolean } = {}): Promise<T | undefined> => {
       if (isBusy()) return undefined;
       busyRef.current = true;
       send({ type: 'busySet', busy: true });
@@ -283,7 +288,7 @@ export function useBillingOrder({
             // settlement of the bill as printed, a KOT, a move. None leaves the screen on it.
             const closed = await closedBy(error);
             if (!closed) throw error;
-            leaveClosed(closed, floor);
+            leaveClosed(closed, floor, dropsCart);
             return undefined;
           }
         });
