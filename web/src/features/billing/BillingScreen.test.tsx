@@ -14,9 +14,11 @@ import { marathi } from '../../shared/i18n/dictionary';
 import { fillPlaceholders } from '../../shared/i18n/translate';
 import { isReceiptPrinter } from '../../shared/printing';
 import { button, dialogNamed, field } from '../../shared/testQueries';
+import { orderClosed } from '../../shared/orders';
 import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
 import { makeCoupon } from './fixtures';
+import { unsavedNow } from './unsavedNotices';
 
 const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' };
 // What the session hands an action a manager approved.
@@ -97,7 +99,8 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     case 'get_order':
       return stored;
     case 'save_order': {
-      if (stored.status === 'paid') return refusal(kAlreadyPaid, 'refused');
+      // Settled, cancelled or merged since the screen read it: a conflict, as a stale copy is.
+      if (orderClosed(stored)) return refusal(`Order is already ${stored.status}.`, 'conflict');
       const input = args.input as Pick<Order, 'discountType' | 'discountValue' | 'couponCode'> & {
         items: Array<Omit<OrderLine, 'id'> & { id?: number }>;
         revision?: number;
@@ -117,15 +120,18 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       return stored;
     }
     case 'print_bill':
+      if (orderClosed(stored)) return refusal(`Order is already ${stored.status}.`, 'conflict');
       stored = { ...stored, status: 'printed', billNo: 'B-7', revision: stored.revision + 1 };
       return stored;
     case 'send_kot':
+      if (orderClosed(stored)) return refusal(`Order is already ${stored.status}.`, 'conflict');
       // The kitchen has every line now.
       if (kotToSend) stored = { ...stored, items: stored.items.map((l) => ({ ...l, kotQty: l.qty })) };
       return kotToSend;
     case 'print_escpos':
       return printerDown || printsLeft-- <= 0 ? refusal(kPrinterOff, 'refused') : null;
     case 'cancel_order':
+      if (orderClosed(stored)) return refusal('Only running orders can be cancelled.', 'conflict');
       return actionRefused ? refusal('Order #12 is already paid.', 'refused') : takeBackKot;
     case 'claim_kot_print': {
       const kot = [kotToSend, takeBackKot].find((candidate) => candidate !== null && candidate.id === args.kotId);
@@ -133,7 +139,7 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     }
     case 'settle_order':
       if (actionRefused) return refusal('Order #12 is already paid.', 'refused');
-      if (stored.status === 'paid') return refusal(kAlreadyPaid, 'refused');
+      if (orderClosed(stored)) return refusal(`Order is already ${stored.status}.`, 'conflict');
       stored = { ...stored, status: 'paid', billNo: 'B-7', payments: args.payments as Order['payments'], revision: stored.revision + 1 };
       return stored;
     default:
@@ -174,15 +180,18 @@ function byTheSettings(kot: Kot, when: string): unknown {
   return when === 'auto' && !byItself ? null : { kot, lines: kot.items.map((_, place) => place) };
 }
 
+/** The shell's navigation of the screen open now: its tabs, the lock and the window's close ask the leave guard first. */
+let shell: { navigate: (next: View) => Promise<void>; lockScreen: () => void };
+
 async function open(view: View, as: Session = session) {
   const guards = guardHolder();
   guards.showShell();
-  const navigation = {
+  const navigation = (shell = {
     navigate: async (next: View) => {
       if (await mayLeave(guards)) navigated.push(next);
     },
     lockScreen: () => {},
-  };
+  });
   await dom.render(
     <SessionContext.Provider value={as}>
       <EventHubProvider>
@@ -484,6 +493,87 @@ describe('billing screen', () => {
   it('opens the drawer only for cash actually taken', () => {
     expect(takesCash([{ mode: 'cash', amount: 0 }, { mode: 'upi', amount: 50000 }])).toBe(false);
     expect(takesCash([{ mode: 'loyalty', amount: 1000 }, { mode: 'cash', amount: 4000 }])).toBe(true);
+  });
+});
+
+// Two counter windows on one bill: this one adds a Lassi and has not saved it
+// when the other settles, cancels or merges the bill. Whichever way this one
+// then saves or leaves, it leaves the closed bill, for where the cashier was
+// going, and the Lassi waits above the screens, named, for a new bill.
+describe('a bill closed in another window', () => {
+  beforeEach(() => localStorage.clear());
+  const search = () => screen.getByRole<HTMLInputElement>('textbox', { name: 'Search the menu' });
+  const floor: View = { page: 'floor' };
+  const ways: Array<[string, () => Promise<void>, View]> = [
+    ['Back to tables', () => act(async () => button('Back to tables (cart is saved)').click()), floor],
+    ['Escape in the search box', () => act(async () => void fireEvent.keyDown(search(), { key: 'Escape' })), floor],
+    ['the Orders tab', () => act(() => shell.navigate({ page: 'orders' })), { page: 'orders' }],
+    ['Hold (F5)', () => press('F5'), floor],
+    ['Save & Settle (F4)', () => press('F4'), floor],
+    ['KOT (F1)', () => press('F1'), floor],
+    ['Print Bill (F3)', () => press('F3'), floor],
+    ['a change from a phone arriving', () => act(async () => window.__lumvaroEvent!('data-changed')), floor],
+  ];
+
+  // Each way meets one of the three closings in turn; the notice's words for each are the banner's own test.
+  const closings = ['paid', 'cancelled', 'merged'] as const;
+  it.each(ways.map(([way, go, target], place) => [way, closings[place % closings.length], go, target] as const))(
+    '%s on a bill %s elsewhere leaves it, naming the dish not saved',
+    async (_, status, go, target) => {
+      await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+      await addLassi();
+      stored = { ...stored, status, revision: stored.revision + 1 };
+      await go();
+      await settle();
+      expect(navigated).toEqual([target]);
+      expect(unsavedNow()).toEqual([
+        { orderId: 12, orderType: 'dine_in', tableName: '5', status, dishes: [expect.objectContaining({ name: 'Lassi', qty: 1 })] },
+      ]);
+      // Nothing else to read: not the program's refusal, not a toast of the closing.
+      expect(toasts()).toEqual([]);
+    },
+  );
+
+  it('a cancel of a bill closed elsewhere leaves it with a toast: the dishes added were to go with it', async () => {
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    stored = { ...stored, status: 'paid', revision: stored.revision + 1 };
+    await act(async () => button('Cancel order').click());
+    await typeInto(field(/^Reason/, theDialog()), 'Guest left');
+    await act(async () => dialogButton('Cancel order').click());
+    await settle();
+    expect(sent('cancel_order')).toHaveLength(1);
+    expect(toasts()).toEqual(['This order was paid on another device']);
+    expect(unsavedNow()).toEqual([]);
+    expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+
+  it('leaves a printed bill settled elsewhere with a toast when nothing was added to it', async () => {
+    // No KOT to send first: the settlement itself is what the program refuses.
+    settings = { ...counterSettings, kot_enabled: '0' };
+    stored = order({ status: 'printed', billNo: 'B-7' });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    stored = { ...stored, status: 'paid', revision: stored.revision + 1 };
+    // Settled as printed: no save, the settlement itself is refused.
+    await press('F4');
+    expect(sent('save_order')).toHaveLength(0);
+    expect(sent('settle_order')).toHaveLength(1);
+    expect(toasts()).toEqual(['This order was paid on another device']);
+    expect(unsavedNow()).toEqual([]);
+    expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+
+  it('keeps a bill only changed elsewhere: its stale save is refused, reloaded with both dishes and never merged', async () => {
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    stored = order({ items: [line(1, 'Paneer Tikka', 2), line(2, 'Naan', 3)], revision: 1 });
+    await act(async () => button('Back to tables (cart is saved)').click());
+    await settle();
+    expect(toasts()).toContain(kChangedElsewhere);
+    expect(navigated).toEqual([]);
+    expect(cartNames()).toEqual(['Paneer Tikka', 'Naan', 'Lassi']);
+    expect(stored.items.map((l) => l.name)).toEqual(['Paneer Tikka', 'Naan']);
+    expect(unsavedNow()).toEqual([]);
   });
 });
 
