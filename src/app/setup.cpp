@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -130,7 +131,7 @@ base::Status refuse_newer_database(const fs::path& file) {
   // nor writes a setting into it.
   if (auto existing = db::Connection::open_read_only(file)) {
     if (core::made_by_newer_release(*existing).value_or(false)) {
-      return base::fail(core::newer_database_sentence(file));
+      return core::newer_database_refusal(file);
     }
   }
   return {};
@@ -177,7 +178,12 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
   const fs::path dir = TRY(resolve_data_dir(app));
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return base::fail(ec.message());
+  if (ec) {
+    const bool full = ec == std::errc::no_space_on_device || ec.value() == EDQUOT;
+    return base::fail(
+        base::ErrorKind::Refused, full ? base::Cause::DiskFull : base::Cause::None,
+        fmt::format("Lumvaro cannot make its data folder {}: {}.", base::utf8_lossy(dir.native()), ec.message()));
+  }
 
   // A file a newer release made is refused before the crash hook is in
   // place: the start stops as it should, which is no crash to report to the

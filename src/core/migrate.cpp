@@ -579,10 +579,14 @@ std::string newer_database_sentence(const std::filesystem::path& file) {
       base::utf8_lossy(file.native()));
 }
 
+std::unexpected<base::Error> newer_database_refusal(const std::filesystem::path& file) {
+  return base::fail(base::ErrorKind::Refused, base::Cause::NewerRelease, newer_database_sentence(file));
+}
+
 base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy, const FindKeptCopy& find_copy) {
   if (TRY(made_by_newer_release(conn))) {
     const char* file = sqlite3_db_filename(conn.raw(), "main");
-    return base::fail(newer_database_sentence(file ? file : ""));
+    return newer_database_refusal(file ? file : "");
   }
   Upgraded upgraded;
   // Asked before any step writes, so that the copy holds the file exactly

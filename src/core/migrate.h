@@ -59,8 +59,11 @@ base::Status migrate_db(db::Connection& conn);
 // neither upgrades nor writes such a file.
 base::Result<bool> made_by_newer_release(db::Connection& conn);
 // What a start, or an upgrade, on such a file answers: the file and that it
-// was left as it is, and to install the newer version again.
+// was left as it is, and to install the newer version again; a refusal
+// whose cause is the newer release, which the start tells apart from a
+// failure of its own.
 std::string newer_database_sentence(const std::filesystem::path& file);
+std::unexpected<base::Error> newer_database_refusal(const std::filesystem::path& file);
 
 // Whether the database's rule triggers are exactly those the current rules
 // make, by name and text: the upgrade then leaves its rows as they are.
