@@ -49,14 +49,18 @@ std::optional<std::string> read_utf8(const fs::path& file) {
   return text;
 }
 
-// The till opens on the rows as they were; the vendor hears why, and the
-// next start tries again.
-void report_held_back(db::Connection& conn, const std::string& why) {
-  if (why.empty()) return;
-  const std::string message = fmt::format(
-      "Lumvaro kept the stored values outside its column rules as they were, because no copy of the database could "
-      "be kept first: {}",
-      why);
+// The till opens on the rows as they were; the vendor hears what waits and
+// why, and the next start tries again. The owner sees the customers' mend
+// waiting in the header's alerts (core::kCustomerMendWaitsSetting).
+void report_held_back(db::Connection& conn, const std::optional<core::HeldBack>& held) {
+  if (!held) return;
+  std::string what;
+  if (held->values) what = "kept the stored values outside its column rules as they were";
+  if (held->customers) {
+    what += fmt::format("{}has not yet mended the customers an earlier upgrade mixed up", what.empty() ? "" : " and ");
+  }
+  const std::string message =
+      fmt::format("Lumvaro {}, because no copy of the database could be kept first: {}", what, held->why.text);
   fmt::print(stderr, "{}\n", message);
   safety::record_telemetry(conn, "upgrade_held_back", message, "", nlohmann::json::object());
 }
