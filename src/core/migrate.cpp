@@ -579,10 +579,14 @@ std::string newer_database_sentence(const std::filesystem::path& file) {
       base::utf8_lossy(file.native()));
 }
 
+std::unexpected<base::Error> newer_database_refusal(const std::filesystem::path& file) {
+  return base::fail(base::ErrorKind::Refused, base::Cause::NewerRelease, newer_database_sentence(file));
+}
+
 base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy, const FindKeptCopy& find_copy) {
   if (TRY(made_by_newer_release(conn))) {
     const char* file = sqlite3_db_filename(conn.raw(), "main");
-    return base::fail(newer_database_sentence(file ? file : ""));
+    return newer_database_refusal(file ? file : "");
   }
   Upgraded upgraded;
   // Asked before any step writes, so that the copy holds the file exactly
@@ -604,7 +608,7 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
     if (copy) {
       upgraded.copy = std::move(*copy);
     } else {
-      upgraded.held_back = std::move(copy).error().text;
+      upgraded.held_back = HeldBack{rewrite, mending, std::move(copy).error()};
     }
   }
 
@@ -632,12 +636,15 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   TRY(add_kot_paper(conn));
   // Without its copy no row is rewritten: the rows and the triggers stay as
   // the release before left them, and the next open tries again.
-  if (rules_due && upgraded.held_back.empty()) {
+  if (rules_due && !upgraded.held_back) {
     upgraded.changed = TRY(upgrade_to_version_6(conn, rewrite, upgraded.copy.filename().native()));
   }
-  if (mend.due && upgraded.held_back.empty()) {
+  if (mend.due && !upgraded.held_back) {
     upgraded.changed += TRY(apply_customer_mend(conn, mend, upgraded.copy.filename().native()));
   }
+  // The owner sees the customers' mend waiting until an open has done it.
+  const HeldBack* waits = upgraded.held_back && upgraded.held_back->customers ? &*upgraded.held_back : nullptr;
+  TRY(note_customer_mend_waits(conn, waits ? &waits->why : nullptr));
   TRY(upgrade_to_version_9(conn));
   return upgraded;
 }

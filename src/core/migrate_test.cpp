@@ -713,7 +713,7 @@ TEST_F(MigrateTest, AnUpgradeKeepsACopyBeforeItRewritesARowAndOnlyThen) {
     ASSERT_TRUE(upgraded) << upgraded.error();
     EXPECT_EQ(keeper.copies, c.copies);
     EXPECT_EQ(upgraded->changed, c.copies);
-    EXPECT_EQ(upgraded->held_back, "");
+    EXPECT_FALSE(upgraded->held_back);
     EXPECT_EQ(rows(conn, "PRAGMA user_version"), std::to_string(kSchemaVersion));
     EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'stored\\_rule\\_%' ESCAPE '\\'"),
               std::to_string(rule_triggers().size()));
@@ -752,7 +752,10 @@ TEST_F(MigrateTest, WithoutItsCopyTheUpgradeRewritesNoRow) {
 
   ASSERT_TRUE(upgraded) << upgraded.error();
   EXPECT_EQ(tries, 1);
-  EXPECT_EQ(upgraded->held_back, "No space left on device");
+  ASSERT_TRUE(upgraded->held_back);
+  EXPECT_EQ(upgraded->held_back->why.text, "No space left on device");
+  EXPECT_TRUE(upgraded->held_back->values);
+  EXPECT_FALSE(upgraded->held_back->customers);
   EXPECT_EQ(upgraded->changed, 0);
   EXPECT_EQ(rows(conn_, "SELECT length(note) FROM orders WHERE id = 12"), "820");
   EXPECT_EQ(rows(conn_, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), "0");

@@ -444,6 +444,11 @@ export interface CustomerNotices {
   entries: CustomerNotice[];
   /** How many more than the list holds. */
   more: number;
+  /**
+   * The mend itself waits for a later start, which could not keep its copy of the data first: for want of space
+   * (`disk_full`) or for another reason (`no_copy`). Null once a start has mended.
+   */
+  mendWaits: 'disk_full' | 'no_copy' | null;
 }
 
 export interface Area {

@@ -300,6 +300,7 @@ describe('the header alerts of orders whose customer is not certain', () => {
   const sita = { id: 2, name: 'Sita Kulkarni', phone: '98200-11111/98200-22222 Sita Kulkarni, Flat-4B (2)' };
   let notices: Array<{ id: number; orderId: number; billNo: string | null; reason: string; customers: (typeof ravi)[] }>;
   let dismissed: unknown[];
+  let mendWaits: string | null;
 
   // A backup of a minute ago: the owner's only alerts are these.
   const justBackedUp = (): HeaderStatus => {
@@ -309,18 +310,21 @@ describe('the header alerts of orders whose customer is not certain', () => {
     return { ...quiet, lastBackup: at };
   };
 
-  async function showTo(user: User, language = 'en', withEvents = false) {
+  async function showTo(user: User, language = 'en', withEvents = false, waits: string | null = null) {
     notices = [
       { id: 1, orderId: 5, billNo: 'LM/000140', reason: 'customer', customers: [ravi, sita] },
       { id: 2, orderId: 13, billNo: 'LM/000120', reason: 'points', customers: [ravi, sita] },
     ];
     dismissed = [];
+    mendWaits = waits;
+    // The start that held the mend back had no notices to give yet.
+    if (waits) notices = [];
     stubCommands((command, args) => {
       switch (command) {
         case 'get_settings':
           return { printer_type: 'dialog', language };
         case 'list_customer_notices':
-          return { entries: notices, more: 0 };
+          return { entries: notices, more: 0, mendWaits };
         case 'dismiss_customer_notice':
           dismissed.push(args);
           notices = notices.filter((notice) => notice.id !== args.id);
@@ -368,5 +372,52 @@ describe('the header alerts of orders whose customer is not certain', () => {
   it('speaks Marathi', async () => {
     await showTo(owner, 'mr');
     expect(chip()?.title).toBe('बिल LM/000140 चा ग्राहक निश्चित नाही · बिल LM/000120 वरील पॉइंट्स निश्चित नाहीत');
+  });
+
+  // A start that could not keep its copy of the data first held the mend back: the owner is told what waits and
+  // what to do, with nothing to dismiss; the start that mends takes it away.
+  it('names the mend that waits, and why, to the owner and no cashier', async () => {
+    const cases = [
+      {
+        waits: 'disk_full',
+        language: 'en',
+        title: 'Customer mix-up not mended yet',
+        words: [
+          'An earlier upgrade filed some bills under the wrong customer. Lumvaro mends them once it has kept a copy of its data first.',
+          "The disk has no room for that copy: free some space on this computer's disk, then start Lumvaro again.",
+        ],
+      },
+      {
+        waits: 'no_copy',
+        language: 'en',
+        title: 'Customer mix-up not mended yet',
+        words: ['That copy could not be made: start Lumvaro again, and if this stays, call Lumvaro support.'],
+      },
+    ];
+    for (const c of cases) {
+      await showTo(cashier, c.language, false, c.waits);
+      expect(chip()).toBeNull();
+      await showTo(owner, c.language, true, c.waits);
+      expect(chip()?.title).toBe(c.title);
+      await act(async () => chip()!.click());
+      const panel = getByRole(document.body, 'dialog', { name: 'Alerts' });
+      for (const words of c.words) expect(panel.textContent).toContain(words);
+      expect(panel.querySelector('button')).toBeNull();
+      // The start that mends gives the orders it could not tell instead.
+      mendWaits = null;
+      notices = [{ id: 1, orderId: 5, billNo: 'LM/000140', reason: 'customer', customers: [ravi, sita] }];
+      await act(async () => window.__lumvaroEvent!('data-changed', null));
+      await settle();
+      expect(chip()?.title).toBe('Customer of bill LM/000140 not certain');
+    }
+  });
+
+  it('names the mend that waits in Marathi', async () => {
+    await showTo(owner, 'mr', false, 'disk_full');
+    expect(chip()?.title).toBe('ग्राहकांची गल्लत अजून दुरुस्त झालेली नाही');
+    await act(async () => chip()!.click());
+    expect(getByRole(document.body, 'dialog', { name: marathi.Alerts }).textContent).toContain(
+      'त्या प्रतीसाठी डिस्कवर जागा नाही: या संगणकाच्या डिस्कवर थोडी जागा मोकळी करा, मग Lumvaro पुन्हा सुरू करा.',
+    );
   });
 });

@@ -228,7 +228,12 @@ function useCustomerNotices(shown: boolean) {
   // Made by the start that upgraded the file, and settled later by the backup thread once it finds the copy
   // that upgrade kept, which tells the windows to read their data again.
   const load = useLoad(shown ? 'customer-notices' : null, () => api.listCustomerNotices());
-  return { entries: shown ? (load.data?.entries ?? []) : [], more: shown ? (load.data?.more ?? 0) : 0, reload: load.reload };
+  return {
+    entries: shown ? (load.data?.entries ?? []) : [],
+    more: shown ? (load.data?.more ?? 0) : 0,
+    mendWaits: shown ? (load.data?.mendWaits ?? null) : null,
+    reload: load.reload,
+  };
 }
 
 function customerLabel(customer: CustomerNotice['customers'][number]): string {
@@ -296,6 +301,19 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
       title,
       detail: t('Only the newest {max} are listed here. Print the others from Orders.', { max: kMaxUnprinted }),
       actions: [{ label: t('Dismiss'), name: t('Dismiss {what}', { what: title }), run: unprinted.dismissOverflow }],
+    });
+  }
+  // Held back by the start that could not keep its copy of the data first; the next start that can, mends.
+  if (notices.mendWaits) {
+    alerts.push({
+      key: 'customer-mend-waits',
+      icon: <UserX size={18} aria-hidden />,
+      title: t('Customer mix-up not mended yet'),
+      detail: t('An earlier upgrade filed some bills under the wrong customer. Lumvaro mends them once it has kept a copy of its data first.'),
+      note:
+        notices.mendWaits === 'disk_full'
+          ? t("The disk has no room for that copy: free some space on this computer's disk, then start Lumvaro again.")
+          : t('That copy could not be made: start Lumvaro again, and if this stays, call Lumvaro support.'),
     });
   }
   for (const notice of notices.entries) {

@@ -58,6 +58,13 @@ export const shell: Dictionary = {
   'Filed under {filed}; it may be of {others}.': '{filed} यांच्या नावे नोंदली आहे; ती {others} यांची असू शकते.',
   'The upgrade could not tell whose it is, and left the order as it was.':
     'ही ऑर्डर कोणाची आहे हे अपग्रेडला ठरवता आले नाही, म्हणून ती आहे तशीच ठेवली.',
+  'Customer mix-up not mended yet': 'ग्राहकांची गल्लत अजून दुरुस्त झालेली नाही',
+  'An earlier upgrade filed some bills under the wrong customer. Lumvaro mends them once it has kept a copy of its data first.':
+    'आधीच्या अपग्रेडने काही बिले चुकीच्या ग्राहकाच्या नावे नोंदली. Lumvaro आधी आपल्या डेटाची एक प्रत ठेवते आणि मगच ती दुरुस्त करते.',
+  "The disk has no room for that copy: free some space on this computer's disk, then start Lumvaro again.":
+    'त्या प्रतीसाठी डिस्कवर जागा नाही: या संगणकाच्या डिस्कवर थोडी जागा मोकळी करा, मग Lumvaro पुन्हा सुरू करा.',
+  'That copy could not be made: start Lumvaro again, and if this stays, call Lumvaro support.':
+    'ती प्रत बनवता आली नाही: Lumvaro पुन्हा सुरू करा, आणि ही सूचना तशीच राहिली तर Lumvaro सपोर्टला फोन करा.',
   '{n} more {n|order|orders} whose customer is not certain': 'ग्राहक निश्चित नसलेल्या आणखी {n} {n|ऑर्डर|ऑर्डर्स}',
   'Dismiss the ones above to see them.': 'त्या पाहण्यासाठी वरच्या काढून टाका.',
   'Someone may be trying to guess staff PINs. New phones may have to wait before they log in: let them in with the QR code in Waiter app. Phones already logged in work as usual.':
