@@ -523,7 +523,8 @@ TEST_F(PinAuth, ARightPinGivesTheDeviceAKey) {
 // once, when it begins: the alert of many wrong PINs, while twenty of any
 // lane fall within five minutes, and every lock-out that a wrong PIN
 // begins, of a staff member's keys, of the admission codes or of every
-// device without a key, with how long it lasts.
+// device without a key, with the wait a device is told; and again, saying
+// so, when a wrong PIN judged while they wait makes that wait longer.
 TEST_F(PinAuth, TheAlertAndEveryLockOutAreEachAuditedWhenTheyBegin) {
   const std::string alert = "pin_guessing 20 wrong PINs from 5 addresses within 5 minutes\n";
   const auto keyless_lockout = [](int wrong, int addresses, const char* length) {
@@ -532,7 +533,8 @@ TEST_F(PinAuth, TheAlertAndEveryLockOutAreEachAuditedWhenTheyBegin) {
         length, wrong, addresses);
   };
   const std::int64_t ravi = staff_id("Ravi");
-  enum class Who { Keyless, Ravi, Codes };
+  ASSERT_EQ(status_as(keyed(ravi, "his kitchen screen"), "4242"), http::status::ok);
+  enum class Who { Keyless, Ravi, Screen, Codes };
   struct Step {
     const char* what;
     std::chrono::seconds later;
@@ -549,6 +551,8 @@ TEST_F(PinAuth, TheAlertAndEveryLockOutAreEachAuditedWhenTheyBegin) {
       {"four with a waiter's keys", 0s, Who::Ravi, 200, 4, true, ""},
       {"his fifth, a minute on", 60s, Who::Ravi, 200, 1, true,
        "pin_lockout The device keys of Ravi locked out for 4 minutes: 5 wrong PINs within 5 minutes\n"},
+      {"a sixth with his kitchen screen's key, judged while he waits", 0s, Who::Screen, 200, 1, true,
+       "pin_lockout The device keys of Ravi locked out for 5 minutes, made longer: 6 wrong PINs within 5 minutes\n"},
       {"five with admission codes", 0s, Who::Codes, 300, 5, true,
        "pin_lockout The admission codes locked out for 5 minutes: 5 wrong PINs within 5 minutes\n"},
       {"the hour over, five more without a key", 1h, Who::Keyless, 400, 5, false, keyless_lockout(25, 7, "2 hours")},
@@ -561,8 +565,9 @@ TEST_F(PinAuth, TheAlertAndEveryLockOutAreEachAuditedWhenTheyBegin) {
     for (int i = step.from; i < step.from + step.wrong; ++i) {
       const std::string address = fmt::format("10.0.{}.1", i / 4);
       const Asker asker = step.who == Who::Keyless ? Asker::keyless(address)
-                          : step.who == Who::Ravi
-                              ? keyed(ravi, "his phone", address)
+                          : step.who == Who::Ravi  ? keyed(ravi, "his phone", address)
+                          : step.who == Who::Screen
+                              ? keyed(ravi, "his kitchen screen", address)
                               : Asker{Lane::Admitted, admission_holder("code"), address, std::nullopt};
       status_as(asker, "0000");
     }
