@@ -872,9 +872,9 @@ export interface HeaderStatus {
   pinGuessing: boolean;
   /** Many wrong PINs from any devices. */
   manyWrongPins: boolean;
-  /** The staff members whose phones and screens sent wrong PINs until they were locked out, by name. */
+  /** The staff members whose phones and screens sent enough wrong PINs to lock them out, or ten within a day, by name. */
   pinGuessingStaff: string[];
-  /** Wrong PINs sent with the Waiter app's QR code locked it out. */
+  /** Wrong PINs sent with the Waiter app's QR code locked it out, or ten came within a day. */
   pinGuessingAdmission: boolean;
 }
 

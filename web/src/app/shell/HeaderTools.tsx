@@ -363,7 +363,7 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
       icon: <ShieldAlert size={18} aria-hidden />,
       title: t("Wrong PINs from {name}'s phones", { name }),
       detail: t(
-        "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones that sent wrong PINs must wait before they log in again.",
+        "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones and kitchen screens may have to wait before they log in again.",
         { name },
       ),
     });
@@ -374,7 +374,7 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
       icon: <ShieldAlert size={18} aria-hidden />,
       title: t('Wrong PINs with the Waiter app QR code'),
       detail: t(
-        'Someone who can see the QR code on this screen may be trying to guess staff PINs. For a while the QR code lets no phone in; phones already logged in work as usual.',
+        'Someone who can see the QR code on this screen may be trying to guess staff PINs. The QR code may let no phone in for a while; phones already logged in work as usual.',
       ),
     });
   }

@@ -70,11 +70,11 @@ export const shell: Dictionary = {
   'Someone may be trying to guess staff PINs. New phones may have to wait before they log in: let them in with the QR code in Waiter app. Phones already logged in work as usual.':
     'कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. नवीन फोनना लॉग इन करण्यापूर्वी थांबावे लागू शकते: त्यांना वेटर ॲपमधील QR कोडने आत घ्या. आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
   "Wrong PINs from {name}'s phones": '{name} यांच्या फोनवरून चुकीचे PIN',
-  "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones that sent wrong PINs must wait before they log in again.":
-    '{name} म्हणून लॉग इन केलेला फोन किंवा किचन स्क्रीन वापरून कोणीतरी इतर कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. चुकीचे PIN पाठवलेल्या {name} यांच्या फोनना पुन्हा लॉग इन करण्यापूर्वी थांबावे लागेल.',
+  "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones and kitchen screens may have to wait before they log in again.":
+    '{name} म्हणून लॉग इन केलेला फोन किंवा किचन स्क्रीन वापरून कोणीतरी इतर कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. {name} यांच्या फोन आणि किचन स्क्रीनना पुन्हा लॉग इन करण्यापूर्वी थांबावे लागू शकते.',
   'Wrong PINs with the Waiter app QR code': 'वेटर ॲपच्या QR कोडने चुकीचे PIN',
-  'Someone who can see the QR code on this screen may be trying to guess staff PINs. For a while the QR code lets no phone in; phones already logged in work as usual.':
-    'या स्क्रीनवरचा QR कोड पाहू शकणारे कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. काही वेळ हा QR कोड कोणत्याही फोनला आत येऊ देत नाही; आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
+  'Someone who can see the QR code on this screen may be trying to guess staff PINs. The QR code may let no phone in for a while; phones already logged in work as usual.':
+    'या स्क्रीनवरचा QR कोड पाहू शकणारे कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. हा QR कोड काही वेळ कोणत्याही फोनला आत येऊ देणार नाही असे होऊ शकते; आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
   'Backup saved': 'बॅकअप जतन झाला',
   'No backup yet': 'अजून एकही बॅकअप नाही',
   'No backup in the last day': 'गेल्या दिवसभरात बॅकअप नाही',
