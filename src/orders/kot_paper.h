@@ -57,9 +57,8 @@ struct Slip {
 base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span<const std::int64_t> still);
 
 // A window takes the slip to print: its lines are on their way to paper,
-// and what it settles is written, inside the caller's transaction. A print
-// of the same KOT still on its way (its window never reported) is let go
-// first.
+// and what it settles is written, inside the caller's transaction. No other
+// print of the KOT is on its way then (print_claims.h).
 base::Status begin_slip(db::Connection& conn, std::int64_t kot_id, const Slip& slip);
 
 // The window reports the KOT's print on its way: every line of it printed
@@ -72,8 +71,8 @@ base::Status begin_slip(db::Connection& conn, std::int64_t kot_id, const Slip& s
 base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
                             std::optional<std::span<const std::int64_t>> unprinted);
 
-// A print on its way that will never be reported (its entry dismissed):
-// nothing of it reached paper.
+// A print on its way that will never be reported: nothing of it reached
+// paper.
 base::Status drop_slip(db::Connection& conn, std::int64_t kot_id);
 
 // What the KOT put on the kitchen's paper, as sent (its numbers, dishes and
