@@ -3,8 +3,10 @@
 // read (make lines add, CANCEL lines take off), in whatever order they came
 // out, and a cook acts on a slip the moment it is in his hands. So the
 // program keeps a record of what each KOT line put on paper (`kot_paper`),
-// written when a window reports the print done, never guessed from the
-// lists of what waits, and every slip, by every route (printed at once,
+// written when a window reports the print done (or, for a print whose
+// window never reported, when the cashier dismisses it as one the kitchen
+// has: print_claims.h), never guessed from the lists of what waits, and
+// every slip, by every route (printed at once,
 // from the failed prints, a waiter's KOT claimed by a window, the Orders
 // screen), is decided from it by one rule:
 // - a dish a KOT sent prints only while that line has not reached paper,

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -275,8 +276,27 @@ struct Played {
   std::string recorded;
 };
 
+// One evening: its acts, what each route printed or said in turn, and what
+// the bills want, which the paper adds up to.
+struct Case {
+  const char* what;
+  std::vector<Act> acts;
+  std::vector<std::string> slips;
+  std::string wanted;
+};
+
 class KotPaper : public testing::KotDb {
  protected:
+  void expect_each(std::span<const Case> cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const Played played = play(c.acts);
+      EXPECT_EQ(played.slips, c.slips);
+      EXPECT_EQ(played.recorded, c.wanted);
+      EXPECT_EQ(number("SELECT COUNT(*) FROM print_claims"), 0) << "a claim is left";
+    }
+  }
+
   void SetUp() override {
     KotDb::SetUp();
     // A receipt printer: a waiter's ticket waits for a window.
@@ -318,12 +338,6 @@ class KotPaper : public testing::KotDb {
 
 TEST_F(KotPaper, EverySlipAddsUpWithThoseOnPaperByEveryRoute) {
   using namespace testing::evening;
-  struct Case {
-    const char* what;
-    std::vector<Act> acts;
-    std::vector<std::string> slips;  // what each route printed or said, in turn
-    std::string wanted;              // what the bills want, and the paper adds up to
-  };
   const Case cases[] = {
       {"2 Paneer Tikka fail; the bill is cancelled, its slip at once; the KOT pressed later",
        {step(order("A", "T2", {{"Paneer Tikka", 2}})), step(kot("A")), at_once(1, false), step(cancel("A")), at_once(2),
@@ -412,12 +426,7 @@ TEST_F(KotPaper, EverySlipAddsUpWithThoseOnPaperByEveryRoute) {
        {"KOT #2: nothing, not_on_paper waiting [1]", "KOT #1 LATE: 1 Paneer Tikka"},
        "1 Paneer Tikka"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Played played = play(c.acts);
-    EXPECT_EQ(played.slips, c.slips);
-    EXPECT_EQ(played.recorded, c.wanted);
-  }
+  expect_each(cases);
 }
 
 // A print on its way whose window never reports (closed or reloaded while
@@ -430,12 +439,6 @@ TEST_F(KotPaper, EverySlipAddsUpWithThoseOnPaperByEveryRoute) {
 // claim's own report ends it.
 TEST_F(KotPaper, APrintWhoseWindowNeverReportsIsPutBeforeTheCashier) {
   using namespace testing::evening;
-  struct Case {
-    const char* what;
-    std::vector<Act> acts;
-    std::vector<std::string> slips;
-    std::string wanted;
-  };
   const auto t2 = [] {
     return std::vector<Act>{step(order("A", "T2", {{"Paneer Tikka", 2}, {"Dal Tadka", 1}})), step(kot("A")),
                             at_once(1, std::nullopt)};
@@ -498,13 +501,7 @@ TEST_F(KotPaper, APrintWhoseWindowNeverReportsIsPutBeforeTheCashier) {
        {"alerts: none", "KOT #1: nothing, old"},
        ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Played played = play(c.acts);
-    EXPECT_EQ(played.slips, c.slips);
-    EXPECT_EQ(played.recorded, c.wanted);
-    EXPECT_EQ(number("SELECT COUNT(*) FROM print_claims"), 0) << "a claim is left";
-  }
+  expect_each(cases);
 }
 
 }  // namespace
