@@ -15,6 +15,7 @@
 #include "core/migrate.h"
 #include "core/number.h"
 #include "core/settings.h"
+#include "orders/print_claims.h"
 #include "safety/backup.h"
 #include "safety/before_upgrade.h"
 #include "safety/crash_hook.h"
@@ -199,6 +200,10 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
   safety::remove_abandoned_scratch(dir, safety::kDataFolderScratch);
 
   auto conn = TRY(open_database(dir / "lumvaro.db"));
+  // The windows that printed under the last run's claims are gone: what
+  // they left on its way is put in front of the cashier now (its fate is
+  // unknown), not once some window happens to look.
+  TRY(orders::end_prints_of_last_run(conn));
 
   import_crash_reports(conn, dir / "crash-reports");
   check_unclean_exit(conn, dir);

@@ -506,6 +506,21 @@ base::Status upgrade_to_version_9(db::Connection& conn) {
   return conn.exec(kSetVersion9Sql);
 }
 
+// ---------------------------------------------------------------------------
+// Version 10: the claims of the prints on their way (print_claims, with the
+// index of the KOT lines on their way), made on every open that finds them
+// missing. The holds the releases before kept beside each route are read no
+// more; the start hands every print an earlier run left on its way to the
+// cashier (orders/print_claims.h), so nothing of them is moved here and no
+// row is rewritten.
+
+constexpr const char* kSetVersion10Sql = "PRAGMA user_version = 10;";
+
+base::Status upgrade_to_version_10(db::Connection& conn) {
+  if (TRY(db::query_int64(conn, kUserVersionSql)) != 9) return {};
+  return conn.exec(kSetVersion10Sql);
+}
+
 }  // namespace
 
 base::Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
@@ -634,6 +649,7 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   TRY(add_column_if_missing(conn, "kot_takebacks", "slip", "INTEGER NOT NULL DEFAULT 0"));
   TRY(add_kot_holdings(conn));
   TRY(add_kot_paper(conn));
+  TRY(conn.exec(kSchemaPrintClaims));
   // Without its copy no row is rewritten: the rows and the triggers stay as
   // the release before left them, and the next open tries again.
   if (rules_due && !upgraded.held_back) {
@@ -646,6 +662,7 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   const HeldBack* waits = upgraded.held_back && upgraded.held_back->customers ? &*upgraded.held_back : nullptr;
   TRY(note_customer_mend_waits(conn, waits ? &waits->why : nullptr));
   TRY(upgrade_to_version_9(conn));
+  TRY(upgrade_to_version_10(conn));
   return upgraded;
 }
 

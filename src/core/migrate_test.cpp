@@ -773,20 +773,25 @@ TEST_F(MigrateTest, WithoutItsCopyTheUpgradeRewritesNoRow) {
   EXPECT_EQ(rows(conn_, "PRAGMA user_version"), std::to_string(kSchemaVersion));
 }
 
-// A file of the release before this one's schema (version 8) gets the
-// take-backs' record and the loyalty moves' index by order and version 9, so
-// that a release of version 8 refuses it and its backups as a newer
-// version's; a file that already has them is raised all the same. A file
-// whose earlier steps wait for their copy keeps its version (see above).
-TEST_F(MigrateTest, AFileOfVersion8GetsThisReleasesTablesAndIndexesAndVersion9) {
+// A file of an earlier release's schema gets what the releases since added
+// and this release's version: of version 8, the take-backs' record and the
+// loyalty moves' index by order; of version 9, the claims of the prints on
+// their way and the index of the KOT lines on their way. A release of
+// either version then refuses it and its backups as a newer version's; a
+// file that already has them is raised all the same. A file whose earlier
+// steps wait for their copy keeps its version (see above).
+TEST_F(MigrateTest, AFileOfAnEarlierVersionGetsThisReleasesTablesAndIndexesAndVersion) {
   struct Case {
     const char* name;
     const char* as_left;
   };
   const Case cases[] = {
-      {"as the release before left it",
-       "DROP TABLE kot_takebacks; DROP TABLE kot_paper; DROP INDEX idx_loyalty_order; PRAGMA user_version = 8;"},
+      {"as the release of version 8 left it",
+       "DROP TABLE kot_takebacks; DROP TABLE print_claims; DROP TABLE kot_paper; DROP INDEX idx_loyalty_order; "
+       "PRAGMA user_version = 8;"},
       {"with them made under version 8", "PRAGMA user_version = 8;"},
+      {"as the release of version 9 left it",
+       "DROP TABLE print_claims; DROP INDEX idx_kot_paper_printing; PRAGMA user_version = 9;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -802,7 +807,7 @@ TEST_F(MigrateTest, AFileOfVersion8GetsThisReleasesTablesAndIndexesAndVersion9) 
 
     ASSERT_TRUE(upgraded) << upgraded.error();
     EXPECT_EQ(keeper.copies, 0);
-    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "9");
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), std::to_string(kSchemaVersion));
     EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM orders"), "1");
     run(conn, "DELETE FROM orders; DELETE FROM sqlite_sequence WHERE name = 'orders';");
     EXPECT_EQ(dump(conn), fresh);

@@ -14,7 +14,7 @@ namespace core {
 // older release refuses a file, or a backup, of a newer version, and it
 // would take one of a changed schema under its own version for its own
 // (the schema's fingerprint, recorded in schema_test.cpp, holds the two together).
-inline constexpr int kSchemaVersion = 9;
+inline constexpr int kSchemaVersion = 10;
 
 // Ten tables (settings, floor, menu, orders, KOTs, payments) and their three indexes.
 extern const std::string_view kSchemaBase;
@@ -46,6 +46,9 @@ extern const std::string_view kSchemaKotHoldings;
 // What each take-back ended of which sent KOT line, with its indexes.
 extern const std::string_view kSchemaKotTakebacks;
 extern const std::string_view kSchemaKotPaper;
+// The prints on their way, each held by one window's claim, and the index of
+// the KOT lines on their way to paper.
+extern const std::string_view kSchemaPrintClaims;
 // Whether the KOT line `ki` waits to print, as SQL: its ticket waits for a
 // counter window, or waits in the failed prints with this line among those
 // still to print (a list that is no list of places keeps the whole ticket).

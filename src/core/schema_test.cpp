@@ -26,7 +26,7 @@ struct RecordedSchema {
   int version = 0;
   std::string_view fingerprint;
 };
-constexpr RecordedSchema kRecordedSchema = {9, "ee2027e224f1c35bee9ff8e07ea788adf393f81c8e791d342b75246a4daff1bb"};
+constexpr RecordedSchema kRecordedSchema = {10, "58bf6bdca5b54384b13b627c7fad4f7e7afcc25c4518bcc6d37ad8ae80632fd5"};
 
 // A definition as SQLite keeps it, with its blanks made one: laying the
 // text out anew changes no file.

@@ -361,6 +361,8 @@ export type StoredUnprintedEntry = {
   said: string;
   /** A press in some counter window is printing it now. */
   printing: boolean;
+  /** As claimed for a press: the claim the press's report names, so that it ends that press's hold and no other. */
+  claim?: number;
 } & (
   | {
       kind: 'kot';
@@ -385,6 +387,8 @@ export interface ClaimedKot {
   kot: Kot;
   /** Where each of those lines stands on the KOT as it was sent. */
   lines: number[];
+  /** What the window's report of this print names: it ends this window's hold of the KOT, and no other's. */
+  claim: number;
 }
 
 /** Why nothing of a KOT is to print: the kitchen does not want it, or what it took back was never on its paper. */

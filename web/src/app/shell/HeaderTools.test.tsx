@@ -1,13 +1,18 @@
 // @vitest-environment jsdom
 import { getByRole } from '@testing-library/dom';
 import { act } from 'react';
+import { createRoot } from 'react-dom/client';
 import { describe, expect, it } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { marathi } from '../../shared/i18n/dictionary';
+import { LanguageProvider } from '../../shared/i18n/language';
+import { UnprintedProvider } from '../../shared/print/UnprintedProvider';
 import { makeKot, makeOrder } from '../../shared/fixtures';
 import { SessionContext } from '../../shared/session';
+import { SettingsProvider } from '../../shared/settings';
 import { domRoot, refusal, settle, stubCommands, testSession, unprintedProgram } from '../../shared/testing';
 import { maybeButton } from '../../shared/testQueries';
+import { ToastProvider } from '../../shared/ui/toast';
 import { AlertsChip } from './HeaderTools';
 import type { HeaderStatus, User } from '../../shared/records';
 
@@ -135,6 +140,36 @@ describe('the header alerts of prints that failed', () => {
       </SessionContext.Provider>,
     );
     await settle();
+  }
+
+  /** A second counter window beside the one `dom` shows, on the same program. */
+  async function otherWindow() {
+    const container = document.createElement('div');
+    document.body.append(container);
+    const root = createRoot(container);
+    await act(async () =>
+      root.render(
+        <ToastProvider>
+          <SettingsProvider>
+            <LanguageProvider>
+              <UnprintedProvider>
+                <SessionContext.Provider value={testSession(cashier)}>
+                  <AlertsChip status={quiet} />
+                </SessionContext.Provider>
+              </UnprintedProvider>
+            </LanguageProvider>
+          </SettingsProvider>
+        </ToastProvider>,
+      ),
+    );
+    await settle();
+    return {
+      container,
+      close: async () => {
+        await act(async () => root.unmount());
+        container.remove();
+      },
+    };
   }
 
   /** The KOT and the bill the program kept before the page started: as after a reload or a restart. */
@@ -281,6 +316,51 @@ describe('the header alerts of prints that failed', () => {
     await press('Dismiss 3 more not printed');
     expect(calls).toContain('dismiss_unprinted_overflow');
     expect(panel().textContent).not.toContain('3 more not printed');
+  });
+
+  // The window pressing Print is reloaded while the printer is being reached, and never says how the print went.
+  // Once its hold runs out the program puts the KOT before the cashier, saying it may not have printed: the other
+  // window shows it at once, the reloaded one when it opens; Dismiss (the kitchen has it) lets it go as printed.
+  it('shows in every window, once its hold runs out, a print whose window was reloaded mid-print', async () => {
+    const mayNotHave =
+      'A counter window was printing this KOT and never said whether it printed (it was closed or reloaded, or the power went). Ask the kitchen whether they have it: print it if they do not, dismiss it if they do.';
+    for (const language of ['en', 'mr'] as const) {
+      const said = language === 'en' ? mayNotHave : marathi[mayNotHave];
+      await showKept(language);
+      printerOn = true;
+      const printing = new Promise<null>(() => {});
+      stubCommands((command, args) => {
+        calls.push(command);
+        // The printer is being reached when the window goes: it never answers.
+        if (command === 'print_escpos') return printing;
+        const listed = program.answer(command, args);
+        if (listed !== undefined) return listed;
+        if (command === 'get_settings') return { printer_type: 'lan', printer_host: '10.0.0.5', language };
+        return command === 'get_order' ? settled : null;
+      });
+      const other = await otherWindow();
+      await act(async () => chip()!.click());
+      await act(async () => getByRole(panel(), 'button', { name: language === 'en' ? 'Print KOT #11' : 'KOT #11 छापा' }).click());
+      await settle();
+      expect(calls).toContain('print_escpos');
+      await dom.unmount();
+
+      program.holdsRunOut(mayNotHave);
+      // The look that ended the hold tells every counter window.
+      await act(async () => window.__lumvaroEvent!('unprinted-changed', null));
+      await settle();
+      await act(async () => maybeButton(new RegExp(`^(Alerts|${marathi.Alerts}):`), other.container)!.click());
+      expect(panel().textContent).toContain(said);
+      await other.close();
+
+      await render();
+      await act(async () => chip()!.click());
+      expect(panel().textContent).toContain(said);
+      await press(language === 'en' ? 'Dismiss KOT #11' : 'KOT #11 काढून टाका');
+      expect(program.dropped()).toEqual([['kot:31', false]]);
+      expect(program.keys()).toEqual(['bill:12']);
+      await dom.unmount();
+    }
   });
 
   it('speaks Marathi', async () => {

@@ -177,7 +177,7 @@ beforeEach(() => {
  */
 function byTheSettings(kot: Kot, when: string): unknown {
   const byItself = settings.print_kot !== '0' && (isReceiptPrinter(settings) || stations.length > 0);
-  return when === 'auto' && !byItself ? null : { kot, lines: kot.items.map((_, place) => place) };
+  return when === 'auto' && !byItself ? null : { kot, lines: kot.items.map((_, place) => place), claim: kot.id * 10 };
 }
 
 /** The shell's navigation of the screen open now: its tabs, the lock and the window's close ask the leave guard first. */
@@ -288,7 +288,7 @@ describe('billing screen', () => {
     release();
     await settle();
     expect(sent('print_escpos')).toHaveLength(1);
-    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, unprinted: null }]);
+    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, claim: 90, unprinted: null }]);
   });
 
   it('saves a phone typed after printing before settling the bill on credit', async () => {
@@ -693,7 +693,7 @@ describe('Save & Settle with the bill printer off', () => {
     await press('F2');
     expect(keptPrints()).toEqual(['KOT #3']);
     // The program is told what did not reach paper, and keeps it in the alerts itself.
-    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, unprinted: [0] }]);
+    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, claim: 90, unprinted: [0] }]);
     expect(sent('keep_unprinted')).toEqual([]);
     // The screen stays to tell why, with the lines as the kitchen's: nothing is left to send.
     expect(navigated).toEqual([]);
@@ -709,8 +709,8 @@ describe('Save & Settle with the bill printer off', () => {
     await settle();
     expect(keptPrints()).toEqual(['KOT #3', 'KOT #4']);
     expect(sent('report_kot_print').map((call) => call.args)).toEqual([
-      { kotId: 9, unprinted: [0] },
-      { kotId: 40, unprinted: [0] },
+      { kotId: 9, claim: 90, unprinted: [0] },
+      { kotId: 40, claim: 400, unprinted: [0] },
     ]);
     expect(toasts()).toContain(
       'KOT #4 is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
@@ -780,9 +780,9 @@ describe('a KOT printed at once', () => {
     [
       'KOT+Print prints only the lines the program answers, and reports them printed',
       'KOT+Print',
-      { kot: { ...sentKot, tableName: 'G2', items: [dal] }, lines: [0] },
+      { kot: { ...sentKot, tableName: 'G2', items: [dal] }, lines: [0], claim: 5 },
       [['  2  Dal Tadka']],
-      [{ kotId: 21, unprinted: null }],
+      [{ kotId: 21, claim: 5, unprinted: null }],
       ['KOT #13 sent'],
     ],
     [

@@ -96,6 +96,9 @@ export const shell: Dictionary = {
   // The program's own sentence for a waiter's KOT that waited when the counter stopped printing them
   'The counter stopped printing KOTs from phones (KOT printing switched off, or no printer set up for them) while this one waited. Ask the kitchen whether they have it before you print it.':
     'फोनवरून आलेला हा KOT छापण्याची वाट पाहत असताना काउंटरने फोनवरचे KOT छापणे थांबवले (KOT छपाई बंद केली, किंवा त्यांच्यासाठी प्रिंटर जोडलेला नाही). छापण्यापूर्वी किचनकडे तो आहे का ते विचारा.',
+  // The program's own sentence for a KOT whose window was printing it and never said how it went
+  'A counter window was printing this KOT and never said whether it printed (it was closed or reloaded, or the power went). Ask the kitchen whether they have it: print it if they do not, dismiss it if they do.':
+    'एका काउंटर स्क्रीनवर हा KOT छापला जात होता, पण तो छापला गेला की नाही हे कळले नाही (स्क्रीन बंद किंवा रीलोड झाली, किंवा वीज गेली). किचनकडे तो आहे का ते विचारा: नसेल तर छापा, असेल तर काढून टाका.',
   // The program's own sentence for a take-back sent to the alerts once more, when a ticket it stops dishes of reached paper after it
   "A ticket whose dishes this take-back stops reached the kitchen's paper after it printed without them. Print it again so the kitchen stops them.":
     'हा परत घेतलेला KOT ज्या KOT चे पदार्थ थांबवतो तो KOT, हा त्यांच्याशिवाय छापल्यानंतर किचनच्या कागदावर पोहोचला. किचनने ते पदार्थ थांबवावेत म्हणून हा पुन्हा छापा.',
